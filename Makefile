@@ -1,0 +1,26 @@
+# The two commands a newcomer needs:
+#   make run    install what is missing, build, and start Sorvi
+#   make test   install what is missing, build, and run every test suite
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build configure setup clean
+
+setup:
+	@scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVI_WERROR=ON \
+		--log-level=WARNING
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+run: build
+	@$(BUILD_DIR)/sorvi --version
+
+clean:
+	@rm -rf $(BUILD_DIR)

@@ -1,0 +1,127 @@
+#pragma once
+// Result records of the library, calendar and scan commands, and the scan's progress.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_codec.h"
+
+namespace sorvi {
+
+// The home screen's statistics (home_stats).
+struct HomeStats {
+  std::int64_t media_count = 0;
+  std::int64_t photo_count = 0;
+  std::int64_t video_count = 0;
+  std::int64_t duplicate_extra_files = 0;
+  std::int64_t blurry_photo_count = 0;
+  std::int64_t missing_date_count = 0;
+  std::int64_t unnamed_faces_count = 0;
+  std::int64_t moments_label_count = 0;
+  std::vector<std::pair<std::string, std::int64_t>> top_places;  // [label, count], at most 8
+  std::vector<std::pair<std::string, std::int64_t>> top_scenes;  // [label, count], at most 8
+  std::int32_t library_health_score = 0;                         // 0 to 100
+};
+
+// The first and last calendar day that has media, as ISO dates.
+struct CalendarBounds {
+  std::string min;
+  std::string max;
+};
+
+struct CalendarDayCount {
+  std::string date;  // ISO date
+  std::int64_t count = 0;
+};
+
+struct LibraryProfile {
+  std::int64_t id = 0;
+  std::string name;
+  std::string slug;
+};
+
+struct RemoveFolderResult {
+  bool removed_from_list = false;
+  std::uint64_t purged_media_count = 0;
+};
+
+struct DiskUsage {
+  std::uint64_t used_bytes = 0;
+  std::uint64_t total_bytes = 0;
+};
+
+// Payload of "scan-progress" and "enrichment-progress".
+struct ScanProgress {
+  std::string session_id;
+  std::string phase;  // "index" for the scan, "enrich" for the enrichment job
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  std::string current_path;  // the file just indexed, or the enrichment's status
+  double items_per_sec = 0;  // non-finite rates are written as null
+};
+
+template <>
+struct JsonRecord<HomeStats> {
+  static constexpr std::string_view kName = "HomeStats";
+  static constexpr auto kFields = std::make_tuple(
+      field("mediaCount", &HomeStats::media_count), field("photoCount", &HomeStats::photo_count),
+      field("videoCount", &HomeStats::video_count),
+      field("duplicateExtraFiles", &HomeStats::duplicate_extra_files),
+      field("blurryPhotoCount", &HomeStats::blurry_photo_count),
+      field("missingDateCount", &HomeStats::missing_date_count),
+      field("unnamedFacesCount", &HomeStats::unnamed_faces_count),
+      field("momentsLabelCount", &HomeStats::moments_label_count),
+      field("topPlaces", &HomeStats::top_places), field("topScenes", &HomeStats::top_scenes),
+      field("libraryHealthScore", &HomeStats::library_health_score));
+};
+
+template <>
+struct JsonRecord<CalendarBounds> {
+  static constexpr std::string_view kName = "CalendarBounds";
+  static constexpr auto kFields =
+      std::make_tuple(field("min", &CalendarBounds::min), field("max", &CalendarBounds::max));
+};
+
+template <>
+struct JsonRecord<CalendarDayCount> {
+  static constexpr std::string_view kName = "CalendarDayCount";
+  static constexpr auto kFields = std::make_tuple(field("date", &CalendarDayCount::date),
+                                                  field("count", &CalendarDayCount::count));
+};
+
+template <>
+struct JsonRecord<LibraryProfile> {
+  static constexpr std::string_view kName = "LibraryProfile";
+  static constexpr auto kFields =
+      std::make_tuple(field("id", &LibraryProfile::id), field("name", &LibraryProfile::name),
+                      field("slug", &LibraryProfile::slug));
+};
+
+template <>
+struct JsonRecord<RemoveFolderResult> {
+  static constexpr std::string_view kName = "RemoveFolderResult";
+  static constexpr auto kFields =
+      std::make_tuple(field("removedFromList", &RemoveFolderResult::removed_from_list),
+                      field("purgedMediaCount", &RemoveFolderResult::purged_media_count));
+};
+
+template <>
+struct JsonRecord<DiskUsage> {
+  static constexpr std::string_view kName = "DiskUsage";
+  static constexpr auto kFields = std::make_tuple(field("usedBytes", &DiskUsage::used_bytes),
+                                                  field("totalBytes", &DiskUsage::total_bytes));
+};
+
+template <>
+struct JsonRecord<ScanProgress> {
+  static constexpr std::string_view kName = "ScanProgress";
+  static constexpr auto kFields = std::make_tuple(
+      field("sessionId", &ScanProgress::session_id), field("phase", &ScanProgress::phase),
+      field("done", &ScanProgress::done), field("total", &ScanProgress::total),
+      field("currentPath", &ScanProgress::current_path),
+      field("itemsPerSec", &ScanProgress::items_per_sec));
+};
+
+}  // namespace sorvi

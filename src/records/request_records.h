@@ -1,0 +1,166 @@
+#pragma once
+// The records that commands take as one structured argument ("req" or "payload"), and
+// the enrichment mode. Each reads from an object by key or from an array by position
+// (see base/json_codec.h for the rules and messages); readers check no ranges or
+// values: a negative offset or an unknown sort key reaches the handler unchanged.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json_codec.h"
+#include "records/media_filter.h"
+#include "records/plan_entry.h"
+
+namespace sorvi {
+
+// A page of the filtered library list (get_media_filtered).
+struct MediaQuery {
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+  std::string sort_by;
+  bool ascending = false;
+  MediaFilter filter;
+};
+
+// Per-day counts between two dates (get_calendar_range_counts).
+struct CalendarRangeQuery {
+  std::string start;
+  std::string end_exclusive;
+  MediaFilter filter;
+  bool use_mtime_fallback = false;  // date items without a capture time by file time
+};
+
+// The first and last day with media (get_library_calendar_bounds).
+struct CalendarBoundsQuery {
+  MediaFilter filter;
+  bool use_mtime_fallback = false;
+};
+
+// A sorted page of one day's media (get_media_for_calendar_date).
+struct CalendarDateQuery {
+  std::string date;
+  std::string sort_by;
+  bool ascending = false;
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+  MediaFilter filter;
+  bool use_mtime_fallback = false;
+};
+
+// A sort plan for a page of filtered media (build_sort_plan_cmd).
+struct BuildPlanRequest {
+  std::string pattern;
+  std::string dest_root;
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+  MediaFilter filter;
+  std::optional<std::string> file_name_pattern;
+  std::optional<std::string> album_folder;
+};
+
+// Carry out a sort plan (apply_sort_plan_cmd).
+struct ApplyPlanRequest {
+  std::vector<SortPlanEntry> entries;
+  bool dry_run = false;
+  std::optional<std::string> collision;  // "skip", "overwrite", else a new name
+};
+
+// The memory buckets whose covers are wanted.
+struct MemoryBucketIdsPayload {
+  std::vector<std::string> bucket_ids;
+};
+
+// Set (or, with no media id, clear) one bucket's cover.
+struct MemoryBucketSetCoverPayload {
+  std::string bucket_id;
+  std::optional<std::int64_t> cover_media_id;
+};
+
+template <>
+struct JsonRecord<MediaQuery> {
+  static constexpr std::string_view kName = "MediaQuery";
+  static constexpr auto kFields = std::make_tuple(
+      field("offset", &MediaQuery::offset), field("limit", &MediaQuery::limit),
+      field("sortBy", &MediaQuery::sort_by), field("ascending", &MediaQuery::ascending),
+      field("filter", &MediaQuery::filter).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<CalendarRangeQuery> {
+  static constexpr std::string_view kName = "CalendarRangeQuery";
+  static constexpr auto kFields = std::make_tuple(
+      field("start", &CalendarRangeQuery::start),
+      field("endExclusive", &CalendarRangeQuery::end_exclusive),
+      field("filter", &CalendarRangeQuery::filter).defaulted().may_be_left_off(),
+      field("useMtimeFallback", &CalendarRangeQuery::use_mtime_fallback).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<CalendarBoundsQuery> {
+  static constexpr std::string_view kName = "CalendarBoundsQuery";
+  static constexpr auto kFields = std::make_tuple(
+      field("filter", &CalendarBoundsQuery::filter).defaulted().may_be_left_off(),
+      field("useMtimeFallback", &CalendarBoundsQuery::use_mtime_fallback).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<CalendarDateQuery> {
+  static constexpr std::string_view kName = "CalendarDateQuery";
+  static constexpr auto kFields = std::make_tuple(
+      field("date", &CalendarDateQuery::date), field("sortBy", &CalendarDateQuery::sort_by),
+      field("ascending", &CalendarDateQuery::ascending),
+      field("offset", &CalendarDateQuery::offset), field("limit", &CalendarDateQuery::limit),
+      field("filter", &CalendarDateQuery::filter).defaulted().may_be_left_off(),
+      field("useMtimeFallback", &CalendarDateQuery::use_mtime_fallback).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<BuildPlanRequest> {
+  static constexpr std::string_view kName = "BuildPlanRequest";
+  static constexpr auto kFields = std::make_tuple(
+      field("pattern", &BuildPlanRequest::pattern), field("destRoot", &BuildPlanRequest::dest_root),
+      field("offset", &BuildPlanRequest::offset), field("limit", &BuildPlanRequest::limit),
+      field("filter", &BuildPlanRequest::filter).defaulted().may_be_left_off(),
+      field("fileNamePattern", &BuildPlanRequest::file_name_pattern).defaulted().may_be_left_off(),
+      field("albumFolder", &BuildPlanRequest::album_folder).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<ApplyPlanRequest> {
+  static constexpr std::string_view kName = "ApplyPlanRequest";
+  static constexpr auto kFields =
+      std::make_tuple(field("entries", &ApplyPlanRequest::entries),
+                      field("dryRun", &ApplyPlanRequest::dry_run),
+                      field("collision", &ApplyPlanRequest::collision).defaulted());
+};
+
+template <>
+struct JsonRecord<MemoryBucketIdsPayload> {
+  static constexpr std::string_view kName = "MemoryBucketIdsPayload";
+  static constexpr auto kFields = std::make_tuple(field("bucketIds", &MemoryBucketIdsPayload::bucket_ids));
+};
+
+template <>
+struct JsonRecord<MemoryBucketSetCoverPayload> {
+  static constexpr std::string_view kName = "MemoryBucketSetCoverPayload";
+  static constexpr auto kFields = std::make_tuple(
+      field("bucketId", &MemoryBucketSetCoverPayload::bucket_id),
+      field("coverMediaId", &MemoryBucketSetCoverPayload::cover_media_id).defaulted());
+};
+
+// The mode of the enrichment job.
+enum class EnrichmentMode { kFull, kPlaces, kPeople, kScenes };
+
+std::string_view enrichment_mode_text(EnrichmentMode mode);
+
+// Read from its text ("full", "places", "people", "scenes"; exact letter case) or from
+// an object whose one key is that text with the value null.
+template <>
+struct JsonCodec<EnrichmentMode> {
+  static void write(JsonWriter& w, EnrichmentMode mode) { w.string(enrichment_mode_text(mode)); }
+  static Status read(const Json& json, EnrichmentMode& out);
+};
+
+}  // namespace sorvi
