@@ -1,0 +1,37 @@
+#pragma once
+// The one road by which a front-end call reaches the core. Each door (the desktop
+// window, the loopback HTTP door, the command-line door) turns a call into an
+// Invocation and hands it to the CommandDispatcher, which answers it exactly once.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/json_codec.h"
+
+namespace sorvi::app {
+
+// The answer to one call: `ok` with the result's JSON text, or not `ok` with the plain
+// error text the front end receives.
+struct Reply {
+  bool ok = false;
+  std::string body;
+};
+
+struct Invocation {
+  std::string command;             // the command name exactly as sent
+  std::optional<Json> arguments;   // the argument object; none for a raw byte payload
+  std::function<void(Reply)> reply;  // called exactly once, from any thread
+};
+
+class CommandDispatcher {
+ public:
+  virtual ~CommandDispatcher() = default;
+
+  // Runs or starts the named command. False when no command has the name: the
+  // invocation is then left unanswered and the door rejects the call with
+  // "Command {name} not found".
+  virtual bool dispatch(Invocation invocation) = 0;
+};
+
+}  // namespace sorvi::app

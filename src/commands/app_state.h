@@ -1,0 +1,31 @@
+#pragma once
+// What every command handler may receive besides its JSON arguments.
+//
+// AppState: the one state object of the running application, built once by start-up
+// and never changed afterwards; safe to share between threads.
+//
+// AppHandle: the handle of the running application that jobs use to reach the
+// interface (events) and the user (dialogs). Cheap to copy; safe to move to another
+// thread.
+
+#include <filesystem>
+#include <memory>
+
+#include "base/dialogs.h"
+#include "base/event_sink.h"
+#include "core/db/catalog_db.h"
+
+namespace sorvi {
+
+struct AppState {
+  std::filesystem::path thumbs_dir;  // "thumbs" inside the data directory
+  std::filesystem::path data_dir;    // the application data directory
+  db::SharedDb db;                   // the running application's catalogue
+};
+
+struct AppHandle {
+  std::shared_ptr<EventSink> events;
+  std::shared_ptr<Dialogs> dialogs;
+};
+
+}  // namespace sorvi

@@ -1,0 +1,50 @@
+#pragma once
+// CatalogDb: one SQLite connection to the catalogue file behind a mutex of its own.
+// Every catalogue function takes a CatalogDb, locks it for its statements and unlocks
+// before returning; the lock is not re-entrant. A holder that panics poisons it, and
+// every later catalogue call on it panics in turn.
+//
+// SharedDb: the running application's catalogue behind a second, outer lock in a
+// reference-counted handle, shared by the command handlers and the file watcher.
+// Callers take the outer lock first; a poisoned outer lock is answered with
+// "poisoned lock: another task failed inside". No code takes the outer lock while it
+// holds a CatalogDb lock.
+//
+// CatalogDb is safe for concurrent use (through its lock); it is movable so that
+// open_database can return it.
+
+#include <filesystem>
+#include <memory>
+
+#include "base/app_error.h"
+#include "base/poisonable.h"
+#include "core/db/sqlite.h"
+
+namespace sorvi::db {
+
+class CatalogDb {
+ public:
+  explicit CatalogDb(Connection connection)
+      : connection_(std::make_unique<Poisonable<Connection>>(std::move(connection))) {}
+
+  // Holds the connection for a stretch of statements; panics when poisoned.
+  Poisonable<Connection>::Guard lock(std::source_location where = std::source_location::current()) {
+    return connection_->lock_or_panic(where);
+  }
+
+ private:
+  std::unique_ptr<Poisonable<Connection>> connection_;
+};
+
+using SharedDb = std::shared_ptr<Poisonable<CatalogDb>>;
+
+inline SharedDb make_shared_db(CatalogDb db) {
+  return std::make_shared<Poisonable<CatalogDb>>(std::move(db));
+}
+
+// Opens (creating when missing) the catalogue file and brings its schema to the
+// current version. Fails with "db path has no parent", the file system's error for a
+// folder that cannot be created, or the database's error.
+Result<CatalogDb> open_database(const std::filesystem::path& path);
+
+}  // namespace sorvi::db
