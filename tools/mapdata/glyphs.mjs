@@ -101,18 +101,21 @@ function renderInWorkers(blocks, workerData) {
 // The OFL text as Debian's copyright file of the Noto fonts carries it.
 function writeLicense() {
   const copyright = fs.readFileSync(sources.oflLicense, 'utf8');
-  const start = copyright.indexOf('\nLicense: OFL-1.1\n');
+  // The stand-alone "License:" paragraph holds the text; the "Files:" ones only name it.
+  const heading = '\n\nLicense: OFL-1.1\n';
+  const start = copyright.indexOf(heading);
   if (start < 0) throw new Error(`no OFL-1.1 text in ${sources.oflLicense}`);
   const body = [];
-  for (const line of copyright.slice(start + 18).split('\n')) {
+  for (const line of copyright.slice(start + heading.length).split('\n')) {
     if (!line.startsWith(' ')) break;
     body.push(line === ' .' ? '' : line.slice(1));
   }
   const text =
     'Noto Sans, Noto Sans CJK and the Noto script fonts\n' +
-    'Copyright 2010-2020 Google Inc. / Google LLC, with Reserved Font Name "Noto".\n\n' +
+    'Copyright 2010, 2012-2020 Google Inc.; 2015-2020 Google LLC.\n\n' +
     'This Font Software is licensed under the SIL Open Font License, Version 1.1.\n' +
     'The glyph ranges in this folder are signed-distance renderings of these fonts.\n\n' +
+    'SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007\n\n' +
     `${body.join('\n').trim()}\n`;
   fs.writeFileSync(publicPath('glyphLicense'), text);
 }

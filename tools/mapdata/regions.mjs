@@ -6,6 +6,7 @@ import { countryCodes } from './lib/country-codes.mjs';
 import { featureCollectionText, writeText } from './lib/geojson.mjs';
 import { publicPath, sources, workDir } from './lib/paths.mjs';
 import { run } from './lib/run.mjs';
+import { rewound } from './lib/winding.mjs';
 
 // Degrees (about 2 km): under a pixel of the flat map at its largest zoom, and what
 // brings the file from 9 MB to about 6 MB.
@@ -42,14 +43,15 @@ function regionCode(code, codes) {
   return mapped;
 }
 
+// Simplifying flips a few islands small enough to collapse, hence the rewinding.
 function singlePartAsPolygon(geometry) {
   if (!geometry) return null;
   if (geometry.type === 'MultiPolygon') {
-    const parts = geometry.coordinates.filter((p) => p.length && p[0].length >= 4);
+    const parts = geometry.coordinates.filter((p) => p.length && p[0].length >= 4).map(rewound);
     if (parts.length === 0) return null;
     if (parts.length === 1) return { type: 'Polygon', coordinates: parts[0] };
     return { type: 'MultiPolygon', coordinates: parts };
   }
-  if (geometry.type === 'Polygon') return geometry.coordinates.length ? geometry : null;
+  if (geometry.type === 'Polygon') return geometry.coordinates.length ? { type: 'Polygon', coordinates: rewound(geometry.coordinates) } : null;
   throw new Error(`region with a ${geometry.type} geometry`);
 }
