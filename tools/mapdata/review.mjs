@@ -3,10 +3,17 @@
 //   outline-regions-cities-world.png, ...-europe.png   the world outline (filled),
 //       first-level regions (thin lines) and cities (dots by LABELRANK, the rank-0
 //       ones named), drawn in plate carrée from the files themselves.
+//   glyphs-sample.png    lines of text set from the glyph ranges as a renderer would,
+//       the outline taken at the distance field's edge value.
 import fs from 'node:fs';
 import path from 'node:path';
+import { decodeGlyphRange } from './lib/glyph-pbf.mjs';
+import { glyphRangeName } from './lib/layout.mjs';
 import { publicPath, reviewDir, workDir } from './lib/paths.mjs';
 import { run } from './lib/run.mjs';
+import { kBorder } from './lib/sdf.mjs';
+
+const kSampleLines = ['Sorvi: São Paulo, Zürich, Kraków', 'Москва · Αθήνα · תל אביב', 'パリ · ロンドン · Tbilisi თბილისი', 'मुंबई · กรุงเทพ · 0123456789'];
 
 const kRankColours = ['#d7191c', '#fdae61', '#fdae61', '#abd9e9', '#abd9e9', '#2c7bb6', '#2c7bb6', '#5e3c99', '#5e3c99'];
 
@@ -55,7 +62,50 @@ for (const view of views) {
   fs.writeFileSync(svg, parts.join('\n'));
   run('vips', ['copy', svg, path.join(reviewDir, `outline-regions-cities-${view.name}.png[compression=9]`)]);
 }
+writeGlyphSample(path.join(reviewDir, 'glyphs-sample.png'));
 console.log(`review pictures in ${reviewDir}`);
+
+// Sets each sample line glyph by glyph (advance by advance, no shaping) at 2x scale.
+function writeGlyphSample(target) {
+  const glyphs = new Map();
+  const glyphOf = (cp) => {
+    const block = Math.floor(cp / 256);
+    if (!glyphs.has(block)) {
+      const [stack] = decodeGlyphRange(fs.readFileSync(path.join(publicPath('glyphs'), `${glyphRangeName(block)}.pbf`)));
+      glyphs.set(block, new Map(stack.glyphs.map((g) => [g.id, g])));
+    }
+    return glyphs.get(block).get(cp);
+  };
+  const lineHeight = 30;
+  const width = 720;
+  const height = lineHeight * kSampleLines.length + 10;
+  const pixels = new Uint8Array(width * height).fill(255);
+  kSampleLines.forEach((line, row) => {
+    let penX = 8;
+    const baseline = 8 + row * lineHeight + 24;
+    for (const ch of line) {
+      const g = glyphOf(ch.codePointAt(0));
+      if (!g) continue;
+      const w = g.width + 2 * kBorder;
+      // top is measured from the ascender (26 px above the baseline).
+      const originY = baseline - 26 - g.top - kBorder;
+      const originX = penX + g.left - kBorder;
+      for (let y = 0; g.bitmap && y < g.height + 2 * kBorder; y++) {
+        for (let x = 0; x < w; x++) {
+          const value = g.bitmap[y * w + x];
+          const ink = Math.max(0, Math.min(1, (value - 176) / 32));
+          const px = originX + x;
+          const py = originY + y;
+          if (px >= 0 && px < width && py >= 0 && py < height) pixels[py * width + px] = Math.min(pixels[py * width + px], Math.round(255 * (1 - ink)));
+        }
+      }
+      penX += g.advance;
+    }
+  });
+  const pgm = path.join(workDir, 'glyphs-sample.pgm');
+  fs.writeFileSync(pgm, Buffer.concat([Buffer.from(`P5\n${width} ${height}\n255\n`), Buffer.from(pixels)]));
+  run('vips', ['copy', pgm, `${target}[compression=9]`]);
+}
 
 // The outline's countries as lists of rings of [lon, lat], decoded from its arcs.
 function outlinePolygons(topology) {
