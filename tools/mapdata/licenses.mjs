@@ -2,9 +2,8 @@
 // imagery notes are written by their generators, which know the exact sources.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import { publicDir } from './lib/paths.mjs';
 import { writeText } from './lib/geojson.mjs';
-import path from 'node:path';
+import { publicPath } from './lib/paths.mjs';
 
 export function generateLicenses() {
   const require = createRequire(import.meta.url);
@@ -12,7 +11,7 @@ export function generateLicenses() {
   const unicodeLicense = fs.readFileSync(require.resolve('cldr-dates-full/LICENSE'), 'utf8').trim();
 
   writeText(
-    path.join(publicDir, 'flat', 'LICENSE'),
+    publicPath('flatLicense'),
     `Map data of the flat map
 
 admin1.geojson: first-level administrative regions
@@ -40,7 +39,7 @@ ${worldAtlasLicense}
   );
 
   writeText(
-    path.join(publicDir, 'globe', 'LICENSE'),
+    publicPath('globeLicense'),
     `Map data of the globe: cities.geojson and cities-tiles/
 
 Places, positions and populations: GeoNames (https://www.geonames.org), licensed under

@@ -60,7 +60,7 @@ for (const view of views) {
   parts.push('</svg>');
   const svg = path.join(workDir, `review-${view.name}.svg`);
   fs.writeFileSync(svg, parts.join('\n'));
-  run('vips', ['copy', svg, path.join(reviewDir, `outline-regions-cities-${view.name}.png[compression=9]`)]);
+  run('vips', ['copy', svg, path.join(reviewDir, `outline-regions-cities-${view.name}.png[compression=9,palette]`)]);
 }
 writeGlyphSample(path.join(reviewDir, 'glyphs-sample.png'));
 console.log(`review pictures in ${reviewDir}`);

@@ -17,7 +17,7 @@ export const outputs = {
   glyphs: 'globe/glyphs/Noto Sans Regular',
   glyphLicense: 'globe/glyphs/LICENSE',
   cities: 'globe/cities.geojson',
-  citiesLicense: 'globe/LICENSE-cities',
+  globeLicense: 'globe/LICENSE',
   regions: 'flat/admin1.geojson',
   countryTable: 'flat/country_name_to_iso.json',
   outline: 'flat/countries-110m.json',
