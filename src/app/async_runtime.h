@@ -1,12 +1,12 @@
 #pragma once
-// AsyncRuntime: the one asynchronous runtime of the process. Its worker threads run the
-// asynchronous commands' tasks (and other short tasks, such as the launch update
-// check); its blocking pool runs their heavy work, one thread per job up to a limit.
-// Tasks and blocking jobs share one sequence of task numbers, starting at 1.
+// AsyncRuntime: the one asynchronous runtime of the process. Its task threads run the
+// asynchronous commands (and other tasks, such as the launch update check); its
+// blocking pool runs their heavy work. Both start threads on demand, one per job up to
+// a limit, and keep them; jobs beyond the limit wait for a thread. Tasks and blocking
+// jobs share one sequence of task numbers, starting at 1.
 //
-// Destruction stops both pools: queued jobs are destroyed unrun (a task suspended on
-// one is destroyed and its call stays unanswered, as at process exit); running jobs
-// are waited for.
+// Destruction stops both pools: queued jobs are destroyed unrun (a task waiting for
+// such blocking work gets "task N was cancelled"); running jobs are waited for.
 //
 // Safe for concurrent use.
 
@@ -21,8 +21,8 @@ namespace sorvi::app {
 class AsyncRuntime final : public commands::TaskRuntime {
  public:
   struct Options {
-    unsigned worker_threads = 4;         // run the tasks' short steps
-    unsigned max_blocking_threads = 64;  // run heavy work; further jobs wait for a thread
+    unsigned max_task_threads = 16;      // a task holds one while it waits for its work
+    unsigned max_blocking_threads = 64;  // heavy work: downloads, workers, analyses
   };
 
   AsyncRuntime();
@@ -35,7 +35,7 @@ class AsyncRuntime final : public commands::TaskRuntime {
 
  private:
   std::atomic<std::uint64_t> next_task_id_{1};
-  ThreadPool workers_;
+  ThreadPool tasks_;
   ThreadPool blocking_;
 };
 

@@ -1,22 +1,24 @@
 #pragma once
 // Building command rows from handlers. The handler's signature says what the command
-// takes, in this order: an AppHandle (the application handle), an AppState (by const
-// reference for a sync handler, by value for a task), then its JSON arguments, one key
-// per argument:
+// takes, in this order: a TaskContext& (asynchronous commands only), an AppHandle (the
+// application handle), a const AppState&, then its JSON arguments, one key per
+// argument:
 //
 //   command("get_media_items", &commands::get_media_items, "offset", "limit", "sortBy",
 //           "ascending")
+//   task_command("face_index_media", JoinFailureText::kNamed, &commands::face_index_media,
+//                "mediaId", "frameSecs", "mergeWithExisting")
 //
-// A handler returning Result<T> makes a sync row; one returning CommandTask<T> makes an
-// async row (task_command), whose join-failure text is "NAME worker failed: DESCRIPTION"
-// or the runtime's description alone. An argument of type std::optional<T> is optional.
+// A handler returns Result<T>. An argument of type std::optional<T> is optional. A task's
+// join-failure text is "NAME worker failed: DESCRIPTION" or the runtime's description
+// alone.
 //
 // The frame, for each call: the state (rejected with the state text when none is
 // registered), then each argument in order (the first that cannot be read rejects the
 // call and the handler does not run), then the handler; its value answers as JSON, its
 // error as its plain text. A panic in a sync row goes to the panic hook and is answered
 // "command NAME panicked: MESSAGE" (a lock it held stays poisoned); a panic in a task
-// is answered with the task's join-failure text.
+// goes to the hook and is answered with the task's join-failure text.
 
 #include <array>
 #include <cstddef>
@@ -31,7 +33,7 @@
 #include "app/argument_reader.h"
 #include "app/command_row.h"
 #include "base/panic.h"
-#include "commands/command_task.h"
+#include "commands/task_context.h"
 
 namespace sorvi::app {
 
@@ -42,15 +44,11 @@ enum class JoinFailureText {
 
 namespace frame_detail {
 
-template <class T, class... P>
-inline constexpr bool kFirstIs = false;
-template <class T, class First, class... Rest>
-inline constexpr bool kFirstIs<T, First, Rest...> = std::is_same_v<std::remove_cvref_t<First>, T>;
-
-template <class T, class... P>
-inline constexpr bool kSecondIs = false;
-template <class T, class First, class... Rest>
-inline constexpr bool kSecondIs<T, First, Rest...> = kFirstIs<T, Rest...>;
+template <std::size_t N, class T, class... P>
+inline constexpr bool kNthIs = false;
+template <std::size_t N, class T, class First, class... Rest>
+inline constexpr bool kNthIs<N, T, First, Rest...> =
+    N == 0 ? std::is_same_v<std::remove_cvref_t<First>, T> : kNthIs<N - 1, T, Rest...>;
 
 // The parameters after the first N, as the values the frame reads.
 template <std::size_t N, class... P>
@@ -62,11 +60,6 @@ template <std::size_t N, class First, class... Rest>
 struct DropFront<N, First, Rest...> : DropFront<N - 1, Rest...> {};
 
 template <class R>
-inline constexpr bool kIsTask = false;
-template <class T>
-inline constexpr bool kIsTask<commands::CommandTask<T>> = true;
-
-template <class R>
 inline constexpr bool kIsResult = false;
 template <class T>
 inline constexpr bool kIsResult<Result<T>> = true;
@@ -76,12 +69,13 @@ template <class Handler>
 struct HandlerShape;
 template <class R, class... P>
 struct HandlerShape<R (*)(P...)> {
+  static_assert(kIsResult<R>, "a handler returns Result<T>");
   using Return = R;
-  static constexpr bool kTakesApp = kFirstIs<AppHandle, P...>;
-  static constexpr bool kTakesState =
-      kTakesApp ? kSecondIs<AppState, P...> : kFirstIs<AppState, P...>;
-  // The JSON arguments: the parameters after the handle and the state.
-  using Arguments = typename DropFront<(kTakesApp ? 1 : 0) + (kTakesState ? 1 : 0), P...>::type;
+  static constexpr bool kIsTask = kNthIs<0, commands::TaskContext, P...>;
+  static constexpr bool kTakesApp = kNthIs<kIsTask, AppHandle, P...>;
+  static constexpr bool kTakesState = kNthIs<kIsTask + kTakesApp, AppState, P...>;
+  // The JSON arguments: the parameters after the context, the handle and the state.
+  using Arguments = typename DropFront<kIsTask + kTakesApp + kTakesState, P...>::type;
   static constexpr std::size_t kArgumentCount = std::tuple_size_v<Arguments>;
 };
 
@@ -106,12 +100,13 @@ Result<Arguments> read_arguments(std::string_view command, const std::array<std:
   return values;
 }
 
-// Takes the inputs the handler declares and calls it: what the handler returns, or the
-// error that rejects the call before it runs.
+// Takes the inputs the handler declares and calls it (a task handler with `task`): what
+// the handler returns, or the error that rejects the call before it runs.
 template <class Handler, std::size_t N>
-std::expected<typename HandlerShape<Handler>::Return, AppError> take_inputs_and_call(
+typename HandlerShape<Handler>::Return take_inputs_and_call(
     Handler handler, std::string_view command, const std::array<std::string, N>& keys,
-    const CommandContext& context, const std::optional<Json>& json) {
+    const CommandContext& context, const std::optional<Json>& json,
+    commands::TaskContext* task = nullptr) {
   using Shape = HandlerShape<Handler>;
   using Arguments = typename Shape::Arguments;
   if constexpr (Shape::kTakesState) {
@@ -120,19 +115,32 @@ std::expected<typename HandlerShape<Handler>::Return, AppError> take_inputs_and_
   Result<Arguments> arguments =
       read_arguments<Arguments>(command, keys, json, std::make_index_sequence<N>{});
   if (!arguments) return std::unexpected(std::move(arguments.error()));
-  return std::apply(
-      [&](auto&&... values) {
-        if constexpr (Shape::kTakesApp && Shape::kTakesState) {
-          return handler(context.app, *context.state, std::move(values)...);
-        } else if constexpr (Shape::kTakesApp) {
-          return handler(context.app, std::move(values)...);
-        } else if constexpr (Shape::kTakesState) {
-          return handler(*context.state, std::move(values)...);
-        } else {
-          return handler(std::move(values)...);
-        }
-      },
-      std::move(*arguments));
+  // The inputs before the JSON arguments, in the handler's order.
+  auto leading = [&] {
+    auto with_task = [&] {
+      if constexpr (Shape::kIsTask) {
+        return std::tuple<commands::TaskContext&>(*task);
+      } else {
+        return std::tuple<>();
+      }
+    };
+    auto with_app = [&] {
+      if constexpr (Shape::kTakesApp) {
+        return std::tuple<const AppHandle&>(context.app);
+      } else {
+        return std::tuple<>();
+      }
+    };
+    auto with_state = [&] {
+      if constexpr (Shape::kTakesState) {
+        return std::tuple<const AppState&>(*context.state);
+      } else {
+        return std::tuple<>();
+      }
+    };
+    return std::tuple_cat(with_task(), with_app(), with_state());
+  };
+  return std::apply(handler, std::tuple_cat(leading(), std::move(*arguments)));
 }
 
 // The row without its frame: name, mode, inputs.
@@ -141,7 +149,7 @@ CommandRow describe_row(std::string name, const std::array<std::string, N>& keys
   using Shape = HandlerShape<Handler>;
   CommandRow row;
   row.name = std::move(name);
-  row.mode = kIsTask<typename Shape::Return> ? CommandMode::kAsync : CommandMode::kSync;
+  row.mode = Shape::kIsTask ? CommandMode::kAsync : CommandMode::kSync;
   row.takes_app = Shape::kTakesApp;
   row.takes_state = Shape::kTakesState;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -150,6 +158,19 @@ CommandRow describe_row(std::string name, const std::array<std::string, N>& keys
      ...);
   }(std::make_index_sequence<N>{});
   return row;
+}
+
+// Runs `body`, which returns the call's answer, as a panic boundary, and answers the
+// call exactly once: with that answer, or with `panic_text(panic)` when it panicked.
+template <class Body, class PanicText>
+void answer_within_boundary(CallAnswer& answer, Body body, PanicText panic_text) {
+  bool answered = false;
+  const std::optional<PanicInfo> panic = run_catching_panic([&] {
+    commands::CommandAnswer reply = body();
+    answered = true;  // before answering: a panic in the door's reply must not answer twice
+    answer(std::move(reply));
+  });
+  if (panic && !answered) answer(std::unexpected(panic_text(*panic)));
 }
 
 std::string sync_panic_text(std::string_view command, const PanicInfo& panic);
@@ -163,37 +184,30 @@ std::string join_failure_text(JoinFailureText form, std::string_view command,
 template <class Handler, class... Keys>
 CommandRow command(std::string name, Handler handler, Keys... key_list) {
   using Shape = frame_detail::HandlerShape<Handler>;
-  static_assert(frame_detail::kIsResult<typename Shape::Return>,
-                "a sync handler returns Result<T>; a task is registered with task_command");
+  static_assert(!Shape::kIsTask, "a handler taking a TaskContext is registered with task_command");
   static_assert(Shape::kArgumentCount == sizeof...(Keys), "one key per JSON argument");
   const std::array<std::string, sizeof...(Keys)> keys{std::string(key_list)...};
   CommandRow row = frame_detail::describe_row<Handler>(std::move(name), keys);
   row.run = [name = row.name, keys, handler](const CommandContext& context,
                                               const std::optional<Json>& json, CallAnswer answer) {
-    bool answered = false;
-    auto answer_once = [&](commands::CommandAnswer reply) {
-      if (!std::exchange(answered, true)) answer(std::move(reply));
-    };
-    const std::optional<PanicInfo> panic = run_catching_panic([&] {
-      auto outcome = frame_detail::take_inputs_and_call(handler, name, keys, context, json);
-      if (!outcome) {
-        answer_once(std::unexpected(outcome.error().plain_text()));
-      } else {
-        answer_once(commands::encode_answer(*outcome));
-      }
-    });
-    if (panic) answer_once(std::unexpected(frame_detail::sync_panic_text(name, *panic)));
+    frame_detail::answer_within_boundary(
+        answer,
+        [&] {
+          return commands::encode_answer(
+              frame_detail::take_inputs_and_call(handler, name, keys, context, json));
+        },
+        [&](const PanicInfo& panic) { return frame_detail::sync_panic_text(name, panic); });
   };
   return row;
 }
 
-// An asynchronous command: its whole frame runs as a task on the runtime.
+// An asynchronous command: its whole frame runs as a task on a task thread of the
+// runtime.
 template <class Handler, class... Keys>
 CommandRow task_command(std::string name, JoinFailureText join_failure, Handler handler,
                         Keys... key_list) {
   using Shape = frame_detail::HandlerShape<Handler>;
-  static_assert(frame_detail::kIsTask<typename Shape::Return>,
-                "an async handler returns CommandTask<T>");
+  static_assert(Shape::kIsTask, "a task handler takes a TaskContext& first");
   static_assert(Shape::kArgumentCount == sizeof...(Keys), "one key per JSON argument");
   const std::array<std::string, sizeof...(Keys)> keys{std::string(key_list)...};
   CommandRow row = frame_detail::describe_row<Handler>(std::move(name), keys);
@@ -203,22 +217,16 @@ CommandRow task_command(std::string name, JoinFailureText join_failure, Handler 
     auto join_text = [name, join_failure](std::string_view description) {
       return frame_detail::join_failure_text(join_failure, name, description);
     };
-    bool handed_over = false;
-    const std::optional<PanicInfo> panic = run_catching_panic([&] {
-      auto task = frame_detail::take_inputs_and_call(handler, name, keys, context, json);
-      handed_over = true;
-      if (!task) {
-        answer(std::unexpected(task.error().plain_text()));
-        return;
-      }
-      std::move(*task).start({.runtime = context.runtime,
-                              .task_id = task_id,
-                              .answer = std::move(answer),
-                              .join_failure_text = join_text});
-    });
-    if (panic && !handed_over) {
-      answer(std::unexpected(join_text(commands::panicked_task_description(task_id, *panic))));
-    }
+    frame_detail::answer_within_boundary(
+        answer,
+        [&] {
+          commands::TaskContext task(*context.runtime, join_text);
+          return commands::encode_answer(
+              frame_detail::take_inputs_and_call(handler, name, keys, context, json, &task));
+        },
+        [&](const PanicInfo& panic) {
+          return join_text(commands::panicked_task_description(task_id, panic));
+        });
   };
   return row;
 }

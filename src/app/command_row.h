@@ -32,7 +32,7 @@ struct ArgumentSpec {
 
 enum class CommandMode {
   kSync,   // runs to its answer on the command thread, one call at a time
-  kAsync,  // runs as a task on the asynchronous runtime
+  kAsync,  // runs as a task on the asynchronous runtime, beside everything else
 };
 
 // Answers one call; called exactly once.
@@ -45,10 +45,9 @@ struct CommandRow {
   bool takes_state = false;
   std::vector<ArgumentSpec> arguments;  // in the order they are read
 
-  // The command frame for one call: takes the inputs, runs the handler and answers. A
-  // sync row answers before returning; an async row, run on a worker thread of the
-  // runtime, starts its task, which answers later. Either way the call is answered
-  // exactly once, a panic included.
+  // The command frame for one call: takes the inputs, runs the handler and answers,
+  // exactly once, a panic included. The dispatcher runs a sync row on its command
+  // thread and an async row on a task thread of the runtime.
   std::function<void(const CommandContext&, const std::optional<Json>& arguments, CallAnswer)> run;
 };
 

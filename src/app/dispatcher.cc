@@ -27,6 +27,7 @@ Dispatcher::Dispatcher(CommandTable table, std::shared_ptr<const AppState> state
 bool Dispatcher::dispatch(Invocation invocation) {
   const CommandRow* row = table_->find(invocation.command);
   if (row == nullptr) return false;
+  // The job shares the table so that `row` stays valid however long the task runs.
   Job job = [table = table_, row, context = context_, arguments = std::move(invocation.arguments),
              answer = answer_through(std::move(invocation.reply))]() mutable {
     row->run(context, arguments, std::move(answer));

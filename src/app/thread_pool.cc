@@ -35,8 +35,8 @@ void ThreadPool::post(Job job) {
       return;
     }
   }
-  // Destroyed outside the lock: a job may own a suspended task whose destruction runs
-  // arbitrary destructors.
+  // Destroyed outside the lock: a job's captures run destructors of their own (a
+  // cancelled blocking job wakes the task waiting for it).
   job = nullptr;
 }
 

@@ -4,21 +4,21 @@
 
 namespace sorvi::commands {
 
-CommandTask<void> face_ensure_models(AppState) {
-  co_return not_implemented("face_ensure_models");
+Status face_ensure_models(TaskContext&, const AppState&) {
+  return not_implemented("face_ensure_models");
 }
 
-CommandTask<FaceIndexResult> face_index_media(AppState, std::int64_t, std::optional<double>,
-                                              std::optional<bool>) {
-  co_return not_implemented("face_index_media");
+Result<FaceIndexResult> face_index_media(TaskContext&, const AppState&, std::int64_t,
+                                         std::optional<double>, std::optional<bool>) {
+  return not_implemented("face_index_media");
 }
 
-CommandTask<std::uint64_t> run_ai_heuristic_batch(AppState, std::int64_t) {
-  co_return not_implemented("run_ai_heuristic_batch");
+Result<std::uint64_t> run_ai_heuristic_batch(TaskContext&, const AppState&, std::int64_t) {
+  return not_implemented("run_ai_heuristic_batch");
 }
 
-CommandTask<MediaItem> run_ai_heuristic_one(AppState, std::int64_t) {
-  co_return not_implemented("run_ai_heuristic_one");
+Result<MediaItem> run_ai_heuristic_one(TaskContext&, const AppState&, std::int64_t) {
+  return not_implemented("run_ai_heuristic_one");
 }
 
 Status start_ai_prefetch_cmd(AppHandle, const AppState&) {

@@ -8,7 +8,7 @@
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
-#include "commands/command_task.h"
+#include "commands/task_context.h"
 #include "records/ai_records.h"
 #include "records/media_item.h"
 #include "records/people_records.h"
@@ -16,18 +16,20 @@
 namespace sorvi::commands {
 
 // Makes the face model files present.
-CommandTask<void> face_ensure_models(AppState state);
+Status face_ensure_models(TaskContext& task, const AppState& state);
 
 // Detects and stores the item's faces.
-CommandTask<FaceIndexResult> face_index_media(AppState state, std::int64_t media_id,
-                                              std::optional<double> frame_secs,
-                                              std::optional<bool> merge_with_existing);
+Result<FaceIndexResult> face_index_media(TaskContext& task, const AppState& state,
+                                         std::int64_t media_id, std::optional<double> frame_secs,
+                                         std::optional<bool> merge_with_existing);
 
 // Labels up to `limit` items; the number tagged.
-CommandTask<std::uint64_t> run_ai_heuristic_batch(AppState state, std::int64_t limit);
+Result<std::uint64_t> run_ai_heuristic_batch(TaskContext& task, const AppState& state,
+                                             std::int64_t limit);
 
 // Labels one item; the updated item.
-CommandTask<MediaItem> run_ai_heuristic_one(AppState state, std::int64_t media_id);
+Result<MediaItem> run_ai_heuristic_one(TaskContext& task, const AppState& state,
+                                       std::int64_t media_id);
 
 // Starts the AI prefetch unless one is running. Never fails.
 Status start_ai_prefetch_cmd(AppHandle app, const AppState& state);

@@ -10,21 +10,24 @@
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
-#include "commands/command_task.h"
+#include "commands/task_context.h"
 #include "records/media_item.h"
 #include "records/organise_records.h"
 
 namespace sorvi::commands {
 
 // Semantic hits first, then text hits.
-CommandTask<std::vector<MediaItem>> search_media_cmd(AppState state, std::string query);
+Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppState& state,
+                                                std::string query);
 
 // Media ids ranked against the query, best first.
-CommandTask<std::vector<std::int64_t>> vector_search_cmd(AppState state, std::string query,
-                                                         std::optional<std::int64_t> limit);
+Result<std::vector<std::int64_t>> vector_search_cmd(TaskContext& task, const AppState& state,
+                                                    std::string query,
+                                                    std::optional<std::int64_t> limit);
 
 // Exact duplicates, near duplicates and bursts.
-CommandTask<std::vector<DuplicateGroup>> get_duplicate_groups(AppHandle app, AppState state,
-                                                              std::uint32_t near_threshold);
+Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppHandle app,
+                                                         const AppState& state,
+                                                         std::uint32_t near_threshold);
 
 }  // namespace sorvi::commands

@@ -1,7 +1,7 @@
 #pragma once
 // TaskRuntime: what the asynchronous commands need of the runtime that runs them: task
-// numbers, worker threads for the tasks themselves and a blocking pool for their heavy
-// work. The application's runtime implements it; tests may use it directly.
+// numbers, task threads for the commands themselves and a blocking pool for their heavy
+// work. The application's runtime implements it.
 //
 // Implementations are safe for concurrent use.
 
@@ -10,8 +10,8 @@
 
 namespace sorvi::commands {
 
-// One unit of work handed to a thread. It owns what it captures; a job that is destroyed
-// without having run releases it (a suspended task is destroyed with it).
+// One unit of work handed to a thread. It owns what it captures; a job may be destroyed
+// without having run (see below).
 using Job = std::move_only_function<void()>;
 
 class TaskRuntime {
@@ -21,8 +21,8 @@ class TaskRuntime {
   // A new task number; numbers are unique for the life of the runtime and never 0.
   virtual std::uint64_t next_task_id() = 0;
 
-  // Runs the job on one of the runtime's worker threads, which serve short steps only.
-  // Once the runtime shuts down, the job is destroyed unrun.
+  // Runs the job on a task thread. Once the runtime shuts down, the job is destroyed
+  // unrun.
   virtual void spawn(Job job) = 0;
 
   // Runs the job on a thread of the blocking pool, which serves long work (downloads,
