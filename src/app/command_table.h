@@ -31,7 +31,9 @@ class CommandTable {
   std::map<std::string, std::size_t, std::less<>> index_;
 };
 
-// Every command of the front end, grouped by area.
+// Every command of the front end, grouped by area. Each row binds a handler declared in
+// commands/<area>_commands.h with its full signature; the handler's own work fills its
+// body there, and its row changes only when that signature does.
 CommandTable standard_command_table();
 
 }  // namespace sorvi::app
