@@ -1,0 +1,23 @@
+#pragma once
+// Opening the application's state from its data directory, as start-up does; the
+// command-line door does the same.
+
+#include <filesystem>
+#include <optional>
+
+#include "base/app_error.h"
+#include "commands/app_state.h"
+
+namespace sorvi::app {
+
+// The application data directory: `chosen` when given, else $SORVI_DATA_DIR, else
+// $XDG_DATA_HOME/com.sorvi.app, else $HOME/.local/share/com.sorvi.app (empty variables
+// count as unset). Fails when none of them is available.
+Result<std::filesystem::path> resolve_data_dir(const std::optional<std::filesystem::path>& chosen);
+
+// Creates the data directory and its "thumbs" folder (failures ignored: a catalogue that
+// then cannot be opened says why), opens "sorvi.db" in it, creating and migrating it,
+// and wraps it in a new SharedDb. Fails with open_database's error.
+Result<AppState> open_app_state(const std::filesystem::path& data_dir);
+
+}  // namespace sorvi::app

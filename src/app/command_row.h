@@ -1,0 +1,54 @@
+#pragma once
+// CommandRow: one command of the table: its name, what it takes, its mode and the frame
+// that runs it for one call. Rows are built from handlers by `command` and
+// `task_command` (command_frame.h).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json_codec.h"
+#include "commands/app_state.h"
+#include "commands/command_answer.h"
+#include "commands/task_runtime.h"
+
+namespace sorvi::app {
+
+// What the frame hands to every command besides its JSON arguments.
+struct CommandContext {
+  std::shared_ptr<const AppState> state;  // null while no state is registered
+  AppHandle app;
+  commands::TaskRuntime* runtime = nullptr;  // not owned; outlives every task
+};
+
+struct ArgumentSpec {
+  std::string key;        // camelCase, matched exactly
+  bool optional = false;  // may be absent or null
+  friend bool operator==(const ArgumentSpec&, const ArgumentSpec&) = default;
+};
+
+enum class CommandMode {
+  kSync,   // runs to its answer on the command thread, one call at a time
+  kAsync,  // runs as a task on the asynchronous runtime, beside everything else
+};
+
+// Answers one call; called exactly once.
+using CallAnswer = std::move_only_function<void(commands::CommandAnswer)>;
+
+struct CommandRow {
+  std::string name;
+  CommandMode mode = CommandMode::kSync;
+  bool takes_app = false;
+  bool takes_state = false;
+  std::vector<ArgumentSpec> arguments;  // in the order they are read
+
+  // The command frame for one call: takes the inputs, runs the handler and answers,
+  // exactly once, a panic included. The dispatcher runs a sync row on its command
+  // thread and an async row on a task thread of the runtime.
+  std::function<void(const CommandContext&, const std::optional<Json>& arguments, CallAnswer)> run;
+};
+
+}  // namespace sorvi::app

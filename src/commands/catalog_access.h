@@ -1,0 +1,24 @@
+#pragma once
+// The one way a handler reaches the running application's catalogue: under the outer
+// lock of AppState::db, held for the whole body.
+
+#include <type_traits>
+#include <utility>
+
+#include "commands/app_state.h"
+
+namespace sorvi::commands {
+
+// Runs `body(CatalogDb&)` under the outer lock and returns what it returns (a
+// Result<T>). A lock poisoned by an earlier holder's panic answers "poisoned lock:
+// another task failed inside" and `body` does not run. A panic inside `body` poisons
+// the lock for good. Never call it while holding the lock already.
+template <class Body>
+auto with_catalog(const AppState& state, Body&& body)
+    -> std::invoke_result_t<Body, db::CatalogDb&> {
+  auto guard = state.db->lock();
+  if (!guard) return std::unexpected(std::move(guard.error()));
+  return std::forward<Body>(body)(**guard);
+}
+
+}  // namespace sorvi::commands

@@ -1,0 +1,51 @@
+#pragma once
+// Media queries, calendar and map.
+//
+// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "commands/app_state.h"
+#include "records/library_records.h"
+#include "records/media_item.h"
+#include "records/request_records.h"
+
+namespace sorvi::commands {
+
+// A page of the library, values passed unchanged.
+Result<std::vector<MediaItem>> get_media_items(const AppState& state, std::int64_t offset,
+                                               std::int64_t limit, std::string sort_by,
+                                               bool ascending);
+
+// The number of media items in the catalogue.
+Result<std::int64_t> get_media_count(const AppState& state);
+
+// A page of the media matching the request.
+Result<std::vector<MediaItem>> get_media_filtered(const AppState& state, MediaQuery req);
+
+// The item, or none for an unknown id.
+Result<std::optional<MediaItem>> get_media_item_by_id_cmd(const AppState& state, std::int64_t id);
+
+// The home screen's statistics.
+Result<HomeStats> home_stats(const AppState& state);
+
+// Per-day media counts between two dates.
+Result<std::vector<CalendarDayCount>> get_calendar_range_counts(const AppState& state,
+                                                                CalendarRangeQuery req);
+
+// The first and last day with media; none without dated items.
+Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState& state,
+                                                                  CalendarBoundsQuery req);
+
+// A sorted page of one day's media.
+Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
+                                                           CalendarDateQuery req);
+
+// The items with coordinates or a place name.
+Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state);
+
+}  // namespace sorvi::commands

@@ -1,0 +1,42 @@
+#pragma once
+// Sort plans, file operations, archive and undo.
+//
+// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "commands/app_state.h"
+#include "records/organise_records.h"
+#include "records/plan_entry.h"
+#include "records/request_records.h"
+
+namespace sorvi::commands {
+
+// The built-in path templates. Never fails.
+Result<std::vector<SortTemplate>> get_sort_templates();
+
+// The plan for a page of filtered media.
+Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, BuildPlanRequest req);
+
+// Carries out the plan; the JSON text of the operations done.
+Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req);
+
+// Moves the files into an archive folder; the JSON text of the operations done.
+Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string> paths,
+                                        std::optional<std::string> archive_parent);
+
+// Undoes the newest operation; its manifest id.
+Result<std::string> undo_last_manifest(const AppState& state);
+
+// The same, checked against the given id.
+Result<std::string> undo_manifest(const AppState& state, std::optional<std::string> manifest_id);
+
+// The newest operations (absent limit: 12).
+Result<std::vector<OperationManifestSummary>> list_operation_manifests(
+    const AppState& state, std::optional<std::uint32_t> limit);
+
+}  // namespace sorvi::commands

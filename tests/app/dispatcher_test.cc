@@ -1,0 +1,365 @@
+#include "app/dispatcher.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/command_frame.h"
+#include "app/dispatch_harness.h"
+#include "commands/catalog_access.h"
+#include "commands/task_context.h"
+#include "records/request_records.h"
+
+namespace sorvi::app {
+namespace {
+
+using commands::TaskContext;
+using testing::DispatchHarness;
+
+constexpr std::string_view kPoisoned = "poisoned lock: another task failed inside";
+
+// ---- Rows that exist only in these tests --------------------------------------------
+
+using Echoed = std::tuple<std::int64_t, std::optional<std::int64_t>, double,
+                          std::vector<std::string>, MediaQuery>;
+
+Result<Echoed> echo(const AppState&, std::int64_t count, std::optional<std::int64_t> limit,
+                    double secs, std::vector<std::string> names, MediaQuery req) {
+  return Echoed{count, limit, secs, std::move(names), std::move(req)};
+}
+
+// Answers from the blocking pool with twice its argument.
+Result<std::int64_t> double_it(TaskContext& task, const AppState&, std::int64_t n) {
+  auto doubled = task.run_blocking([n] { return Result<std::int64_t>(2 * n); });
+  if (!doubled) return std::unexpected(std::move(doubled.error()));
+  return *doubled;
+}
+
+Result<std::string> hello() { return std::string("hello"); }
+
+Result<std::int64_t> read_catalog(const AppState& state) {
+  return commands::with_catalog(state, [](db::CatalogDb&) -> Result<std::int64_t> { return 1; });
+}
+
+Status panic_under_lock(const AppState& state) {
+  return commands::with_catalog(state, [](db::CatalogDb&) -> Status { panic("boom"); });
+}
+
+Result<std::int64_t> panic_in_work(TaskContext& task, const AppState&) {
+  auto outcome = task.run_blocking([]() -> Result<std::int64_t> { panic("disk \"gone\""); });
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return *outcome;
+}
+
+Result<std::int64_t> panic_in_work_without_text(TaskContext& task, const AppState&) {
+  auto outcome = task.run_blocking([]() -> Result<std::int64_t> { throw 42; });
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return *outcome;
+}
+
+Status panic_in_task(TaskContext&, const AppState&) { panic("bad task"); }
+
+CommandTable table_with_test_rows() {
+  CommandTable table = standard_command_table();
+  table.add(command("echo", &echo, "count", "limit", "secs", "names", "req"));
+  table.add(command("hello", &hello));
+  table.add(command("read_catalog", &read_catalog));
+  table.add(command("panic_under_lock", &panic_under_lock));
+  table.add(task_command("double_it", JoinFailureText::kNamed, &double_it, "n"));
+  table.add(task_command("panic_in_work", JoinFailureText::kNamed, &panic_in_work));
+  table.add(task_command("panic_in_work_bare", JoinFailureText::kBare, &panic_in_work));
+  table.add(task_command("panic_in_work_without_text", JoinFailureText::kNamed,
+                         &panic_in_work_without_text));
+  table.add(task_command("panic_in_task", JoinFailureText::kNamed, &panic_in_task));
+  return table;
+}
+
+// Collects what the panic hook is given, for the life of the test.
+class PanicRecorder {
+ public:
+  PanicRecorder() {
+    set_panic_hook([this](const PanicInfo& info) {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(info.message.value_or("<none>"));
+    });
+  }
+  ~PanicRecorder() { set_panic_hook(nullptr); }
+  std::vector<std::string> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+struct Rejection {
+  std::string_view command;
+  std::string_view arguments;
+  std::string_view text;
+};
+
+void expect_rejections(DispatchHarness& harness, const std::vector<Rejection>& cases) {
+  for (const Rejection& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.command << " " << c.arguments);
+    const Reply reply = harness.call(c.command, c.arguments);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, c.text);
+  }
+}
+
+// ---- Finding the command -------------------------------------------------------------
+
+TEST(Dispatcher, NamesMatchExactlyOrTheCallIsNotDispatched) {
+  DispatchHarness harness;
+  for (std::string_view name : {"Get_settings", "get_settings ", " get_settings", "get_setting",
+                                "get_settingsx", "", "nope"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(harness.send(name, Json::object()).has_value());
+  }
+}
+
+// ---- Reading arguments -----------------------------------------------------------------
+
+TEST(Dispatcher, RejectsArgumentsThatCannotBeReadBeforeTheHandlerRuns) {
+  DispatchHarness harness;
+  expect_rejections(harness, {
+      {"add_library_folder", R"({})",
+       "invalid args `path` for command `add_library_folder`: command add_library_folder missing "
+       "required key path"},
+      {"add_library_folder", R"({"path":null})",
+       "invalid args `path` for command `add_library_folder`: invalid type: null, expected a "
+       "string"},
+      {"add_library_folder", R"(["/photos"])",
+       "invalid args `path` for command `add_library_folder`: command add_library_folder missing "
+       "required key path"},
+      // The first argument of the row that cannot be read is the one reported.
+      {"add_sorvi_user_tag_cmd", R"({})",
+       "invalid args `mediaId` for command `add_sorvi_user_tag_cmd`: command "
+       "add_sorvi_user_tag_cmd missing required key mediaId"},
+      {"get_media_items", R"({"limit":5})",
+       "invalid args `offset` for command `get_media_items`: command get_media_items missing "
+       "required key offset"},
+      {"get_media_items", R"({"offset":1.5,"limit":1,"sortBy":"name","ascending":true})",
+       "invalid args `offset` for command `get_media_items`: invalid type: floating point `1.5`, "
+       "expected i64"},
+      {"list_sorvi_user_tags_cmd", R"({"mediaId":7.0})",
+       "invalid args `mediaId` for command `list_sorvi_user_tags_cmd`: invalid type: floating "
+       "point `7.0`, expected i64"},
+      {"list_sorvi_user_tags_cmd", R"({"mediaId":9223372036854775808})",
+       "invalid args `mediaId` for command `list_sorvi_user_tags_cmd`: invalid value: integer "
+       "`9223372036854775808`, expected i64"},
+      {"remove_library_folder", R"({"path":"/p","purgeIndex":"yes"})",
+       "invalid args `purgeIndex` for command `remove_library_folder`: invalid type: string "
+       "\"yes\", expected a boolean"},
+      {"list_operation_manifests", R"({"limit":-1})",
+       "invalid args `limit` for command `list_operation_manifests`: invalid value: integer `-1`, "
+       "expected u32"},
+      {"list_operation_manifests", R"({"limit":4294967296})",
+       "invalid args `limit` for command `list_operation_manifests`: invalid value: integer "
+       "`4294967296`, expected u32"},
+      {"preview_video_frame_at_secs", R"({"mediaId":1,"secs":"2"})",
+       "invalid args `secs` for command `preview_video_frame_at_secs`: invalid type: string "
+       "\"2\", expected f64"},
+      {"face_list_by_ids", R"({"faceInstanceIds":5})",
+       "invalid args `faceInstanceIds` for command `face_list_by_ids`: invalid type: integer `5`, "
+       "expected a sequence"},
+      {"face_list_by_ids", R"({"faceInstanceIds":[1,"2"]})",
+       "invalid args `faceInstanceIds` for command `face_list_by_ids`: invalid type: string "
+       "\"2\", expected i64"},
+      {"start_library_enrichment", R"({"sessionId":"s","mode":"fast"})",
+       "invalid args `mode` for command `start_library_enrichment`: unknown variant `fast`, "
+       "expected one of `full`, `places`, `people`, `scenes`"},
+      {"get_media_filtered", R"({"req":5})",
+       "invalid args `req` for command `get_media_filtered`: invalid type: integer `5`, expected "
+       "struct MediaQuery"},
+      {"get_media_filtered", R"({"req":{"offset":0}})",
+       "invalid args `req` for command `get_media_filtered`: missing field `limit`"},
+      {"memory_bucket_get_covers_batch_cmd", R"({"bucketIds":[]})",
+       "invalid args `payload` for command `memory_bucket_get_covers_batch_cmd`: command "
+       "memory_bucket_get_covers_batch_cmd missing required key payload"},
+      {"memory_bucket_set_cover_cmd", R"({"payload":{"coverMediaId":3}})",
+       "invalid args `payload` for command `memory_bucket_set_cover_cmd`: missing field "
+       "`bucketId`"},
+      // Asynchronous commands read their arguments in their task, with the same texts.
+      {"get_duplicate_groups", R"({"nearThreshold":-1})",
+       "invalid args `nearThreshold` for command `get_duplicate_groups`: invalid value: integer "
+       "`-1`, expected u32"},
+      {"face_index_media", R"({"mediaId":1,"frameSecs":"x"})",
+       "invalid args `frameSecs` for command `face_index_media`: invalid type: string \"x\", "
+       "expected f64"},
+  });
+}
+
+TEST(Dispatcher, HandsTheArgumentsToTheHandlerInTheirTypes) {
+  DispatchHarness harness(table_with_test_rows());
+  struct Accepted {
+    std::string_view arguments;
+    std::string_view answer;
+  };
+  const std::vector<Accepted> cases = {
+      // A float argument takes an integer; unknown keys are ignored.
+      {R"({"count":7,"limit":3,"secs":2,"names":["a"],"req":[0,10,"name",true],"extra":1})",
+       R"([7,3,2.0,["a"],{"offset":0,"limit":10,"sortBy":"name","ascending":true,"filter":)"},
+      // An optional argument left out or sent as null is not given.
+      {R"({"count":-1,"secs":0.5,"names":[],)"
+       R"("req":{"offset":1,"limit":2,"sortBy":"","ascending":false}})",
+       R"([-1,null,0.5,[],{"offset":1,"limit":2,"sortBy":"","ascending":false,"filter":)"},
+      {R"({"count":9223372036854775807,"limit":null,"secs":1e3,"names":["x","y"],)"
+       R"("req":[0,1,"",false]})",
+       R"([9223372036854775807,null,1000.0,["x","y"],{"offset":0,"limit":1,)"},
+  };
+  for (const Accepted& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Reply reply = harness.call("echo", c.arguments);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_TRUE(reply.body.starts_with(c.answer)) << reply.body;
+  }
+}
+
+TEST(Dispatcher, ARawBytePayloadHasNoArguments) {
+  DispatchHarness harness(table_with_test_rows());
+  const std::string bytes_text =
+      "invalid args `{}` for command `{}`: command {} expected a value for key {} but the IPC "
+      "call used a bytes payload";
+  auto reply = harness.send("add_library_folder", std::nullopt);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(testing::wait_for(*reply).body,
+            fmt::format(fmt::runtime(bytes_text), "path", "add_library_folder",
+                        "add_library_folder", "path"));
+  // Optional arguments too.
+  reply = harness.send("list_recipe_runs_cmd", std::nullopt);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(testing::wait_for(*reply).body,
+            fmt::format(fmt::runtime(bytes_text), "limit", "list_recipe_runs_cmd",
+                        "list_recipe_runs_cmd", "limit"));
+  // A command without arguments does not mind.
+  reply = harness.send("hello", std::nullopt);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(testing::wait_for(*reply).body, R"("hello")");
+}
+
+// ---- State ------------------------------------------------------------------------------
+
+TEST(Dispatcher, WithoutStateOnlyTheCommandsThatTakeNoneAnswer) {
+  DispatchHarness harness(table_with_test_rows(), /*with_state=*/false);
+  for (std::string_view command : {"get_media_count", "double_it"}) {
+    SCOPED_TRACE(command);
+    const Reply reply = harness.call(command, R"({"n":1})");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.body.starts_with(
+        fmt::format("state not managed for field `state` on command `{}`", command)))
+        << reply.body;
+  }
+  EXPECT_EQ(harness.call("list_library_profiles_cmd").body,
+            R"([{"id":1,"name":"Main library","slug":"main"}])");
+  EXPECT_TRUE(harness.call("get_smart_label_taxonomy").body.starts_with(R"(["wedding",)"));
+  // pick_folder reaches the dialogs through the application handle.
+  EXPECT_EQ(harness.call("pick_folder").body, R"("/picked/folder")");
+  harness.dialogs->picked.reset();
+  EXPECT_EQ(harness.call("pick_folder").body, "null");
+}
+
+// ---- The catalogue lock and panics -------------------------------------------------------
+
+TEST(Dispatcher, APanicUnderTheLockPoisonsItForCatalogueCommandsOnly) {
+  PanicRecorder panics;
+  DispatchHarness harness(table_with_test_rows());
+  ASSERT_EQ(harness.call("read_catalog").body, "1");
+
+  const Reply panicked = harness.call("panic_under_lock");
+  EXPECT_FALSE(panicked.ok);
+  EXPECT_EQ(panicked.body, "command panic_under_lock panicked: boom");
+  EXPECT_EQ(panics.messages(), std::vector<std::string>{"boom"});
+  EXPECT_TRUE(harness.state->db->is_poisoned());
+
+  for (std::string_view command : {"read_catalog", "get_media_count", "list_library_folders"}) {
+    SCOPED_TRACE(command);
+    const Reply reply = harness.call(command);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, kPoisoned);
+  }
+  // Commands that need no catalogue keep working, and so does the command thread.
+  const Reply taxonomy = harness.call("get_smart_label_taxonomy");
+  EXPECT_TRUE(taxonomy.ok);
+  EXPECT_TRUE(taxonomy.body.ends_with(R"("document_scan","technical_reference"])"));
+}
+
+TEST(Dispatcher, ATaskThatPanicsIsAnsweredWithItsJoinFailureText) {
+  PanicRecorder panics;
+  DispatchHarness harness(table_with_test_rows());
+  struct Case {
+    std::string_view command;
+    std::string pattern;
+  };
+  const std::vector<Case> cases = {
+      {"panic_in_work",
+       R"(panic_in_work worker failed: task \d+ panicked with message "disk \\"gone\\"")"},
+      {"panic_in_work_bare", R"(task \d+ panicked with message "disk \\"gone\\"")"},
+      {"panic_in_work_without_text",
+       R"(panic_in_work_without_text worker failed: task \d+ panicked)"},
+      {"panic_in_task",
+       R"(panic_in_task worker failed: task \d+ panicked with message "bad task")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Reply reply = harness.call(c.command);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(std::regex_match(reply.body, std::regex(c.pattern))) << reply.body;
+  }
+  // Every panic went to the hook first.
+  EXPECT_EQ(panics.messages().size(), cases.size());
+  // The runtime goes on serving tasks.
+  EXPECT_EQ(harness.call("double_it", R"({"n":21})").body, "42");
+}
+
+// ---- Order and concurrency ---------------------------------------------------------------
+
+TEST(Dispatcher, SyncCommandsQueueInArrivalOrderWhileTasksRunBeside) {
+  DispatchHarness harness(table_with_test_rows());
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  auto send_recording = [&](std::string_view command, std::string_view arguments) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    auto answer = promise->get_future();
+    EXPECT_TRUE(harness.dispatcher->dispatch(Invocation{
+        .command = std::string(command),
+        .arguments = Json::parse(arguments),
+        .reply =
+            [&, promise, command = std::string(command)](Reply reply) {
+              {
+                std::lock_guard lock(order_mutex);
+                order.push_back(command);
+              }
+              promise->set_value(std::move(reply));
+            },
+    }));
+    return answer;
+  };
+
+  std::future<Reply> blocked;
+  std::future<Reply> queued;
+  {
+    // The test holds the catalogue: the first command waits for it on the command thread.
+    auto held = harness.state->db->lock();
+    ASSERT_TRUE(held.has_value());
+    blocked = send_recording("read_catalog", "{}");
+    queued = send_recording("hello", "{}");
+    // A task is not held up by the waiting command.
+    auto task = send_recording("double_it", R"({"n":2})");
+    EXPECT_EQ(testing::wait_for(task).body, "4");
+  }
+  EXPECT_EQ(testing::wait_for(blocked).body, "1");
+  EXPECT_EQ(testing::wait_for(queued).body, R"("hello")");
+  EXPECT_EQ(order, (std::vector<std::string>{"double_it", "read_catalog", "hello"}));
+}
+
+}  // namespace
+}  // namespace sorvi::app
