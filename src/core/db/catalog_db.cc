@@ -1,8 +1,48 @@
 #include "core/db/catalog_db.h"
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+#include "core/db/schema.h"
+
 namespace sorvi::db {
+
+namespace {
+
+// Fewer media rows than this are read quickly whatever plan the database chooses.
+constexpr std::int64_t kRowsWorthStatistics = 1000;
+
+std::optional<std::int64_t> first_integer(Connection& connection, std::string_view sql) {
+  Result<Statement> statement = connection.prepare(sql);
+  if (!statement) return std::nullopt;
+  Result<bool> row = statement->step();
+  if (!row || !*row) return std::nullopt;
+  Result<std::int64_t> value = statement->column_int(0);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+// The query planner chooses between walking the newest-first index and looking rows up
+// by a filter's index from the statistics ANALYZE keeps; without them a media type
+// looks as selective as a day. They are renewed when the library has grown or shrunk
+// twofold since, which takes a tenth of a second at 100,000 items.
+void refresh_statistics_if_stale(Connection& connection) {
+  const std::optional<std::int64_t> rows =
+      first_integer(connection, "SELECT COUNT(*) FROM media_items");
+  if (!rows || *rows < kRowsWorthStatistics) return;
+  const std::optional<std::int64_t> analysed = first_integer(
+      connection,
+      "SELECT CAST(stat AS INTEGER) FROM sqlite_stat1 WHERE tbl = 'media_items' AND "
+      "idx = 'sqlite_autoindex_media_items_1'");
+  if (analysed && *rows <= 2 * *analysed && *analysed <= 2 * *rows) return;
+  // Statistics only steer plans: a failure (another connection holding the write lock
+  // past the busy timeout, a read-only file) leaves the old plans, never a failed open.
+  (void)connection.exec("ANALYZE");
+}
+
+}  // namespace
 
 Result<CatalogDb> open_database(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
@@ -13,9 +53,13 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
 
   Result<Connection> connection = Connection::open(path);
   if (!connection) return fail(std::move(connection.error()));
-  if (Status pragmas = connection->exec("PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;"); !pragmas) {
-    return fail(std::move(pragmas.error()));
+  Status pragmas =
+      connection->exec("PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=NORMAL;");
+  if (!pragmas) return fail(std::move(pragmas.error()));
+  if (Status migrated = migrate_schema(*connection); !migrated) {
+    return fail(std::move(migrated.error()));
   }
+  refresh_statistics_if_stale(*connection);
   return CatalogDb(std::move(*connection));
 }
 

@@ -1,10 +1,9 @@
 #include "core/db/sqlite.h"
 
 #include <limits>
+#include <unordered_map>
 
 #include <sqlite3.h>
-
-#include "base/text.h"
 
 namespace sorvi::db {
 
@@ -15,9 +14,90 @@ AppError error_of(sqlite3* db, int code) {
   return AppError(sqlite3_errstr(code));
 }
 
+// Where a text stops being valid UTF-8, in the words the catalogue's readers have
+// always used: "invalid utf-8 sequence of N bytes from index I", or "incomplete utf-8
+// byte sequence from index I" when the text ends inside a character. None when valid.
+std::optional<std::string> utf8_error(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t width = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      width = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      width = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      width = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    // The bytes that still fit a character before the first one that does not.
+    std::size_t fitting = 1;
+    while (width != 0 && fitting < width) {
+      if (pos + fitting >= text.size()) {
+        return fmt::format("incomplete utf-8 byte sequence from index {}", pos);
+      }
+      const unsigned char next = byte(pos + fitting);
+      const bool fits = fitting == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
+      if (!fits) break;
+      ++fitting;
+    }
+    if (width == 0 || fitting < width) {
+      return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fitting, pos);
+    }
+    pos += width;
+  }
+  return std::nullopt;
+}
+
+constexpr const char* kTypeNames[] = {"", "Integer", "Real", "Text", "Blob", "Null"};
+
 }  // namespace
 
+// Prepared statements by their text. Statements are lent out (removed) while in use,
+// so two users of one text never share a handle; a text in use twice gets a second
+// handle, which is dropped when it comes back to a full slot.
+class StatementCache {
+ public:
+  static constexpr std::size_t kCapacity = 64;
+
+  Statement::Handle take(const std::string& sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) return nullptr;
+    Statement::Handle handle = std::move(found->second);
+    statements_.erase(found);
+    return handle;
+  }
+
+  void give_back(Statement::Handle handle) {
+    sqlite3_reset(handle.get());
+    sqlite3_clear_bindings(handle.get());
+    if (statements_.size() >= kCapacity) return;  // finalised here
+    std::string sql = sqlite3_sql(handle.get());
+    statements_.try_emplace(std::move(sql), std::move(handle));
+  }
+
+ private:
+  std::unordered_map<std::string, Statement::Handle> statements_;
+};
+
 void Connection::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+Connection::~Connection() {
+  // Cached statements must be finalised before the connection closes.
+  cache_.reset();
+}
 
 Result<Connection> Connection::open(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
@@ -28,6 +108,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
   if (code != SQLITE_OK) return fail(error_of(raw, code));
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
+  sqlite3_limit(raw, SQLITE_LIMIT_VARIABLE_NUMBER, kMaxBoundParameters);
   return connection;
 }
 
@@ -45,16 +126,33 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
   const int code = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw,
                                       nullptr);
+  Statement::Handle handle(raw);
   if (code != SQLITE_OK) return fail(error_of(db_.get(), code));
-  return Statement(db_.get(), raw);
+  return Statement(db_.get(), std::move(handle), nullptr);
+}
+
+Result<Statement> Connection::prepare_cached(std::string_view sql) {
+  if (Statement::Handle handle = cache_->take(std::string(sql))) {
+    return Statement(db_.get(), std::move(handle), cache_.get());
+  }
+  Result<Statement> statement = prepare(sql);
+  if (statement) statement->cache_ = cache_.get();
+  return statement;
 }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 int Connection::changes() const { return sqlite3_changes(db_.get()); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
-AppError Connection::last_error() const { return AppError(sqlite3_errmsg(db_.get())); }
 
 void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+Statement::Statement(sqlite3* db, Handle stmt, StatementCache* cache)
+    : db_(db), stmt_(std::move(stmt)), cache_(cache) {}
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() {
+  if (cache_ && stmt_) cache_->give_back(std::move(stmt_));
+}
 
 Status Statement::check(int code) const {
   if (code == SQLITE_OK) return {};
@@ -77,8 +175,13 @@ Status Statement::bind_text(int index, std::string_view value) {
 }
 
 Status Statement::bind_blob(int index, std::string_view bytes) {
-  return check(sqlite3_bind_blob64(stmt_.get(), index, bytes.data(), bytes.size(),
-                                   SQLITE_TRANSIENT));
+  // A zero-length blob, not NULL, even for an empty view without storage.
+  return check(sqlite3_bind_blob64(stmt_.get(), index, bytes.data() ? bytes.data() : "",
+                                   bytes.size(), SQLITE_TRANSIENT));
+}
+
+Status Statement::bind_value(int index, const SqlValue& value) {
+  return std::visit([&](const auto& v) { return bind(index, v); }, value);
 }
 
 Result<bool> Statement::step() {
@@ -96,27 +199,24 @@ Status Statement::run() {
   }
 }
 
-Status Statement::reset() {
+void Statement::reset() {
   sqlite3_reset(stmt_.get());
-  return check(sqlite3_clear_bindings(stmt_.get()));
+  sqlite3_clear_bindings(stmt_.get());
 }
 
 Statement::Type Statement::column_type(int column) const {
   return static_cast<Type>(sqlite3_column_type(stmt_.get(), column));
 }
 
-int Statement::column_count() const { return sqlite3_column_count(stmt_.get()); }
-
-AppError Statement::column_error(int column, std::string_view wanted) const {
-  static constexpr const char* kNames[] = {"", "Integer", "Real", "Text", "Blob", "Null"};
-  const int type = sqlite3_column_type(stmt_.get(), column);
+AppError Statement::type_error(int column) const {
   const char* name = sqlite3_column_name(stmt_.get(), column);
-  return AppError::format("Invalid column type {} at index: {}, name: {} (expected {})",
-                          kNames[type], column, name ? name : "", wanted);
+  return AppError::format("Invalid column type {} at index: {}, name: {}",
+                          kTypeNames[static_cast<int>(column_type(column))], column,
+                          name ? name : "");
 }
 
 Result<std::int64_t> Statement::column_int(int column) const {
-  if (column_type(column) != Type::kInteger) return fail(column_error(column, "integer"));
+  if (column_type(column) != Type::kInteger) return fail(type_error(column));
   return sqlite3_column_int64(stmt_.get(), column);
 }
 
@@ -138,20 +238,26 @@ Result<std::optional<std::int32_t>> Statement::column_optional_int32(int column)
   return std::optional<std::int32_t>(static_cast<std::int32_t>(**value));
 }
 
+Result<double> Statement::column_real(int column) const {
+  const Type type = column_type(column);
+  if (type != Type::kInteger && type != Type::kReal) return fail(type_error(column));
+  return sqlite3_column_double(stmt_.get(), column);
+}
+
 Result<std::optional<double>> Statement::column_optional_real(int column) const {
-  switch (column_type(column)) {
-    case Type::kNull: return std::optional<double>();
-    case Type::kInteger:
-    case Type::kReal: return std::optional<double>(sqlite3_column_double(stmt_.get(), column));
-    default: return fail(column_error(column, "real"));
-  }
+  if (column_type(column) == Type::kNull) return std::optional<double>();
+  Result<double> value = column_real(column);
+  if (!value) return fail(std::move(value.error()));
+  return std::optional<double>(*value);
 }
 
 Result<std::string> Statement::column_text(int column) const {
-  if (column_type(column) != Type::kText) return fail(column_error(column, "text"));
+  if (column_type(column) != Type::kText) return fail(type_error(column));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
   std::string text(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
-  if (!is_valid_utf8(text)) return fail("invalid utf-8 sequence at index {}", column);
+  if (std::optional<std::string> bad = utf8_error(text)) {
+    return fail("Conversion error from type Text at index: {}, {}", column, *bad);
+  }
   return text;
 }
 
@@ -162,13 +268,40 @@ Result<std::optional<std::string>> Statement::column_optional_text(int column) c
   return std::optional<std::string>(std::move(*text));
 }
 
-Result<std::optional<std::string>> Statement::column_optional_blob(int column) const {
-  const Type type = column_type(column);
-  if (type == Type::kNull) return std::optional<std::string>();
-  if (type != Type::kBlob) return fail(column_error(column, "blob"));
+Result<std::string> Statement::column_blob(int column) const {
+  if (column_type(column) != Type::kBlob) return fail(type_error(column));
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_.get(), column));
-  return std::optional<std::string>(
-      std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column))));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column));
+  return bytes ? std::string(bytes, size) : std::string();
+}
+
+Result<Transaction> Transaction::begin(Connection& connection) {
+  if (Status begun = connection.exec("BEGIN DEFERRED"); !begun) return fail(std::move(begun.error()));
+  return Transaction(connection);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)) {}
+
+Transaction::~Transaction() {
+  if (connection_) roll_back();
+}
+
+void Transaction::roll_back() {
+  // A failed ROLLBACK leaves nothing better to do: SQLite ends the transaction itself
+  // on the errors that make a rollback fail.
+  if (connection_->in_transaction()) (void)connection_->exec("ROLLBACK");
+  connection_ = nullptr;
+}
+
+Status Transaction::commit() {
+  Status committed = connection_->exec("COMMIT");
+  if (committed) {
+    connection_ = nullptr;
+  } else {
+    roll_back();
+  }
+  return committed;
 }
 
 }  // namespace sorvi::db

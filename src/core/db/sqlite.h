@@ -1,9 +1,12 @@
 #pragma once
-// A thin RAII layer over SQLite: a connection and its prepared statements. Every
-// SQLite failure becomes an AppError holding SQLite's own message.
+// A thin RAII layer over SQLite: a connection, its prepared statements (with a small
+// per-connection cache of fixed statement texts), typed binds and column reads, and a
+// transaction guard. Every SQLite failure becomes an AppError holding SQLite's own
+// message; a column read of the wrong storage class fails with
+// "Invalid column type {class} at index: {i}, name: {name}".
 //
 // A Connection and its Statements are used by one thread at a time; CatalogDb's mutex
-// provides that.
+// provides that. A Statement or Transaction must not outlive its Connection.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "base/app_error.h"
 
@@ -19,30 +24,55 @@ struct sqlite3_stmt;
 
 namespace sorvi::db {
 
+// The most numbered parameters one statement may bind; set on every connection at
+// open, so that a statement fails the same way whatever SQLite build runs it.
+inline constexpr int kMaxBoundParameters = 32766;
+
+// A value bound to a parameter: an integer, a real or a text.
+using SqlValue = std::variant<std::int64_t, double, std::string>;
+
+// Bytes bound as a BLOB (a text is bound as TEXT).
+struct Blob {
+  std::string_view bytes;
+};
+
 class Statement;
+class StatementCache;
 
 class Connection {
  public:
   // Opens read-write, creating the file when missing, with URI names, extended result
-  // codes and a busy timeout of 5000 ms. SQLite's own mutex is off: the owner
-  // serialises every use.
+  // codes, a busy timeout of 5000 ms and at most kMaxBoundParameters parameters per
+  // statement. SQLite's own mutex is off: the owner serialises every use.
   static Result<Connection> open(const std::filesystem::path& path);
 
-  Connection(Connection&&) noexcept = default;
-  Connection& operator=(Connection&&) noexcept = default;
+  Connection(Connection&&) noexcept;
+  Connection& operator=(Connection&&) noexcept;
+  ~Connection();
 
   // Runs one or more statements that return no rows of interest.
   Status exec(std::string_view sql);
 
-  // Prepares one statement. The Statement must not outlive this Connection.
+  // Prepares one statement, freshly.
   Result<Statement> prepare(std::string_view sql);
+
+  // Prepares one statement, or takes the prepared one of the same text from the cache.
+  // The statement goes back to the cache, reset and unbound, when it is destroyed. For
+  // fixed statement texts; texts built per call (id lists) use prepare().
+  Result<Statement> prepare_cached(std::string_view sql);
+
+  // prepare_cached() with the arguments bound at parameters 1, 2, ... (see
+  // Statement::bind), ready to step.
+  template <class... Args>
+  Result<Statement> query(std::string_view sql, const Args&... args);
+
+  // query() stepped to its end, for statements that return no rows of interest.
+  template <class... Args>
+  Status execute(std::string_view sql, const Args&... args);
 
   std::int64_t last_insert_rowid() const;
   int changes() const;
   bool in_transaction() const;
-
-  // The error of the last failed call on this connection.
-  AppError last_error() const;
 
   sqlite3* handle() const { return db_.get(); }
 
@@ -50,55 +80,135 @@ class Connection {
   struct Closer {
     void operator()(sqlite3* db) const;
   };
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
 
+  // Declared before the cache so that cached statements are finalised first.
   std::unique_ptr<sqlite3, Closer> db_;
+  std::unique_ptr<StatementCache> cache_;  // stable address: statements point to it
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
 class Statement {
  public:
-  Statement(Statement&&) noexcept = default;
-  Statement& operator=(Statement&&) noexcept = default;
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+  ~Statement();
 
   Status bind_null(int index);
   Status bind_int(int index, std::int64_t value);
   Status bind_real(int index, double value);
   Status bind_text(int index, std::string_view value);
   Status bind_blob(int index, std::string_view bytes);
+  Status bind_value(int index, const SqlValue& value);
+
+  // Binds by the value's type: integers and booleans as integers (true is 1), reals,
+  // texts, Blob, SqlValue, and an absent optional as NULL.
+  template <class T>
+  Status bind(int index, const T& value);
+
+  // Binds the arguments at parameters 1, 2, ... in order.
+  template <class... Args>
+  Status bind_all(const Args&... args) {
+    int index = 0;
+    Status status;
+    ((status = status ? bind(++index, args) : status), ...);
+    return status;
+  }
 
   // Advances to the next row: true for a row, false when done.
   Result<bool> step();
   // Steps to the end, for statements that return no rows.
   Status run();
-  Status reset();
+  // Rewinds the statement and clears its bindings.
+  void reset();
 
   // Storage class of a column of the current row.
   enum class Type { kInteger = 1, kReal = 2, kText = 3, kBlob = 4, kNull = 5 };
   Type column_type(int column) const;
-  int column_count() const;
 
-  // Typed reads of the current row. A read of a value whose storage class does not
-  // fit fails, as does text that is not valid UTF-8.
+  // Typed reads of the current row. INTEGER reads as an integer; INTEGER or REAL as a
+  // real; TEXT (valid UTF-8) as text; BLOB as bytes; NULL only as an absent optional.
+  // Anything else fails with the column's index and name.
   Result<std::int64_t> column_int(int column) const;
   Result<std::optional<std::int64_t>> column_optional_int(int column) const;
   Result<std::optional<std::int32_t>> column_optional_int32(int column) const;
+  Result<double> column_real(int column) const;
   Result<std::optional<double>> column_optional_real(int column) const;
   Result<std::string> column_text(int column) const;
   Result<std::optional<std::string>> column_optional_text(int column) const;
-  Result<std::optional<std::string>> column_optional_blob(int column) const;
+  Result<std::string> column_blob(int column) const;
 
  private:
   friend class Connection;
+  friend class StatementCache;
   struct Finalizer {
     void operator()(sqlite3_stmt* stmt) const;
   };
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  using Handle = std::unique_ptr<sqlite3_stmt, Finalizer>;
+  Statement(sqlite3* db, Handle stmt, StatementCache* cache);
   Status check(int code) const;
-  AppError column_error(int column, std::string_view wanted) const;
+  AppError type_error(int column) const;
 
-  sqlite3* db_;  // not owned
-  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+  sqlite3* db_;                      // not owned
+  Handle stmt_;
+  StatementCache* cache_ = nullptr;  // not owned; where the statement returns, if any
+};
+
+template <class T>
+Status Statement::bind(int index, const T& value) {
+  if constexpr (std::is_same_v<T, std::nullopt_t>) {
+    return bind_null(index);
+  } else if constexpr (requires { value.has_value(); *value; }) {
+    return value ? bind(index, *value) : bind_null(index);
+  } else if constexpr (std::is_same_v<T, SqlValue>) {
+    return bind_value(index, value);
+  } else if constexpr (std::is_same_v<T, Blob>) {
+    return bind_blob(index, value.bytes);
+  } else if constexpr (std::is_integral_v<T>) {
+    return bind_int(index, static_cast<std::int64_t>(value));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return bind_real(index, static_cast<double>(value));
+  } else {
+    static_assert(std::is_convertible_v<const T&, std::string_view>, "no binding for this type");
+    return bind_text(index, std::string_view(value));
+  }
+}
+
+template <class... Args>
+Result<Statement> Connection::query(std::string_view sql, const Args&... args) {
+  Result<Statement> statement = prepare_cached(sql);
+  if (!statement) return statement;
+  if (Status bound = statement->bind_all(args...); !bound) return std::unexpected(std::move(bound.error()));
+  return statement;
+}
+
+template <class... Args>
+Status Connection::execute(std::string_view sql, const Args&... args) {
+  Result<Statement> statement = query(sql, args...);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  return statement->run();
+}
+
+// A transaction begun with "BEGIN DEFERRED". Unless committed, it is rolled back when
+// destroyed. A failed COMMIT is rolled back too when the connection is still inside
+// the transaction (the rollback's own failure is ignored).
+class Transaction {
+ public:
+  static Result<Transaction> begin(Connection& connection);
+
+  Transaction(Transaction&& other) noexcept;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+
+  Status commit();
+
+ private:
+  explicit Transaction(Connection& connection) : connection_(&connection) {}
+  void roll_back();
+
+  Connection* connection_;  // not owned; null once committed or rolled back
 };
 
 }  // namespace sorvi::db

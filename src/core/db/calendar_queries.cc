@@ -1,0 +1,133 @@
+#include "core/db/calendar_queries.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/db/media_columns.h"
+#include "core/db/media_filter_sql.h"
+#include "core/db/query_text.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+constexpr std::string_view kCaptureOrModified =
+    "COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)";
+
+std::string day_expression(bool use_mtime_fallback) {
+  return use_mtime_fallback ? fmt::format("date({})", kCaptureOrModified)
+                            : std::string("date(captured_at)");
+}
+
+// The slim select list: MediaItem's 37 columns in field order, text columns blanked.
+constexpr std::string_view kSlimColumns =
+    "id, '' AS file_path, '' AS file_name, file_size, file_hash, media_type, width, height, "
+    "captured_at, gps_lat, gps_lon, NULL AS camera_make, NULL AS camera_model, NULL AS lens, "
+    "iso, aperture, NULL AS shutter_speed, focal_length, duration_secs, NULL AS thumbnail_path, "
+    "phash, blur_score, aesthetic_score, NULL AS scene_tags, NULL AS indoor_outdoor, "
+    "face_count, NULL AS transcript, place_country, place_city, NULL AS indexed_at, "
+    "NULL AS modified_at, COALESCE(is_protected, 0), NULL AS curation_label, "
+    "NULL AS cleanup_reviewed_at, highlight_score, COALESCE(is_duplicate_extra, 0), "
+    "COALESCE(capture_kind, 'camera')";
+
+Result<std::vector<MediaItem>> newest_first(CatalogDb& db, std::string_view columns,
+                                            std::int64_t limit) {
+  const std::string sql = fmt::format(
+      "SELECT {}\nFROM media_items\nORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
+      "LIMIT ?1",
+      columns);
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query(sql, std::max<std::int64_t>(limit, 1));
+  if (!statement) return fail(std::move(statement.error()));
+  return collect_rows(*statement, map_media_row);
+}
+
+}  // namespace
+
+BuiltQuery calendar_range_query(std::string_view start, std::string_view end_exclusive,
+                                const MediaFilter& filter, bool use_mtime_fallback) {
+  FilterSql conditions = build_media_filter_sql(filter, 3);
+  const std::string day = day_expression(use_mtime_fallback);
+  BuiltQuery query;
+  query.sql = fmt::format(
+      "SELECT date({0}) AS d, COUNT(*) AS n\nFROM media_items\nWHERE {0} IS NOT NULL\n"
+      "AND date({0}) >= date(?1)\nAND date({0}) < date(?2)\n{1}\nGROUP BY date({0})\n"
+      "ORDER BY d",
+      day, conditions.sql);
+  query.values.emplace_back(std::string(start));
+  query.values.emplace_back(std::string(end_exclusive));
+  std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(query.values));
+  return query;
+}
+
+Result<std::vector<CalendarDayCount>> calendar_range_counts(CatalogDb& db, std::string_view start,
+                                                            std::string_view end_exclusive,
+                                                            const MediaFilter& filter,
+                                                            bool use_mtime_fallback) {
+  const BuiltQuery query = calendar_range_query(start, end_exclusive, filter, use_mtime_fallback);
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  return collect_rows(*statement, calendar_day_row);
+}
+
+Result<std::optional<CalendarBounds>> library_calendar_bounds(CatalogDb& db,
+                                                              const MediaFilter& filter,
+                                                              bool use_mtime_fallback) {
+  FilterSql conditions = build_media_filter_sql(filter, 1);
+  const BuiltQuery query{
+      fmt::format("SELECT MIN(d), MAX(d) FROM (SELECT date({0}) AS d FROM media_items WHERE {0} "
+                  "IS NOT NULL{1})",
+                  day_expression(use_mtime_fallback), conditions.sql),
+      std::move(conditions.values)};
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  Result<std::optional<std::optional<CalendarBounds>>> bounds =
+      first_row(*statement, [](const Statement& row) -> Result<std::optional<CalendarBounds>> {
+        std::optional<std::string> min, max;
+        ColumnReader r(row);
+        r.read(min, &Statement::column_optional_text);
+        r.read(max, &Statement::column_optional_text);
+        if (min && max) return r.finish(std::optional<CalendarBounds>({*min, *max}));
+        return r.finish(std::optional<CalendarBounds>());
+      });
+  if (!bounds) return fail(std::move(bounds.error()));
+  return bounds->value_or(std::nullopt);
+}
+
+Result<std::vector<MediaItem>> list_media_for_calendar_date(
+    CatalogDb& db, std::string_view day, std::string_view sort_key, bool ascending,
+    std::int64_t limit, std::int64_t offset, const MediaFilter& filter, bool use_mtime_fallback) {
+  FilterSql conditions = build_media_filter_sql(filter, 2);
+  const std::size_t k = conditions.values.size();
+  std::string_view column = media_sort_column(sort_key);
+  if (column == "captured_at" && use_mtime_fallback) column = kCaptureOrModified;
+  BuiltQuery query;
+  query.sql = fmt::format(
+      "SELECT {0}\nFROM media_items\nWHERE date({1}) = date(?1)\n{2}\n"
+      "ORDER BY ({3} IS NULL), {3} {4}, id ASC\nLIMIT ?{5} OFFSET ?{6}",
+      media_list_columns(), day_expression(use_mtime_fallback), conditions.sql, column,
+      sort_direction(ascending), k + 2, k + 3);
+  query.values.emplace_back(std::string(day));
+  std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(query.values));
+  query.values.emplace_back(limit);
+  query.values.emplace_back(offset);
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  return collect_rows(*statement, map_media_row);
+}
+
+Result<std::vector<MediaItem>> list_media_recent(CatalogDb& db, std::int64_t limit) {
+  static const std::string columns = media_columns_without({"transcript", "scene_tags"});
+  return newest_first(db, columns, limit);
+}
+
+Result<std::vector<MediaItem>> list_media_slim(CatalogDb& db, std::int64_t limit) {
+  return newest_first(db, kSlimColumns, limit);
+}
+
+}  // namespace sorvi::db

@@ -1,0 +1,173 @@
+#include "core/db/media_queries.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/db/face_previews.h"
+#include "core/db/media_columns.h"
+#include "core/db/media_filter_sql.h"
+#include "core/db/query_text.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+// Runs a prepared and bound statement of media rows.
+Result<std::vector<MediaItem>> media_rows(Statement& statement) {
+  return collect_rows(statement, map_media_row);
+}
+
+Result<std::int64_t> count_of(Statement& statement) {
+  Result<std::optional<std::int64_t>> count = first_row(statement, int_row);
+  if (!count) return fail(std::move(count.error()));
+  return count->value_or(0);
+}
+
+}  // namespace
+
+Result<Statement> prepare_query(Connection& connection, const BuiltQuery& query) {
+  Result<Statement> statement = connection.prepare_cached(query.sql);
+  if (!statement) return statement;
+  for (std::size_t i = 0; i < query.values.size(); ++i) {
+    Status bound = statement->bind_value(static_cast<int>(i) + 1, query.values[i]);
+    if (!bound) return fail(std::move(bound.error()));
+  }
+  return statement;
+}
+
+Result<std::vector<MediaItem>> list_media_items(CatalogDb& db, std::int64_t offset,
+                                                std::int64_t limit, std::string_view sort_key,
+                                                bool ascending) {
+  const std::string_view column = media_sort_column(sort_key);
+  const std::string sql = fmt::format(
+      "SELECT {0}\nFROM media_items\nORDER BY ({1} IS NULL), {1} {2}, id ASC\nLIMIT ?1 OFFSET ?2",
+      media_list_columns(), column, sort_direction(ascending));
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query(sql, limit, offset);
+  if (!statement) return fail(std::move(statement.error()));
+  return media_rows(*statement);
+}
+
+BuiltQuery media_filtered_query(std::int64_t offset, std::int64_t limit,
+                                std::string_view sort_key, bool ascending,
+                                const MediaFilter& filter) {
+  FilterSql conditions = build_media_filter_sql(filter, 1);
+  const std::size_t k = conditions.values.size();
+  const std::string_view column = media_sort_column(sort_key);
+  BuiltQuery query;
+  query.sql = fmt::format(
+      "SELECT {0}\nFROM media_items\nWHERE 1=1{1}\nORDER BY ({2} IS NULL), {2} {3}, id ASC\n"
+      "LIMIT ?{4} OFFSET ?{5}",
+      media_list_columns(), conditions.sql, column, sort_direction(ascending), k + 1, k + 2);
+  query.values = std::move(conditions.values);
+  query.values.emplace_back(std::max<std::int64_t>(limit, 1));
+  query.values.emplace_back(std::max<std::int64_t>(offset, 0));
+  return query;
+}
+
+Result<std::vector<MediaItem>> list_media_filtered(CatalogDb& db, std::int64_t offset,
+                                                   std::int64_t limit, std::string_view sort_key,
+                                                   bool ascending, const MediaFilter& filter) {
+  const BuiltQuery query = media_filtered_query(offset, limit, sort_key, ascending, filter);
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  return media_rows(*statement);
+}
+
+Result<std::vector<MediaItem>> search_media_text(CatalogDb& db, std::string_view text) {
+  static const std::string sql = fmt::format(
+      "SELECT {}\nFROM media_items\n"
+      "WHERE file_name LIKE ?1 OR transcript LIKE ?1 OR scene_tags LIKE ?1\n"
+      "OR id IN (SELECT media_id FROM tags WHERE tag_key = 'sorvi_user' AND tag_value LIKE ?1)\n"
+      "LIMIT 200",
+      media_list_columns());
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query(sql, fmt::format("%{}%", text));
+  if (!statement) return fail(std::move(statement.error()));
+  return media_rows(*statement);
+}
+
+BuiltQuery media_for_map_query() {
+  return {fmt::format("SELECT {}\nFROM media_items\n"
+                      "WHERE (gps_lat IS NOT NULL AND gps_lon IS NOT NULL)\n"
+                      "OR (place_country IS NOT NULL AND TRIM(place_country) != '')\n"
+                      "OR (place_city IS NOT NULL AND TRIM(place_city) != '')\n"
+                      "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
+                      "LIMIT {}",
+                      media_list_columns(), 20000),
+          {}};
+}
+
+Result<std::vector<MediaItem>> get_media_for_map(CatalogDb& db) {
+  static const BuiltQuery query = media_for_map_query();
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  return media_rows(*statement);
+}
+
+Result<std::vector<MediaItem>> list_media_after_id(CatalogDb& db, std::int64_t after_id,
+                                                   std::int64_t limit) {
+  static const std::string sql = fmt::format(
+      "SELECT {}\nFROM media_items\nWHERE id > ?1\nORDER BY id ASC\nLIMIT ?2",
+      media_list_columns());
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query(sql, after_id, std::max<std::int64_t>(limit, 1));
+  if (!statement) return fail(std::move(statement.error()));
+  return media_rows(*statement);
+}
+
+Result<std::int64_t> count_media_items(CatalogDb& db) {
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query("SELECT COUNT(*) FROM media_items");
+  if (!statement) return fail(std::move(statement.error()));
+  return count_of(*statement);
+}
+
+Result<std::int64_t> count_media_by_type(CatalogDb& db, std::string_view media_type) {
+  auto connection = db.lock();
+  Result<Statement> statement =
+      connection->query("SELECT COUNT(*) FROM media_items WHERE media_type = ?1", media_type);
+  if (!statement) return fail(std::move(statement.error()));
+  return count_of(*statement);
+}
+
+Result<std::int64_t> delete_media_by_path(CatalogDb& db, const std::vector<std::string>& paths) {
+  std::vector<std::int64_t> ids;
+  {
+    auto connection = db.lock();
+    for (const std::string& path : paths) {
+      Result<Statement> select =
+          connection->query("SELECT id FROM media_items WHERE file_path = ?1", path);
+      if (!select) return fail(std::move(select.error()));
+      Result<std::optional<std::int64_t>> id = first_row(*select, int_row);
+      if (!id) return fail(std::move(id.error()));
+      if (*id) ids.push_back(**id);
+    }
+  }
+  std::int64_t deleted = 0;
+  for (std::int64_t id : ids) {
+    if (Status removed = delete_face_preview_files(db, id); !removed) {
+      return fail(std::move(removed.error()));
+    }
+    auto connection = db.lock();
+    // Tags first: their reference to the row has no delete action. Both deletes in one
+    // transaction, so a row never loses its tags and stays.
+    Result<Transaction> transaction = Transaction::begin(*connection);
+    if (!transaction) return fail(std::move(transaction.error()));
+    for (std::string_view sql :
+         {"DELETE FROM tags WHERE media_id = ?1", "DELETE FROM media_items WHERE id = ?1"}) {
+      if (Status done = connection->execute(sql, id); !done) return fail(std::move(done.error()));
+    }
+    // The count is of the media row, the statement that ran last.
+    const int changed = connection->changes();
+    if (Status committed = transaction->commit(); !committed) return fail(std::move(committed.error()));
+    deleted += changed;
+  }
+  return deleted;
+}
+
+}  // namespace sorvi::db

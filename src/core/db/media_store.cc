@@ -1,0 +1,122 @@
+#include "core/db/media_store.h"
+
+#include <fmt/format.h>
+
+#include "core/db/media_columns.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+constexpr std::string_view kUpsert = R"(INSERT INTO media_items (
+    file_path, file_name, file_size, file_hash, media_type, width, height, captured_at,
+    gps_lat, gps_lon, camera_make, camera_model, lens, iso, aperture, shutter_speed,
+    focal_length, duration_secs, thumbnail_path, phash, blur_score, aesthetic_score,
+    scene_tags, indoor_outdoor, face_count, transcript, place_country, place_city,
+    modified_at, is_protected, curation_label, cleanup_reviewed_at, capture_kind
+) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
+    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33)
+ON CONFLICT(file_path) DO UPDATE SET
+    file_name=excluded.file_name,
+    file_size=excluded.file_size,
+    file_hash=COALESCE(excluded.file_hash, file_hash),
+    media_type=excluded.media_type,
+    width=excluded.width,
+    height=excluded.height,
+    captured_at=COALESCE(excluded.captured_at, captured_at),
+    gps_lat=COALESCE(excluded.gps_lat, gps_lat),
+    gps_lon=COALESCE(excluded.gps_lon, gps_lon),
+    camera_make=COALESCE(excluded.camera_make, camera_make),
+    camera_model=COALESCE(excluded.camera_model, camera_model),
+    lens=COALESCE(excluded.lens, lens),
+    iso=COALESCE(excluded.iso, iso),
+    aperture=COALESCE(excluded.aperture, aperture),
+    shutter_speed=COALESCE(excluded.shutter_speed, shutter_speed),
+    focal_length=COALESCE(excluded.focal_length, focal_length),
+    duration_secs=COALESCE(excluded.duration_secs, duration_secs),
+    thumbnail_path=COALESCE(excluded.thumbnail_path, thumbnail_path),
+    phash=COALESCE(excluded.phash, phash),
+    blur_score=COALESCE(excluded.blur_score, blur_score),
+    aesthetic_score=COALESCE(excluded.aesthetic_score, aesthetic_score),
+    scene_tags=COALESCE(excluded.scene_tags, scene_tags),
+    indoor_outdoor=COALESCE(excluded.indoor_outdoor, indoor_outdoor),
+    face_count=COALESCE(excluded.face_count, face_count),
+    transcript=COALESCE(excluded.transcript, transcript),
+    place_country=COALESCE(excluded.place_country, place_country),
+    place_city=COALESCE(excluded.place_city, place_city),
+    modified_at=excluded.modified_at,
+    curation_label=COALESCE(excluded.curation_label, curation_label),
+    cleanup_reviewed_at=COALESCE(excluded.cleanup_reviewed_at, cleanup_reviewed_at),
+    capture_kind=COALESCE(NULLIF(TRIM(excluded.capture_kind), ''), capture_kind))";
+
+constexpr std::string_view kSeed = R"(INSERT INTO media_items (
+    file_path, file_name, file_size, media_type, captured_at, modified_at
+) VALUES (?1, ?2, ?3, ?4, ?5, ?6)
+ON CONFLICT(file_path) DO UPDATE SET
+    file_name=excluded.file_name,
+    file_size=excluded.file_size,
+    media_type=excluded.media_type,
+    captured_at=COALESCE(media_items.captured_at, excluded.captured_at),
+    modified_at=excluded.modified_at)";
+
+template <class Key>
+Result<std::optional<MediaItem>> get_media_item_where(CatalogDb& db, std::string_view column,
+                                                      const Key& key) {
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query(
+      fmt::format("SELECT {} FROM media_items WHERE {} = ?1", kMediaColumns, column), key);
+  if (!statement) return fail(std::move(statement.error()));
+  return first_row(*statement, map_media_row);
+}
+
+}  // namespace
+
+Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
+  auto connection = db.lock();
+  Status upserted = connection->execute(
+      kUpsert, item.file_path, item.file_name, item.file_size, item.file_hash, item.media_type,
+      item.width, item.height, item.captured_at, item.gps_lat, item.gps_lon, item.camera_make,
+      item.camera_model, item.lens, item.iso, item.aperture, item.shutter_speed,
+      item.focal_length, item.duration_secs, item.thumbnail_path, item.phash, item.blur_score,
+      item.aesthetic_score, item.scene_tags, item.indoor_outdoor, item.face_count,
+      item.transcript, item.place_country, item.place_city, item.modified_at, item.is_protected,
+      item.curation_label, item.cleanup_reviewed_at, item.capture_kind);
+  if (!upserted) return fail(std::move(upserted.error()));
+  Result<Statement> select =
+      connection->query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);
+  if (!select) return fail(std::move(select.error()));
+  Result<std::optional<std::int64_t>> id = first_row(*select, int_row);
+  if (!id) return fail(std::move(id.error()));
+  if (!*id) return fail("media row missing after upsert of {}", item.file_path);
+  return **id;
+}
+
+Status seed_media_rows(CatalogDb& db, std::span<const MediaItem> items) {
+  if (items.empty()) return {};
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  {
+    Result<Statement> seed = connection->prepare_cached(kSeed);
+    if (!seed) return fail(std::move(seed.error()));
+    for (const MediaItem& item : items) {
+      Status bound = seed->bind_all(item.file_path, item.file_name, item.file_size,
+                                    item.media_type, item.captured_at, item.modified_at);
+      if (!bound) return bound;
+      if (Status done = seed->run(); !done) return done;
+      seed->reset();
+    }
+  }
+  return transaction->commit();
+}
+
+Result<std::optional<MediaItem>> get_media_item_by_id(CatalogDb& db, std::int64_t id) {
+  return get_media_item_where(db, "id", id);
+}
+
+Result<std::optional<MediaItem>> get_media_item_by_path(CatalogDb& db, std::string_view path) {
+  return get_media_item_where(db, "file_path", path);
+}
+
+}  // namespace sorvi::db

@@ -1,0 +1,39 @@
+#pragma once
+// Writes and reads of whole media rows: the indexer's upsert, the scan walk's seeding
+// of minimal rows, and the reads of one row by id or by path.
+//
+// Each function takes the CatalogDb's lock for all its statements and returns the
+// database's error as an AppError. A copy of a MediaItem is a deep copy.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "records/media_item.h"
+
+namespace sorvi::db {
+
+// Inserts the record's row (its id is ignored) or, when a row with its file_path
+// exists, updates that row: file_name, file_size, media_type, width, height and
+// modified_at take the new values (NULL included); capture_kind takes the new value
+// trimmed unless it is blank; is_protected keeps the stored flag, so re-indexing never
+// clears the user's protection (a new row takes the record's flag); every other column
+// takes the new value unless it is NULL. indexed_at, clip_embedding, highlight_score
+// and is_duplicate_extra are never touched by an update. Returns the row's id.
+Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
+
+// Writes a first, minimal row per record (file_path, file_name, file_size, media_type,
+// captured_at, modified_at) in one transaction: all records or none. An existing row
+// takes the new name, size, type and modification time and keeps a stored capture
+// time. An empty list does nothing.
+Status seed_media_rows(CatalogDb& db, std::span<const MediaItem> items);
+
+// The whole row (transcript included), or none when no row has the id or path. The
+// path is compared exactly.
+Result<std::optional<MediaItem>> get_media_item_by_id(CatalogDb& db, std::int64_t id);
+Result<std::optional<MediaItem>> get_media_item_by_path(CatalogDb& db, std::string_view path);
+
+}  // namespace sorvi::db

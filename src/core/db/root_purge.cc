@@ -1,0 +1,102 @@
+#include "core/db/root_purge.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/text.h"
+#include "core/db/face_previews.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+// The components of a path: "/" first for an absolute path, then each name between
+// separators, without empty and "." names.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  if (path.starts_with('/')) parts.push_back("/");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool is_inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  const std::filesystem::path relative =
+      file.lexically_normal().lexically_relative(folder.lexically_normal());
+  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+Result<std::vector<std::int64_t>> ids_under_root(CatalogDb& db, std::string_view root) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query("SELECT id, file_path FROM media_items");
+  if (!select) return fail(std::move(select.error()));
+  Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
+      collect_rows(*select, [](const Statement& row) -> Result<std::pair<std::int64_t, std::string>> {
+        std::pair<std::int64_t, std::string> value;
+        ColumnReader r(row);
+        r.read(value.first, &Statement::column_int);
+        r.read(value.second, &Statement::column_text);
+        return r.finish(std::move(value));
+      });
+  if (!rows) return fail(std::move(rows.error()));
+  std::vector<std::int64_t> ids;
+  for (const auto& [id, path] : *rows) {
+    if (path_is_under_root(path, root)) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+bool path_is_under_root(std::string_view file_path, std::string_view root) {
+  const std::vector<std::string_view> root_parts = components(root);
+  const std::vector<std::string_view> path_parts = components(file_path);
+  if (path_parts.size() < root_parts.size()) return false;
+  for (std::size_t i = 0; i < root_parts.size(); ++i) {
+    if (path_parts[i] != root_parts[i]) return false;
+  }
+  return true;
+}
+
+Result<std::int64_t> purge_media_under_root(CatalogDb& db, std::string_view root,
+                                            const std::filesystem::path& face_preview_dir) {
+  const std::string_view trimmed_root = trim(root);
+  if (trimmed_root.empty()) return fail("refusing to purge a blank library root");
+  Result<std::vector<std::int64_t>> ids = ids_under_root(db, trimmed_root);
+  if (!ids) return fail(std::move(ids.error()));
+  if (ids->empty()) return 0;
+
+  for (std::int64_t id : *ids) {
+    Result<std::vector<std::string>> paths = face_preview_paths(db, id);
+    if (!paths) return fail(std::move(paths.error()));
+    // Only previews where face indexing writes them: a path in the catalogue must not
+    // be enough to remove any file on disk.
+    std::erase_if(*paths, [&](const std::string& path) { return !is_inside(path, face_preview_dir); });
+    remove_files_quietly(*paths);
+  }
+
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  for (std::int64_t id : *ids) {
+    // Tags first: their reference to the row has no delete action.
+    if (Status done = connection->execute("DELETE FROM tags WHERE media_id = ?1", id); !done) {
+      return fail(std::move(done.error()));
+    }
+    if (Status done = connection->execute("DELETE FROM media_items WHERE id = ?1", id); !done) {
+      return fail(std::move(done.error()));
+    }
+  }
+  if (Status committed = transaction->commit(); !committed) return fail(std::move(committed.error()));
+  return static_cast<std::int64_t>(ids->size());
+}
+
+}  // namespace sorvi::db

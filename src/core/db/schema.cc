@@ -1,0 +1,255 @@
+#include "core/db/schema.h"
+
+#include <span>
+
+#include <fmt/format.h>
+
+namespace sorvi::db {
+
+namespace {
+
+// The tables and indexes of the first catalogue shape, in creation order.
+constexpr std::string_view kBatchA[] = {
+    R"(CREATE TABLE IF NOT EXISTS media_items (
+    id INTEGER PRIMARY KEY,
+    file_path TEXT UNIQUE NOT NULL,
+    file_name TEXT NOT NULL,
+    file_size INTEGER,
+    file_hash TEXT,
+    media_type TEXT NOT NULL,
+    width INTEGER,
+    height INTEGER,
+    captured_at TEXT,
+    gps_lat REAL,
+    gps_lon REAL,
+    camera_make TEXT,
+    camera_model TEXT,
+    lens TEXT,
+    iso INTEGER,
+    aperture REAL,
+    shutter_speed TEXT,
+    focal_length REAL,
+    duration_secs REAL,
+    thumbnail_path TEXT,
+    phash TEXT,
+    blur_score REAL,
+    aesthetic_score REAL,
+    scene_tags TEXT,
+    indoor_outdoor TEXT,
+    clip_embedding BLOB,
+    face_count INTEGER,
+    transcript TEXT,
+    indexed_at TEXT DEFAULT (datetime('now')),
+    modified_at TEXT
+))",
+    R"(CREATE TABLE IF NOT EXISTS scan_sessions (
+    id INTEGER PRIMARY KEY,
+    root_path TEXT NOT NULL,
+    started_at TEXT,
+    completed_at TEXT,
+    total_files INTEGER,
+    new_files INTEGER,
+    status TEXT
+))",
+    R"(CREATE TABLE IF NOT EXISTS tags (
+    id INTEGER PRIMARY KEY,
+    media_id INTEGER REFERENCES media_items(id),
+    tag_key TEXT,
+    tag_value TEXT,
+    source TEXT,
+    confidence REAL
+))",
+    R"(CREATE TABLE IF NOT EXISTS settings (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS library_roots (
+    id INTEGER PRIMARY KEY,
+    path TEXT UNIQUE NOT NULL,
+    added_at TEXT DEFAULT (datetime('now'))
+))",
+    R"(CREATE TABLE IF NOT EXISTS operation_manifests (
+    id TEXT PRIMARY KEY,
+    created_at TEXT,
+    json TEXT NOT NULL
+))",
+    "CREATE INDEX IF NOT EXISTS idx_media_captured ON media_items(captured_at);",
+    "CREATE INDEX IF NOT EXISTS idx_media_phash ON media_items(phash);",
+    "CREATE INDEX IF NOT EXISTS idx_media_hash ON media_items(file_hash);",
+    "CREATE INDEX IF NOT EXISTS idx_media_camera ON media_items(camera_model);",
+    "CREATE INDEX IF NOT EXISTS idx_media_io ON media_items(indoor_outdoor);",
+    "CREATE INDEX IF NOT EXISTS idx_media_type ON media_items(media_type);",
+    R"(CREATE TABLE IF NOT EXISTS people (
+    id INTEGER PRIMARY KEY,
+    display_name TEXT NOT NULL,
+    created_at TEXT DEFAULT (datetime('now'))
+))",
+    R"(CREATE TABLE IF NOT EXISTS face_instances (
+    id INTEGER PRIMARY KEY,
+    media_item_id INTEGER NOT NULL REFERENCES media_items(id) ON DELETE CASCADE,
+    bbox_json TEXT NOT NULL,
+    embedding BLOB NOT NULL,
+    person_id INTEGER REFERENCES people(id) ON DELETE SET NULL,
+    match_confidence REAL,
+    created_at TEXT DEFAULT (datetime('now'))
+))",
+    "CREATE INDEX IF NOT EXISTS idx_face_instances_media ON face_instances(media_item_id);",
+    "CREATE INDEX IF NOT EXISTS idx_face_instances_person ON face_instances(person_id);",
+};
+
+struct ColumnAddition {
+  std::string_view table;
+  std::string_view column;
+  std::string_view declaration;
+};
+
+// Columns that came after the first shape; each is added only where missing.
+constexpr ColumnAddition kColumnAdditions[] = {
+    {"media_items", "face_count", "INTEGER"},
+    {"media_items", "transcript", "TEXT"},
+    {"media_items", "place_country", "TEXT"},
+    {"media_items", "place_city", "TEXT"},
+    {"face_instances", "face_preview_path", "TEXT"},
+    {"face_instances", "source_frame_secs", "REAL"},
+    {"people", "cover_media_item_id", "INTEGER"},
+    {"people", "social_category", "TEXT"},
+    {"media_items", "is_protected", "INTEGER NOT NULL DEFAULT 0"},
+    {"media_items", "curation_label", "TEXT"},
+    {"media_items", "cleanup_reviewed_at", "INTEGER"},
+    {"operation_manifests", "is_undone", "INTEGER NOT NULL DEFAULT 0"},
+    {"media_items", "highlight_score", "REAL"},
+    {"media_items", "is_duplicate_extra", "INTEGER NOT NULL DEFAULT 0"},
+    {"media_items", "capture_kind", "TEXT NOT NULL DEFAULT 'camera'"},
+};
+
+// The newer tables; after the additions, as the last indexes use added columns.
+constexpr std::string_view kBatchB[] = {
+    R"(CREATE TABLE IF NOT EXISTS export_presets (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    pattern TEXT NOT NULL,
+    criteria_json TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS cleanup_progress (
+    category TEXT PRIMARY KEY,
+    reviewed_count INTEGER NOT NULL DEFAULT 0,
+    archived_count INTEGER NOT NULL DEFAULT 0,
+    last_at INTEGER
+))",
+    R"(CREATE TABLE IF NOT EXISTS recipe_runs (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    recipe_id TEXT NOT NULL,
+    started_at INTEGER NOT NULL,
+    finished_at INTEGER,
+    ok INTEGER NOT NULL DEFAULT 0,
+    detail TEXT,
+    affected_count INTEGER NOT NULL DEFAULT 0
+))",
+    R"(CREATE TABLE IF NOT EXISTS place_geocode_cache (
+    place_key TEXT PRIMARY KEY,
+    lat REAL NOT NULL,
+    lon REAL NOT NULL,
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+))",
+    R"(CREATE TABLE IF NOT EXISTS reverse_geocode_cache (
+    coord_key TEXT PRIMARY KEY,
+    country TEXT NOT NULL DEFAULT '',
+    city TEXT NOT NULL DEFAULT '',
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+))",
+    R"(CREATE TABLE IF NOT EXISTS memory_bucket_covers (
+    bucket_id TEXT PRIMARY KEY,
+    cover_media_id INTEGER REFERENCES media_items(id) ON DELETE SET NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS media_people (
+    media_item_id INTEGER NOT NULL REFERENCES media_items(id) ON DELETE CASCADE,
+    person_id INTEGER NOT NULL REFERENCES people(id) ON DELETE CASCADE,
+    created_at TEXT DEFAULT (datetime('now')),
+    PRIMARY KEY (media_item_id, person_id)
+))",
+    "CREATE INDEX IF NOT EXISTS idx_media_people_person ON media_people(person_id);",
+    "CREATE INDEX IF NOT EXISTS idx_media_capture_kind ON media_items(capture_kind);",
+    "CREATE INDEX IF NOT EXISTS idx_media_place_country ON media_items(place_country);",
+    "CREATE INDEX IF NOT EXISTS idx_media_place_city ON media_items(place_city);",
+    // Indexes that keep the library's queries quick at 100,000 items. Tags are deleted
+    // and listed per media item and filtered by user tag value.
+    "CREATE INDEX IF NOT EXISTS idx_tags_media ON tags(media_id);",
+    "CREATE INDEX IF NOT EXISTS idx_tags_key_value ON tags(tag_key, tag_value);",
+    // Newest-first pages read this order directly and stop after their page instead of
+    // sorting the whole library. The scene labels ride along so that a label filter is
+    // tested on the index alone, without a row lookup per item it rejects.
+    "CREATE INDEX IF NOT EXISTS idx_media_newest ON media_items((captured_at IS NULL), "
+    "captured_at DESC, id, scene_tags);",
+    // The filter's capture day, and its place names compared without case.
+    "CREATE INDEX IF NOT EXISTS idx_media_day ON media_items(date(COALESCE(NULLIF(TRIM("
+    "captured_at), ''), modified_at)));",
+    "CREATE INDEX IF NOT EXISTS idx_media_place_country_nocase ON media_items(place_country "
+    "COLLATE NOCASE) WHERE place_country IS NOT NULL;",
+    "CREATE INDEX IF NOT EXISTS idx_media_place_city_nocase ON media_items(place_city "
+    "COLLATE NOCASE) WHERE place_city IS NOT NULL;",
+};
+
+Status run_all(Connection& connection, std::span<const std::string_view> statements) {
+  for (std::string_view sql : statements) {
+    if (Status done = connection.exec(sql); !done) return done;
+  }
+  return {};
+}
+
+Result<int> read_user_version(Connection& connection) {
+  Result<Statement> statement = connection.prepare("PRAGMA user_version");
+  if (!statement) return fail(std::move(statement.error()));
+  Result<bool> row = statement->step();
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return 0;
+  Result<std::int64_t> version = statement->column_int(0);
+  if (!version) return fail(std::move(version.error()));
+  // The pragma holds a signed 32-bit value.
+  return static_cast<int>(*version);
+}
+
+Status create_version_1(Connection& connection) {
+  if (Status done = run_all(connection, kBatchA); !done) return done;
+  for (const ColumnAddition& addition : kColumnAdditions) {
+    Status added =
+        add_column_if_missing(connection, addition.table, addition.column, addition.declaration);
+    if (!added) return added;
+  }
+  if (Status done = run_all(connection, kBatchB); !done) return done;
+  return connection.exec("PRAGMA user_version = 1");
+}
+
+}  // namespace
+
+Status add_column_if_missing(Connection& connection, std::string_view table,
+                             std::string_view column, std::string_view declaration) {
+  {
+    Result<Statement> info = connection.prepare(fmt::format("PRAGMA table_info({})", table));
+    if (!info) return fail(std::move(info.error()));
+    for (;;) {
+      Result<bool> row = info->step();
+      if (!row) return fail(std::move(row.error()));
+      if (!*row) break;
+      Result<std::string> name = info->column_text(1);
+      if (!name) return fail(std::move(name.error()));
+      if (*name == column) return {};
+    }
+  }
+  return connection.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, declaration));
+}
+
+Status migrate_schema(Connection& connection) {
+  Result<int> version = read_user_version(connection);
+  if (!version) return fail(std::move(version.error()));
+  if (*version <= 0) {
+    if (Status created = create_version_1(connection); !created) return created;
+    *version = 1;
+  }
+  // A version-1 file needs nothing but its new version number.
+  if (*version == 1) return connection.exec("PRAGMA user_version = 2");
+  return {};
+}
+
+}  // namespace sorvi::db

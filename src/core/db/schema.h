@@ -1,0 +1,32 @@
+#pragma once
+// The catalogue's schema: its tables, columns and indexes, and the migration that
+// brings a file of any older version to the current one. Versions are kept in
+// PRAGMA user_version: 0 (new or empty file), 1, then 2, the current version. A file
+// at a newer version than ours is used as it is.
+//
+// Every schema statement is safe to repeat (IF NOT EXISTS, columns added only when
+// missing, fixed version numbers) and no transaction encloses them, so a migration
+// interrupted half-way is completed by the next open.
+//
+// Runs on a connection that nothing else can reach yet; no locking.
+
+#include <string_view>
+
+#include "base/app_error.h"
+#include "core/db/sqlite.h"
+
+namespace sorvi::db {
+
+inline constexpr int kSchemaVersion = 2;
+
+// Brings the file's schema to kSchemaVersion. On a failure the statements that ran
+// stay applied and the version stays where it was; the database's error is returned.
+Status migrate_schema(Connection& connection);
+
+// Adds the column to the table when no column has exactly that name (letter case
+// included). Table, column and declaration are put into the SQL verbatim: callers pass
+// fixed texts only. Fails with the database's error of either statement.
+Status add_column_if_missing(Connection& connection, std::string_view table,
+                             std::string_view column, std::string_view declaration);
+
+}  // namespace sorvi::db

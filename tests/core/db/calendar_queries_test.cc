@@ -1,0 +1,125 @@
+#include "core/db/calendar_queries.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::photo;
+using Ids = std::vector<std::int64_t>;
+
+Ids ids_of(const Result<std::vector<MediaItem>>& items) {
+  EXPECT_TRUE(items) << items.error().full_text();
+  Ids ids;
+  if (items) {
+    for (const MediaItem& item : *items) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+std::string days(const Result<std::vector<CalendarDayCount>>& counts) {
+  EXPECT_TRUE(counts) << counts.error().full_text();
+  std::string text;
+  if (counts) {
+    for (const CalendarDayCount& day : *counts) text += fmt::format("{}={} ", day.date, day.count);
+  }
+  return text;
+}
+
+class Calendar : public testing::CatalogTest {
+ protected:
+  void SetUp() override {
+    // 1: 1 May; 2: 3 May at +02:00, which is 2 May in UTC; 3: blank capture time,
+    // modified 3 May; 4: no capture time, modified 4 May; 5: an unreadable capture
+    // time; 6: 3 May, a video.
+    const struct {
+      const char* captured;
+      const char* modified;
+      const char* type;
+    } rows[] = {
+        {"2024-05-01T10:00:00+00:00", "2024-06-01T00:00:00+00:00", "photo"},
+        {"2024-05-03T01:30:00+02:00", nullptr, "photo"},
+        {"  ", "2024-05-03T09:00:00+00:00", "photo"},
+        {nullptr, "2024-05-04T09:00:00+00:00", "photo"},
+        {"sometime", "2024-05-05T09:00:00+00:00", "photo"},
+        {"2024-05-03T12:00:00+00:00", nullptr, "video"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+      MediaItem item = photo(fmt::format("/c/{}.jpg", ++n));
+      if (row.captured) item.captured_at = row.captured;
+      if (row.modified) item.modified_at = row.modified;
+      item.media_type = row.type;
+      add(item);
+    }
+  }
+};
+
+TEST_F(Calendar, RangeCountsExcludeTheEndDayAndFallBackOnlyForMissingTimes) {
+  EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-01", "2024-06-01", {}, false)),
+            "2024-05-01=1 2024-05-02=1 2024-05-03=1 ");
+  EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-01", "2024-06-01", {}, true)),
+            "2024-05-01=1 2024-05-02=1 2024-05-03=2 2024-05-04=1 ");
+  EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-01", "2024-05-03", {}, true)),
+            "2024-05-01=1 2024-05-02=1 ");
+  EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-03", "2024-05-03", {}, true)), "");
+  MediaFilter videos;
+  videos.media_type = "video";
+  EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-01", "2024-06-01", videos, true)),
+            "2024-05-03=1 ");
+}
+
+TEST_F(Calendar, BoundsOfTheMatchingMedia) {
+  Result<std::optional<CalendarBounds>> plain = library_calendar_bounds(db_, {}, false);
+  ASSERT_TRUE(plain && *plain);
+  EXPECT_EQ((*plain)->min, "2024-05-01");
+  EXPECT_EQ((*plain)->max, "2024-05-03");
+  EXPECT_EQ((*library_calendar_bounds(db_, {}, true))->max, "2024-05-04");
+  MediaFilter nothing;
+  nothing.media_type = "none";
+  Result<std::optional<CalendarBounds>> none = library_calendar_bounds(db_, nothing, true);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+}
+
+TEST_F(Calendar, MediaOfOneDaySortedByCaptureOrModifiedTime) {
+  EXPECT_EQ(ids_of(list_media_for_calendar_date(db_, "2024-05-03", "date", true, 10, 0, {}, false)),
+            (Ids{6}));
+  EXPECT_EQ(ids_of(list_media_for_calendar_date(db_, "2024-05-03", "", true, 10, 0, {}, true)),
+            (Ids{3, 6}));
+  EXPECT_EQ(ids_of(list_media_for_calendar_date(db_, "2024-05-03", "captured_at", false, 10, 0, {},
+                                                true)),
+            (Ids{6, 3}));
+  EXPECT_EQ(ids_of(list_media_for_calendar_date(db_, "2024-05-03", "", true, 1, 1, {}, true)),
+            (Ids{6}));
+  EXPECT_EQ(ids_of(list_media_for_calendar_date(db_, "2024-05-03", "", true, 10, 5, {}, true)),
+            Ids{});
+}
+
+TEST_F(Calendar, NewestFirstListsForTheOrganisationJobs) {
+  sql("UPDATE media_items SET transcript = 't', scene_tags = '[]', camera_model = 'X'");
+  Result<std::vector<MediaItem>> recent = list_media_recent(db_, 100);
+  // Capture texts compare byte by byte; rows without one come last by id.
+  EXPECT_EQ(ids_of(recent), (Ids{5, 6, 2, 1, 3, 4}));
+  EXPECT_FALSE(recent->front().scene_tags);
+  EXPECT_FALSE(recent->front().transcript);
+  EXPECT_EQ(recent->front().camera_model, "X");
+
+  Result<std::vector<MediaItem>> slim = list_media_slim(db_, 0);
+  ASSERT_EQ(ids_of(slim), Ids{5});
+  const MediaItem& item = slim->front();
+  EXPECT_EQ(item.file_path, "");
+  EXPECT_EQ(item.file_name, "");
+  EXPECT_FALSE(item.camera_model);
+  EXPECT_FALSE(item.modified_at);
+  EXPECT_EQ(item.captured_at, "sometime");
+  EXPECT_EQ(item.capture_kind, "camera");
+}
+
+}  // namespace
+}  // namespace sorvi::db

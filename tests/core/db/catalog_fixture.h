@@ -1,0 +1,99 @@
+#pragma once
+// Test helpers: a fresh catalogue in a temporary folder, media records with only the
+// fields a test cares about, and direct SQL on the catalogue's connection.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/db/catalog_db.h"
+#include "core/db/media_store.h"
+#include "records/media_item.h"
+
+namespace sorvi::db::testing {
+
+// A folder of its own under the system's temporary folder, removed with its content.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sorvi-db-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void write_file(const std::filesystem::path& path, std::string_view content = "x") {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << content;
+}
+
+// A valid photo record at `path`; tests set the fields they need.
+inline MediaItem photo(std::string path) {
+  MediaItem item;
+  item.file_name = std::filesystem::path(path).filename().string();
+  item.file_path = std::move(path);
+  item.media_type = "photo";
+  return item;
+}
+
+// A freshly opened catalogue file in a temporary folder.
+class CatalogTest : public ::testing::Test {
+ protected:
+  CatalogTest() : db_(open()) {}
+
+  CatalogDb open() {
+    Result<CatalogDb> db = open_database(dir_.path() / "sorvi.db");
+    if (!db) throw std::runtime_error(db.error().full_text());
+    return std::move(*db);
+  }
+
+  // Runs SQL on the catalogue's own connection; fails the test on an error.
+  void sql(std::string_view text) {
+    Status done = db_.lock()->exec(text);
+    ASSERT_TRUE(done) << done.error().full_text() << "\n" << text;
+  }
+
+  // The first column of the first row, as text ("NULL" for a null value).
+  std::string scalar(std::string_view text) {
+    auto connection = db_.lock();
+    Result<Statement> statement = connection->prepare(text);
+    if (!statement) return "error: " + statement.error().full_text();
+    Result<bool> row = statement->step();
+    if (!row) return "error: " + row.error().full_text();
+    if (!*row) return "no row";
+    switch (statement->column_type(0)) {
+      case Statement::Type::kNull: return "NULL";
+      case Statement::Type::kInteger: return std::to_string(*statement->column_int(0));
+      case Statement::Type::kReal: return fmt::format("{}", *statement->column_real(0));
+      case Statement::Type::kBlob: return *statement->column_blob(0);
+      case Statement::Type::kText: return *statement->column_text(0);
+    }
+    return "";
+  }
+
+  std::int64_t add(const MediaItem& item) {
+    Result<std::int64_t> id = upsert_media_item(db_, item);
+    if (!id) throw std::runtime_error(id.error().full_text());
+    return *id;
+  }
+
+  TempDir dir_;
+  CatalogDb db_;
+};
+
+}  // namespace sorvi::db::testing

@@ -1,0 +1,177 @@
+#include "core/db/media_queries.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::photo;
+using Ids = std::vector<std::int64_t>;
+
+Ids ids_of(const Result<std::vector<MediaItem>>& items) {
+  EXPECT_TRUE(items) << items.error().full_text();
+  Ids ids;
+  if (items) {
+    for (const MediaItem& item : *items) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+class MediaQueries : public testing::CatalogTest {};
+
+TEST_F(MediaQueries, SortedPagesPutNullsLastAndBreakTiesById) {
+  // ids 1..5: sizes 20, none, 10, 20, none; capture times newest on 4.
+  const std::optional<std::int64_t> sizes[] = {20, {}, 10, 20, {}};
+  const std::optional<std::string> times[] = {"2024-01-02", {}, "2024-01-01", "2024-03-01", {}};
+  for (int i = 0; i < 5; ++i) {
+    MediaItem item = photo(fmt::format("/m{}.jpg", i + 1));
+    item.file_size = sizes[i];
+    item.captured_at = times[i];
+    item.transcript = "spoken words";
+    item.highlight_score = 0.5;
+    add(item);
+  }
+  struct Case {
+    const char* key;
+    bool ascending;
+    Ids ids;
+  };
+  const Case cases[] = {
+      {"size", false, {1, 4, 3, 2, 5}},
+      {"size", true, {3, 1, 4, 2, 5}},
+      {"captured_at", false, {4, 1, 3, 2, 5}},
+      {"Name", false, {4, 1, 3, 2, 5}},  // unknown keys sort by capture time
+      {"", true, {3, 1, 4, 2, 5}},
+      {"highlights", true, {1, 2, 3, 4, 5}},
+      {"highlight_score", false, {1, 2, 3, 4, 5}},
+      {"name", false, {5, 4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.key, c.ascending));
+    EXPECT_EQ(ids_of(list_media_items(db_, 0, -1, c.key, c.ascending)), c.ids);
+    EXPECT_EQ(ids_of(list_media_filtered(db_, 0, 100, c.key, c.ascending, {})), c.ids);
+  }
+  // list_media_items passes limit and offset as they are; the filtered page clamps them.
+  EXPECT_EQ(ids_of(list_media_items(db_, 1, 2, "size", true)), (Ids{1, 4}));
+  EXPECT_EQ(ids_of(list_media_filtered(db_, -5, 0, "size", true, {})), (Ids{3}));
+  EXPECT_EQ(ids_of(list_media_filtered(db_, 10, 5, "size", true, {})), Ids{});
+  Result<std::vector<MediaItem>> page = list_media_filtered(db_, 0, 1, "", true, {});
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->front().transcript);
+}
+
+TEST_F(MediaQueries, SearchMatchesNamesTagsAndTranscriptsWithLikeRules) {
+  MediaItem beach = photo("/p/Beach_Day.JPG");
+  const std::int64_t a = add(beach);
+  MediaItem spoken = photo("/p/v.mp4");
+  spoken.transcript = "we went sailing";
+  const std::int64_t b = add(spoken);
+  MediaItem labelled = photo("/p/x.jpg");
+  labelled.scene_tags = R"([{"label":"dog","score":0.9}])";
+  const std::int64_t c = add(labelled);
+  const std::int64_t d = add(photo("/p/100%.jpg"));
+  const std::int64_t e = add(photo("/p/plain.jpg"));
+  sql(fmt::format("INSERT INTO tags (media_id, tag_key, tag_value, source) VALUES "
+                  "({}, 'sorvi_user', 'Holiday', 'user'), ({}, 'ai', 'secret', 'ai')",
+                  e, e));
+  const auto found = [&](std::string_view text) {
+    Ids ids = ids_of(search_media_text(db_, text));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(found("beach"), Ids{a});
+  EXPECT_EQ(found("SAILING"), Ids{b});
+  EXPECT_EQ(found("label"), Ids{c});  // the JSON text itself is searched
+  EXPECT_EQ(found("holi"), Ids{e});
+  EXPECT_EQ(found("secret"), Ids{});
+  EXPECT_EQ(found("1_0"), Ids{d});  // "_" is a wildcard
+  EXPECT_EQ(found("").size(), 5u);
+  Result<std::vector<MediaItem>> with_transcript = search_media_text(db_, "sailing");
+  EXPECT_FALSE(with_transcript->front().transcript);
+}
+
+TEST_F(MediaQueries, MapHoldsItemsWithAPositionOrAPlaceName) {
+  MediaItem both = photo("/both.jpg");
+  both.gps_lat = 1;
+  both.gps_lon = 2;
+  both.captured_at = "2024-01-01";
+  MediaItem lat_only = photo("/lat.jpg");
+  lat_only.gps_lat = 1;
+  MediaItem blank_city = photo("/blank.jpg");
+  blank_city.place_city = "  ";
+  MediaItem country = photo("/country.jpg");
+  country.place_country = "Peru";
+  country.captured_at = "2024-06-01";
+  MediaItem undated_city = photo("/city.jpg");
+  undated_city.place_city = "Lima";
+  const std::int64_t b = add(both);
+  add(lat_only);
+  add(blank_city);
+  const std::int64_t c = add(country), u = add(undated_city);
+  EXPECT_EQ(ids_of(get_media_for_map(db_)), (Ids{c, b, u}));
+}
+
+TEST_F(MediaQueries, PagingByIdAndCounting) {
+  for (int i = 0; i < 4; ++i) add(photo(fmt::format("/{}.jpg", i)));
+  MediaItem video = photo("/v.mp4");
+  video.media_type = "video";
+  add(video);
+  EXPECT_EQ(ids_of(list_media_after_id(db_, 0, 0)), Ids{1});
+  EXPECT_EQ(ids_of(list_media_after_id(db_, 2, 2)), (Ids{3, 4}));
+  EXPECT_EQ(ids_of(list_media_after_id(db_, 5, 10)), Ids{});
+  EXPECT_EQ(*count_media_items(db_), 5);
+  EXPECT_EQ(*count_media_by_type(db_, "video"), 1);
+  EXPECT_EQ(*count_media_by_type(db_, "Video"), 0);
+}
+
+TEST_F(MediaQueries, DeletingByPathTakesTagsFacesLinksAndPreviewFiles) {
+  const std::filesystem::path preview = dir_.path() / "thumbs" / "face_previews" / "1.jpg";
+  testing::write_file(preview);
+  const std::int64_t a = add(photo("/p/a.jpg"));
+  const std::int64_t b = add(photo("/p/b.jpg"));
+  sql(fmt::format(R"(INSERT INTO people (id, display_name) VALUES (1, 'Ann');
+      INSERT INTO face_instances (id, media_item_id, bbox_json, embedding, face_preview_path)
+        VALUES (1, {0}, '[]', x'', '{1}'), (2, {0}, '[]', x'', '/missing/2.jpg');
+      INSERT INTO media_people (media_item_id, person_id) VALUES ({0}, 1);
+      INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({0}, 'sorvi_user', 'x');
+      INSERT INTO memory_bucket_covers (bucket_id, cover_media_id) VALUES ('m', {0});)",
+                  a, preview.string()));
+  Result<std::int64_t> deleted =
+      delete_media_by_path(db_, {"/p/a.jpg", "/p/a.jpg", "/p/nowhere.jpg"});
+  ASSERT_TRUE(deleted) << deleted.error().full_text();
+  EXPECT_EQ(*deleted, 1);
+  EXPECT_FALSE(std::filesystem::exists(preview));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances"), "0");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_people"), "0");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "0");
+  EXPECT_EQ(scalar("SELECT cover_media_id FROM memory_bucket_covers"), "NULL");
+  EXPECT_EQ(ids_of(list_media_items(db_, 0, -1, "", true)), Ids{b});
+  EXPECT_EQ(*delete_media_by_path(db_, {"/p/nowhere.jpg"}), 0);
+}
+
+TEST_F(MediaQueries, ARowThatCannotBeDeletedKeepsItsTags) {
+  const std::int64_t a = add(photo("/p/a.jpg"));
+  sql(fmt::format("INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({}, 'sorvi_user', 'x')", a));
+  sql("CREATE TRIGGER keep BEFORE DELETE ON media_items BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  Result<std::int64_t> deleted = delete_media_by_path(db_, {"/p/a.jpg"});
+  ASSERT_FALSE(deleted);
+  EXPECT_EQ(deleted.error().plain_text(), "kept");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "1");
+}
+
+TEST_F(MediaQueries, AnUnreadableRowFailsTheWholeList) {
+  add(photo("/a.jpg"));
+  add(photo("/b.jpg"));
+  sql("UPDATE media_items SET width = 'wide' WHERE file_path = '/b.jpg'");
+  Result<std::vector<MediaItem>> items = list_media_items(db_, 0, -1, "", true);
+  ASSERT_FALSE(items);
+  EXPECT_EQ(items.error().plain_text(), "Invalid column type Text at index: 6, name: width");
+}
+
+}  // namespace
+}  // namespace sorvi::db

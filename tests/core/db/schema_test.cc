@@ -1,0 +1,318 @@
+#include "core/db/schema.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "core/db/catalog_db.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::TempDir;
+
+// Raw access to a catalogue file, below open_database.
+class RawFile {
+ public:
+  explicit RawFile(const std::filesystem::path& path) : connection_(*Connection::open(path)) {}
+
+  void sql(std::string_view text) {
+    Status done = connection_.exec(text);
+    ASSERT_TRUE(done) << done.error().full_text();
+  }
+
+  std::vector<std::string> column(std::string_view text) {
+    std::vector<std::string> values;
+    Result<Statement> s = connection_.prepare(text);
+    EXPECT_TRUE(s) << text;
+    if (!s) return values;
+    while (*s->step()) {
+      switch (s->column_type(0)) {
+        case Statement::Type::kNull: values.push_back("NULL"); break;
+        case Statement::Type::kInteger: values.push_back(std::to_string(*s->column_int(0))); break;
+        default: values.push_back(*s->column_text(0));
+      }
+    }
+    return values;
+  }
+
+  std::string one(std::string_view text) {
+    std::vector<std::string> values = column(text);
+    return values.empty() ? "no row" : values.front();
+  }
+
+  int version() { return std::stoi(one("PRAGMA user_version")); }
+
+ private:
+  Connection connection_;
+};
+
+using SchemaEntry = std::tuple<std::string, std::string, std::string>;
+
+std::vector<SchemaEntry> schema_of(const std::filesystem::path& file) {
+  std::vector<SchemaEntry> entries;
+  Connection c = *Connection::open(file);
+  Result<Statement> s = c.prepare("SELECT type, name, tbl_name FROM sqlite_master ORDER BY name");
+  while (*s->step()) entries.emplace_back(*s->column_text(0), *s->column_text(1), *s->column_text(2));
+  return entries;
+}
+
+TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "nested" / "folder" / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  const std::vector<SchemaEntry> expected = {
+      {"table", "cleanup_progress", "cleanup_progress"},
+      {"table", "export_presets", "export_presets"},
+      {"table", "face_instances", "face_instances"},
+      {"index", "idx_face_instances_media", "face_instances"},
+      {"index", "idx_face_instances_person", "face_instances"},
+      {"index", "idx_media_camera", "media_items"},
+      {"index", "idx_media_capture_kind", "media_items"},
+      {"index", "idx_media_captured", "media_items"},
+      {"index", "idx_media_day", "media_items"},
+      {"index", "idx_media_hash", "media_items"},
+      {"index", "idx_media_io", "media_items"},
+      {"index", "idx_media_newest", "media_items"},
+      {"index", "idx_media_people_person", "media_people"},
+      {"index", "idx_media_phash", "media_items"},
+      {"index", "idx_media_place_city", "media_items"},
+      {"index", "idx_media_place_city_nocase", "media_items"},
+      {"index", "idx_media_place_country", "media_items"},
+      {"index", "idx_media_place_country_nocase", "media_items"},
+      {"index", "idx_media_type", "media_items"},
+      {"index", "idx_tags_key_value", "tags"},
+      {"index", "idx_tags_media", "tags"},
+      {"table", "library_roots", "library_roots"},
+      {"table", "media_items", "media_items"},
+      {"table", "media_people", "media_people"},
+      {"table", "memory_bucket_covers", "memory_bucket_covers"},
+      {"table", "operation_manifests", "operation_manifests"},
+      {"table", "people", "people"},
+      {"table", "place_geocode_cache", "place_geocode_cache"},
+      {"table", "recipe_runs", "recipe_runs"},
+      {"table", "reverse_geocode_cache", "reverse_geocode_cache"},
+      {"table", "scan_sessions", "scan_sessions"},
+      {"table", "settings", "settings"},
+      {"index", "sqlite_autoindex_cleanup_progress_1", "cleanup_progress"},
+      {"index", "sqlite_autoindex_library_roots_1", "library_roots"},
+      {"index", "sqlite_autoindex_media_items_1", "media_items"},
+      {"index", "sqlite_autoindex_media_people_1", "media_people"},
+      {"index", "sqlite_autoindex_memory_bucket_covers_1", "memory_bucket_covers"},
+      {"index", "sqlite_autoindex_operation_manifests_1", "operation_manifests"},
+      {"index", "sqlite_autoindex_place_geocode_cache_1", "place_geocode_cache"},
+      {"index", "sqlite_autoindex_reverse_geocode_cache_1", "reverse_geocode_cache"},
+      {"index", "sqlite_autoindex_settings_1", "settings"},
+      {"table", "sqlite_sequence", "sqlite_sequence"},
+      {"table", "tags", "tags"}
+  };
+  EXPECT_EQ(schema_of(file), expected);
+
+  RawFile raw(file);
+  EXPECT_EQ(raw.version(), 2);
+  const std::vector<std::pair<std::string, std::string>> columns = {
+      {"cleanup_progress",
+       "category TEXT, reviewed_count INTEGER NOT NULL DEFAULT 0, archived_count INTEGER NOT NULL DEFAULT 0, last_at INTEGER"},
+      {"export_presets",
+       "id INTEGER, name TEXT NOT NULL, pattern TEXT NOT NULL, criteria_json TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL"},
+      {"face_instances",
+       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL"},
+      {"library_roots",
+       "id INTEGER, path TEXT NOT NULL, added_at TEXT DEFAULT datetime('now')"},
+      {"media_items",
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera'"},
+      {"media_people",
+       "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
+      {"memory_bucket_covers",
+       "bucket_id TEXT, cover_media_id INTEGER"},
+      {"operation_manifests",
+       "id TEXT, created_at TEXT, json TEXT NOT NULL, is_undone INTEGER NOT NULL DEFAULT 0"},
+      {"people",
+       "id INTEGER, display_name TEXT NOT NULL, created_at TEXT DEFAULT datetime('now'), cover_media_item_id INTEGER, social_category TEXT"},
+      {"place_geocode_cache",
+       "place_key TEXT, lat REAL NOT NULL, lon REAL NOT NULL, updated_at TEXT NOT NULL DEFAULT datetime('now')"},
+      {"recipe_runs",
+       "id INTEGER, recipe_id TEXT NOT NULL, started_at INTEGER NOT NULL, finished_at INTEGER, ok INTEGER NOT NULL DEFAULT 0, detail TEXT, affected_count INTEGER NOT NULL DEFAULT 0"},
+      {"reverse_geocode_cache",
+       "coord_key TEXT, country TEXT NOT NULL DEFAULT '', city TEXT NOT NULL DEFAULT '', updated_at TEXT NOT NULL DEFAULT datetime('now')"},
+      {"scan_sessions",
+       "id INTEGER, root_path TEXT NOT NULL, started_at TEXT, completed_at TEXT, total_files INTEGER, new_files INTEGER, status TEXT"},
+      {"settings",
+       "key TEXT, value TEXT NOT NULL"},
+      {"tags",
+       "id INTEGER, media_id INTEGER, tag_key TEXT, tag_value TEXT, source TEXT, confidence REAL"},
+  };
+  for (const auto& [table, declared] : columns) {
+    EXPECT_EQ(raw.one(fmt::format(
+                  "SELECT group_concat(name || ' ' || type || (CASE WHEN \"notnull\" THEN ' NOT NULL' "
+                  "ELSE '' END) || (CASE WHEN dflt_value IS NOT NULL THEN ' DEFAULT ' || dflt_value "
+                  "ELSE '' END), ', ') FROM pragma_table_info('{}')",
+                  table)),
+              declared)
+        << table;
+  }
+}
+
+TEST(Schema, ConnectionSettingsAreOnForEveryOpen) {
+  TempDir dir;
+  Result<CatalogDb> db = open_database(dir.path() / "sorvi.db");
+  ASSERT_TRUE(db);
+  auto connection = db->lock();
+  const auto pragma = [&](std::string_view name) {
+    Result<Statement> s = connection->prepare(fmt::format("PRAGMA {}", name));
+    (void)s->step();
+    return s->column_type(0) == Statement::Type::kText ? *s->column_text(0)
+                                                        : std::to_string(*s->column_int(0));
+  };
+  EXPECT_EQ(pragma("journal_mode"), "wal");
+  EXPECT_EQ(pragma("foreign_keys"), "1");
+  EXPECT_EQ(pragma("synchronous"), "1");  // NORMAL
+}
+
+TEST(Schema, OpenFailures) {
+  Result<CatalogDb> no_parent = open_database("sorvi.db");
+  ASSERT_FALSE(no_parent);
+  EXPECT_EQ(no_parent.error().plain_text(), "db path has no parent");
+
+  TempDir dir;
+  testing::write_file(dir.path() / "file");
+  Result<CatalogDb> parent_is_a_file = open_database(dir.path() / "file" / "sorvi.db");
+  ASSERT_FALSE(parent_is_a_file);
+  EXPECT_NE(parent_is_a_file.error().plain_text().find("os error"), std::string::npos);
+
+  testing::write_file(dir.path() / "garbage.db", std::string(4096, 'x'));
+  Result<CatalogDb> not_a_database = open_database(dir.path() / "garbage.db");
+  ASSERT_FALSE(not_a_database);
+  EXPECT_EQ(not_a_database.error().plain_text(), "file is not a database");
+}
+
+TEST(Schema, OpeningTwiceChangesNothingAndDeletedFilesStartAfresh) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  const std::vector<SchemaEntry> first = schema_of(file);
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(schema_of(file), first);
+
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(file.string() + suffix);
+  }
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(schema_of(file), first);
+}
+
+TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  {
+    RawFile raw(file);
+    // The first shape of media_items: before face counts, transcripts, places and flags.
+    raw.sql(R"(CREATE TABLE media_items (id INTEGER PRIMARY KEY, file_path TEXT UNIQUE NOT NULL,
+        file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL,
+        width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL,
+        camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL,
+        shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT,
+        phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT,
+        clip_embedding BLOB, indexed_at TEXT DEFAULT (datetime('now')), modified_at TEXT);
+      INSERT INTO media_items (file_path, file_name, media_type) VALUES ('/p/a.jpg', 'a.jpg', 'photo');
+      CREATE TABLE operation_manifests (id TEXT PRIMARY KEY, created_at TEXT, json TEXT NOT NULL);
+      INSERT INTO operation_manifests VALUES ('m1', '2024-01-01 00:00:00', '[]');)");
+  }
+  ASSERT_TRUE(open_database(file));
+  RawFile raw(file);
+  EXPECT_EQ(raw.version(), 2);
+  EXPECT_EQ(raw.one("SELECT capture_kind || ',' || is_protected || ',' || is_duplicate_extra || ',' || "
+                    "typeof(place_country) FROM media_items"),
+            "camera,0,0,null");
+  EXPECT_EQ(raw.one("SELECT typeof(face_count) || typeof(transcript) FROM media_items"), "nullnull");
+  EXPECT_EQ(raw.one("SELECT is_undone FROM operation_manifests"), "0");
+  EXPECT_EQ(raw.one("SELECT name FROM sqlite_master WHERE name = 'idx_media_capture_kind'"),
+            "idx_media_capture_kind");
+}
+
+TEST(Schema, VersionDecidesWhatRuns) {
+  struct Case {
+    const char* name;
+    int version_before;
+    int version_after;
+    bool tables_created;
+  };
+  const Case cases[] = {
+      {"negative is treated as new", -3, 2, true},
+      {"version 1 only moves to 2", 1, 2, false},
+      {"current version is left alone", 2, 2, false},
+      {"newer version is left alone", 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "sorvi.db";
+    RawFile(file).sql(fmt::format("PRAGMA user_version = {}", c.version_before));
+    ASSERT_TRUE(open_database(file));
+    RawFile raw(file);
+    EXPECT_EQ(raw.version(), c.version_after);
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name = 'media_items'"),
+              c.tables_created ? "1" : "0");
+  }
+}
+
+TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  // A stray media_people without person_id makes batch B fail at its index.
+  RawFile(file).sql("CREATE TABLE media_people (media_item_id INTEGER)");
+  Result<CatalogDb> failed = open_database(file);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().plain_text(), "no such column: person_id");
+  {
+    RawFile raw(file);
+    EXPECT_EQ(raw.version(), 0);
+    // What ran before the failure stays: batch A, the additions, batch B's first tables.
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM pragma_table_info('media_items') WHERE name = 'capture_kind'"), "1");
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name = 'memory_bucket_covers'"), "1");
+    raw.sql("DROP TABLE media_people");
+  }
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(RawFile(file).version(), 2);
+  TempDir fresh;
+  ASSERT_TRUE(open_database(fresh.path() / "sorvi.db"));
+  EXPECT_EQ(schema_of(file), schema_of(fresh.path() / "sorvi.db"));
+}
+
+TEST(Schema, AddColumnIfMissing) {
+  Connection c = *Connection::open(":memory:");
+  ASSERT_TRUE(c.exec("CREATE TABLE t (a TEXT)"));
+  EXPECT_TRUE(add_column_if_missing(c, "t", "a", "INTEGER"));  // present: nothing happens
+  EXPECT_TRUE(add_column_if_missing(c, "t", "b", "INTEGER NOT NULL DEFAULT 4"));
+  EXPECT_TRUE(add_column_if_missing(c, "t", "b", "INTEGER"));
+  Status other_case = add_column_if_missing(c, "t", "B", "TEXT");
+  ASSERT_FALSE(other_case);
+  EXPECT_EQ(other_case.error().plain_text(), "duplicate column name: B");
+  Status no_table = add_column_if_missing(c, "missing", "x", "TEXT");
+  ASSERT_FALSE(no_table);
+  EXPECT_EQ(no_table.error().plain_text(), "no such table: missing");
+}
+
+TEST(Schema, MediaRowsGoWithTheirFacesButNotWhileTagsPointAtThem) {
+  TempDir dir;
+  Result<CatalogDb> db = open_database(dir.path() / "sorvi.db");
+  ASSERT_TRUE(db);
+  auto c = db->lock();
+  ASSERT_TRUE(c->exec(R"(INSERT INTO media_items (id, file_path, file_name, media_type)
+      VALUES (1, '/a', 'a', 'photo'), (2, '/b', 'b', 'photo');
+    INSERT INTO face_instances (media_item_id, bbox_json, embedding) VALUES (1, '[]', x'');
+    INSERT INTO tags (media_id, tag_key, tag_value) VALUES (2, 'sorvi_user', 'x');)"));
+  EXPECT_TRUE(c->exec("DELETE FROM media_items WHERE id = 1"));
+  Status refused = c->exec("DELETE FROM media_items WHERE id = 2");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().plain_text(), "FOREIGN KEY constraint failed");
+  Result<Statement> faces = c->query("SELECT COUNT(*) FROM face_instances");
+  ASSERT_TRUE(*faces->step());
+  EXPECT_EQ(*faces->column_int(0), 0);
+}
+
+}  // namespace
+}  // namespace sorvi::db
