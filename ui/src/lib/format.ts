@@ -38,8 +38,7 @@ export function remainingTimeText(done: number, total: number, itemsPerSec: numb
   const remaining = Math.max(0, total - done);
   const speed = itemsPerSec ?? NaN;
   if (remaining === 0 || !Number.isFinite(speed) || speed < kMinSpeed) return null;
-  const seconds = Math.ceil(remaining / speed);
-  if (seconds < 1) return "<1s left";
+  const seconds = Math.ceil(remaining / speed); // at least 1, since something remains
   if (seconds < 60) return `~${seconds}s left`;
   if (seconds < 3600) {
     const m = Math.floor(seconds / 60);
