@@ -40,6 +40,8 @@ interface Frame {
   // Argument objects of every get_media_filtered call the page made, in order.
   mediaQueries: unknown[];
   commands: string[];
+  // Settles with the answer to the page's first media list request.
+  firstMedia: Promise<unknown>;
 }
 
 async function seededCore(options: { firstRun?: boolean } = {}) {
@@ -63,13 +65,15 @@ async function openFrame(options: { firstRun?: boolean; beforeLoad?: (page: Page
     if (command === "get_media_filtered") mediaQueries.push(request.postDataJSON());
   });
   await options.beforeLoad?.(page);
+  const firstMedia = mediaAnswer(page);
   await page.goto(core.launchUrl);
   await page.getByRole("navigation").waitFor();
-  return { page, client, mediaQueries, commands };
+  return { page, client, mediaQueries, commands, firstMedia };
 }
 
-const mediaAnswer = (page: Page) =>
-  page.waitForResponse((response) => response.url().endsWith("/ipc/get_media_filtered") && response.ok());
+function mediaAnswer(page: Page): Promise<unknown> {
+  return page.waitForResponse((response) => response.url().endsWith("/ipc/get_media_filtered") && response.ok());
+}
 
 describe("the frame against the core", () => {
   it("shows the screens in order and saves a screenshot of the frame", async () => {
@@ -84,8 +88,8 @@ describe("the frame against the core", () => {
   });
 
   it("asks for the default list size the library's count calls for", async () => {
-    const { page, client, mediaQueries, commands } = await openFrame();
-    await mediaAnswer(page);
+    const { client, mediaQueries, commands, firstMedia } = await openFrame();
+    await firstMedia;
     expect(await client.invoke<number>("get_media_count")).toBe(library.count);
     expect(commands.indexOf("get_media_count")).toBeLessThan(commands.indexOf("get_media_filtered"));
     expect(mediaQueries[0]).toEqual({
@@ -121,7 +125,7 @@ describe("the frame against the core", () => {
       `event: scan-progress\ndata: ${JSON.stringify({ sessionId: "burst", phase: "index", done, total: 10, currentPath: `/photos/${done}.jpg`, itemsPerSec: 2 })}\n\n`;
     // The event stream is scripted: one event per connection, and the browser
     // reconnects 300 ms after each, so three events arrive within about a second.
-    const { page, mediaQueries } = await openFrame({
+    const { page, mediaQueries, firstMedia } = await openFrame({
       beforeLoad: (p) =>
         p.route("**/events", async (route) => {
           connections += 1;
@@ -132,7 +136,7 @@ describe("the frame against the core", () => {
           await route.fulfill({ status: 200, contentType: "text/event-stream", body: `retry: 300\n\n${progress(n)}` });
         }),
     });
-    await mediaAnswer(page);
+    await firstMedia;
     await page.waitForTimeout(500); // let the start-up loads settle
     const before = mediaQueries.length;
     firstReload = mediaAnswer(page);

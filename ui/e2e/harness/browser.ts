@@ -29,7 +29,7 @@ export async function openBrowser(): Promise<Browser> {
     executablePath: kChromium,
     headless: true,
     args: kFlags,
-    env: await privateEnv(root),
+    env: privateEnv(root),
     viewport: { width: 1440, height: 900 },
   });
   return {

@@ -17,12 +17,11 @@ export function sorviBinary(): string {
 export interface RunningCore {
   origin: string;
   launchUrl: string;
-  dataDir: string;
   stop(): Promise<void>;
 }
 
 // A home of its own for a child process, so nothing reaches the real home directory.
-export async function privateEnv(root: string): Promise<NodeJS.ProcessEnv> {
+export function privateEnv(root: string): NodeJS.ProcessEnv {
   return {
     ...process.env,
     HOME: root,
@@ -43,20 +42,20 @@ export async function startCore(): Promise<RunningCore> {
   const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
   const dataDir = join(root, "data");
   const child = spawn(sorviBinary(), ["serve", "--data-dir", dataDir, "--port", "0"], {
-    env: await privateEnv(root),
+    env: privateEnv(root),
     stdio: ["ignore", "pipe", "pipe"],
   });
+  // The serving line is looked for on both streams; everything is kept for the
+  // message when the program ends without serving.
   let output = "";
-  child.stderr!.on("data", (chunk: Buffer) => {
-    output += chunk.toString();
-  });
   const serving = await new Promise<RegExpExecArray>((done, fail) => {
-    const lines = createInterface({ input: child.stdout! });
-    lines.on("line", (line) => {
-      output += `${line}\n`;
-      const match = kServingLine.exec(line);
-      if (match) done(match);
-    });
+    for (const stream of [child.stdout!, child.stderr!]) {
+      createInterface({ input: stream }).on("line", (line) => {
+        output += `${line}\n`;
+        const match = kServingLine.exec(line);
+        if (match) done(match);
+      });
+    }
     child.once("error", fail);
     child.once("exit", (code) => fail(new Error(`sorvi serve ended with ${code} before serving:\n${output}`)));
   });
@@ -65,5 +64,5 @@ export async function startCore(): Promise<RunningCore> {
     await waitForExit(child);
     await rm(root, { recursive: true, force: true });
   };
-  return { origin: serving[1], launchUrl: serving[0].replace(/^Sorvi is serving at /, ""), dataDir, stop };
+  return { origin: serving[1], launchUrl: `${serving[1]}/?token=${serving[2]}`, stop };
 }

@@ -9,7 +9,7 @@ const kHelpLines = ["help.peopleWall", "help.duplicates", "help.sort", "help.lib
 export function HelpOverlay() {
   const t = useT();
   return (
-    <OverlayLayer level="help" label={t("help.title")} className="bg-black/30" onBackdropClick={() => patchShell({ helpOpen: false })}>
+    <OverlayLayer level="help" label={t("help.title")} className="bg-black/45" onBackdropClick={() => patchShell({ helpOpen: false })}>
       <motion.div
         initial={{ opacity: 0, y: 8 }}
         animate={{ opacity: 1, y: 0 }}

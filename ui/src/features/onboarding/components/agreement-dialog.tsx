@@ -11,7 +11,7 @@ export function AgreementDialog({ onAccept }: AgreementDialogProps) {
   const t = useT();
   const [busy, setBusy] = useState(false);
   return (
-    <OverlayLayer level="dialog" label={t("eula.title")} className="bg-black/40">
+    <OverlayLayer level="dialog" label={t("eula.title")} className="bg-black/50">
       <div className="sorvi-panel flex max-w-lg flex-col gap-4 p-8">
         <h2 className="font-serif text-2xl">{t("eula.title")}</h2>
         <p className="text-sm leading-relaxed">{t("eula.body1")}</p>
