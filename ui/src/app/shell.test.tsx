@@ -72,6 +72,21 @@ describe("Shell", () => {
     expect(host.callsOf("list_library_folders")).toEqual([]);
   });
 
+  it("keeps the library filter on the time screen and clears it on any other", async () => {
+    startCore();
+    host.answer({ get_library_calendar_bounds: null });
+    await renderShell();
+    const nav = screen.getByRole("navigation");
+    act(() => {
+      useAppStore.getState().setTab("library");
+      useAppStore.getState().setLibraryFilter({ personId: 4 });
+    });
+    await userEvent.click(within(nav).getByRole("button", { name: "Time" }));
+    expect(useAppStore.getState().libraryFilter).toEqual({ personId: 4 });
+    await userEvent.click(within(nav).getByRole("button", { name: "Memories" }));
+    expect(useAppStore.getState().libraryFilter).toEqual({});
+  });
+
   it("applies the stored language and direction at start", async () => {
     startCore(makeSettings({ language: "ar" }));
     await renderShell();
