@@ -52,7 +52,7 @@ export function JobBanner() {
   const line = scan ? scanLine(scan, t) : enrichment ? enrichmentLine(enrichment, t) : null;
   if (!line) return null;
   return (
-    <div role="status" className="sorvi-panel absolute inset-x-6 bottom-4 z-[55] flex flex-col gap-2 px-5 py-3">
+    <div role="status" className="sorvi-panel pointer-events-auto flex flex-col gap-2 px-5 py-3">
       <div className="flex min-w-0 items-baseline gap-3 text-sm">
         <span className="shrink-0 font-semibold">{line.text}</span>
         {line.path ? <span className="truncate text-xs text-sorvi-muted">{line.path}</span> : null}

@@ -33,8 +33,11 @@ export function Shell() {
       <main className={cn("relative flex min-w-0 flex-1 flex-col", jobRunning && "pb-32")}>
         <Summaries />
         <ScreenOutlet />
-        <AiBar />
-        <JobBanner />
+        {/* Above the onboarding, so a first scan's progress stays in view. */}
+        <div className="pointer-events-none absolute inset-x-6 bottom-4 z-[55] flex flex-col gap-3">
+          <AiBar />
+          <JobBanner />
+        </div>
       </main>
       {helpOpen ? <HelpOverlay /> : null}
       {onboardingOpen && settings ? <OnboardingOverlay onFinish={finishOnboarding} /> : null}
