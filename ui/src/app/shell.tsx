@@ -1,12 +1,13 @@
 import { cn } from "@/lib/cn";
 import { AgreementDialog } from "@/features/onboarding/components/agreement-dialog";
 import { OnboardingOverlay } from "@/features/onboarding/components/onboarding-overlay";
+import { Lightbox } from "@/features/viewer/components/lightbox";
 import { useAppStore } from "@/store/app-store";
 import { AiBar } from "./ai-bar";
 import { HelpOverlay } from "./help-overlay";
 import { JobBanner } from "./job-banner";
 import { ScreenOutlet } from "./screen-outlet";
-import { acceptAgreement, finishOnboarding } from "./shell-actions";
+import { acceptAgreement, closeLightbox, finishOnboarding } from "./shell-actions";
 import { useShellStore } from "./shell-store";
 import { Sidebar } from "./sidebar";
 import { Summaries } from "./summaries";
@@ -17,7 +18,7 @@ import { useShellEffects } from "./use-shell-effects";
 import { useStartup } from "./use-startup";
 
 // The application frame: sidebar, the current screen, and the layers above it (from
-// the top: agreement, update notice, job banner and AI bar, onboarding, help).
+// the top: agreement, update notice, job banner and AI bar, onboarding, help, viewer).
 export function Shell() {
   useStartup();
   useCoreEvents();
@@ -27,6 +28,7 @@ export function Shell() {
   const onboardingOpen = useAppStore((s) => s.onboardingOpen);
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
   const helpOpen = useShellStore((s) => s.helpOpen);
+  const lightbox = useShellStore((s) => s.lightbox);
   return (
     <div className="sorvi-redesign flex h-full">
       <Sidebar />
@@ -39,6 +41,7 @@ export function Shell() {
           <JobBanner />
         </div>
       </main>
+      {lightbox ? <Lightbox items={lightbox.items} index={lightbox.index} onClose={closeLightbox} /> : null}
       {helpOpen ? <HelpOverlay /> : null}
       {onboardingOpen && settings ? <OnboardingOverlay onFinish={finishOnboarding} /> : null}
       <UpdateNotice />

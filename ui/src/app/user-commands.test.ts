@@ -81,10 +81,13 @@ describe("library arrows", () => {
     expect(app().selected?.id).toBe(1);
   });
 
-  it("opens the viewer on the selected item with Enter", () => {
+  it("opens the viewer on the selected item with Enter and closes it with Escape", () => {
     app().setSelected(items[1]);
     press("Enter");
     expect(shell().lightbox).toEqual({ items, index: 1 });
+    expect(press("ArrowRight").handled).toBe(false);
+    press("Escape");
+    expect(shell().lightbox).toBeNull();
   });
 
   it.each([

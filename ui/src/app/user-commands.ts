@@ -6,7 +6,7 @@
 
 import { useAppStore } from "@/store/app-store";
 import type { MediaItem } from "@/types/records";
-import { openLightbox, toggleHelp } from "./shell-actions";
+import { closeLightbox, openLightbox, toggleHelp } from "./shell-actions";
 import { shell } from "./shell-store";
 
 export interface UserCommand {
@@ -56,6 +56,12 @@ export const kUserCommands: UserCommand[] = [
     label: "help.toggle",
     applies: (event) => plainKey(event, "?"),
     perform: toggleHelp,
+  },
+  {
+    name: "close-viewer",
+    label: "common.close",
+    applies: (event) => event.key === "Escape" && shell().lightbox !== null && !shell().helpOpen,
+    perform: closeLightbox,
   },
   {
     name: "library-next",

@@ -3,14 +3,14 @@ import { cn } from "@/lib/cn";
 
 interface OverlayLayerProps {
   // Stacking order among the shell's layers; higher covers lower.
-  level: "dialog" | "onboarding" | "help";
+  level: "dialog" | "onboarding" | "help" | "viewer";
   label: string;
   onBackdropClick?: () => void;
   className?: string;
   children: ReactNode;
 }
 
-const kLevels = { help: "z-40", onboarding: "z-50", dialog: "z-[70]" } as const;
+const kLevels = { viewer: "z-30", help: "z-40", onboarding: "z-50", dialog: "z-[70]" } as const;
 
 // A full-window modal layer; a click on the backdrop itself (not on the content)
 // reaches onBackdropClick.
