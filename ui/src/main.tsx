@@ -2,10 +2,11 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { Shell } from "@/app/shell";
 import { patchShell } from "@/app/shell-store";
-import { createLoopbackHost, installHost, readTelemetry } from "@/platform";
+import { createLoopbackHost, installExternalLinks, installHost, readTelemetry } from "@/platform";
 import "./index.css";
 
 installHost(createLoopbackHost());
+installExternalLinks();
 patchShell({ telemetry: readTelemetry() });
 
 const root = document.getElementById("root");

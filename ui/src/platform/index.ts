@@ -9,3 +9,4 @@ export { readDismissedUpdate, readTelemetry, writeDismissedUpdate, writeTelemetr
 export { assetUrl } from "./media-url";
 export { installHost, type Host, type CoreEvent, type Unlisten, type DialogKind } from "./host";
 export { createLoopbackHost } from "./loopback-host";
+export { installExternalLinks } from "./links";
