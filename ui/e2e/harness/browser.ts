@@ -1,0 +1,42 @@
+// Debian's Chromium driven by playwright-core: headless, with a fresh profile and a
+// home of its own, and no network beyond the loopback core.
+
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium, type BrowserContext } from "playwright-core";
+import { privateEnv } from "./core-process";
+
+const kChromium = process.env.SORVI_CHROMIUM ?? "/usr/bin/chromium";
+const kFlags = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export interface Browser {
+  context: BrowserContext;
+  close(): Promise<void>;
+}
+
+export async function openBrowser(): Promise<Browser> {
+  const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-browser-"));
+  const context = await chromium.launchPersistentContext(join(root, "profile"), {
+    executablePath: kChromium,
+    headless: true,
+    args: kFlags,
+    env: privateEnv(root),
+    viewport: { width: 1440, height: 900 },
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+}

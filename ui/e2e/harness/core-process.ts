@@ -1,0 +1,68 @@
+// Starts the core's loopback door (`sorvi serve`) on a fresh data directory and a
+// free port, and stops it again. The program path comes from SORVI_BIN (set by the
+// build's test registration), else ../build/sorvi beside the front end.
+
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+
+export const kServingLine = /Sorvi is serving at (http:\/\/127\.0\.0\.1:\d+)\/\?token=(\S+)/;
+
+export function sorviBinary(): string {
+  return process.env.SORVI_BIN ?? resolve(import.meta.dirname, "../../../build/sorvi");
+}
+
+export interface RunningCore {
+  origin: string;
+  launchUrl: string;
+  stop(): Promise<void>;
+}
+
+// A home of its own for a child process, so nothing reaches the real home directory.
+export function privateEnv(root: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    HOME: root,
+    XDG_CONFIG_HOME: join(root, ".config"),
+    XDG_CACHE_HOME: join(root, ".cache"),
+    XDG_DATA_HOME: join(root, ".local/share"),
+  };
+}
+
+function waitForExit(child: ChildProcess): Promise<void> {
+  return new Promise((done) => {
+    if (child.exitCode !== null || child.signalCode !== null) done();
+    else child.once("exit", () => done());
+  });
+}
+
+export async function startCore(): Promise<RunningCore> {
+  const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
+  const dataDir = join(root, "data");
+  const child = spawn(sorviBinary(), ["serve", "--data-dir", dataDir, "--port", "0"], {
+    env: privateEnv(root),
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  // The serving line is looked for on both streams; everything is kept for the
+  // message when the program ends without serving.
+  let output = "";
+  const serving = await new Promise<RegExpExecArray>((done, fail) => {
+    for (const stream of [child.stdout!, child.stderr!]) {
+      createInterface({ input: stream }).on("line", (line) => {
+        output += `${line}\n`;
+        const match = kServingLine.exec(line);
+        if (match) done(match);
+      });
+    }
+    child.once("error", fail);
+    child.once("exit", (code) => fail(new Error(`sorvi serve ended with ${code} before serving:\n${output}`)));
+  });
+  const stop = async () => {
+    child.kill("SIGTERM");
+    await waitForExit(child);
+    await rm(root, { recursive: true, force: true });
+  };
+  return { origin: serving[1], launchUrl: `${serving[1]}/?token=${serving[2]}`, stop };
+}

@@ -1,0 +1,90 @@
+// What the shell does on each core event. Progress events store their payload and ask
+// for a throttled reload; events that end a job or report changed files force one.
+
+import { t } from "@/lib/i18n/i18n";
+import type { ReloadThrottle } from "@/lib/reload-throttle";
+import { core, type CoreEvents } from "@/platform";
+import { useAppStore } from "@/store/app-store";
+import { loadPeople, loadTrombinoscope } from "./shell-actions";
+import { patchShell, shell } from "./shell-store";
+
+type Handlers = { [E in keyof CoreEvents]?: (payload: CoreEvents[E]) => void };
+
+const app = () => useAppStore.getState();
+const ignore = () => undefined;
+
+async function loadHomeStats(): Promise<void> {
+  const stats = await core.homeStats().catch(() => null);
+  if (stats) patchShell({ homeStats: stats });
+}
+
+async function loadDiskUsage(): Promise<void> {
+  const usage = await core.diskUsageForRoots().catch(() => null);
+  if (usage) patchShell({ diskUsage: usage });
+}
+
+const bumpMapNonce = () => patchShell({ mapRefreshNonce: shell().mapRefreshNonce + 1 });
+
+// Handlers of the scan, enrichment and file-watcher events.
+export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
+  const recomputeScores = () =>
+    core
+      .recomputeOrganizationScores()
+      .then(() => throttle.request(true))
+      .catch(ignore);
+  return {
+    "scan-progress": (payload) => {
+      app().setScan(payload);
+      throttle.request();
+    },
+    "scan-seeded": (payload) => {
+      const stored = app().scan;
+      if (!stored || stored.sessionId === payload.sessionId) {
+        app().setScan({
+          sessionId: payload.sessionId,
+          phase: stored?.phase || "index",
+          done: stored?.done || 0,
+          total: payload.total,
+          currentPath: stored?.currentPath || t("scan.startingScan"),
+          itemsPerSec: stored?.itemsPerSec || 0,
+        });
+      }
+      throttle.request(true);
+    },
+    "scan-done": (payload) => {
+      app().setScan(null);
+      patchShell({ scanSummary: payload });
+      bumpMapNonce();
+      throttle.request(true);
+      void loadHomeStats();
+      void loadDiskUsage();
+      void recomputeScores();
+    },
+    "enrichment-progress": (payload) => {
+      app().setEnrichment(payload);
+      throttle.request();
+    },
+    "enrichment-done": (payload) => {
+      app().setEnrichment(null);
+      patchShell({ enrichmentSummary: payload });
+      bumpMapNonce();
+      throttle.request(true);
+      void loadPeople();
+      void loadTrombinoscope();
+      void loadHomeStats();
+      void recomputeScores();
+    },
+    "library-files-changed": () => throttle.request(true),
+    "dup-analyze-progress": (payload) => {
+      patchShell({ dupAnalyzeProgress: payload.phase === "done" ? null : payload });
+    },
+  };
+}
+
+// Handlers of the AI preparation's events.
+export function aiEventHandlers(): Handlers {
+  return {
+    "model-download-progress": (payload) => patchShell({ downloadProgress: payload }),
+    "ai-prefetch-done": (payload) => patchShell({ aiStatus: payload, downloadProgress: null }),
+  };
+}

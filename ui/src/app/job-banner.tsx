@@ -1,0 +1,64 @@
+import { ProgressBar } from "@/components/progress-bar";
+import { enrichmentEstimateSecs, enrichmentWaitText, remainingTimeText } from "@/lib/format";
+import { useT, type TFunction } from "@/lib/i18n/i18n";
+import { useAppStore } from "@/store/app-store";
+import type { ScanProgress } from "@/types/records";
+
+interface BannerLine {
+  text: string;
+  path: string | null;
+  percent: number | null;
+  note: string;
+}
+
+function scanLine(scan: ScanProgress, t: TFunction): BannerLine {
+  const note = t("scan.chillCopy");
+  if (scan.total === 0) return { text: scan.currentPath || t("scan.startingScan"), path: null, percent: null, note };
+  const speed = t("scan.itemsPerSec", { value: (scan.itemsPerSec ?? 0).toFixed(1) });
+  const eta = remainingTimeText(scan.done, scan.total, scan.itemsPerSec);
+  const values = { done: scan.done, total: scan.total, speed, eta };
+  return {
+    text: eta ? t("scan.scanningEta", values) : t("scan.scanning", values),
+    path: scan.currentPath || null,
+    percent: Math.min(100, (scan.done / scan.total) * 100),
+    note,
+  };
+}
+
+function enrichmentLine(job: ScanProgress, t: TFunction): BannerLine {
+  const note = enrichmentWaitText(enrichmentEstimateSecs(job.done, job.total, job.itemsPerSec));
+  if (job.total === 0) return { text: job.currentPath || t("enrich.startingWorker"), path: null, percent: null, note };
+  if (job.done === 0) {
+    const hint = job.currentPath ? ` — ${job.currentPath}` : "";
+    return { text: t("enrich.statusStart", { total: job.total, hint }), path: null, percent: null, note };
+  }
+  const speed = t("enrich.itemsPerSec", { value: (job.itemsPerSec ?? 0).toFixed(2) });
+  const eta = remainingTimeText(job.done, job.total, job.itemsPerSec);
+  const values = { done: job.done, total: job.total, speed, eta };
+  return {
+    text: eta ? t("enrich.statusEta", values) : t("enrich.status", values),
+    path: job.currentPath || null,
+    percent: job.done >= job.total ? 100 : (job.done / job.total) * 100,
+    note,
+  };
+}
+
+// The running job's progress at the bottom of the main area; a scan shows before an
+// enrichment.
+export function JobBanner() {
+  const t = useT();
+  const scan = useAppStore((s) => s.scan);
+  const enrichment = useAppStore((s) => s.enrichment);
+  const line = scan ? scanLine(scan, t) : enrichment ? enrichmentLine(enrichment, t) : null;
+  if (!line) return null;
+  return (
+    <div role="status" className="sorvi-panel pointer-events-auto flex flex-col gap-2 px-5 py-3">
+      <div className="flex min-w-0 items-baseline gap-3 text-sm">
+        <span className="shrink-0 font-semibold">{line.text}</span>
+        {line.path ? <span className="truncate text-xs text-sorvi-muted">{line.path}</span> : null}
+      </div>
+      <ProgressBar percent={line.percent} label={line.text} />
+      <p className="text-xs text-sorvi-muted">{line.note}</p>
+    </div>
+  );
+}

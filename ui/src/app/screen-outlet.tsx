@@ -1,0 +1,41 @@
+import { ActivityScreen } from "@/features/activity/components/activity-screen";
+import { CleanupScreen } from "@/features/cleanup/components/cleanup-screen";
+import { ExportScreen } from "@/features/export/components/export-screen";
+import { HomeScreen } from "@/features/home/components/home-screen";
+import { LibraryScreen } from "@/features/library/components/library-screen";
+import { MapScreen } from "@/features/map/components/map-screen";
+import { MemoriesScreen } from "@/features/memories/components/memories-screen";
+import { PeopleScreen } from "@/features/people/components/people-screen";
+import { SettingsScreen } from "@/features/settings/components/settings-screen";
+import { TimeScreen } from "@/features/time/components/time-screen";
+import { useAppStore } from "@/store/app-store";
+import { changeLanguage, search } from "./shell-actions";
+
+// Exactly one screen, the current tab's; the settings screen only once settings are
+// loaded. A screen's own state lives only while it is shown.
+export function ScreenOutlet() {
+  const tab = useAppStore((s) => s.tab);
+  const settingsLoaded = useAppStore((s) => s.settings !== null);
+  switch (tab) {
+    case "home":
+      return <HomeScreen />;
+    case "library":
+      return <LibraryScreen onSearch={() => void search()} />;
+    case "cleanup":
+      return <CleanupScreen />;
+    case "people":
+      return <PeopleScreen />;
+    case "memories":
+      return <MemoriesScreen />;
+    case "time":
+      return <TimeScreen />;
+    case "map":
+      return <MapScreen />;
+    case "export":
+      return <ExportScreen />;
+    case "activity":
+      return <ActivityScreen />;
+    case "settings":
+      return settingsLoaded ? <SettingsScreen onLanguageChange={(code) => void changeLanguage(code)} /> : null;
+  }
+}

@@ -1,0 +1,163 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { useAppStore } from "@/store/app-store";
+import { makeItem, makeSettings } from "@/testing/data";
+import type { FakeHost } from "@/testing/fake-host";
+import { freshState } from "@/testing/fresh-state";
+import { addFolder, changeLanguage, patchSettings, removeFolder, updateItem, withoutItem } from "./shell-actions";
+import { patchShell, shell } from "./shell-store";
+
+const app = () => useAppStore.getState();
+
+let host: FakeHost;
+beforeEach(() => {
+  host = freshState();
+  host.answer({ get_media_count: 0, get_media_filtered: [] });
+});
+
+describe("addFolder", () => {
+  beforeEach(() => {
+    host.answer({ pick_folder: "/photos", add_library_folder: null, list_library_folders: ["/photos"], start_scan: "id" });
+  });
+
+  it("adds the picked folder, shows the library and stores the scan placeholder", async () => {
+    expect(await addFolder()).toBe(true);
+    const [scan] = host.callsOf("start_scan");
+    expect(scan.paths).toEqual(["/photos"]);
+    expect(app()).toMatchObject({ tab: "library", libraryViewMode: "grid", roots: ["/photos"] });
+    expect(app().scan).toEqual({
+      sessionId: scan.sessionId,
+      phase: "index",
+      done: 0,
+      total: 0,
+      currentPath: "Starting scan…",
+      itemsPerSec: 0,
+    });
+  });
+
+  it("does nothing when the picker is cancelled", async () => {
+    host.answer({ pick_folder: null });
+    expect(await addFolder()).toBe(false);
+    expect(host.callsOf("add_library_folder")).toEqual([]);
+    expect(app().tab).toBe("home");
+  });
+
+  it("shows the core's text when adding fails", async () => {
+    host.on("add_library_folder", () => {
+      throw "disk I/O error";
+    });
+    expect(await addFolder()).toBe(false);
+    expect(host.messages).toEqual(["disk I/O error"]);
+    expect(host.callsOf("start_scan")).toEqual([]);
+  });
+
+  it.each([
+    ["stays silent when a scan already runs", "Scan already running", []],
+    ["shows any other start failure", "Library enrichment is running. Wait for it to finish.", ["Library enrichment is running. Wait for it to finish."]],
+  ])("%s", async (_name, failure, messages) => {
+    host.on("start_scan", () => {
+      throw failure;
+    });
+    expect(await addFolder()).toBe(true);
+    expect(host.messages).toEqual(messages);
+    expect(app().scan).toBeNull();
+  });
+});
+
+describe("removeFolder", () => {
+  const longPath = `/media/${"a".repeat(100)}/holiday`;
+
+  it("removes nothing when the question is answered no", async () => {
+    host.confirmAnswer = false;
+    await removeFolder("/photos", true);
+    expect(host.questions).toHaveLength(1);
+    expect(host.callsOf("remove_library_folder")).toEqual([]);
+  });
+
+  it("asks with a shortened path and removes with the purge flag on yes", async () => {
+    host.answer({ remove_library_folder: { removedFromList: true, purgedMediaCount: 3 }, list_library_folders: [] });
+    app().setSelected(makeItem(1));
+    await removeFolder(longPath, true);
+    expect(host.questions[0]).toContain(`${longPath.slice(0, 40)}…${longPath.slice(-40)}`);
+    expect(host.callsOf("remove_library_folder")).toEqual([{ path: longPath, purgeIndex: true }]);
+    expect(app().selected).toBeNull();
+  });
+});
+
+describe("settings", () => {
+  it("saves the whole merged object and stores it only after the save", async () => {
+    host.answer({ save_settings: null });
+    app().setSettings(makeSettings({ theme: "dark" }));
+    expect(await patchSettings({ theme: "light" })).toBe(true);
+    expect(host.callsOf("save_settings")).toEqual([{ settings: makeSettings({ theme: "light" }) }]);
+    expect(app().settings?.theme).toBe("light");
+  });
+
+  it("leaves the stored settings and the language unchanged when saving fails", async () => {
+    host.on("save_settings", () => {
+      throw "database is locked";
+    });
+    app().setSettings(makeSettings());
+    await changeLanguage("ar");
+    expect(app().settings?.language).toBe("en");
+    expect(document.documentElement.dir).toBe("ltr");
+  });
+
+  it("saves a normalised language and then turns the document right to left", async () => {
+    host.answer({ save_settings: null });
+    app().setSettings(makeSettings());
+    await changeLanguage(" ar");
+    expect(host.callsOf("save_settings")[0]).toEqual({ settings: makeSettings({ language: "ar" }) });
+    expect(document.documentElement.dir).toBe("rtl");
+  });
+
+  it("saves nothing before the settings are loaded", async () => {
+    expect(await patchSettings({ theme: "light" })).toBe(false);
+    expect(host.calls).toEqual([]);
+  });
+});
+
+describe("updateItem", () => {
+  it("takes an item that left the filtered list out of the list, the selection and the viewer", async () => {
+    const items = [makeItem(1), makeItem(2), makeItem(3)];
+    host.answer({ get_media_filtered: [items[0], items[2]] });
+    app().setTab("library");
+    app().setItems(items);
+    app().setSelected(items[1]);
+    app().toggleLibrarySelectedId(2);
+    patchShell({ lightbox: { items, index: 1 } });
+    await updateItem(makeItem(2, { captureKind: "screenshot" }));
+    expect(app().items.map((i) => i.id)).toEqual([1, 3]);
+    expect(app().selected).toBeNull();
+    expect(app().librarySelectedIds).toEqual([]);
+    expect(shell().lightbox).toEqual({ items: [items[0], items[2]], index: 1 });
+  });
+
+  it("asks the catalogue when the filter names a person", async () => {
+    const updated = makeItem(5, { isProtected: true });
+    host.answer({ get_media_filtered: [updated] });
+    app().setTab("library");
+    app().setItems([makeItem(5)]);
+    app().setLibraryFilter({ personId: 4 });
+    patchShell({ libraryFiltersActive: true });
+    await updateItem(updated);
+    expect(host.callsOf("get_media_filtered")[0]).toMatchObject({
+      req: { offset: 0, limit: 2, filter: { personId: 4, idIn: [5] } },
+    });
+    expect(app().items).toEqual([updated]);
+  });
+});
+
+describe("withoutItem", () => {
+  const items = [makeItem(1), makeItem(2), makeItem(3)];
+  it.each([
+    ["keeps showing the same item when another leaves", 2, 1, { items: [items[1], items[2]], index: 1 }],
+    ["keeps the position when the shown item leaves", 1, 2, { items: [items[0], items[2]], index: 1 }],
+    ["clamps the position when the last shown item leaves", 2, 3, { items: [items[0], items[1]], index: 1 }],
+  ])("%s", (_name, shownIndex, removedId, want) => {
+    expect(withoutItem({ items, index: shownIndex }, removedId)).toEqual(want);
+  });
+
+  it("closes the viewer when its last item leaves", () => {
+    expect(withoutItem({ items: [items[0]], index: 0 }, 1)).toBeNull();
+  });
+});

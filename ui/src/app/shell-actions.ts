@@ -1,0 +1,331 @@
+// The shell's actions, handed to screens as callbacks. Each runs commands through the
+// platform layer and then writes the stores. Failures are handled as each action
+// states: shown in a native alert with the core's text, or dropped with nothing
+// changed; none escapes as an unhandled rejection.
+
+import { isFilterActive, localFilterMatch } from "@/lib/media-filter";
+import { normalizeLanguage } from "@/lib/i18n/languages";
+import { switchLanguage, t } from "@/lib/i18n/i18n";
+import { shortenPath } from "@/lib/paths";
+import { alertText, confirmText, core } from "@/platform";
+import { useAppStore } from "@/store/app-store";
+import type { AppSettings, DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
+import { currentEffectiveFilter, mediaListTickets, reloadMediaList, showItems } from "./media-list";
+import { patchShell, shell } from "./shell-store";
+
+const app = () => useAppStore.getState();
+
+export function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+const ignore = () => undefined;
+
+// What the banner shows between starting a job and its first progress event.
+export function scanPlaceholder(sessionId: string): ScanProgress {
+  return { sessionId, phase: "index", done: 0, total: 0, currentPath: t("scan.startingScan"), itemsPerSec: 0 };
+}
+
+export function enrichmentPlaceholder(sessionId: string): ScanProgress {
+  return { sessionId, phase: "enrich", done: 0, total: 0, currentPath: t("enrich.startingWorker"), itemsPerSec: 0 };
+}
+
+function showLibraryGrid(): void {
+  const a = app();
+  a.setTab("library");
+  a.setLibraryViewMode("grid");
+  a.setCalendarSelectedDate(null);
+}
+
+async function pickFolder(): Promise<string | null> {
+  try {
+    return await core.pickFolder();
+  } catch {
+    return null;
+  }
+}
+
+async function refreshRoots(): Promise<string[]> {
+  const roots = await core.listLibraryFolders();
+  app().setRoots(roots);
+  return roots;
+}
+
+// Picks a folder, adds it and starts its scan. False when nothing was added.
+export async function addFolder(): Promise<boolean> {
+  const path = await pickFolder();
+  if (!path) return false;
+  showLibraryGrid();
+  try {
+    await core.addLibraryFolder(path);
+  } catch (error) {
+    void alertText(errorText(error));
+    return false;
+  }
+  await refreshRoots().catch(ignore); // the folder is added; the list catches up on the next refresh
+  const sessionId = crypto.randomUUID();
+  try {
+    await core.startScan([path], sessionId);
+    app().setScan(scanPlaceholder(sessionId));
+  } catch (error) {
+    const text = errorText(error);
+    // The running scan already covers the library; the new folder joins the next one.
+    if (!text.includes("Scan already running")) void alertText(text);
+  }
+  return true;
+}
+
+// Scans every library folder, asking for a first folder when there is none.
+export async function scanLibrary(): Promise<void> {
+  if (app().enrichment) return;
+  showLibraryGrid();
+  let paths = app().roots;
+  if (paths.length === 0) {
+    const picked = await pickFolder();
+    if (!picked) return;
+    try {
+      await core.addLibraryFolder(picked);
+      paths = await refreshRoots();
+    } catch (error) {
+      void alertText(errorText(error));
+      return;
+    }
+    if (paths.length === 0) return;
+  }
+  const sessionId = crypto.randomUUID();
+  try {
+    await core.startScan(paths, sessionId);
+  } catch {
+    return; // the running job's banner already tells why nothing started
+  }
+  app().setScan(scanPlaceholder(sessionId));
+}
+
+// Starts the enrichment job; the people screen starts it without leaving its tab.
+export async function enrich(mode: EnrichmentMode | null, options: { switchTab?: boolean } = {}): Promise<void> {
+  if (app().scan || app().enrichment) return;
+  if (options.switchTab ?? true) showLibraryGrid();
+  const sessionId = crypto.randomUUID();
+  try {
+    await core.startLibraryEnrichment(sessionId, mode);
+    app().setEnrichment(enrichmentPlaceholder(sessionId));
+  } catch (error) {
+    void alertText(errorText(error));
+  }
+}
+
+// Runs the library search box's query; its result stands until the next reload.
+export async function search(): Promise<void> {
+  const query = app().searchQuery.trim();
+  if (query === "") {
+    patchShell({ libraryFiltersActive: false });
+    await reloadMediaList().catch(ignore);
+    return;
+  }
+  app().setLibraryViewMode("grid");
+  app().setCalendarSelectedDate(null);
+  patchShell({ loading: true });
+  const ticket = mediaListTickets.issue();
+  try {
+    showItems(ticket, await core.searchMedia(query));
+  } catch {
+    // A failed search leaves the list as it was.
+  } finally {
+    patchShell({ loading: false });
+  }
+}
+
+export async function removeFolder(path: string, purge: boolean): Promise<void> {
+  const question = t(purge ? "confirm.removeFolderPurge" : "confirm.removeFolderKeep", { path: shortenPath(path) });
+  if (!(await confirmText(question))) return;
+  try {
+    await core.removeLibraryFolder(path, purge);
+    await refreshRoots();
+    if (purge) app().setSelected(null);
+    await reloadMediaList();
+  } catch (error) {
+    void alertText(errorText(error));
+  }
+}
+
+// Merges a change into the settings and saves the whole object; the store changes
+// only once the save succeeded. False when nothing was saved.
+export async function patchSettings(patch: Partial<AppSettings>): Promise<boolean> {
+  const current = app().settings;
+  if (!current) return false;
+  const next = { ...current, ...patch };
+  try {
+    await core.saveSettings(next);
+  } catch {
+    return false;
+  }
+  app().setSettings(next);
+  return true;
+}
+
+export async function reloadSettings(): Promise<void> {
+  try {
+    app().setSettings(await core.getSettings());
+  } catch {
+    // The settings on screen stay as they were.
+  }
+}
+
+// Saves the language and then shows the interface in it.
+export async function changeLanguage(code: string): Promise<void> {
+  const language = normalizeLanguage(code);
+  if (await patchSettings({ language })) switchLanguage(language);
+}
+
+export async function acceptAgreement(): Promise<void> {
+  await patchSettings({ eulaAccepted: true });
+}
+
+export async function finishOnboarding(): Promise<void> {
+  if (await patchSettings({ onboardingDone: true })) app().setOnboardingOpen(false);
+}
+
+export function resetOnboarding(): void {
+  app().setOnboardingOpen(true);
+}
+
+// Undoes one recorded file operation (the newest undoable one for null).
+export async function undo(manifestId: string | null): Promise<void> {
+  patchShell({ loading: true });
+  try {
+    await core.undoManifest(manifestId);
+    await reloadMediaList();
+    patchShell({ manifests: await core.listOperationManifests(12) });
+  } catch (error) {
+    void alertText(errorText(error));
+  } finally {
+    patchShell({ loading: false });
+  }
+}
+
+function replaceItem(list: MediaItem[], item: MediaItem): MediaItem[] {
+  return list.map((x) => (x.id === item.id ? item : x));
+}
+
+export async function toggleProtection(id: number, value: boolean): Promise<void> {
+  try {
+    await core.setProtected(id, value);
+  } catch {
+    return; // nothing changed in the catalogue, so nothing changes on screen
+  }
+  const a = app();
+  const mark = (item: MediaItem) => (item.id === id ? { ...item, isProtected: value } : item);
+  a.setItems(a.items.map(mark));
+  if (a.selected?.id === id) a.setSelected(mark(a.selected));
+  const lightbox = shell().lightbox;
+  if (lightbox) patchShell({ lightbox: { ...lightbox, items: lightbox.items.map(mark) } });
+  await reloadMediaList().catch(ignore);
+}
+
+async function stillMatches(item: MediaItem): Promise<boolean> {
+  const filter = currentEffectiveFilter();
+  const local = localFilterMatch(item, filter);
+  if (local !== "verify_db") return local === "match";
+  const a = app();
+  const found = await core.getMediaFiltered({
+    offset: 0,
+    limit: 2,
+    sortBy: a.sortBy,
+    ascending: a.sortAsc,
+    filter: { ...filter, idIn: [item.id] },
+  });
+  return found.some((x) => x.id === item.id);
+}
+
+// Takes in an item a command returned: it replaces its old copy where it is shown, or
+// leaves the list, the selection and the viewer when it no longer matches the filter.
+export async function updateItem(item: MediaItem): Promise<void> {
+  const matches = await stillMatches(item).catch(() => true);
+  const a = app();
+  const lightbox = shell().lightbox;
+  if (matches) {
+    a.setItems(replaceItem(a.items, item));
+    if (a.selected?.id === item.id) a.setSelected(item);
+    if (lightbox) patchShell({ lightbox: { ...lightbox, items: replaceItem(lightbox.items, item) } });
+  } else {
+    a.setItems(a.items.filter((x) => x.id !== item.id));
+    if (a.librarySelectedIds.includes(item.id)) a.toggleLibrarySelectedId(item.id);
+    if (a.selected?.id === item.id) a.setSelected(null);
+    if (lightbox) patchShell({ lightbox: withoutItem(lightbox, item.id) });
+  }
+  await reloadMediaList().catch(ignore);
+}
+
+// The viewer's state once an item left its list: closed when none is left, else on the
+// same item, or at the same position when the shown item was the one removed.
+export function withoutItem(lightbox: { items: MediaItem[]; index: number }, id: number) {
+  const shownId = lightbox.items[lightbox.index]?.id;
+  const items = lightbox.items.filter((x) => x.id !== id);
+  if (items.length === 0) return null;
+  const index = shownId === id ? Math.min(lightbox.index, items.length - 1) : items.findIndex((x) => x.id === shownId);
+  return { items, index: Math.max(0, index) };
+}
+
+export function openLightbox(items: MediaItem[], target: number | MediaItem): void {
+  const index = typeof target === "number" ? target : items.findIndex((x) => x.id === target.id);
+  if (index < 0 || index >= items.length) return;
+  patchShell({ lightbox: { items, index } });
+}
+
+export function closeLightbox(): void {
+  patchShell({ lightbox: null });
+}
+
+// Shows the library filtered as another screen asks.
+export async function openFilteredLibrary(filter: MediaFilter): Promise<void> {
+  const a = app();
+  a.setLibraryFilter(filter);
+  patchShell({ libraryFiltersActive: isFilterActive(filter) });
+  showLibraryGrid();
+  await reloadMediaList().catch(ignore);
+}
+
+// The keeper a group suggests: its best item, else its first.
+function suggestedKeepers(groups: DuplicateGroup[]): Record<string, number> {
+  const keepers: Record<string, number> = {};
+  for (const group of groups) {
+    const keeper = group.bestId ?? group.items[0]?.id;
+    if (keeper !== undefined) keepers[group.id] = keeper;
+  }
+  return keepers;
+}
+
+// Runs the duplicate analysis with the current threshold.
+export async function analyzeDuplicates(): Promise<void> {
+  patchShell({ loading: true, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
+  try {
+    const groups = await core.getDuplicateGroups(app().dupThreshold);
+    app().setDuplicates(groups);
+    patchShell({ duplicateKeepers: suggestedKeepers(groups), dupesAnalyzed: true });
+  } catch {
+    // The previous groups stay; the screen shows no message for a failed analysis.
+  } finally {
+    patchShell({ loading: false, dupAnalyzeProgress: null });
+  }
+}
+
+export function setDupThreshold(threshold: number): void {
+  app().setDupThreshold(threshold);
+  patchShell({ dupesAnalyzed: false });
+}
+
+export async function loadTrombinoscope(): Promise<void> {
+  patchShell({ trombiLoading: true });
+  const rows = await core.faceListTrombinoscope().catch(() => []);
+  patchShell({ trombiRows: rows, trombiLoading: false });
+}
+
+export async function loadPeople(): Promise<void> {
+  patchShell({ people: await core.faceListPeople().catch(() => []) });
+}
+
+export function toggleHelp(): void {
+  patchShell({ helpOpen: !shell().helpOpen });
+}

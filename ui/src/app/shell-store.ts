@@ -1,0 +1,109 @@
+// The state the shell owns and hands to its screens as props: loaded statistics and
+// lists, counters that tell screens to refresh, job summaries, overlays and the
+// shell's busy flag. Same write rules as the global store: partial writes merge, and
+// an equal value wakes nobody.
+
+import { create } from "zustand";
+import { changedPart } from "@/store/app-store";
+import type {
+  AiPrefetchStatus,
+  CalendarBounds,
+  CleanupRecipe,
+  DiskUsage,
+  DupAnalyzeProgress,
+  DuplicateGroup,
+  EnrichmentDone,
+  HomeStats,
+  MediaItem,
+  ModelDownloadProgress,
+  OperationManifestSummary,
+  PersonSummary,
+  ScanDone,
+  TrombinoscopeRow,
+} from "@/types/records";
+
+export interface LightboxState {
+  items: MediaItem[];
+  index: number;
+}
+
+export interface ComparatorState {
+  group: DuplicateGroup;
+  left: MediaItem;
+  right: MediaItem;
+}
+
+export interface ShellData {
+  homeStats: HomeStats | null;
+  diskUsage: DiskUsage | null;
+  mediaTotal: number;
+  people: PersonSummary[];
+  trombiRows: TrombinoscopeRow[];
+  trombiLoading: boolean;
+  smartLabelSlugs: string[];
+  userTags: [number, string][];
+  tagDraft: string;
+  recipeCards: CleanupRecipe[];
+  manifests: OperationManifestSummary[];
+  calendarBounds: CalendarBounds | null;
+  boundsVersion: number;
+  mapRefreshNonce: number;
+  loading: boolean;
+  duplicateKeepers: Record<string, number>;
+  dupAnalyzeProgress: DupAnalyzeProgress | null;
+  dupesAnalyzed: boolean;
+  libraryFiltersActive: boolean;
+  lightbox: LightboxState | null;
+  comparator: ComparatorState | null;
+  helpOpen: boolean;
+  aiStatus: AiPrefetchStatus | null;
+  downloadProgress: ModelDownloadProgress | null;
+  scanSummary: ScanDone | null;
+  enrichmentSummary: EnrichmentDone | null;
+  telemetry: boolean;
+}
+
+export const kInitialShellData: ShellData = {
+  homeStats: null,
+  diskUsage: null,
+  mediaTotal: 0,
+  people: [],
+  trombiRows: [],
+  trombiLoading: false,
+  smartLabelSlugs: [],
+  userTags: [],
+  tagDraft: "",
+  recipeCards: [],
+  manifests: [],
+  calendarBounds: null,
+  boundsVersion: 0,
+  mapRefreshNonce: 0,
+  loading: false,
+  duplicateKeepers: {},
+  dupAnalyzeProgress: null,
+  dupesAnalyzed: false,
+  libraryFiltersActive: false,
+  lightbox: null,
+  comparator: null,
+  helpOpen: false,
+  aiStatus: null,
+  downloadProgress: null,
+  scanSummary: null,
+  enrichmentSummary: null,
+  telemetry: false,
+};
+
+export const useShellStore = create<ShellData>()(() => kInitialShellData);
+
+export function patchShell(patch: Partial<ShellData>): void {
+  const changed = changedPart<ShellData>(useShellStore.getState(), patch);
+  if (changed) useShellStore.setState(changed);
+}
+
+export function shell(): ShellData {
+  return useShellStore.getState();
+}
+
+export function resetShellStore(): void {
+  useShellStore.setState(kInitialShellData);
+}

@@ -1,0 +1,141 @@
+import { act, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it } from "vitest";
+import { useAppStore } from "@/store/app-store";
+import { makeProgress, makeSettings } from "@/testing/data";
+import type { FakeHost } from "@/testing/fake-host";
+import { freshState } from "@/testing/fresh-state";
+import type { AppSettings } from "@/types/records";
+import { Shell } from "./shell";
+
+let host: FakeHost;
+
+function startCore(settings: AppSettings | Error = makeSettings()) {
+  host.answer({
+    ai_prefetch_status_cmd: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null },
+    get_smart_label_taxonomy: ["beach"],
+    get_media_count: 0,
+    get_media_filtered: [],
+    list_operation_manifests: [],
+    list_library_folders: [],
+    get_sort_templates: [],
+    list_cleanup_recipes: [],
+    home_stats: null,
+    disk_usage_for_roots: { usedBytes: 0, totalBytes: 0 },
+    face_list_people: [],
+    save_settings: null,
+  });
+  host.on("get_settings", () => {
+    if (settings instanceof Error) throw settings.message;
+    return settings;
+  });
+}
+
+async function renderShell() {
+  render(<Shell />);
+  await waitFor(() => expect(host.callsOf("get_settings")).toHaveLength(1));
+}
+
+beforeEach(() => {
+  host = freshState();
+});
+
+describe("Shell", () => {
+  it("lists the screens in order and switches to the one clicked", async () => {
+    startCore();
+    await renderShell();
+    const nav = screen.getByRole("navigation");
+    const names = within(nav)
+      .getAllByRole("button")
+      .map((b) => b.textContent);
+    expect(names).toEqual(["Home", "Library", "Cleanup", "People", "Memories", "Time", "Map", "Export", "Activity", "Settings"]);
+    await userEvent.click(within(nav).getByRole("button", { name: "Library" }));
+    expect(within(nav).getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
+    expect(screen.getByRole("heading", { name: "Library" })).toBeTruthy();
+  });
+
+  it("holds the window behind the agreement until it is accepted", async () => {
+    startCore(makeSettings({ eulaAccepted: false, onboardingDone: true }));
+    await renderShell();
+    const dialog = await screen.findByRole("dialog", { name: "Welcome to Sorvi" });
+    await userEvent.click(within(dialog).getByRole("button", { name: "Accept & continue" }));
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Welcome to Sorvi" })).toBeNull());
+    expect(host.callsOf("save_settings")).toEqual([{ settings: makeSettings({ eulaAccepted: true, onboardingDone: true }) }]);
+  });
+
+  it("shows neither agreement, onboarding nor settings when the settings cannot be read", async () => {
+    startCore(new Error("poisoned lock: another task failed inside"));
+    await renderShell();
+    await userEvent.click(screen.getByRole("button", { name: "Settings" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.queryByRole("region", { name: "Language & Region" })).toBeNull();
+    expect(host.callsOf("list_library_folders")).toEqual([]);
+  });
+
+  it("keeps the library filter on the time screen and clears it on any other", async () => {
+    startCore();
+    host.answer({ get_library_calendar_bounds: null });
+    await renderShell();
+    const nav = screen.getByRole("navigation");
+    act(() => {
+      useAppStore.getState().setTab("library");
+      useAppStore.getState().setLibraryFilter({ personId: 4 });
+    });
+    await userEvent.click(within(nav).getByRole("button", { name: "Time" }));
+    expect(useAppStore.getState().libraryFilter).toEqual({ personId: 4 });
+    await userEvent.click(within(nav).getByRole("button", { name: "Memories" }));
+    expect(useAppStore.getState().libraryFilter).toEqual({});
+  });
+
+  it("applies the stored language and direction at start", async () => {
+    startCore(makeSettings({ language: "ar" }));
+    await renderShell();
+    await waitFor(() => expect(document.documentElement.dir).toBe("rtl"));
+  });
+
+  it("types ? into the search field and opens help with ? elsewhere", async () => {
+    startCore();
+    await renderShell();
+    await userEvent.click(screen.getByRole("button", { name: "Library" }));
+    const field = screen.getByRole("searchbox");
+    await userEvent.type(field, "what?");
+    expect((field as HTMLInputElement).value).toBe("what?");
+    expect(screen.queryByRole("dialog", { name: "Shortcuts" })).toBeNull();
+    field.blur();
+    await userEvent.keyboard("?");
+    expect(screen.getByRole("dialog", { name: "Shortcuts" })).toBeTruthy();
+  });
+
+  it("shows a running scan's progress and user text only as text", async () => {
+    startCore();
+    await renderShell();
+    const path = '/photos/<img src=x onerror="alert(1)">.jpg';
+    act(() => useAppStore.getState().setScan(makeProgress({ done: 3, total: 10, itemsPerSec: 2, currentPath: path })));
+    const banner = screen.getAllByRole("status").find((s) => s.textContent?.includes("Scanning"))!;
+    expect(banner.textContent).toContain("Scanning 3/10 (2.0 items/s, ~4s left)");
+    expect(within(banner).getByText(path)).toBeTruthy();
+    expect(banner.querySelector("img")).toBeNull();
+  });
+});
+
+describe("update notice", () => {
+  beforeEach(() => {
+    startCore();
+    host.update = { version: "0.2.0", currentVersion: "0.1.2", date: null, body: null };
+  });
+
+  it("offers an update once and remembers the version dismissed", async () => {
+    await renderShell();
+    const notice = await screen.findByRole("complementary", { name: "Update available — v0.2.0" });
+    await userEvent.click(within(notice).getAllByRole("button", { name: "Later" })[0]);
+    expect(host.storage.get("sorvi.updateDismissed")).toBe("0.2.0");
+    expect(screen.queryByRole("complementary", { name: /Update available/ })).toBeNull();
+  });
+
+  it("stays hidden for the version the user dismissed", async () => {
+    host.storage.set("sorvi.updateDismissed", "0.2.0");
+    await renderShell();
+    await act(async () => undefined);
+    expect(screen.queryByRole("complementary", { name: /Update available/ })).toBeNull();
+  });
+});

@@ -1,0 +1,51 @@
+import { cn } from "@/lib/cn";
+import { AgreementDialog } from "@/features/onboarding/components/agreement-dialog";
+import { OnboardingOverlay } from "@/features/onboarding/components/onboarding-overlay";
+import { Lightbox } from "@/features/viewer/components/lightbox";
+import { useAppStore } from "@/store/app-store";
+import { AiBar } from "./ai-bar";
+import { HelpOverlay } from "./help-overlay";
+import { JobBanner } from "./job-banner";
+import { ScreenOutlet } from "./screen-outlet";
+import { acceptAgreement, closeLightbox, finishOnboarding } from "./shell-actions";
+import { useShellStore } from "./shell-store";
+import { Sidebar } from "./sidebar";
+import { Summaries } from "./summaries";
+import { UpdateNotice } from "./update-notice";
+import { useCoreEvents } from "./use-core-events";
+import { useKeyboard } from "./use-keyboard";
+import { useShellEffects } from "./use-shell-effects";
+import { useStartup } from "./use-startup";
+
+// The application frame: sidebar, the current screen, and the layers above it (from
+// the top: agreement, update notice, job banner and AI bar, onboarding, help, viewer).
+export function Shell() {
+  useStartup();
+  useCoreEvents();
+  useShellEffects();
+  useKeyboard();
+  const settings = useAppStore((s) => s.settings);
+  const onboardingOpen = useAppStore((s) => s.onboardingOpen);
+  const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  const helpOpen = useShellStore((s) => s.helpOpen);
+  const lightbox = useShellStore((s) => s.lightbox);
+  return (
+    <div className="sorvi-redesign flex h-full">
+      <Sidebar />
+      <main className={cn("relative flex min-w-0 flex-1 flex-col", jobRunning && "pb-32")}>
+        <Summaries />
+        <ScreenOutlet />
+        {/* Above the onboarding, so a first scan's progress stays in view. */}
+        <div className="pointer-events-none absolute inset-x-6 bottom-4 z-[55] flex flex-col gap-3">
+          <AiBar />
+          <JobBanner />
+        </div>
+      </main>
+      {lightbox ? <Lightbox items={lightbox.items} index={lightbox.index} onClose={closeLightbox} /> : null}
+      {helpOpen ? <HelpOverlay /> : null}
+      {onboardingOpen && settings ? <OnboardingOverlay onFinish={finishOnboarding} /> : null}
+      <UpdateNotice />
+      {settings && !settings.eulaAccepted ? <AgreementDialog onAccept={acceptAgreement} /> : null}
+    </div>
+  );
+}

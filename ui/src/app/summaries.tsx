@@ -1,0 +1,54 @@
+import { useT, type TFunction } from "@/lib/i18n/i18n";
+import type { EnrichmentDone, ScanDone } from "@/types/records";
+import { patchShell, useShellStore } from "./shell-store";
+
+export function scanSummaryText(summary: ScanDone, t: TFunction): string {
+  return (
+    t("scanSummary.indexed", { ok: summary.indexedOk }) +
+    (summary.indexedFailed > 0 ? t("scanSummary.failed", { n: summary.indexedFailed }) : "") +
+    t("scanSummary.discovered", { n: summary.discovered })
+  );
+}
+
+export function enrichmentSummaryText(summary: EnrichmentDone, t: TFunction): string {
+  if (!summary.ok) return t("enrichSummary.fail", { err: summary.error || "unknown error" });
+  return t("enrichSummary.ok", {
+    items: summary.mediaTotal || summary.photosTotal || 0,
+    faces: summary.facesRan ?? 0,
+    clip: summary.clipRan ?? 0,
+    places: summary.placesRan ?? 0,
+    matched: summary.matchedFaces ?? 0,
+  });
+}
+
+function Summary({ text, dismissLabel, onDismiss }: { text: string; dismissLabel: string; onDismiss: () => void }) {
+  return (
+    <div role="status" className="sorvi-glass mx-8 mt-4 flex items-center justify-between gap-4 rounded-2xl px-4 py-2 text-sm">
+      <span>{text}</span>
+      <button type="button" onClick={onDismiss} className="shrink-0 font-semibold text-sorvi-accent-strong">
+        {dismissLabel}
+      </button>
+    </div>
+  );
+}
+
+// The outcomes of the last scan and enrichment, until dismissed.
+export function Summaries() {
+  const t = useT();
+  const scan = useShellStore((s) => s.scanSummary);
+  const enrichment = useShellStore((s) => s.enrichmentSummary);
+  return (
+    <>
+      {scan ? (
+        <Summary text={scanSummaryText(scan, t)} dismissLabel={t("scanSummary.dismiss")} onDismiss={() => patchShell({ scanSummary: null })} />
+      ) : null}
+      {enrichment ? (
+        <Summary
+          text={enrichmentSummaryText(enrichment, t)}
+          dismissLabel={t("enrichSummary.dismiss")}
+          onDismiss={() => patchShell({ enrichmentSummary: null })}
+        />
+      ) : null}
+    </>
+  );
+}

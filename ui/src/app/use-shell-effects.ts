@@ -1,0 +1,154 @@
+// Loads that follow state changes: each effect runs after the render in which its
+// inputs changed, and once on the first render, so the home screen's statistics and
+// the first media list load at start.
+
+import { useEffect, useRef } from "react";
+import { core } from "@/platform";
+import { useAppStore } from "@/store/app-store";
+import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
+import { analyzeDuplicates, loadPeople, loadTrombinoscope } from "./shell-actions";
+import { patchShell, shell, useShellStore } from "./shell-store";
+
+const ignore = () => undefined;
+
+// Runs load() and drops what it would apply once the effect was cleaned up.
+function useCancellableEffect(load: (alive: () => boolean) => void, deps: unknown[]): void {
+  useEffect(() => {
+    let alive = true;
+    load(() => alive);
+    return () => {
+      alive = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- callers list the inputs
+  }, deps);
+}
+
+const kPeopleTabs = new Set(["home", "library", "settings", "people", "cleanup"]);
+
+function useTabLoads(): void {
+  const tab = useAppStore((s) => s.tab);
+  const lightboxOpen = useShellStore((s) => s.lightbox !== null);
+
+  useCancellableEffect(
+    (alive) => {
+      if (tab !== "home") return;
+      void core
+        .homeStats()
+        .catch(() => null)
+        .then((homeStats) => alive() && patchShell({ homeStats }));
+      void core
+        .diskUsageForRoots()
+        .catch(() => null)
+        .then((diskUsage) => alive() && patchShell({ diskUsage }));
+    },
+    [tab],
+  );
+
+  useEffect(() => {
+    if (kPeopleTabs.has(tab)) void loadPeople();
+  }, [tab]);
+
+  // The viewer names people, so their list is fresh each time it opens.
+  const wasOpen = useRef(lightboxOpen);
+  useEffect(() => {
+    if (lightboxOpen && !wasOpen.current) void loadPeople();
+    wasOpen.current = lightboxOpen;
+  }, [lightboxOpen]);
+
+  useEffect(() => {
+    if (tab === "people") void loadTrombinoscope();
+  }, [tab]);
+
+  // The library filter belongs to the library and time screens only.
+  useEffect(() => {
+    if (tab === "library" || tab === "time") return;
+    useAppStore.getState().setLibraryFilter({});
+    patchShell({ libraryFiltersActive: false });
+  }, [tab]);
+}
+
+function useCalendarBounds(): void {
+  const tab = useAppStore((s) => s.tab);
+  const filter = useEffectiveFilter();
+  const useMtime = useMtimeFallback();
+  const showsCalendar = tab === "memories" || tab === "time";
+  useCancellableEffect(
+    (alive) => {
+      if (!showsCalendar) return;
+      void core
+        .getLibraryCalendarBounds({ filter, useMtimeFallback: useMtime })
+        .then((calendarBounds) => {
+          if (!alive()) return;
+          patchShell({ calendarBounds, boundsVersion: shell().boundsVersion + 1 });
+          const app = useAppStore.getState();
+          if (app.tab !== "time") return;
+          if (calendarBounds?.max) {
+            if (!app.calendarSelectedDate) app.setCalendarSelectedDate(calendarBounds.max);
+          } else {
+            app.setCalendarSelectedDate(null);
+            app.setItems([]);
+          }
+        })
+        .catch(ignore);
+    },
+    [showsCalendar, filter, useMtime],
+  );
+}
+
+function useSelectedItemTags(): void {
+  const selectedId = useAppStore((s) => s.selected?.id ?? null);
+  useCancellableEffect(
+    (alive) => {
+      if (selectedId === null) {
+        patchShell({ userTags: [] });
+        return;
+      }
+      void core
+        .listUserTags(selectedId)
+        .catch(() => [])
+        .then((userTags) => alive() && patchShell({ userTags }));
+    },
+    [selectedId],
+  );
+}
+
+// The home screen offers the duplicate review as soon as the statistics report
+// duplicate files, so the groups load by themselves there, but never beside a job.
+function useDuplicateAutoLoad(): void {
+  const tab = useAppStore((s) => s.tab);
+  const duplicateExtras = useShellStore((s) => s.homeStats?.duplicateExtraFiles ?? 0);
+  const groupsLoaded = useAppStore((s) => s.duplicates.length > 0);
+  const loading = useShellStore((s) => s.loading);
+  const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  useEffect(() => {
+    if (tab === "home" && duplicateExtras > 0 && !groupsLoaded && !loading && !jobRunning) {
+      void analyzeDuplicates();
+    }
+  }, [tab, duplicateExtras, groupsLoaded, loading, jobRunning]);
+}
+
+function useDirectReload(): void {
+  const sortBy = useAppStore((s) => s.sortBy);
+  const sortAsc = useAppStore((s) => s.sortAsc);
+  const tab = useAppStore((s) => s.tab);
+  const date = useAppStore((s) => s.calendarSelectedDate);
+  const scope = useAppStore((s) => s.timeBrowseScope);
+  const monthKey = useAppStore((s) => s.timeMonthKey);
+  const year = useAppStore((s) => s.timeBrowseYear);
+  const utilityView = useAppStore((s) => s.libraryUtilityView);
+  const libraryFilter = useAppStore((s) => s.libraryFilter);
+  const filtersActive = useShellStore((s) => s.libraryFiltersActive);
+  const filter = useEffectiveFilter();
+  const useMtime = useMtimeFallback();
+  useEffect(() => {
+    void reloadMediaList().catch(ignore);
+  }, [sortBy, sortAsc, tab, date, scope, monthKey, year, filter, useMtime, utilityView, filtersActive, libraryFilter]);
+}
+
+export function useShellEffects(): void {
+  useTabLoads();
+  useCalendarBounds();
+  useSelectedItemTags();
+  useDuplicateAutoLoad();
+  useDirectReload();
+}

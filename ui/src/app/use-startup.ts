@@ -1,0 +1,55 @@
+// The shell's start-up loads, run once after the first render, side by side. The
+// first media list load is the reload effect's first run (use-shell-effects).
+
+import { useEffect } from "react";
+import { switchLanguage } from "@/lib/i18n/i18n";
+import { core } from "@/platform";
+import { useAppStore } from "@/store/app-store";
+import { patchShell } from "./shell-store";
+
+const ignore = () => undefined;
+
+export function useStartup(): void {
+  useEffect(() => {
+    // Answers that arrive after the shell went away are dropped.
+    let cancelled = false;
+    const live = <T>(apply: (value: T) => void) => (value: T) => {
+      if (!cancelled) apply(value);
+    };
+
+    core.aiPrefetchStatus().then(live((aiStatus) => patchShell({ aiStatus }))).catch(ignore);
+    core
+      .getSmartLabelTaxonomy()
+      .catch(() => [])
+      .then(live((smartLabelSlugs) => patchShell({ smartLabelSlugs })));
+    core
+      .getMediaCount()
+      .catch(() => 0)
+      .then(live((mediaTotal) => patchShell({ mediaTotal })));
+    core
+      .listOperationManifests(12)
+      .catch(() => [])
+      .then(live((manifests) => patchShell({ manifests })));
+
+    // Settings first: without them neither the agreement, the onboarding nor the
+    // settings screen shows, and a failure ends the chain here.
+    void (async () => {
+      const settings = await core.getSettings();
+      if (cancelled) return;
+      const app = useAppStore.getState();
+      app.setSettings(settings);
+      switchLanguage(settings.language);
+      app.setOnboardingOpen(!settings.onboardingDone);
+      const roots = await core.listLibraryFolders();
+      if (cancelled) return;
+      app.setRoots(roots);
+      await core.getSortTemplates(); // asked for its side of the chain only; the export screen loads its own
+      const recipeCards = await core.listCleanupRecipes().catch(() => []);
+      if (!cancelled) patchShell({ recipeCards });
+    })().catch(ignore);
+
+    return () => {
+      cancelled = true;
+    };
+  }, []);
+}

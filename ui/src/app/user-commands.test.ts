@@ -1,0 +1,111 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { useAppStore } from "@/store/app-store";
+import { makeItem, makeSettings } from "@/testing/data";
+import { freshState } from "@/testing/fresh-state";
+import { patchShell, shell } from "./shell-store";
+import { runUserCommand } from "./user-commands";
+
+const app = () => useAppStore.getState();
+
+function press(key: string, target: HTMLElement = document.body, modifiers: KeyboardEventInit = {}) {
+  const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...modifiers });
+  Object.defineProperty(event, "target", { value: target });
+  const handled = runUserCommand(event);
+  return { handled, prevented: event.defaultPrevented };
+}
+
+function element(tag: string, attributes: Record<string, string> = {}): HTMLElement {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+  if (attributes.contenteditable === "true") Object.defineProperty(node, "isContentEditable", { value: true });
+  return node;
+}
+
+describe("help shortcut", () => {
+  beforeEach(() => {
+    freshState();
+  });
+
+  it("toggles the help overlay with ? and suppresses the key", () => {
+    expect(press("?")).toEqual({ handled: true, prevented: true });
+    expect(shell().helpOpen).toBe(true);
+    press("?");
+    expect(shell().helpOpen).toBe(false);
+  });
+
+  it.each([
+    ["a text input", "input", { type: "text" }],
+    ["a search field", "input", { type: "search" }],
+    ["an input without a type", "input", {}],
+    ["a text area", "textarea", {}],
+    ["an editable element", "div", { contenteditable: "true" }],
+  ])("leaves ? typed into %s to the field", (_name, tag, attributes) => {
+    expect(press("?", element(tag, attributes))).toEqual({ handled: false, prevented: false });
+    expect(shell().helpOpen).toBe(false);
+  });
+
+  it.each([{ ctrlKey: true }, { metaKey: true }])("ignores ? with %j", (modifiers) => {
+    expect(press("?", document.body, modifiers).handled).toBe(false);
+  });
+
+  it("still answers ? on a check box", () => {
+    expect(press("?", element("input", { type: "checkbox" })).handled).toBe(true);
+  });
+});
+
+describe("library arrows", () => {
+  const items = [makeItem(1), makeItem(2), makeItem(3)];
+  beforeEach(() => {
+    freshState();
+    app().setTab("library");
+    app().setItems(items);
+  });
+
+  it.each([
+    ["right with nothing selected picks the second", "ArrowRight", null, 2],
+    ["right moves on", "ArrowRight", items[0], 2],
+    ["right stops at the last", "ArrowRight", items[2], 3],
+    ["right from an item not in the list picks the first", "ArrowRight", makeItem(9), 1],
+    ["left with nothing selected picks the first", "ArrowLeft", null, 1],
+    ["left moves back", "ArrowLeft", items[2], 2],
+    ["left stops at the first", "ArrowLeft", items[0], 1],
+  ])("%s", (_name, key, selected, wantId) => {
+    app().setSelected(selected);
+    expect(press(key).prevented).toBe(true);
+    expect(app().selected?.id).toBe(wantId);
+  });
+
+  it("right with a single item picks it", () => {
+    app().setItems([items[0]]);
+    press("ArrowRight");
+    expect(app().selected?.id).toBe(1);
+  });
+
+  it("opens the viewer on the selected item with Enter and closes it with Escape", () => {
+    app().setSelected(items[1]);
+    press("Enter");
+    expect(shell().lightbox).toEqual({ items, index: 1 });
+    expect(press("ArrowRight").handled).toBe(false);
+    press("Escape");
+    expect(shell().lightbox).toBeNull();
+  });
+
+  it.each([
+    ["on another tab", () => app().setTab("home")],
+    ["with the viewer open", () => patchShell({ lightbox: { items, index: 0 } })],
+    ["with help open", () => patchShell({ helpOpen: true })],
+    ["under the onboarding", () => {
+      app().setSettings(makeSettings());
+      app().setOnboardingOpen(true);
+    }],
+    ["with an empty list", () => app().setItems([])],
+  ])("leaves the arrows alone %s", (_name, arrange) => {
+    arrange();
+    expect(press("ArrowRight").handled).toBe(false);
+  });
+
+  it("leaves arrows typed in a text field alone", () => {
+    expect(press("ArrowRight", element("input")).handled).toBe(false);
+    expect(app().selected).toBeNull();
+  });
+});

@@ -1,0 +1,100 @@
+// The user's keyboard commands, one small object each: the key it answers to, when it
+// applies, and what it does. The keyboard hook runs the first command that applies
+// and suppresses the key's default action.
+//
+// No command takes a key typed into a text field: "?" and the arrows are text there.
+
+import { useAppStore } from "@/store/app-store";
+import type { MediaItem } from "@/types/records";
+import { closeLightbox, openLightbox, toggleHelp } from "./shell-actions";
+import { shell } from "./shell-store";
+
+export interface UserCommand {
+  name: string;
+  // The i18n key of the command's description, for the shortcuts overlay.
+  label: string;
+  applies(event: KeyboardEvent): boolean;
+  perform(): void;
+}
+
+const kNonTextInputs = new Set(["button", "checkbox", "color", "file", "image", "radio", "range", "reset", "submit"]);
+
+export function isTextField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.isContentEditable) return true;
+  if (target instanceof HTMLTextAreaElement) return true;
+  return target instanceof HTMLInputElement && !kNonTextInputs.has(target.type);
+}
+
+const plainKey = (event: KeyboardEvent, key: string) =>
+  event.key === key && !event.ctrlKey && !event.metaKey && !event.altKey && !isTextField(event.target);
+
+// The library's arrow keys work while nothing covers the grid.
+function libraryKeysLive(): boolean {
+  const app = useAppStore.getState();
+  const s = shell();
+  const onboardingShown = app.onboardingOpen && app.settings !== null;
+  return app.tab === "library" && !s.lightbox && !s.helpOpen && !onboardingShown && app.items.length > 0;
+}
+
+function selectedIndex(items: MediaItem[], selected: MediaItem | null): number {
+  return selected ? items.findIndex((item) => item.id === selected.id) : -1;
+}
+
+function moveSelection(step: 1 | -1): void {
+  const { items, selected, setSelected } = useAppStore.getState();
+  const index = selectedIndex(items, selected);
+  let next: number;
+  if (index < 0) next = step === 1 && selected === null ? Math.min(1, items.length - 1) : 0;
+  else next = Math.min(items.length - 1, Math.max(0, index + step));
+  setSelected(items[next]);
+}
+
+export const kUserCommands: UserCommand[] = [
+  {
+    name: "toggle-help",
+    label: "help.toggle",
+    applies: (event) => plainKey(event, "?"),
+    perform: toggleHelp,
+  },
+  {
+    name: "close-viewer",
+    label: "common.close",
+    applies: (event) => event.key === "Escape" && shell().lightbox !== null && !shell().helpOpen,
+    perform: closeLightbox,
+  },
+  {
+    name: "library-next",
+    label: "help.library",
+    applies: (event) => plainKey(event, "ArrowRight") && libraryKeysLive(),
+    perform: () => moveSelection(1),
+  },
+  {
+    name: "library-previous",
+    label: "help.library",
+    applies: (event) => plainKey(event, "ArrowLeft") && libraryKeysLive(),
+    perform: () => moveSelection(-1),
+  },
+  {
+    name: "library-open",
+    label: "help.library",
+    applies: (event) => {
+      if (!plainKey(event, "Enter") || !libraryKeysLive()) return false;
+      const { items, selected } = useAppStore.getState();
+      return selectedIndex(items, selected) >= 0;
+    },
+    perform: () => {
+      const { items, selected } = useAppStore.getState();
+      if (selected) openLightbox(items, selected);
+    },
+  },
+];
+
+// Runs the first command that takes the key; true when one did.
+export function runUserCommand(event: KeyboardEvent, commands: UserCommand[] = kUserCommands): boolean {
+  const command = commands.find((c) => c.applies(event));
+  if (!command) return false;
+  event.preventDefault();
+  command.perform();
+  return true;
+}

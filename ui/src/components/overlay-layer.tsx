@@ -1,0 +1,31 @@
+import type { ReactNode } from "react";
+import { cn } from "@/lib/cn";
+
+interface OverlayLayerProps {
+  // Stacking order among the shell's layers; higher covers lower.
+  level: "dialog" | "onboarding" | "help" | "viewer";
+  label: string;
+  onBackdropClick?: () => void;
+  className?: string;
+  children: ReactNode;
+}
+
+const kLevels = { viewer: "z-30", help: "z-40", onboarding: "z-50", dialog: "z-[70]" } as const;
+
+// A full-window modal layer; a click on the backdrop itself (not on the content)
+// reaches onBackdropClick.
+export function OverlayLayer({ level, label, onBackdropClick, className, children }: OverlayLayerProps) {
+  return (
+    <div
+      role="dialog"
+      aria-modal="true"
+      aria-label={label}
+      className={cn("fixed inset-0 flex items-center justify-center p-6", kLevels[level], className)}
+      onClick={(event) => {
+        if (event.target === event.currentTarget) onBackdropClick?.();
+      }}
+    >
+      {children}
+    </div>
+  );
+}

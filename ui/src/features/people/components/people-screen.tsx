@@ -1,0 +1,8 @@
+import { ScreenFrame } from "@/components/screen-frame";
+import { useT } from "@/lib/i18n/i18n";
+
+// The people screen's frame; its content arrives with the screen's own work.
+export function PeopleScreen() {
+  const t = useT();
+  return <ScreenFrame title={t("home.sidebarNavPeople")} />;
+}

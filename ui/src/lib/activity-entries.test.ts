@@ -1,0 +1,51 @@
+import { describe, expect, it } from "vitest";
+import type { OperationManifestSummary } from "@/types/records";
+import { activityEntries } from "./activity-entries";
+
+const t = (key: string, values?: Record<string, unknown>) => (values ? `${key}:${values.count}` : key);
+const now = new Date("2025-03-10T12:00:00Z");
+
+const manifest = (overrides: Partial<OperationManifestSummary>): OperationManifestSummary => ({
+  id: "m",
+  createdAt: "2025-03-10T11:00:00Z",
+  action: "copy",
+  fileCount: 3,
+  canUndo: false,
+  undone: false,
+  ...overrides,
+});
+
+describe("activityEntries", () => {
+  it("sorts newest first and tells clean-ups from exports", () => {
+    const entries = activityEntries(
+      [
+        manifest({ id: "old", createdAt: "2025-03-01T00:00:00Z", action: "archive" }),
+        manifest({ id: "new", createdAt: "2025-03-10T11:59:30Z", action: "move" }),
+        manifest({ id: "mid", createdAt: "2025-03-09T12:00:00Z" }),
+      ],
+      now,
+      t,
+    );
+    expect(entries.map((e) => [e.id, e.category, e.tone, e.detail])).toEqual([
+      ["new", "cleanup", "coral", "activityFeed.detailCleanup:3"],
+      ["mid", "export", "teal", "activityFeed.detailExport:3"],
+      ["old", "cleanup", "coral", "activityFeed.detailCleanup:3"],
+    ]);
+    expect(entries.slice(0, 2).map((e) => e.time)).toEqual(["relativeTime.justNow", "relativeTime.yesterday"]);
+    // Over a week ago: a date in the webview's own locale, not a relative text.
+    expect(entries[2].time).not.toMatch(/^relativeTime\./);
+  });
+
+  it.each([
+    [{ undone: true, canUndo: true }, "undone"],
+    [{ canUndo: true }, "undo_available"],
+    [{}, "completed"],
+  ])("gives %j the status %s", (flags, status) => {
+    expect(activityEntries([manifest(flags)], now, t)[0].status).toBe(status);
+  });
+
+  it("dates an unreadable creation time now", () => {
+    const [entry] = activityEntries([manifest({ createdAt: "yesterday-ish" })], now, t);
+    expect(entry.sortTime).toEqual(now);
+  });
+});

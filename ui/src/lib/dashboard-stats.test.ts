@@ -1,0 +1,86 @@
+import { describe, expect, it } from "vitest";
+import { makeItem } from "@/testing/data";
+import type { DuplicateGroup, HomeStats } from "@/types/records";
+import { dashboardStats, type DashboardInputs } from "./dashboard-stats";
+
+const t = (key: string, values?: Record<string, unknown>) => (values ? `${key}:${JSON.stringify(values)}` : key);
+const kGb = 1024 ** 3;
+
+const empty: DashboardInputs = {
+  homeStats: null,
+  mediaTotal: 0,
+  items: [],
+  duplicates: [],
+  duplicateKeepers: {},
+  people: [],
+  calendarBounds: null,
+  diskUsage: null,
+};
+
+const stats = (overrides: Partial<HomeStats>): HomeStats => ({
+  mediaCount: 0,
+  photoCount: 0,
+  videoCount: 0,
+  duplicateExtraFiles: 0,
+  blurryPhotoCount: 0,
+  missingDateCount: 0,
+  unnamedFacesCount: 0,
+  momentsLabelCount: 0,
+  topPlaces: [],
+  topScenes: [],
+  libraryHealthScore: 0,
+  ...overrides,
+});
+
+const group = (id: string, sizes: number[], bestId: number | null = null): DuplicateGroup => ({
+  id,
+  items: sizes.map((fileSize, i) => makeItem(Number(`${id.length}${i}`), { fileSize })),
+  bestId,
+  reason: "exact_duplicate",
+});
+
+describe("dashboardStats", () => {
+  it.each([
+    ["statistics first", { homeStats: stats({ mediaCount: 40 }), mediaTotal: 9 }, 40],
+    ["the count without statistics", { mediaTotal: 9, items: [makeItem(1)] }, 9],
+    ["the loaded items without a count", { items: [makeItem(1), makeItem(2)] }, 2],
+  ])("counts media from %s", (_name, input, want) => {
+    expect(dashboardStats({ ...empty, ...input }, t).mediaCount).toBe(want);
+  });
+
+  it.each([
+    ["extra files of the loaded groups", { duplicates: [group("a", [1, 1, 1]), group("b", [1, 1])] }, 3],
+    ["the number of groups when they hold no extras", { duplicates: [group("a", [1]), group("b", [1])] }, 2],
+    ["the statistics without loaded groups", { homeStats: stats({ duplicateExtraFiles: 7 }) }, 7],
+  ])("counts duplicates from %s", (_name, input, want) => {
+    expect(dashboardStats({ ...empty, ...input }, t).duplicatesCount).toBe(want);
+  });
+
+  it("counts what can be recovered beside each group's keeper", () => {
+    const a = group("a", [kGb, 2 * kGb, 3 * kGb]);
+    const b = group("bb", [kGb, kGb], a.items[0].id);
+    const input = { ...empty, duplicates: [a, b], duplicateKeepers: { a: a.items[2].id } };
+    // a keeps its chosen third item; b's best id is not among its items, so both go.
+    expect(dashboardStats(input, t).storageToRecoverGb).toBe(3 + 2);
+  });
+
+  it("counts distinct scene labels for moments, at least the calendar's one", () => {
+    const items = [
+      makeItem(1, { sceneTags: '[{"label":"beach","score":0.5},{"label":"pool","score":0.3}]' }),
+      makeItem(2, { sceneTags: '[{"label":"beach","score":0.9}]' }),
+    ];
+    expect(dashboardStats({ ...empty, items }, t).momentsCount).toBe(2);
+    expect(dashboardStats({ ...empty, items: [makeItem(3)], calendarBounds: { min: "a", max: "b" } }, t).momentsCount).toBe(1);
+  });
+
+  it("labels disk usage only when the total is known", () => {
+    const known = dashboardStats({ ...empty, diskUsage: { usedBytes: 1.5 * kGb, totalBytes: 4 * kGb } }, t);
+    expect(known).toMatchObject({
+      storagePercent: 38,
+      storageUsedLabel: 'dashboard.gbUsed:{"gb":"1.5"}',
+      storageFreeLabel: 'dashboard.gbFree:{"gb":"2.5"}',
+    });
+    const unknown = dashboardStats({ ...empty, diskUsage: { usedBytes: 5, totalBytes: 0 } }, t);
+    expect(unknown).toMatchObject({ storagePercent: 0, storageUsedLabel: "dashboard.emDash" });
+  });
+});

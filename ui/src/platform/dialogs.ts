@@ -1,0 +1,17 @@
+// Native dialogs and the system's opener.
+
+import { host } from "./host";
+
+// Shows text in a native message box; resolves when the user dismisses it. A box that
+// cannot be shown is not reported again: there is nowhere left to report it.
+export function alertText(text: string): Promise<void> {
+  return host().message(text, "info").catch(() => undefined);
+}
+
+// Asks a native yes/no question; resolves true only when the user answers yes.
+export function confirmText(text: string): Promise<boolean> {
+  return host().confirm(text, "warning");
+}
+
+export const openUrl = (url: string) => host().openUrl(url);
+export const openFolder = (path: string) => host().openPath(path);

@@ -1,0 +1,108 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createLoopbackHost } from "./loopback-host";
+
+type FetchArgs = [string, RequestInit];
+
+function answer(status: number, body: string, type = "application/json") {
+  return vi.fn(async (..._args: FetchArgs) => new Response(body, { status, headers: { "Content-Type": type } }));
+}
+
+// A stand-in for the browser's EventSource that the test feeds by hand.
+class FakeEventSource {
+  static instances: FakeEventSource[] = [];
+  readonly listeners = new Map<string, Set<(e: MessageEvent<string>) => void>>();
+  closed = false;
+  constructor(readonly url: string) {
+    FakeEventSource.instances.push(this);
+  }
+  addEventListener(name: string, listener: (e: MessageEvent<string>) => void) {
+    if (!this.listeners.has(name)) this.listeners.set(name, new Set());
+    this.listeners.get(name)!.add(listener);
+  }
+  removeEventListener(name: string, listener: (e: MessageEvent<string>) => void) {
+    this.listeners.get(name)?.delete(listener);
+  }
+  close() {
+    this.closed = true;
+  }
+  send(name: string, data: string) {
+    for (const listener of this.listeners.get(name) ?? []) listener(new MessageEvent(name, { data }));
+  }
+}
+
+describe("loopback host", () => {
+  beforeEach(() => {
+    FakeEventSource.instances = [];
+    vi.stubGlobal("EventSource", FakeEventSource);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("posts a command's arguments as JSON and resolves with the JSON answer", async () => {
+    const fetch = answer(200, '[{"id":1}]');
+    vi.stubGlobal("fetch", fetch);
+    const result = await createLoopbackHost().invoke("get_media_filtered", { req: { limit: 200 } });
+    expect(result).toEqual([{ id: 1 }]);
+    const [url, init] = fetch.mock.calls[0];
+    expect(url).toBe("/ipc/get_media_filtered");
+    expect(init.method).toBe("POST");
+    expect(new Headers(init.headers).get("Content-Type")).toBe("application/json");
+    expect(JSON.parse(init.body as string)).toEqual({ req: { limit: 200 } });
+  });
+
+  it.each([
+    ["a rejected command", answer(400, "Scan already running", "text/plain; charset=utf-8"), "Scan already running"],
+    ["an unknown command", answer(400, "Command nope not found", "text/plain"), "Command nope not found"],
+    ["a refusal without text", answer(403, ""), "403 "],
+  ])("rejects %s with the plain text", async (_name, fetch, text) => {
+    vi.stubGlobal("fetch", fetch);
+    await expect(createLoopbackHost().invoke("nope", {})).rejects.toBe(text);
+  });
+
+  it("rejects with a plain text when the core cannot be reached", async () => {
+    vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))));
+    await expect(createLoopbackHost().invoke("home_stats", {})).rejects.toBe("Failed to fetch");
+  });
+
+  it("counts a failed or refused question as no", async () => {
+    vi.stubGlobal("fetch", answer(403, "forbidden"));
+    expect(await createLoopbackHost().confirm("Remove?", "warning")).toBe(false);
+    vi.stubGlobal("fetch", answer(200, "true"));
+    expect(await createLoopbackHost().confirm("Remove?", "warning")).toBe(true);
+  });
+
+  it("shares one event stream, hands payloads over and closes it with the last listener", () => {
+    const host = createLoopbackHost();
+    const seen: unknown[] = [];
+    const stopProgress = host.listen("scan-progress", (e) => seen.push(e.payload));
+    const stopDone = host.listen("scan-done", (e) => seen.push(e));
+    expect(FakeEventSource.instances.map((s) => s.url)).toEqual(["/events"]);
+    const stream = FakeEventSource.instances[0];
+    stream.send("scan-progress", '{"done":1}');
+    stream.send("scan-progress", "not json");
+    stream.send("scan-done", '{"sessionId":"s"}');
+    expect(seen).toEqual([{ done: 1 }, { event: "scan-done", payload: { sessionId: "s" } }]);
+    stopProgress();
+    stopProgress();
+    expect(stream.closed).toBe(false);
+    stopDone();
+    expect(stream.closed).toBe(true);
+  });
+
+  it("reports install progress from the event stream until the install answers", async () => {
+    let finish!: (r: Response) => void;
+    vi.stubGlobal("fetch", vi.fn(() => new Promise<Response>((resolve) => (finish = resolve))));
+    const host = createLoopbackHost();
+    const progress: unknown[] = [];
+    const installing = host.installUpdate((p) => progress.push(p));
+    FakeEventSource.instances[0].send("updater-progress", '{"downloaded":10,"total":null}');
+    finish(new Response("null", { status: 200 }));
+    await installing;
+    expect(progress).toEqual([{ downloaded: 10, total: null }]);
+    expect(FakeEventSource.instances[0].closed).toBe(true);
+  });
+
+  it("builds asset URLs that keep every path character", () => {
+    expect(createLoopbackHost().assetUrl("/home/a b/#1?.jpg")).toBe("/asset/%2Fhome%2Fa%20b%2F%231%3F.jpg");
+    expect(createLoopbackHost().assetUrl("/bad/\ud800")).toBeNull();
+  });
+});

@@ -1,0 +1,46 @@
+// Factories of valid records; each test overrides only the fields it is about.
+
+import type { AppSettings, MediaItem, ScanProgress } from "@/types/records";
+
+export function makeSettings(overrides: Partial<AppSettings> = {}): AppSettings {
+  return {
+    onboardingDone: true,
+    performanceMode: "balanced",
+    theme: "dark",
+    language: "en",
+    faceMatchThreshold: 0.35,
+    calendarUseMtimeFallback: false,
+    placeNamesOnlineLookup: true,
+    localPhotoScanning: true,
+    faceGroupingEnabled: true,
+    sceneAnalysisEnabled: true,
+    advancedTools: false,
+    consumerSimpleMode: true,
+    region: "auto",
+    dateFormat: "locale",
+    eulaAccepted: true,
+    fileWatcherEnabled: true,
+    separateUtilityCaptures: true,
+    placesMapMode: "auto",
+    pausedLibraryRoots: [],
+    ...overrides,
+  };
+}
+
+export function makeItem(id: number, overrides: Partial<MediaItem> = {}): MediaItem {
+  return {
+    id,
+    filePath: `/photos/img_${id}.jpg`,
+    fileName: `img_${id}.jpg`,
+    fileSize: 1000,
+    mediaType: "image",
+    capturedAt: "2024-05-01T10:00:00",
+    captureKind: "camera",
+    isProtected: false,
+    ...overrides,
+  };
+}
+
+export function makeProgress(overrides: Partial<ScanProgress> = {}): ScanProgress {
+  return { sessionId: "s1", phase: "index", done: 1, total: 10, currentPath: "/photos/a.jpg", itemsPerSec: 2, ...overrides };
+}

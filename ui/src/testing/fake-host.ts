@@ -1,0 +1,100 @@
+// An in-memory Host for tests: commands answer from a table of handlers (a command
+// without one is rejected the way the core rejects an unknown command), events are
+// emitted by hand, dialogs are recorded, storage is a map.
+
+import type { CoreEvent, DialogKind, Host } from "@/platform/host";
+import type { UpdateInfo, UpdateProgress } from "@/types/records";
+
+type Args = Record<string, unknown>;
+type CommandHandler = (args: Args) => unknown;
+
+export interface RecordedCall {
+  command: string;
+  args: Args;
+}
+
+export class FakeHost implements Host {
+  readonly calls: RecordedCall[] = [];
+  readonly messages: string[] = [];
+  readonly questions: string[] = [];
+  readonly storage = new Map<string, string>();
+  confirmAnswer = true;
+  update: UpdateInfo | null = null;
+  private readonly handlers = new Map<string, CommandHandler>();
+  private readonly listeners = new Map<string, Set<(event: CoreEvent<unknown>) => void>>();
+
+  // Answers a command with a handler's return value; a thrown value or a rejected
+  // promise becomes the rejection, as the core's error text.
+  on(command: string, handler: CommandHandler): this {
+    this.handlers.set(command, handler);
+    return this;
+  }
+
+  answer(commands: Record<string, unknown>): this {
+    for (const [command, value] of Object.entries(commands)) this.on(command, () => value);
+    return this;
+  }
+
+  callsOf(command: string): Args[] {
+    return this.calls.filter((c) => c.command === command).map((c) => c.args);
+  }
+
+  emit(event: string, payload: unknown): void {
+    for (const handler of [...(this.listeners.get(event) ?? [])]) handler({ event, payload });
+  }
+
+  listenerCount(event: string): number {
+    return this.listeners.get(event)?.size ?? 0;
+  }
+
+  async invoke<T>(command: string, args: Args): Promise<T> {
+    this.calls.push({ command, args });
+    const handler = this.handlers.get(command);
+    if (!handler) throw `Command ${command} not found`;
+    return (await handler(args)) as T;
+  }
+
+  listen<P>(event: string, handler: (event: CoreEvent<P>) => void) {
+    const set = this.listeners.get(event) ?? new Set();
+    const wrapped = handler as (event: CoreEvent<unknown>) => void;
+    set.add(wrapped);
+    this.listeners.set(event, set);
+    return () => {
+      set.delete(wrapped);
+    };
+  }
+
+  assetUrl(path: string) {
+    return `/asset/${encodeURIComponent(path)}`;
+  }
+
+  async message(text: string, _kind: DialogKind) {
+    this.messages.push(text);
+  }
+
+  async confirm(text: string, _kind: DialogKind) {
+    this.questions.push(text);
+    return this.confirmAnswer;
+  }
+
+  async openUrl() {}
+  async openPath() {}
+
+  async checkUpdate() {
+    return this.update;
+  }
+
+  async installUpdate(onProgress: (progress: UpdateProgress) => void) {
+    onProgress({ downloaded: 0, total: null });
+  }
+
+  restart() {}
+
+  storageGet(key: string) {
+    return this.storage.get(key) ?? null;
+  }
+
+  storageSet(key: string, value: string) {
+    this.storage.set(key, value);
+  }
+}

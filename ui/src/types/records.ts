@@ -1,0 +1,346 @@
+// The records exchanged with the core, in the JSON form the core writes (camelCase
+// keys). Optional values arrive as null; the front end sends absent filter fields by
+// leaving their keys out.
+
+export interface MediaItem {
+  id: number;
+  filePath: string;
+  fileName: string;
+  fileSize?: number | null;
+  fileHash?: string | null;
+  mediaType: string;
+  width?: number | null;
+  height?: number | null;
+  capturedAt?: string | null;
+  gpsLat?: number | null;
+  gpsLon?: number | null;
+  cameraMake?: string | null;
+  cameraModel?: string | null;
+  lens?: string | null;
+  iso?: number | null;
+  aperture?: number | null;
+  shutterSpeed?: string | null;
+  focalLength?: number | null;
+  durationSecs?: number | null;
+  thumbnailPath?: string | null;
+  phash?: string | null;
+  blurScore?: number | null;
+  aestheticScore?: number | null;
+  sceneTags?: string | null;
+  indoorOutdoor?: string | null;
+  faceCount?: number | null;
+  transcript?: string | null;
+  placeCountry?: string | null;
+  placeCity?: string | null;
+  indexedAt?: string | null;
+  modifiedAt?: string | null;
+  isProtected?: boolean;
+  curationLabel?: string | null;
+  cleanupReviewedAt?: number | null;
+  highlightScore?: number | null;
+  isDuplicateExtra?: boolean;
+  captureKind?: string | null;
+}
+
+export interface MediaFilter {
+  mediaType?: string | null;
+  indoorOutdoor?: string | null;
+  minBlur?: number | null;
+  maxBlur?: number | null;
+  minAesthetic?: number | null;
+  hasPeople?: boolean | null;
+  personId?: number | null;
+  personIds?: number[];
+  placeCountry?: string | null;
+  placeCity?: string | null;
+  capturedAfter?: string | null;
+  capturedBefore?: string | null;
+  userTag?: string | null;
+  smartLabel?: string | null;
+  minVideoSizeBytes?: number | null;
+  minDurationSecs?: number | null;
+  isProtected?: boolean | null;
+  curationLabel?: string | null;
+  idIn?: number[];
+  captureKind?: string | null;
+  excludeCaptureKinds?: string[];
+}
+
+export interface MediaQuery {
+  offset: number;
+  limit: number;
+  sortBy: string;
+  ascending: boolean;
+  filter: MediaFilter;
+}
+
+export interface AppSettings {
+  onboardingDone: boolean;
+  performanceMode: string;
+  theme: string;
+  language: string;
+  faceMatchThreshold: number;
+  calendarUseMtimeFallback: boolean;
+  placeNamesOnlineLookup: boolean;
+  localPhotoScanning: boolean;
+  faceGroupingEnabled: boolean;
+  sceneAnalysisEnabled: boolean;
+  advancedTools: boolean;
+  consumerSimpleMode: boolean;
+  region: string;
+  dateFormat: string;
+  eulaAccepted: boolean;
+  fileWatcherEnabled: boolean;
+  separateUtilityCaptures: boolean;
+  placesMapMode: string;
+  pausedLibraryRoots: string[];
+}
+
+export interface ScanProgress {
+  sessionId: string;
+  phase: string;
+  done: number;
+  total: number;
+  currentPath: string;
+  itemsPerSec: number | null;
+}
+
+export interface ScanSeeded {
+  sessionId: string;
+  total: number;
+}
+
+export interface ScanDone {
+  sessionId: string;
+  discovered: number;
+  indexedOk: number;
+  indexedFailed: number;
+}
+
+export interface EnrichmentDone {
+  sessionId: string;
+  ok: boolean;
+  error?: string | null;
+  mediaTotal?: number | null;
+  photosTotal?: number | null;
+  facesRan?: number | null;
+  clipRan?: number | null;
+  placesRan?: number | null;
+  matchedFaces?: number | null;
+}
+
+export interface DupAnalyzeProgress {
+  phase: string;
+  current: number;
+  total: number;
+}
+
+export interface AiPrefetchStatus {
+  running: boolean;
+  faceReady: boolean;
+  clipReady: boolean;
+  pythonReady: boolean;
+  lastError: string | null;
+}
+
+export interface ModelDownloadProgress {
+  label: string;
+  bytesDone: number;
+  bytesTotal: number | null;
+  phase: string;
+}
+
+export interface HomeStats {
+  mediaCount: number;
+  photoCount: number;
+  videoCount: number;
+  duplicateExtraFiles: number;
+  blurryPhotoCount: number;
+  missingDateCount: number;
+  unnamedFacesCount: number;
+  momentsLabelCount: number;
+  topPlaces: [string, number][];
+  topScenes: [string, number][];
+  libraryHealthScore: number;
+}
+
+export interface DiskUsage {
+  usedBytes: number;
+  totalBytes: number;
+}
+
+export interface CalendarBounds {
+  min: string;
+  max: string;
+}
+
+export interface CalendarDayCount {
+  date: string;
+  count: number;
+}
+
+export interface RemoveFolderResult {
+  removedFromList: boolean;
+  purgedMediaCount: number;
+}
+
+export interface DuplicateGroup {
+  id: string;
+  items: MediaItem[];
+  bestId: number | null;
+  reason: string;
+}
+
+export interface PersonSummary {
+  id: number;
+  displayName: string;
+  faceCount: number;
+  socialCategory?: string;
+}
+
+export interface TrombinoscopeRow {
+  rowKind: "named" | "unnamed_cluster" | string;
+  personId: number | null;
+  displayName: string | null;
+  faceCount: number;
+  representativeFaceId: number;
+  mediaItemId: number;
+  filePath: string;
+  thumbnailPath: string | null;
+  mediaType: string;
+  width: number | null;
+  height: number | null;
+  bbox: number[];
+  faceInstanceIds: number[];
+  facePreviewPath: string | null;
+  socialCategory?: string;
+}
+
+export interface FaceRecord {
+  id: number;
+  mediaItemId: number;
+  bbox: number[];
+  personId: number | null;
+  personName: string | null;
+  matchConfidence: number | null;
+  facePreviewPath: string | null;
+  sourceFrameSecs?: number;
+}
+
+export interface FaceIndexResult {
+  count: number;
+  framePreviewPath: string | null;
+  indexedFrameSecs: number | null;
+}
+
+export interface FaceModelsStatus {
+  yunet: boolean;
+  recognizer: boolean;
+}
+
+export interface ManualPersonLink {
+  personId: number;
+  displayName: string;
+}
+
+export interface CoOccurringPerson {
+  personId: number;
+  displayName: string;
+  sharedMediaCount: number;
+}
+
+export interface PlaceCoordinate {
+  label: string;
+  lat: number;
+  lon: number;
+}
+
+export interface SortTemplate {
+  id: string;
+  label: string;
+  pattern: string;
+}
+
+export interface SortPlanEntry {
+  fromPath: string;
+  toPath: string;
+  action: string;
+}
+
+export interface OperationManifestSummary {
+  id: string;
+  createdAt: string;
+  action: string;
+  fileCount: number;
+  canUndo: boolean;
+  undone: boolean;
+}
+
+export interface CleanupRecipe {
+  description: string;
+  id: string;
+  metric: number;
+  title: string;
+}
+
+export interface CleanupHubStats {
+  blurryCount: number;
+  blurryBytes: number;
+  largeVideoCount: number;
+  largeVideoBytes: number;
+}
+
+export interface CleanupProgress {
+  reviewed: number;
+  archived: number;
+  lastAt: number | null;
+}
+
+export interface ExportPreset {
+  id: number;
+  name: string;
+  pattern: string;
+  criteriaJson: string;
+  createdAt: number;
+  updatedAt: number;
+}
+
+export interface TripCluster {
+  id: string;
+  title: string;
+  startAt: string | null;
+  endAt: string | null;
+  mediaIds: number[];
+  centroidLat: number;
+  centroidLon: number;
+  placeLabel: string | null;
+  itemCount: number;
+}
+
+export interface EventAlbum {
+  id: string;
+  title: string;
+  startAt: string | null;
+  endAt: string | null;
+  mediaIds: number[];
+  score: number;
+  placeLabel: string | null;
+  itemCount: number;
+}
+
+export type EnrichmentMode = "full" | "places" | "people" | "scenes";
+
+// An update the updater offers.
+export interface UpdateInfo {
+  version: string;
+  currentVersion: string;
+  date: string | null;
+  body: string | null;
+}
+
+// Payload of "updater-progress": bytes received so far, and the download's length
+// when the server told it.
+export interface UpdateProgress {
+  downloaded: number;
+  total: number | null;
+}
