@@ -1,6 +1,8 @@
 #include "commands/media_commands.h"
 
+#include "commands/catalog_access.h"
 #include "commands/pending_command.h"
+#include "core/db/media_queries.h"
 
 namespace sorvi::commands {
 
@@ -10,7 +12,7 @@ Result<std::vector<MediaItem>> get_media_items(const AppState& state, std::int64
 }
 
 Result<std::int64_t> get_media_count(const AppState& state) {
-  return not_implemented_on_catalog(state, "get_media_count");
+  return with_catalog(state, [](db::CatalogDb& db) { return db::count_media_items(db); });
 }
 
 Result<std::vector<MediaItem>> get_media_filtered(const AppState& state, MediaQuery) {
