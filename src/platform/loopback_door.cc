@@ -133,10 +133,15 @@ void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Respons
     std::call_once(*once, [&] { answered->set_value(std::move(r)); });
   };
   parts.post_to_main([dispatcher = parts.dispatcher, command, args = std::move(*arguments), deliver]() mutable {
-    app::Invocation invocation{command, std::move(args), deliver};
-    if (!dispatcher->dispatch(std::move(invocation))) {
-      deliver({false, fmt::format("Command {} not found", command)});
-    }
+    const std::optional<PanicInfo> panicked = run_catching_panic([&] {
+      app::Invocation invocation{command, std::move(args), deliver};
+      if (!dispatcher->dispatch(std::move(invocation))) {
+        deliver({false, fmt::format("Command {} not found", command)});
+      }
+    });
+    // The request must not wait for ever on a call that broke before it answered; a call
+    // that answered first keeps its answer.
+    if (panicked) deliver({false, fmt::format("command {} panicked", command)});
   });
   // Commands may take long (an analysis of the whole library): the request waits.
   answer_reply(res, reply.get());
