@@ -22,7 +22,7 @@ struct PackageInfo {
   std::string_view version = kVersionText;
   std::string_view authors = "Sorvi";
   std::string_view description = "Sorvi - AI-powered desktop media sorter";
-  std::string_view crate_name = "sorvi";
+  std::string_view package_name = "sorvi";
 };
 
 struct WindowConfig {

@@ -1,5 +1,6 @@
 #include "platform/loopback_door.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -275,9 +276,16 @@ Result<std::unique_ptr<LoopbackDoor>> LoopbackDoor::start(LoopbackDoorParts part
   impl->origin = fmt::format("http://{}:{}", kHost, port);
   impl->host_header = fmt::format("{}:{}", kHost, port);
   Impl* raw = impl.get();
-  impl->thread = std::thread([raw] {
+  auto listen_ended = std::make_shared<std::atomic<bool>>(false);
+  impl->thread = std::thread([raw, listen_ended] {
     run_catching_panic([raw] { raw->server.listen_after_bind(); });
+    listen_ended->store(true);
   });
+  // Until the server runs, stop() would not reach it and the destructor would wait for
+  // ever: the door is handed out only once it answers.
+  while (!impl->server.is_running() && !listen_ended->load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return std::unique_ptr<LoopbackDoor>(new LoopbackDoor(std::move(impl)));
 }
 

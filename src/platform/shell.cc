@@ -1,9 +1,7 @@
 #include "platform/shell.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include <gtk/gtk.h>
 
@@ -19,6 +17,7 @@
 #include "platform/headless_dialogs.h"
 #include "platform/loopback_door.h"
 #include "platform/main_queue.h"
+#include "platform/window_port.h"
 
 namespace sorvi::platform {
 
@@ -31,22 +30,6 @@ int failed_to_start(Dialogs& dialogs, const std::string& text, int exit_code) {
   app::append_launch_log(text);
   app::show_fatal_dialog(dialogs, kFailedToStartTitle, text);
   return exit_code;
-}
-
-std::uint16_t remembered_port(const std::filesystem::path& data_dir) {
-  std::ifstream in(data_dir / kWindowPortFileName);
-  std::string text;
-  std::getline(in, text);
-  unsigned port = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (error != std::errc() || port > 65535) return 0;
-  return static_cast<std::uint16_t>(port);
-}
-
-void remember_port(const std::filesystem::path& data_dir, std::uint16_t port) {
-  // A port that cannot be kept only costs the next launch its web storage.
-  std::ofstream out(data_dir / kWindowPortFileName, std::ios::trunc);
-  out << port << '\n';
 }
 
 // The launch update check's client: the self-updater with the compiled-in settings.
@@ -131,7 +114,7 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
       .assets = context->assets,
   };
   LoopbackDoorOptions door_options{.port = options.port, .any_port_when_busy = false};
-  if (options.window) door_options = {.port = remembered_port(state->data_dir), .any_port_when_busy = true};
+  if (options.window) door_options = {.port = remembered_window_port(state->data_dir), .any_port_when_busy = true};
   Result<std::unique_ptr<LoopbackDoor>> door = LoopbackDoor::start(std::move(parts), door_options);
   if (!door) return failed_to_start(*dialogs, door.error().full_text(), 1);
 
@@ -142,7 +125,7 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
     return 0;
   }
 
-  if ((*door)->port() != door_options.port) remember_port(state->data_dir, (*door)->port());
+  if ((*door)->port() != door_options.port) remember_window_port(state->data_dir, (*door)->port());
   DesktopWindow window(DesktopWindowOptions{
       .window = context->window,
       .icon = context->icon,

@@ -41,7 +41,4 @@ using MakeDispatcher =
 // itself when its window closes (or, for the door alone, when it is killed).
 int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher);
 
-// The file in the data directory that keeps the window's port between launches.
-inline constexpr std::string_view kWindowPortFileName = "window-port";
-
 }  // namespace sorvi::platform
