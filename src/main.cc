@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,8 +25,8 @@ class NoCommands : public sorvi::app::CommandDispatcher {
   bool dispatch(sorvi::app::Invocation) override { return false; }
 };
 
-std::unique_ptr<sorvi::app::CommandDispatcher> make_dispatcher(std::shared_ptr<const sorvi::AppState>,
-                                                               sorvi::AppHandle) {
+std::unique_ptr<sorvi::app::CommandDispatcher> make_dispatcher(
+    std::shared_ptr<const sorvi::AppState>, sorvi::AppHandle) {
   return std::make_unique<NoCommands>();
 }
 
@@ -73,7 +72,8 @@ int main(int argc, char** argv) {
   // The main thread is a panic boundary like every other: a panic here (a failed
   // setup hook among them) is reported by the hook and ends the process.
   int exit_code = 0;
-  if (sorvi::run_catching_panic([&] { exit_code = sorvi::platform::run_app(options, &make_dispatcher); })) {
+  if (sorvi::run_catching_panic(
+          [&] { exit_code = sorvi::platform::run_app(options, &make_dispatcher); })) {
     return sorvi::app::kPanicExitCode;
   }
   return exit_code;

@@ -1,9 +1,9 @@
 #include "app/context_thread.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <string>
-
-#include <pthread.h>
 
 #include "base/panic.h"
 

@@ -1,17 +1,18 @@
 #include "app/instance_lock.h"
 
-#include <cerrno>
-#include <utility>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <utility>
 
 #include "base/context_messages.h"
 
 namespace sorvi::app {
 
-Result<std::optional<InstanceLock>> InstanceLock::try_acquire(const std::filesystem::path& data_dir) {
+Result<std::optional<InstanceLock>> InstanceLock::try_acquire(
+    const std::filesystem::path& data_dir) {
   const std::filesystem::path file = data_dir / kInstanceLockFileName;
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return fail(AppError::from_errno(errno).with_context(context_open_file(file)()));

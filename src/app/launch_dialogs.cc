@@ -1,8 +1,8 @@
 #include "app/launch_dialogs.h"
 
-#include <system_error>
-
 #include <fmt/format.h>
+
+#include <system_error>
 
 #include "base/time_text.h"
 
@@ -38,12 +38,14 @@ void show_fatal_dialog(Dialogs& dialogs, std::string_view title, std::string_vie
 
 bool confirm_database_reset(Dialogs& dialogs, std::string_view text) {
   const std::string body = fmt::format(
-      "{}\n\nReset the local Sorvi database and start fresh? Your photo files on disk are not deleted.",
+      "{}\n\nReset the local Sorvi database and start fresh? Your photo files on disk are not "
+      "deleted.",
       text);
   return dialogs.ask_yes_no(std::string(kDatabaseResetTitle), body);
 }
 
-std::vector<std::filesystem::path> set_aside_database_files(const std::filesystem::path& catalogue) {
+std::vector<std::filesystem::path> set_aside_database_files(
+    const std::filesystem::path& catalogue) {
   const std::string stamp = local_time_text("%Y%m%d-%H%M%S");
   std::vector<std::filesystem::path> moved;
   // The companions go first, and the first failure stops the reset: a fresh catalogue

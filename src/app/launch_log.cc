@@ -19,7 +19,8 @@ void LaunchLog::append(std::string_view text) const {
   const std::filesystem::path* dir = folder();
   if (dir == nullptr) return;
   const std::filesystem::path file = *dir / kLaunchLogFileName;
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(file.c_str(), "a"), &std::fclose);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(file.c_str(), "a"),
+                                                         &std::fclose);
   if (!out) return;
   // Failed writes are ignored: the log is the last resort of reporting.
   const std::string stamp = local_time_text("%Y-%m-%d %H:%M:%S");

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include <system_error>
-
 #include <fmt/format.h>
+
+#include <system_error>
 
 #include "app/launch_dialogs.h"
 #include "base/panic.h"
@@ -20,7 +20,7 @@ void create_directories_ignoring_failure(const std::filesystem::path& dir) {
 // Opens the catalogue, offering the reset when that fails; the error is the text the
 // hook returns.
 std::expected<db::CatalogDb, std::string> open_catalogue(const std::filesystem::path& catalogue,
-                                                          const SetupServices& services) {
+                                                         const SetupServices& services) {
   Result<db::CatalogDb> opened = db::open_database(catalogue);
   if (opened) return std::move(*opened);
 

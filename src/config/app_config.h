@@ -53,7 +53,7 @@ std::string_view content_security_policy();
 
 // The asset scope's allow patterns, in the order they are tried; the deny list is empty.
 inline constexpr std::array<ScopeBase, 7> kAssetScope = {
-    ScopeBase::kAppData, ScopeBase::kHome,    ScopeBase::kPictures, ScopeBase::kVideos,
+    ScopeBase::kAppData,   ScopeBase::kHome,    ScopeBase::kPictures, ScopeBase::kVideos,
     ScopeBase::kDocuments, ScopeBase::kDesktop, ScopeBase::kDownloads};
 
 UpdaterConfig updater_config();

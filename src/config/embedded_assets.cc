@@ -1,11 +1,10 @@
 #include "config/embedded_assets.h"
 
+#include <brotli/decode.h>
+
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <utility>
-
-#include <brotli/decode.h>
 
 #include "base/panic.h"
 #include "base/text.h"
@@ -22,8 +21,9 @@ AssetTable::AssetTable(std::string_view blob, std::span<const AssetIndexEntry> i
 }
 
 std::optional<Asset> AssetTable::find(std::string_view path) const {
-  const auto it = std::lower_bound(index_.begin(), index_.end(), path,
-                                   [](const AssetIndexEntry& e, std::string_view key) { return e.path < key; });
+  const auto it =
+      std::lower_bound(index_.begin(), index_.end(), path,
+                       [](const AssetIndexEntry& e, std::string_view key) { return e.path < key; });
   if (it == index_.end() || it->path != path) return std::nullopt;
   return Asset{it->path, blob_.substr(it->offset, it->size), it->decoded_size};
 }

@@ -9,7 +9,8 @@ namespace sorvi::config {
 namespace {
 
 bool is_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A numeric part: digits without a leading zero (except "0" itself).
@@ -36,7 +37,8 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
   for (std::string_view part : split_dots(text)) {
     if (part.empty()) return false;
     for (char c : part) {
-      const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+      const bool ok =
+          (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
       if (!ok) return false;
     }
     if (numeric_without_leading_zero && is_digits(part) && part.size() > 1 && part.front() == '0') {
@@ -54,7 +56,8 @@ std::strong_ordering compare_identifier(std::string_view a, std::string_view b) 
     return a.compare(b) <=> 0;
   }
   // Numeric identifiers sort before alphanumeric ones.
-  if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
   return a.compare(b) <=> 0;
 }
 
@@ -85,7 +88,8 @@ std::optional<SemVer> SemVer::parse(std::string_view text) {
 }
 
 std::string SemVer::text() const {
-  std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  std::string out =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   if (!pre_release.empty()) out += "-" + pre_release;
   if (!build.empty()) out += "+" + build;
   return out;

@@ -1,16 +1,15 @@
 #include "platform/asset_scope.h"
 
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <glib.h>
 
 #include "base/text.h"
 #include "config/app_config.h"
@@ -20,16 +19,16 @@ namespace sorvi::platform {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 30> kMediaTypes = {{
-    {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},      {"png", "image/png"},
-    {"gif", "image/gif"},        {"webp", "image/webp"},      {"bmp", "image/bmp"},
-    {"tif", "image/tiff"},       {"tiff", "image/tiff"},      {"heic", "image/heic"},
-    {"heif", "image/heif"},      {"avif", "image/avif"},      {"dng", "image/x-adobe-dng"},
-    {"cr2", "image/x-canon-cr2"}, {"cr3", "image/x-canon-cr3"}, {"nef", "image/x-nikon-nef"},
-    {"arw", "image/x-sony-arw"}, {"orf", "image/x-olympus-orf"}, {"rw2", "image/x-panasonic-rw2"},
-    {"mp4", "video/mp4"},        {"m4v", "video/x-m4v"},      {"mov", "video/quicktime"},
-    {"webm", "video/webm"},      {"mkv", "video/x-matroska"}, {"avi", "video/x-msvideo"},
-    {"3gp", "video/3gpp"},       {"mts", "video/mp2t"},       {"m2ts", "video/mp2t"},
-    {"wmv", "video/x-ms-wmv"},   {"mpg", "video/mpeg"},       {"mpeg", "video/mpeg"},
+    {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},         {"png", "image/png"},
+    {"gif", "image/gif"},         {"webp", "image/webp"},         {"bmp", "image/bmp"},
+    {"tif", "image/tiff"},        {"tiff", "image/tiff"},         {"heic", "image/heic"},
+    {"heif", "image/heif"},       {"avif", "image/avif"},         {"dng", "image/x-adobe-dng"},
+    {"cr2", "image/x-canon-cr2"}, {"cr3", "image/x-canon-cr3"},   {"nef", "image/x-nikon-nef"},
+    {"arw", "image/x-sony-arw"},  {"orf", "image/x-olympus-orf"}, {"rw2", "image/x-panasonic-rw2"},
+    {"mp4", "video/mp4"},         {"m4v", "video/x-m4v"},         {"mov", "video/quicktime"},
+    {"webm", "video/webm"},       {"mkv", "video/x-matroska"},    {"avi", "video/x-msvideo"},
+    {"3gp", "video/3gpp"},        {"mts", "video/mp2t"},          {"m2ts", "video/mp2t"},
+    {"wmv", "video/x-ms-wmv"},    {"mpg", "video/mpeg"},          {"mpeg", "video/mpeg"},
 }};
 
 std::string_view lookup_media_type(const std::filesystem::path& path) {
@@ -69,7 +68,9 @@ ScopedFile::~ScopedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool has_media_extension(const std::filesystem::path& path) { return !lookup_media_type(path).empty(); }
+bool has_media_extension(const std::filesystem::path& path) {
+  return !lookup_media_type(path).empty();
+}
 
 std::string_view media_content_type(const std::filesystem::path& path) {
   const std::string_view type = lookup_media_type(path);
@@ -79,7 +80,8 @@ std::string_view media_content_type(const std::filesystem::path& path) {
 AssetScope::AssetScope(const std::vector<std::filesystem::path>& folders) {
   for (const std::filesystem::path& folder : folders) {
     if (folder.empty() || !folder.is_absolute()) continue;
-    if (std::optional<std::filesystem::path> resolved = resolve(folder)) folders_.push_back(*resolved);
+    if (std::optional<std::filesystem::path> resolved = resolve(folder))
+      folders_.push_back(*resolved);
   }
 }
 
@@ -136,7 +138,8 @@ std::expected<ScopedFile, AssetRefusal> AssetScope::open(std::string_view text) 
     // have been admitted.
     const bool missing = errno == ENOENT || errno == ENOTDIR;
     const bool admitted = admits(requested.lexically_normal());
-    return std::unexpected(missing && admitted ? AssetRefusal::kNotFound : AssetRefusal::kOutsideScope);
+    return std::unexpected(missing && admitted ? AssetRefusal::kNotFound
+                                               : AssetRefusal::kOutsideScope);
   }
   if (!admits(*resolved)) return std::unexpected(AssetRefusal::kOutsideScope);
 
@@ -152,16 +155,19 @@ std::expected<ScopedFile, AssetRefusal> AssetScope::open(std::string_view text) 
     }
   } pending{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::unexpected(AssetRefusal::kOutsideScope);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return std::unexpected(AssetRefusal::kOutsideScope);
   // The descriptor must name the checked path: a folder on the way swapped for a
   // symlink after the check would show up here.
   char opened[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = ::readlink(link.c_str(), opened, sizeof opened);
-  if (length <= 0 || std::string_view(opened, static_cast<std::size_t>(length)) != resolved->native()) {
+  if (length <= 0 ||
+      std::string_view(opened, static_cast<std::size_t>(length)) != resolved->native()) {
     return std::unexpected(AssetRefusal::kOutsideScope);
   }
-  return ScopedFile(std::exchange(pending.fd, -1), static_cast<std::uint64_t>(info.st_size), *resolved);
+  return ScopedFile(std::exchange(pending.fd, -1), static_cast<std::uint64_t>(info.st_size),
+                    *resolved);
 }
 
 }  // namespace sorvi::platform

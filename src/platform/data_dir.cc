@@ -28,12 +28,16 @@ Result<std::filesystem::path> resolve_data_dir(const std::optional<std::filesyst
   if (flag && !flag->empty()) return std::filesystem::absolute(*flag);
   if (auto dir = non_empty(env("SORVI_DATA_DIR"))) return std::filesystem::absolute(*dir);
   std::filesystem::path base;
-  if (auto xdg = non_empty(env("XDG_DATA_HOME")); xdg && std::filesystem::path(*xdg).is_absolute()) {
+  if (auto xdg = non_empty(env("XDG_DATA_HOME"));
+      xdg && std::filesystem::path(*xdg).is_absolute()) {
     base = *xdg;
-  } else if (auto home = non_empty(env("HOME")); home && std::filesystem::path(*home).is_absolute()) {
+  } else if (auto home = non_empty(env("HOME"));
+             home && std::filesystem::path(*home).is_absolute()) {
     base = std::filesystem::path(*home) / ".local" / "share";
   } else {
-    return fail("cannot resolve the application data directory: neither XDG_DATA_HOME nor HOME names a folder");
+    return fail(
+        "cannot resolve the application data directory: neither XDG_DATA_HOME nor HOME names a "
+        "folder");
   }
   return base / config::kIdentifier;
 }

@@ -9,9 +9,9 @@ namespace sorvi::platform {
 
 struct DesktopWindow::Impl {
   DesktopWindowOptions options;
-  GtkWidget* window = nullptr;        // owned by GTK once shown; destroyed with the Impl
-  WebKitWebView* view = nullptr;      // a child of window
-  GdkPixbuf* icon = nullptr;          // one reference
+  GtkWidget* window = nullptr;    // owned by GTK once shown; destroyed with the Impl
+  WebKitWebView* view = nullptr;  // a child of window
+  GdkPixbuf* icon = nullptr;      // one reference
 
   bool is_own_address(std::string_view uri) const {
     const std::string_view origin = options.origin;
@@ -26,15 +26,17 @@ struct DesktopWindow::Impl {
     (void)options.opener->open_url(uri);
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer data) {
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->is_own_address(uri)) {
       webkit_policy_decision_use(decision);
       return TRUE;
@@ -47,7 +49,8 @@ struct DesktopWindow::Impl {
   // window.open and links aimed at a new window: never a window of ours.
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string uri =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (!self->is_own_address(uri)) self->hand_to_browser(uri);
     return nullptr;
   }
@@ -66,15 +69,17 @@ DesktopWindow::DesktopWindow(DesktopWindowOptions options) : impl_(std::make_uni
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   impl_->window = window;
   gtk_window_set_title(GTK_WINDOW(window), std::string(o.window.title).c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(o.window.width), static_cast<int>(o.window.height));
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(o.window.width),
+                              static_cast<int>(o.window.height));
   GdkGeometry limits{};
   limits.min_width = static_cast<int>(o.window.min_width);
   limits.min_height = static_cast<int>(o.window.min_height);
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window), o.window.resizable);
   if (o.icon != nullptr) {
-    impl_->icon = gdk_pixbuf_new_from_data(o.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8, config::kWindowIconSize,
-                                           config::kWindowIconSize, config::kWindowIconSize * 4, nullptr, nullptr);
+    impl_->icon = gdk_pixbuf_new_from_data(o.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                           config::kWindowIconSize, config::kWindowIconSize,
+                                           config::kWindowIconSize * 4, nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window), impl_->icon);
   }
 
@@ -109,7 +114,9 @@ DesktopWindow::~DesktopWindow() {
   if (impl_->icon != nullptr) g_object_unref(impl_->icon);
 }
 
-void DesktopWindow::load(const std::string& url) { webkit_web_view_load_uri(impl_->view, url.c_str()); }
+void DesktopWindow::load(const std::string& url) {
+  webkit_web_view_load_uri(impl_->view, url.c_str());
+}
 
 void DesktopWindow::show() {
   gtk_widget_show_all(impl_->window);
@@ -118,6 +125,8 @@ void DesktopWindow::show() {
 
 GtkWidget* DesktopWindow::widget() const { return impl_->window; }
 WebKitWebView* DesktopWindow::web_view() const { return impl_->view; }
-bool DesktopWindow::is_own_address(std::string_view uri) const { return impl_->is_own_address(uri); }
+bool DesktopWindow::is_own_address(std::string_view uri) const {
+  return impl_->is_own_address(uri);
+}
 
 }  // namespace sorvi::platform

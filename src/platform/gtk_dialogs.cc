@@ -1,8 +1,8 @@
 #include "platform/gtk_dialogs.h"
 
-#include <memory>
-
 #include <gtk/gtk.h>
+
+#include <memory>
 
 #include "platform/gtk_main_thread.h"
 
@@ -23,8 +23,10 @@ GtkMessageType message_type(MessageKind kind) {
 }
 
 // Shows one message box and returns the response.
-int run_box(MessageKind kind, GtkButtonsType buttons, const std::string& title, const std::string& body) {
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(kind), buttons, "%s", body.c_str());
+int run_box(MessageKind kind, GtkButtonsType buttons, const std::string& title,
+            const std::string& body) {
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(kind), buttons,
+                                          "%s", body.c_str());
   gtk_window_set_title(GTK_WINDOW(box), title.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
   const int response = gtk_dialog_run(GTK_DIALOG(box));
@@ -49,12 +51,12 @@ std::optional<std::string> GtkDialogs::pick_folder(const std::string& title) {
   std::optional<std::string> folder;
   run_on_gtk_main(
       [&] {
-        GtkWidget* chooser = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                         "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
-                                                         GTK_RESPONSE_ACCEPT, nullptr);
+        GtkWidget* chooser = gtk_file_chooser_dialog_new(
+            title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+            GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
         if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-          std::unique_ptr<gchar, decltype(&g_free)> name(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)),
-                                                          &g_free);
+          std::unique_ptr<gchar, decltype(&g_free)> name(
+              gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)), &g_free);
           if (name) folder = name.get();
         }
         gtk_widget_destroy(chooser);

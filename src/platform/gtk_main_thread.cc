@@ -1,9 +1,9 @@
 #include "platform/gtk_main_thread.h"
 
+#include <glib.h>
+
 #include <future>
 #include <memory>
-
-#include <glib.h>
 
 #include "base/panic.h"
 

@@ -1,8 +1,8 @@
 #include "platform/headless_dialogs.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
+
+#include <cstdio>
 
 namespace sorvi::platform {
 
@@ -26,7 +26,8 @@ Result<HeadlessAnswers> HeadlessAnswers::from_environment(const GetEnv& env) {
       return fail("SORVI_HEADLESS_CONFIRM must be \"yes\" or \"no\", not \"{}\"", *confirm);
     }
   }
-  if (std::optional<std::string> folder = env("SORVI_HEADLESS_FOLDER"); folder && !folder->empty()) {
+  if (std::optional<std::string> folder = env("SORVI_HEADLESS_FOLDER");
+      folder && !folder->empty()) {
     answers.folder = *folder;
   }
   return answers;

@@ -1,9 +1,9 @@
 #include "platform/http_fetch.h"
 
+#include <curl/curl.h>
+
 #include <memory>
 #include <mutex>
-
-#include <curl/curl.h>
 
 #include "base/context_messages.h"
 #include "config/app_config.h"

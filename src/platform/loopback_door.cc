@@ -1,17 +1,16 @@
 #include "platform/loopback_door.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <httplib.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <fmt/format.h>
-#include <httplib.h>
-#include <sodium.h>
 
 #include "base/encoding.h"
 #include "base/panic.h"
@@ -35,7 +34,8 @@ std::string random_hex_256() {
 }
 
 bool equal_secret(std::string_view given, std::string_view secret) {
-  return given.size() == secret.size() && sodium_memcmp(given.data(), secret.data(), secret.size()) == 0;
+  return given.size() == secret.size() &&
+         sodium_memcmp(given.data(), secret.data(), secret.size()) == 0;
 }
 
 // The value of one cookie in a Cookie header, or empty.
@@ -94,7 +94,8 @@ struct LoopbackDoor::Impl {
   void install_routes();
 };
 
-httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Request& req, httplib::Response& res) {
+httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Request& req,
+                                                           httplib::Response& res) {
   using Outcome = httplib::Server::HandlerResponse;
   if (req.get_header_value("Host") != host_header) {
     answer_text(res, 403, "forbidden: unknown host");
@@ -124,7 +125,8 @@ httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Reques
 
 void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Response& res) {
   const std::string command = req.matches[1];
-  Result<Json> arguments = req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
+  Result<Json> arguments =
+      req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
   if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
 
   auto answered = std::make_shared<std::promise<app::Reply>>();
@@ -133,17 +135,18 @@ void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Respons
   auto deliver = [answered, once](app::Reply r) {
     std::call_once(*once, [&] { answered->set_value(std::move(r)); });
   };
-  parts.post_to_main([dispatcher = parts.dispatcher, command, args = std::move(*arguments), deliver]() mutable {
-    const std::optional<PanicInfo> panicked = run_catching_panic([&] {
-      app::Invocation invocation{command, std::move(args), deliver};
-      if (!dispatcher->dispatch(std::move(invocation))) {
-        deliver({false, fmt::format("Command {} not found", command)});
-      }
-    });
-    // The request must not wait for ever on a call that broke before it answered; a call
-    // that answered first keeps its answer.
-    if (panicked) deliver({false, fmt::format("command {} panicked", command)});
-  });
+  parts.post_to_main(
+      [dispatcher = parts.dispatcher, command, args = std::move(*arguments), deliver]() mutable {
+        const std::optional<PanicInfo> panicked = run_catching_panic([&] {
+          app::Invocation invocation{command, std::move(args), deliver};
+          if (!dispatcher->dispatch(std::move(invocation))) {
+            deliver({false, fmt::format("Command {} not found", command)});
+          }
+        });
+        // The request must not wait for ever on a call that broke before it answered; a call
+        // that answered first keeps its answer.
+        if (panicked) deliver({false, fmt::format("command {} panicked", command)});
+      });
   // Commands may take long (an analysis of the whole library): the request waits.
   answer_reply(res, reply.get());
   res.set_header("Cache-Control", "no-store");
@@ -153,7 +156,8 @@ void LoopbackDoor::Impl::serve_events(httplib::Response& res) {
   std::shared_ptr<EventBroadcaster::Subscription> subscription = parts.events->subscribe();
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
-      "text/event-stream", [subscription, first = true](std::size_t, httplib::DataSink& sink) mutable {
+      "text/event-stream",
+      [subscription, first = true](std::size_t, httplib::DataSink& sink) mutable {
         if (first) {
           first = false;
           const std::string hello = ": connected\n\n";
@@ -169,7 +173,8 @@ void LoopbackDoor::Impl::serve_events(httplib::Response& res) {
 }
 
 void LoopbackDoor::Impl::serve_asset_file(const httplib::Request& req, httplib::Response& res) {
-  std::optional<std::string> path = percent_decode(raw_path(req).substr(std::string_view("/asset/").size()));
+  std::optional<std::string> path =
+      percent_decode(raw_path(req).substr(std::string_view("/asset/").size()));
   if (!path) return answer_text(res, 400, "bad percent-encoding");
   std::expected<ScopedFile, AssetRefusal> opened = parts.scope->open(*path);
   if (!opened) {
@@ -179,19 +184,20 @@ void LoopbackDoor::Impl::serve_asset_file(const httplib::Request& req, httplib::
   auto file = std::make_shared<ScopedFile>(std::move(*opened));
   res.set_header("Accept-Ranges", "bytes");
   res.set_header("Cache-Control", "no-cache");
-  res.set_content_provider(
-      file->size(), std::string(media_content_type(file->path())),
-      [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        char buffer[64 * 1024];
-        while (length > 0) {
-          const ssize_t n = ::pread(file->fd(), buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
-          if (n <= 0) return false;
-          if (!sink.write(buffer, static_cast<std::size_t>(n))) return false;
-          offset += static_cast<std::size_t>(n);
-          length -= static_cast<std::size_t>(n);
-        }
-        return true;
-      });
+  res.set_content_provider(file->size(), std::string(media_content_type(file->path())),
+                           [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             char buffer[64 * 1024];
+                             while (length > 0) {
+                               const ssize_t n =
+                                   ::pread(file->fd(), buffer, std::min(length, sizeof buffer),
+                                           static_cast<off_t>(offset));
+                               if (n <= 0) return false;
+                               if (!sink.write(buffer, static_cast<std::size_t>(n))) return false;
+                               offset += static_cast<std::size_t>(n);
+                               length -= static_cast<std::size_t>(n);
+                             }
+                             return true;
+                           });
 }
 
 void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Response& res) {
@@ -199,9 +205,12 @@ void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Resp
   const std::string action = req.matches[2];
   const std::string key = config::plugin_command_key(plugin, action);
   if (!config::plugin_command_allowed(config::kMainWindowLabel, key)) {
-    return answer_text(res, 403, fmt::format("{} not allowed. Permissions associated with this command: none", key));
+    return answer_text(
+        res, 403,
+        fmt::format("{} not allowed. Permissions associated with this command: none", key));
   }
-  Result<Json> arguments = req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
+  Result<Json> arguments =
+      req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
   if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
   std::optional<app::Reply> reply = parts.plugins->call(plugin, action, *arguments);
   if (!reply) return answer_text(res, 400, key + " is not available in this shell");
@@ -224,10 +233,11 @@ void LoopbackDoor::Impl::serve_page(const httplib::Request& req, httplib::Respon
     res.set_header("Content-Encoding", "br");
     // A content provider, because the server would compress a plain body once more.
     const std::string_view stored = asset->brotli;
-    res.set_content_provider(stored.size(), std::string(type),
-                             [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               return sink.write(stored.data() + offset, length);
-                             });
+    res.set_content_provider(
+        stored.size(), std::string(type),
+        [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(stored.data() + offset, length);
+        });
     return;
   }
   Result<std::string> bytes = config::decode_asset(*asset);
@@ -237,7 +247,8 @@ void LoopbackDoor::Impl::serve_page(const httplib::Request& req, httplib::Respon
 
 void LoopbackDoor::Impl::install_routes() {
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
+  server.set_default_headers(
+      {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
   // The listening socket is not handed to child processes: the next launch must be
   // able to take the same port (the window's origin) once this process is gone.
   server.set_socket_options([](socket_t sock) {
@@ -245,32 +256,40 @@ void LoopbackDoor::Impl::install_routes() {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     ::fcntl(sock, F_SETFD, FD_CLOEXEC);
   });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (...) {
-      report_panic(describe_current_exception(std::source_location::current()));
-    }
-    answer_text(res, 500, "internal error");
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (...) {
+          report_panic(describe_current_exception(std::source_location::current()));
+        }
+        answer_text(res, 500, "internal error");
+      });
+  server.set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });
+  server.Post(R"(/ipc/([^/]+))",
+              [this](const httplib::Request& req, httplib::Response& res) { serve_ipc(req, res); });
+  server.Get("/events",
+             [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
+  server.Get(R"(/asset/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    serve_asset_file(req, res);
   });
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return guard(req, res);
-  });
-  server.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) { serve_ipc(req, res); });
-  server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
-  server.Get(R"(/asset/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset_file(req, res); });
-  server.Post(R"(/plugin/([^/]+)/([^/]+))",
-              [this](const httplib::Request& req, httplib::Response& res) { serve_plugin(req, res); });
-  server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
+  server.Post(
+      R"(/plugin/([^/]+)/([^/]+))",
+      [this](const httplib::Request& req, httplib::Response& res) { serve_plugin(req, res); });
+  server.Get(R"(/.*)",
+             [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
 }
 
-Result<std::unique_ptr<LoopbackDoor>> LoopbackDoor::start(LoopbackDoorParts parts, LoopbackDoorOptions options) {
+Result<std::unique_ptr<LoopbackDoor>> LoopbackDoor::start(LoopbackDoorParts parts,
+                                                          LoopbackDoorOptions options) {
   auto impl = std::make_unique<Impl>();
   impl->parts = std::move(parts);
   impl->install_routes();
   int port = -1;
   if (options.port != 0 && impl->server.bind_to_port(kHost, options.port)) port = options.port;
-  if (port < 0 && (options.port == 0 || options.any_port_when_busy)) port = impl->server.bind_to_any_port(kHost);
+  if (port < 0 && (options.port == 0 || options.any_port_when_busy))
+    port = impl->server.bind_to_any_port(kHost);
   if (port <= 0) return fail("listen on {}:{}: the port is taken", kHost, options.port);
   impl->port = static_cast<std::uint16_t>(port);
   impl->origin = fmt::format("http://{}:{}", kHost, port);

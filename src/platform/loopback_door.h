@@ -51,7 +51,8 @@ struct LoopbackDoorOptions {
 class LoopbackDoor {
  public:
   // Binds 127.0.0.1 and starts answering on threads of its own.
-  static Result<std::unique_ptr<LoopbackDoor>> start(LoopbackDoorParts parts, LoopbackDoorOptions options);
+  static Result<std::unique_ptr<LoopbackDoor>> start(LoopbackDoorParts parts,
+                                                     LoopbackDoorOptions options);
 
   ~LoopbackDoor();
   LoopbackDoor(const LoopbackDoor&) = delete;

@@ -1,12 +1,12 @@
 #include "platform/minisign.h"
 
+#include <sodium.h>
+
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sodium.h>
 
 namespace sorvi::platform {
 
@@ -86,8 +86,9 @@ Status verify_minisign(const MinisignPublicKey& key, std::string_view message,
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   std::string_view signed_bytes = message;
   if (prehashed) {
-    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const std::uint8_t*>(message.data()),
-                       message.size(), nullptr, 0);
+    crypto_generichash(digest.data(), digest.size(),
+                       reinterpret_cast<const std::uint8_t*>(message.data()), message.size(),
+                       nullptr, 0);
     signed_bytes = std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size());
   }
   if (crypto_sign_verify_detached(sig, reinterpret_cast<const std::uint8_t*>(signed_bytes.data()),
@@ -96,7 +97,8 @@ Status verify_minisign(const MinisignPublicKey& key, std::string_view message,
   }
   std::string global_message(reinterpret_cast<const char*>(sig), 64);
   global_message += lines[2].substr(kTrusted.size());
-  if (crypto_sign_verify_detached(global->data(), reinterpret_cast<const std::uint8_t*>(global_message.data()),
+  if (crypto_sign_verify_detached(global->data(),
+                                  reinterpret_cast<const std::uint8_t*>(global_message.data()),
                                   global_message.size(), key.key.data()) != 0) {
     return fail("trusted comment signature verification failed");
   }

@@ -75,12 +75,16 @@ struct JsonRecord<UpdateProgress> {
 
 namespace sorvi::platform {
 
-std::optional<app::Reply> PluginCalls::call(std::string_view plugin, std::string_view action, const Json& args) {
-  if (plugin == "dialog" && (action == "message" || action == "confirm")) return dialog(action, args);
+std::optional<app::Reply> PluginCalls::call(std::string_view plugin, std::string_view action,
+                                            const Json& args) {
+  if (plugin == "dialog" && (action == "message" || action == "confirm"))
+    return dialog(action, args);
   if (plugin == "opener" && action == "open_url") return open_url(args);
-  if (plugin == "opener" && (action == "open_path" || action == "reveal_item_in_dir")) return open_path(args);
+  if (plugin == "opener" && (action == "open_path" || action == "reveal_item_in_dir"))
+    return open_path(args);
   if (plugin == "updater" && action == "check") return check_update();
-  if (plugin == "updater" && (action == "install" || action == "download_and_install")) return install_update();
+  if (plugin == "updater" && (action == "install" || action == "download_and_install"))
+    return install_update();
   if (plugin == "process" && action == "exit") {
     Result<ExitArgs> exit = read_json<ExitArgs>(args);
     if (!exit) return rejected(exit.error().plain_text());
@@ -109,7 +113,8 @@ app::Reply PluginCalls::dialog(std::string_view action, const Json& args) {
 app::Reply PluginCalls::open_url(const Json& args) {
   Result<UrlArgs> url = read_json<UrlArgs>(args);
   if (!url) return rejected(url.error().plain_text());
-  if (!config::opener_allows_url(url->url)) return rejected("the opener's scope does not admit " + url->url);
+  if (!config::opener_allows_url(url->url))
+    return rejected("the opener's scope does not admit " + url->url);
   Status opened = services_.opener->open_url(url->url);
   return opened ? ok("null") : rejected(opened.error().full_text());
 }

@@ -46,7 +46,8 @@ class PluginCalls {
   explicit PluginCalls(PluginServices services) : services_(std::move(services)) {}
 
   // The answer, or none when this shell has no such plugin command.
-  std::optional<app::Reply> call(std::string_view plugin, std::string_view action, const Json& args);
+  std::optional<app::Reply> call(std::string_view plugin, std::string_view action,
+                                 const Json& args);
 
  private:
   app::Reply dialog(std::string_view action, const Json& args);

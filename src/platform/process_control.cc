@@ -1,12 +1,12 @@
 #include "platform/process_control.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace sorvi::platform {
 

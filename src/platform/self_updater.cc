@@ -1,15 +1,14 @@
 #include "platform/self_updater.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-#include <sodium.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include "base/context_messages.h"
 #include "base/json_codec.h"
@@ -35,7 +34,8 @@ std::string machine_arch() {
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
 }
@@ -43,8 +43,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 Result<std::string> decode_signature(std::string_view base64) {
   std::string out(base64.size(), '\0');
   std::size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), base64.data(), base64.size(),
-                        "\n\r ", &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), base64.data(),
+                        base64.size(), "\n\r ", &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
     return fail("update signature is not Base64");
   }
   out.resize(length);
@@ -59,12 +60,12 @@ namespace sorvi {
 template <>
 struct JsonRecord<platform::UpdateManifest> {
   static constexpr std::string_view kName = "UpdateManifest";
-  static constexpr auto kFields = std::make_tuple(
-      field("version", &platform::UpdateManifest::version),
-      field("notes", &platform::UpdateManifest::notes).defaulted(),
-      field("pub_date", &platform::UpdateManifest::pub_date).defaulted(),
-      field("url", &platform::UpdateManifest::url),
-      field("signature", &platform::UpdateManifest::signature));
+  static constexpr auto kFields =
+      std::make_tuple(field("version", &platform::UpdateManifest::version),
+                      field("notes", &platform::UpdateManifest::notes).defaulted(),
+                      field("pub_date", &platform::UpdateManifest::pub_date).defaulted(),
+                      field("url", &platform::UpdateManifest::url),
+                      field("signature", &platform::UpdateManifest::signature));
 };
 }  // namespace sorvi
 
@@ -74,7 +75,8 @@ UpdaterOptions compiled_in_updater_options(const GetEnv& env) {
   const config::UpdaterConfig compiled = config::updater_config();
   UpdaterOptions options;
   options.endpoint_template = std::string(compiled.endpoint_template);
-  if (std::optional<std::string> endpoint = env("SORVI_UPDATE_ENDPOINT"); endpoint && !endpoint->empty()) {
+  if (std::optional<std::string> endpoint = env("SORVI_UPDATE_ENDPOINT");
+      endpoint && !endpoint->empty()) {
     options.endpoint_template = *endpoint;
   }
   options.public_key_file = std::string(compiled.public_key_file);
@@ -89,7 +91,8 @@ Result<SelfUpdater> SelfUpdater::create(UpdaterOptions options) {
   if (options.executable.empty()) {
     std::error_code error;
     options.executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return fail(AppError::from_error_code(error).with_context("locate the running program"));
+    if (error)
+      return fail(AppError::from_error_code(error).with_context("locate the running program"));
   }
   return SelfUpdater(std::move(options), *key);
 }
@@ -109,12 +112,14 @@ Result<std::optional<UpdateOffer>> SelfUpdater::check() const {
   Result<HttpAnswer> answer = http_get(url, fetch);
   if (!answer) return fail(std::move(answer.error()));
   if (answer->status == 204) return std::optional<UpdateOffer>();
-  if (answer->status != 200) return fail("update endpoint {} answered HTTP {}", url, answer->status);
+  if (answer->status != 200)
+    return fail("update endpoint {} answered HTTP {}", url, answer->status);
 
   Result<UpdateManifest> manifest = read_json_text<UpdateManifest>(answer->body);
   if (!manifest) return fail(std::move(manifest.error()).with_context("read the update manifest"));
   const std::optional<config::SemVer> offered = config::SemVer::parse(manifest->version);
-  if (!offered) return fail("the update manifest's version {} is not a semantic version", manifest->version);
+  if (!offered)
+    return fail("the update manifest's version {} is not a semantic version", manifest->version);
   if (*offered <= options_.current_version) return std::optional<UpdateOffer>();
   Result<std::string> signature = decode_signature(manifest->signature);
   if (!signature) return fail(std::move(signature.error()));
@@ -133,10 +138,13 @@ Status SelfUpdater::download_and_install(const UpdateOffer& offer, const Progres
   fetch.progress = progress;
   Result<HttpAnswer> answer = http_get(offer.url, fetch);
   if (!answer) return fail(std::move(answer.error()));
-  if (answer->status != 200) return fail("update download {} answered HTTP {}", offer.url, answer->status);
+  if (answer->status != 200)
+    return fail("update download {} answered HTTP {}", offer.url, answer->status);
   if (Status verified = verify_minisign(key_, answer->body, offer.signature); !verified) {
-    return fail(std::move(verified.error()).with_context(
-        fmt::format("update {} refused: its package does not verify against the public key", offer.version)));
+    return fail(std::move(verified.error())
+                    .with_context(fmt::format(
+                        "update {} refused: its package does not verify against the public key",
+                        offer.version)));
   }
   return replace_file_atomically(options_.executable, answer->body);
 }

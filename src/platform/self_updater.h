@@ -33,8 +33,8 @@ struct UpdaterOptions {
   std::string public_key_file;
   config::SemVer current_version;
   std::string target = "linux";
-  std::string arch;                   // empty: this machine's
-  std::filesystem::path executable;   // the file an install replaces; empty: this program
+  std::string arch;                  // empty: this machine's
+  std::filesystem::path executable;  // the file an install replaces; empty: this program
 };
 
 // The compiled-in settings; SORVI_UPDATE_ENDPOINT, when set, replaces the address
@@ -61,7 +61,8 @@ class SelfUpdater {
   // The newer release, or none when up to date.
   Result<std::optional<UpdateOffer>> check() const;
 
-  using Progress = std::function<void(std::uint64_t downloaded, std::optional<std::uint64_t> total)>;
+  using Progress =
+      std::function<void(std::uint64_t downloaded, std::optional<std::uint64_t> total)>;
 
   // Downloads, verifies and installs the offer.
   Status download_and_install(const UpdateOffer& offer, const Progress& progress) const;

@@ -1,9 +1,10 @@
 #include "platform/shell.h"
 
+#include <gtk/gtk.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-
-#include <gtk/gtk.h>
 
 #include "app/context_thread.h"
 #include "app/launch_dialogs.h"
@@ -51,6 +52,9 @@ app::MakeUpdateCheck launch_update_check(UpdaterOptions options) {
 
 int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) {
   app::install_launch_panic_hook();
+  // A page that went away mid-answer is an error of that one write, not the process's
+  // end.
+  std::signal(SIGPIPE, SIG_IGN);
 
   // The shell's parts. Boxes go to standard error until GTK is up (and for good when
   // the door runs alone).
@@ -62,7 +66,8 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
   std::shared_ptr<NativeDialogs> dialogs = headless;
   if (options.window) {
     if (!gtk_init_check(nullptr, nullptr)) {
-      return failed_to_start(*headless, "cannot open the display (run `sorvi serve` where there is none)", 0);
+      return failed_to_start(*headless,
+                             "cannot open the display (run `sorvi serve` where there is none)", 0);
     }
     dialogs = std::make_shared<GtkDialogs>();
     app::set_launch_dialogs(dialogs);
@@ -82,8 +87,10 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
   }
 
   std::optional<config::AppContext> context;
-  if (!app::run_on_context_thread([&] { context = config::build_app_context(config::embedded_assets()); })) {
-    std::fprintf(stderr, "[sorvi launch] the generated application context panicked during creation\n");
+  if (!app::run_on_context_thread(
+          [&] { context = config::build_app_context(config::embedded_assets()); })) {
+    std::fprintf(stderr,
+                 "[sorvi launch] the generated application context panicked during creation\n");
     return app::kPanicExitCode;
   }
 
@@ -114,7 +121,8 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
       .assets = context->assets,
   };
   LoopbackDoorOptions door_options{.port = options.port, .any_port_when_busy = false};
-  if (options.window) door_options = {.port = remembered_window_port(state->data_dir), .any_port_when_busy = true};
+  if (options.window)
+    door_options = {.port = remembered_window_port(state->data_dir), .any_port_when_busy = true};
   Result<std::unique_ptr<LoopbackDoor>> door = LoopbackDoor::start(std::move(parts), door_options);
   if (!door) return failed_to_start(*dialogs, door.error().full_text(), 1);
 

@@ -33,8 +33,8 @@ struct ShellOptions {
 };
 
 // Builds the command dispatcher once the application state exists.
-using MakeDispatcher =
-    std::function<std::unique_ptr<app::CommandDispatcher>(std::shared_ptr<const AppState>, AppHandle)>;
+using MakeDispatcher = std::function<std::unique_ptr<app::CommandDispatcher>(
+    std::shared_ptr<const AppState>, AppHandle)>;
 
 // Runs the application; returns the process's exit code when the shell could not start
 // or another instance holds the data directory. A running application ends the process

@@ -1,8 +1,8 @@
 #include "platform/system_opener.h"
 
-#include <memory>
-
 #include <gio/gio.h>
+
+#include <memory>
 
 #include "base/text.h"
 
@@ -22,7 +22,8 @@ Status launch_default(const char* uri, const std::string& what) {
 Status GioOpener::open_url(const std::string& url) { return launch_default(url.c_str(), url); }
 
 Status GioOpener::open_folder(const std::filesystem::path& folder) {
-  std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr), &g_free);
+  std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr),
+                                                &g_free);
   if (!uri) return fail("open {}: not a local path", display_path(folder));
   return launch_default(uri.get(), display_path(folder));
 }

@@ -24,7 +24,8 @@ TEST(LaunchDialogs, LongTextsAreCutOnACharacterBoundary) {
       {"exactly 1800 bytes", a1800, a1800},
       {"1801 single bytes", a1800 + "b", a1800 + "…"},
       // "ä" takes bytes 1800 and 1801: the cut falls before it.
-      {"cut inside a character", std::string(1799, 'a') + "ä" + "tail", std::string(1799, 'a') + "…"},
+      {"cut inside a character", std::string(1799, 'a') + "ä" + "tail",
+       std::string(1799, 'a') + "…"},
       // A four-byte character over the mark.
       {"cut inside an emoji", std::string(1798, 'a') + "😀", std::string(1798, 'a') + "…"},
   };

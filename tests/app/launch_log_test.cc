@@ -1,8 +1,8 @@
 #include "app/launch_log.h"
 
-#include <regex>
-
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "app/panic_hook.h"
 #include "app/recording_dialogs.h"

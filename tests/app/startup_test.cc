@@ -1,12 +1,11 @@
 #include "app/startup.h"
 
+#include <gtest/gtest.h>
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include <pthread.h>
-
-#include <gtest/gtest.h>
 
 #include "app/context_thread.h"
 #include "app/recording_dialogs.h"
@@ -29,11 +28,14 @@ struct Fixture {
       : data_dir(std::move(data_dir)), dialogs(std::make_shared<RecordingDialogs>(answer_yes)) {
     services.launch_log = &log;
     services.dialogs = dialogs;
-    services.resolve_data_dir = [dir = this->data_dir] { return Result<std::filesystem::path>(dir); };
+    services.resolve_data_dir = [dir = this->data_dir] {
+      return Result<std::filesystem::path>(dir);
+    };
     services.start_ai_prefetch = [this](const AppHandle&, const std::filesystem::path& dir) {
       prefetch_dir = dir;
     };
-    services.start_file_watcher = [this](const AppHandle&, db::SharedDb db, const std::filesystem::path& thumbs) {
+    services.start_file_watcher = [this](const AppHandle&, db::SharedDb db,
+                                         const std::filesystem::path& thumbs) {
       watcher_thumbs = thumbs;
       watcher_db = std::move(db);
     };
@@ -92,7 +94,8 @@ TEST(Startup, DecliningTheResetLeavesTheFilesAndFails) {
 
   // The full text reached the log before the question, which showed it as well.
   EXPECT_NE(f.log_text().find(failure + "\n"), std::string::npos);
-  EXPECT_EQ(f.dialogs->titles(), (std::vector<std::string>{"Sorvi — database error", "Sorvi startup error"}));
+  EXPECT_EQ(f.dialogs->titles(),
+            (std::vector<std::string>{"Sorvi — database error", "Sorvi startup error"}));
   EXPECT_TRUE(f.dialogs->boxes()[0].body.starts_with(failure + "\n\n"));
   EXPECT_EQ(f.dialogs->boxes()[1].body, failure);
   EXPECT_EQ(read_file(scratch / "sorvi.db"), kNotADatabase);
@@ -151,7 +154,9 @@ TEST(Startup, ASecondInstanceIsRefusedWithoutTouchingTheCatalogue) {
 TEST(Startup, AnUnresolvableDataDirectoryIsShownAndNotLogged) {
   ScratchDir scratch;
   Fixture f(scratch / "unused");
-  f.services.resolve_data_dir = [] { return Result<std::filesystem::path>(fail("no home directory")); };
+  f.services.resolve_data_dir = [] {
+    return Result<std::filesystem::path>(fail("no home directory"));
+  };
   auto running = setup_app(f.services);
   ASSERT_FALSE(running.has_value());
   EXPECT_EQ(running.error().text, "no home directory");
@@ -178,7 +183,8 @@ TEST(Startup, AFailedSetupPanicsWithTheHookText) {
     panic_on_setup_failure("disk full");
     FAIL() << "no panic";
   } catch (const Panic& p) {
-    EXPECT_EQ(*p.info().message, "Failed to setup app: error encountered during setup hook: disk full");
+    EXPECT_EQ(*p.info().message,
+              "Failed to setup app: error encountered during setup hook: disk full");
   }
 }
 

@@ -1,11 +1,11 @@
 #include "config/embedded_assets.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace sorvi::config {
 

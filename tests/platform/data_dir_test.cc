@@ -1,8 +1,8 @@
 #include "platform/data_dir.h"
 
-#include <map>
-
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "platform/headless_dialogs.h"
 
@@ -27,12 +27,22 @@ TEST(DataDir, TheFlagThenTheVariableThenTheXdgFolderDecide) {
   const std::map<std::string, std::string> home_only = {{"HOME", "/home/ann"}};
   const Case cases[] = {
       {"home only", std::nullopt, home_only, "/home/ann/.local/share/com.sorvi.app"},
-      {"xdg", std::nullopt, {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data/ann"}}, "/data/ann/com.sorvi.app"},
-      {"relative xdg is ignored", std::nullopt, {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "rel"}},
+      {"xdg",
+       std::nullopt,
+       {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data/ann"}},
+       "/data/ann/com.sorvi.app"},
+      {"relative xdg is ignored",
+       std::nullopt,
+       {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "rel"}},
        "/home/ann/.local/share/com.sorvi.app"},
-      {"empty xdg is ignored", std::nullopt, {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", ""}},
+      {"empty xdg is ignored",
+       std::nullopt,
+       {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", ""}},
        "/home/ann/.local/share/com.sorvi.app"},
-      {"variable", std::nullopt, {{"HOME", "/home/ann"}, {"SORVI_DATA_DIR", "/srv/sorvi"}}, "/srv/sorvi"},
+      {"variable",
+       std::nullopt,
+       {{"HOME", "/home/ann"}, {"SORVI_DATA_DIR", "/srv/sorvi"}},
+       "/srv/sorvi"},
       {"flag wins", "/tmp/flag", {{"SORVI_DATA_DIR", "/srv/sorvi"}}, "/tmp/flag"},
       {"relative flag", "here", {}, std::filesystem::current_path() / "here"},
   };
@@ -59,7 +69,8 @@ TEST(HeadlessDialogs, AnswersComeFromTheEnvironment) {
   EXPECT_TRUE(dialogs.ask_yes_no("Reset?", "body"));
   EXPECT_EQ(dialogs.pick_folder("Choose"), "/photos");
 
-  EXPECT_FALSE(HeadlessAnswers::from_environment(fake_env({{"SORVI_HEADLESS_CONFIRM", "Yes"}})).has_value());
+  EXPECT_FALSE(
+      HeadlessAnswers::from_environment(fake_env({{"SORVI_HEADLESS_CONFIRM", "Yes"}})).has_value());
 }
 
 }  // namespace

@@ -8,13 +8,12 @@
 
 #include "platform/desktop_window.h"
 
-#include <chrono>
-#include <thread>
-
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #include "config/app_context.h"
 #include "platform/fake_dispatcher.h"
@@ -70,7 +69,8 @@ std::string run_in_page(WebKitWebView* view, const std::string& body) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
         if (value != nullptr) {
           char* text = jsc_value_to_string(value);
           out->text = text;
@@ -99,7 +99,8 @@ class DesktopWindowTest : public ::testing::Test {
         .dispatcher = &dispatcher,
         .post_to_main = &post_to_gtk_main,
         .events = std::make_shared<EventBroadcaster>(),
-        .scope = std::make_shared<const AssetScope>(std::vector<std::filesystem::path>{scratch.path()}),
+        .scope =
+            std::make_shared<const AssetScope>(std::vector<std::filesystem::path>{scratch.path()}),
         .plugins = std::make_shared<PluginCalls>(PluginServices{
             .dialogs = std::make_shared<HeadlessDialogs>(HeadlessAnswers{}), .opener = opener}),
         .assets = context.assets,
@@ -122,7 +123,8 @@ class DesktopWindowTest : public ::testing::Test {
                      &loads_finished);
     window->load(door->launch_url());
     window->show();
-    ASSERT_TRUE(pump_until([&] { return loads_finished > 0 && gtk_widget_get_mapped(window->widget()); }));
+    ASSERT_TRUE(
+        pump_until([&] { return loads_finished > 0 && gtk_widget_get_mapped(window->widget()); }));
   }
 
   std::string current_uri() const { return webkit_web_view_get_uri(window->web_view()); }
@@ -146,7 +148,8 @@ TEST_F(DesktopWindowTest, TheWindowShowsThePageAndAnswersItsCommands) {
   ASSERT_TRUE(pump_until([&] {
     gtk_window_get_size(gtk_window, &width, &height);
     return width == 1400 && height == 900;
-  })) << width << "x" << height;
+  })) << width
+      << "x" << height;
 
   // The launch address bought the cookie and was replaced by the page's own.
   EXPECT_EQ(current_uri(), door->origin() + "/");
@@ -168,11 +171,13 @@ TEST_F(DesktopWindowTest, TheWindowShowsThePageAndAnswersItsCommands) {
   webkit_web_view_get_snapshot(
       window->web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        *static_cast<cairo_surface_t**>(data) = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        *static_cast<cairo_surface_t**>(data) =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
       },
       &shot);
   ASSERT_TRUE(pump_until([&] { return shot != nullptr; }));
-  const std::filesystem::path picture = std::filesystem::path(SORVI_TEST_OUTPUT_DIR) / "desktop_window.png";
+  const std::filesystem::path picture =
+      std::filesystem::path(SORVI_TEST_OUTPUT_DIR) / "desktop_window.png";
   EXPECT_EQ(cairo_surface_write_to_png(shot, picture.c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_flush(shot);
   const int shot_width = cairo_image_surface_get_width(shot);
@@ -212,8 +217,10 @@ TEST_F(DesktopWindowTest, OtherSitesGoToTheBrowserAndNeverIntoTheWindow) {
   run_in_page(window->web_view(), "window.location.href = 'file:///etc/passwd'; return 1;");
   // A page-internal navigation still works, and shows the window never left its page.
   run_in_page(window->web_view(), "window.location.href = '/index.html'; return 1;");
-  ASSERT_TRUE(pump_until([&] { return current_uri() == door->origin() + "/index.html"; })) << current_uri();
-  EXPECT_EQ(opener->opened(), (std::vector<std::string>{"https://example.org/help", "https://example.org/new"}));
+  ASSERT_TRUE(pump_until([&] { return current_uri() == door->origin() + "/index.html"; }))
+      << current_uri();
+  EXPECT_EQ(opener->opened(),
+            (std::vector<std::string>{"https://example.org/help", "https://example.org/new"}));
   EXPECT_TRUE(window->is_own_address(page));
   EXPECT_FALSE(window->is_own_address(door->origin() + "0/"));
 }

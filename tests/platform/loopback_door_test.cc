@@ -1,13 +1,13 @@
 #include "platform/loopback_door.h"
 
+#include <gtest/gtest.h>
+#include <httplib.h>
+
 #include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
-
-#include <httplib.h>
-#include <gtest/gtest.h>
 
 #include "base/encoding.h"
 #include "config/app_config.h"
@@ -100,7 +100,9 @@ class DoorTest : public ::testing::Test {
     return extra;
   }
 
-  std::string asset_url(const std::filesystem::path& path) const { return "/asset/" + percent_encode(path.string()); }
+  std::string asset_url(const std::filesystem::path& path) const {
+    return "/asset/" + percent_encode(path.string());
+  }
 
   ScratchDir scratch;
   const std::filesystem::path data = scratch / "data";
@@ -131,8 +133,10 @@ TEST_F(DoorTest, RequestsWithoutTheSessionOrFromElsewhereAreRefused) {
       {"no cookie: asset", "GET", asset_url(data / "thumbs" / "ab" / "thumb.jpg"), {}},
       {"wrong cookie", "GET", "/", {{"Cookie", "sorvi_session=0000"}}},
       {"wrong token", "GET", "/?token=00", {}},
-      {"rebinding host", "GET", "/", with_cookie({{"Host", "evil.example:" + std::to_string(door->port())}})},
-      {"localhost host", "GET", "/", with_cookie({{"Host", "localhost:" + std::to_string(door->port())}})},
+      {"rebinding host", "GET", "/",
+       with_cookie({{"Host", "evil.example:" + std::to_string(door->port())}})},
+      {"localhost host", "GET", "/",
+       with_cookie({{"Host", "localhost:" + std::to_string(door->port())}})},
       {"other port", "GET", "/", with_cookie({{"Host", "127.0.0.1:1"}})},
       {"foreign origin", "POST", "/ipc/echo", with_cookie({{"Origin", "http://evil.example"}})},
       {"other local origin", "POST", "/ipc/echo", with_cookie({{"Origin", "http://127.0.0.1:1"}})},
@@ -140,20 +144,23 @@ TEST_F(DoorTest, RequestsWithoutTheSessionOrFromElsewhereAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    httplib::Result res = std::string(c.method) == "GET" ? client->Get(c.path, c.headers)
-                                                          : client->Post(c.path, c.headers, "{}", "application/json");
+    httplib::Result res = std::string(c.method) == "GET"
+                              ? client->Get(c.path, c.headers)
+                              : client->Post(c.path, c.headers, "{}", "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403);
     EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
   }
   // The page's own origin is welcome.
-  auto res = client->Post("/ipc/echo", with_cookie({{"Origin", door->origin()}}), "{}", "application/json");
+  auto res = client->Post("/ipc/echo", with_cookie({{"Origin", door->origin()}}), "{}",
+                          "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(DoorTest, CommandsAnswerWithTheirResultOrTheirErrorText) {
-  auto echoed = client->Post("/ipc/echo", with_cookie(), R"({"mediaId":7,"name":"ä"})", "application/json");
+  auto echoed =
+      client->Post("/ipc/echo", with_cookie(), R"({"mediaId":7,"name":"ä"})", "application/json");
   ASSERT_TRUE(echoed);
   EXPECT_EQ(echoed->status, 200);
   EXPECT_EQ(echoed->get_header_value("Content-Type"), "application/json");
@@ -197,7 +204,9 @@ TEST_F(DoorTest, AnEmittedEventReachesAnEventStream) {
   });
   job.join();
   listener.join();
-  EXPECT_NE(received.find("event: scan-progress\ndata: {\"done\":1,\"total\":2}\n\n"), std::string::npos) << received;
+  EXPECT_NE(received.find("event: scan-progress\ndata: {\"done\":1,\"total\":2}\n\n"),
+            std::string::npos)
+      << received;
 }
 
 TEST_F(DoorTest, TheAssetScopeServesOnlyMediaInsideIt) {
@@ -245,7 +254,8 @@ TEST_F(DoorTest, VideosAnswerRangeRequests) {
   auto part = client->Get(url, with_cookie({{"Range", "bytes=100000-100999"}}));
   ASSERT_TRUE(part);
   EXPECT_EQ(part->status, 206);
-  EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 100000-100999/" + std::to_string(video.size()));
+  EXPECT_EQ(part->get_header_value("Content-Range"),
+            "bytes 100000-100999/" + std::to_string(video.size()));
   EXPECT_EQ(part->body, video.substr(100000, 1000));
 
   auto tail = client->Get(url, with_cookie({{"Range", "bytes=307000-"}}));
@@ -284,11 +294,14 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
   const Case cases[] = {
       {"not granted", "/plugin/window/close", "{}", 403, nullptr},
       {"not granted either", "/plugin/fs/write_file", "{}", 403, nullptr},
-      {"granted but absent here", "/plugin/window/title", "{}", 400, "plugin:window|title is not available in this shell"},
-      {"confirm", "/plugin/dialog/confirm", R"({"title":"Remove?","message":"Remove the folder?","kind":"warning"})", 200, "true"},
+      {"granted but absent here", "/plugin/window/title", "{}", 400,
+       "plugin:window|title is not available in this shell"},
+      {"confirm", "/plugin/dialog/confirm",
+       R"({"title":"Remove?","message":"Remove the folder?","kind":"warning"})", 200, "true"},
       {"message", "/plugin/dialog/message", R"({"message":"Done"})", 200, "null"},
       {"bad kind", "/plugin/dialog/message", R"({"message":"x","kind":"loud"})", 400, nullptr},
-      {"web address", "/plugin/opener/open_url", R"({"url":"https://example.org/help"})", 200, "null"},
+      {"web address", "/plugin/opener/open_url", R"({"url":"https://example.org/help"})", 200,
+       "null"},
       {"file address", "/plugin/opener/open_url", R"({"url":"file:///etc/passwd"})", 400, nullptr},
       {"reveal a file", "/plugin/opener/open_path", open_file.c_str(), 200, "null"},
       {"missing path", "/plugin/opener/open_path", R"({"path":"/no/such/folder"})", 400, nullptr},
@@ -305,7 +318,8 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
     }
   }
   // Only the admitted address and the file's folder reached the system.
-  EXPECT_EQ(opener->opened, (std::vector<std::string>{"https://example.org/help", (home / "Videos").string()}));
+  EXPECT_EQ(opener->opened,
+            (std::vector<std::string>{"https://example.org/help", (home / "Videos").string()}));
 
   client->Post("/plugin/process/exit", with_cookie(), R"({"code":3})", "application/json");
   EXPECT_EQ(process->exit_code, 3);
@@ -323,7 +337,8 @@ TEST_F(DoorTest, TheDoorListensOnTheLoopbackAddressOnly) {
       std::string slot, local, remote, state;
       fields >> slot >> local >> remote >> state;
       const std::string port = local.substr(local.find(':') + 1);
-      if (state == "0A" && std::stoul(port, nullptr, 16) == door->port()) listeners.push_back(local);
+      if (state == "0A" && std::stoul(port, nullptr, 16) == door->port())
+        listeners.push_back(local);
     }
   }
   char port_hex[8];

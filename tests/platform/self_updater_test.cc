@@ -1,12 +1,11 @@
 #include "platform/self_updater.h"
 
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <thread>
-
-#include <httplib.h>
-#include <gtest/gtest.h>
-#include <sodium.h>
 
 #include "base/recording_event_sink.h"
 #include "platform/plugin_calls.h"
@@ -20,12 +19,14 @@ using testing::ScratchDir;
 using testing::write_file;
 
 // Runs a shell command line (test fixtures only); true on exit code 0.
-bool run(const std::string& command) { return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+  return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string base64(const std::string& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
@@ -40,8 +41,8 @@ struct KeyPair {
   // The .minisig text of the file's signature.
   std::string sign(const std::filesystem::path& file) const {
     const std::filesystem::path sig = file.string() + ".minisig";
-    if (!run(home + "minisign -S -s '" + sec.string() + "' -m '" + file.string() + "' -x '" + sig.string() +
-             "' -t 'sorvi test release'")) {
+    if (!run(home + "minisign -S -s '" + sec.string() + "' -m '" + file.string() + "' -x '" +
+             sig.string() + "' -t 'sorvi test release'")) {
       return "";
     }
     return read_file(sig);
@@ -77,8 +78,9 @@ class ReleaseStore {
   void offer(const std::string& version, const std::string& signature_file, std::string bytes) {
     std::lock_guard lock(mutex_);
     manifest_status = 200;
-    manifest = R"({"version":")" + version + R"(","notes":"Faster scans","pub_date":"2026-03-09T14:05:07Z","url":")" +
-               base() + R"(/pkg","signature":")" + base64(signature_file) + R"("})";
+    manifest = R"({"version":")" + version +
+               R"(","notes":"Faster scans","pub_date":"2026-03-09T14:05:07Z","url":")" + base() +
+               R"(/pkg","signature":")" + base64(signature_file) + R"("})";
     package = std::move(bytes);
   }
   void answer(int status) {
@@ -148,7 +150,8 @@ TEST_F(SelfUpdaterTest, ACorrectlySignedPackageInstalls) {
   EXPECT_EQ((*offer)->date, "2026-03-09T14:05:07Z");
 
   std::uint64_t last = 0;
-  Status installed = self.download_and_install(**offer, [&](std::uint64_t done, std::optional<std::uint64_t>) { last = done; });
+  Status installed = self.download_and_install(
+      **offer, [&](std::uint64_t done, std::optional<std::uint64_t>) { last = done; });
   ASSERT_TRUE(installed.has_value()) << installed.error().full_text();
   EXPECT_EQ(read_file(program), package);
   EXPECT_EQ(last, package.size());
@@ -172,8 +175,10 @@ TEST_F(SelfUpdaterTest, ATamperedOrForeignPackageIsRefused) {
   };
   const Case cases[] = {
       {"one byte changed", keys.sign(package_file), tampered, "signature verification failed"},
-      {"signed by another key", other.sign(package_file), package, "signature was made with another key"},
-      {"not a signature", "untrusted comment: x\nAAAA\ntrusted comment: y\nAAAA\n", package, "invalid minisign signature"},
+      {"signed by another key", other.sign(package_file), package,
+       "signature was made with another key"},
+      {"not a signature", "untrusted comment: x\nAAAA\ntrusted comment: y\nAAAA\n", package,
+       "invalid minisign signature"},
   };
   const SelfUpdater self = updater(read_file(keys.pub));
   for (const Case& c : cases) {
@@ -183,8 +188,10 @@ TEST_F(SelfUpdaterTest, ATamperedOrForeignPackageIsRefused) {
     ASSERT_TRUE(offer.has_value() && offer->has_value());
     Status installed = self.download_and_install(**offer, nullptr);
     ASSERT_FALSE(installed.has_value());
-    EXPECT_EQ(installed.error().plain_text(), "update 0.2.0 refused: its package does not verify against the public key");
-    EXPECT_NE(installed.error().full_text().find(c.reason), std::string::npos) << installed.error().full_text();
+    EXPECT_EQ(installed.error().plain_text(),
+              "update 0.2.0 refused: its package does not verify against the public key");
+    EXPECT_NE(installed.error().full_text().find(c.reason), std::string::npos)
+        << installed.error().full_text();
     EXPECT_EQ(read_file(program), "the running program");
     EXPECT_EQ(program_dir_entries(), std::vector<std::string>{"sorvi"});
   }
@@ -213,7 +220,8 @@ TEST_F(SelfUpdaterTest, ChecksTellUpToDateFromFailures) {
   closed.public_key_file = read_file(keys.pub);
   auto unreachable = SelfUpdater::create(closed)->check();
   ASSERT_FALSE(unreachable.has_value());
-  EXPECT_TRUE(unreachable.error().full_text().starts_with("GET http://127.0.0.1:1/linux: ")) << unreachable.error().full_text();
+  EXPECT_TRUE(unreachable.error().full_text().starts_with("GET http://127.0.0.1:1/linux: "))
+      << unreachable.error().full_text();
 
   closed.public_key_file = "untrusted comment: broken\nnot base64\n";
   EXPECT_FALSE(SelfUpdater::create(closed).has_value());
@@ -228,8 +236,9 @@ TEST_F(SelfUpdaterTest, ThePageChecksAndInstallsThroughThePluginCalls) {
   });
   auto checked = calls.call("updater", "check", Json::object());
   ASSERT_TRUE(checked && checked->ok) << (checked ? checked->body : "");
-  EXPECT_EQ(checked->body,
-            R"({"version":"0.2.0","currentVersion":"0.1.2","date":"2026-03-09T14:05:07Z","body":"Faster scans"})");
+  EXPECT_EQ(
+      checked->body,
+      R"({"version":"0.2.0","currentVersion":"0.1.2","date":"2026-03-09T14:05:07Z","body":"Faster scans"})");
   auto installed = calls.call("updater", "install", Json::object());
   ASSERT_TRUE(installed && installed->ok) << (installed ? installed->body : "");
   EXPECT_EQ(installed->body, "null");

@@ -2,8 +2,9 @@
 // dialogs: its address line, the single-instance lock, the reset question answered
 // both ways, and exit and restart asked by the page.
 
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,9 +13,6 @@
 #include <chrono>
 #include <regex>
 #include <thread>
-
-#include <httplib.h>
-#include <gtest/gtest.h>
 
 #include "testing/scratch_dir.h"
 
@@ -53,7 +51,8 @@ class Program {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, SORVI_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, SORVI_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
@@ -65,12 +64,14 @@ class Program {
 
   // The n-th (from 0) "Sorvi is serving at ..." address, once printed.
   std::optional<std::string> address(std::size_t n = 0) {
-    static const std::regex kLine(R"(Sorvi is serving at (http://127\.0\.0\.1:(\d+)/\?token=[0-9a-f]{64})\n)");
+    static const std::regex kLine(
+        R"(Sorvi is serving at (http://127\.0\.0\.1:(\d+)/\?token=[0-9a-f]{64})\n)");
     std::optional<std::string> found;
     wait_for([&] {
       const std::string out = read_file(out_);
       std::size_t index = 0;
-      for (auto it = std::sregex_iterator(out.begin(), out.end(), kLine); it != std::sregex_iterator(); ++it, ++index) {
+      for (auto it = std::sregex_iterator(out.begin(), out.end(), kLine);
+           it != std::sregex_iterator(); ++it, ++index) {
         if (index == n) found = (*it)[1];
       }
       return found.has_value() || exited();
@@ -185,7 +186,9 @@ TEST(Shell, AnUnopenableCatalogueFollowsTheAnswerToTheResetQuestion) {
     EXPECT_EQ(read_file(scratch / "data" / "sorvi.db"), garbage);
     const std::string log = read_file(scratch / "data" / "launch-error.log");
     EXPECT_NE(log.find("file is not a database"), std::string::npos) << log;
-    EXPECT_NE(log.find("Failed to setup app: error encountered during setup hook: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to setup app: error encountered during setup hook: "),
+              std::string::npos)
+        << log;
   }
   {
     SCOPED_TRACE("Yes");
@@ -196,7 +199,8 @@ TEST(Shell, AnUnopenableCatalogueFollowsTheAnswerToTheResetQuestion) {
     ASSERT_TRUE(program.address().has_value()) << program.errors();
     bool kept_aside = false;
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "data")) {
-      kept_aside |= entry.path().filename().string().starts_with("sorvi.db.reset-") && read_file(entry.path()) == garbage;
+      kept_aside |= entry.path().filename().string().starts_with("sorvi.db.reset-") &&
+                    read_file(entry.path()) == garbage;
     }
     EXPECT_TRUE(kept_aside);
   }

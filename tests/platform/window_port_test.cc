@@ -13,7 +13,8 @@ namespace {
 using testing::ScratchDir;
 using testing::write_file;
 
-Result<std::unique_ptr<LoopbackDoor>> start_door(app::CommandDispatcher& dispatcher, LoopbackDoorOptions options) {
+Result<std::unique_ptr<LoopbackDoor>> start_door(app::CommandDispatcher& dispatcher,
+                                                 LoopbackDoorOptions options) {
   LoopbackDoorParts parts{
       .dispatcher = &dispatcher,
       .post_to_main = [](std::function<void()> call) { call(); },
