@@ -31,6 +31,35 @@ Status put_place_geocode(CatalogDb& db, std::string_view place_key, double lat, 
       place_key, lat, lon);
 }
 
+Result<std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>>>
+get_reverse_geocode(CatalogDb& db, std::string_view coord_key) {
+  using Place = std::pair<std::optional<std::string>, std::optional<std::string>>;
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      "SELECT country, city FROM reverse_geocode_cache WHERE coord_key = ?1", coord_key);
+  if (!select) return fail(std::move(select.error()));
+  return first_row(*select, [](const Statement& row) -> Result<Place> {
+    std::string country, city;
+    ColumnReader r(row);
+    r.read(country, &Statement::column_text);
+    r.read(city, &Statement::column_text);
+    return r.finish(Place{trimmed_or_none(country), trimmed_or_none(city)});
+  });
+}
+
+Status put_reverse_geocode(CatalogDb& db, std::string_view coord_key,
+                           std::optional<std::string_view> country,
+                           std::optional<std::string_view> city) {
+  return db.lock()->execute(
+      "INSERT INTO reverse_geocode_cache (coord_key, country, city, updated_at)\n"
+      "VALUES (?1, ?2, ?3, datetime('now'))\n"
+      "ON CONFLICT(coord_key) DO UPDATE SET\n"
+      "country = excluded.country,\n"
+      "city = excluded.city,\n"
+      "updated_at = excluded.updated_at",
+      coord_key, country.value_or(""), city.value_or(""));
+}
+
 std::optional<std::string> trimmed_or_none(std::string_view text) {
   const std::string_view trimmed = trim(text);
   if (trimmed.empty()) return std::nullopt;

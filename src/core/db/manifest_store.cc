@@ -1,6 +1,31 @@
 #include "core/db/manifest_store.h"
 
+#include <algorithm>
+
+#include "core/db/row_readers.h"
+
 namespace sorvi::db {
+
+namespace {
+
+// Newest first; the row id breaks ties of one second by the order of storing.
+constexpr std::string_view kLatestUndoable =
+    "SELECT id, json FROM operation_manifests WHERE COALESCE(is_undone, 0) = 0 "
+    "ORDER BY datetime(created_at) DESC, rowid DESC LIMIT 1";
+
+Result<std::optional<std::pair<std::string, std::string>>> latest_undoable(Connection& connection) {
+  Result<Statement> select = connection.query(kLatestUndoable);
+  if (!select) return fail(std::move(select.error()));
+  return first_row(*select, [](const Statement& row) -> Result<std::pair<std::string, std::string>> {
+    std::pair<std::string, std::string> manifest;
+    ColumnReader r(row);
+    r.read(manifest.first, &Statement::column_text);
+    r.read(manifest.second, &Statement::column_text);
+    return r.finish(std::move(manifest));
+  });
+}
+
+}  // namespace
 
 Status save_operation_manifest(CatalogDb& db, std::string_view id, std::string_view json) {
   return db.lock()->execute(
@@ -13,6 +38,37 @@ Status save_operation_manifest(CatalogDb& db, std::string_view id, std::string_v
 
 Status mark_manifest_undone(CatalogDb& db, std::string_view id) {
   return db.lock()->execute("UPDATE operation_manifests SET is_undone = 1 WHERE id = ?1", id);
+}
+
+Result<std::optional<std::pair<std::string, std::string>>> latest_undoable_manifest(CatalogDb& db) {
+  auto connection = db.lock();
+  return latest_undoable(*connection);
+}
+
+Result<std::vector<ManifestListRow>> list_manifests(CatalogDb& db, std::uint32_t limit) {
+  // Both reads under one hold of the lock, so that they agree.
+  auto connection = db.lock();
+  Result<std::optional<std::pair<std::string, std::string>>> newest = latest_undoable(*connection);
+  if (!newest) return fail(std::move(newest.error()));
+  const std::optional<std::string> newest_id =
+      *newest ? std::optional<std::string>((*newest)->first) : std::nullopt;
+  Result<Statement> select = connection->query(
+      "SELECT id, created_at, json, COALESCE(is_undone, 0) FROM operation_manifests "
+      "ORDER BY datetime(created_at) DESC, rowid DESC LIMIT ?1",
+      std::clamp<std::uint32_t>(limit, 1, kMaxListedManifests));
+  if (!select) return fail(std::move(select.error()));
+  return collect_rows(*select, [&](const Statement& row) -> Result<ManifestListRow> {
+    ManifestListRow manifest;
+    ColumnReader r(row);
+    r.read(manifest.id, &Statement::column_text);
+    r.seek(3);
+    r.read_flag(manifest.undone);
+    manifest.can_undo = !manifest.undone && newest_id && manifest.id == *newest_id;
+    r.seek(1);
+    r.read(manifest.created_at, &Statement::column_text);
+    r.read(manifest.json, &Statement::column_text);
+    return r.finish(std::move(manifest));
+  });
 }
 
 }  // namespace sorvi::db

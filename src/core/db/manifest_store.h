@@ -2,12 +2,18 @@
 // Operation manifests: the JSON text of the file operations one applied plan or
 // archive carried out, kept so that undo can walk them backwards. A manifest is
 // undoable until it is marked undone. Texts are stored as given; nothing here reads
-// them.
+// them. Newest means the latest creation time (to the second), and of manifests created
+// in the same second the one stored last.
 //
 // Each function takes the CatalogDb's lock for its statements and returns the
 // database's error as an AppError.
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
@@ -20,5 +26,20 @@ Status save_operation_manifest(CatalogDb& db, std::string_view id, std::string_v
 
 // Marks the manifest undone; an unknown id changes nothing and is no error.
 Status mark_manifest_undone(CatalogDb& db, std::string_view id);
+
+// (id, text) of the newest manifest not undone, or none.
+Result<std::optional<std::pair<std::string, std::string>>> latest_undoable_manifest(CatalogDb& db);
+
+struct ManifestListRow {
+  std::string id;
+  std::string created_at;  // UTC "YYYY-MM-DD HH:MM:SS"
+  std::string json;
+  bool undone = false;
+  bool can_undo = false;  // the newest manifest not undone: what undo takes next
+};
+
+// The newest manifests first, at most `limit` raised to 1 and cut to 100.
+Result<std::vector<ManifestListRow>> list_manifests(CatalogDb& db, std::uint32_t limit);
+inline constexpr std::uint32_t kMaxListedManifests = 100;
 
 }  // namespace sorvi::db

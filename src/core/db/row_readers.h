@@ -15,6 +15,7 @@
 #include "core/db/sqlite.h"
 #include "records/library_records.h"
 #include "records/organise_records.h"
+#include "records/people_records.h"
 
 namespace sorvi::db {
 
@@ -110,5 +111,26 @@ Result<RecipeRun> recipe_run_row(const Statement& row);
 
 // The day, then its count.
 Result<CalendarDayCount> calendar_day_row(const Statement& row);
+
+// An id and a text (user tags: the tag row's id and its value).
+Result<std::pair<std::int64_t, std::string>> id_text_row(const Statement& row);
+
+// An id and a blob copied byte for byte (face or person id and an embedding).
+Result<std::pair<std::int64_t, std::string>> id_bytes_row(const Statement& row);
+
+// A face box as stored: a JSON array of numbers (blanks, tabs and line breaks around
+// it allowed), each narrowed to a 32-bit real. Anything else gives an empty box.
+std::vector<float> parse_bbox(std::string_view bbox_json);
+
+// A face with its person: face id, media item id, bbox_json (parsed by parse_bbox;
+// never a failure), person id, the person's name, match confidence, preview path and
+// source frame time.
+Result<FaceRecord> face_record_row(const Statement& row);
+
+// id, display name, the number of media items showing the person, social category.
+Result<PersonSummary> person_count_row(const Statement& row);
+
+// The linked person's id and display name.
+Result<ManualPersonLink> manual_person_row(const Statement& row);
 
 }  // namespace sorvi::db

@@ -1,0 +1,101 @@
+#include "app/startup.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "app/launch_dialogs.h"
+#include "base/panic.h"
+#include "base/text.h"
+
+namespace sorvi::app {
+
+namespace {
+
+void create_directories_ignoring_failure(const std::filesystem::path& dir) {
+  std::error_code ignored;  // a folder that cannot be made shows up when the catalogue opens
+  std::filesystem::create_directories(dir, ignored);
+}
+
+// Opens the catalogue, offering the reset when that fails; the error is the text the
+// hook returns.
+std::expected<db::CatalogDb, std::string> open_catalogue(const std::filesystem::path& catalogue,
+                                                         const SetupServices& services) {
+  Result<db::CatalogDb> opened = db::open_database(catalogue);
+  if (opened) return std::move(*opened);
+
+  const std::string first = opened.error().full_text();
+  services.launch_log->append(first);
+  if (!confirm_database_reset(*services.dialogs, first)) {
+    show_fatal_dialog(*services.dialogs, kStartupErrorTitle, first);
+    return std::unexpected(first);
+  }
+  set_aside_database_files(catalogue);
+  Result<db::CatalogDb> reopened = db::open_database(catalogue);
+  if (reopened) return std::move(*reopened);
+  const std::string second = "Database reset failed: " + reopened.error().full_text();
+  show_fatal_dialog(*services.dialogs, kStartupErrorTitle, second);
+  return std::unexpected(second);
+}
+
+}  // namespace
+
+std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services) {
+  Result<std::filesystem::path> resolved = services.resolve_data_dir();
+  if (!resolved) {
+    const std::string text = resolved.error().full_text();
+    show_fatal_dialog(*services.dialogs, kStartupErrorTitle, text);
+    return std::unexpected(SetupFailure{false, text});
+  }
+  const std::filesystem::path data_dir = *resolved;
+  create_directories_ignoring_failure(data_dir);
+  services.launch_log->set_folder(data_dir);
+  const std::filesystem::path catalogue = data_dir / kCatalogueFileName;
+  const std::filesystem::path thumbs_dir = data_dir / kThumbsDirName;
+  create_directories_ignoring_failure(thumbs_dir);
+
+  // Taken before the catalogue is opened, so that a second instance is never offered to
+  // reset a catalogue that the first one is using.
+  RunningApp running;
+  Result<std::optional<InstanceLock>> lock = InstanceLock::try_acquire(data_dir);
+  if (!lock) {
+    services.launch_log->append("instance lock unavailable: " + lock.error().full_text());
+  } else if (!lock->has_value()) {
+    const std::string text = fmt::format(
+        "Sorvi is already running with the data directory {}. Close it first, or start this "
+        "one with another data directory (--data-dir or SORVI_DATA_DIR).",
+        display_path(data_dir));
+    services.launch_log->append(text);
+    show_fatal_dialog(*services.dialogs, kAlreadyRunningTitle, text);
+    return std::unexpected(SetupFailure{true, text});
+  } else {
+    running.instance_lock = std::move(*lock);
+  }
+
+  std::expected<db::CatalogDb, std::string> opened = open_catalogue(catalogue, services);
+  if (!opened) return std::unexpected(SetupFailure{false, opened.error()});
+  db::SharedDb shared = db::make_shared_db(std::move(*opened));
+
+  bool watcher_enabled = false;
+  {
+    Result<Poisonable<db::CatalogDb>::Guard> guard = shared->lock();
+    if (!guard) return std::unexpected(SetupFailure{false, guard.error().plain_text()});
+    watcher_enabled = services.file_watcher_enabled(**guard);
+  }
+
+  running.state = std::make_shared<const AppState>(AppState{thumbs_dir, data_dir, shared});
+  services.start_ai_prefetch(services.handle, data_dir);
+  if (watcher_enabled) services.start_file_watcher(services.handle, shared, thumbs_dir);
+  if (services.make_update_check) {
+    spawn_detached([make = services.make_update_check, log = services.launch_log] {
+      check_updates_at_launch(make, *log);
+    });
+  }
+  return running;
+}
+
+void panic_on_setup_failure(std::string_view text) {
+  panic(fmt::format("Failed to setup app: error encountered during setup hook: {}", text));
+}
+
+}  // namespace sorvi::app

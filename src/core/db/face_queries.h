@@ -1,0 +1,80 @@
+#pragma once
+// Reads of the detected faces (face_instances): the face lists of the face commands,
+// the largest-face picks of the people overview, the unassigned faces and the
+// embeddings the face matcher pages through, and face counts.
+//
+// A face is unassigned (no person, no confidence), matched (person and the match's
+// score) or assigned by the user (person, no confidence). Embeddings are returned byte
+// for byte (embedding_blob.h decodes them).
+//
+// Each function takes the CatalogDb's lock for its statements and returns the
+// database's error as an AppError; lists are all or nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "records/people_records.h"
+
+namespace sorvi::db {
+
+// The largest face of a pick; media_item_id is filled by list_faces_of_person only.
+struct LargestFace {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> media_item_id;
+  std::string bbox_json;  // as stored
+  std::optional<std::string> face_preview_path;
+};
+
+// A face without a person.
+struct UnassignedFace {
+  std::int64_t id = 0;
+  std::int64_t media_item_id = 0;
+  std::string bbox_json;  // as stored
+  std::string embedding;  // bytes as stored
+  std::optional<std::string> face_preview_path;
+};
+
+// The media item's faces with their person's name, by ascending face id.
+Result<std::vector<FaceRecord>> list_faces_for_media(CatalogDb& db, std::int64_t media_item_id);
+
+// The person's faces by ascending id, at most `limit` clamped to 1..50000.
+Result<std::vector<FaceRecord>> list_faces_for_person(CatalogDb& db, std::int64_t person_id,
+                                                      std::int64_t limit);
+inline constexpr std::int64_t kMaxFacesForPerson = 50000;
+
+// The faces of the listed ids that exist, by ascending id, each once. Any number of
+// ids; an empty list reads nothing.
+Result<std::vector<FaceRecord>> list_faces_by_ids(CatalogDb& db,
+                                                  const std::vector<std::int64_t>& face_ids);
+
+// The area of a face box (width times height in 32-bit floats); 0 for a box that does
+// not parse, has fewer than four numbers, or a negative or NaN product.
+float face_area(std::string_view bbox_json);
+
+// The person's largest face in the media item (none when it has no face there), and
+// over all media. Of two faces whose areas differ by at most 1e-6, the lower id wins.
+Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,
+                                                              std::int64_t person_id,
+                                                              std::int64_t media_item_id);
+Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int64_t person_id);
+
+// Up to `limit` faces without a person, by ascending id (a negative limit: all).
+Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit);
+
+// (person id, embedding) of every assigned face, in the database's order.
+Result<std::vector<std::pair<std::int64_t, std::string>>> list_assigned_face_embeddings(
+    CatalogDb& db);
+
+// (face id, embedding) of up to `limit` unassigned faces with an id above `after_id`,
+// by ascending id: the last id of one page is the after id of the next.
+Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_embeddings(
+    CatalogDb& db, std::int64_t after_id, std::int64_t limit);
+
+Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item_id);
+
+}  // namespace sorvi::db

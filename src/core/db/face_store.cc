@@ -1,0 +1,109 @@
+#include "core/db/face_store.h"
+
+#include <fmt/format.h>
+
+#include "core/db/face_previews.h"
+#include "core/db/face_queries.h"
+#include "core/db/id_lists.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+Result<std::int64_t> insert_face_instance(CatalogDb& db, std::int64_t media_item_id,
+                                          std::string_view bbox_json, std::string_view embedding,
+                                          std::optional<std::int64_t> person_id,
+                                          std::optional<double> match_confidence,
+                                          std::optional<double> source_frame_secs) {
+  auto connection = db.lock();
+  Status inserted = connection->execute(
+      "INSERT INTO face_instances (media_item_id, bbox_json, embedding, person_id, "
+      "match_confidence, source_frame_secs)\n              VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      media_item_id, bbox_json, Blob{embedding}, person_id, match_confidence, source_frame_secs);
+  if (!inserted) return fail(std::move(inserted.error()));
+  return connection->last_insert_rowid();
+}
+
+Status set_face_preview_path(CatalogDb& db, std::int64_t face_id, std::string_view path) {
+  return db.lock()->execute("UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", path,
+                            face_id);
+}
+
+Status set_face_count(CatalogDb& db, std::int64_t media_item_id, std::int32_t count) {
+  return db.lock()->execute("UPDATE media_items SET face_count = ?1 WHERE id = ?2", count,
+                            media_item_id);
+}
+
+Status set_face_person(CatalogDb& db, std::int64_t face_id, std::optional<std::int64_t> person_id,
+                       std::optional<double> match_confidence) {
+  return db.lock()->execute(
+      "UPDATE face_instances SET person_id = ?1, match_confidence = ?2 WHERE id = ?3", person_id,
+      match_confidence, face_id);
+}
+
+Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids) {
+  if (face_ids.empty()) return {};
+  const std::vector<std::int64_t> ids = distinct_sorted(face_ids);
+  const auto chunks = chunks_of(ids);
+
+  std::vector<std::int64_t> media_ids;
+  std::vector<std::string> previews;
+  {
+    auto connection = db.lock();
+    for (std::span<const std::int64_t> chunk : chunks) {
+      Result<Statement> select = prepare_with_list(
+          *connection,
+          fmt::format("SELECT media_item_id, face_preview_path FROM face_instances WHERE id IN ({})",
+                      placeholders(chunk.size())),
+          chunk);
+      if (!select) return fail(std::move(select.error()));
+      Result<std::vector<std::pair<std::int64_t, std::optional<std::string>>>> rows = collect_rows(
+          *select,
+          [](const Statement& row) -> Result<std::pair<std::int64_t, std::optional<std::string>>> {
+            std::pair<std::int64_t, std::optional<std::string>> value;
+            ColumnReader r(row);
+            r.read(value.first, &Statement::column_int);
+            r.read(value.second, &Statement::column_optional_text);
+            return r.finish(std::move(value));
+          });
+      if (!rows) return fail(std::move(rows.error()));
+      for (auto& [media_id, preview] : *rows) {
+        media_ids.push_back(media_id);
+        if (preview) previews.push_back(std::move(*preview));
+      }
+    }
+  }
+
+  remove_files_quietly(previews);
+
+  {
+    auto connection = db.lock();
+    // Chunks in one transaction, so that a long list is deleted all or not at all.
+    Result<Transaction> transaction = Transaction::begin(*connection);
+    if (!transaction) return fail(std::move(transaction.error()));
+    for (std::span<const std::int64_t> chunk : chunks) {
+      Result<Statement> remove = prepare_with_list(
+          *connection,
+          fmt::format("DELETE FROM face_instances WHERE id IN ({})", placeholders(chunk.size())),
+          chunk);
+      if (!remove) return fail(std::move(remove.error()));
+      if (Status done = remove->run(); !done) return done;
+    }
+    if (Status committed = transaction->commit(); !committed) return committed;
+  }
+
+  for (std::int64_t media_id : distinct_sorted(std::move(media_ids))) {
+    Result<std::int64_t> count = count_faces_of_media(db, media_id);
+    if (!count) return fail(std::move(count.error()));
+    if (Status set = set_face_count(db, media_id, static_cast<std::int32_t>(*count)); !set) {
+      return set;
+    }
+  }
+  return {};
+}
+
+Status delete_faces_of_media(CatalogDb& db, std::int64_t media_item_id) {
+  if (Status removed = delete_face_preview_files(db, media_item_id); !removed) return removed;
+  return db.lock()->execute("DELETE FROM face_instances WHERE media_item_id = ?1", media_item_id);
+}
+
+}  // namespace sorvi::db

@@ -1,0 +1,48 @@
+#pragma once
+// Writes of the detected faces (face_instances) and of the face counts of media items.
+//
+// Each function takes the CatalogDb's lock for its statements and returns the
+// database's error as an AppError. An update or delete of an id that names no row
+// changes nothing and succeeds.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+
+namespace sorvi::db {
+
+// Adds a face found in the media item; `embedding` holds the packed vector
+// (embedding_blob.h). Returns the new face's id.
+Result<std::int64_t> insert_face_instance(CatalogDb& db, std::int64_t media_item_id,
+                                          std::string_view bbox_json, std::string_view embedding,
+                                          std::optional<std::int64_t> person_id,
+                                          std::optional<double> match_confidence,
+                                          std::optional<double> source_frame_secs);
+
+Status set_face_preview_path(CatalogDb& db, std::int64_t face_id, std::string_view path);
+
+Status set_face_count(CatalogDb& db, std::int64_t media_item_id, std::int32_t count);
+
+// Assigns the face to the person with the match's confidence (the face matcher), to
+// the person without one (the user), or to nobody. A person id that names no person
+// fails with the database's foreign-key error and leaves the face as it was.
+Status set_face_person(CatalogDb& db, std::int64_t face_id, std::optional<std::int64_t> person_id,
+                       std::optional<double> match_confidence);
+
+// Deletes the listed faces (any order, repeats allowed, any number): their preview
+// files first (one that cannot be removed is passed over; the lock is not held while
+// files are removed), then their rows, all or none, then the face count of each media
+// item that lost a face, recounted in ascending media id (0 when none is left). A
+// failing delete leaves the rows, their previews already gone; a failing recount
+// leaves the counts of the media after it as they were.
+Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids);
+
+// Deletes the media item's faces: their preview files, then their rows. The face count
+// is left to the caller.
+Status delete_faces_of_media(CatalogDb& db, std::int64_t media_item_id);
+
+}  // namespace sorvi::db

@@ -1,0 +1,40 @@
+#pragma once
+// Dialogs without a display, for the loopback door and for tests: every box is written
+// to standard error as "[sorvi dialog] KIND TITLE: BODY", and questions are answered
+// as set in advance.
+//
+// Safe for concurrent use.
+
+#include <optional>
+#include <string>
+
+#include "base/app_error.h"
+#include "platform/data_dir.h"
+#include "platform/native_dialogs.h"
+
+namespace sorvi::platform {
+
+struct HeadlessAnswers {
+  // The answer to every yes/no question.
+  bool confirm = false;
+  // The folder the picker returns; none: the picker is cancelled.
+  std::optional<std::string> folder;
+
+  // From SORVI_HEADLESS_CONFIRM ("yes" or "no", default "no") and SORVI_HEADLESS_FOLDER
+  // (default: cancelled). Any other confirmation text is refused.
+  static Result<HeadlessAnswers> from_environment(const GetEnv& env);
+};
+
+class HeadlessDialogs : public NativeDialogs {
+ public:
+  explicit HeadlessDialogs(HeadlessAnswers answers) : answers_(std::move(answers)) {}
+
+  void message(MessageKind kind, const std::string& title, const std::string& body) override;
+  bool confirm(MessageKind kind, const std::string& title, const std::string& body) override;
+  std::optional<std::string> pick_folder(const std::string& title) override;
+
+ private:
+  const HeadlessAnswers answers_;
+};
+
+}  // namespace sorvi::platform

@@ -1,0 +1,323 @@
+#include "platform/loopback_door.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <httplib.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "base/encoding.h"
+#include "base/panic.h"
+#include "config/app_config.h"
+#include "config/permissions.h"
+
+namespace sorvi::platform {
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+constexpr std::string_view kCookieName = "sorvi_session";
+// An idle event stream sends a comment this often, so a dead peer is noticed.
+constexpr std::chrono::seconds kKeepAlive{15};
+
+std::string random_hex_256() {
+  if (sodium_init() < 0) panic("libsodium cannot be initialised");
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  return hex_lower(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+bool equal_secret(std::string_view given, std::string_view secret) {
+  return given.size() == secret.size() &&
+         sodium_memcmp(given.data(), secret.data(), secret.size()) == 0;
+}
+
+// The value of one cookie in a Cookie header, or empty.
+std::string_view cookie_value(std::string_view header, std::string_view name) {
+  while (!header.empty()) {
+    const std::size_t end = header.find(';');
+    std::string_view pair = header.substr(0, end);
+    while (pair.starts_with(' ')) pair.remove_prefix(1);
+    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+      return pair.substr(name.size() + 1);
+    }
+    if (end == std::string_view::npos) break;
+    header.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+// The request's path as sent (still percent-encoded), without the query.
+std::string_view raw_path(const httplib::Request& req) {
+  std::string_view target = req.target;
+  return target.substr(0, target.find('?'));
+}
+
+void answer_text(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+void answer_reply(httplib::Response& res, const app::Reply& reply) {
+  if (reply.ok) {
+    res.status = 200;
+    res.set_content(reply.body, "application/json");
+  } else {
+    answer_text(res, 400, reply.body);
+  }
+}
+
+}  // namespace
+
+struct LoopbackDoor::Impl {
+  LoopbackDoorParts parts;
+  const std::string token = random_hex_256();
+  const std::string session = random_hex_256();
+  std::uint16_t port = 0;
+  std::string origin;
+  std::string host_header;
+  httplib::Server server;
+  std::thread thread;
+
+  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res);
+  void serve_ipc(const httplib::Request& req, httplib::Response& res);
+  void serve_events(httplib::Response& res);
+  void serve_asset_file(const httplib::Request& req, httplib::Response& res);
+  void serve_plugin(const httplib::Request& req, httplib::Response& res);
+  void serve_page(const httplib::Request& req, httplib::Response& res);
+  void install_routes();
+};
+
+httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Request& req,
+                                                           httplib::Response& res) {
+  using Outcome = httplib::Server::HandlerResponse;
+  if (req.get_header_value("Host") != host_header) {
+    answer_text(res, 403, "forbidden: unknown host");
+    return Outcome::Handled;
+  }
+  if (req.method != "GET" && req.method != "HEAD" && req.has_header("Origin") &&
+      req.get_header_value("Origin") != origin) {
+    answer_text(res, 403, "forbidden: foreign origin");
+    return Outcome::Handled;
+  }
+  if (req.method == "GET" && raw_path(req) == "/" && req.has_param("token")) {
+    if (!equal_secret(req.get_param_value("token"), token)) {
+      answer_text(res, 403, "forbidden: wrong token");
+      return Outcome::Handled;
+    }
+    res.set_header("Set-Cookie",
+                   fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", kCookieName, session));
+    res.set_redirect("/", 302);
+    return Outcome::Handled;
+  }
+  if (!equal_secret(cookie_value(req.get_header_value("Cookie"), kCookieName), session)) {
+    answer_text(res, 403, "forbidden: open the launch address first");
+    return Outcome::Handled;
+  }
+  return Outcome::Unhandled;
+}
+
+void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Response& res) {
+  const std::string command = req.matches[1];
+  Result<Json> arguments =
+      req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
+  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+
+  auto answered = std::make_shared<std::promise<app::Reply>>();
+  std::future<app::Reply> reply = answered->get_future();
+  auto once = std::make_shared<std::once_flag>();
+  auto deliver = [answered, once](app::Reply r) {
+    std::call_once(*once, [&] { answered->set_value(std::move(r)); });
+  };
+  parts.post_to_main(
+      [dispatcher = parts.dispatcher, command, args = std::move(*arguments), deliver]() mutable {
+        const std::optional<PanicInfo> panicked = run_catching_panic([&] {
+          app::Invocation invocation{command, std::move(args), deliver};
+          if (!dispatcher->dispatch(std::move(invocation))) {
+            deliver({false, fmt::format("Command {} not found", command)});
+          }
+        });
+        // The request must not wait for ever on a call that broke before it answered; a call
+        // that answered first keeps its answer.
+        if (panicked) deliver({false, fmt::format("command {} panicked", command)});
+      });
+  // Commands may take long (an analysis of the whole library): the request waits.
+  answer_reply(res, reply.get());
+  res.set_header("Cache-Control", "no-store");
+}
+
+void LoopbackDoor::Impl::serve_events(httplib::Response& res) {
+  std::shared_ptr<EventBroadcaster::Subscription> subscription = parts.events->subscribe();
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [subscription, first = true](std::size_t, httplib::DataSink& sink) mutable {
+        if (first) {
+          first = false;
+          const std::string hello = ": connected\n\n";
+          return sink.write(hello.data(), hello.size());
+        }
+        if (subscription->ended()) {
+          sink.done();
+          return true;
+        }
+        const std::string frame = subscription->next(kKeepAlive).value_or(": keep-alive\n\n");
+        return sink.write(frame.data(), frame.size());
+      });
+}
+
+void LoopbackDoor::Impl::serve_asset_file(const httplib::Request& req, httplib::Response& res) {
+  std::optional<std::string> path =
+      percent_decode(raw_path(req).substr(std::string_view("/asset/").size()));
+  if (!path) return answer_text(res, 400, "bad percent-encoding");
+  std::expected<ScopedFile, AssetRefusal> opened = parts.scope->open(*path);
+  if (!opened) {
+    if (opened.error() == AssetRefusal::kNotFound) return answer_text(res, 404, "not found");
+    return answer_text(res, 403, "forbidden: outside the asset scope");
+  }
+  auto file = std::make_shared<ScopedFile>(std::move(*opened));
+  res.set_header("Accept-Ranges", "bytes");
+  res.set_header("Cache-Control", "no-cache");
+  res.set_content_provider(file->size(), std::string(media_content_type(file->path())),
+                           [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             char buffer[64 * 1024];
+                             while (length > 0) {
+                               const ssize_t n =
+                                   ::pread(file->fd(), buffer, std::min(length, sizeof buffer),
+                                           static_cast<off_t>(offset));
+                               if (n <= 0) return false;
+                               if (!sink.write(buffer, static_cast<std::size_t>(n))) return false;
+                               offset += static_cast<std::size_t>(n);
+                               length -= static_cast<std::size_t>(n);
+                             }
+                             return true;
+                           });
+}
+
+void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Response& res) {
+  const std::string plugin = req.matches[1];
+  const std::string action = req.matches[2];
+  const std::string key = config::plugin_command_key(plugin, action);
+  if (!config::plugin_command_allowed(config::kMainWindowLabel, key)) {
+    return answer_text(
+        res, 403,
+        fmt::format("{} not allowed. Permissions associated with this command: none", key));
+  }
+  Result<Json> arguments =
+      req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
+  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+  std::optional<app::Reply> reply = parts.plugins->call(plugin, action, *arguments);
+  if (!reply) return answer_text(res, 400, key + " is not available in this shell");
+  answer_reply(res, *reply);
+  res.set_header("Cache-Control", "no-store");
+}
+
+void LoopbackDoor::Impl::serve_page(const httplib::Request& req, httplib::Response& res) {
+  std::optional<std::string> path = percent_decode(raw_path(req));
+  if (!path) return answer_text(res, 400, "bad percent-encoding");
+  const std::optional<config::Asset> asset = config::resolve_asset_request(*parts.assets, *path);
+  if (!asset) return answer_text(res, 404, "not found");
+  const std::string_view type = config::asset_content_type(asset->path);
+  if (type.starts_with("text/html")) {
+    res.set_header("Content-Security-Policy", std::string(config::content_security_policy()));
+  }
+  res.set_header("Vary", "Accept-Encoding");
+  res.set_header("Cache-Control", "no-cache");
+  if (req.get_header_value("Accept-Encoding").find("br") != std::string::npos) {
+    res.set_header("Content-Encoding", "br");
+    // A content provider, because the server would compress a plain body once more.
+    const std::string_view stored = asset->brotli;
+    res.set_content_provider(
+        stored.size(), std::string(type),
+        [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(stored.data() + offset, length);
+        });
+    return;
+  }
+  Result<std::string> bytes = config::decode_asset(*asset);
+  if (!bytes) return answer_text(res, 500, bytes.error().full_text());
+  res.set_content(std::move(*bytes), std::string(type));
+}
+
+void LoopbackDoor::Impl::install_routes() {
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server.set_default_headers(
+      {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
+  // The listening socket is not handed to child processes: the next launch must be
+  // able to take the same port (the window's origin) once this process is gone.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::fcntl(sock, F_SETFD, FD_CLOEXEC);
+  });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (...) {
+          report_panic(describe_current_exception(std::source_location::current()));
+        }
+        answer_text(res, 500, "internal error");
+      });
+  server.set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });
+  server.Post(R"(/ipc/([^/]+))",
+              [this](const httplib::Request& req, httplib::Response& res) { serve_ipc(req, res); });
+  server.Get("/events",
+             [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
+  server.Get(R"(/asset/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    serve_asset_file(req, res);
+  });
+  server.Post(
+      R"(/plugin/([^/]+)/([^/]+))",
+      [this](const httplib::Request& req, httplib::Response& res) { serve_plugin(req, res); });
+  server.Get(R"(/.*)",
+             [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
+}
+
+Result<std::unique_ptr<LoopbackDoor>> LoopbackDoor::start(LoopbackDoorParts parts,
+                                                          LoopbackDoorOptions options) {
+  auto impl = std::make_unique<Impl>();
+  impl->parts = std::move(parts);
+  impl->install_routes();
+  int port = -1;
+  if (options.port != 0 && impl->server.bind_to_port(kHost, options.port)) port = options.port;
+  if (port < 0 && (options.port == 0 || options.any_port_when_busy))
+    port = impl->server.bind_to_any_port(kHost);
+  if (port <= 0) return fail("listen on {}:{}: the port is taken", kHost, options.port);
+  impl->port = static_cast<std::uint16_t>(port);
+  impl->origin = fmt::format("http://{}:{}", kHost, port);
+  impl->host_header = fmt::format("{}:{}", kHost, port);
+  Impl* raw = impl.get();
+  auto listen_ended = std::make_shared<std::atomic<bool>>(false);
+  impl->thread = std::thread([raw, listen_ended] {
+    run_catching_panic([raw] { raw->server.listen_after_bind(); });
+    listen_ended->store(true);
+  });
+  // Until the server runs, stop() would not reach it and the destructor would wait for
+  // ever: the door is handed out only once it answers.
+  while (!impl->server.is_running() && !listen_ended->load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::unique_ptr<LoopbackDoor>(new LoopbackDoor(std::move(impl)));
+}
+
+LoopbackDoor::LoopbackDoor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+LoopbackDoor::~LoopbackDoor() {
+  impl_->parts.events->close();
+  impl_->server.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::uint16_t LoopbackDoor::port() const { return impl_->port; }
+std::string LoopbackDoor::origin() const { return impl_->origin; }
+std::string LoopbackDoor::launch_url() const { return impl_->origin + "/?token=" + impl_->token; }
+
+}  // namespace sorvi::platform

@@ -1,0 +1,73 @@
+#pragma once
+// The loopback door: the application served over HTTP on 127.0.0.1 only, to the
+// desktop window and to any browser on this machine. loopback_protocol.md beside this
+// file describes the protocol the page relies on.
+//
+// Access: a random 256-bit token per launch, given in the launch address
+// (/?token=...), buys an HttpOnly, SameSite=Strict session cookie; every request
+// without that cookie is refused with 403, as is one whose Host is not this door's
+// address and port (DNS rebinding) and a POST whose Origin is another origin. No CORS
+// headers are ever sent.
+//
+// The door's threads answer requests; each command call is handed to the main thread
+// (through `post_to_main`) and dispatched there, and the request waits for its reply.
+//
+// Safe for concurrent use; destroying the door stops it and waits for its threads.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/invocation.h"
+#include "base/app_error.h"
+#include "config/embedded_assets.h"
+#include "platform/asset_scope.h"
+#include "platform/event_broadcaster.h"
+#include "platform/plugin_calls.h"
+
+namespace sorvi::platform {
+
+// Runs a closure on the application's main thread, where commands are dispatched.
+using PostToMain = std::function<void(std::function<void()>)>;
+
+struct LoopbackDoorParts {
+  // Not owned; must outlive the door.
+  app::CommandDispatcher* dispatcher = nullptr;
+  PostToMain post_to_main;
+  std::shared_ptr<EventBroadcaster> events;
+  std::shared_ptr<const AssetScope> scope;
+  std::shared_ptr<PluginCalls> plugins;
+  const config::AssetTable* assets = nullptr;  // static data
+};
+
+struct LoopbackDoorOptions {
+  // 0: any free port.
+  std::uint16_t port = 0;
+  // When the port is taken: fail (false) or take any free port (true).
+  bool any_port_when_busy = false;
+};
+
+class LoopbackDoor {
+ public:
+  // Binds 127.0.0.1 and starts answering on threads of its own.
+  static Result<std::unique_ptr<LoopbackDoor>> start(LoopbackDoorParts parts,
+                                                     LoopbackDoorOptions options);
+
+  ~LoopbackDoor();
+  LoopbackDoor(const LoopbackDoor&) = delete;
+  LoopbackDoor& operator=(const LoopbackDoor&) = delete;
+
+  std::uint16_t port() const;
+  // "http://127.0.0.1:PORT"
+  std::string origin() const;
+  // The address that opens the page and buys the session cookie: origin + "/?token=...".
+  std::string launch_url() const;
+
+ private:
+  struct Impl;
+  explicit LoopbackDoor(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sorvi::platform

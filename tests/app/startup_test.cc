@@ -1,0 +1,211 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/context_thread.h"
+#include "app/recording_dialogs.h"
+#include "testing/scratch_dir.h"
+
+namespace sorvi::app {
+namespace {
+
+using testing::read_file;
+using testing::RecordingDialogs;
+using testing::ScratchDir;
+using testing::write_file;
+
+constexpr std::string_view kNotADatabase = "this is not a catalogue, only text standing in for one";
+
+// A setup with fakes: the data directory given, the boxes recorded, the launch log
+// private to the test, the background starts counted.
+struct Fixture {
+  explicit Fixture(std::filesystem::path data_dir, bool answer_yes = false)
+      : data_dir(std::move(data_dir)), dialogs(std::make_shared<RecordingDialogs>(answer_yes)) {
+    services.launch_log = &log;
+    services.dialogs = dialogs;
+    services.resolve_data_dir = [dir = this->data_dir] {
+      return Result<std::filesystem::path>(dir);
+    };
+    services.start_ai_prefetch = [this](const AppHandle&, const std::filesystem::path& dir) {
+      prefetch_dir = dir;
+    };
+    services.start_file_watcher = [this](const AppHandle&, db::SharedDb db,
+                                         const std::filesystem::path& thumbs) {
+      watcher_thumbs = thumbs;
+      watcher_db = std::move(db);
+    };
+  }
+
+  std::string log_text() const { return read_file(data_dir / "launch-error.log"); }
+
+  std::filesystem::path data_dir;
+  std::shared_ptr<RecordingDialogs> dialogs;
+  LaunchLog log;
+  SetupServices services;
+  std::optional<std::filesystem::path> prefetch_dir;
+  std::optional<std::filesystem::path> watcher_thumbs;
+  db::SharedDb watcher_db;
+};
+
+TEST(Startup, AFirstStartCreatesTheDataDirectoryAndStartsWithoutABox) {
+  ScratchDir scratch;
+  Fixture f(scratch / "share" / "com.sorvi.app");
+  auto running = setup_app(f.services);
+  ASSERT_TRUE(running.has_value()) << running.error().text;
+
+  EXPECT_TRUE(std::filesystem::is_directory(f.data_dir / "thumbs"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(f.data_dir / "sorvi.db"));
+  EXPECT_TRUE(f.dialogs->boxes().empty());
+  EXPECT_EQ(running->state->data_dir, f.data_dir);
+  EXPECT_EQ(running->state->thumbs_dir, f.data_dir / "thumbs");
+  EXPECT_EQ(f.prefetch_dir, f.data_dir);
+  // The watcher is off by default and holds no share of the catalogue.
+  EXPECT_FALSE(f.watcher_thumbs.has_value());
+  EXPECT_EQ(running->state->db.use_count(), 1);
+  ASSERT_NE(f.log.folder(), nullptr);
+  EXPECT_EQ(*f.log.folder(), f.data_dir);
+}
+
+TEST(Startup, TheWatcherStartsWhenTheSettingsEnableIt) {
+  ScratchDir scratch;
+  Fixture f(scratch.path());
+  f.services.file_watcher_enabled = [](db::CatalogDb&) { return true; };
+  auto running = setup_app(f.services);
+  ASSERT_TRUE(running.has_value());
+  EXPECT_EQ(f.watcher_thumbs, scratch / "thumbs");
+  EXPECT_EQ(f.watcher_db, running->state->db);
+}
+
+TEST(Startup, DecliningTheResetLeavesTheFilesAndFails) {
+  ScratchDir scratch;
+  Fixture f(scratch.path(), /*answer_yes=*/false);
+  write_file(scratch / "sorvi.db", kNotADatabase);
+
+  auto running = setup_app(f.services);
+  ASSERT_FALSE(running.has_value());
+  EXPECT_FALSE(running.error().already_running);
+  const std::string failure = running.error().text;
+  EXPECT_FALSE(failure.empty());
+
+  // The full text reached the log before the question, which showed it as well.
+  EXPECT_NE(f.log_text().find(failure + "\n"), std::string::npos);
+  EXPECT_EQ(f.dialogs->titles(),
+            (std::vector<std::string>{"Sorvi — database error", "Sorvi startup error"}));
+  EXPECT_TRUE(f.dialogs->boxes()[0].body.starts_with(failure + "\n\n"));
+  EXPECT_EQ(f.dialogs->boxes()[1].body, failure);
+  EXPECT_EQ(read_file(scratch / "sorvi.db"), kNotADatabase);
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".reset-"), std::string::npos);
+  }
+}
+
+TEST(Startup, AcceptingTheResetMovesTheFilesAsideAndStartsFresh) {
+  ScratchDir scratch;
+  Fixture f(scratch.path(), /*answer_yes=*/true);
+  write_file(scratch / "sorvi.db", kNotADatabase);
+
+  auto running = setup_app(f.services);
+  ASSERT_TRUE(running.has_value()) << running.error().text;
+  EXPECT_EQ(f.dialogs->titles(), std::vector<std::string>{"Sorvi — database error"});
+  // The old files are kept aside; the catalogue is new and works.
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+    if (entry.path().filename().string().find(".reset-") != std::string::npos) {
+      aside.push_back(read_file(entry.path()));
+    }
+  }
+  std::sort(aside.begin(), aside.end());
+  EXPECT_EQ(aside, std::vector<std::string>{std::string(kNotADatabase)});
+  auto guard = running->state->db->lock();
+  ASSERT_TRUE(guard.has_value());
+  EXPECT_TRUE((*guard)->lock()->exec("CREATE TABLE t(x); INSERT INTO t VALUES (1);").has_value());
+  // Only the first failure was logged: one entry.
+  const std::string logged = f.log_text();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 3);
+}
+
+TEST(Startup, ASecondInstanceIsRefusedWithoutTouchingTheCatalogue) {
+  ScratchDir scratch;
+  auto held = InstanceLock::try_acquire(scratch.path());
+  ASSERT_TRUE(held.has_value() && held->has_value());
+  write_file(scratch / "sorvi.db", kNotADatabase);
+
+  Fixture f(scratch.path(), /*answer_yes=*/true);
+  auto running = setup_app(f.services);
+  ASSERT_FALSE(running.has_value());
+  EXPECT_TRUE(running.error().already_running);
+  // Told so, never offered a reset, and the catalogue is as it was.
+  EXPECT_EQ(f.dialogs->titles(), std::vector<std::string>{"Sorvi is already running"});
+  EXPECT_EQ(read_file(scratch / "sorvi.db"), kNotADatabase);
+  EXPECT_FALSE(f.prefetch_dir.has_value());
+
+  // Once the first instance is gone, the directory is free again.
+  held->reset();
+  Fixture after(scratch.path(), /*answer_yes=*/false);
+  write_file(scratch / "sorvi.db", "");
+  EXPECT_TRUE(setup_app(after.services).has_value());
+}
+
+TEST(Startup, AnUnresolvableDataDirectoryIsShownAndNotLogged) {
+  ScratchDir scratch;
+  Fixture f(scratch / "unused");
+  f.services.resolve_data_dir = [] {
+    return Result<std::filesystem::path>(fail("no home directory"));
+  };
+  auto running = setup_app(f.services);
+  ASSERT_FALSE(running.has_value());
+  EXPECT_EQ(running.error().text, "no home directory");
+  EXPECT_EQ(f.dialogs->titles(), std::vector<std::string>{"Sorvi startup error"});
+  EXPECT_EQ(f.log.folder(), nullptr);
+}
+
+TEST(Startup, TheLaunchUpdateCheckRunsDetachedAndLogsItsOutcome) {
+  ScratchDir scratch;
+  Fixture f(scratch.path());
+  f.services.make_update_check = [] {
+    return Result<UpdateCheck>([] { return Result<std::optional<std::string>>("9.0.0"); });
+  };
+  ASSERT_TRUE(setup_app(f.services).has_value());
+  const std::string expected = "update available: 9.0.0 (use Settings → Check for updates)";
+  for (int i = 0; i < 500 && f.log_text().find(expected) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(f.log_text().find(expected), std::string::npos);
+}
+
+TEST(Startup, AFailedSetupPanicsWithTheHookText) {
+  try {
+    panic_on_setup_failure("disk full");
+    FAIL() << "no panic";
+  } catch (const Panic& p) {
+    EXPECT_EQ(*p.info().message,
+              "Failed to setup app: error encountered during setup hook: disk full");
+  }
+}
+
+TEST(Startup, TheContextThreadHasABigStackAndReportsAPanic) {
+  std::size_t stack = 0;
+  bool other_thread = false;
+  const auto caller = std::this_thread::get_id();
+  EXPECT_TRUE(run_on_context_thread([&] {
+    pthread_attr_t attr;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+    other_thread = std::this_thread::get_id() != caller;
+  }));
+  EXPECT_GE(stack, kContextThreadStackBytes);
+  EXPECT_TRUE(other_thread);
+
+  set_panic_hook([](const PanicInfo&) {});
+  EXPECT_FALSE(run_on_context_thread([] { panic("bad literal"); }));
+  set_panic_hook(nullptr);
+}
+
+}  // namespace
+}  // namespace sorvi::app

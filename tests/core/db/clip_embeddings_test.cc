@@ -1,0 +1,53 @@
+#include "core/db/clip_embeddings.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "core/db/embedding_blob.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::photo;
+using Ids = std::vector<std::int64_t>;
+
+TEST(EmbeddingBlob, PackedLittleEndianFloats) {
+  const std::vector<float> vector = {1.0f, -2.5f};
+  const std::string blob = encode_embedding(vector);
+  EXPECT_EQ(blob, std::string("\x00\x00\x80\x3f\x00\x00\x20\xc0", 8));
+  EXPECT_EQ(decode_embedding(blob), vector);
+  EXPECT_EQ(decode_embedding(""), std::vector<float>());
+  EXPECT_EQ(decode_embedding(blob.substr(0, 5)), std::nullopt);  // no vector: never read past
+}
+
+class ClipEmbeddings : public testing::CatalogTest {};
+
+TEST_F(ClipEmbeddings, RanksByDotProductAmongVectorsOfTheQuerysDimension) {
+  const std::int64_t a = add(photo("/a.jpg")), b = add(photo("/b.jpg")), c = add(photo("/c.jpg")),
+                     d = add(photo("/d.jpg")), e = add(photo("/e.jpg"));
+  add(photo("/none.jpg"));
+  ASSERT_TRUE(set_clip_embedding(db_, a, std::vector<float>{1, 0}));
+  ASSERT_TRUE(set_clip_embedding(db_, b, std::vector<float>{3, 4}));
+  ASSERT_TRUE(set_clip_embedding(db_, c, std::vector<float>{0, 1}));
+  ASSERT_TRUE(set_clip_embedding(db_, d, std::vector<float>{9, 9, 9}));
+  ASSERT_TRUE(set_clip_embedding(db_, e, std::vector<float>{}));
+  ASSERT_TRUE(set_clip_embedding(db_, 404, std::vector<float>{1, 1}));
+  EXPECT_EQ(scalar(fmt::format("SELECT typeof(clip_embedding) || length(clip_embedding) FROM "
+                               "media_items WHERE id = {}",
+                               e)),
+            "blob0");
+
+  const std::vector<float> query = {1, 1};
+  EXPECT_EQ(*rank_media_by_clip_embedding(db_, query, 10), (Ids{b, a, c}));  // 7, 1, 1
+  EXPECT_EQ(*rank_media_by_clip_embedding(db_, query, 2), (Ids{b, a}));
+  const std::vector<float> itself = {3, 4};
+  EXPECT_EQ(rank_media_by_clip_embedding(db_, itself, 1)->front(), b);  // 25: its squared length
+  EXPECT_EQ(*rank_media_by_clip_embedding(db_, query, 0), Ids{});
+  EXPECT_EQ(*rank_media_by_clip_embedding(db_, std::vector<float>{}, 10), Ids{});
+  EXPECT_EQ(*rank_media_by_clip_embedding(db_, std::vector<float>{1}, 10), Ids{});
+}
+
+}  // namespace
+}  // namespace sorvi::db

@@ -1,0 +1,225 @@
+// Faces: the face lists, the largest-face picks, assignment, embeddings pages and the
+// deletion of faces with their preview files and face counts.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "core/db/face_previews.h"
+#include "core/db/face_queries.h"
+#include "core/db/face_store.h"
+#include "core/db/people_store.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::photo;
+using Ids = std::vector<std::int64_t>;
+
+class Faces : public testing::CatalogTest {
+ protected:
+  std::int64_t face(std::int64_t media, std::string_view bbox = "[0,0,10,10]",
+                    std::optional<std::int64_t> person = std::nullopt,
+                    std::optional<std::string> preview = std::nullopt) {
+    Result<std::int64_t> id =
+        insert_face_instance(db_, media, bbox, "\x01\x02\x03\x04", person, std::nullopt, std::nullopt);
+    EXPECT_TRUE(id) << id.error().full_text();
+    if (preview) {
+      EXPECT_TRUE(set_face_preview_path(db_, *id, *preview));
+    }
+    return *id;
+  }
+
+  // Many faces of one media item at once, for the lists that outgrow one statement.
+  void many_faces(std::int64_t media, int count, std::optional<std::int64_t> person) {
+    sql(fmt::format("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < {}) "
+                    "INSERT INTO face_instances (media_item_id, bbox_json, embedding, person_id) "
+                    "SELECT {}, '[]', x'00000000', {} FROM n",
+                    count, media, person ? std::to_string(*person) : "NULL"));
+  }
+
+  template <class T>
+  static Ids ids_of(const Result<std::vector<T>>& rows) {
+    EXPECT_TRUE(rows) << rows.error().full_text();
+    Ids ids;
+    if (rows) {
+      for (const T& row : *rows) ids.push_back(row.id);
+    }
+    return ids;
+  }
+};
+
+TEST_F(Faces, RecordsCarryTheirPersonAndAParsedBox) {
+  const std::int64_t m = add(photo("/1.jpg"));
+  const std::int64_t ann = *insert_person(db_, "Ann");
+  Result<std::int64_t> with_all =
+      insert_face_instance(db_, m, " [10, 20.5, 30, 40]\n", "\x01", ann, 0.75, 2.5);
+  ASSERT_TRUE(with_all);
+  ASSERT_TRUE(set_face_preview_path(db_, *with_all, "/p/1.jpg"));
+  struct Box {
+    const char* text;
+    std::vector<float> parsed;
+  };
+  const Box boxes[] = {
+      {"[1,2]", {1, 2}},
+      {"", {}},
+      {"null", {}},
+      {R"({"x":1})", {}},
+      {"[1,2,3,4] x", {}},
+      {R"([1,"2",3,4])", {}},
+  };
+  for (const Box& box : boxes) face(m, box.text);
+
+  Result<std::vector<FaceRecord>> faces = list_faces_for_media(db_, m);
+  ASSERT_TRUE(faces) << faces.error().full_text();
+  ASSERT_EQ(faces->size(), 7u);
+  const FaceRecord& first = faces->front();
+  EXPECT_EQ(first.bbox, (std::vector<float>{10, 20.5, 30, 40}));
+  EXPECT_EQ(first.person_id, ann);
+  EXPECT_EQ(first.person_name, "Ann");
+  EXPECT_EQ(first.match_confidence, 0.75);
+  EXPECT_EQ(first.face_preview_path, "/p/1.jpg");
+  EXPECT_EQ(first.source_frame_secs, 2.5);
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    const FaceRecord& f = (*faces)[i + 1];
+    EXPECT_EQ(f.bbox, boxes[i].parsed) << boxes[i].text;
+    EXPECT_FALSE(f.person_id || f.person_name || f.match_confidence || f.face_preview_path ||
+                 f.source_frame_secs);
+  }
+}
+
+TEST_F(Faces, ListsByPersonAndByIds) {
+  const std::int64_t m = add(photo("/1.jpg"));
+  const std::int64_t ann = *insert_person(db_, "Ann");
+  const std::int64_t a = face(m, "[]", ann), b = face(m, "[]", ann), c = face(m);
+  EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, 0)), Ids{a});
+  EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, -3)), Ids{a});
+  EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, 10)), (Ids{a, b}));
+  EXPECT_EQ(ids_of(list_faces_by_ids(db_, {c, a, c, 404})), (Ids{a, c}));
+  EXPECT_EQ(ids_of(list_faces_by_ids(db_, {})), Ids{});
+
+  many_faces(m, 50001, ann);
+  EXPECT_EQ(list_faces_for_person(db_, ann, 100000)->size(), 50000u);
+  Ids many;
+  for (std::int64_t id = 1; id <= 40000; ++id) many.push_back(id);
+  EXPECT_EQ(list_faces_by_ids(db_, many)->size(), 40000u);
+}
+
+TEST_F(Faces, LargestFacePicks) {
+  const std::int64_t m1 = add(photo("/1.jpg")), m2 = add(photo("/2.jpg"));
+  const std::int64_t ann = *insert_person(db_, "Ann"), bo = *insert_person(db_, "Bo"),
+                     cy = *insert_person(db_, "Cy");
+  sql(fmt::format(R"(INSERT INTO face_instances (id, media_item_id, bbox_json, embedding, person_id)
+      VALUES (9, {0}, '[0,0,10,10]', x'', {2}), (4, {0}, '[5,5,20,5]', x'', {2}),
+             (12, {1}, '[0,0,10,15]', x'', {2}), (20, {1}, '[0,0,-10,15]', x'', {3}),
+             (21, {1}, '[0,0,0.001,0.001]', x'', {3}), (30, {1}, 'not json', x'', {4});)",
+                  m1, m2, ann, bo, cy));
+  // Equal areas in one item: the lower id, whatever order the rows come in.
+  EXPECT_EQ((*list_person_faces_in_media(db_, ann, m1))->id, 4);
+  EXPECT_FALSE((*list_person_faces_in_media(db_, ann, m1))->media_item_id);
+  // Over all media: 150 beats 100.
+  const LargestFace largest = **list_faces_of_person(db_, ann);
+  EXPECT_EQ(largest.id, 12);
+  EXPECT_EQ(largest.media_item_id, m2);
+  EXPECT_EQ(largest.bbox_json, "[0,0,10,15]");
+  // A negative width counts as no area and loses to any face larger than 1e-6.
+  EXPECT_EQ((*list_faces_of_person(db_, bo))->id, 21);
+  EXPECT_EQ((*list_faces_of_person(db_, cy))->id, 30);
+  EXPECT_FALSE(*list_faces_of_person(db_, 404));
+  EXPECT_FALSE(*list_person_faces_in_media(db_, cy, m1));
+}
+
+TEST_F(Faces, AssignmentAndTheMatchersPages) {
+  const std::int64_t m = add(photo("/1.jpg"));
+  const std::int64_t ann = *insert_person(db_, "Ann");
+  const std::int64_t a = face(m), b = face(m), c = face(m);
+  ASSERT_TRUE(set_face_person(db_, b, ann, 0.8));
+  ASSERT_TRUE(set_face_person(db_, 404, ann, std::nullopt));
+  Status refused = set_face_person(db_, a, 404, std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().plain_text(), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1)), (Ids{a, c}));
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, 1)), Ids{a});
+
+  using Pairs = std::vector<std::pair<std::int64_t, std::string>>;
+  EXPECT_EQ(*list_assigned_face_embeddings(db_), (Pairs{{ann, "\x01\x02\x03\x04"}}));
+  EXPECT_EQ(*list_unassigned_face_embeddings(db_, 0, 1), (Pairs{{a, "\x01\x02\x03\x04"}}));
+  EXPECT_EQ(*list_unassigned_face_embeddings(db_, a, 2000), (Pairs{{c, "\x01\x02\x03\x04"}}));
+
+  ASSERT_TRUE(set_face_person(db_, b, std::nullopt, std::nullopt));  // cleared: unassigned again
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1)), (Ids{a, b, c}));
+
+  sql(fmt::format("UPDATE face_instances SET embedding = 'text' WHERE id = {}", c));
+  Result<Pairs> broken = list_unassigned_face_embeddings(db_, 0, 10);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().plain_text(), "Invalid column type Text at index: 1, name: embedding");
+}
+
+TEST_F(Faces, DeletingFacesRemovesPreviewsAndRecountsEachItemOnce) {
+  const std::filesystem::path previews = dir_.path() / "thumbs" / "face_previews";
+  const std::int64_t m1 = add(photo("/1.jpg")), m2 = add(photo("/2.jpg")),
+                     m3 = add(photo("/3.jpg"));
+  for (int i = 1; i <= 3; ++i) testing::write_file(previews / fmt::format("{}.jpg", i));
+  const std::int64_t a = face(m1, "[]", std::nullopt, (previews / "1.jpg").string());
+  const std::int64_t b = face(m2, "[]", std::nullopt, (previews / "2.jpg").string());
+  face(m2, "[]", std::nullopt, (previews / "3.jpg").string());
+  const std::int64_t c = face(m3, "[]", std::nullopt, (previews / "missing.jpg").string());
+  sql("UPDATE media_items SET face_count = 9");
+
+  ASSERT_TRUE(delete_face_instances(db_, {}));
+  ASSERT_TRUE(delete_face_instances(db_, {404}));
+  EXPECT_EQ(scalar("SELECT group_concat(face_count) FROM media_items"), "9,9,9");
+
+  ASSERT_TRUE(delete_face_instances(db_, {c, a, b, a}));
+  EXPECT_EQ(scalar("SELECT group_concat(face_count) FROM (SELECT face_count FROM media_items "
+                   "ORDER BY id)"),
+            "0,1,0");
+  EXPECT_FALSE(std::filesystem::exists(previews / "1.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(previews / "2.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(previews / "3.jpg"));
+  EXPECT_EQ(*count_faces_of_media(db_, m2), 1);
+}
+
+TEST_F(Faces, ListsOfFortyThousandIdsAreDeletedAllOrNothing) {
+  const std::int64_t m = add(photo("/1.jpg"));
+  many_faces(m, 40001, std::nullopt);
+  Ids ids;
+  for (std::int64_t id = 1; id <= 40000; ++id) ids.push_back(id);
+  sql("CREATE TRIGGER keep BEFORE DELETE ON face_instances WHEN OLD.id = 39000 "
+      "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  Status refused = delete_face_instances(db_, ids);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(*count_faces_of_media(db_, m), 40001);
+  sql("DROP TRIGGER keep");
+  ASSERT_TRUE(delete_face_instances(db_, ids));
+  EXPECT_EQ(scalar("SELECT face_count FROM media_items"), "1");
+}
+
+TEST_F(Faces, PreviewFilesOfOneMediaItem) {
+  const std::filesystem::path previews = dir_.path() / "face_previews";
+  const std::int64_t m = add(photo("/1.jpg")), other = add(photo("/2.jpg"));
+  testing::write_file(previews / "a.jpg");
+  testing::write_file(previews / "other.jpg");
+  std::filesystem::create_directories(previews / "folder.jpg");
+  face(m, "[]", std::nullopt, (previews / "a.jpg").string());
+  face(m, "[]", std::nullopt, (previews / "gone.jpg").string());
+  face(m, "[]", std::nullopt, (previews / "folder.jpg").string());
+  face(other, "[]", std::nullopt, (previews / "other.jpg").string());
+
+  ASSERT_TRUE(delete_face_preview_files(db_, m));
+  EXPECT_FALSE(std::filesystem::exists(previews / "a.jpg"));
+  EXPECT_TRUE(std::filesystem::is_directory(previews / "folder.jpg"));
+  EXPECT_EQ(*count_faces_of_media(db_, m), 3);  // the rows stay
+
+  testing::write_file(previews / "b.jpg");
+  face(m, "[]", std::nullopt, (previews / "b.jpg").string());
+  ASSERT_TRUE(delete_faces_of_media(db_, m));
+  EXPECT_EQ(*count_faces_of_media(db_, m), 0);
+  EXPECT_FALSE(std::filesystem::exists(previews / "b.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(previews / "other.jpg"));
+}
+
+}  // namespace
+}  // namespace sorvi::db

@@ -1,0 +1,350 @@
+#include "platform/loopback_door.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "base/encoding.h"
+#include "config/app_config.h"
+#include "platform/fake_dispatcher.h"
+#include "platform/headless_dialogs.h"
+#include "testing/scratch_dir.h"
+
+namespace sorvi::platform {
+namespace {
+
+using testing::ScratchDir;
+using testing::write_file;
+
+class RecordingOpener : public SystemOpener {
+ public:
+  Status open_url(const std::string& url) override {
+    std::lock_guard lock(mutex);
+    opened.push_back(url);
+    return {};
+  }
+  Status open_folder(const std::filesystem::path& folder) override {
+    std::lock_guard lock(mutex);
+    opened.push_back(folder.string());
+    return {};
+  }
+  std::mutex mutex;
+  std::vector<std::string> opened;
+};
+
+class RecordingProcess : public ProcessControl {
+ public:
+  void exit(int code) override { exit_code = code; }
+  Status restart() override { return fail("restart refused in tests"); }
+  std::atomic<int> exit_code{-1};
+};
+
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
+  return bytes;
+}
+
+// A door over a scratch data directory and home folder, with a fake command table,
+// headless dialogs that answer Yes, and recording opener and process control.
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(data / "thumbs" / "ab" / "thumb.jpg", "thumbnail bytes");
+    write_file(home / "Videos" / "clip.mp4", video);
+    write_file(home / ".ssh" / "id_rsa", "secret key");
+    write_file(outside / "secret.jpg", "outside the scope");
+    std::filesystem::create_directories(home / "album.jpg");
+    std::filesystem::create_symlink(outside / "secret.jpg", home / "escape.jpg");
+    std::filesystem::create_symlink(home / "Videos" / "clip.mp4", home / "inside-link.mp4");
+
+    dispatcher.add("echo", [](const Json& args) { return app::Reply{true, args.dump()}; });
+    dispatcher.add("broken", [](const Json&) { return app::Reply{false, "it failed"}; });
+
+    LoopbackDoorParts parts;
+    parts.dispatcher = &dispatcher;
+    parts.post_to_main = [](std::function<void()> call) { call(); };
+    parts.events = events;
+    parts.scope = std::make_shared<AssetScope>(std::vector<std::filesystem::path>{data, home});
+    parts.plugins = std::make_shared<PluginCalls>(PluginServices{
+        .dialogs = std::make_shared<HeadlessDialogs>(HeadlessAnswers{.confirm = true}),
+        .opener = opener,
+        .updater = nullptr,
+        .updater_failure = "updater unavailable in tests",
+        .process = process,
+        .events = events,
+    });
+    parts.assets = &config::embedded_assets();
+    auto started = LoopbackDoor::start(std::move(parts), {});
+    ASSERT_TRUE(started.has_value()) << started.error().full_text();
+    door = std::move(*started);
+    client = std::make_unique<httplib::Client>("127.0.0.1", door->port());
+
+    auto launched = client->Get(door->launch_url().substr(door->origin().size()));
+    ASSERT_TRUE(launched);
+    ASSERT_EQ(launched->status, 302);
+    EXPECT_EQ(launched->get_header_value("Location"), "/");
+    const std::string set_cookie = launched->get_header_value("Set-Cookie");
+    EXPECT_NE(set_cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(set_cookie.find("SameSite=Strict"), std::string::npos);
+    cookie = set_cookie.substr(0, set_cookie.find(';'));
+  }
+
+  httplib::Headers with_cookie(httplib::Headers extra = {}) const {
+    extra.emplace("Cookie", cookie);
+    return extra;
+  }
+
+  std::string asset_url(const std::filesystem::path& path) const {
+    return "/asset/" + percent_encode(path.string());
+  }
+
+  ScratchDir scratch;
+  const std::filesystem::path data = scratch / "data";
+  const std::filesystem::path home = scratch / "home";
+  const std::filesystem::path outside = scratch / "outside";
+  const std::string video = pattern_bytes(300 * 1024);
+  testing::FakeDispatcher dispatcher;
+  std::shared_ptr<EventBroadcaster> events = std::make_shared<EventBroadcaster>();
+  std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+  std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>();
+  std::unique_ptr<LoopbackDoor> door;
+  std::unique_ptr<httplib::Client> client;
+  std::string cookie;
+};
+
+TEST_F(DoorTest, RequestsWithoutTheSessionOrFromElsewhereAreRefused) {
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string path;
+    httplib::Headers headers;
+  };
+  const std::string host = door->origin().substr(std::string("http://").size());
+  const Case cases[] = {
+      {"no cookie: page", "GET", "/", {}},
+      {"no cookie: command", "POST", "/ipc/echo", {}},
+      {"no cookie: events", "GET", "/events", {}},
+      {"no cookie: asset", "GET", asset_url(data / "thumbs" / "ab" / "thumb.jpg"), {}},
+      {"wrong cookie", "GET", "/", {{"Cookie", "sorvi_session=0000"}}},
+      {"wrong token", "GET", "/?token=00", {}},
+      {"rebinding host", "GET", "/",
+       with_cookie({{"Host", "evil.example:" + std::to_string(door->port())}})},
+      {"localhost host", "GET", "/",
+       with_cookie({{"Host", "localhost:" + std::to_string(door->port())}})},
+      {"other port", "GET", "/", with_cookie({{"Host", "127.0.0.1:1"}})},
+      {"foreign origin", "POST", "/ipc/echo", with_cookie({{"Origin", "http://evil.example"}})},
+      {"other local origin", "POST", "/ipc/echo", with_cookie({{"Origin", "http://127.0.0.1:1"}})},
+      {"null origin", "POST", "/ipc/echo", with_cookie({{"Origin", "null"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Result res = std::string(c.method) == "GET"
+                              ? client->Get(c.path, c.headers)
+                              : client->Post(c.path, c.headers, "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+  }
+  // The page's own origin is welcome.
+  auto res = client->Post("/ipc/echo", with_cookie({{"Origin", door->origin()}}), "{}",
+                          "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(DoorTest, CommandsAnswerWithTheirResultOrTheirErrorText) {
+  auto echoed =
+      client->Post("/ipc/echo", with_cookie(), R"({"mediaId":7,"name":"ä"})", "application/json");
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(echoed->status, 200);
+  EXPECT_EQ(echoed->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(echoed->body, R"({"mediaId":7,"name":"ä"})");
+
+  auto empty = client->Post("/ipc/echo", with_cookie(), "", "application/json");
+  EXPECT_EQ(empty->body, "{}");
+
+  auto unknown = client->Post("/ipc/no_such_command", with_cookie(), "{}", "application/json");
+  EXPECT_EQ(unknown->status, 400);
+  EXPECT_EQ(unknown->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(unknown->body, "Command no_such_command not found");
+
+  auto broken = client->Post("/ipc/broken", with_cookie(), "{}", "application/json");
+  EXPECT_EQ(broken->status, 400);
+  EXPECT_EQ(broken->body, "it failed");
+
+  auto garbled = client->Post("/ipc/echo", with_cookie(), "{not json", "application/json");
+  EXPECT_EQ(garbled->status, 400);
+}
+
+TEST_F(DoorTest, AnEmittedEventReachesAnEventStream) {
+  std::string received;
+  std::atomic<bool> done{false};
+  std::thread listener([&] {
+    httplib::Client events_client("127.0.0.1", door->port());
+    events_client.Get("/events", with_cookie(), [&](const char* data, std::size_t size) {
+      received.append(data, size);
+      done = received.find("\n\n", received.find("event: scan-progress")) != std::string::npos &&
+             received.find("event: scan-progress") != std::string::npos;
+      return !done.load();
+    });
+    done = true;
+  });
+  // Emitted from a job's thread until the stream has subscribed and passed it on.
+  std::thread job([&] {
+    for (int i = 0; i < 500 && !done; ++i) {
+      (void)events->emit("scan-progress", R"({"done":1,"total":2})");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  job.join();
+  listener.join();
+  EXPECT_NE(received.find("event: scan-progress\ndata: {\"done\":1,\"total\":2}\n\n"),
+            std::string::npos)
+      << received;
+}
+
+TEST_F(DoorTest, TheAssetScopeServesOnlyMediaInsideIt) {
+  struct Case {
+    const char* name;
+    std::string path;
+    int status;
+  };
+  const Case cases[] = {
+      {"thumbnail in the data directory", asset_url(data / "thumbs" / "ab" / "thumb.jpg"), 200},
+      {"video in the home folder", asset_url(home / "Videos" / "clip.mp4"), 200},
+      {"symlink inside the scope", asset_url(home / "inside-link.mp4"), 200},
+      {"system file", asset_url("/etc/passwd"), 403},
+      {"ssh key in the home folder", asset_url(home / ".ssh" / "id_rsa"), 403},
+      {"dot-dot out of the scope", asset_url(home.string() + "/../outside/secret.jpg"), 403},
+      {"raw dot-dot", "/asset/" + home.string() + "/../outside/secret.jpg", 403},
+      {"symlink escape", asset_url(home / "escape.jpg"), 403},
+      {"directory", asset_url(home / "album.jpg"), 403},
+      {"the home folder itself", asset_url(home), 403},
+      {"relative path", asset_url("thumbs/ab/thumb.jpg"), 403},
+      {"missing inside", asset_url(home / "Pictures" / "gone.jpg"), 404},
+      {"missing outside", asset_url(outside / "gone.jpg"), 403},
+      {"encoded NUL", "/asset/" + percent_encode(home.string()) + "%2Fx.jpg%00.txt", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = client->Get(c.path, with_cookie());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+  auto thumb = client->Get(asset_url(data / "thumbs" / "ab" / "thumb.jpg"), with_cookie());
+  EXPECT_EQ(thumb->body, "thumbnail bytes");
+  EXPECT_EQ(thumb->get_header_value("Content-Type"), "image/jpeg");
+}
+
+TEST_F(DoorTest, VideosAnswerRangeRequests) {
+  const std::string url = asset_url(home / "Videos" / "clip.mp4");
+  auto whole = client->Get(url, with_cookie());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, video);
+  EXPECT_EQ(whole->get_header_value("Content-Type"), "video/mp4");
+
+  auto part = client->Get(url, with_cookie({{"Range", "bytes=100000-100999"}}));
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->get_header_value("Content-Range"),
+            "bytes 100000-100999/" + std::to_string(video.size()));
+  EXPECT_EQ(part->body, video.substr(100000, 1000));
+
+  auto tail = client->Get(url, with_cookie({{"Range", "bytes=307000-"}}));
+  EXPECT_EQ(tail->status, 206);
+  EXPECT_EQ(tail->body, video.substr(307000));
+}
+
+TEST_F(DoorTest, ThePageIsServedWithItsPolicy) {
+  auto page = client->Get("/", with_cookie());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page->get_header_value("Content-Security-Policy"), config::content_security_policy());
+  EXPECT_NE(page->body.find("<div id=\"root\""), std::string::npos);
+
+  // Stored Brotli goes out as it is to a client that takes it.
+  client->set_decompress(false);
+  auto compressed = client->Get("/index.html", with_cookie({{"Accept-Encoding", "br"}}));
+  EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "br");
+  EXPECT_EQ(compressed->body, config::embedded_assets().find("/index.html")->brotli);
+
+  auto deep_link = client->Get("/library/2024?x=1", with_cookie());
+  EXPECT_EQ(deep_link->body, page->body);
+}
+
+TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* body;
+    int status;
+    const char* answer;  // null: not checked
+  };
+  const std::string file = (home / "Videos" / "clip.mp4").string();
+  const std::string open_file = R"({"path":")" + file + R"("})";
+  const Case cases[] = {
+      {"not granted", "/plugin/window/close", "{}", 403, nullptr},
+      {"not granted either", "/plugin/fs/write_file", "{}", 403, nullptr},
+      {"granted but absent here", "/plugin/window/title", "{}", 400,
+       "plugin:window|title is not available in this shell"},
+      {"confirm", "/plugin/dialog/confirm",
+       R"({"title":"Remove?","message":"Remove the folder?","kind":"warning"})", 200, "true"},
+      {"message", "/plugin/dialog/message", R"({"message":"Done"})", 200, "null"},
+      {"bad kind", "/plugin/dialog/message", R"({"message":"x","kind":"loud"})", 400, nullptr},
+      {"web address", "/plugin/opener/open_url", R"({"url":"https://example.org/help"})", 200,
+       "null"},
+      {"file address", "/plugin/opener/open_url", R"({"url":"file:///etc/passwd"})", 400, nullptr},
+      {"reveal a file", "/plugin/opener/open_path", open_file.c_str(), 200, "null"},
+      {"missing path", "/plugin/opener/open_path", R"({"path":"/no/such/folder"})", 400, nullptr},
+      {"no updater", "/plugin/updater/check", "{}", 400, "updater unavailable in tests"},
+      {"missing argument", "/plugin/opener/open_url", "{}", 400, "missing field `url`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = client->Post(c.path, with_cookie(), c.body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << res->body;
+    if (c.answer) {
+      EXPECT_EQ(res->body, c.answer);
+    }
+  }
+  // Only the admitted address and the file's folder reached the system.
+  EXPECT_EQ(opener->opened,
+            (std::vector<std::string>{"https://example.org/help", (home / "Videos").string()}));
+
+  client->Post("/plugin/process/exit", with_cookie(), R"({"code":3})", "application/json");
+  EXPECT_EQ(process->exit_code, 3);
+}
+
+TEST_F(DoorTest, TheDoorListensOnTheLoopbackAddressOnly) {
+  // Every listening socket of this port, from the kernel's tables.
+  std::vector<std::string> listeners;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const std::string port = local.substr(local.find(':') + 1);
+      if (state == "0A" && std::stoul(port, nullptr, 16) == door->port())
+        listeners.push_back(local);
+    }
+  }
+  char port_hex[8];
+  std::snprintf(port_hex, sizeof port_hex, "%04X", door->port());
+  EXPECT_EQ(listeners, std::vector<std::string>{std::string("0100007F:") + port_hex});
+}
+
+}  // namespace
+}  // namespace sorvi::platform
