@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace sorvi::app {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(OpenAppState, CreatesTheDataDirectoryItsThumbnailsFolderAndTheCatalogue) {
-  testing::TempDir temp;
+  testing::ScratchDir temp;
   const fs::path data_dir = temp.path() / "not" / "yet" / "there";
 
   Result<AppState> state = open_app_state(data_dir);
@@ -32,7 +32,7 @@ TEST(OpenAppState, CreatesTheDataDirectoryItsThumbnailsFolderAndTheCatalogue) {
 }
 
 TEST(OpenAppState, ADataDirectoryThatCannotBeMadeFailsWithTheCataloguesError) {
-  testing::TempDir temp;
+  testing::ScratchDir temp;
   const fs::path blocker = temp.path() / "file";
   std::ofstream(blocker) << "not a folder";
 
