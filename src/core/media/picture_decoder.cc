@@ -23,7 +23,7 @@ bool is_jpeg(VipsSource* source) {
   // Sniffing may leave a message behind when nothing matches; the header load that
   // follows reports the failure properly.
   if (!loader) vips_error_clear();
-  return loader && std::strcmp(loader, "jpegload_source") == 0;
+  return loader && std::strcmp(loader, "VipsForeignLoadJpegSource") == 0;
 }
 
 // The largest JPEG shrink-on-load factor whose result still covers the picture fitted
