@@ -46,8 +46,17 @@ Taps make_taps(std::uint32_t in, std::uint32_t out) {
   return taps;
 }
 
+// Sums of non-negative weights times samples are never negative, so adding one half and
+// truncating rounds halves away from zero.
 std::uint8_t to_byte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+  return static_cast<std::uint8_t>(std::min(value + 0.5f, 255.0f));
+}
+
+// acc[i] += weight * src[i]. The restrict qualifiers tell the compiler that the byte
+// samples do not alias the sums, so the loop vectorises.
+void accumulate(float* __restrict acc, const std::uint8_t* __restrict src, std::size_t n,
+                float weight) {
+  for (std::size_t i = 0; i < n; ++i) acc[i] += weight * static_cast<float>(src[i]);
 }
 
 std::uint8_t luma(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -61,34 +70,38 @@ std::vector<std::uint8_t> resize_to_grey(const Picture& picture, std::uint32_t w
   assert(width > 0 && height > 0);
   const auto bands = static_cast<std::size_t>(picture.bands());
   const std::size_t in_row = std::size_t{picture.pixel_width()} * bands;
-
-  // Rows first: each output row is a weighted sum of whole source rows, which keeps the
-  // inner loop contiguous.
   const Taps rows = make_taps(picture.pixel_height(), height);
-  std::vector<float> between(std::size_t{height} * in_row, 0.0f);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    float* acc = &between[y * in_row];
-    const float* weights = &rows.weights[y * rows.stride];
-    for (std::uint32_t k = 0; k < rows.count[y]; ++k) {
-      const float w = weights[k];
-      const std::uint8_t* src = picture.row(rows.first[y] + k).data();
-      for (std::size_t i = 0; i < in_row; ++i) acc[i] += w * static_cast<float>(src[i]);
-    }
-  }
-
   const Taps columns = make_taps(picture.pixel_width(), width);
+
+  // One output row at a time: the weighted sum of whole source rows first (a
+  // contiguous loop that vectorises), then across that row. The row buffer stays in
+  // cache.
+  std::vector<float> line(in_row);
   std::vector<std::uint8_t> grey(std::size_t{width} * height);
   for (std::uint32_t y = 0; y < height; ++y) {
-    const float* line = &between[y * in_row];
+    std::fill(line.begin(), line.end(), 0.0f);
+    const float* row_weights = &rows.weights[y * rows.stride];
+    for (std::uint32_t k = 0; k < rows.count[y]; ++k) {
+      accumulate(line.data(), picture.row(rows.first[y] + k).data(), in_row, row_weights[k]);
+    }
+    std::uint8_t* out = &grey[std::size_t{y} * width];
     for (std::uint32_t x = 0; x < width; ++x) {
       const float* weights = &columns.weights[x * columns.stride];
-      const float* src = line + std::size_t{columns.first[x]} * bands;
-      float sum[3] = {0, 0, 0};
-      for (std::uint32_t k = 0; k < columns.count[x]; ++k) {
-        for (std::size_t b = 0; b < bands; ++b) sum[b] += weights[k] * src[k * bands + b];
+      const float* src = line.data() + std::size_t{columns.first[x]} * bands;
+      const std::uint32_t taps = columns.count[x];
+      if (bands == 1) {
+        float sum = 0;
+        for (std::uint32_t k = 0; k < taps; ++k) sum += weights[k] * src[k];
+        out[x] = to_byte(sum);
+      } else {
+        float r = 0, g = 0, b = 0;
+        for (std::uint32_t k = 0; k < taps; ++k, src += 3) {
+          r += weights[k] * src[0];
+          g += weights[k] * src[1];
+          b += weights[k] * src[2];
+        }
+        out[x] = luma(to_byte(r), to_byte(g), to_byte(b));
       }
-      grey[std::size_t{y} * width + x] =
-          bands == 1 ? to_byte(sum[0]) : luma(to_byte(sum[0]), to_byte(sum[1]), to_byte(sum[2]));
     }
   }
   return grey;
