@@ -10,10 +10,12 @@
 // the same CPU (taskset, VIPS_CONCURRENCY=1); its start-up is measured on one file and
 // subtracted. Each side reports its best of R rounds. The page cache is warm for both.
 
+#include <fmt/format.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vips/vips.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,9 +23,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <vips/vips.h>
 
 #include "core/media/blur_score.h"
 #include "core/media/capture_kind.h"
@@ -75,12 +74,21 @@ std::vector<fs::path> make_photos(const fs::path& folder, int count) {
                 "Gaussian", "-quality", "90", photo.string()});
     photos.push_back(photo);
   }
-  std::vector<std::string> tag = {"exiftool", "-q", "-overwrite_original", "-Make=Canon",
-                                  "-Model=EOS R6", "-LensModel=RF24-105mm F4 L IS USM",
-                                  "-DateTimeOriginal=2023:07:01 10:20:30", "-ISO=400",
-                                  "-FNumber=4", "-ExposureTime=1/250", "-FocalLength=50",
-                                  "-GPSLatitude=60.17", "-GPSLatitudeRef=N",
-                                  "-GPSLongitude=24.94", "-GPSLongitudeRef=E",
+  std::vector<std::string> tag = {"exiftool",
+                                  "-q",
+                                  "-overwrite_original",
+                                  "-Make=Canon",
+                                  "-Model=EOS R6",
+                                  "-LensModel=RF24-105mm F4 L IS USM",
+                                  "-DateTimeOriginal=2023:07:01 10:20:30",
+                                  "-ISO=400",
+                                  "-FNumber=4",
+                                  "-ExposureTime=1/250",
+                                  "-FocalLength=50",
+                                  "-GPSLatitude=60.17",
+                                  "-GPSLatitudeRef=N",
+                                  "-GPSLongitude=24.94",
+                                  "-GPSLongitudeRef=E",
                                   "-XMP-photoshop:City=Helsinki"};
   for (const fs::path& p : photos) tag.push_back(p.string());
   run_or_die(tag);
@@ -142,9 +150,16 @@ Stages time_stages(const std::vector<fs::path>& photos, const fs::path& thumbs) 
 double vipsthumbnail_ms(const std::vector<fs::path>& photos, const fs::path& out, int cpu) {
   fs::remove_all(out);
   fs::create_directories(out);
-  std::vector<std::string> argv = {"taskset", "-c", std::to_string(cpu), "env",
-                                   "VIPS_CONCURRENCY=1", "vipsthumbnail", "--size", "512",
-                                   "-o", (out / "%s_512.jpg[Q=75,strip]").string()};
+  std::vector<std::string> argv = {"taskset",
+                                   "-c",
+                                   std::to_string(cpu),
+                                   "env",
+                                   "VIPS_CONCURRENCY=1",
+                                   "vipsthumbnail",
+                                   "--size",
+                                   "512",
+                                   "-o",
+                                   (out / "%s_512.jpg[Q=75,strip]").string()};
   for (const fs::path& p : photos) argv.push_back(p.string());
   const auto start = Clock::now();
   run_or_die(argv);
@@ -168,7 +183,8 @@ int main(int argc, char** argv) {
 
   const fs::path work = fs::temp_directory_path() / fmt::format("sorvi-media-bench-{}", getpid());
   fs::create_directories(work);
-  fmt::print("media_bench: generating {} JPEGs of 4000x3000 with EXIF in {}\n", files, work.string());
+  fmt::print("media_bench: generating {} JPEGs of 4000x3000 with EXIF in {}\n", files,
+             work.string());
   const std::vector<fs::path> photos = make_photos(work, files);
   std::uintmax_t bytes = 0;
   for (const fs::path& p : photos) bytes += fs::file_size(p);
@@ -196,12 +212,14 @@ int main(int argc, char** argv) {
   fmt::print("  files: {}, mean size {:.1f} MB, one core (cpu {}), best of {} rounds\n", files,
              bytes / 1e6 / files, cpu, rounds);
   fmt::print("  sorvi media, whole per-file work     {:7.1f} ms/file\n", ours);
-  fmt::print("    steps alone (each reads the file): hash {:.1f}, EXIF {:.1f}, XMP {:.1f}, "
-             "decode {:.1f}, dHash {:.1f}, blur {:.1f}, thumbnail {:.1f} ms\n",
-             s.hash / files, s.exif / files, s.xmp / files, s.decode / files, s.dhash / files,
-             s.blur / files, s.thumbnail / files);
-  fmt::print("  vipsthumbnail --size 512              {:7.1f} ms/file (start-up {:.1f} ms excluded)\n",
-             theirs_per_file, start_up);
+  fmt::print(
+      "    steps alone (each reads the file): hash {:.1f}, EXIF {:.1f}, XMP {:.1f}, "
+      "decode {:.1f}, dHash {:.1f}, blur {:.1f}, thumbnail {:.1f} ms\n",
+      s.hash / files, s.exif / files, s.xmp / files, s.decode / files, s.dhash / files,
+      s.blur / files, s.thumbnail / files);
+  fmt::print(
+      "  vipsthumbnail --size 512              {:7.1f} ms/file (start-up {:.1f} ms excluded)\n",
+      theirs_per_file, start_up);
   fmt::print("  ratio sorvi / vipsthumbnail           {:7.2f} (target at most 1.30)\n",
              ours / theirs_per_file);
   fs::remove_all(work);

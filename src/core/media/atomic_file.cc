@@ -1,9 +1,10 @@
 #include "core/media/atomic_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "base/context_messages.h"
 #include "base/encoding.h"

@@ -10,9 +10,7 @@
 namespace sorvi::media {
 namespace {
 
-double blur_score_from_variance(double variance) {
-  return std::clamp(variance / 50.0, 0.0, 100.0);
-}
+double blur_score_from_variance(double variance) { return std::clamp(variance / 50.0, 0.0, 100.0); }
 
 }  // namespace
 
@@ -30,8 +28,8 @@ double blur_score(const Picture& picture) {
     const std::uint8_t* line = &grey[y * w];
     const std::uint8_t* down = &grey[(y + 1) * w];
     for (std::size_t x = 1; x + 1 < w; ++x) {
-      const double laplacian = static_cast<double>(line[x - 1]) + line[x + 1] + up[x] + down[x] -
-                               4.0 * line[x];
+      const double laplacian =
+          static_cast<double>(line[x - 1]) + line[x + 1] + up[x] + down[x] - 4.0 * line[x];
       sum += laplacian;
       sum_of_squares += laplacian * laplacian;
     }

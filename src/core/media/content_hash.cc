@@ -1,11 +1,11 @@
 #include "core/media/content_hash.h"
 
+#include <openssl/evp.h>
+
 #include <array>
 #include <memory>
 #include <span>
 #include <vector>
-
-#include <openssl/evp.h>
 
 #include "base/encoding.h"
 #include "base/panic.h"

@@ -1,11 +1,10 @@
 #include "core/media/derivative_cache.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "base/encoding.h"
 #include "base/text.h"
@@ -23,7 +22,7 @@ constexpr int kJpegQuality = 75;
 constexpr int kDerivativeFormat = 3;
 
 bool something_at(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::stat(path.c_str(), &info) == 0;
 }
 

@@ -1,8 +1,8 @@
 #include "core/media/difference_hash.h"
 
-#include <cstdint>
-
 #include <fmt/format.h>
+
+#include <cstdint>
 
 #include "core/media/picture_decoder.h"
 #include "core/media/triangle_resize.h"

@@ -1,9 +1,8 @@
 #include "core/media/exif_reader.h"
 
 #include <exception>
-#include <memory>
-
 #include <exiv2/exiv2.hpp>
+#include <memory>
 
 #include "base/text.h"
 #include "core/media/exif_value_text.h"
@@ -13,8 +12,31 @@
 namespace sorvi::media {
 namespace {
 
-const Exiv2::Value* find(const Exiv2::ExifData& data, std::uint16_t tag, const char* group) {
-  const auto it = data.findKey(Exiv2::ExifKey(tag, group));
+// A tag of the primary image: its number and exiv2's name of its IFD ("Image" for
+// IFD0, "Photo" for the Exif IFD, "GPSInfo" for the GPS IFD).
+struct Tag {
+  std::uint16_t number;
+  const char* ifd;
+};
+
+constexpr Tag kMake{0x010f, "Image"};
+constexpr Tag kModel{0x0110, "Image"};
+constexpr Tag kSoftware{0x0131, "Image"};
+constexpr Tag kDateTime{0x0132, "Image"};
+constexpr Tag kExposureTime{0x829a, "Photo"};
+constexpr Tag kFNumber{0x829d, "Photo"};
+constexpr Tag kPhotographicSensitivity{0x8827, "Photo"};
+constexpr Tag kIsoSpeed{0x8833, "Photo"};
+constexpr Tag kDateTimeOriginal{0x9003, "Photo"};
+constexpr Tag kFocalLength{0x920a, "Photo"};
+constexpr Tag kLensModel{0xa434, "Photo"};
+constexpr Tag kGpsLatitudeRef{1, "GPSInfo"};
+constexpr Tag kGpsLatitude{2, "GPSInfo"};
+constexpr Tag kGpsLongitudeRef{3, "GPSInfo"};
+constexpr Tag kGpsLongitude{4, "GPSInfo"};
+
+const Exiv2::Value* find(const Exiv2::ExifData& data, Tag tag) {
+  const auto it = data.findKey(Exiv2::ExifKey(tag.number, tag.ifd));
   // value() throws for a datum without a value; the reader's catch treats that as a
   // broken EXIF block.
   return it == data.end() ? nullptr : &it->value();
@@ -33,8 +55,8 @@ std::optional<std::string> quoted_text(const Exiv2::Value* value) {
 }
 
 std::optional<std::string> capture_time(const Exiv2::ExifData& data) {
-  const Exiv2::Value* value = find(data, 0x9003, "Photo");
-  if (!value) value = find(data, 0x0132, "Image");
+  const Exiv2::Value* value = find(data, kDateTimeOriginal);
+  if (!value) value = find(data, kDateTime);
   if (!value) return std::nullopt;
   const auto parsed = parse_exif_datetime(exif_display_text(*value, ExifTextKind::kDateTime));
   if (!parsed) return std::nullopt;
@@ -42,10 +64,10 @@ std::optional<std::string> capture_time(const Exiv2::ExifData& data) {
 }
 
 // One coordinate: counts only when its reference and its value are both there.
-std::optional<double> coordinate(const Exiv2::ExifData& data, std::uint16_t ref_tag,
-                                 std::uint16_t value_tag, char negative_ref) {
-  const Exiv2::Value* ref = find(data, ref_tag, "GPSInfo");
-  const Exiv2::Value* value = find(data, value_tag, "GPSInfo");
+std::optional<double> coordinate(const Exiv2::ExifData& data, Tag ref_tag, Tag value_tag,
+                                 char negative_ref) {
+  const Exiv2::Value* ref = find(data, ref_tag);
+  const Exiv2::Value* value = find(data, value_tag);
   if (!ref || !value) return std::nullopt;
   const auto degrees = exif_gps_degrees(*value);
   if (!degrees) return std::nullopt;
@@ -57,28 +79,27 @@ ExifInfo exif_info_from(const Exiv2::ExifData& data) {
   ExifInfo info;
   info.captured_at = capture_time(data);
 
-  const auto lat = coordinate(data, 1, 2, 'S');
-  const auto lon = coordinate(data, 3, 4, 'W');
+  const auto lat = coordinate(data, kGpsLatitudeRef, kGpsLatitude, 'S');
+  const auto lon = coordinate(data, kGpsLongitudeRef, kGpsLongitude, 'W');
   if (lat && lon) {
     info.gps_lat = lat;
     info.gps_lon = lon;
   }
 
-  info.camera_make = quoted_text(find(data, 0x010f, "Image"));
-  info.camera_model = quoted_text(find(data, 0x0110, "Image"));
-  info.lens = quoted_text(find(data, 0xa434, "Photo"));
-  info.software = quoted_text(find(data, 0x0131, "Image"));
+  info.camera_make = quoted_text(find(data, kMake));
+  info.camera_model = quoted_text(find(data, kModel));
+  info.lens = quoted_text(find(data, kLensModel));
+  info.software = quoted_text(find(data, kSoftware));
   if (info.software && info.software->empty()) info.software.reset();
 
-  const Exiv2::Value* iso = find(data, 0x8827, "Photo");
-  if (!iso) iso = find(data, 0x8833, "Photo");
+  const Exiv2::Value* iso = find(data, kPhotographicSensitivity);
+  if (!iso) iso = find(data, kIsoSpeed);
   if (iso) info.iso = exif_first_integer(*iso);
 
-  if (const Exiv2::Value* f = find(data, 0x829d, "Photo")) info.aperture = exif_first_rational(*f);
-  if (const Exiv2::Value* fl = find(data, 0x920a, "Photo")) {
-    info.focal_length = exif_first_rational(*fl);
-  }
-  if (const Exiv2::Value* t = find(data, 0x829a, "Photo")) info.shutter_speed = exif_exposure_text(*t);
+  if (const Exiv2::Value* f = find(data, kFNumber)) info.aperture = exif_first_rational(*f);
+  if (const Exiv2::Value* f = find(data, kFocalLength)) info.focal_length = exif_first_rational(*f);
+  if (const Exiv2::Value* t = find(data, kExposureTime))
+    info.shutter_speed = exif_exposure_text(*t);
   return info;
 }
 

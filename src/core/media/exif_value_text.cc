@@ -1,11 +1,11 @@
 #include "core/media/exif_value_text.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "base/encoding.h"
 #include "base/number_text.h"
@@ -188,8 +188,7 @@ std::optional<double> exif_first_rational(const Exiv2::Value& value) {
 
 std::optional<std::int32_t> exif_first_integer(const Exiv2::Value& value) {
   const Exiv2::TypeId type = value.typeId();
-  if (type != Exiv2::unsignedLong && type != Exiv2::unsignedShort &&
-      type != Exiv2::unsignedByte) {
+  if (type != Exiv2::unsignedLong && type != Exiv2::unsignedShort && type != Exiv2::unsignedByte) {
     return std::nullopt;
   }
   if (value.count() < 1) return std::nullopt;

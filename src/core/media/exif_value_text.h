@@ -16,10 +16,9 @@
 //   digits.
 
 #include <cstdint>
+#include <exiv2/value.hpp>
 #include <optional>
 #include <string>
-
-#include <exiv2/value.hpp>
 
 namespace sorvi::media {
 

@@ -1,10 +1,10 @@
 #include "core/media/file_bytes.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace sorvi::media {
@@ -49,7 +49,7 @@ Result<std::size_t> read_fully(int fd, std::span<std::byte> buffer) {
 }
 
 Result<std::uint64_t> file_size(int fd) {
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) != 0) return fail_errno(errno);
   return static_cast<std::uint64_t>(info.st_size);
 }

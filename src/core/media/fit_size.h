@@ -18,7 +18,8 @@ struct PixelSize {
 
 // Preconditions: width and height are not 0.
 inline PixelSize fit_inside(std::uint32_t width, std::uint32_t height, std::uint32_t box) {
-  const double ratio = std::min(static_cast<double>(box) / width, static_cast<double>(box) / height);
+  const double ratio =
+      std::min(static_cast<double>(box) / width, static_cast<double>(box) / height);
   const auto side = [ratio](std::uint32_t length) {
     return static_cast<std::uint32_t>(std::max(1.0, std::round(length * ratio)));
   };

@@ -1,9 +1,9 @@
 #include "core/media/media_runtime.h"
 
-#include <mutex>
+#include <vips/vips.h>
 
 #include <exiv2/exiv2.hpp>
-#include <vips/vips.h>
+#include <mutex>
 
 #include "base/panic.h"
 

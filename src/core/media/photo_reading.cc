@@ -9,7 +9,7 @@ namespace sorvi::media {
 namespace {
 
 bool fits_in_memory(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   // A file that cannot be examined is read the usual way, which reports why.
   return ::stat(path.c_str(), &info) != 0 ||
          static_cast<std::uint64_t>(info.st_size) <= kReadOnceLimit;

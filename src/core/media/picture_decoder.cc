@@ -95,11 +95,12 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
   const auto stored_width = static_cast<std::uint32_t>((*header)->Xsize);
   const auto stored_height = static_cast<std::uint32_t>((*header)->Ysize);
   if (std::uint64_t{stored_width} * stored_height > kMaxDecodedPixels) {
-    return std::unexpected(decode_failure(AppError::format(
-        "picture of {}x{} pixels is larger than the limit of {} pixels", stored_width,
-        stored_height, kMaxDecodedPixels)));
+    return std::unexpected(decode_failure(
+        AppError::format("picture of {}x{} pixels is larger than the limit of {} pixels",
+                         stored_width, stored_height, kMaxDecodedPixels)));
   }
-  const int turn = orientation == Orientation::kApply ? vips_image_get_orientation(header->get()) : 1;
+  const int turn =
+      orientation == Orientation::kApply ? vips_image_get_orientation(header->get()) : 1;
   const bool upright = turn < 2 || turn > 8;
   const bool sideways = !upright && turn >= 5;
   header->reset();
@@ -107,10 +108,10 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
   // Pictures read top to bottom stream through; turning one needs it whole in memory.
   const VipsAccess access = upright ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM;
   const int shrink = is_jpeg(source) ? jpeg_shrink_for(stored_width, stored_height, cover_size) : 1;
-  VipsImagePtr loaded(shrink > 1 ? vips_image_new_from_source(source, "", "shrink", shrink,
-                                                              "access", access, nullptr)
-                                 : vips_image_new_from_source(source, "", "access", access,
-                                                              nullptr));
+  VipsImagePtr loaded(
+      shrink > 1
+          ? vips_image_new_from_source(source, "", "shrink", shrink, "access", access, nullptr)
+          : vips_image_new_from_source(source, "", "access", access, nullptr));
   if (!loaded) return std::unexpected(open_failure(vips_failure()));
 
   auto pixels = to_eight_bit(std::move(loaded));

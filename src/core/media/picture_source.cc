@@ -1,8 +1,9 @@
 #include "core/media/picture_source.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
-#include <unistd.h>
 
 #include "core/media/file_bytes.h"
 #include "core/media/media_runtime.h"

@@ -2,11 +2,11 @@
 // Owning handles for libvips objects and the conversion of its failures. Internal to
 // sorvi::media; include only from .cc files.
 
-#include <memory>
-#include <string>
-
 #include <glib-object.h>
 #include <vips/vips.h>
+
+#include <memory>
+#include <string>
 
 #include "base/app_error.h"
 

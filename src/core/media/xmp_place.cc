@@ -5,10 +5,9 @@
 #include <vector>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <fmt/format.h>
 #include <pcre2.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "base/panic.h"
 #include "base/text.h"
@@ -115,8 +114,9 @@ std::optional<std::string> first_capture(const PlacePatterns::Compiled& pattern,
        pcre2_match(pattern.start.get(), raw, bytes.size(), from, 0, starts.get(), nullptr) > 0;) {
     const PCRE2_SIZE at = pcre2_get_ovector_pointer(starts.get())[0];
     const std::string window = lossy_utf8(bytes.substr(at, kMatchWindowBytes));
-    const int found = pcre2_match(pattern.anchored.get(), reinterpret_cast<PCRE2_SPTR>(window.data()),
-                                  window.size(), 0, PCRE2_NO_UTF_CHECK, match.get(), nullptr);
+    const int found =
+        pcre2_match(pattern.anchored.get(), reinterpret_cast<PCRE2_SPTR>(window.data()),
+                    window.size(), 0, PCRE2_NO_UTF_CHECK, match.get(), nullptr);
     // A match-time limit hit on a hostile file counts as no match here.
     if (found >= 2) {
       const PCRE2_SIZE* group = pcre2_get_ovector_pointer(match.get());
@@ -165,7 +165,8 @@ XmpPlace read_xmp_place(const std::filesystem::path& path) {
 void apply_xmp_place(MediaItem& item, const std::optional<std::string>& city,
                      const std::optional<std::string>& country) {
   const auto fill = [](std::optional<std::string>& field, const std::optional<std::string>& value) {
-    if ((!field || is_blank(*field)) && value && !is_blank(*value)) field = std::string(trim(*value));
+    if ((!field || is_blank(*field)) && value && !is_blank(*value))
+      field = std::string(trim(*value));
   };
   fill(item.place_city, city);
   fill(item.place_country, country);

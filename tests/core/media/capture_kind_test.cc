@@ -15,7 +15,8 @@ TEST(CaptureKind, ClassifiesBySoftwareShapeAndModel) {
     std::string_view kind;
   };
   const Case cases[] = {
-      {"a screenshot tool wins over a camera model", "Snip & Sketch", 4000, 3000, "EOS", "screenshot"},
+      {"a screenshot tool wins over a camera model", "Snip & Sketch", 4000, 3000, "EOS",
+       "screenshot"},
       {"keywords in any letter case", "macOS SCREENSHOT utility", {}, {}, {}, "screenshot"},
       {"snipping", "Snipping Tool", {}, {}, {}, "screenshot"},
       {"screen capture", "Screen Capture 2", {}, {}, {}, "screenshot"},
@@ -25,7 +26,13 @@ TEST(CaptureKind, ClassifiesBySoftwareShapeAndModel) {
       {"a blank model counts as none", {}, 1179, 2556, "  ", "screenshot"},
       {"a short software text is allowed", "1.0", 1080, 2340, {}, "screenshot"},
       {"a longer software text is not", "iOS 17", 1170, 2532, {}, "unknown"},
-      {"short after Unicode lower-casing", "\xc3\x84" "b", 1080, 2340, {}, "screenshot"},
+      {"short after Unicode lower-casing",
+       "\xc3\x84"
+       "b",
+       1080,
+       2340,
+       {},
+       "screenshot"},
       {"band edge 2.05", {}, 100, 205, {}, "screenshot"},
       {"band edge 2.4", {}, 12, 5, {}, "screenshot"},
       {"just below the band", {}, 1000, 2049, {}, "unknown"},

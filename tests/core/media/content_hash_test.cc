@@ -21,7 +21,8 @@ TEST(ContentHash, MatchesKnownDigests) {
 
 TEST(ContentHash, FileAndMemoryAgreeAcrossBlockBoundaries) {
   TempDir dir;
-  for (std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{200000}}) {
+  for (std::size_t size :
+       {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{200000}}) {
     SCOPED_TRACE(size);
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 % 251);

@@ -103,7 +103,8 @@ TEST(DerivativeCache, FailuresLeaveNothingBehind) {
   write_file(dir / "blocked", "");
   const auto unwritable = get_or_create_derivative(dir / "ok.png", dir / "blocked", 512);
   ASSERT_FALSE(unwritable);
-  EXPECT_TRUE(unwritable.error().plain_text().starts_with("create " + (dir / "blocked").string() + "/.sorvi-"))
+  EXPECT_TRUE(unwritable.error().plain_text().starts_with("create " + (dir / "blocked").string() +
+                                                          "/.sorvi-"))
       << unwritable.error().full_text();
   EXPECT_EQ(unwritable.error().causes(), std::vector<std::string>{"Not a directory (os error 20)"});
 }

@@ -1,8 +1,8 @@
 #include "core/media/exif_reader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "core/media/media_fixtures.h"
 
@@ -27,7 +27,8 @@ struct Case {
 TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
   const Case cases[] = {
       {"capture time; its offset tag changes nothing",
-       {.exif = {ascii(kDateTimeOriginal, "2019:07:14 18:03:00"), ascii(kOffsetTimeOriginal, "+02:00")}},
+       {.exif = {ascii(kDateTimeOriginal, "2019:07:14 18:03:00"),
+                 ascii(kOffsetTimeOriginal, "+02:00")}},
        {.captured_at = "2019-07-14T18:03:00+00:00"}},
       {"hyphens between the date fields",
        {.exif = {ascii(kDateTimeOriginal, "2019-07-14 18:03:00")}},
@@ -65,7 +66,9 @@ TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
       {"texts lose their display quotes",
        {.ifd0 = {ascii(kMake, "Canon"), ascii(kModel, "EOS 5D"), ascii(kSoftware, "GIMP 2.10")},
         .exif = {ascii(kLensModel, "EF 50mm f/1.8")}},
-       {.camera_make = "Canon", .camera_model = "EOS 5D", .software = "GIMP 2.10",
+       {.camera_make = "Canon",
+        .camera_model = "EOS 5D",
+        .software = "GIMP 2.10",
         .lens = "EF 50mm f/1.8"}},
       {"escapes inside texts stay; bytes beyond ASCII are spelled out",
        {.ifd0 = {ascii(kMake, "Say \"Cheese\""), ascii(kModel, "a\\b")},
@@ -78,9 +81,7 @@ TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
        {.ifd0 = {ascii_raw(kMake, std::string("Canon\0\0\0\0", 9)),
                  ascii_raw(kModel, std::string("A\0B\0", 4))}},
        {.camera_make = "Canon", .camera_model = "A\", \"B"}},
-      {"ISO from a SHORT",
-       {.exif = {shorts(kIso, {400})}},
-       {.iso = 400}},
+      {"ISO from a SHORT", {.exif = {shorts(kIso, {400})}}, {.iso = 400}},
       {"ISOSpeed when PhotographicSensitivity is absent",
        {.exif = {longs(kIsoSpeed, {800})}},
        {.iso = 800}},
@@ -93,8 +94,12 @@ TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
       {"a signed aperture or a zero denominator gives nothing",
        {.exif = {srationals(kFNumber, {{28, 10}}), rationals(kFocalLength, {{50, 0}})}},
        {}},
-      {"exposure 1/250", {.exif = {rationals(kExposureTime, {{1, 250}})}}, {.shutter_speed = "1/250"}},
-      {"exposure 10/1250", {.exif = {rationals(kExposureTime, {{10, 1250}})}}, {.shutter_speed = "1/125"}},
+      {"exposure 1/250",
+       {.exif = {rationals(kExposureTime, {{1, 250}})}},
+       {.shutter_speed = "1/250"}},
+      {"exposure 10/1250",
+       {.exif = {rationals(kExposureTime, {{10, 1250}})}},
+       {.shutter_speed = "1/125"}},
       {"exposure 4/1", {.exif = {rationals(kExposureTime, {{4, 1}})}}, {.shutter_speed = "4"}},
       {"exposure 5/2", {.exif = {rationals(kExposureTime, {{5, 2}})}}, {.shutter_speed = "2.5"}},
       {"exposure 0/1", {.exif = {rationals(kExposureTime, {{0, 1}})}}, {.shutter_speed = "0/1"}},
@@ -127,7 +132,9 @@ TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
 TEST(ExifReader, FilesWithoutReadableExifGiveAnEmptyRecord) {
   TempDir dir;
   make_picture(dir / "plain.png", {"-size", "8x8", "xc:red"});
-  write_file(dir / "garbage.jpg", std::string("\xff\xd8\xff\xe1\x00\x10" "Exif\0\0II*\0\xff\xff\xff\xff", 20));
+  write_file(dir / "garbage.jpg", std::string("\xff\xd8\xff\xe1\x00\x10"
+                                              "Exif\0\0II*\0\xff\xff\xff\xff",
+                                              20));
   write_file(dir / "text.jpg", "just some text, no picture at all");
   write_file(dir / "empty.jpg", "");
   for (const char* name : {"plain.png", "garbage.jpg", "text.jpg", "empty.jpg", "missing.jpg"}) {
@@ -154,16 +161,17 @@ TEST(ExifReader, ParsesDateTimesByBytePosition) {
   }
   const char* rejected[] = {
       "",
-      "2019:07:14 18:03",         // too short
-      "0000:00:00 00:00:00",      // placeholder
-      "2019:13:01 00:00:00",      // month
-      "2023:02:29 00:00:00",      // not a leap year
-      "2019:07:14 24:00:00",      // hour
-      "2019:07:14 18:03:60",      // second
-      "2019:07:14 18-03-00",      // time separators count
-      "2019:07:1a 18:03:00",      // not digits
-      "2019:07:14\xc3\xa9" "18:03:0",  // a cut inside a character
-      "    :  :     :  :  ",      // blank fields some cameras write
+      "2019:07:14 18:03",     // too short
+      "0000:00:00 00:00:00",  // placeholder
+      "2019:13:01 00:00:00",  // month
+      "2023:02:29 00:00:00",  // not a leap year
+      "2019:07:14 24:00:00",  // hour
+      "2019:07:14 18:03:60",  // second
+      "2019:07:14 18-03-00",  // time separators count
+      "2019:07:1a 18:03:00",  // not digits
+      "2019:07:14\xc3\xa9"
+      "18:03:0",              // a cut inside a character
+      "    :  :     :  :  ",  // blank fields some cameras write
   };
   for (const char* text : rejected) {
     SCOPED_TRACE(text);
@@ -176,9 +184,16 @@ TEST(ExifReader, ApplyReplacesTheCaptureTimeAndFillsOnlyEmptyFields) {
   item.captured_at = "2024-05-01T10:20:30+00:00";  // the file time, provisional
   item.camera_make = "Kept";
   item.iso = 100;
-  const ExifInfo exif{.captured_at = "2019-07-14T18:03:00+00:00", .gps_lat = 1.5, .gps_lon = 2.5,
-                      .camera_make = "Canon", .camera_model = "EOS", .software = "Snipping Tool",
-                      .lens = "L", .iso = 800, .aperture = 2.8, .focal_length = 50,
+  const ExifInfo exif{.captured_at = "2019-07-14T18:03:00+00:00",
+                      .gps_lat = 1.5,
+                      .gps_lon = 2.5,
+                      .camera_make = "Canon",
+                      .camera_model = "EOS",
+                      .software = "Snipping Tool",
+                      .lens = "L",
+                      .iso = 800,
+                      .aperture = 2.8,
+                      .focal_length = 50,
                       .shutter_speed = "1/250"};
   apply_exif(item, exif);
   EXPECT_EQ(item.captured_at, "2019-07-14T18:03:00+00:00");
@@ -210,21 +225,32 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
       {"canon.jpg",
        {"-Make=Canon", "-Model=EOS R5", "-LensModel=RF24-105mm F4 L IS USM",
         "-DateTimeOriginal=2021:08:09 10:11:12", "-ISO=3200", "-FNumber=4.0", "-FocalLength=105",
-        "-ExposureTime=1/500", "-GPSLatitude=60.1699", "-GPSLatitudeRef=N",
-        "-GPSLongitude=24.9384", "-GPSLongitudeRef=E"}},
+        "-ExposureTime=1/500", "-GPSLatitude=60.1699", "-GPSLatitudeRef=N", "-GPSLongitude=24.9384",
+        "-GPSLongitudeRef=E"}},
       {"south_west.jpg",
-       {"-Make=NIKON CORPORATION", "-Model=NIKON Z 6", "-ModifyDate=2018:01:31 23:59:58",
-        "-ISO=64", "-FNumber=1.8", "-FocalLength=35", "-GPSLatitude=33.8688",
-        "-GPSLatitudeRef=S", "-GPSLongitude=70.6693", "-GPSLongitudeRef=W"}},
-      {"phone.png", {"-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:29 07:00:00",
-                     "-ISO=50", "-FNumber=1.68", "-FocalLength=6.9"}},
-      {"web.webp", {"-Make=Sony", "-Model=ILCE-7M4", "-DateTimeOriginal=2022:12:24 18:30:00",
-                    "-GPSLatitude=35.6762", "-GPSLatitudeRef=N", "-GPSLongitude=139.6503",
-                    "-GPSLongitudeRef=E"}},
+       {"-Make=NIKON CORPORATION", "-Model=NIKON Z 6", "-ModifyDate=2018:01:31 23:59:58", "-ISO=64",
+        "-FNumber=1.8", "-FocalLength=35", "-GPSLatitude=33.8688", "-GPSLatitudeRef=S",
+        "-GPSLongitude=70.6693", "-GPSLongitudeRef=W"}},
+      {"phone.png",
+       {"-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:29 07:00:00", "-ISO=50",
+        "-FNumber=1.68", "-FocalLength=6.9"}},
+      {"web.webp",
+       {"-Make=Sony", "-Model=ILCE-7M4", "-DateTimeOriginal=2022:12:24 18:30:00",
+        "-GPSLatitude=35.6762", "-GPSLatitudeRef=N", "-GPSLongitude=139.6503",
+        "-GPSLongitudeRef=E"}},
   };
-  std::vector<std::string> listing = {kExiftool, "-j", "-n", "-DateTimeOriginal", "-ModifyDate",
-                                      "-Composite:GPSLatitude", "-Composite:GPSLongitude",
-                                      "-Make", "-Model", "-LensModel", "-ISO", "-FNumber",
+  std::vector<std::string> listing = {kExiftool,
+                                      "-j",
+                                      "-n",
+                                      "-DateTimeOriginal",
+                                      "-ModifyDate",
+                                      "-Composite:GPSLatitude",
+                                      "-Composite:GPSLongitude",
+                                      "-Make",
+                                      "-Model",
+                                      "-LensModel",
+                                      "-ISO",
+                                      "-FNumber",
                                       "-FocalLength"};
   for (const Tags& t : files) {
     const auto path = dir / t.file;
@@ -239,7 +265,8 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
   // as a grid of tiles, as phones do, and the large one as a single picture.
   run_ok({kHeifEnc, "-q", "50", (dir / "canon.jpg").string(), "-o", (dir / "grid.heic").string()});
   listing.push_back((dir / "grid.heic").string());
-  run_ok({kConvert, (dir / "canon.jpg").string(), "-resize", "400x300!", (dir / "large.jpg").string()});
+  run_ok({kConvert, (dir / "canon.jpg").string(), "-resize", "400x300!",
+          (dir / "large.jpg").string()});
   run_ok({kHeifEnc, "-q", "50", (dir / "large.jpg").string(), "-o", (dir / "large.heic").string()});
   listing.push_back((dir / "large.heic").string());
 
@@ -265,8 +292,10 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
     if (ours.iso) {
       EXPECT_EQ(*ours.iso, *number("ISO"));
     }
-    for (auto [got, key] : {std::pair{ours.aperture, "FNumber"}, {ours.focal_length, "FocalLength"},
-                            {ours.gps_lat, "GPSLatitude"}, {ours.gps_lon, "GPSLongitude"}}) {
+    for (auto [got, key] : {std::pair{ours.aperture, "FNumber"},
+                            {ours.focal_length, "FocalLength"},
+                            {ours.gps_lat, "GPSLatitude"},
+                            {ours.gps_lon, "GPSLongitude"}}) {
       SCOPED_TRACE(key);
       const auto want = number(key);
       ASSERT_EQ(got.has_value(), want.has_value());

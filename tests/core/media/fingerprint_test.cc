@@ -54,7 +54,8 @@ TEST(DifferenceHash, BitOrderIsRowMajorFromTheLeastSignificantBit) {
 TEST(DifferenceHash, FileHashIgnoresOrientation) {
   TempDir dir;
   const auto photo = dir / "turned.jpg";
-  make_picture(photo, {"-size", "320x240", "gradient:white-black", "-rotate", "-90", "-quality", "100"});
+  make_picture(photo,
+               {"-size", "320x240", "gradient:white-black", "-rotate", "-90", "-quality", "100"});
   run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation#=6", photo.string()});
   const auto as_stored = dhash_file_hex(photo);
   ASSERT_TRUE(as_stored) << as_stored.error().full_text();
@@ -73,7 +74,7 @@ TEST(BlurScore, FlatAndTooThinPicturesScoreZero) {
   const auto checker = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
     return (x + y) % 2 ? 0 : 255;
   };
-  EXPECT_EQ(blur_score(grey_picture(1000, 4, checker)), 0.0);  // fitted to 512 x 2
+  EXPECT_EQ(blur_score(grey_picture(1000, 4, checker)), 0.0);   // fitted to 512 x 2
   EXPECT_GT(blur_score(grey_picture(1000, 10, checker)), 0.0);  // fitted to 512 x 5
 }
 
@@ -86,9 +87,8 @@ TEST(BlurScore, ScoreIsTheLaplacianVarianceOverFiftyCappedAtHundred) {
     double score;
   };
   const Case cases[] = {
-      {"checker", 1, 0.32},  {"checker", 5, 8.0},    {"checker", 17, 92.48},
-      {"checker", 18, 100},  {"stripes", 35, 98.0},  {"stripes", 36, 100},
-      {"stripes", 0, 0},
+      {"checker", 1, 0.32},  {"checker", 5, 8.0},  {"checker", 17, 92.48}, {"checker", 18, 100},
+      {"stripes", 35, 98.0}, {"stripes", 36, 100}, {"stripes", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.contrast));

@@ -1,6 +1,7 @@
 #include "core/media/media_fixtures.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -90,7 +89,8 @@ void put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 void set32(std::string& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; ++i)
+    out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
 constexpr std::uint16_t kShort = 3;
@@ -186,7 +186,8 @@ std::string exif_jpeg(const ExifBlock& block) {
   std::sort(ifd0.begin(), ifd0.end(), [](auto& a, auto& b) { return a.tag < b.tag; });
   const auto patch_pointer = [&](std::uint16_t tag) {
     for (std::size_t i = 0; i < ifd0.size(); ++i) {
-      if (ifd0[i].tag == tag) set32(tiff, ifd0_start + 2 + 12 * i + 8, static_cast<std::uint32_t>(tiff.size()));
+      if (ifd0[i].tag == tag)
+        set32(tiff, ifd0_start + 2 + 12 * i + 8, static_cast<std::uint32_t>(tiff.size()));
     }
   };
   if (!block.exif.empty()) {

@@ -56,7 +56,7 @@ struct ExifEntry {
   std::string data;
 };
 
-ExifEntry ascii(std::uint16_t tag, std::string_view text);  // NUL added
+ExifEntry ascii(std::uint16_t tag, std::string_view text);       // NUL added
 ExifEntry ascii_raw(std::uint16_t tag, std::string_view bytes);  // as given
 ExifEntry shorts(std::uint16_t tag, std::initializer_list<std::uint16_t> values);
 ExifEntry longs(std::uint16_t tag, std::initializer_list<std::uint32_t> values);

@@ -1,9 +1,11 @@
 #include "core/media/photo_reading.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 #include "core/media/content_hash.h"
 #include "core/media/media_fixtures.h"
@@ -33,8 +35,8 @@ TEST(PhotoReading, OneReadGivesWhatEachReaderGives) {
   const auto photo = dir / "tagged.jpg";
   make_picture(photo, {"-size", "1200x900", "plasma:", "-seed", "7"});
   run_ok({kExiftool, "-q", "-overwrite_original", "-Make=Fujifilm", "-Model=X-T5",
-          "-DateTimeOriginal=2023:06:01 12:00:00", "-Orientation#=8",
-          "-XMP-photoshop:City=Lisboa", photo.string()});
+          "-DateTimeOriginal=2023:06:01 12:00:00", "-Orientation#=8", "-XMP-photoshop:City=Lisboa",
+          photo.string()});
   expect_same_as_single_readers(photo);
   const PhotoReading reading = read_photo(photo);
   EXPECT_EQ(reading.exif.camera_make, "Fujifilm");
@@ -63,6 +65,35 @@ TEST(PhotoReading, AnUnreadableFileGivesNothingButTheReason) {
   EXPECT_EQ(text.file_hash, sha256_hex("plain words"));
   ASSERT_FALSE(text.picture);
   EXPECT_EQ(text.picture.error().plain_text(), "open image");
+}
+
+// The scan, the file watcher and command handlers read photos at the same time; the
+// libraries' one-time set-up and the XMP toolkit must hold up to that.
+TEST(PhotoReading, SeveralThreadsReadAtOnce) {
+  TempDir dir;
+  const auto photo = dir / "shared.jpg";
+  make_picture(photo, {"-size", "800x600", "gradient:red-blue"});
+  run_ok({kExiftool, "-q", "-overwrite_original", "-Make=Canon", "-XMP-photoshop:City=Lisboa",
+          "-XMP-dc:Subject=harbour", photo.string()});
+  const PhotoReading expected = read_photo(photo);
+  ASSERT_TRUE(expected.picture);
+
+  std::vector<std::thread> threads;
+  std::atomic<int> same{0};
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 4; ++i) {
+        const PhotoReading r = read_photo(photo);
+        if (r.file_hash == expected.file_hash && r.exif == expected.exif &&
+            r.place == expected.place && r.picture &&
+            std::ranges::equal(r.picture->samples(), expected.picture->samples())) {
+          ++same;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(same.load(), 24);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ Rgb colour_at(const Picture& picture, std::uint32_t x, std::uint32_t y) {
 }
 
 bool is_red(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
-bool is_grey(Rgb c) { return std::abs(c.r - 128) < 20 && std::abs(c.g - 128) < 20 && std::abs(c.b - 128) < 20; }
+bool is_grey(Rgb c) {
+  return std::abs(c.r - 128) < 20 && std::abs(c.g - 128) < 20 && std::abs(c.b - 128) < 20;
+}
 
 TEST(PictureDecoder, TurnsSidewaysPhotosUpright) {
   TempDir dir;
@@ -75,7 +77,11 @@ TEST(PictureDecoder, ReadsTheFormatsOfAPhotoLibrary) {
   };
   const Case cases[] = {
       {"png_in_disguise.jpg", {"-size", "300x200", "xc:orange"}, 300, 200, 3},
-      {"grey.png", {"-size", "120x80", "gradient:", "-colorspace", "Gray", "-depth", "8"}, 120, 80, 1},
+      {"grey.png",
+       {"-size", "120x80", "gradient:", "-colorspace", "Gray", "-depth", "8"},
+       120,
+       80,
+       1},
       {"deep_alpha.png", {"-size", "64x48", "xc:rgba(10,200,30,0.5)", "-depth", "16"}, 64, 48, 3},
       {"cmyk.jpg", {"-size", "64x48", "xc:blue", "-colorspace", "CMYK"}, 64, 48, 3},
       {"animated.gif", {"-size", "40x30", "xc:red", "xc:blue"}, 40, 30, 3},
@@ -104,8 +110,10 @@ TEST(PictureDecoder, ReadsTheFormatsOfAPhotoLibrary) {
 TEST(PictureDecoder, ReadsHeicAndAvifPhotos) {
   TempDir dir;
   make_picture(dir / "source.jpg", {"-size", "640x480", "gradient:red-blue"});
-  run_ok({kHeifEnc, "-q", "60", (dir / "source.jpg").string(), "-o", (dir / "phone.heic").string()});
-  run_ok({kHeifEnc, "-A", "-q", "60", (dir / "source.jpg").string(), "-o", (dir / "web.avif").string()});
+  run_ok(
+      {kHeifEnc, "-q", "60", (dir / "source.jpg").string(), "-o", (dir / "phone.heic").string()});
+  run_ok({kHeifEnc, "-A", "-q", "60", (dir / "source.jpg").string(), "-o",
+          (dir / "web.avif").string()});
   for (const char* name : {"phone.heic", "web.avif"}) {
     SCOPED_TRACE(name);
     const auto picture = decode_oriented_image(dir / name);
@@ -124,8 +132,9 @@ TEST(PictureDecoder, ReadsHeicAndAvifPhotos) {
 TEST(PictureDecoder, RefusesWhatItMustNotDecode) {
   TempDir dir;
   write_file(dir / "notes.jpg", "these are my notes, not a photo\n");
-  write_file(dir / "drawing.jpg",
-             R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+  write_file(
+      dir / "drawing.jpg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
   write_file(dir / "portable.jpg", "P6\n4 4\n255\n" + std::string(48, '\x7f'));
   // A real JPEG whose header claims 30000 x 30000 pixels (900 megapixels).
   make_picture(dir / "small.jpg", {"-size", "16x16", "xc:white"});
