@@ -13,14 +13,14 @@ TEST(ContentHash, MatchesKnownDigests) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir / "empty", "");
   EXPECT_EQ(sha256_file_hex(dir / "empty"),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(ContentHash, FileAndMemoryAgreeAcrossBlockBoundaries) {
-  TempDir dir;
+  ScratchDir dir;
   for (std::size_t size :
        {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{200000}}) {
     SCOPED_TRACE(size);
@@ -35,7 +35,7 @@ TEST(ContentHash, FileAndMemoryAgreeAcrossBlockBoundaries) {
 }
 
 TEST(ContentHash, UnreadableFilesFailWithTheSystemError) {
-  TempDir dir;
+  ScratchDir dir;
   const auto missing = sha256_file_hex(dir / "missing");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().plain_text(), "No such file or directory (os error 2)");

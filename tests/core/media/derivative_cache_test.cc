@@ -50,7 +50,7 @@ TEST(DerivativeCache, LongPathsGetAHashedNameThatStillEndsLikeAThumbnail) {
 }
 
 TEST(DerivativeCache, APhotoDeepInLongFoldersGetsAThumbnail) {
-  TempDir dir;
+  ScratchDir dir;
   fs::path folder = dir.path();
   while (folder.string().size() < 200) folder /= std::string(40, 'f');
   fs::create_directories(folder);
@@ -65,7 +65,7 @@ TEST(DerivativeCache, APhotoDeepInLongFoldersGetsAThumbnail) {
 }
 
 TEST(DerivativeCache, SmallPicturesAreEnlargedAndTheCacheIsNeverRewritten) {
-  TempDir dir;
+  ScratchDir dir;
   const fs::path photo = dir / "wide.png";
   make_picture(photo, {"-size", "200x100", "xc:yellow"});
   const fs::path thumbs = dir / "thumbs" / "nested";  // made on demand
@@ -91,7 +91,7 @@ TEST(DerivativeCache, SmallPicturesAreEnlargedAndTheCacheIsNeverRewritten) {
 }
 
 TEST(DerivativeCache, FailuresLeaveNothingBehind) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir / "notes.jpg", "not a picture at all");
   const auto undecodable = get_or_create_derivative(dir / "notes.jpg", dir / "thumbs", 512);
   ASSERT_FALSE(undecodable);

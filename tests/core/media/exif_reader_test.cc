@@ -130,7 +130,7 @@ TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
 }
 
 TEST(ExifReader, FilesWithoutReadableExifGiveAnEmptyRecord) {
-  TempDir dir;
+  ScratchDir dir;
   make_picture(dir / "plain.png", {"-size", "8x8", "xc:red"});
   write_file(dir / "garbage.jpg", std::string("\xff\xd8\xff\xe1\x00\x10"
                                               "Exif\0\0II*\0\xff\xff\xff\xff",
@@ -216,7 +216,7 @@ TEST(ExifReader, ApplyReplacesTheCaptureTimeAndFillsOnlyEmptyFields) {
 // Files written by exiftool and converted by heif-enc and convert, read by us and by
 // `exiftool -n`: both readers must agree on every field the catalogue stores.
 TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
-  TempDir dir;
+  ScratchDir dir;
   struct Tags {
     const char* file;
     std::vector<std::string> args;

@@ -52,7 +52,7 @@ TEST(DifferenceHash, BitOrderIsRowMajorFromTheLeastSignificantBit) {
 }
 
 TEST(DifferenceHash, FileHashIgnoresOrientation) {
-  TempDir dir;
+  ScratchDir dir;
   const auto photo = dir / "turned.jpg";
   make_picture(photo,
                {"-size", "320x240", "gradient:white-black", "-rotate", "-90", "-quality", "100"});

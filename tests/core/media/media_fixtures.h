@@ -1,7 +1,6 @@
 #pragma once
-// Fixture makers for the media tests: a private temporary folder, the Debian tools that
-// generate pictures (ImageMagick's convert, exiftool, heif-enc), and EXIF blocks built
-// byte by byte for the cases those tools refuse to write (wrong types, placeholders).
+// Fixture makers for the media tests: EXIF blocks built byte by byte for the cases the
+// Debian tools refuse to write (wrong types, placeholders), beside the shared helpers.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,42 +10,21 @@
 #include <utility>
 #include <vector>
 
+#include "testing/scratch_dir.h"
+#include "testing/tool_run.h"
+
 namespace sorvi::media::testing {
 
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-};
-
-// Runs a program without a shell and collects its standard output.
-ToolRun run_tool(const std::vector<std::string>& argv);
-
-// Runs a program and fails the current test when it does not exit with 0.
-std::string run_ok(const std::vector<std::string>& argv);
-
-inline constexpr const char* kConvert = "/usr/bin/convert";
-inline constexpr const char* kExiftool = "/usr/bin/exiftool";
-inline constexpr const char* kHeifEnc = "/usr/bin/heif-enc";
-
-// `convert <args...> <path>`.
-void make_picture(const std::filesystem::path& path, std::vector<std::string> args);
-
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
+using sorvi::testing::kConvert;
+using sorvi::testing::kExiftool;
+using sorvi::testing::kHeifEnc;
+using sorvi::testing::make_picture;
+using sorvi::testing::read_file;
+using sorvi::testing::run_ok;
+using sorvi::testing::run_tool;
+using sorvi::testing::ScratchDir;
+using sorvi::testing::ToolRun;
+using sorvi::testing::write_file;
 
 // One IFD entry: tag, TIFF type, element count and the value's bytes (little-endian).
 struct ExifEntry {

@@ -31,7 +31,7 @@ void expect_same_as_single_readers(const std::filesystem::path& photo) {
 }
 
 TEST(PhotoReading, OneReadGivesWhatEachReaderGives) {
-  TempDir dir;
+  ScratchDir dir;
   const auto photo = dir / "tagged.jpg";
   make_picture(photo, {"-size", "1200x900", "plasma:", "-seed", "7"});
   run_ok({kExiftool, "-q", "-overwrite_original", "-Make=Fujifilm", "-Model=X-T5",
@@ -51,7 +51,7 @@ TEST(PhotoReading, OneReadGivesWhatEachReaderGives) {
 }
 
 TEST(PhotoReading, AnUnreadableFileGivesNothingButTheReason) {
-  TempDir dir;
+  ScratchDir dir;
   const PhotoReading reading = read_photo(dir / "gone.jpg");
   EXPECT_EQ(reading.file_hash, std::nullopt);
   EXPECT_EQ(reading.exif, ExifInfo{});
@@ -70,7 +70,7 @@ TEST(PhotoReading, AnUnreadableFileGivesNothingButTheReason) {
 // The scan, the file watcher and command handlers read photos at the same time; the
 // libraries' one-time set-up and the XMP toolkit must hold up to that.
 TEST(PhotoReading, SeveralThreadsReadAtOnce) {
-  TempDir dir;
+  ScratchDir dir;
   const auto photo = dir / "shared.jpg";
   make_picture(photo, {"-size", "800x600", "gradient:red-blue"});
   run_ok({kExiftool, "-q", "-overwrite_original", "-Make=Canon", "-XMP-photoshop:City=Lisboa",

@@ -30,7 +30,7 @@ bool is_grey(Rgb c) {
 }
 
 TEST(PictureDecoder, TurnsSidewaysPhotosUpright) {
-  TempDir dir;
+  ScratchDir dir;
   // Stored 4000 x 3000 with a red block in its top-left corner; orientation 6 means
   // "turn 90° clockwise to view", which brings the block to the top-right.
   const auto photo = dir / "sideways.jpg";
@@ -68,7 +68,7 @@ TEST(PictureDecoder, TurnsSidewaysPhotosUpright) {
 }
 
 TEST(PictureDecoder, ReadsTheFormatsOfAPhotoLibrary) {
-  TempDir dir;
+  ScratchDir dir;
   struct Case {
     const char* name;
     std::vector<std::string> convert;
@@ -108,7 +108,7 @@ TEST(PictureDecoder, ReadsTheFormatsOfAPhotoLibrary) {
 }
 
 TEST(PictureDecoder, ReadsHeicAndAvifPhotos) {
-  TempDir dir;
+  ScratchDir dir;
   make_picture(dir / "source.jpg", {"-size", "640x480", "gradient:red-blue"});
   run_ok(
       {kHeifEnc, "-q", "60", (dir / "source.jpg").string(), "-o", (dir / "phone.heic").string()});
@@ -130,7 +130,7 @@ TEST(PictureDecoder, ReadsHeicAndAvifPhotos) {
 }
 
 TEST(PictureDecoder, RefusesWhatItMustNotDecode) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir / "notes.jpg", "these are my notes, not a photo\n");
   write_file(
       dir / "drawing.jpg",

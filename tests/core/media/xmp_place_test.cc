@@ -82,7 +82,7 @@ TEST(XmpPlace, FindsCityAndCountryInEveryForm) {
 }
 
 TEST(XmpPlace, ReadsOnlyTheStartOfAFile) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string packet = R"(<x:xmpmeta photoshop:City="Lisboa">)";
   write_file(dir / "near.jpg", file_with(packet) + std::string(1 << 20, '\0'));
   write_file(dir / "far.jpg", std::string(kXmpReadLimit, '\0') + packet);
@@ -94,7 +94,7 @@ TEST(XmpPlace, ReadsOnlyTheStartOfAFile) {
 }
 
 TEST(XmpPlace, FindsWhatExiftoolWrites) {
-  TempDir dir;
+  ScratchDir dir;
   const auto photo = dir / "tagged.jpg";
   make_picture(photo, {"-size", "16x16", "xc:green"});
   run_ok({kExiftool, "-q", "-overwrite_original", "-XMP-photoshop:City=Helsinki",
