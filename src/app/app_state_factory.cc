@@ -1,33 +1,10 @@
 #include "app/app_state_factory.h"
 
-#include <cstdlib>
-#include <string_view>
 #include <system_error>
 
 #include "core/db/catalog_db.h"
 
 namespace sorvi::app {
-
-namespace {
-
-constexpr std::string_view kAppIdentifier = "com.sorvi.app";
-
-std::optional<std::filesystem::path> environment_path(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::filesystem::path(value);
-}
-
-}  // namespace
-
-Result<std::filesystem::path> resolve_data_dir(const std::optional<std::filesystem::path>& chosen) {
-  if (chosen) return *chosen;
-  if (auto dir = environment_path("SORVI_DATA_DIR")) return *dir;
-  if (auto data_home = environment_path("XDG_DATA_HOME")) return *data_home / kAppIdentifier;
-  if (auto home = environment_path("HOME")) return *home / ".local" / "share" / kAppIdentifier;
-  return fail(
-      "no application data directory: neither SORVI_DATA_DIR, XDG_DATA_HOME nor HOME is set");
-}
 
 Result<AppState> open_app_state(const std::filesystem::path& data_dir) {
   std::error_code ignored;

@@ -3,17 +3,11 @@
 // command-line door does the same.
 
 #include <filesystem>
-#include <optional>
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
 
 namespace sorvi::app {
-
-// The application data directory: `chosen` when given, else $SORVI_DATA_DIR, else
-// $XDG_DATA_HOME/com.sorvi.app, else $HOME/.local/share/com.sorvi.app (empty variables
-// count as unset). Fails when none of them is available.
-Result<std::filesystem::path> resolve_data_dir(const std::optional<std::filesystem::path>& chosen);
 
 // Creates the data directory and its "thumbs" folder (failures ignored: a catalogue that
 // then cannot be opened says why), opens "sorvi.db" in it, creating and migrating it,

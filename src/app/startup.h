@@ -22,6 +22,7 @@
 #include "app/update_check.h"
 #include "base/dialogs.h"
 #include "commands/app_state.h"
+#include "core/db/settings.h"
 
 namespace sorvi::app {
 
@@ -41,8 +42,9 @@ struct SetupServices {
   // The application data directory, as the shell resolves it.
   std::function<Result<std::filesystem::path>()> resolve_data_dir;
   // Whether the settings enable the file watcher; called under the outer lock.
-  // TODO(S2): read `file_watcher_enabled` with load_settings once the settings store lands.
-  std::function<bool(db::CatalogDb&)> file_watcher_enabled = [](db::CatalogDb&) { return false; };
+  std::function<bool(db::CatalogDb&)> file_watcher_enabled = [](db::CatalogDb& db) {
+    return db::load_settings(db).file_watcher_enabled;
+  };
   // TODO(S4): start_ai_prefetch of the on-device AI; nothing to prefetch until it lands.
   std::function<void(const AppHandle&, const std::filesystem::path& data_dir)> start_ai_prefetch =
       [](const AppHandle&, const std::filesystem::path&) {};

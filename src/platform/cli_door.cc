@@ -14,6 +14,7 @@
 
 #include "app/app_state_factory.h"
 #include "app/async_runtime.h"
+#include "platform/data_dir.h"
 #include "app/dispatcher.h"
 #include "base/dialogs.h"
 #include "base/json_writer.h"
@@ -184,7 +185,7 @@ int run_cli_door(std::span<const std::string_view> words, app::CommandTable tabl
     err_lines->write_line(fmt::format("ARGS_JSON is not JSON: {}", arguments.error().plain_text()));
     return 2;
   }
-  Result<std::filesystem::path> data_dir = app::resolve_data_dir(options->data_dir);
+  Result<std::filesystem::path> data_dir = resolve_data_dir(options->data_dir, process_environment());
   if (!data_dir) {
     err_lines->write_line(data_dir.error().full_text());
     return 1;

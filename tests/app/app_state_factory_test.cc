@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace sorvi::app {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(OpenAppState, CreatesTheDataDirectoryItsThumbnailsFolderAndTheCatalogue) {
-  testing::TempDir temp;
+  testing::ScratchDir temp;
   const fs::path data_dir = temp.path() / "not" / "yet" / "there";
 
   Result<AppState> state = open_app_state(data_dir);
@@ -32,66 +32,13 @@ TEST(OpenAppState, CreatesTheDataDirectoryItsThumbnailsFolderAndTheCatalogue) {
 }
 
 TEST(OpenAppState, ADataDirectoryThatCannotBeMadeFailsWithTheCataloguesError) {
-  testing::TempDir temp;
+  testing::ScratchDir temp;
   const fs::path blocker = temp.path() / "file";
   std::ofstream(blocker) << "not a folder";
 
   Result<AppState> state = open_app_state(blocker / "data");
   ASSERT_FALSE(state.has_value());
   EXPECT_FALSE(state.error().plain_text().empty());
-}
-
-// Sets an environment variable for the life of the object (tests run one per process).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(ResolveDataDir, TakesTheFirstOfOptionEnvironmentXdgAndHome) {
-  struct Case {
-    std::string_view label;
-    std::optional<fs::path> chosen;
-    std::optional<std::string> sorvi_data_dir, xdg_data_home, home;
-    std::optional<fs::path> expected;
-  };
-  const std::vector<Case> cases = {
-      {"option first", "/opt/d", "/env/d", "/xdg", "/home/u", "/opt/d"},
-      {"then SORVI_DATA_DIR", {}, "/env/d", "/xdg", "/home/u", "/env/d"},
-      {"then XDG_DATA_HOME", {}, "", "/xdg", "/home/u", "/xdg/com.sorvi.app"},
-      {"then HOME", {}, {}, "", "/home/u", "/home/u/.local/share/com.sorvi.app"},
-      {"none", {}, {}, {}, {}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    ScopedEnv sorvi("SORVI_DATA_DIR", c.sorvi_data_dir);
-    ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
-    ScopedEnv home("HOME", c.home);
-    Result<fs::path> dir = resolve_data_dir(c.chosen);
-    if (c.expected) {
-      ASSERT_TRUE(dir.has_value()) << dir.error().plain_text();
-      EXPECT_EQ(*dir, *c.expected);
-    } else {
-      EXPECT_FALSE(dir.has_value());
-    }
-  }
 }
 
 }  // namespace

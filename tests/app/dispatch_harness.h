@@ -16,7 +16,7 @@
 #include "app/dispatcher.h"
 #include "base/dialogs.h"
 #include "base/recording_event_sink.h"
-#include "support/temp_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace sorvi::testing {
 
@@ -73,7 +73,7 @@ struct DispatchHarness {
     return wait_for(*answer);
   }
 
-  TempDir data_dir;
+  ScratchDir data_dir;
   std::shared_ptr<const AppState> state;
   std::shared_ptr<RecordingEventSink> events = std::make_shared<RecordingEventSink>();
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();

@@ -64,21 +64,25 @@ TEST(Startup, AFirstStartCreatesTheDataDirectoryAndStartsWithoutABox) {
   EXPECT_EQ(running->state->data_dir, f.data_dir);
   EXPECT_EQ(running->state->thumbs_dir, f.data_dir / "thumbs");
   EXPECT_EQ(f.prefetch_dir, f.data_dir);
-  // The watcher is off by default and holds no share of the catalogue.
-  EXPECT_FALSE(f.watcher_thumbs.has_value());
-  EXPECT_EQ(running->state->db.use_count(), 1);
+  // A fresh catalogue's settings enable the watcher, which keeps a share of its own.
+  EXPECT_EQ(f.watcher_thumbs, f.data_dir / "thumbs");
+  EXPECT_EQ(f.watcher_db, running->state->db);
   ASSERT_NE(f.log.folder(), nullptr);
   EXPECT_EQ(*f.log.folder(), f.data_dir);
 }
 
-TEST(Startup, TheWatcherStartsWhenTheSettingsEnableIt) {
+TEST(Startup, TheWatcherStaysOffWhenTheSettingsDisableIt) {
   ScratchDir scratch;
+  {
+    Result<db::CatalogDb> catalog = db::open_database(scratch / "sorvi.db");
+    ASSERT_TRUE(catalog.has_value());
+    ASSERT_TRUE(db::put_setting(*catalog, "file_watcher_enabled", "false").has_value());
+  }
   Fixture f(scratch.path());
-  f.services.file_watcher_enabled = [](db::CatalogDb&) { return true; };
   auto running = setup_app(f.services);
   ASSERT_TRUE(running.has_value());
-  EXPECT_EQ(f.watcher_thumbs, scratch / "thumbs");
-  EXPECT_EQ(f.watcher_db, running->state->db);
+  EXPECT_FALSE(f.watcher_thumbs.has_value());
+  EXPECT_EQ(running->state->db.use_count(), 1);
 }
 
 TEST(Startup, DecliningTheResetLeavesTheFilesAndFails) {

@@ -12,7 +12,7 @@
 
 #include "app/command_frame.h"
 #include "base/panic.h"
-#include "support/temp_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace sorvi::platform {
 namespace {
@@ -69,7 +69,7 @@ DoorRun run_door(const std::vector<std::string_view>& words) {
 }
 
 TEST(CliDoor, PrintsTheResultOrTheRejectionWithItsExitCode) {
-  testing::TempDir data;
+  testing::ScratchDir data;
   const std::string dir = data.path().string();
   struct Case {
     std::vector<std::string_view> words;
@@ -112,7 +112,7 @@ TEST(CliDoor, PrintsTheResultOrTheRejectionWithItsExitCode) {
 }
 
 TEST(CliDoor, PrintsEventsAndWaitsForTheNamedOne) {
-  testing::TempDir data;
+  testing::ScratchDir data;
   const DoorRun run = run_door({"--data-dir", data.path().string(), "--events", "--wait-event",
                                 "job-done", "--timeout-ms", "60000", "start_job"});
   EXPECT_EQ(run.exit_code, 0);
@@ -128,7 +128,7 @@ TEST(CliDoor, PrintsEventsAndWaitsForTheNamedOne) {
 }
 
 TEST(CliDoor, GivesUpWhenTheAwaitedEventNeverComes) {
-  testing::TempDir data;
+  testing::ScratchDir data;
   const DoorRun run = run_door({"--data-dir", data.path().string(), "--wait-event", "never",
                                 "--timeout-ms", "100", "list_library_profiles_cmd"});
   EXPECT_EQ(run.exit_code, 2);
@@ -138,7 +138,7 @@ TEST(CliDoor, GivesUpWhenTheAwaitedEventNeverComes) {
 }
 
 TEST(CliDoor, RefusesBadUsageAndAnUnopenableCatalogue) {
-  testing::TempDir data;
+  testing::ScratchDir data;
   const std::string dir = data.path().string();
   for (const std::vector<std::string_view>& words : std::vector<std::vector<std::string_view>>{
            {},

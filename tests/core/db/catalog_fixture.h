@@ -13,34 +13,12 @@
 #include "core/db/catalog_db.h"
 #include "core/db/media_store.h"
 #include "records/media_item.h"
+#include "testing/scratch_dir.h"
 
 namespace sorvi::db::testing {
 
-// A folder of its own under the system's temporary folder, removed with its content.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvi-db-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void write_file(const std::filesystem::path& path, std::string_view content = "x") {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << content;
-}
+using sorvi::testing::ScratchDir;
+using sorvi::testing::write_file;
 
 // A valid photo record at `path`; tests set the fields they need.
 inline MediaItem photo(std::string path) {
@@ -92,7 +70,7 @@ class CatalogTest : public ::testing::Test {
     return *id;
   }
 
-  TempDir dir_;
+  ScratchDir dir_;
   CatalogDb db_;
 };
 

@@ -161,7 +161,7 @@ TEST_F(Faces, DeletingFacesRemovesPreviewsAndRecountsEachItemOnce) {
   const std::filesystem::path previews = dir_.path() / "thumbs" / "face_previews";
   const std::int64_t m1 = add(photo("/1.jpg")), m2 = add(photo("/2.jpg")),
                      m3 = add(photo("/3.jpg"));
-  for (int i = 1; i <= 3; ++i) testing::write_file(previews / fmt::format("{}.jpg", i));
+  for (int i = 1; i <= 3; ++i) testing::write_file(previews / fmt::format("{}.jpg", i), "x");
   const std::int64_t a = face(m1, "[]", std::nullopt, (previews / "1.jpg").string());
   const std::int64_t b = face(m2, "[]", std::nullopt, (previews / "2.jpg").string());
   face(m2, "[]", std::nullopt, (previews / "3.jpg").string());
@@ -200,8 +200,8 @@ TEST_F(Faces, ListsOfFortyThousandIdsAreDeletedAllOrNothing) {
 TEST_F(Faces, PreviewFilesOfOneMediaItem) {
   const std::filesystem::path previews = dir_.path() / "face_previews";
   const std::int64_t m = add(photo("/1.jpg")), other = add(photo("/2.jpg"));
-  testing::write_file(previews / "a.jpg");
-  testing::write_file(previews / "other.jpg");
+  testing::write_file(previews / "a.jpg", "x");
+  testing::write_file(previews / "other.jpg", "x");
   std::filesystem::create_directories(previews / "folder.jpg");
   face(m, "[]", std::nullopt, (previews / "a.jpg").string());
   face(m, "[]", std::nullopt, (previews / "gone.jpg").string());
@@ -213,7 +213,7 @@ TEST_F(Faces, PreviewFilesOfOneMediaItem) {
   EXPECT_TRUE(std::filesystem::is_directory(previews / "folder.jpg"));
   EXPECT_EQ(*count_faces_of_media(db_, m), 3);  // the rows stay
 
-  testing::write_file(previews / "b.jpg");
+  testing::write_file(previews / "b.jpg", "x");
   face(m, "[]", std::nullopt, (previews / "b.jpg").string());
   ASSERT_TRUE(delete_faces_of_media(db_, m));
   EXPECT_EQ(*count_faces_of_media(db_, m), 0);

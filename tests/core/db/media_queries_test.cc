@@ -131,7 +131,7 @@ TEST_F(MediaQueries, PagingByIdAndCounting) {
 
 TEST_F(MediaQueries, DeletingByPathTakesTagsFacesLinksAndPreviewFiles) {
   const std::filesystem::path preview = dir_.path() / "thumbs" / "face_previews" / "1.jpg";
-  testing::write_file(preview);
+  testing::write_file(preview, "x");
   const std::int64_t a = add(photo("/p/a.jpg"));
   const std::int64_t b = add(photo("/p/b.jpg"));
   sql(fmt::format(R"(INSERT INTO people (id, display_name) VALUES (1, 'Ann');

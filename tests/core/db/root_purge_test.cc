@@ -56,8 +56,8 @@ TEST_F(RootPurge, RemovesTheRootsRowsWithEverythingThatHangsOnThem) {
   add(photo("/other/d.jpg"));
   const std::filesystem::path inside = previews() / "1.jpg";
   const std::filesystem::path outside = dir_.path() / "precious.jpg";
-  testing::write_file(inside);
-  testing::write_file(outside);
+  testing::write_file(inside, "x");
+  testing::write_file(outside, "x");
   sql(fmt::format(R"(INSERT INTO people (id, display_name) VALUES (1, 'Ann');
       INSERT INTO face_instances (media_item_id, bbox_json, embedding, face_preview_path) VALUES
         ({0}, '[]', x'', '{2}'), ({1}, '[]', x'', '{3}'), ({1}, '[]', x'', '{4}/gone.jpg');

@@ -12,7 +12,7 @@
 namespace sorvi::db {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 
 // Raw access to a catalogue file, below open_database.
 class RawFile {
@@ -61,7 +61,7 @@ std::vector<SchemaEntry> schema_of(const std::filesystem::path& file) {
 }
 
 TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
-  TempDir dir;
+  ScratchDir dir;
   const std::filesystem::path file = dir.path() / "nested" / "folder" / "sorvi.db";
   ASSERT_TRUE(open_database(file));
   const std::vector<SchemaEntry> expected = {
@@ -157,7 +157,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
 }
 
 TEST(Schema, ConnectionSettingsAreOnForEveryOpen) {
-  TempDir dir;
+  ScratchDir dir;
   Result<CatalogDb> db = open_database(dir.path() / "sorvi.db");
   ASSERT_TRUE(db);
   auto connection = db->lock();
@@ -177,8 +177,8 @@ TEST(Schema, OpenFailures) {
   ASSERT_FALSE(no_parent);
   EXPECT_EQ(no_parent.error().plain_text(), "db path has no parent");
 
-  TempDir dir;
-  testing::write_file(dir.path() / "file");
+  ScratchDir dir;
+  testing::write_file(dir.path() / "file", "x");
   Result<CatalogDb> parent_is_a_file = open_database(dir.path() / "file" / "sorvi.db");
   ASSERT_FALSE(parent_is_a_file);
   EXPECT_NE(parent_is_a_file.error().plain_text().find("os error"), std::string::npos);
@@ -190,7 +190,7 @@ TEST(Schema, OpenFailures) {
 }
 
 TEST(Schema, OpeningTwiceChangesNothingAndDeletedFilesStartAfresh) {
-  TempDir dir;
+  ScratchDir dir;
   const std::filesystem::path file = dir.path() / "sorvi.db";
   ASSERT_TRUE(open_database(file));
   const std::vector<SchemaEntry> first = schema_of(file);
@@ -205,7 +205,7 @@ TEST(Schema, OpeningTwiceChangesNothingAndDeletedFilesStartAfresh) {
 }
 
 TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
-  TempDir dir;
+  ScratchDir dir;
   const std::filesystem::path file = dir.path() / "sorvi.db";
   {
     RawFile raw(file);
@@ -248,7 +248,7 @@ TEST(Schema, VersionDecidesWhatRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchDir dir;
     const std::filesystem::path file = dir.path() / "sorvi.db";
     RawFile(file).sql(fmt::format("PRAGMA user_version = {}", c.version_before));
     ASSERT_TRUE(open_database(file));
@@ -260,7 +260,7 @@ TEST(Schema, VersionDecidesWhatRuns) {
 }
 
 TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {
-  TempDir dir;
+  ScratchDir dir;
   const std::filesystem::path file = dir.path() / "sorvi.db";
   // A stray media_people without person_id makes batch B fail at its index.
   RawFile(file).sql("CREATE TABLE media_people (media_item_id INTEGER)");
@@ -277,7 +277,7 @@ TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {
   }
   ASSERT_TRUE(open_database(file));
   EXPECT_EQ(RawFile(file).version(), 2);
-  TempDir fresh;
+  ScratchDir fresh;
   ASSERT_TRUE(open_database(fresh.path() / "sorvi.db"));
   EXPECT_EQ(schema_of(file), schema_of(fresh.path() / "sorvi.db"));
 }
@@ -297,7 +297,7 @@ TEST(Schema, AddColumnIfMissing) {
 }
 
 TEST(Schema, MediaRowsGoWithTheirFacesButNotWhileTagsPointAtThem) {
-  TempDir dir;
+  ScratchDir dir;
   Result<CatalogDb> db = open_database(dir.path() / "sorvi.db");
   ASSERT_TRUE(db);
   auto c = db->lock();

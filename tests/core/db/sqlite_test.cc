@@ -11,7 +11,7 @@
 namespace sorvi::db {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 
 Connection open_memory() {
   Result<Connection> connection = Connection::open(":memory:");
@@ -114,7 +114,7 @@ TEST(Sqlite, ParameterLimitIsTheSameOnEveryBuild) {
 }
 
 TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
-  TempDir dir;
+  ScratchDir dir;
   Result<Connection> c = Connection::open(dir.path() / "t.db");
   ASSERT_TRUE(c);
   ASSERT_TRUE(c->exec("CREATE TABLE t (v INTEGER)"));

@@ -20,10 +20,13 @@ export interface RunningCore {
   stop(): Promise<void>;
 }
 
-// A home of its own for a child process, so nothing reaches the real home directory.
+// A home of its own for a child process, so nothing reaches the real home directory,
+// and an update endpoint on a closed loopback port, so the launch update check never
+// leaves the machine.
 export function privateEnv(root: string): NodeJS.ProcessEnv {
   return {
     ...process.env,
+    SORVI_UPDATE_ENDPOINT: "http://127.0.0.1:1/{{target}}/{{arch}}/{{current_version}}",
     HOME: root,
     XDG_CONFIG_HOME: join(root, ".config"),
     XDG_CACHE_HOME: join(root, ".cache"),

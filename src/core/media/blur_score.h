@@ -1,0 +1,21 @@
+#pragma once
+// The sharpness score the catalogue keeps in `blur_score`: 0 (soft or flat) to 100
+// (crisp). Safe from any thread.
+//
+// The picture is fitted inside 512 x 512 with a triangle filter (smaller pictures grow;
+// one of exactly 512 x 512 is used as it is) and turned grey. Over every pixel off the
+// border, L = left + right + up + down − 4 × centre; the score is the variance of L
+// divided by 50, clamped to [0, 100]. A grey picture narrower or lower than 3 pixels
+// scores 0.
+//
+// The fitted size is computed from the picture's full size (`width()`, `height()`), so
+// a picture that was shrunk while it was decoded is scored at the same size as a full
+// one.
+
+#include "core/media/picture.h"
+
+namespace sorvi::media {
+
+double blur_score(const Picture& picture);
+
+}  // namespace sorvi::media

@@ -1,0 +1,117 @@
+#include "core/media/derivative_cache.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <system_error>
+
+#include "base/encoding.h"
+#include "base/text.h"
+#include "core/media/atomic_file.h"
+#include "core/media/content_hash.h"
+#include "core/media/fit_size.h"
+#include "core/media/picture_decoder.h"
+#include "core/media/vips_handles.h"
+
+namespace sorvi::media {
+namespace {
+
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr int kJpegQuality = 75;
+constexpr int kDerivativeFormat = 3;
+
+bool something_at(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The picture's samples as a libvips image; it borrows them, so it must not outlive
+// `picture`.
+Result<VipsImagePtr> borrowed_image(const Picture& picture) {
+  const std::span<const std::uint8_t> samples = picture.samples();
+  VipsImagePtr wrapped(vips_image_new_from_memory(
+      samples.data(), samples.size(), static_cast<int>(picture.pixel_width()),
+      static_cast<int>(picture.pixel_height()), picture.bands(), VIPS_FORMAT_UCHAR));
+  if (!wrapped) return std::unexpected(vips_failure());
+  const VipsInterpretation interpretation =
+      picture.bands() == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+  return vips_step([&](VipsImage** out) {
+    return vips_copy(wrapped.get(), out, "interpretation", interpretation, nullptr);
+  });
+}
+
+// The picture scaled to the derivative's size and encoded as JPEG.
+Result<std::string> encode_derivative(const Picture& picture, std::uint32_t size) {
+  auto image = borrowed_image(picture);
+  if (!image) return std::unexpected(std::move(image.error()));
+  // The target comes from the picture's full size, so a picture shrunk while it was
+  // decoded gets the same derivative size as a full one.
+  const PixelSize target = fit_inside(picture.width(), picture.height(), size);
+  if (target.width != picture.pixel_width() || target.height != picture.pixel_height()) {
+    const double across = static_cast<double>(target.width) / picture.pixel_width();
+    const double down = static_cast<double>(target.height) / picture.pixel_height();
+    auto scaled = vips_step([&](VipsImage** out) {
+      return vips_resize(image->get(), out, across, "vscale", down, "kernel", VIPS_KERNEL_LINEAR,
+                         nullptr);
+    });
+    if (!scaled) return std::unexpected(std::move(scaled.error()));
+    *image = std::move(*scaled);
+  }
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  if (vips_jpegsave_buffer(image->get(), &buffer, &length, "Q", kJpegQuality, "strip", TRUE,
+                           nullptr) != 0) {
+    return std::unexpected(vips_failure());
+  }
+  const GBuffer owned(buffer);
+  return std::string(static_cast<const char*>(buffer), length);
+}
+
+}  // namespace
+
+std::filesystem::path derivative_cache_path(const std::filesystem::path& source,
+                                            const std::filesystem::path& folder,
+                                            std::uint32_t size) {
+  const std::string text = display_path(source);
+  const std::string ending = fmt::format("_{}_o{}.jpg", size, kDerivativeFormat);
+  std::string name = base64_url_nopad(text) + ending;
+  if (name.size() > kMaxFileNameBytes) name = "sha256~" + sha256_hex(text) + ending;
+  return folder / name;
+}
+
+Status save_derivative(const Picture& picture, const std::filesystem::path& derivative,
+                       const std::filesystem::path& folder, std::uint32_t size) {
+  std::error_code ignored;  // a folder that cannot be made makes the write fail next
+  std::filesystem::create_directories(folder, ignored);
+  auto jpeg = encode_derivative(picture, size);
+  if (!jpeg) return std::unexpected(std::move(jpeg.error()));
+  return write_file_atomically(derivative, *jpeg);
+}
+
+Result<std::filesystem::path> get_or_create_derivative(const std::filesystem::path& source,
+                                                       const std::filesystem::path& folder,
+                                                       std::uint32_t size) {
+  std::filesystem::path derivative = derivative_cache_path(source, folder, size);
+  if (something_at(derivative)) return derivative;
+  auto picture = decode_oriented_image(source, size);
+  if (!picture) return std::unexpected(std::move(picture.error()));
+  if (auto saved = save_derivative(*picture, derivative, folder, size); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return derivative;
+}
+
+Result<std::filesystem::path> derivative_from_image(const Picture& picture,
+                                                    const std::filesystem::path& source,
+                                                    const std::filesystem::path& folder,
+                                                    std::uint32_t size) {
+  std::filesystem::path derivative = derivative_cache_path(source, folder, size);
+  if (something_at(derivative)) return derivative;
+  if (auto saved = save_derivative(picture, derivative, folder, size); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return derivative;
+}
+
+}  // namespace sorvi::media

@@ -1,0 +1,78 @@
+#include "core/media/file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace sorvi::media {
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  // A read-only descriptor has nothing to lose at close; writers call close() first.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status FileDescriptor::close() {
+  const int fd = std::exchange(fd_, -1);
+  if (fd >= 0 && ::close(fd) != 0) return fail_errno(errno);
+  return {};
+}
+
+Result<FileDescriptor> open_for_reading(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail_errno(errno);
+  return FileDescriptor(fd);
+}
+
+Result<std::size_t> read_fully(int fd, std::span<std::byte> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Result<std::uint64_t> file_size(int fd) {
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) return fail_errno(errno);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  auto file = open_for_reading(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto size = file_size(file->get());
+  if (!size) return std::unexpected(std::move(size.error()));
+
+  // One byte more than the expected size, so a file that grew shows it at once.
+  std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
+  std::size_t filled = 0;
+  for (;;) {
+    auto span = std::as_writable_bytes(std::span(bytes)).subspan(filled);
+    auto got = read_fully(file->get(), span);
+    if (!got) return std::unexpected(std::move(got.error()));
+    filled += *got;
+    if (filled < bytes.size()) break;
+    bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace sorvi::media

@@ -1,0 +1,48 @@
+#pragma once
+// Whole-file and prefix reads with the operating system's errors (no context added).
+// Internal to sorvi::media.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "base/app_error.h"
+
+namespace sorvi::media {
+
+// An open file descriptor, closed when dropped. Move-only; one thread at a time.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int get() const { return fd_; }
+  // Closes now and reports the failure (a late write error can surface here).
+  Status close();
+
+ private:
+  int fd_;
+};
+
+// Opens the file read-only (links followed).
+Result<FileDescriptor> open_for_reading(const std::filesystem::path& path);
+
+// Reads until `buffer` is full or the file ends; returns how many bytes were read.
+// Interrupted reads are retried.
+Result<std::size_t> read_fully(int fd, std::span<std::byte> buffer);
+
+// Reads the whole file. The size is taken from the file system first; a file that
+// grows while it is read is read to its new end.
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+// The size in bytes of the open file.
+Result<std::uint64_t> file_size(int fd);
+
+}  // namespace sorvi::media

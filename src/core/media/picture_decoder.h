@@ -1,0 +1,49 @@
+#pragma once
+// Decoding pictures with libvips: JPEG, PNG, WebP, TIFF, GIF (first frame) and
+// HEIF/AVIF. The format is recognised from the content, never from the file name, so a
+// .jpg holding PNG data decodes as PNG.
+//
+// Decoding is sized for the derivatives: a JPEG is shrunk while it is decoded (by 2, 4
+// or 8) as far as the result still covers a picture fitted inside `cover_size` x
+// `cover_size`; other formats decode at full size. The picture's `width()` and
+// `height()` always come from the file's header, never from the reduced pixels.
+//
+// A picture whose header declares more than kMaxDecodedPixels pixels is refused, so a
+// small file cannot make the decoder claim gigabytes.
+//
+// Failures: the operating system's error for a file that cannot be opened, no context;
+// "open image" over the library's message when the content is no picture this library
+// reads or its header is broken; "decode image" over the library's message (or over
+// the size limit's message) when the pixels cannot be decoded.
+//
+// Safe to call from several threads at once.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "base/app_error.h"
+#include "core/media/picture.h"
+
+namespace sorvi::media {
+
+// The size of thumbnails, and the largest derivative any caller asks for.
+inline constexpr std::uint32_t kThumbnailSize = 512;
+
+// 200 megapixels: above the largest camera sensors, far below what exhausts memory.
+inline constexpr std::uint64_t kMaxDecodedPixels = 200'000'000;
+
+// The picture with its EXIF (or container) orientation applied, so a photo stored
+// sideways comes out upright.
+Result<Picture> decode_oriented_image(const std::filesystem::path& path,
+                                      std::uint32_t cover_size = kThumbnailSize);
+
+// The same for a file already read into memory. `bytes` is only borrowed for the call.
+Result<Picture> decode_oriented_image_bytes(std::string_view bytes,
+                                            std::uint32_t cover_size = kThumbnailSize);
+
+// The picture as stored, its orientation ignored (first frames of videos).
+Result<Picture> decode_image_as_stored(const std::filesystem::path& path,
+                                       std::uint32_t cover_size = kThumbnailSize);
+
+}  // namespace sorvi::media

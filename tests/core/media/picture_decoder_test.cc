@@ -1,0 +1,173 @@
+#include "core/media/picture_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "core/media/derivative_cache.h"
+#include "core/media/image_info.h"
+#include "core/media/media_fixtures.h"
+
+namespace sorvi::media {
+namespace {
+
+using namespace testing;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The colour at (x, y) of a decoded picture (grey repeated for one band).
+Rgb colour_at(const Picture& picture, std::uint32_t x, std::uint32_t y) {
+  const auto row = picture.row(y);
+  const int bands = picture.bands();
+  const std::size_t at = std::size_t{x} * static_cast<std::size_t>(bands);
+  if (bands == 1) return {row[at], row[at], row[at]};
+  return {row[at], row[at + 1], row[at + 2]};
+}
+
+bool is_red(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
+bool is_grey(Rgb c) {
+  return std::abs(c.r - 128) < 20 && std::abs(c.g - 128) < 20 && std::abs(c.b - 128) < 20;
+}
+
+TEST(PictureDecoder, TurnsSidewaysPhotosUpright) {
+  ScratchDir dir;
+  // Stored 4000 x 3000 with a red block in its top-left corner; orientation 6 means
+  // "turn 90° clockwise to view", which brings the block to the top-right.
+  const auto photo = dir / "sideways.jpg";
+  make_picture(photo, {"-size", "4000x3000", "xc:rgb(128,128,128)", "-fill", "red", "-draw",
+                       "rectangle 0,0 599,449"});
+  run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation#=6", photo.string()});
+
+  const auto picture = decode_oriented_image(photo);
+  ASSERT_TRUE(picture) << picture.error().full_text();
+  EXPECT_EQ(picture->width(), 3000u);
+  EXPECT_EQ(picture->height(), 4000u);
+  // Shrunk on load by 4: the reduced pixels still cover a 384 x 512 thumbnail.
+  EXPECT_EQ(picture->pixel_width(), 750u);
+  EXPECT_EQ(picture->pixel_height(), 1000u);
+  EXPECT_TRUE(is_red(colour_at(*picture, picture->pixel_width() - 5, 5)));
+  EXPECT_TRUE(is_grey(colour_at(*picture, 5, 5)));
+
+  const auto thumbnail = derivative_from_image(*picture, photo, dir / "thumbs", 512);
+  ASSERT_TRUE(thumbnail) << thumbnail.error().full_text();
+  const auto small = decode_image_as_stored(*thumbnail);
+  ASSERT_TRUE(small) << small.error().full_text();
+  EXPECT_EQ(small->width(), 384u);
+  EXPECT_EQ(small->height(), 512u);
+  EXPECT_TRUE(is_red(colour_at(*small, 380, 3)));
+  EXPECT_TRUE(is_grey(colour_at(*small, 3, 3)));
+  EXPECT_TRUE(is_grey(colour_at(*small, 380, 508)));
+  EXPECT_TRUE(is_grey(colour_at(*small, 3, 508)));
+  EXPECT_EQ(read_exif(*thumbnail), ExifInfo{});  // derivatives carry no EXIF
+
+  // The header read keeps the stored size and still sees the EXIF.
+  const auto info = read_image_info(photo);
+  ASSERT_TRUE(info) << info.error().full_text();
+  EXPECT_EQ(info->width, 4000u);
+  EXPECT_EQ(info->height, 3000u);
+}
+
+TEST(PictureDecoder, ReadsTheFormatsOfAPhotoLibrary) {
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> convert;
+    std::uint32_t width, height;
+    int bands;
+  };
+  const Case cases[] = {
+      {"png_in_disguise.jpg", {"-size", "300x200", "xc:orange"}, 300, 200, 3},
+      {"grey.png",
+       {"-size", "120x80", "gradient:", "-colorspace", "Gray", "-depth", "8"},
+       120,
+       80,
+       1},
+      {"deep_alpha.png", {"-size", "64x48", "xc:rgba(10,200,30,0.5)", "-depth", "16"}, 64, 48, 3},
+      {"cmyk.jpg", {"-size", "64x48", "xc:blue", "-colorspace", "CMYK"}, 64, 48, 3},
+      {"animated.gif", {"-size", "40x30", "xc:red", "xc:blue"}, 40, 30, 3},
+      {"still.webp", {"-size", "90x60", "xc:purple"}, 90, 60, 3},
+      {"scan.tiff", {"-size", "90x60", "xc:teal"}, 90, 60, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = std::string_view(c.name) == "png_in_disguise.jpg"
+                                   ? "png:" + (dir / c.name).string()
+                                   : (dir / c.name).string();
+    std::vector<std::string> args = c.convert;
+    args.insert(args.begin(), kConvert);
+    args.push_back(target);
+    run_ok(args);
+    const auto picture = decode_oriented_image(dir / c.name);
+    ASSERT_TRUE(picture) << picture.error().full_text();
+    EXPECT_EQ(picture->width(), c.width);
+    EXPECT_EQ(picture->height(), c.height);
+    EXPECT_EQ(picture->pixel_width(), c.width);
+    EXPECT_EQ(picture->bands(), c.bands);
+  }
+  EXPECT_EQ(read_file(dir / "png_in_disguise.jpg").substr(1, 3), "PNG");
+}
+
+TEST(PictureDecoder, ReadsHeicAndAvifPhotos) {
+  ScratchDir dir;
+  make_picture(dir / "source.jpg", {"-size", "640x480", "gradient:red-blue"});
+  run_ok(
+      {kHeifEnc, "-q", "60", (dir / "source.jpg").string(), "-o", (dir / "phone.heic").string()});
+  run_ok({kHeifEnc, "-A", "-q", "60", (dir / "source.jpg").string(), "-o",
+          (dir / "web.avif").string()});
+  for (const char* name : {"phone.heic", "web.avif"}) {
+    SCOPED_TRACE(name);
+    const auto picture = decode_oriented_image(dir / name);
+    ASSERT_TRUE(picture) << picture.error().full_text();
+    EXPECT_EQ(picture->width(), 640u);
+    EXPECT_EQ(picture->height(), 480u);
+    const auto thumbnail = get_or_create_derivative(dir / name, dir / "thumbs", 512);
+    ASSERT_TRUE(thumbnail) << thumbnail.error().full_text();
+    const auto small = decode_image_as_stored(*thumbnail);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 512u);
+    EXPECT_EQ(small->height(), 384u);
+  }
+}
+
+TEST(PictureDecoder, RefusesWhatItMustNotDecode) {
+  ScratchDir dir;
+  write_file(dir / "notes.jpg", "these are my notes, not a photo\n");
+  write_file(
+      dir / "drawing.jpg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+  write_file(dir / "portable.jpg", "P6\n4 4\n255\n" + std::string(48, '\x7f'));
+  // A real JPEG whose header claims 30000 x 30000 pixels (900 megapixels).
+  make_picture(dir / "small.jpg", {"-size", "16x16", "xc:white"});
+  std::string bomb = read_file(dir / "small.jpg");
+  const std::size_t sof = bomb.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos);
+  bomb.replace(sof + 5, 4, "\x75\x30\x75\x30");
+  write_file(dir / "bomb.jpg", bomb);
+
+  struct Case {
+    const char* name;
+    std::string outer;  // plain text of the error
+    std::string cause;  // part of its full text
+  };
+  const Case cases[] = {
+      {"notes.jpg", "open image", "not in a known format"},
+      {"drawing.jpg", "open image", "svgload_source: operation is blocked"},
+      {"portable.jpg", "open image", "ppmload_source: operation is blocked"},
+      {"bomb.jpg", "decode image", "30000x30000 pixels is larger than the limit"},
+      {"missing.jpg", "No such file or directory (os error 2)", "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto picture = decode_oriented_image(dir / c.name);
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.error().plain_text(), c.outer);
+    EXPECT_NE(picture.error().full_text().find(c.cause), std::string::npos)
+        << picture.error().full_text();
+  }
+  const auto info = read_image_info(dir / "notes.jpg");
+  ASSERT_FALSE(info);
+  EXPECT_NE(info.error().plain_text().find("not in a known format"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvi::media
