@@ -1,0 +1,192 @@
+#include "core/scan/scan_job.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "base/job_flags.h"
+#include "base/panic.h"
+#include "base/text.h"
+#include "core/db/media_store.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/library_walker.h"
+#include "core/scan/media_indexer.h"
+#include "core/scan/row_batch.h"
+#include "core/scan/scan_events.h"
+#include "records/library_records.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// At most this many rows per seeding transaction, so other connections can write
+// between chunks.
+constexpr std::size_t kSeedChunk = 1000;
+// "scan-progress" goes out after every kProgressEvery-th file; rows are committed
+// before each, so the front end finds every file it was told about.
+constexpr std::uint64_t kProgressEvery = 8;
+constexpr double kMinElapsedSeconds = 0.001;
+
+// Clears the scan-running flag and then sends "scan-done", once: with the outcome when
+// the thread finishes, with zero counts when a panic unwinds past it.
+class ScanEnding {
+ public:
+  ScanEnding(std::shared_ptr<EventSink> events, std::string session_id)
+      : flag_(std::in_place, scan_running_flag()),
+        events_(std::move(events)),
+        session_id_(std::move(session_id)) {}
+  ScanEnding(const ScanEnding&) = delete;
+  ScanEnding& operator=(const ScanEnding&) = delete;
+
+  ~ScanEnding() {
+    if (!flag_) return;
+    try {
+      finish({});
+    } catch (...) {
+      // Already unwinding from a panic, which the thread's boundary reports.
+    }
+  }
+
+  void finish(const ScanOutcome& outcome) {
+    // Before the event, so that a front end reacting to it can start the next scan.
+    flag_.reset();
+    // An interface that stopped listening must not matter here.
+    (void)emit_json(*events_, kScanDoneEvent,
+                    ScanDone{session_id_, outcome.discovered, outcome.indexed_ok,
+                             outcome.indexed_failed});
+  }
+
+ private:
+  std::optional<JobFlagRelease> flag_;
+  const std::shared_ptr<EventSink> events_;
+  const std::string session_id_;
+};
+
+struct Classified {
+  std::vector<fs::path> to_read;  // files whose content is read, in list order
+  std::vector<bool> current;      // per listed file: its row is current, skip it
+};
+
+// Seeds the new files of each chunk and sorts out which files need reading.
+Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::path>& files) {
+  Classified classified{{}, std::vector<bool>(files.size(), false)};
+  for (std::size_t start = 0; start < files.size(); start += kSeedChunk) {
+    const std::size_t end = std::min(files.size(), start + kSeedChunk);
+    std::vector<MediaItem> seeds;
+    for (std::size_t i = start; i < end; ++i) {
+      Result<MediaItem> base = base_media_item_for_path(files[i]);
+      if (!base) {
+        fmt::print(stderr, "sorvi: seed {}: {}\n", display_path(files[i]),
+                   base.error().plain_text());
+      } else {
+        const StoredRow stored = stored_row_state(db, *base);
+        classified.current[i] = stored == StoredRow::kCurrent;
+        if (stored == StoredRow::kMissing) seeds.push_back(std::move(*base));
+      }
+      if (!classified.current[i]) classified.to_read.push_back(files[i]);
+    }
+    if (Status seeded = db::seed_media_rows(db, seeds); !seeded) {
+      return fail(std::move(seeded.error()));
+    }
+  }
+  return classified;
+}
+
+// The files handled since the last progress event, waiting for their rows' batch.
+struct PendingFile {
+  const fs::path* path;
+  std::optional<AppError> failure;  // known before writing (the base record failed)
+  bool writes_row = false;
+};
+
+}  // namespace
+
+void start_scan_thread(ScanJob job) {
+  try {
+    spawn_detached([job = std::move(job)]() mutable { run_scan_thread(std::move(job)); });
+  } catch (...) {
+    scan_running_flag().clear();
+    throw;
+  }
+}
+
+void run_scan_thread(ScanJob job, const ScanOptions& options) {
+  ScanEnding ending(job.events, job.session_id);
+  ScanOutcome outcome;
+  Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
+  Result<ScanOutcome> scanned =
+      db ? run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id, options)
+         : Result<ScanOutcome>(std::unexpected(error_with_context(
+               fmt::format("open catalogue {}", display_path(job.catalogue_path)),
+               std::move(db.error()))));
+  if (scanned) {
+    outcome = *scanned;
+  } else {
+    fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().full_text());
+  }
+  ending.finish(outcome);
+}
+
+Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
+                                     const fs::path& thumbs_dir, EventSink& events,
+                                     std::string_view session_id, const ScanOptions& options) {
+  const std::vector<fs::path> files = list_media_files(roots);
+  const std::uint64_t total = files.size();
+  Result<Classified> classified = seed_and_classify(db, files);
+  if (!classified) return fail(std::move(classified.error()));
+  (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
+
+  const Clock::time_point started = Clock::now();
+  ContentReaderPool reader(std::move(classified->to_read), thumbs_dir,
+                           {.workers = options.workers, .video_tools = options.video_tools});
+  ScanOutcome outcome{.discovered = total};
+  std::vector<PendingFile> pending;
+  std::vector<MediaItem> rows;
+  for (std::uint64_t done = 1; done <= total; ++done) {
+    const fs::path& path = files[done - 1];
+    PendingFile& file = pending.emplace_back(PendingFile{&path, std::nullopt});
+    if (!classified->current[done - 1]) {
+      Result<MediaItem> read = reader.next();
+      if (read) {
+        rows.push_back(std::move(*read));
+        file.writes_row = true;
+      } else {
+        file.failure = std::move(read.error());
+      }
+    }
+    if (done % kProgressEvery != 0 && done != total) continue;
+
+    std::vector<Status> written = write_rows(db, rows);
+    auto next_write = written.begin();
+    for (PendingFile& handled : pending) {
+      if (handled.writes_row && !*next_write) handled.failure = std::move(next_write->error());
+      if (handled.writes_row) ++next_write;
+      if (handled.failure) {
+        fmt::print(stderr, "sorvi: index {}: {}\n", display_path(*handled.path),
+                   handled.failure->plain_text());
+        ++outcome.indexed_failed;
+      } else {
+        ++outcome.indexed_ok;
+      }
+    }
+    pending.clear();
+    rows.clear();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    (void)emit_json(events, kScanProgressEvent,
+                    ScanProgress{.session_id = std::string(session_id),
+                                 .phase = "index",
+                                 .done = done,
+                                 .total = total,
+                                 .current_path = display_path(path),
+                                 .items_per_sec = static_cast<double>(done) /
+                                                  std::max(elapsed, kMinElapsedSeconds)});
+  }
+  return outcome;
+}
+
+}  // namespace sorvi::scan
