@@ -9,17 +9,19 @@
 
 namespace sorvi::scan {
 
-StoredRow stored_row_state(db::CatalogDb& db, const MediaItem& file) {
-  const Result<std::optional<MediaItem>> stored = db::get_media_item_by_path(db, file.file_path);
-  if (!stored || !*stored) return StoredRow::kMissing;
-  return row_is_current(**stored, file) ? StoredRow::kCurrent : StoredRow::kStale;
+StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {
+  if (!stored) return StoredRow::kMissing;
+  return row_is_current(*stored, file) ? StoredRow::kCurrent : StoredRow::kStale;
 }
 
 Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,
                         const std::filesystem::path& thumbs_dir, const video::VideoTools& tools) {
   Result<MediaItem> base = base_media_item_for_path(path);
   if (!base) return fail(std::move(base.error()));
-  if (stored_row_state(db, *base) == StoredRow::kCurrent) return {};
+  // A failed look-up is taken for no row: the file is indexed in full.
+  const std::optional<StoredFileState> stored =
+      read_stored_file_state(db, base->file_path).value_or(std::nullopt);
+  if (stored_row_state(stored, *base) == StoredRow::kCurrent) return {};
   const MediaItem item = read_media_content(std::move(*base), thumbs_dir, tools);
   if (Result<std::int64_t> written = db::upsert_media_item(db, item); !written) {
     return fail(std::move(written.error()));

@@ -9,9 +9,11 @@
 // file_path; the later write wins. Safe from any thread.
 
 #include <filesystem>
+#include <optional>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/scan/stored_file_state.h"
 #include "core/video/video_tool.h"
 #include "records/media_item.h"
 
@@ -24,8 +26,9 @@ enum class StoredRow {
   kStale,    // a row of an earlier version of the file, or one never fully indexed
 };
 
-// One indexed look-up by the record's file_path. A failed look-up counts as no row.
-StoredRow stored_row_state(db::CatalogDb& db, const MediaItem& file);
+// What the catalogue holds for the file, given what it remembers of the file's path
+// (none when there is no row or the look-up failed).
+StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file);
 
 // Indexes the file at `path` (a path whose text is its row's key):
 // 1. builds its base record (base_media_item_for_path);

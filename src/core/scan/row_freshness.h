@@ -11,13 +11,14 @@
 
 #include <string_view>
 
+#include "core/scan/stored_file_state.h"
 #include "records/media_item.h"
 
 namespace sorvi::scan {
 
 inline constexpr std::string_view kCurrentThumbnailSuffix = "_512_o3.jpg";
 
-// `stored` is the catalogue's row, `file` the base record just read from disk.
-bool row_is_current(const MediaItem& stored, const MediaItem& file);
+// `stored` is what the catalogue's row holds, `file` the base record just read from disk.
+bool row_is_current(const StoredFileState& stored, const MediaItem& file);
 
 }  // namespace sorvi::scan

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <atomic>
+#include <future>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include "base/job_flags.h"
 #include "base/panic.h"
@@ -16,6 +21,7 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
 #include "core/scan/scan_events.h"
+#include "core/scan/stored_file_state.h"
 #include "records/library_records.h"
 
 namespace sorvi::scan {
@@ -31,6 +37,8 @@ constexpr std::size_t kSeedChunk = 1000;
 // before each, so the front end finds every file it was told about.
 constexpr std::uint64_t kProgressEvery = 8;
 constexpr double kMinElapsedSeconds = 0.001;
+// Below this many files per thread, starting a thread costs more than it saves.
+constexpr std::size_t kBaseItemsPerThread = 64;
 
 // Clears the scan-running flag and then sends "scan-done", once: with the outcome when
 // the thread finishes, with zero counts when a panic unwinds past it.
@@ -72,21 +80,63 @@ struct Classified {
   std::vector<bool> current;      // per listed file: its row is current, skip it
 };
 
-// Seeds the new files of each chunk and sorts out which files need reading.
-Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::path>& files) {
+// The base records of a chunk of files. Each costs a stat, which on a rescan of
+// unchanged files is half the work, so they are read on several threads.
+std::vector<Result<MediaItem>> base_items_for_paths(std::span<const fs::path> paths,
+                                                    unsigned threads) {
+  std::vector<Result<MediaItem>> items(paths.size(), fail("not read"));
+  std::atomic<std::size_t> next{0};
+  const auto read = [&] {
+    for (std::size_t i; (i = next++) < paths.size();) items[i] = base_media_item_for_path(paths[i]);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned t = 1; t < threads && t * kBaseItemsPerThread < paths.size(); ++t) {
+      helpers.emplace_back(read);
+    }
+  } catch (const std::system_error&) {
+    // Fewer helpers only make this slower; the ones started and this thread do it all.
+  }
+  read();
+  for (std::thread& helper : helpers) helper.join();
+  return items;
+}
+
+// Seeds the new files of each chunk and sorts out which files need reading. The next
+// chunk's files are examined while this one's rows are looked up and seeded.
+Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::path>& files,
+                                     unsigned threads) {
   Classified classified{{}, std::vector<bool>(files.size(), false)};
+  const auto examine = [&](std::size_t start) {
+    const std::size_t end = std::min(files.size(), start + kSeedChunk);
+    return std::async(std::launch::async, base_items_for_paths,
+                      std::span(files).subspan(start, end - start), threads);
+  };
+  std::future<std::vector<Result<MediaItem>>> next;
+  if (!files.empty()) next = examine(0);
   for (std::size_t start = 0; start < files.size(); start += kSeedChunk) {
     const std::size_t end = std::min(files.size(), start + kSeedChunk);
+    std::vector<Result<MediaItem>> bases = next.get();
+    if (end < files.size()) next = examine(end);
+    std::vector<std::string_view> known;
+    for (const Result<MediaItem>& base : bases) {
+      if (base) known.push_back(base->file_path);
+    }
+    // A failed look-up is taken for no rows: the chunk is seeded and indexed in full.
+    const std::unordered_map<std::string, StoredFileState> stored =
+        read_stored_file_states(db, known).value_or(std::unordered_map<std::string, StoredFileState>());
     std::vector<MediaItem> seeds;
     for (std::size_t i = start; i < end; ++i) {
-      Result<MediaItem> base = base_media_item_for_path(files[i]);
+      Result<MediaItem>& base = bases[i - start];
       if (!base) {
         fmt::print(stderr, "sorvi: seed {}: {}\n", display_path(files[i]),
                    base.error().plain_text());
       } else {
-        const StoredRow stored = stored_row_state(db, *base);
-        classified.current[i] = stored == StoredRow::kCurrent;
-        if (stored == StoredRow::kMissing) seeds.push_back(std::move(*base));
+        const auto found = stored.find(base->file_path);
+        const StoredRow state = stored_row_state(
+            found == stored.end() ? std::nullopt : std::optional(found->second), *base);
+        classified.current[i] = state == StoredRow::kCurrent;
+        if (state == StoredRow::kMissing) seeds.push_back(std::move(*base));
       }
       if (!classified.current[i]) classified.to_read.push_back(files[i]);
     }
@@ -137,7 +187,7 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                                      std::string_view session_id, const ScanOptions& options) {
   const std::vector<fs::path> files = list_media_files(roots);
   const std::uint64_t total = files.size();
-  Result<Classified> classified = seed_and_classify(db, files);
+  Result<Classified> classified = seed_and_classify(db, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));
   (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
 

@@ -5,22 +5,20 @@
 namespace sorvi::scan {
 namespace {
 
-MediaItem row(std::optional<std::string> thumbnail, std::optional<std::int64_t> size,
-              std::optional<std::string> modified_at) {
-  MediaItem item;
-  item.thumbnail_path = std::move(thumbnail);
-  item.file_size = size;
-  item.modified_at = std::move(modified_at);
-  return item;
+StoredFileState row(std::optional<std::string> thumbnail, std::optional<std::int64_t> size,
+                    std::optional<std::string> modified_at) {
+  return StoredFileState{size, std::move(modified_at), std::move(thumbnail)};
 }
 
 TEST(RowFreshnessTest, CurrentOnlyWithTheThumbnailTheSameSizeAndNoLaterFileTime) {
   const std::string kThumb = "/t/L3AvYS5qcGc_512_o3.jpg";
   const std::string kTime = "2024-05-01T10:20:30+00:00";
-  const MediaItem file = row(std::nullopt, 100, kTime);
+  MediaItem file;
+  file.file_size = 100;
+  file.modified_at = kTime;
   const struct {
     const char* what;
-    MediaItem stored;
+    StoredFileState stored;
     bool current;
   } cases[] = {
       {"same size and time", row(kThumb, 100, kTime), true},
