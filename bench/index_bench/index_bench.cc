@@ -13,8 +13,8 @@
 //    again, against `find ROOT -printf '%s %T@\n'` over the same tree.
 // Each side reports its best of R rounds (default 3).
 
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -182,8 +182,8 @@ double vipsthumbnail_seconds(const fs::path& photos, const fs::path& out, unsign
   const int per_run = std::max(1, count / static_cast<int>(4 * cores));
   const auto start = Clock::now();
   run_or_die({"xargs", "-0", "-a", list.string(), "-P", std::to_string(cores), "-n",
-              std::to_string(per_run),
-              "vipsthumbnail", "--size", "512", "-o", (out / "%s_512.jpg[Q=75,strip]").string()});
+              std::to_string(per_run), "vipsthumbnail", "--size", "512", "-o",
+              (out / "%s_512.jpg[Q=75,strip]").string()});
   return seconds_since(start);
 }
 
@@ -237,8 +237,8 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     fs::remove_all(work / "catalogue");
     fs::remove_all(work / "thumbs");
-    ours = std::min(ours, scan_seconds(work / "photos", work / "catalogue" / "sorvi.db",
-                                       work / "thumbs"));
+    ours = std::min(
+        ours, scan_seconds(work / "photos", work / "catalogue" / "sorvi.db", work / "thumbs"));
     theirs = std::min(theirs, vipsthumbnail_seconds(work / "photos", work / "vips", cores));
   }
   const double peak_mb = peak_memory_mb();

@@ -24,7 +24,7 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
 
 Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
   if (!is_valid_utf8(path.native())) return fail("path is not valid UTF-8");
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail_errno(errno);
   MediaItem item;
   item.file_path = path.native();

@@ -51,9 +51,9 @@ ContentReaderPool::Slot ContentReaderPool::read(std::size_t index) const {
   Slot slot;
   try {
     Result<MediaItem> base = base_media_item_for_path(files_[index]);
-    slot.result = base ? Result<MediaItem>(read_media_content(std::move(*base), thumbs_dir_,
-                                                              video_tools_))
-                       : Result<MediaItem>(std::unexpected(std::move(base.error())));
+    slot.result =
+        base ? Result<MediaItem>(read_media_content(std::move(*base), thumbs_dir_, video_tools_))
+             : Result<MediaItem>(std::unexpected(std::move(base.error())));
   } catch (...) {
     slot.panic = std::current_exception();
   }

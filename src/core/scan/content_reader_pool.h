@@ -70,7 +70,7 @@ class ContentReaderPool {
   std::condition_variable may_start_;  // a worker may take the next file
   std::condition_variable finished_;   // a result arrived
   // Guarded by mutex_:
-  std::vector<Slot> ring_;             // result of file i at i % window_
+  std::vector<Slot> ring_;  // result of file i at i % window_
   std::vector<bool> ready_;
   std::size_t next_to_start_ = 0;
   std::size_t next_to_take_ = 0;

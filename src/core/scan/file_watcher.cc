@@ -162,8 +162,8 @@ class WatcherLoop {
 
 void start_file_watcher(std::shared_ptr<EventSink> events, db::SharedDb db, fs::path thumbs_dir,
                         WatcherOptions options) {
-  auto loop = std::make_shared<WatcherLoop>(std::move(events), std::move(db),
-                                            std::move(thumbs_dir), std::move(options));
+  auto loop = std::make_shared<WatcherLoop>(std::move(events), std::move(db), std::move(thumbs_dir),
+                                            std::move(options));
   spawn_detached([loop] {
     if (loop->start()) loop->run();
   });

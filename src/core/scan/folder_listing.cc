@@ -19,11 +19,13 @@ EntryType type_of(int dir_fd, const dirent& entry) {
   unsigned char type = entry.d_type;
   if (type == DT_UNKNOWN) {
     // Some file systems do not report types while listing; ask for the entry itself.
-    struct stat info{};
+    struct stat info {};
     if (::fstatat(dir_fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::kOther;
     type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
   }
-  return type == DT_DIR ? EntryType::kFolder : type == DT_REG ? EntryType::kFile : EntryType::kOther;
+  return type == DT_DIR   ? EntryType::kFolder
+         : type == DT_REG ? EntryType::kFile
+                          : EntryType::kOther;
 }
 
 }  // namespace

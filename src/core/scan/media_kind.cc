@@ -9,12 +9,12 @@ namespace sorvi::scan {
 namespace {
 
 constexpr auto kExtensions = std::to_array<std::pair<std::string_view, std::string_view>>({
-    {"jpg", kPhoto},  {"jpeg", kPhoto}, {"png", kPhoto},  {"gif", kPhoto},  {"webp", kPhoto},
-    {"tif", kPhoto},  {"tiff", kPhoto}, {"bmp", kPhoto},  {"heic", kPhoto}, {"heif", kPhoto},
-    {"cr2", kPhoto},  {"cr3", kPhoto},  {"nef", kPhoto},  {"arw", kPhoto},  {"dng", kPhoto},
-    {"rw2", kPhoto},  {"orf", kPhoto},  {"raf", kPhoto},  {"pef", kPhoto},  {"srw", kPhoto},
-    {"3fr", kPhoto},  {"mp4", kVideo},  {"mov", kVideo},  {"avi", kVideo},  {"mkv", kVideo},
-    {"m4v", kVideo},  {"3gp", kVideo},  {"mts", kVideo},  {"webm", kVideo}, {"m2ts", kVideo},
+    {"jpg", kPhoto}, {"jpeg", kPhoto}, {"png", kPhoto}, {"gif", kPhoto},  {"webp", kPhoto},
+    {"tif", kPhoto}, {"tiff", kPhoto}, {"bmp", kPhoto}, {"heic", kPhoto}, {"heif", kPhoto},
+    {"cr2", kPhoto}, {"cr3", kPhoto},  {"nef", kPhoto}, {"arw", kPhoto},  {"dng", kPhoto},
+    {"rw2", kPhoto}, {"orf", kPhoto},  {"raf", kPhoto}, {"pef", kPhoto},  {"srw", kPhoto},
+    {"3fr", kPhoto}, {"mp4", kVideo},  {"mov", kVideo}, {"avi", kVideo},  {"mkv", kVideo},
+    {"m4v", kVideo}, {"3gp", kVideo},  {"mts", kVideo}, {"webm", kVideo}, {"m2ts", kVideo},
 });
 
 }  // namespace

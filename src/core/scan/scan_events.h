@@ -49,11 +49,11 @@ struct JsonRecord<scan::ScanSeeded> {
 template <>
 struct JsonRecord<scan::ScanDone> {
   static constexpr std::string_view kName = "ScanDone";
-  static constexpr auto kFields = std::make_tuple(
-      field("sessionId", &scan::ScanDone::session_id),
-      field("discovered", &scan::ScanDone::discovered),
-      field("indexedOk", &scan::ScanDone::indexed_ok),
-      field("indexedFailed", &scan::ScanDone::indexed_failed));
+  static constexpr auto kFields =
+      std::make_tuple(field("sessionId", &scan::ScanDone::session_id),
+                      field("discovered", &scan::ScanDone::discovered),
+                      field("indexedOk", &scan::ScanDone::indexed_ok),
+                      field("indexedFailed", &scan::ScanDone::indexed_failed));
 };
 
 template <>

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <atomic>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -64,9 +64,9 @@ class ScanEnding {
     // Before the event, so that a front end reacting to it can start the next scan.
     flag_.reset();
     // An interface that stopped listening must not matter here.
-    (void)emit_json(*events_, kScanDoneEvent,
-                    ScanDone{session_id_, outcome.discovered, outcome.indexed_ok,
-                             outcome.indexed_failed});
+    (void)emit_json(
+        *events_, kScanDoneEvent,
+        ScanDone{session_id_, outcome.discovered, outcome.indexed_ok, outcome.indexed_failed});
   }
 
  private:
@@ -124,7 +124,8 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
     }
     // A failed look-up is taken for no rows: the chunk is seeded and indexed in full.
     const std::unordered_map<std::string, StoredFileState> stored =
-        read_stored_file_states(db, known).value_or(std::unordered_map<std::string, StoredFileState>());
+        read_stored_file_states(db, known).value_or(
+            std::unordered_map<std::string, StoredFileState>());
     std::vector<MediaItem> seeds;
     for (std::size_t i = start; i < end; ++i) {
       Result<MediaItem>& base = bases[i - start];

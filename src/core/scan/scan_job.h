@@ -70,7 +70,6 @@ void run_scan_thread(ScanJob job, const ScanOptions& options = {});
 // "sorvi: index {}: {}" to standard error and count as failed.
 Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
                                      const std::filesystem::path& thumbs_dir, EventSink& events,
-                                     std::string_view session_id,
-                                     const ScanOptions& options = {});
+                                     std::string_view session_id, const ScanOptions& options = {});
 
 }  // namespace sorvi::scan

@@ -15,8 +15,8 @@ namespace sorvi::scan {
 namespace {
 
 constexpr std::uint32_t kWatchedChanges = IN_CREATE | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB |
-                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK;
+                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                          IN_MOVE_SELF | IN_EXCL_UNLINK;
 
 }  // namespace
 

@@ -21,8 +21,8 @@ constexpr double kEndMargin = 0.04;
 
 Status require_utf8(const fs::path& path, std::string_view context) {
   if (is_valid_utf8(path.native())) return {};
-  return fail(error_with_context(
-      std::string(context), AppError::format("invalid UTF-8 in {}", display_path(path))));
+  return fail(error_with_context(std::string(context),
+                                 AppError::format("invalid UTF-8 in {}", display_path(path))));
 }
 
 Status create_folder(const fs::path& folder) {
@@ -69,8 +69,8 @@ Result<fs::path> extract_one_frame(const fs::path& video, const fs::path& output
                                    std::string_view failed_message) {
   std::vector<std::string> argv = {tools.ffmpeg, "-nostdin", "-y"};
   if (seek) argv.insert(argv.end(), {"-ss", *seek});
-  argv.insert(argv.end(), {"-i", file_operand(video), "-frames:v", "1", "-update", "1", "-q:v",
-                           "3", file_operand(output)});
+  argv.insert(argv.end(), {"-i", file_operand(video), "-frames:v", "1", "-update", "1", "-q:v", "3",
+                           file_operand(output)});
   const Result<ProgramRun> run = run_tool(std::move(argv), false, tools.frame_limit);
   if (Status ok = check_written(run, tools.frame_limit, failed_message); !ok) {
     return fail(std::move(ok.error()));
@@ -85,7 +85,8 @@ std::optional<double> pts_time_of(std::string_view line) {
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view rest = line.substr(at + kKey.size());
   std::size_t length = 0;
-  while (length < rest.size() && ((rest[length] >= '0' && rest[length] <= '9') || rest[length] == '.')) {
+  while (length < rest.size() &&
+         ((rest[length] >= '0' && rest[length] <= '9') || rest[length] == '.')) {
     ++length;
   }
   if (length == 0) return std::nullopt;
@@ -130,7 +131,8 @@ Result<fs::path> extract_frame_at(const fs::path& video, const fs::path& folder,
 }
 
 Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, const fs::path& folder,
-                                                     double every_seconds, const VideoTools& tools) {
+                                                     double every_seconds,
+                                                     const VideoTools& tools) {
   if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
   const std::string stem = frame_name_stem(video);
   const fs::path pattern = folder / (stem + "_%04d.jpg");
@@ -170,10 +172,9 @@ Result<std::vector<double>> detect_scene_changes(const fs::path& video, std::str
   }
   const std::string filter =
       fmt::format("select='gt(scene,{})',showinfo", plain_number_text(*level));
-  const Result<ProgramRun> run =
-      run_tool({tools.ffmpeg, "-nostdin", "-i", file_operand(video), "-filter:v", filter, "-f",
-                "null", "-"},
-               true, tools.whole_video_limit);
+  const Result<ProgramRun> run = run_tool(
+      {tools.ffmpeg, "-nostdin", "-i", file_operand(video), "-filter:v", filter, "-f", "null", "-"},
+      true, tools.whole_video_limit);
   if (!run) return fail(run.error());
   if (run->timed_out) return fail("ffmpeg timed out after {} s", tools.whole_video_limit.count());
 

@@ -58,14 +58,14 @@ Result<std::filesystem::path> extract_first_frame(const std::filesystem::path& v
 // asked for). The seek is clamped to [0, duration − 0.04 s] when the probe gives a
 // positive duration, so a time past the end takes the frame 40 ms before it.
 Result<std::filesystem::path> extract_frame_at(const std::filesystem::path& video,
-                                               const std::filesystem::path& folder,
-                                               double seconds, const VideoTools& tools = {});
+                                               const std::filesystem::path& folder, double seconds,
+                                               const VideoTools& tools = {});
 
 // Writes one frame every `every_seconds` as {stem}_0001.jpg, ... and lists every
 // filmstrip frame of this video in `folder`, earlier runs' included, sorted by name.
 Result<std::vector<std::filesystem::path>> export_video_filmstrip(
-    const std::filesystem::path& video, const std::filesystem::path& folder,
-    double every_seconds, const VideoTools& tools = {});
+    const std::filesystem::path& video, const std::filesystem::path& folder, double every_seconds,
+    const VideoTools& tools = {});
 
 // The times in seconds of the frames whose scene score exceeds `threshold`, in the
 // order ffmpeg reports them; empty when the tool failed (its exit code is not looked

@@ -34,7 +34,8 @@ class FileWatcherTest : public testing::CatalogTest {
 
   void add_root(const fs::path& root) { ASSERT_TRUE(db::add_library_root(db_, root.string())); }
 
-  std::unique_ptr<FileWatcher> start(std::chrono::milliseconds settle = std::chrono::milliseconds(300)) {
+  std::unique_ptr<FileWatcher> start(
+      std::chrono::milliseconds settle = std::chrono::milliseconds(300)) {
     return std::make_unique<FileWatcher>(events_, shared_, dir_ / "thumbs",
                                          WatcherOptions{.settle_time = settle});
   }
@@ -81,9 +82,8 @@ TEST_F(FileWatcherTest, RowsFollowFilesCreatedChangedRenamedAndDeleted) {
 
   testing::make_plain_jpeg(photo, "blue", "40x30");
   testing::set_file_time(photo, unix_now() + 100);
-  ASSERT_TRUE(testing::wait_until(*events_, [&](const std::vector<RecordedEvent>&) {
-    return row_of(db_, photo).width == 40;
-  }));
+  ASSERT_TRUE(testing::wait_until(
+      *events_, [&](const std::vector<RecordedEvent>&) { return row_of(db_, photo).width == 40; }));
   EXPECT_NE(row_of(db_, photo).file_hash, first.file_hash);
 
   const fs::path renamed = root_ / "b.jpg";

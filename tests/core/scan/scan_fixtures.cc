@@ -18,9 +18,9 @@ using sorvi::testing::run_ok;
 fs::path make_camera_jpeg(const fs::path& path) {
   fs::create_directories(path.parent_path());
   run_ok({kConvert, "-size", "64x48", "gradient:red-blue", path.string()});
-  run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation#=6", "-Make=Canon",
-          "-Model=EOS R6", "-DateTimeOriginal=2019:07:14 18:03:00", "-GPSLatitude=60.17",
-          "-GPSLatitudeRef=N", "-GPSLongitude=24.94", "-GPSLongitudeRef=E", path.string()});
+  run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation#=6", "-Make=Canon", "-Model=EOS R6",
+          "-DateTimeOriginal=2019:07:14 18:03:00", "-GPSLatitude=60.17", "-GPSLatitudeRef=N",
+          "-GPSLongitude=24.94", "-GPSLongitudeRef=E", path.string()});
   return path;
 }
 

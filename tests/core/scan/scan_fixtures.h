@@ -2,14 +2,14 @@
 // Fixtures for the scan tests: small media files made with the Debian tools, a
 // catalogue in a scratch folder, and waiting for events.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/recording_event_sink.h"
 #include "core/db/catalog_fixture.h"
@@ -20,8 +20,8 @@
 namespace sorvi::scan::testing {
 
 using sorvi::db::testing::CatalogTest;
-using sorvi::testing::ScratchDir;
 using sorvi::testing::read_file;
+using sorvi::testing::ScratchDir;
 using sorvi::testing::write_file;
 
 // A 64x48 JPEG stored sideways (EXIF orientation 6, so 48x64 upright) from a Canon

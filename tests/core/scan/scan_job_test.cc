@@ -32,8 +32,8 @@ Json payload(const RecordedEvent& event) {
 class ScanJobTest : public testing::CatalogTest {
  protected:
   ScanOutcome scan(std::vector<std::string> roots, unsigned workers = 3) {
-    const Result<ScanOutcome> outcome = run_library_scan(db_, roots, thumbs_, events_, "s1",
-                                                         ScanOptions{.workers = workers});
+    const Result<ScanOutcome> outcome =
+        run_library_scan(db_, roots, thumbs_, events_, "s1", ScanOptions{.workers = workers});
     EXPECT_TRUE(outcome) << outcome.error().full_text();
     return outcome.value_or(ScanOutcome{});
   }
@@ -42,7 +42,8 @@ class ScanJobTest : public testing::CatalogTest {
   std::vector<std::pair<std::string, Json>> take_events() {
     std::vector<std::pair<std::string, Json>> taken;
     const std::vector<RecordedEvent> all = events_.events();
-    for (std::size_t i = seen_; i < all.size(); ++i) taken.emplace_back(all[i].name, payload(all[i]));
+    for (std::size_t i = seen_; i < all.size(); ++i)
+      taken.emplace_back(all[i].name, payload(all[i]));
     seen_ = all.size();
     return taken;
   }
@@ -70,7 +71,8 @@ TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
   write_file(library_ / "notes.txt", "not media");
   fs::create_symlink(camera, library_ / "link.jpg");
   write_file(library_ / "bad\xff.jpg", "a name that is no text");
-  for (const fs::path& p : {camera, plain, screenshot, video}) testing::set_file_time(p, 1714558830);
+  for (const fs::path& p : {camera, plain, screenshot, video})
+    testing::set_file_time(p, 1714558830);
 
   const std::vector<std::string> roots = {library_.string()};
   const std::vector<fs::path> listed = list_media_files(roots);
@@ -150,8 +152,10 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   const std::string thumbnail_before = read_file(*changed_before.thumbnail_path);
   // Any write of a row, seeding included, would replace its sentinel name.
   sql("UPDATE media_items SET file_name = 'sentinel'");
-  sql(fmt::format("UPDATE media_items SET is_protected = 1 WHERE file_path = '{}'", changed.string()));
-  sql(fmt::format("UPDATE media_items SET capture_kind = 'document', modified_at = "
+  sql(fmt::format("UPDATE media_items SET is_protected = 1 WHERE file_path = '{}'",
+                  changed.string()));
+  sql(
+      fmt::format("UPDATE media_items SET capture_kind = 'document', modified_at = "
                   "datetime('now') WHERE file_path = '{}'",
                   edited.string()));
   testing::make_plain_jpeg(changed, "blue", "32x32");
@@ -207,8 +211,8 @@ TEST_F(ScanJobTest, ProgressAfterEveryEighthFileAndTheLast) {
 
 TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
   for (int i = 0; i < 12; ++i) {
-    testing::make_plain_jpeg(library_ / "p" / (std::to_string(i) + ".jpg"),
-                             i % 2 ? "red" : "blue", std::to_string(16 + i) + "x16");
+    testing::make_plain_jpeg(library_ / "p" / (std::to_string(i) + ".jpg"), i % 2 ? "red" : "blue",
+                             std::to_string(16 + i) + "x16");
   }
   testing::make_video(library_ / "v.mov");
   write_file(library_ / "broken.jpg", "not a picture");
@@ -248,7 +252,8 @@ TEST_F(ScanJobTest, AFailedSeedingChunkEndsTheScanWithZeroCounts) {
   for (int i = 0; i < 1001; ++i) write_file(library_ / (std::to_string(i) + ".jpg"), "");
   const std::vector<std::string> roots = {library_.string()};
   const fs::path second_chunk = list_media_files(roots)[1000];
-  sql(fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON media_items WHEN NEW.file_path = '{}' "
+  sql(
+      fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON media_items WHEN NEW.file_path = '{}' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                   second_chunk.string()));
   scan_running_flag().try_claim();
@@ -291,6 +296,29 @@ TEST_F(ScanJobTest, TheThreadClearsItsFlagAndReportsEveryEnding) {
     // Cleared before the event went out.
     EXPECT_FALSE(scan_running_flag().is_set());
   }
+}
+
+// A sink that fails like a panic on one event: stands in for any fault inside a scan.
+class ThrowingSink : public RecordingEventSink {
+ public:
+  Status emit(std::string_view event, std::string payload_json) override {
+    if (event == "scan-seeded") throw std::runtime_error("fault inside the scan");
+    return RecordingEventSink::emit(event, std::move(payload_json));
+  }
+};
+
+TEST_F(ScanJobTest, APanicInsideTheScanStillClearsTheFlagAndReportsTheEnd) {
+  testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  auto sink = std::make_shared<ThrowingSink>();
+  ScanJob scan_job = job();
+  scan_job.events = sink;
+  ASSERT_TRUE(scan_running_flag().try_claim());
+  EXPECT_THROW(run_scan_thread(std::move(scan_job)), std::runtime_error);
+  EXPECT_FALSE(scan_running_flag().is_set());
+  const std::vector<std::string> done = sink->payloads_of("scan-done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(Json::parse(done[0]),
+            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0})"));
 }
 
 }  // namespace

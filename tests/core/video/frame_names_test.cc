@@ -28,7 +28,8 @@ TEST(FrameNamesTest, LongPathsGetAHashedStemThatKeepsEveryNameWithinALimit) {
     }
   }
   // Different long paths keep different stems.
-  EXPECT_NE(frame_name_stem("/" + std::string(300, 'a')), frame_name_stem("/" + std::string(301, 'a')));
+  EXPECT_NE(frame_name_stem("/" + std::string(300, 'a')),
+            frame_name_stem("/" + std::string(301, 'a')));
 }
 
 TEST(FrameNamesTest, MillisecondsRoundHalfAwayFromZeroAndSaturate) {
@@ -38,10 +39,17 @@ TEST(FrameNamesTest, MillisecondsRoundHalfAwayFromZeroAndSaturate) {
     double seconds;
     std::int64_t millis;
   } cases[] = {
-      {1.5, 1500},      {12.0, 12000},   {-1.5, -1500},   {0.0005, 1},
-      {-0.0005, -1},    {0.0004, 0},     {10000, 10000000},
+      {1.5, 1500},
+      {12.0, 12000},
+      {-1.5, -1500},
+      {0.0005, 1},
+      {-0.0005, -1},
+      {0.0004, 0},
+      {10000, 10000000},
       {std::numeric_limits<double>::quiet_NaN(), 0},
-      {1e300, kMax},    {-1e300, kMin},  {std::numeric_limits<double>::infinity(), kMax},
+      {1e300, kMax},
+      {-1e300, kMin},
+      {std::numeric_limits<double>::infinity(), kMax},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -54,10 +62,10 @@ TEST(FrameNamesTest, FilmstripFramesMatchTheirOwnStemOnly) {
     const char* name;
     bool frame;
   } cases[] = {
-      {"abc_0001.jpg", true},       {"abc_10000.jpg", true},  {"abc_first.jpg", false},
-      {"abc_at_1500ms.jpg", false}, {"abc_001.jpg", false},   {"abc_0001.JPG", false},
-      {"abcd_0001.jpg", false},     {"abc_0001_0001.jpg", false},
-      {"abc_12a4.jpg", false},      {"xabc_0001.jpg", false},
+      {"abc_0001.jpg", true},       {"abc_10000.jpg", true},      {"abc_first.jpg", false},
+      {"abc_at_1500ms.jpg", false}, {"abc_001.jpg", false},       {"abc_0001.JPG", false},
+      {"abcd_0001.jpg", false},     {"abc_0001_0001.jpg", false}, {"abc_12a4.jpg", false},
+      {"xabc_0001.jpg", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,9 +32,25 @@ fs::path make_video(const fs::path& path, const std::string& seconds = "3") {
 
 // One second of red, then one second of blue: one scene change, at 1 s.
 fs::path make_two_scene_video(const fs::path& path) {
-  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-          "color=c=red:s=160x120:r=25:d=1", "-f", "lavfi", "-i", "color=c=blue:s=160x120:r=25:d=1",
-          "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-pix_fmt", "yuv420p",
+  run_ok({kFfmpeg,
+          "-nostdin",
+          "-v",
+          "error",
+          "-y",
+          "-f",
+          "lavfi",
+          "-i",
+          "color=c=red:s=160x120:r=25:d=1",
+          "-f",
+          "lavfi",
+          "-i",
+          "color=c=blue:s=160x120:r=25:d=1",
+          "-filter_complex",
+          "[0:v][1:v]concat=n=2:v=1[v]",
+          "-map",
+          "[v]",
+          "-pix_fmt",
+          "yuv420p",
           path.string()});
   return path;
 }
@@ -100,7 +116,8 @@ TEST_F(VideoToolTest, FilmstripListsThisVideosFramesOnlySortedByName) {
   std::vector<std::string> names;
   for (const fs::path& frame : *frames) names.push_back(frame.filename().string());
   std::vector<std::string> expected;
-  for (const char* n : {"_0001.jpg", "_0002.jpg", "_0003.jpg", "_0009.jpg"}) expected.push_back(stem + n);
+  for (const char* n : {"_0001.jpg", "_0002.jpg", "_0003.jpg", "_0009.jpg"})
+    expected.push_back(stem + n);
   EXPECT_EQ(names, expected);
   EXPECT_TRUE(media::read_image_info(frames->front()));
 }
@@ -138,7 +155,8 @@ TEST_F(VideoToolTest, ThresholdsThatAreNoNumberAreRefusedBeforeTheToolRuns) {
   const VideoTools missing{.ffmpeg = "sorvi-no-such-ffmpeg"};
   for (const char* threshold : {"abc", "0.3)',drawtext=text='x", "", "nan", "inf", "0.3 "}) {
     SCOPED_TRACE(threshold);
-    const Result<std::vector<double>> times = detect_scene_changes(dir_ / "v.mp4", threshold, missing);
+    const Result<std::vector<double>> times =
+        detect_scene_changes(dir_ / "v.mp4", threshold, missing);
     ASSERT_FALSE(times);
     EXPECT_TRUE(times.error().plain_text().starts_with("scene threshold is not a number: "))
         << times.error().plain_text();
