@@ -89,16 +89,17 @@ std::vector<Result<MediaItem>> base_items_for_paths(std::span<const fs::path> pa
   const auto read = [&] {
     for (std::size_t i; (i = next++) < paths.size();) items[i] = base_media_item_for_path(paths[i]);
   };
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned t = 1; t < threads && t * kBaseItemsPerThread < paths.size(); ++t) {
-      helpers.emplace_back(read);
+  {
+    std::vector<std::jthread> helpers;  // joined on every way out of this block
+    try {
+      for (unsigned t = 1; t < threads && t * kBaseItemsPerThread < paths.size(); ++t) {
+        helpers.emplace_back(read);
+      }
+    } catch (const std::system_error&) {
+      // Fewer helpers only make this slower; the ones started and this thread do it all.
     }
-  } catch (const std::system_error&) {
-    // Fewer helpers only make this slower; the ones started and this thread do it all.
+    read();
   }
-  read();
-  for (std::thread& helper : helpers) helper.join();
   return items;
 }
 
@@ -170,15 +171,14 @@ void run_scan_thread(ScanJob job, const ScanOptions& options) {
   ScanEnding ending(job.events, job.session_id);
   ScanOutcome outcome;
   Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
-  Result<ScanOutcome> scanned =
-      db ? run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id, options)
-         : Result<ScanOutcome>(std::unexpected(error_with_context(
-               fmt::format("open catalogue {}", display_path(job.catalogue_path)),
-               std::move(db.error()))));
-  if (scanned) {
+  if (!db) {
+    fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
+               display_path(job.catalogue_path), db.error().full_text());
+  } else if (Result<ScanOutcome> scanned = run_library_scan(*db, job.roots, job.thumbs_dir,
+                                                            *job.events, job.session_id, options)) {
     outcome = *scanned;
   } else {
-    fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().full_text());
+    fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
   }
   ending.finish(outcome);
 }

@@ -59,8 +59,9 @@ void start_scan_thread(ScanJob job);
 
 // The scan thread's body: opens a catalogue of its own at job.catalogue_path, runs
 // run_library_scan, clears scan_running_flag() and then emits "scan-done". When the
-// catalogue cannot be opened or the scan fails, it writes "sorvi: scan_roots: {}" with
-// the error to standard error and reports 0 for every count. The flag is cleared and
+// scan fails it writes "sorvi: scan_roots: {}" with the error to standard error, and
+// when the catalogue cannot be opened "sorvi: scan_roots: open catalogue {}: {}"; both
+// report 0 for every count. The flag is cleared and
 // "scan-done" (with zero counts) emitted also when a panic unwinds through it.
 void run_scan_thread(ScanJob job, const ScanOptions& options = {});
 
