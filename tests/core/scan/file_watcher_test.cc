@@ -107,7 +107,7 @@ TEST_F(FileWatcherTest, FoldersMovedInAreWatchedAndTheirFilesIndexed) {
   add_root(root_);
   const auto watcher = start();
   testing::ScratchDir outside;
-  const fs::path inside_before = testing::make_plain_jpeg(outside / "trip" / "x.jpg", "red");
+  testing::make_plain_jpeg(outside / "trip" / "x.jpg", "red");
   fs::rename(outside / "trip", root_ / "trip");
   const fs::path moved = root_ / "trip" / "x.jpg";
   ASSERT_TRUE(listed({root_ / "trip", moved}));
@@ -118,7 +118,6 @@ TEST_F(FileWatcherTest, FoldersMovedInAreWatchedAndTheirFilesIndexed) {
   const fs::path later = testing::make_plain_jpeg(root_ / "trip" / "deeper" / "y.jpg", "green");
   ASSERT_TRUE(listed({later}));
   EXPECT_TRUE(has_row(db_, later));
-  (void)inside_before;
 }
 
 TEST_F(FileWatcherTest, PausedFoldersAreLeftAlone) {
