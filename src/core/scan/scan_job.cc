@@ -75,9 +75,17 @@ class ScanEnding {
   const std::string session_id_;
 };
 
+// What the index loop does with each listed file.
+enum class Handling : std::uint8_t {
+  kSkip,    // its row is current
+  kRead,    // its content is read and its row written
+  kRepeat,  // listed before (roots that overlap): it fares as its first listing did
+};
+
 struct Classified {
-  std::vector<fs::path> to_read;  // files whose content is read, in list order
-  std::vector<bool> current;      // per listed file: its row is current, skip it
+  std::vector<fs::path> to_read;                               // the files to read, in list order
+  std::vector<Handling> handling;                              // per listed file
+  std::unordered_map<std::size_t, std::size_t> first_listing;  // of each kRepeat file
 };
 
 // The base records of a chunk of files. Each costs a stat, which on a rescan of
@@ -107,7 +115,10 @@ std::vector<Result<MediaItem>> base_items_for_paths(std::span<const fs::path> pa
 // chunk's files are examined while this one's rows are looked up and seeded.
 Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::path>& files,
                                      unsigned threads) {
-  Classified classified{{}, std::vector<bool>(files.size(), false)};
+  Classified classified{{}, std::vector<Handling>(files.size(), Handling::kRead), {}};
+  // Reading a file twice at once would only race with itself (its video frame and
+  // thumbnail are written under one name), so a repeat waits for its first listing.
+  std::unordered_map<std::string_view, std::size_t> read_before;
   const auto examine = [&](std::size_t start) {
     const std::size_t end = std::min(files.size(), start + kSeedChunk);
     return std::async(std::launch::async, base_items_for_paths,
@@ -137,10 +148,17 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
         const auto found = stored.find(base->file_path);
         const StoredRow state = stored_row_state(
             found == stored.end() ? std::nullopt : std::optional(found->second), *base);
-        classified.current[i] = state == StoredRow::kCurrent;
+        if (state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
         if (state == StoredRow::kMissing) seeds.push_back(std::move(*base));
       }
-      if (!classified.current[i]) classified.to_read.push_back(files[i]);
+      if (classified.handling[i] != Handling::kRead) continue;
+      const auto [first, is_first] = read_before.try_emplace(files[i].native(), i);
+      if (is_first) {
+        classified.to_read.push_back(files[i]);
+      } else {
+        classified.handling[i] = Handling::kRepeat;
+        classified.first_listing.emplace(i, first->second);
+      }
     }
     if (Status seeded = db::seed_media_rows(db, seeds); !seeded) {
       return fail(std::move(seeded.error()));
@@ -151,7 +169,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
 
 // The files handled since the last progress event, waiting for their rows' batch.
 struct PendingFile {
-  const fs::path* path;
+  std::size_t index;                // in the file list
   std::optional<AppError> failure;  // known before writing (the base record failed)
   bool writes_row = false;
 };
@@ -198,10 +216,13 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
   ScanOutcome outcome{.discovered = total};
   std::vector<PendingFile> pending;
   std::vector<MediaItem> rows;
+  // The outcomes of files listed again later, by their first listing.
+  std::unordered_map<std::size_t, std::optional<AppError>> repeated_outcomes;
+  for (const auto& [repeat, first] : classified->first_listing) repeated_outcomes[first];
   for (std::uint64_t done = 1; done <= total; ++done) {
     const fs::path& path = files[done - 1];
-    PendingFile& file = pending.emplace_back(PendingFile{&path, std::nullopt});
-    if (!classified->current[done - 1]) {
+    PendingFile& file = pending.emplace_back(PendingFile{done - 1, std::nullopt});
+    if (classified->handling[done - 1] == Handling::kRead) {
       Result<MediaItem> read = reader.next();
       if (read) {
         rows.push_back(std::move(*read));
@@ -217,8 +238,15 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
     for (PendingFile& handled : pending) {
       if (handled.writes_row && !*next_write) handled.failure = std::move(next_write->error());
       if (handled.writes_row) ++next_write;
+      // A first listing always comes before its repeats, in this batch or an earlier one.
+      if (classified->handling[handled.index] == Handling::kRepeat) {
+        handled.failure = repeated_outcomes.at(classified->first_listing.at(handled.index));
+      } else if (const auto first = repeated_outcomes.find(handled.index);
+                 first != repeated_outcomes.end()) {
+        first->second = handled.failure;
+      }
       if (handled.failure) {
-        fmt::print(stderr, "sorvi: index {}: {}\n", display_path(*handled.path),
+        fmt::print(stderr, "sorvi: index {}: {}\n", display_path(files[handled.index]),
                    handled.failure->plain_text());
         ++outcome.indexed_failed;
       } else {
