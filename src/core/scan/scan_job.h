@@ -13,7 +13,8 @@
 // thumbnail. The content of files is read on a pool of worker threads
 // (content_reader_pool.h) while this thread writes the rows in file order, committing
 // them in batches of at most eight, so that events, counts and rows are those of
-// indexing the files one at a time.
+// indexing the files one at a time. A file listed twice (roots that overlap) is read
+// once; its second listing counts as its first did.
 
 #include <cstdint>
 #include <filesystem>
