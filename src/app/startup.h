@@ -48,7 +48,8 @@ struct SetupServices {
   // TODO(S4): start_ai_prefetch of the on-device AI; nothing to prefetch until it lands.
   std::function<void(const AppHandle&, const std::filesystem::path& data_dir)> start_ai_prefetch =
       [](const AppHandle&, const std::filesystem::path&) {};
-  // TODO(S3): start_file_watcher of library indexing; no watcher until it lands.
+  // Starts the file watcher; the shell sets library indexing's (scan/file_watcher.h).
+  // None by default, so that tests of start-up watch nothing.
   std::function<void(const AppHandle&, db::SharedDb, const std::filesystem::path& thumbs_dir)>
       start_file_watcher = [](const AppHandle&, db::SharedDb, const std::filesystem::path&) {};
   // The launch update check's client; none runs when unset.

@@ -11,6 +11,7 @@
 #include "app/panic_hook.h"
 #include "app/startup.h"
 #include "config/app_context.h"
+#include "core/scan/file_watcher.h"
 #include "platform/data_dir.h"
 #include "platform/desktop_window.h"
 #include "platform/gtk_dialogs.h"
@@ -99,6 +100,10 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
   services.handle = handle;
   services.resolve_data_dir = [&] { return resolve_data_dir(options.data_dir, env); };
   services.make_update_check = launch_update_check(updater_options);
+  services.start_file_watcher = [](const AppHandle& app, db::SharedDb db,
+                                   const std::filesystem::path& thumbs_dir) {
+    scan::start_file_watcher(app.events, std::move(db), thumbs_dir);
+  };
   std::expected<app::RunningApp, app::SetupFailure> running = app::setup_app(services);
   if (!running) {
     if (running.error().already_running) return 1;

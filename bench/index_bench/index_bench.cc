@@ -1,0 +1,274 @@
+// index_bench: what the library scan costs, beside standard tools doing part of the
+// same work on the same files and the same cores.
+//
+//   index_bench [--photos N] [--cores C] [--files F] [--rounds R]
+//
+// 1. Full index: generates N 12-megapixel JPEGs with EXIF (ImageMagick's convert and
+//    exiftool; 16 distinct pictures copied round-robin, each copy with its own EXIF),
+//    scans them into a fresh catalogue with the real scan job, and prints files per
+//    second and the process's peak memory; then runs vipsthumbnail alone (512-pixel
+//    thumbnails) over the same files through `xargs -P C`. Both sides run on the same C
+//    cores (default: all this process may use); the page cache is warm for both.
+// 2. Rescan: a tree of F empty files (default 100,000) whose rows are current, scanned
+//    again, against `find ROOT -printf '%s %T@\n'` over the same tree.
+// Each side reports its best of R rounds (default 3).
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/event_sink.h"
+#include "base/job_flags.h"
+#include "core/db/catalog_db.h"
+#include "core/db/media_store.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/scan_job.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using sorvi::MediaItem;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs the program with standard output to `out` (or ours); its exit code.
+int run(const std::vector<std::string>& argv, const char* out = nullptr) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_TRUNC, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void run_or_die(const std::vector<std::string>& argv, const char* out = nullptr) {
+  if (run(argv, out) != 0) {
+    fmt::print(stderr, "index_bench: {} failed\n", argv.front());
+    std::exit(1);
+  }
+}
+
+// Runs `work(i)` for i in [0, count) on `threads` threads.
+template <class Work>
+void in_parallel(int count, unsigned threads, Work work) {
+  std::atomic<int> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (int i; (i = next++) < count;) work(i);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+}
+
+unsigned allowed_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+// Keeps this process and its children on the first `cores` CPUs it may use.
+void pin_to_cores(unsigned cores) {
+  cpu_set_t allowed, chosen;
+  CPU_ZERO(&allowed);
+  CPU_ZERO(&chosen);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  unsigned taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &chosen);
+      ++taken;
+    }
+  }
+  sched_setaffinity(0, sizeof chosen, &chosen);
+}
+
+// Peak resident memory of this process since start, in MB.
+double peak_memory_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+std::vector<fs::path> make_photos(const fs::path& folder, int count, unsigned threads) {
+  const int distinct = std::min(count, 16);
+  fs::create_directories(folder / "masters");
+  in_parallel(distinct, threads, [&](int i) {
+    // Plasma with grain compresses like a real photo (about 4 MB at quality 90).
+    run_or_die({"convert", "-seed", std::to_string(i + 1), "-size", "1000x750", "plasma:fractal",
+                "-resize", "4000x3000!", "-attenuate", "0.3", "+noise", "Gaussian", "-quality",
+                "90", (folder / "masters" / fmt::format("{}.jpg", i)).string()});
+  });
+  std::vector<fs::path> photos;
+  for (int i = 0; i < count; ++i) {
+    photos.push_back(folder / "photos" / fmt::format("photo_{:04}.jpg", i));
+    fs::create_directories(photos.back().parent_path());
+    fs::copy_file(folder / "masters" / fmt::format("{}.jpg", i % distinct), photos.back(),
+                  fs::copy_options::overwrite_existing);
+  }
+  in_parallel(count, threads, [&](int i) {
+    run_or_die({"exiftool", "-q", "-overwrite_original", "-Make=Canon", "-Model=EOS R6",
+                "-LensModel=RF24-105mm F4 L IS USM",
+                fmt::format("-DateTimeOriginal=2023:07:01 10:{:02}:{:02}", i / 60 % 60, i % 60),
+                "-ISO=400", "-FNumber=4", "-ExposureTime=1/250", "-FocalLength=50",
+                "-GPSLatitude=60.17", "-GPSLatitudeRef=N", "-GPSLongitude=24.94",
+                "-GPSLongitudeRef=E", photos[static_cast<std::size_t>(i)].string()});
+  });
+  fs::remove_all(folder / "masters");
+  return photos;
+}
+
+class CountingSink : public sorvi::EventSink {
+ public:
+  sorvi::Status emit(std::string_view, std::string) override {
+    ++events;
+    return {};
+  }
+  std::atomic<int> events{0};
+};
+
+// One run of the real scan job over `root` into the catalogue at `catalogue`; seconds.
+double scan_seconds(const fs::path& root, const fs::path& catalogue, const fs::path& thumbs) {
+  auto sink = std::make_shared<CountingSink>();
+  const auto start = Clock::now();
+  sorvi::scan_running_flag().try_claim();
+  sorvi::scan::run_scan_thread(
+      sorvi::scan::ScanJob{catalogue, thumbs, {root.string()}, "bench", sink});
+  return seconds_since(start);
+}
+
+double vipsthumbnail_seconds(const fs::path& photos, const fs::path& out, unsigned cores) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const fs::path list = out / "list";
+  int count = 0;
+  {
+    std::ofstream names(list);
+    for (const auto& entry : fs::directory_iterator(photos)) {
+      names << entry.path().string() << '\0';
+      ++count;
+    }
+  }
+  // About four runs per core: enough to keep every core busy to the end, few enough that
+  // vipsthumbnail's start-up hardly counts.
+  const int per_run = std::max(1, count / static_cast<int>(4 * cores));
+  const auto start = Clock::now();
+  run_or_die({"xargs", "-0", "-a", list.string(), "-P", std::to_string(cores), "-n",
+              std::to_string(per_run), "vipsthumbnail", "--size", "512", "-o",
+              (out / "%s_512.jpg[Q=75,strip]").string()});
+  return seconds_since(start);
+}
+
+// F empty files in folders of 1000, with current rows in the catalogue.
+void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int files) {
+  std::vector<MediaItem> rows;
+  for (int i = 0; i < files; ++i) {
+    const fs::path file = root / fmt::format("d{:03}", i / 1000) / fmt::format("f{:05}.jpg", i);
+    if (i % 1000 == 0) fs::create_directories(file.parent_path());
+    std::ofstream{file};
+    sorvi::Result<MediaItem> row = sorvi::scan::base_media_item_for_path(file);
+    if (!row) std::exit(4);
+    row->thumbnail_path = "/thumbs/" + std::to_string(i) + "_512_o3.jpg";
+    rows.push_back(std::move(*row));
+  }
+  sorvi::Result<sorvi::db::CatalogDb> db = sorvi::db::open_database(catalogue);
+  if (!db || !db->lock()->exec("BEGIN")) std::exit(5);
+  for (const MediaItem& row : rows) {
+    if (!sorvi::db::upsert_media_item(*db, row)) std::exit(6);
+  }
+  if (!db->lock()->exec("COMMIT")) std::exit(7);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int photos = 200, files = 100'000, rounds = 3;
+  unsigned cores = allowed_cores();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (flag == "--photos") photos = std::max(1, value);
+    if (flag == "--files") files = std::max(1, value);
+    if (flag == "--rounds") rounds = std::max(1, value);
+    if (flag == "--cores") cores = static_cast<unsigned>(std::max(1, value));
+  }
+  cores = std::min(cores, allowed_cores());
+  pin_to_cores(cores);
+
+  const fs::path work = fs::temp_directory_path() / fmt::format("sorvi-index-bench-{}", getpid());
+  fs::create_directories(work);
+  fmt::print("index_bench: {} cores; generating {} JPEGs of 4000x3000 with EXIF in {}\n", cores,
+             photos, work.string());
+  make_photos(work, photos, cores);
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(work / "photos")) bytes += entry.file_size();
+
+  // Warm the page cache and the libraries for both sides.
+  vipsthumbnail_seconds(work / "photos", work / "vips", cores);
+  double ours = 1e300, theirs = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    fs::remove_all(work / "catalogue");
+    fs::remove_all(work / "thumbs");
+    ours = std::min(
+        ours, scan_seconds(work / "photos", work / "catalogue" / "sorvi.db", work / "thumbs"));
+    theirs = std::min(theirs, vipsthumbnail_seconds(work / "photos", work / "vips", cores));
+  }
+  const double peak_mb = peak_memory_mb();
+  fmt::print("  photos: {}, mean size {:.1f} MB\n", photos, bytes / 1e6 / photos);
+  fmt::print("  full index, scan job ({} workers)     {:8.1f} files/s\n",
+             sorvi::scan::default_index_workers(), photos / ours);
+  fmt::print("  vipsthumbnail --size 512 (xargs -P {})  {:8.1f} files/s\n", cores, photos / theirs);
+  fmt::print("  ratio scan / vipsthumbnail             {:8.2f} (target at least 0.80)\n",
+             theirs / ours);
+  fmt::print("  peak memory of the scan                {:8.0f} MB (target under 600)\n", peak_mb);
+  fs::remove_all(work / "photos");
+  fs::remove_all(work / "thumbs");
+  fs::remove_all(work / "vips");
+
+  fmt::print("index_bench: a tree of {} files with current rows\n", files);
+  const fs::path tree = work / "tree";
+  const fs::path catalogue = work / "tree-catalogue" / "sorvi.db";
+  make_indexed_tree(tree, catalogue, files);
+  run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");  // warm
+  double rescan = 1e300, find = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    rescan = std::min(rescan, scan_seconds(tree, catalogue, work / "thumbs"));
+    const auto start = Clock::now();
+    run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");
+    find = std::min(find, seconds_since(start));
+  }
+  fmt::print("  rescan of unchanged files, scan job    {:8.3f} s\n", rescan);
+  fmt::print("  find -printf '%s %T@'                  {:8.3f} s\n", find);
+  fmt::print("  ratio scan / find                      {:8.2f} (target at most 3)\n",
+             rescan / find);
+  fs::remove_all(work);
+  return 0;
+}

@@ -1,0 +1,40 @@
+#include "core/scan/base_media_item.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "base/text.h"
+#include "base/time_text.h"
+#include "core/scan/media_kind.h"
+
+namespace sorvi::scan {
+namespace {
+
+// 10000-01-01T00:00:00Z: the first second that needs five digits of year.
+constexpr std::int64_t kFirstFiveDigitYear = 253402300800;
+
+}  // namespace
+
+std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
+  if (unix_seconds < 0) return std::nullopt;
+  if (unix_seconds >= kFirstFiveDigitYear) return std::string();
+  return rfc3339_utc(unix_seconds);
+}
+
+Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
+  if (!is_valid_utf8(path.native())) return fail("path is not valid UTF-8");
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail_errno(errno);
+  MediaItem item;
+  item.file_path = path.native();
+  item.file_name = path.filename().native();
+  item.file_size = static_cast<std::int64_t>(info.st_size);
+  item.media_type = std::string(media_kind_for_path(path).value_or(kPhoto));
+  item.modified_at = file_time_text(info.st_mtim.tv_sec);
+  item.captured_at = item.modified_at;
+  item.capture_kind = "camera";
+  return item;
+}
+
+}  // namespace sorvi::scan

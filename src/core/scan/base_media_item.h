@@ -1,0 +1,31 @@
+#pragma once
+// The base record of a media file: what the file system alone tells about it. The scan
+// seeds new rows with it, and indexing starts from it. Safe from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/app_error.h"
+#include "records/media_item.h"
+
+namespace sorvi::scan {
+
+// A file's modification time (whole seconds since 1970) as the catalogue keeps it:
+// RFC 3339 in UTC with "+00:00" (2024-05-01T10:20:30+00:00). None before 1970; the empty
+// text past the year 9999, which the form cannot hold.
+std::optional<std::string> file_time_text(std::int64_t unix_seconds);
+
+// Reads the file's metadata (links followed) and fills file_path and file_name (the
+// path's text and its last component's, or "" without one), file_size, media_type
+// (media_kind_for_path, "photo" when the extension has none), modified_at and, as a
+// stand-in until the photo's own capture time is read, captured_at (both the file
+// time text), and capture_kind "camera"; nothing else.
+//
+// Fails with the operating system's error, no context, when the metadata cannot be
+// read; and with "path is not valid UTF-8" for a path whose text would need
+// replacement characters, so that no row is ever keyed by a mangled path.
+Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path);
+
+}  // namespace sorvi::scan

@@ -1,0 +1,206 @@
+#include "core/scan/file_watcher.h"
+
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/panic.h"
+#include "base/text.h"
+#include "core/db/library_roots.h"
+#include "core/db/settings.h"
+#include "core/scan/media_indexer.h"
+#include "core/scan/media_kind.h"
+#include "core/scan/paused_roots.h"
+#include "core/scan/scan_events.h"
+#include "core/scan/tree_notifier.h"
+#include "core/scan/watch_signals.h"
+
+namespace sorvi::scan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The paths reported since the last batch, shared with the notifier's callback.
+struct PendingChanges {
+  std::mutex mutex;
+  std::set<fs::path> paths;  // guarded by mutex
+};
+
+// The mailbox request_library_rewatch() reaches: set once, by the first watcher.
+struct RewatchCell {
+  std::mutex mutex;
+  std::shared_ptr<WatchSignals> signals;  // guarded by mutex
+};
+
+RewatchCell& rewatch_cell() {
+  static RewatchCell cell;
+  return cell;
+}
+
+void offer_to_rewatch_cell(const std::shared_ptr<WatchSignals>& signals) {
+  RewatchCell& cell = rewatch_cell();
+  std::lock_guard lock(cell.mutex);
+  if (!cell.signals) cell.signals = signals;
+}
+
+}  // namespace
+
+// The watcher's state and its thread body. start() creates the notifier and watches
+// the roots; run() serves the mailbox until it is closed. Both on the watcher's thread.
+class WatcherLoop {
+ public:
+  WatcherLoop(std::shared_ptr<EventSink> events, db::SharedDb db, fs::path thumbs_dir,
+              WatcherOptions options)
+      : events_(std::move(events)),
+        db_(std::move(db)),
+        thumbs_dir_(std::move(thumbs_dir)),
+        options_(std::move(options)) {
+    offer_to_rewatch_cell(signals_);
+  }
+
+  const std::shared_ptr<WatchSignals>& signals() const { return signals_; }
+
+  // False when the notifier could not be created: the watcher ends silently then.
+  bool start() {
+    Result<std::unique_ptr<TreeNotifier>> notifier = TreeNotifier::create(
+        [pending = pending_, signals = signals_](Result<std::vector<fs::path>> changed) {
+          // An error (changes lost by the kernel) is dropped: nothing names the paths.
+          if (!changed) return;
+          {
+            std::lock_guard lock(pending->mutex);
+            pending->paths.insert(changed->begin(), changed->end());
+          }
+          signals->send_change();
+        });
+    if (!notifier) return false;
+    notifier_ = std::move(*notifier);
+    rewatch_roots();
+    return true;
+  }
+
+  void run() {
+    for (;;) {
+      switch (signals_->wait()) {
+        case WatchSignals::Message::kClosed:
+          return;
+        case WatchSignals::Message::kRewatch:
+          rewatch_roots();
+          continue;
+        case WatchSignals::Message::kChange:
+          break;
+      }
+      // One batch for the whole burst: every signal before and during the settle
+      // time is taken here; a re-watch request among them is served, not lost.
+      bool rewatch = signals_->take_all();
+      if (!signals_->sleep_for(options_.settle_time)) return;
+      rewatch = signals_->take_all() || rewatch;
+      if (rewatch) rewatch_roots();
+      const std::vector<std::string> batch = take_batch();
+      if (batch.empty()) continue;
+      index_batch(batch);
+      // An interface that stopped listening must not stop the watcher.
+      (void)emit_json(*events_, kLibraryFilesChangedEvent, LibraryFilesChanged{batch});
+    }
+  }
+
+ private:
+  void rewatch_roots() {
+    std::vector<std::string> roots;
+    if (auto catalog = db_->lock()) {
+      // A failed listing watches nothing new; the next request tries again.
+      roots = db::list_library_roots(**catalog).value_or(std::vector<std::string>());
+    }
+    for (const std::string& root : roots) {
+      std::error_code missing;
+      if (!fs::exists(root, missing)) continue;
+      // A root that cannot be watched is left out until the next request.
+      (void)notifier_->watch_tree(root);
+    }
+  }
+
+  std::vector<std::string> take_batch() {
+    std::set<fs::path> paths;
+    {
+      std::lock_guard lock(pending_->mutex);
+      paths.swap(pending_->paths);
+    }
+    std::vector<std::string> batch;
+    for (const fs::path& path : paths) batch.push_back(display_path(path));
+    return batch;
+  }
+
+  void index_batch(const std::vector<std::string>& batch) {
+    auto catalog = db_->lock();
+    // A poisoned catalogue indexes nothing; the batch is still reported.
+    if (!catalog) return;
+    const std::vector<std::string> paused = db::load_settings(**catalog).paused_library_roots;
+    for (const std::string& text : batch) {
+      const fs::path path(text);
+      std::error_code unreadable;
+      if (is_under_paused_root(paused, text) || !media_kind_for_path(path) ||
+          !fs::is_regular_file(path, unreadable)) {
+        continue;
+      }
+      // A file that cannot be indexed now is simply left as it is; its next change
+      // or the next scan tries again.
+      (void)index_media_file(**catalog, path, thumbs_dir_, options_.video_tools);
+    }
+  }
+
+  const std::shared_ptr<EventSink> events_;
+  const db::SharedDb db_;
+  const fs::path thumbs_dir_;
+  const WatcherOptions options_;
+  const std::shared_ptr<WatchSignals> signals_ = std::make_shared<WatchSignals>();
+  const std::shared_ptr<PendingChanges> pending_ = std::make_shared<PendingChanges>();
+  std::unique_ptr<TreeNotifier> notifier_;  // set by start()
+};
+
+void start_file_watcher(std::shared_ptr<EventSink> events, db::SharedDb db, fs::path thumbs_dir,
+                        WatcherOptions options) {
+  auto loop = std::make_shared<WatcherLoop>(std::move(events), std::move(db), std::move(thumbs_dir),
+                                            std::move(options));
+  spawn_detached([loop] {
+    if (loop->start()) loop->run();
+  });
+}
+
+void request_library_rewatch() {
+  RewatchCell& cell = rewatch_cell();
+  std::lock_guard lock(cell.mutex);
+  if (cell.signals) cell.signals->send_rewatch();
+}
+
+FileWatcher::FileWatcher(std::shared_ptr<EventSink> events, db::SharedDb db, fs::path thumbs_dir,
+                         WatcherOptions options)
+    : loop_(std::make_shared<WatcherLoop>(std::move(events), std::move(db), std::move(thumbs_dir),
+                                          std::move(options))) {
+  std::promise<bool> started;
+  std::future<bool> watching = started.get_future();
+  thread_ = std::thread([loop = loop_, started = std::move(started)]() mutable {
+    run_catching_panic([&] {
+      const bool ok = loop->start();
+      started.set_value(ok);
+      if (ok) loop->run();
+    });
+  });
+  // A panic during start leaves the promise unset; get() then throws broken_promise,
+  // which is no reason to leave the thread unjoined.
+  try {
+    watching.get();
+  } catch (const std::future_error&) {
+  }
+}
+
+FileWatcher::~FileWatcher() {
+  loop_->signals()->close();
+  thread_.join();
+}
+
+void FileWatcher::request_rewatch() { loop_->signals()->send_rewatch(); }
+
+}  // namespace sorvi::scan

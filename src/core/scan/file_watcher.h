@@ -1,0 +1,69 @@
+#pragma once
+// The file watcher: keeps the catalogue current while the application runs.
+//
+// It watches every library root recursively (tree_notifier.h), collects the paths that
+// change, waits for a burst of changes to settle (2.2 s after the first signal), and
+// then, holding the SharedDb lock for the whole batch, indexes each changed path that
+// is an existing regular media file (index_media_file) unless it lies under a paused
+// root (paused_roots.h). Then it emits "library-files-changed" with every path of the
+// batch, indexed or not. Files of other kinds (the XMP sidecars the application writes
+// beside photos, for one) are listed but never indexed. Deleted files keep their rows.
+//
+// Re-watch requests make it read the library roots again and watch those that exist;
+// a request that arrives while a burst settles is kept and served after it. Roots
+// removed from the library stay watched.
+//
+// When the notifier cannot be created the watcher ends silently and nothing is
+// watched.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "base/event_sink.h"
+#include "core/db/catalog_db.h"
+#include "core/video/video_tool.h"
+
+namespace sorvi::scan {
+
+struct WatcherOptions {
+  // How long a burst of changes may go on before its batch is indexed.
+  std::chrono::milliseconds settle_time{2200};
+  video::VideoTools video_tools;
+};
+
+// Starts the watcher on a detached thread for the life of the process (the setup hook,
+// when file_watcher_enabled is set). The first watcher started in a process also
+// becomes the one request_library_rewatch() reaches. Returns at once; the roots are
+// read and watched on the new thread.
+void start_file_watcher(std::shared_ptr<EventSink> events, db::SharedDb db,
+                        std::filesystem::path thumbs_dir, WatcherOptions options = {});
+
+// Asks the watcher to read the library roots again and watch them (add_library_folder,
+// after storing a root). Does nothing when no watcher was started; a watcher that has
+// ended ignores it. Safe from any thread; never blocks for long.
+void request_library_rewatch();
+
+class WatcherLoop;
+
+// A watcher that ends with its owner: the same watcher on a thread this object joins.
+// The constructor returns once the roots are watched (or the notifier failed).
+// request_rewatch() is safe from any thread; the rest one thread at a time.
+class FileWatcher {
+ public:
+  FileWatcher(std::shared_ptr<EventSink> events, db::SharedDb db, std::filesystem::path thumbs_dir,
+              WatcherOptions options = {});
+  FileWatcher(const FileWatcher&) = delete;
+  FileWatcher& operator=(const FileWatcher&) = delete;
+  // Stops the watcher, after the batch it may be indexing.
+  ~FileWatcher();
+
+  void request_rewatch();
+
+ private:
+  std::shared_ptr<WatcherLoop> loop_;
+  std::thread thread_;
+};
+
+}  // namespace sorvi::scan

@@ -1,0 +1,32 @@
+#include "core/scan/media_indexer.h"
+
+#include <optional>
+
+#include "core/db/media_store.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/media_reading.h"
+#include "core/scan/row_freshness.h"
+
+namespace sorvi::scan {
+
+StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {
+  if (!stored) return StoredRow::kMissing;
+  return row_is_current(*stored, file) ? StoredRow::kCurrent : StoredRow::kStale;
+}
+
+Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,
+                        const std::filesystem::path& thumbs_dir, const video::VideoTools& tools) {
+  Result<MediaItem> base = base_media_item_for_path(path);
+  if (!base) return fail(std::move(base.error()));
+  // A failed look-up is taken for no row: the file is indexed in full.
+  const std::optional<StoredFileState> stored =
+      read_stored_file_state(db, base->file_path).value_or(std::nullopt);
+  if (stored_row_state(stored, *base) == StoredRow::kCurrent) return {};
+  const MediaItem item = read_media_content(std::move(*base), thumbs_dir, tools);
+  if (Result<std::int64_t> written = db::upsert_media_item(db, item); !written) {
+    return fail(std::move(written.error()));
+  }
+  return {};
+}
+
+}  // namespace sorvi::scan

@@ -1,0 +1,45 @@
+#pragma once
+// Indexing one media file into the catalogue: the library scan, the file watcher, the
+// incremental_scan_paths command and the undo of an archive all go through here.
+//
+// The function takes no lock beyond the CatalogDb lock each catalogue call takes; the
+// caller decides the rest (the watcher and the commands hold the SharedDb lock around
+// it). It does slow work (reading, decoding, the video tool) while the caller's locks
+// are held. Two callers indexing the same path both write through the upsert keyed by
+// file_path; the later write wins. Safe from any thread.
+
+#include <filesystem>
+#include <optional>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "core/scan/stored_file_state.h"
+#include "core/video/video_tool.h"
+#include "records/media_item.h"
+
+namespace sorvi::scan {
+
+// What the catalogue holds for a file, measured against the file's base record.
+enum class StoredRow {
+  kMissing,  // no row (or the look-up failed)
+  kCurrent,  // a row that still describes the file (row_freshness.h)
+  kStale,    // a row of an earlier version of the file, or one never fully indexed
+};
+
+// What the catalogue holds for the file, given what it remembers of the file's path
+// (none when there is no row or the look-up failed).
+StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file);
+
+// Indexes the file at `path` (a path whose text is its row's key):
+// 1. builds its base record (base_media_item_for_path);
+// 2. returns at once when its row is current: nothing is read or written;
+// 3. otherwise reads its content (read_media_content) and writes the row with
+//    upsert_media_item, which keeps the user's protection flag and every stored value
+//    that indexing does not know.
+// Fails with the base record's error (nothing written) or the upsert's, no context
+// added. Failures of single metadata steps only leave their fields empty.
+Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,
+                        const std::filesystem::path& thumbs_dir,
+                        const video::VideoTools& tools = {});
+
+}  // namespace sorvi::scan

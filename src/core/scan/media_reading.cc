@@ -1,0 +1,88 @@
+#include "core/scan/media_reading.h"
+
+#include "base/text.h"
+#include "core/media/blur_score.h"
+#include "core/media/capture_kind.h"
+#include "core/media/derivative_cache.h"
+#include "core/media/difference_hash.h"
+#include "core/media/image_info.h"
+#include "core/media/photo_reading.h"
+#include "core/media/picture_decoder.h"
+#include "core/scan/media_kind.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using media::kThumbnailSize;
+
+constexpr std::string_view kVideoFramesDir = "video_frames";
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
+// Writes the thumbnail of `picture` (decoded from `source`) over any earlier one; its
+// path text, or none when it could not be written.
+std::optional<std::string> fresh_thumbnail(const media::Picture& picture, const fs::path& source,
+                                           const fs::path& thumbs_dir) {
+  const fs::path thumbnail = media::derivative_cache_path(source, thumbs_dir, kThumbnailSize);
+  if (!media::save_derivative(picture, thumbnail, thumbs_dir, kThumbnailSize)) return std::nullopt;
+  return display_path(thumbnail);
+}
+
+void read_photo_content(MediaItem& item, const fs::path& path, const fs::path& thumbs_dir) {
+  media::PhotoReading reading = media::read_photo(path, kThumbnailSize);
+  item.file_hash = std::move(reading.file_hash);
+  std::optional<std::int64_t> width, height;
+  if (reading.picture) {
+    width = reading.picture->width();
+    height = reading.picture->height();
+    item.width = static_cast<std::int32_t>(*width);
+    item.height = static_cast<std::int32_t>(*height);
+  }
+  media::apply_exif(item, reading.exif);
+  item.capture_kind = std::string(media::classify_capture_kind(
+      view_of(reading.exif.software), width, height, view_of(item.camera_model)));
+  media::apply_xmp_place(item, reading.place.city, reading.place.country);
+  if (!reading.picture) return;
+  item.thumbnail_path = fresh_thumbnail(*reading.picture, path, thumbs_dir);
+  item.phash = media::dhash_hex(*reading.picture);
+  item.blur_score = media::blur_score(*reading.picture);
+}
+
+void read_video_content(MediaItem& item, const fs::path& path, const fs::path& thumbs_dir,
+                        const video::VideoTools& tools) {
+  item.duration_secs = video::probe_video_duration(path, tools);
+  const Result<fs::path> frame =
+      video::extract_first_frame(path, thumbs_dir / kVideoFramesDir, tools);
+  if (!frame) return;
+  if (const Result<media::ImageInfo> info = media::read_image_info(*frame)) {
+    item.width = static_cast<std::int32_t>(info->width);
+    item.height = static_cast<std::int32_t>(info->height);
+    item.capture_kind = std::string(media::classify_capture_kind(
+        view_of(info->exif.software), info->width, info->height, view_of(item.camera_model)));
+  }
+  // ffmpeg's frames carry no orientation, so the frame as stored serves both the
+  // thumbnail and the hash, from one decode.
+  const Result<media::Picture> picture = media::decode_image_as_stored(*frame, kThumbnailSize);
+  if (!picture) return;
+  item.thumbnail_path = fresh_thumbnail(*picture, *frame, thumbs_dir);
+  item.phash = media::dhash_hex(*picture);
+}
+
+}  // namespace
+
+MediaItem read_media_content(MediaItem base, const fs::path& thumbs_dir,
+                             const video::VideoTools& tools) {
+  const fs::path path = base.file_path;
+  if (base.media_type == kVideo) {
+    read_video_content(base, path, thumbs_dir, tools);
+  } else {
+    read_photo_content(base, path, thumbs_dir);
+  }
+  return base;
+}
+
+}  // namespace sorvi::scan

@@ -1,0 +1,32 @@
+#pragma once
+// What indexing learns from a media file's content, without the catalogue: the heavy,
+// parallel part of indexing one file. Safe from any thread; several files may be read
+// at once.
+//
+// Photos (and files whose extension has no kind): content hash, EXIF (its capture time
+// replaces the provisional one; other fields fill only empty ones), XMP city and
+// country, capture kind from the software text, the decoded size and the camera model;
+// then, when the picture decodes, its upright size, the 512-pixel thumbnail, the
+// difference hash and the blur score. The file is read from disk once.
+//
+// Videos: the duration from ffprobe; the first frame, written into "video_frames" under
+// the thumbnails folder, gives the size, the capture kind, the 512-pixel thumbnail and
+// the difference hash.
+//
+// Every step that fails leaves its fields as they were; nothing here fails as a whole.
+// The thumbnail is always written afresh: a file read here is new or changed, and a
+// thumbnail kept from an earlier file at the same path would show the old picture.
+
+#include <filesystem>
+
+#include "core/video/video_tool.h"
+#include "records/media_item.h"
+
+namespace sorvi::scan {
+
+// `base` is the file's base record (base_media_item_for_path); its file_path names the
+// file. Returns the record with everything found filled in.
+MediaItem read_media_content(MediaItem base, const std::filesystem::path& thumbs_dir,
+                             const video::VideoTools& tools = {});
+
+}  // namespace sorvi::scan

@@ -1,0 +1,43 @@
+#include "core/scan/row_batch.h"
+
+#include "core/db/media_store.h"
+
+namespace sorvi::scan {
+namespace {
+
+std::vector<Status> write_one_by_one(db::CatalogDb& db, std::span<const MediaItem> rows) {
+  std::vector<Status> statuses;
+  for (const MediaItem& row : rows) {
+    Result<std::int64_t> written = db::upsert_media_item(db, row);
+    statuses.push_back(written ? Status() : Status(std::unexpected(std::move(written.error()))));
+  }
+  return statuses;
+}
+
+bool write_in_one_transaction(db::CatalogDb& db, std::span<const MediaItem> rows) {
+  if (!db.lock()->exec("BEGIN DEFERRED")) return false;
+  bool written = true;
+  for (const MediaItem& row : rows) {
+    if (!db::upsert_media_item(db, row)) {
+      written = false;
+      break;
+    }
+  }
+  auto connection = db.lock();
+  if (written && connection->exec("COMMIT")) return true;
+  // SQLite may have ended the transaction itself (a full disk, for one); the rollback's
+  // own failure changes nothing, the rows are written again one by one.
+  if (connection->in_transaction()) (void)connection->exec("ROLLBACK");
+  return false;
+}
+
+}  // namespace
+
+std::vector<Status> write_rows(db::CatalogDb& db, std::span<const MediaItem> rows) {
+  if (rows.size() > 1 && write_in_one_transaction(db, rows)) {
+    return std::vector<Status>(rows.size());
+  }
+  return write_one_by_one(db, rows);
+}
+
+}  // namespace sorvi::scan

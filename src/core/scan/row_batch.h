@@ -1,0 +1,22 @@
+#pragma once
+// Writing indexed rows a few at a time in one transaction, with the outcome each row
+// would have had on its own: when any write of a batch fails, the batch is rolled back
+// and its rows are written one by one, so one bad row never costs the others theirs.
+// Internal to the scan.
+//
+// The transaction spans several catalogue calls, so `db` must be used by nobody else
+// while a batch is written (the scan's private catalogue). One thread at a time.
+
+#include <span>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "records/media_item.h"
+
+namespace sorvi::scan {
+
+// Upserts every record (upsert_media_item); the status of each, in order.
+std::vector<Status> write_rows(db::CatalogDb& db, std::span<const MediaItem> rows);
+
+}  // namespace sorvi::scan

@@ -1,0 +1,33 @@
+#include "core/scan/row_freshness.h"
+
+#include <optional>
+#include <string>
+
+#include "base/time_text.h"
+
+namespace sorvi::scan {
+namespace {
+
+// The time of a hand edit's stamp, or none when the text is no such stamp.
+std::optional<std::int64_t> hand_edit_time(std::string_view stamp) {
+  constexpr std::size_t kStampLength = 19;  // 2024-05-01 10:20:30
+  if (stamp.size() != kStampLength || stamp[10] != ' ') return std::nullopt;
+  return parse_rfc3339(std::string(stamp) + "Z");
+}
+
+bool same_file_time(std::string_view stored, std::string_view file) {
+  if (stored == file) return true;
+  const std::optional<std::int64_t> edited = hand_edit_time(stored);
+  const std::optional<std::int64_t> written = parse_rfc3339(file);
+  return edited && written && *written <= *edited;
+}
+
+}  // namespace
+
+bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
+  return stored.thumbnail_path && stored.thumbnail_path->ends_with(kCurrentThumbnailSuffix) &&
+         stored.file_size && stored.file_size == file.file_size && stored.modified_at &&
+         file.modified_at && same_file_time(*stored.modified_at, *file.modified_at);
+}
+
+}  // namespace sorvi::scan

@@ -1,0 +1,24 @@
+#pragma once
+// Whether a stored media row still describes the file on disk, so that indexing may
+// skip the file without reading it. Pure; safe from any thread.
+//
+// The row is current when it carries the 512-pixel thumbnail (a name ending in
+// "_512_o3.jpg"), its file_size equals the file's, and its modified_at is either the
+// file's time text byte for byte, or the stamp a hand edit left there (the database's
+// "YYYY-MM-DD HH:MM:SS" in UTC) with the file's time not later than that stamp: editing
+// a row's tags or capture kind is no change of the file, while a file written after the
+// edit is.
+
+#include <string_view>
+
+#include "core/scan/stored_file_state.h"
+#include "records/media_item.h"
+
+namespace sorvi::scan {
+
+inline constexpr std::string_view kCurrentThumbnailSuffix = "_512_o3.jpg";
+
+// `stored` is what the catalogue's row holds, `file` the base record just read from disk.
+bool row_is_current(const StoredFileState& stored, const MediaItem& file);
+
+}  // namespace sorvi::scan

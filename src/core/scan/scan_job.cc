@@ -1,0 +1,271 @@
+#include "core/scan/scan_job.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "base/job_flags.h"
+#include "base/panic.h"
+#include "base/text.h"
+#include "core/db/media_store.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/library_walker.h"
+#include "core/scan/media_indexer.h"
+#include "core/scan/row_batch.h"
+#include "core/scan/scan_events.h"
+#include "core/scan/stored_file_state.h"
+#include "records/library_records.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// At most this many rows per seeding transaction, so other connections can write
+// between chunks.
+constexpr std::size_t kSeedChunk = 1000;
+// "scan-progress" goes out after every kProgressEvery-th file; rows are committed
+// before each, so the front end finds every file it was told about.
+constexpr std::uint64_t kProgressEvery = 8;
+constexpr double kMinElapsedSeconds = 0.001;
+// Below this many files per thread, starting a thread costs more than it saves.
+constexpr std::size_t kBaseItemsPerThread = 64;
+
+// Clears the scan-running flag and then sends "scan-done", once: with the outcome when
+// the thread finishes, with zero counts when a panic unwinds past it.
+class ScanEnding {
+ public:
+  ScanEnding(std::shared_ptr<EventSink> events, std::string session_id)
+      : flag_(std::in_place, scan_running_flag()),
+        events_(std::move(events)),
+        session_id_(std::move(session_id)) {}
+  ScanEnding(const ScanEnding&) = delete;
+  ScanEnding& operator=(const ScanEnding&) = delete;
+
+  ~ScanEnding() {
+    if (!flag_) return;
+    try {
+      finish({});
+    } catch (...) {
+      // Already unwinding from a panic, which the thread's boundary reports.
+    }
+  }
+
+  void finish(const ScanOutcome& outcome) {
+    // Before the event, so that a front end reacting to it can start the next scan.
+    flag_.reset();
+    // An interface that stopped listening must not matter here.
+    (void)emit_json(
+        *events_, kScanDoneEvent,
+        ScanDone{session_id_, outcome.discovered, outcome.indexed_ok, outcome.indexed_failed});
+  }
+
+ private:
+  std::optional<JobFlagRelease> flag_;
+  const std::shared_ptr<EventSink> events_;
+  const std::string session_id_;
+};
+
+// What the index loop does with each listed file.
+enum class Handling : std::uint8_t {
+  kSkip,    // its row is current
+  kRead,    // its content is read and its row written
+  kRepeat,  // listed before (roots that overlap): it fares as its first listing did
+};
+
+struct Classified {
+  std::vector<fs::path> to_read;                               // the files to read, in list order
+  std::vector<Handling> handling;                              // per listed file
+  std::unordered_map<std::size_t, std::size_t> first_listing;  // of each kRepeat file
+};
+
+// The base records of a chunk of files. Each costs a stat, which on a rescan of
+// unchanged files is half the work, so they are read on several threads.
+std::vector<Result<MediaItem>> base_items_for_paths(std::span<const fs::path> paths,
+                                                    unsigned threads) {
+  std::vector<Result<MediaItem>> items(paths.size(), fail("not read"));
+  std::atomic<std::size_t> next{0};
+  const auto read = [&] {
+    for (std::size_t i; (i = next++) < paths.size();) items[i] = base_media_item_for_path(paths[i]);
+  };
+  {
+    std::vector<std::jthread> helpers;  // joined on every way out of this block
+    try {
+      for (unsigned t = 1; t < threads && t * kBaseItemsPerThread < paths.size(); ++t) {
+        helpers.emplace_back(read);
+      }
+    } catch (const std::system_error&) {
+      // Fewer helpers only make this slower; the ones started and this thread do it all.
+    }
+    read();
+  }
+  return items;
+}
+
+// Seeds the new files of each chunk and sorts out which files need reading. The next
+// chunk's files are examined while this one's rows are looked up and seeded.
+Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::path>& files,
+                                     unsigned threads) {
+  Classified classified{{}, std::vector<Handling>(files.size(), Handling::kRead), {}};
+  // Reading a file twice at once would only race with itself (its video frame and
+  // thumbnail are written under one name), so a repeat waits for its first listing.
+  std::unordered_map<std::string_view, std::size_t> read_before;
+  const auto examine = [&](std::size_t start) {
+    const std::size_t end = std::min(files.size(), start + kSeedChunk);
+    return std::async(std::launch::async, base_items_for_paths,
+                      std::span(files).subspan(start, end - start), threads);
+  };
+  std::future<std::vector<Result<MediaItem>>> next;
+  if (!files.empty()) next = examine(0);
+  for (std::size_t start = 0; start < files.size(); start += kSeedChunk) {
+    const std::size_t end = std::min(files.size(), start + kSeedChunk);
+    std::vector<Result<MediaItem>> bases = next.get();
+    if (end < files.size()) next = examine(end);
+    std::vector<std::string_view> known;
+    for (const Result<MediaItem>& base : bases) {
+      if (base) known.push_back(base->file_path);
+    }
+    // A failed look-up is taken for no rows: the chunk is seeded and indexed in full.
+    const std::unordered_map<std::string, StoredFileState> stored =
+        read_stored_file_states(db, known).value_or(
+            std::unordered_map<std::string, StoredFileState>());
+    std::vector<MediaItem> seeds;
+    for (std::size_t i = start; i < end; ++i) {
+      Result<MediaItem>& base = bases[i - start];
+      if (!base) {
+        fmt::print(stderr, "sorvi: seed {}: {}\n", display_path(files[i]),
+                   base.error().plain_text());
+      } else {
+        const auto found = stored.find(base->file_path);
+        const StoredRow state = stored_row_state(
+            found == stored.end() ? std::nullopt : std::optional(found->second), *base);
+        if (state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
+        if (state == StoredRow::kMissing) seeds.push_back(std::move(*base));
+      }
+      if (classified.handling[i] != Handling::kRead) continue;
+      const auto [first, is_first] = read_before.try_emplace(files[i].native(), i);
+      if (is_first) {
+        classified.to_read.push_back(files[i]);
+      } else {
+        classified.handling[i] = Handling::kRepeat;
+        classified.first_listing.emplace(i, first->second);
+      }
+    }
+    if (Status seeded = db::seed_media_rows(db, seeds); !seeded) {
+      return fail(std::move(seeded.error()));
+    }
+  }
+  return classified;
+}
+
+// The files handled since the last progress event, waiting for their rows' batch.
+struct PendingFile {
+  std::size_t index;                // in the file list
+  std::optional<AppError> failure;  // known before writing (the base record failed)
+  bool writes_row = false;
+};
+
+}  // namespace
+
+void start_scan_thread(ScanJob job) {
+  try {
+    spawn_detached([job = std::move(job)]() mutable { run_scan_thread(std::move(job)); });
+  } catch (...) {
+    scan_running_flag().clear();
+    throw;
+  }
+}
+
+void run_scan_thread(ScanJob job, const ScanOptions& options) {
+  ScanEnding ending(job.events, job.session_id);
+  ScanOutcome outcome;
+  Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
+  if (!db) {
+    fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
+               display_path(job.catalogue_path), db.error().full_text());
+  } else if (Result<ScanOutcome> scanned = run_library_scan(*db, job.roots, job.thumbs_dir,
+                                                            *job.events, job.session_id, options)) {
+    outcome = *scanned;
+  } else {
+    fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
+  }
+  ending.finish(outcome);
+}
+
+Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
+                                     const fs::path& thumbs_dir, EventSink& events,
+                                     std::string_view session_id, const ScanOptions& options) {
+  const std::vector<fs::path> files = list_media_files(roots);
+  const std::uint64_t total = files.size();
+  Result<Classified> classified = seed_and_classify(db, files, options.workers);
+  if (!classified) return fail(std::move(classified.error()));
+  (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
+
+  const Clock::time_point started = Clock::now();
+  ContentReaderPool reader(std::move(classified->to_read), thumbs_dir,
+                           {.workers = options.workers, .video_tools = options.video_tools});
+  ScanOutcome outcome{.discovered = total};
+  std::vector<PendingFile> pending;
+  std::vector<MediaItem> rows;
+  // The outcomes of files listed again later, by their first listing.
+  std::unordered_map<std::size_t, std::optional<AppError>> repeated_outcomes;
+  for (const auto& [repeat, first] : classified->first_listing) repeated_outcomes[first];
+  for (std::uint64_t done = 1; done <= total; ++done) {
+    const fs::path& path = files[done - 1];
+    PendingFile& file = pending.emplace_back(PendingFile{done - 1, std::nullopt});
+    if (classified->handling[done - 1] == Handling::kRead) {
+      Result<MediaItem> read = reader.next();
+      if (read) {
+        rows.push_back(std::move(*read));
+        file.writes_row = true;
+      } else {
+        file.failure = std::move(read.error());
+      }
+    }
+    if (done % kProgressEvery != 0 && done != total) continue;
+
+    std::vector<Status> written = write_rows(db, rows);
+    auto next_write = written.begin();
+    for (PendingFile& handled : pending) {
+      if (handled.writes_row && !*next_write) handled.failure = std::move(next_write->error());
+      if (handled.writes_row) ++next_write;
+      // A first listing always comes before its repeats, in this batch or an earlier one.
+      if (classified->handling[handled.index] == Handling::kRepeat) {
+        handled.failure = repeated_outcomes.at(classified->first_listing.at(handled.index));
+      } else if (const auto first = repeated_outcomes.find(handled.index);
+                 first != repeated_outcomes.end()) {
+        first->second = handled.failure;
+      }
+      if (handled.failure) {
+        fmt::print(stderr, "sorvi: index {}: {}\n", display_path(files[handled.index]),
+                   handled.failure->plain_text());
+        ++outcome.indexed_failed;
+      } else {
+        ++outcome.indexed_ok;
+      }
+    }
+    pending.clear();
+    rows.clear();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    (void)emit_json(events, kScanProgressEvent,
+                    ScanProgress{.session_id = std::string(session_id),
+                                 .phase = "index",
+                                 .done = done,
+                                 .total = total,
+                                 .current_path = display_path(path),
+                                 .items_per_sec = static_cast<double>(done) /
+                                                  std::max(elapsed, kMinElapsedSeconds)});
+  }
+  return outcome;
+}
+
+}  // namespace sorvi::scan

@@ -1,0 +1,63 @@
+#include "core/scan/stored_file_state.h"
+
+#include <fmt/format.h>
+
+namespace sorvi::scan {
+namespace {
+
+constexpr std::string_view kColumns = "file_path, file_size, modified_at, thumbnail_path";
+
+// The current row's state, columns as in kColumns.
+Result<StoredFileState> state_of_row(const db::Statement& row) {
+  Result<std::optional<std::int64_t>> size = row.column_optional_int(1);
+  if (!size) return fail(std::move(size.error()));
+  Result<std::optional<std::string>> modified_at = row.column_optional_text(2);
+  if (!modified_at) return fail(std::move(modified_at.error()));
+  Result<std::optional<std::string>> thumbnail = row.column_optional_text(3);
+  if (!thumbnail) return fail(std::move(thumbnail.error()));
+  return StoredFileState{*size, std::move(*modified_at), std::move(*thumbnail)};
+}
+
+}  // namespace
+
+Result<std::optional<StoredFileState>> read_stored_file_state(db::CatalogDb& db,
+                                                              std::string_view file_path) {
+  const std::string_view paths[] = {file_path};
+  Result<std::unordered_map<std::string, StoredFileState>> states =
+      read_stored_file_states(db, paths);
+  if (!states) return fail(std::move(states.error()));
+  if (states->empty()) return std::optional<StoredFileState>();
+  return std::move(states->begin()->second);
+}
+
+Result<std::unordered_map<std::string, StoredFileState>> read_stored_file_states(
+    db::CatalogDb& db, std::span<const std::string_view> file_paths) {
+  std::unordered_map<std::string, StoredFileState> states;
+  if (file_paths.empty()) return states;
+  std::string placeholders = "?";
+  for (std::size_t i = 1; i < file_paths.size(); ++i) placeholders += ",?";
+  const std::string sql =
+      fmt::format("SELECT {} FROM media_items WHERE file_path IN ({})", kColumns, placeholders);
+  auto connection = db.lock();
+  // A single path's statement is the same text every time; longer lists vary.
+  Result<db::Statement> statement =
+      file_paths.size() == 1 ? connection->prepare_cached(sql) : connection->prepare(sql);
+  if (!statement) return fail(std::move(statement.error()));
+  for (std::size_t i = 0; i < file_paths.size(); ++i) {
+    if (Status bound = statement->bind_text(static_cast<int>(i + 1), file_paths[i]); !bound) {
+      return fail(std::move(bound.error()));
+    }
+  }
+  for (;;) {
+    Result<bool> row = statement->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return states;
+    Result<std::string> path = statement->column_text(0);
+    if (!path) return fail(std::move(path.error()));
+    Result<StoredFileState> state = state_of_row(*statement);
+    if (!state) return fail(std::move(state.error()));
+    states.insert_or_assign(std::move(*path), std::move(*state));
+  }
+}
+
+}  // namespace sorvi::scan

@@ -1,0 +1,36 @@
+#pragma once
+// What the catalogue remembers of a file for the unchanged test: three columns found by
+// the file_path index. A rescan asks this for every file, so it reads no more than the
+// test needs (the whole row costs several times as much), a chunk of paths at a time.
+//
+// Each function takes the CatalogDb's lock for its statement. Safe from any thread.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+
+namespace sorvi::scan {
+
+struct StoredFileState {
+  std::optional<std::int64_t> file_size;
+  std::optional<std::string> modified_at;
+  std::optional<std::string> thumbnail_path;
+};
+
+// The row's state, or none when no row has exactly that file_path. Fails with the
+// database's error.
+Result<std::optional<StoredFileState>> read_stored_file_state(db::CatalogDb& db,
+                                                              std::string_view file_path);
+
+// The states of the rows of the given paths (at most kMaxBoundParameters), by path;
+// paths without a row are left out. One statement; fails with the database's error.
+Result<std::unordered_map<std::string, StoredFileState>> read_stored_file_states(
+    db::CatalogDb& db, std::span<const std::string_view> file_paths);
+
+}  // namespace sorvi::scan

@@ -1,0 +1,72 @@
+#pragma once
+// TreeNotifier: a small recursive file-system change notifier over Linux inotify.
+//
+// inotify watches one folder at a time, so watching a tree means watching every folder
+// in it and every folder that appears later. A folder that is created or moved into a
+// watched folder is watched at once, and the paths of everything already inside it are
+// reported too: what was written there before its watch existed would be missed
+// otherwise. Links inside a tree are not followed (a watched root that is a link is).
+//
+// Reported: creation, writes, attribute changes (a touched time included), deletion
+// and both ends of a rename, of files and folders. Not reported: reads and opens, so
+// that reading a file never makes it "changed". A folder renamed inside the tree keeps
+// being watched and is reported under its new path.
+//
+// The callback runs on the notifier's own thread, once per burst read from the kernel,
+// with the paths of that burst (repeats possible), or with an error when the kernel's
+// queue overflowed and changes were lost. It must not call back into the notifier's
+// destructor.
+//
+// watch_tree() is safe from any thread; the destructor stops and joins the thread.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/media/file_bytes.h"
+
+namespace sorvi::scan {
+
+class TreeNotifier {
+ public:
+  using Callback = std::function<void(Result<std::vector<std::filesystem::path>>)>;
+
+  // Fails with the operating system's error when inotify or the thread cannot start.
+  static Result<std::unique_ptr<TreeNotifier>> create(Callback callback);
+
+  TreeNotifier(const TreeNotifier&) = delete;
+  TreeNotifier& operator=(const TreeNotifier&) = delete;
+  ~TreeNotifier();
+
+  // Watches `root` and every folder below it. Fails with the operating system's error
+  // when the root itself cannot be watched; folders below that cannot be are passed
+  // over. Watching a root again is harmless.
+  Status watch_tree(const std::filesystem::path& root);
+
+ private:
+  TreeNotifier(media::FileDescriptor inotify_fd, media::FileDescriptor stop_fd, Callback callback);
+
+  // Adds watches for `folder` and below; the paths of entries found below are added
+  // to `found` when it is not null.
+  Status add_watches(const std::string& folder, bool is_root,
+                     std::vector<std::filesystem::path>* found);
+  void run();
+  void handle_events(const char* buffer, std::size_t length);
+
+  const media::FileDescriptor inotify_fd_;
+  const media::FileDescriptor stop_fd_;  // an eventfd: written once to stop the thread
+  const Callback callback_;
+
+  std::mutex mutex_;
+  std::unordered_map<int, std::string> folders_;  // guarded by mutex_: watch → folder path
+
+  std::thread thread_;
+};
+
+}  // namespace sorvi::scan

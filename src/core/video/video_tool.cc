@@ -1,0 +1,194 @@
+#include "core/video/video_tool.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "base/number_text.h"
+#include "base/text.h"
+#include "core/video/child_process.h"
+#include "core/video/frame_names.h"
+
+namespace sorvi::video {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The last 40 ms of a video often hold no decodable frame.
+constexpr double kEndMargin = 0.04;
+
+Status require_utf8(const fs::path& path, std::string_view context) {
+  if (is_valid_utf8(path.native())) return {};
+  return fail(error_with_context(std::string(context),
+                                 AppError::format("invalid UTF-8 in {}", display_path(path))));
+}
+
+Status create_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(AppError::from_error_code(error));
+  return {};
+}
+
+// The tool's operand for a file: its own protocol prefix and the absolute path, so the
+// text is never read as a URL or an option.
+std::string file_operand(const fs::path& path) {
+  std::error_code ignored;  // absolute() fails only without a working directory
+  const fs::path whole = fs::absolute(path, ignored);
+  return "file:" + (whole.empty() ? path : whole).native();
+}
+
+// ffmpeg's image muxer reads "%" in an output name as a frame-number pattern.
+std::string escape_percent(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '%') escaped += '%';
+    escaped += c;
+  }
+  return escaped;
+}
+
+Result<ProgramRun> run_tool(std::vector<std::string> argv, bool capture,
+                            std::chrono::seconds limit) {
+  return run_program(argv, ProgramOptions{.capture_output = capture, .time_limit = limit});
+}
+
+// A finished ffmpeg run that writes files: the run, or why it did not succeed.
+Status check_written(const Result<ProgramRun>& run, std::chrono::seconds limit,
+                     std::string_view failed_message) {
+  if (!run) return fail(run.error());
+  if (run->timed_out) return fail("ffmpeg timed out after {} s", limit.count());
+  if (run->exit_code != 0) return fail(AppError(std::string(failed_message)));
+  return {};
+}
+
+Result<fs::path> extract_one_frame(const fs::path& video, const fs::path& output,
+                                   std::optional<std::string> seek, const VideoTools& tools,
+                                   std::string_view failed_message) {
+  std::vector<std::string> argv = {tools.ffmpeg, "-nostdin", "-y"};
+  if (seek) argv.insert(argv.end(), {"-ss", *seek});
+  argv.insert(argv.end(), {"-i", file_operand(video), "-frames:v", "1", "-update", "1", "-q:v", "3",
+                           file_operand(output)});
+  const Result<ProgramRun> run = run_tool(std::move(argv), false, tools.frame_limit);
+  if (Status ok = check_written(run, tools.frame_limit, failed_message); !ok) {
+    return fail(std::move(ok.error()));
+  }
+  return output;
+}
+
+// The number right after the first "pts_time:" of a line, while digits or "." follow.
+std::optional<double> pts_time_of(std::string_view line) {
+  constexpr std::string_view kKey = "pts_time:";
+  const std::size_t at = line.find(kKey);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(at + kKey.size());
+  std::size_t length = 0;
+  while (length < rest.size() &&
+         ((rest[length] >= '0' && rest[length] <= '9') || rest[length] == '.')) {
+    ++length;
+  }
+  if (length == 0) return std::nullopt;
+  return parse_decimal(rest.substr(0, length));
+}
+
+}  // namespace
+
+std::optional<double> probe_video_duration(const fs::path& video, const VideoTools& tools) {
+  if (!is_valid_utf8(video.native())) return std::nullopt;
+  const Result<ProgramRun> run =
+      run_tool({tools.ffprobe, "-v", "error", "-show_entries", "format=duration", "-of",
+                "default=noprint_wrappers=1:nokey=1", file_operand(video)},
+               true, tools.probe_limit);
+  if (!run || run->timed_out || run->exit_code != 0) return std::nullopt;
+  return parse_decimal(trim(lossy_utf8(run->out)));
+}
+
+Result<fs::path> extract_first_frame(const fs::path& video, const fs::path& folder,
+                                     const VideoTools& tools) {
+  if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
+  const fs::path output = folder / (frame_name_stem(video) + "_first.jpg");
+  if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
+  if (Status ok = require_utf8(output, "out"); !ok) return fail(std::move(ok.error()));
+  return extract_one_frame(video, output, std::nullopt, tools, "ffmpeg first frame failed");
+}
+
+Result<fs::path> extract_frame_at(const fs::path& video, const fs::path& folder, double seconds,
+                                  const VideoTools& tools) {
+  if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
+  const fs::path output =
+      folder / fmt::format("{}_at_{}ms.jpg", frame_name_stem(video), frame_time_millis(seconds));
+  if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
+  double seek = seconds > 0 ? seconds : 0;  // NaN compares false and seeks to 0
+  if (const std::optional<double> duration = probe_video_duration(video, tools);
+      duration && *duration > 0) {
+    seek = std::min(seek, std::max(*duration - kEndMargin, 0.0));
+  }
+  if (Status ok = require_utf8(output, "out"); !ok) return fail(std::move(ok.error()));
+  return extract_one_frame(video, output, fmt::format("{:.3f}", seek), tools,
+                           "ffmpeg frame-at-time failed");
+}
+
+Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, const fs::path& folder,
+                                                     double every_seconds,
+                                                     const VideoTools& tools) {
+  if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
+  const std::string stem = frame_name_stem(video);
+  const fs::path pattern = folder / (stem + "_%04d.jpg");
+  if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
+  const std::string filter = "fps=1/" + plain_number_text(every_seconds);
+  if (Status ok = require_utf8(pattern, "pattern"); !ok) return fail(std::move(ok.error()));
+  std::error_code ignored;  // as in file_operand
+  fs::path absolute_folder = fs::absolute(folder, ignored);
+  if (absolute_folder.empty()) absolute_folder = folder;
+  const std::string pattern_operand =
+      "file:" + escape_percent(absolute_folder.native()) + "/" + stem + "_%04d.jpg";
+  const Result<ProgramRun> run =
+      run_tool({tools.ffmpeg, "-nostdin", "-y", "-i", file_operand(video), "-vf", filter, "-q:v",
+                "3", pattern_operand},
+               false, tools.whole_video_limit);
+  if (Status ok = check_written(run, tools.whole_video_limit, "ffmpeg failed"); !ok) {
+    return fail(std::move(ok.error()));
+  }
+
+  std::vector<fs::path> frames;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_filmstrip_frame_of(it->path().filename().native(), stem)) frames.push_back(it->path());
+  }
+  if (error) return fail(AppError::from_error_code(error));
+  std::sort(frames.begin(), frames.end(),
+            [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+  return frames;
+}
+
+Result<std::vector<double>> detect_scene_changes(const fs::path& video, std::string_view threshold,
+                                                 const VideoTools& tools) {
+  if (Status ok = require_utf8(video, "path utf8"); !ok) return fail(std::move(ok.error()));
+  const std::optional<double> level = parse_decimal(threshold);
+  if (!level || !std::isfinite(*level)) {
+    return fail("scene threshold is not a number: {}", debug_quote(threshold));
+  }
+  const std::string filter =
+      fmt::format("select='gt(scene,{})',showinfo", plain_number_text(*level));
+  const Result<ProgramRun> run = run_tool(
+      {tools.ffmpeg, "-nostdin", "-i", file_operand(video), "-filter:v", filter, "-f", "null", "-"},
+      true, tools.whole_video_limit);
+  if (!run) return fail(run.error());
+  if (run->timed_out) return fail("ffmpeg timed out after {} s", tools.whole_video_limit.count());
+
+  std::vector<double> times;
+  const std::string text = lossy_utf8(run->err);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (const std::optional<double> time = pts_time_of(line)) times.push_back(*time);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return times;
+}
+
+}  // namespace sorvi::video

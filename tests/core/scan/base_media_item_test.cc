@@ -1,0 +1,70 @@
+#include "core/scan/base_media_item.h"
+
+#include <gtest/gtest.h>
+
+#include "core/scan/scan_fixtures.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+using testing::write_file;
+
+TEST(FileTimeTextTest, WholeSecondsInUtcWithANumericOffset) {
+  const struct {
+    std::int64_t seconds;
+    std::optional<std::string> text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00+00:00"},
+      {1714558830, "2024-05-01T10:20:30+00:00"},
+      {253402300799, "9999-12-31T23:59:59+00:00"},
+      {253402300800, ""},  // no four-digit year left
+      {-1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(file_time_text(c.seconds), c.text);
+  }
+}
+
+TEST(BaseMediaItemTest, FillsWhatTheFileSystemTells) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    const char* type;
+  } cases[] = {{"IMG_1.JPG", "photo"}, {"clip.mov", "video"}, {"notes.txt", "photo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "sub" / c.name;
+    write_file(path, "12345");
+    testing::set_file_time(path, 1714558830);
+    const Result<MediaItem> item = base_media_item_for_path(path);
+    ASSERT_TRUE(item) << item.error().full_text();
+    MediaItem expected;
+    expected.file_path = path.string();
+    expected.file_name = c.name;
+    expected.file_size = 5;
+    expected.media_type = c.type;
+    expected.captured_at = "2024-05-01T10:20:30+00:00";
+    expected.modified_at = "2024-05-01T10:20:30+00:00";
+    expected.capture_kind = "camera";
+    EXPECT_EQ(*item, expected);
+  }
+}
+
+TEST(BaseMediaItemTest, FailsForMissingFilesAndPathsThatAreNoText) {
+  ScratchDir dir;
+  const Result<MediaItem> missing = base_media_item_for_path(dir / "gone.jpg");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().plain_text(), "No such file or directory (os error 2)");
+
+  const fs::path mangled = dir / "bad\xff.jpg";
+  write_file(mangled, "x");
+  const Result<MediaItem> item = base_media_item_for_path(mangled);
+  ASSERT_FALSE(item);
+  EXPECT_EQ(item.error().plain_text(), "path is not valid UTF-8");
+}
+
+}  // namespace
+}  // namespace sorvi::scan

@@ -1,0 +1,174 @@
+#include "core/scan/file_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/time_text.h"
+#include "core/db/library_roots.h"
+#include "core/db/settings.h"
+#include "core/scan/scan_fixtures.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::has_row;
+using testing::row_of;
+using testing::write_file;
+
+// The watcher works on its own catalogue handle beside the test's connection, as the
+// commands' handle does beside a scan.
+class FileWatcherTest : public testing::CatalogTest {
+ protected:
+  FileWatcherTest() {
+    Result<db::CatalogDb> shared = db::open_database(dir_ / "sorvi.db");
+    if (!shared) throw std::runtime_error(shared.error().full_text());
+    shared_ = db::make_shared_db(std::move(*shared));
+    fs::create_directories(root_);
+  }
+
+  void add_root(const fs::path& root) { ASSERT_TRUE(db::add_library_root(db_, root.string())); }
+
+  std::unique_ptr<FileWatcher> start(
+      std::chrono::milliseconds settle = std::chrono::milliseconds(300)) {
+    return std::make_unique<FileWatcher>(events_, shared_, dir_ / "thumbs",
+                                         WatcherOptions{.settle_time = settle});
+  }
+
+  // Every path listed by the "library-files-changed" events so far, and how many
+  // events there were.
+  std::set<std::string> changed_paths(std::size_t* event_count = nullptr) const {
+    std::set<std::string> paths;
+    std::size_t count = 0;
+    for (const std::string& text : events_->payloads_of("library-files-changed")) {
+      ++count;
+      const Json payload = Json::parse(text);
+      EXPECT_EQ(payload.size(), 1u) << text;
+      for (const Json& p : payload["paths"]) paths.insert(p.get<std::string>());
+    }
+    if (event_count) *event_count = count;
+    return paths;
+  }
+
+  // Waits until the events have listed every one of `paths`.
+  bool listed(std::initializer_list<fs::path> paths) {
+    return testing::wait_until(*events_, [&](const std::vector<RecordedEvent>&) {
+      const std::set<std::string> seen = changed_paths();
+      return std::all_of(paths.begin(), paths.end(),
+                         [&](const fs::path& p) { return seen.contains(p.string()); });
+    });
+  }
+
+  const fs::path root_ = dir_ / "library";
+  db::SharedDb shared_;
+  std::shared_ptr<RecordingEventSink> events_ = std::make_shared<RecordingEventSink>();
+};
+
+TEST_F(FileWatcherTest, RowsFollowFilesCreatedChangedRenamedAndDeleted) {
+  add_root(root_);
+  const auto watcher = start();
+
+  const fs::path photo = testing::make_plain_jpeg(root_ / "a.jpg", "red");
+  write_file(root_ / "a.xmp", "<x:xmpmeta/>");
+  ASSERT_TRUE(listed({photo, root_ / "a.xmp"}));
+  const MediaItem first = row_of(db_, photo);
+  EXPECT_TRUE(first.thumbnail_path);
+  EXPECT_FALSE(has_row(db_, root_ / "a.xmp"));  // listed, never indexed
+
+  testing::make_plain_jpeg(photo, "blue", "40x30");
+  testing::set_file_time(photo, unix_now() + 100);
+  ASSERT_TRUE(testing::wait_until(
+      *events_, [&](const std::vector<RecordedEvent>&) { return row_of(db_, photo).width == 40; }));
+  EXPECT_NE(row_of(db_, photo).file_hash, first.file_hash);
+
+  const fs::path renamed = root_ / "b.jpg";
+  fs::rename(photo, renamed);
+  ASSERT_TRUE(listed({renamed}));
+  EXPECT_TRUE(has_row(db_, renamed));
+  EXPECT_TRUE(has_row(db_, photo));  // the old row stays
+
+  fs::remove(renamed);
+  std::size_t before = 0;
+  changed_paths(&before);
+  ASSERT_TRUE(testing::wait_until(*events_, [&](const std::vector<RecordedEvent>&) {
+    std::size_t now = 0;
+    changed_paths(&now);
+    return now > before;
+  }));
+  EXPECT_TRUE(has_row(db_, renamed));  // deleted files keep their rows
+}
+
+TEST_F(FileWatcherTest, FoldersMovedInAreWatchedAndTheirFilesIndexed) {
+  add_root(root_);
+  const auto watcher = start();
+  testing::ScratchDir outside;
+  testing::make_plain_jpeg(outside / "trip" / "x.jpg", "red");
+  fs::rename(outside / "trip", root_ / "trip");
+  const fs::path moved = root_ / "trip" / "x.jpg";
+  ASSERT_TRUE(listed({root_ / "trip", moved}));
+  EXPECT_TRUE(has_row(db_, moved));
+  EXPECT_FALSE(has_row(db_, root_ / "trip"));
+
+  // Files written later into the new folder are seen too.
+  const fs::path later = testing::make_plain_jpeg(root_ / "trip" / "deeper" / "y.jpg", "green");
+  ASSERT_TRUE(listed({later}));
+  EXPECT_TRUE(has_row(db_, later));
+}
+
+TEST_F(FileWatcherTest, PausedFoldersAreLeftAlone) {
+  add_root(root_);
+  db::AppSettings settings = db::default_settings();
+  settings.paused_library_roots = {" " + (root_ / "trip").string() + " "};
+  ASSERT_TRUE(db::store_settings(db_, settings));
+  const auto watcher = start();
+
+  const fs::path paused = testing::make_plain_jpeg(root_ / "trip" / "a.jpg", "red");
+  const fs::path sibling = testing::make_plain_jpeg(root_ / "trip2" / "b.jpg", "red");
+  ASSERT_TRUE(listed({paused, sibling}));
+  EXPECT_FALSE(has_row(db_, paused));
+  EXPECT_TRUE(has_row(db_, sibling));
+}
+
+TEST_F(FileWatcherTest, ABurstOfChangesIsOneBatch) {
+  add_root(root_);
+  const auto watcher = start(std::chrono::milliseconds(1500));
+  std::vector<fs::path> files;
+  for (int i = 0; i < 20; ++i) {
+    files.push_back(root_ / (std::to_string(i) + ".jpg"));
+    write_file(files.back(), "");
+  }
+  ASSERT_TRUE(listed({files.front(), files.back()}));
+  std::size_t events = 0;
+  EXPECT_EQ(changed_paths(&events).size(), 20u);
+  EXPECT_EQ(events, 1u);
+}
+
+TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
+  const fs::path second = dir_ / "second";
+  fs::create_directories(second);
+  add_root(root_);
+  const auto watcher = start(std::chrono::milliseconds(1500));
+
+  // Not a root yet: unseen.
+  write_file(second / "early.jpg", "");
+  // A change starts a settle; the request arrives during it and must not be lost.
+  write_file(root_ / "a.jpg", "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  add_root(second);
+  request_library_rewatch();  // this test's watcher is the process's first
+  ASSERT_TRUE(listed({root_ / "a.jpg"}));
+
+  const fs::path late = second / "late.jpg";
+  write_file(late, "");
+  ASSERT_TRUE(listed({late}));
+  EXPECT_TRUE(has_row(db_, late));
+  EXPECT_FALSE(changed_paths().contains((second / "early.jpg").string()));
+}
+
+}  // namespace
+}  // namespace sorvi::scan

@@ -1,0 +1,173 @@
+#include "core/scan/media_indexer.h"
+
+#include <gtest/gtest.h>
+
+#include "base/time_text.h"
+#include "core/db/media_store.h"
+#include "core/media/derivative_cache.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/scan_fixtures.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::row_of;
+using testing::write_file;
+
+class MediaIndexerTest : public testing::CatalogTest {
+ protected:
+  Status index(const fs::path& path, const video::VideoTools& tools = {}) {
+    return index_media_file(db_, path, thumbs_, tools);
+  }
+
+  void index_ok(const fs::path& path) {
+    const Status indexed = index(path);
+    ASSERT_TRUE(indexed) << indexed.error().full_text();
+  }
+
+  const fs::path library_ = dir_ / "library";
+  const fs::path thumbs_ = dir_ / "thumbs";
+};
+
+TEST_F(MediaIndexerTest, APhotoGetsEverythingItsFileHolds) {
+  const fs::path photo = testing::make_camera_jpeg(library_ / "IMG_1.JPG");
+  testing::set_file_time(photo, 1714558830);
+  index_ok(photo);
+
+  const MediaItem row = row_of(db_, photo);
+  EXPECT_EQ(row.file_name, "IMG_1.JPG");
+  EXPECT_EQ(row.media_type, "photo");
+  EXPECT_EQ(row.file_size, static_cast<std::int64_t>(fs::file_size(photo)));
+  EXPECT_EQ(row.file_hash, testing::sha256sum(photo));
+  EXPECT_EQ(row.width, 48);  // upright
+  EXPECT_EQ(row.height, 64);
+  EXPECT_EQ(row.captured_at, "2019-07-14T18:03:00+00:00");
+  EXPECT_EQ(row.modified_at, "2024-05-01T10:20:30+00:00");
+  EXPECT_EQ(row.camera_make, "Canon");
+  EXPECT_EQ(row.camera_model, "EOS R6");
+  EXPECT_NEAR(row.gps_lat.value_or(0), 60.17, 1e-6);
+  EXPECT_NEAR(row.gps_lon.value_or(0), 24.94, 1e-6);
+  EXPECT_EQ(row.capture_kind, "camera");
+  EXPECT_EQ(row.thumbnail_path, media::derivative_cache_path(photo, thumbs_, 512).string());
+  EXPECT_TRUE(fs::exists(*row.thumbnail_path));
+  ASSERT_TRUE(row.phash);
+  EXPECT_EQ(row.phash->size(), 16u);
+  EXPECT_TRUE(row.blur_score);
+  EXPECT_FALSE(row.duration_secs);
+}
+
+TEST_F(MediaIndexerTest, PhotosWithoutExifOrPicture) {
+  const fs::path plain = testing::make_plain_jpeg(library_ / "plain.jpg", "green");
+  const fs::path screenshot = testing::make_screenshot_png(library_ / "shot.png");
+  const fs::path text = library_ / "notes.txt";
+  write_file(text, "no picture here");
+  for (const fs::path& p : {plain, screenshot, text}) index_ok(p);
+
+  const MediaItem plain_row = row_of(db_, plain);
+  EXPECT_EQ(plain_row.captured_at, plain_row.modified_at);  // the file time stands in
+  EXPECT_EQ(plain_row.capture_kind, "unknown");
+  EXPECT_TRUE(plain_row.thumbnail_path);
+
+  EXPECT_EQ(row_of(db_, screenshot).capture_kind, "screenshot");
+
+  // Passed here by a caller, a file of no kind is indexed as a photo that does not
+  // decode: hashed, but no size and no thumbnail.
+  const MediaItem text_row = row_of(db_, text);
+  EXPECT_EQ(text_row.media_type, "photo");
+  EXPECT_EQ(text_row.file_hash, testing::sha256sum(text));
+  EXPECT_FALSE(text_row.width);
+  EXPECT_FALSE(text_row.thumbnail_path);
+  EXPECT_FALSE(text_row.phash);
+}
+
+TEST_F(MediaIndexerTest, AVideoGetsItsDurationAndFirstFrame) {
+  const fs::path video = testing::make_video(library_ / "clip.MP4");
+  index_ok(video);
+  const MediaItem row = row_of(db_, video);
+  EXPECT_EQ(row.media_type, "video");
+  EXPECT_NEAR(row.duration_secs.value_or(0), 2.0, 0.05);
+  EXPECT_EQ(row.width, 320);
+  EXPECT_EQ(row.height, 240);
+  EXPECT_EQ(row.capture_kind, "unknown");
+  EXPECT_EQ(row.captured_at, row.modified_at);
+  EXPECT_FALSE(row.file_hash);
+  ASSERT_TRUE(row.thumbnail_path);
+  EXPECT_TRUE(row.thumbnail_path->ends_with("_512_o3.jpg"));
+  EXPECT_TRUE(fs::exists(*row.thumbnail_path));
+  EXPECT_EQ(row.phash.value_or("").size(), 16u);
+}
+
+TEST_F(MediaIndexerTest, AVideoWithoutTheToolIsStillCatalogued) {
+  const fs::path video = testing::make_video(library_ / "clip.mkv");
+  const Status indexed =
+      index(video, {.ffmpeg = "sorvi-no-such-ffmpeg", .ffprobe = "sorvi-no-such-ffprobe"});
+  ASSERT_TRUE(indexed) << indexed.error().full_text();
+  const MediaItem row = row_of(db_, video);
+  EXPECT_FALSE(row.duration_secs);
+  EXPECT_FALSE(row.width);
+  EXPECT_FALSE(row.thumbnail_path);
+  EXPECT_EQ(row.capture_kind, "camera");
+}
+
+TEST_F(MediaIndexerTest, AnUnchangedFileIsNotWrittenAgain) {
+  const fs::path photo = testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  index_ok(photo);
+  const std::int64_t id = row_of(db_, photo).id;
+  // Any write of the row would replace the sentinel name.
+  sql("UPDATE media_items SET file_name = 'sentinel'");
+  index_ok(photo);
+  EXPECT_EQ(scalar("SELECT file_name FROM media_items"), "sentinel");
+
+  // A row without the 512-pixel thumbnail is indexed fully.
+  sql("UPDATE media_items SET thumbnail_path = '/t/x_256_o3.jpg'");
+  index_ok(photo);
+  EXPECT_EQ(row_of(db_, photo).file_name, "a.jpg");
+  EXPECT_EQ(row_of(db_, photo).id, id);
+}
+
+TEST_F(MediaIndexerTest, AChangedFileGetsANewRowAndThumbnailAndStaysProtected) {
+  const fs::path photo = testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  testing::set_file_time(photo, 1714558830);
+  index_ok(photo);
+  const MediaItem before = row_of(db_, photo);
+  const std::string thumbnail_before = read_file(*before.thumbnail_path);
+  sql("UPDATE media_items SET is_protected = 1, file_name = 'sentinel'");
+
+  testing::make_plain_jpeg(photo, "blue", "48x64");
+  testing::set_file_time(photo, 1714558840);
+  index_ok(photo);
+  const MediaItem after = row_of(db_, photo);
+  EXPECT_EQ(after.file_name, "a.jpg");
+  EXPECT_NE(after.file_hash, before.file_hash);
+  EXPECT_EQ(after.width, 48);
+  EXPECT_EQ(after.modified_at, "2024-05-01T10:20:40+00:00");
+  EXPECT_TRUE(after.is_protected);
+  EXPECT_EQ(after.thumbnail_path, before.thumbnail_path);
+  EXPECT_NE(read_file(*after.thumbnail_path), thumbnail_before);
+}
+
+TEST_F(MediaIndexerTest, AHandEditIsNoChangeOfTheFile) {
+  const fs::path photo = testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  testing::set_file_time(photo, 1714558830);
+  index_ok(photo);
+  sql("UPDATE media_items SET capture_kind = 'document', modified_at = datetime('now')");
+  index_ok(photo);
+  EXPECT_EQ(row_of(db_, photo).capture_kind, "document");
+
+  // Written after the edit: indexed again.
+  testing::set_file_time(photo, unix_now() + 10);
+  index_ok(photo);
+  EXPECT_EQ(row_of(db_, photo).capture_kind, "unknown");
+}
+
+TEST_F(MediaIndexerTest, AFileThatCannotBeReadWritesNothing) {
+  const Status missing = index(library_ / "gone.jpg");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().plain_text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "0");
+}
+
+}  // namespace
+}  // namespace sorvi::scan

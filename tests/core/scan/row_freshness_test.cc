@@ -1,0 +1,44 @@
+#include "core/scan/row_freshness.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvi::scan {
+namespace {
+
+StoredFileState row(std::optional<std::string> thumbnail, std::optional<std::int64_t> size,
+                    std::optional<std::string> modified_at) {
+  return StoredFileState{size, std::move(modified_at), std::move(thumbnail)};
+}
+
+TEST(RowFreshnessTest, CurrentOnlyWithTheThumbnailTheSameSizeAndNoLaterFileTime) {
+  const std::string kThumb = "/t/L3AvYS5qcGc_512_o3.jpg";
+  const std::string kTime = "2024-05-01T10:20:30+00:00";
+  MediaItem file;
+  file.file_size = 100;
+  file.modified_at = kTime;
+  const struct {
+    const char* what;
+    StoredFileState stored;
+    bool current;
+  } cases[] = {
+      {"same size and time", row(kThumb, 100, kTime), true},
+      {"smaller thumbnail", row("/t/x_256_o3.jpg", 100, kTime), false},
+      {"no thumbnail", row(std::nullopt, 100, kTime), false},
+      {"other size", row(kThumb, 101, kTime), false},
+      {"no size", row(kThumb, std::nullopt, kTime), false},
+      {"other time", row(kThumb, 100, "2024-05-01T10:20:31+00:00"), false},
+      {"no time", row(kThumb, 100, std::nullopt), false},
+      {"hand edit after the file was written", row(kThumb, 100, "2024-05-02 08:00:00"), true},
+      {"hand edit in the same second", row(kThumb, 100, "2024-05-01 10:20:30"), true},
+      {"file written after the hand edit", row(kThumb, 100, "2024-05-01 10:20:29"), false},
+      {"hand edit, other size", row(kThumb, 99, "2024-05-02 08:00:00"), false},
+      {"unreadable stamp", row(kThumb, 100, "2024-05-02 8:00:00"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(row_is_current(c.stored, file), c.current);
+  }
+}
+
+}  // namespace
+}  // namespace sorvi::scan

@@ -1,0 +1,325 @@
+#include "core/scan/scan_job.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/job_flags.h"
+#include "base/text.h"
+#include "core/db/media_store.h"
+#include "core/media/derivative_cache.h"
+#include "core/scan/library_walker.h"
+#include "core/scan/media_indexer.h"
+#include "core/scan/scan_fixtures.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::row_of;
+using testing::write_file;
+
+Json payload(const RecordedEvent& event) {
+  Result<Json> json = parse_json_text(event.payload_json);
+  EXPECT_TRUE(json) << event.payload_json;
+  return json ? *json : Json();
+}
+
+class ScanJobTest : public testing::CatalogTest {
+ protected:
+  ScanOutcome scan(std::vector<std::string> roots, unsigned workers = 3) {
+    const Result<ScanOutcome> outcome =
+        run_library_scan(db_, roots, thumbs_, events_, "s1", ScanOptions{.workers = workers});
+    EXPECT_TRUE(outcome) << outcome.error().full_text();
+    return outcome.value_or(ScanOutcome{});
+  }
+
+  // The events since the last call as (name, payload), the payloads parsed.
+  std::vector<std::pair<std::string, Json>> take_events() {
+    std::vector<std::pair<std::string, Json>> taken;
+    const std::vector<RecordedEvent> all = events_.events();
+    for (std::size_t i = seen_; i < all.size(); ++i)
+      taken.emplace_back(all[i].name, payload(all[i]));
+    seen_ = all.size();
+    return taken;
+  }
+
+  ScanJob job() {
+    return ScanJob{dir_ / "sorvi.db", thumbs_, {library_.string()}, "s1", shared_events_};
+  }
+
+  const fs::path library_ = dir_ / "library";
+  const fs::path thumbs_ = dir_ / "thumbs";
+  RecordingEventSink events_;
+  std::size_t seen_ = 0;
+  std::shared_ptr<RecordingEventSink> shared_events_ = std::make_shared<RecordingEventSink>();
+};
+
+TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
+  const fs::path camera = testing::make_camera_jpeg(library_ / "cam.jpg");
+  const fs::path plain = testing::make_plain_jpeg(library_ / "plain.JPG", "green");
+  const fs::path screenshot = testing::make_screenshot_png(library_ / "shot.png");
+  const fs::path video = testing::make_video(library_ / "clip.mp4");
+  for (int i = 1; i <= 5; ++i) {
+    testing::make_plain_jpeg(library_ / "sub" / ("tiny_" + std::to_string(i) + ".jpg"), "red",
+                             "8x8");
+  }
+  write_file(library_ / "notes.txt", "not media");
+  fs::create_symlink(camera, library_ / "link.jpg");
+  write_file(library_ / "bad\xff.jpg", "a name that is no text");
+  for (const fs::path& p : {camera, plain, screenshot, video})
+    testing::set_file_time(p, 1714558830);
+
+  const std::vector<std::string> roots = {library_.string()};
+  const std::vector<fs::path> listed = list_media_files(roots);
+  ASSERT_EQ(listed.size(), 10u);
+  const ScanOutcome outcome = scan(roots);
+  EXPECT_EQ(outcome.discovered, 10u);
+  EXPECT_EQ(outcome.indexed_ok, 9u);
+  EXPECT_EQ(outcome.indexed_failed, 1u);  // the name that is no text
+
+  const auto events = take_events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].first, "scan-seeded");
+  EXPECT_EQ(events[0].second, Json::parse(R"({"sessionId":"s1","total":10})"));
+  for (std::size_t e = 1; e <= 2; ++e) {
+    SCOPED_TRACE(e);
+    const std::uint64_t done = e == 1 ? 8 : 10;
+    EXPECT_EQ(events[e].first, "scan-progress");
+    const Json& progress = events[e].second;
+    EXPECT_EQ(progress["sessionId"], "s1");
+    EXPECT_EQ(progress["phase"], "index");
+    EXPECT_EQ(progress["done"], done);
+    EXPECT_EQ(progress["total"], 10);
+    EXPECT_EQ(progress["currentPath"], display_path(listed[done - 1]));
+    ASSERT_TRUE(progress["itemsPerSec"].is_number());
+    EXPECT_GT(progress["itemsPerSec"].get<double>(), 0);
+  }
+  // "scan-done" is the thread's; the scan itself ends with its last progress.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "9");
+
+  const MediaItem cam = row_of(db_, camera);
+  EXPECT_EQ(cam.media_type, "photo");
+  EXPECT_EQ(cam.file_size, static_cast<std::int64_t>(fs::file_size(camera)));
+  EXPECT_EQ(cam.file_hash, testing::sha256sum(camera));
+  EXPECT_EQ(cam.captured_at, "2019-07-14T18:03:00+00:00");
+  EXPECT_EQ(cam.modified_at, "2024-05-01T10:20:30+00:00");
+  EXPECT_EQ(cam.capture_kind, "camera");
+  EXPECT_EQ(cam.width, 48);
+  EXPECT_EQ(cam.height, 64);
+  EXPECT_NEAR(cam.gps_lat.value_or(0), 60.17, 1e-6);
+  EXPECT_EQ(cam.thumbnail_path, media::derivative_cache_path(camera, thumbs_, 512).string());
+  EXPECT_EQ(cam.phash.value_or("").size(), 16u);
+
+  const MediaItem pla = row_of(db_, plain);
+  EXPECT_EQ(pla.captured_at, "2024-05-01T10:20:30+00:00");
+  EXPECT_EQ(pla.capture_kind, "unknown");
+  EXPECT_EQ(pla.file_hash, testing::sha256sum(plain));
+
+  const MediaItem shot = row_of(db_, screenshot);
+  EXPECT_EQ(shot.capture_kind, "screenshot");
+  EXPECT_EQ(shot.width, 1170);
+  EXPECT_EQ(shot.height, 2532);
+  EXPECT_TRUE(fs::exists(shot.thumbnail_path.value_or("")));
+
+  const MediaItem clip = row_of(db_, video);
+  EXPECT_EQ(clip.media_type, "video");
+  EXPECT_NEAR(clip.duration_secs.value_or(0), 2.0, 0.05);
+  EXPECT_EQ(clip.captured_at, "2024-05-01T10:20:30+00:00");
+  EXPECT_EQ(clip.width, 320);
+  EXPECT_FALSE(clip.file_hash);
+  EXPECT_TRUE(fs::exists(clip.thumbnail_path.value_or("")));
+
+  for (const fs::path& p : listed) {
+    if (!is_valid_utf8(p.native())) continue;
+    SCOPED_TRACE(p);
+    EXPECT_TRUE(row_of(db_, p).thumbnail_path);
+  }
+}
+
+TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
+  const fs::path kept = testing::make_plain_jpeg(library_ / "kept.jpg", "red");
+  const fs::path changed = testing::make_plain_jpeg(library_ / "changed.jpg", "red");
+  const fs::path touched = testing::make_plain_jpeg(library_ / "touched.jpg", "red");
+  const fs::path edited = testing::make_plain_jpeg(library_ / "edited.jpg", "red");
+  for (const fs::path& p : {kept, changed, touched, edited}) testing::set_file_time(p, 1714558830);
+  scan({library_.string()});
+  const MediaItem changed_before = row_of(db_, changed);
+  const std::string thumbnail_before = read_file(*changed_before.thumbnail_path);
+  // Any write of a row, seeding included, would replace its sentinel name.
+  sql("UPDATE media_items SET file_name = 'sentinel'");
+  sql(fmt::format("UPDATE media_items SET is_protected = 1 WHERE file_path = '{}'",
+                  changed.string()));
+  sql(
+      fmt::format("UPDATE media_items SET capture_kind = 'document', modified_at = "
+                  "datetime('now') WHERE file_path = '{}'",
+                  edited.string()));
+  testing::make_plain_jpeg(changed, "blue", "32x32");
+  testing::set_file_time(changed, 1714558840);
+  testing::set_file_time(touched, 1714558850);  // same bytes, a new time
+  take_events();
+
+  const ScanOutcome outcome = scan({library_.string()});
+  EXPECT_EQ(outcome.discovered, 4u);
+  EXPECT_EQ(outcome.indexed_ok, 4u);
+  EXPECT_EQ(outcome.indexed_failed, 0u);
+  EXPECT_EQ(take_events().size(), 2u);  // seeded, and the last file's progress
+
+  EXPECT_EQ(row_of(db_, kept).file_name, "sentinel");
+  const MediaItem edited_row = row_of(db_, edited);
+  EXPECT_EQ(edited_row.file_name, "sentinel");
+  EXPECT_EQ(edited_row.capture_kind, "document");
+
+  const MediaItem changed_after = row_of(db_, changed);
+  EXPECT_EQ(changed_after.file_name, "changed.jpg");
+  EXPECT_NE(changed_after.file_hash, changed_before.file_hash);
+  EXPECT_EQ(changed_after.width, 32);
+  EXPECT_EQ(changed_after.modified_at, "2024-05-01T10:20:40+00:00");
+  EXPECT_TRUE(changed_after.is_protected);
+  EXPECT_NE(read_file(*changed_after.thumbnail_path), thumbnail_before);
+
+  const MediaItem touched_row = row_of(db_, touched);
+  EXPECT_EQ(touched_row.file_name, "touched.jpg");
+  EXPECT_EQ(touched_row.modified_at, "2024-05-01T10:20:50+00:00");
+}
+
+TEST_F(ScanJobTest, ProgressAfterEveryEighthFileAndTheLast) {
+  const struct {
+    int files;
+    std::vector<std::uint64_t> progress;
+  } cases[] = {{0, {}}, {1, {1}}, {8, {8}}, {17, {8, 16, 17}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    const fs::path root = dir_ / ("lib" + std::to_string(c.files));
+    fs::create_directories(root);
+    for (int i = 0; i < c.files; ++i) write_file(root / (std::to_string(i) + ".jpg"), "");
+    const ScanOutcome outcome = scan({root.string(), (dir_ / "missing").string()});
+    EXPECT_EQ(outcome.discovered, static_cast<std::uint64_t>(c.files));
+    EXPECT_EQ(outcome.indexed_ok, static_cast<std::uint64_t>(c.files));
+    const auto events = take_events();
+    ASSERT_EQ(events.size(), 1 + c.progress.size());
+    EXPECT_EQ(events[0].second["total"], c.files);
+    for (std::size_t i = 0; i < c.progress.size(); ++i) {
+      EXPECT_EQ(events[i + 1].second["done"], c.progress[i]);
+    }
+  }
+}
+
+TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
+  for (int i = 0; i < 12; ++i) {
+    testing::make_plain_jpeg(library_ / "p" / (std::to_string(i) + ".jpg"), i % 2 ? "red" : "blue",
+                             std::to_string(16 + i) + "x16");
+  }
+  testing::make_video(library_ / "v.mov");
+  write_file(library_ / "broken.jpg", "not a picture");
+  write_file(library_ / "bad\xfe.png", "no text");
+  const std::vector<std::string> roots = {library_.string(), (library_ / "p").string()};
+
+  const ScanOutcome outcome = scan(roots, 4);
+  std::uint64_t ok = 0, failed = 0;
+  testing::ScratchDir other;
+  Result<db::CatalogDb> model = db::open_database(other / "sorvi.db");
+  ASSERT_TRUE(model);
+  for (const fs::path& path : list_media_files(roots)) {
+    (index_media_file(*model, path, thumbs_) ? ok : failed) += 1;
+  }
+  EXPECT_EQ(outcome.indexed_ok, ok);
+  EXPECT_EQ(outcome.indexed_failed, failed);
+  EXPECT_EQ(outcome.discovered, ok + failed);
+
+  const auto all_rows = [&](db::CatalogDb& db) {
+    std::vector<MediaItem> rows;
+    for (const fs::path& path : list_media_files(roots)) {
+      Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path.string());
+      if (!row || !*row) continue;
+      MediaItem item = **row;
+      item.id = 0;
+      item.indexed_at.reset();
+      rows.push_back(item);
+    }
+    return rows;
+  };
+  const std::vector<MediaItem> scanned = all_rows(db_);
+  EXPECT_EQ(scanned.size(), 26u);  // the files under p/ are listed twice
+  EXPECT_EQ(scanned, all_rows(*model));
+}
+
+TEST_F(ScanJobTest, AFailedSeedingChunkEndsTheScanWithZeroCounts) {
+  for (int i = 0; i < 1001; ++i) write_file(library_ / (std::to_string(i) + ".jpg"), "");
+  const std::vector<std::string> roots = {library_.string()};
+  const fs::path second_chunk = list_media_files(roots)[1000];
+  sql(
+      fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON media_items WHEN NEW.file_path = '{}' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                  second_chunk.string()));
+  scan_running_flag().try_claim();
+  run_scan_thread(job());
+  EXPECT_FALSE(scan_running_flag().is_set());
+  const std::vector<RecordedEvent> events = shared_events_->events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "scan-done");
+  EXPECT_EQ(payload(events[0]),
+            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0})"));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "1000");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items WHERE thumbnail_path IS NOT NULL OR "
+                   "file_hash IS NOT NULL"),
+            "0");
+}
+
+TEST_F(ScanJobTest, TheThreadClearsItsFlagAndReportsEveryEnding) {
+  testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  const struct {
+    const char* what;
+    fs::path catalogue;
+    const char* done;
+  } cases[] = {
+      {"scanned", dir_ / "sorvi.db",
+       R"({"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0})"},
+      {"no catalogue", library_ / "a.jpg" / "sorvi.db",
+       R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shared_events_ = std::make_shared<RecordingEventSink>();
+    ScanJob scan_job = job();
+    scan_job.catalogue_path = c.catalogue;
+    ASSERT_TRUE(scan_running_flag().try_claim());
+    start_scan_thread(std::move(scan_job));
+    const std::optional<std::string> done =
+        shared_events_->wait_for("scan-done", std::chrono::seconds(60));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(Json::parse(*done), Json::parse(c.done));
+    // Cleared before the event went out.
+    EXPECT_FALSE(scan_running_flag().is_set());
+  }
+}
+
+// A sink that fails like a panic on one event: stands in for any fault inside a scan.
+class ThrowingSink : public RecordingEventSink {
+ public:
+  Status emit(std::string_view event, std::string payload_json) override {
+    if (event == "scan-seeded") throw std::runtime_error("fault inside the scan");
+    return RecordingEventSink::emit(event, std::move(payload_json));
+  }
+};
+
+TEST_F(ScanJobTest, APanicInsideTheScanStillClearsTheFlagAndReportsTheEnd) {
+  testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  auto sink = std::make_shared<ThrowingSink>();
+  ScanJob scan_job = job();
+  scan_job.events = sink;
+  ASSERT_TRUE(scan_running_flag().try_claim());
+  EXPECT_THROW(run_scan_thread(std::move(scan_job)), std::runtime_error);
+  EXPECT_FALSE(scan_running_flag().is_set());
+  const std::vector<std::string> done = sink->payloads_of("scan-done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(Json::parse(done[0]),
+            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0})"));
+}
+
+}  // namespace
+}  // namespace sorvi::scan
