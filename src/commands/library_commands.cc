@@ -13,6 +13,11 @@
 #include "core/db/library_roots.h"
 #include "core/db/root_purge.h"
 #include "core/db/settings.h"
+#include "core/scan/file_watcher.h"
+#include "core/scan/media_indexer.h"
+#include "core/scan/media_kind.h"
+#include "core/scan/paused_roots.h"
+#include "core/scan/scan_job.h"
 
 namespace sorvi::commands {
 
@@ -25,6 +30,16 @@ constexpr std::string_view kFacePreviewFolder = "face_previews";
 // catalogued file, so purging under it would empty the catalogue.
 bool covers_every_path(std::string_view folder) {
   return db::path_is_under_root("/", trim(folder));
+}
+
+// A file the incremental indexing may take: a media file by its extension, as the
+// watcher takes (another file would become a broken "photo" row), that exists and is a
+// regular file itself, not a folder and not a symbolic link.
+bool is_media_file(const std::string& path) {
+  if (!scan::media_kind_for_path(path)) return false;
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() ==
+         std::filesystem::file_type::regular;
 }
 
 // The folder as the file system resolves it, so that a folder reached through a
@@ -43,9 +58,10 @@ Result<std::optional<std::string>> pick_folder(AppHandle app) {
 
 Status add_library_folder(const AppState& state, std::string path) {
   return with_catalog(state, [&](db::CatalogDb& db) -> Status {
-    // TODO: once the file watcher exists, send it the re-watch signal here, after the
-    // root is stored and before the lock is released.
-    return db::add_library_root(db, path);
+    if (Status added = db::add_library_root(db, path); !added) return added;
+    // Still under the lock, so that the watcher's reading of the roots comes after it.
+    scan::request_library_rewatch();
+    return {};
   });
 }
 
@@ -74,20 +90,37 @@ Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::str
   });
 }
 
-Result<std::string> start_scan(AppHandle, const AppState&, std::vector<std::string>, std::string) {
+Result<std::string> start_scan(AppHandle app, const AppState& state,
+                               std::vector<std::string> paths, std::string session_id) {
   // The other job's flag first, then the claim of our own, as start_library_enrichment
   // does: of two jobs started at once, at most one runs.
   if (enrichment_running_flag().is_set()) {
     return fail("Library enrichment is running. Wait for it to finish.");
   }
   if (!scan_running_flag().try_claim()) return fail("Scan already running");
-  JobFlagRelease claim(scan_running_flag());
-  // TODO: hand the claim to the scan job's thread once the scan library exists.
-  return not_implemented("start_scan");
+  // The scan thread owns the claim from here and clears it however it ends.
+  scan::start_scan_thread(scan::ScanJob{
+      .catalogue_path = state.data_dir / "sorvi.db",
+      .thumbs_dir = state.thumbs_dir,
+      .roots = std::move(paths),
+      .session_id = session_id,
+      .events = app.events,
+  });
+  return session_id;
 }
 
-Result<std::uint64_t> incremental_scan_paths(const AppState& state, std::vector<std::string>) {
-  return not_implemented_on_catalog(state, "incremental_scan_paths");
+Result<std::uint64_t> incremental_scan_paths(const AppState& state,
+                                             std::vector<std::string> paths) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
+    const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
+    std::uint64_t indexed = 0;
+    for (const std::string& path : paths) {
+      if (scan::is_under_paused_root(paused, path) || !is_media_file(path)) continue;
+      // A file that cannot be indexed is simply not counted.
+      if (scan::index_media_file(db, path, state.thumbs_dir)) ++indexed;
+    }
+    return indexed;
+  });
 }
 
 Result<std::string> start_library_enrichment(AppHandle, const AppState& state, std::string,

@@ -21,7 +21,8 @@ namespace sorvi::commands {
 // the user cancelled. Never fails.
 Result<std::optional<std::string>> pick_folder(AppHandle app);
 
-// Adds the path, exactly as given, as a library root unless it is one already.
+// Adds the path, exactly as given, as a library root unless it is one already, and
+// asks the file watcher, if one runs, to watch the roots again.
 Status add_library_folder(const AppState& state, std::string path);
 
 // The library roots' paths, in the order they were added.
@@ -39,7 +40,11 @@ Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::str
 Result<std::string> start_scan(AppHandle app, const AppState& state, std::vector<std::string> paths,
                                std::string session_id);
 
-// Indexes the given files; the number indexed without error.
+// Indexes the given files one by one under the catalogue lock; the number indexed
+// without error (a file whose row is current counts). Paths under a paused library
+// folder (separator-aware), files that are not media by their extension, folders,
+// symbolic links, missing files and files that fail are passed over. A path given twice
+// is indexed, and counted, twice.
 Result<std::uint64_t> incremental_scan_paths(const AppState& state, std::vector<std::string> paths);
 
 // Starts the enrichment thread (absent mode: full); the session id. Refuses with "A

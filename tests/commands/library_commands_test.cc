@@ -1,6 +1,8 @@
 #include "commands/library_commands.h"
 
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -8,6 +10,8 @@
 
 #include "base/job_flags.h"
 #include "command_fixture.h"
+#include "core/scan/file_watcher.h"
+#include "testing/tool_run.h"
 
 namespace sorvi::commands {
 namespace {
@@ -17,6 +21,12 @@ using testing::answer;
 using testing::DispatchHarness;
 using testing::photo_at;
 using testing::rejection;
+
+// A small picture at `path`, its folders made first.
+void picture(const std::filesystem::path& path, const char* colour = "xc:gray") {
+  std::filesystem::create_directories(path.parent_path());
+  testing::make_picture(path, {"-size", "16x12", colour});
+}
 
 std::string path_argument(std::string_view path) {
   return fmt::format(R"({{"path":{}}})", Json(path).dump());
@@ -28,6 +38,35 @@ TEST(LibraryFolders, AreKeptExactlyAsGivenInTheOrderAdded) {
     EXPECT_EQ(answer(harness, "add_library_folder", path_argument(path)), "null");
   }
   EXPECT_EQ(answer(harness, "list_library_folders"), R"(["/b","/a"," /c/ ","/a/"])");
+}
+
+TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
+  DispatchHarness harness;
+  const std::filesystem::path first = harness.data_dir.path() / "first";
+  const std::filesystem::path added = harness.data_dir.path() / "added";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(added);
+  // Whether the watcher reports a change in the folder: makes new pictures there until
+  // a reported batch names one (its watch may come a moment after the request).
+  int made = 0;
+  auto reported = [&](const std::filesystem::path& folder) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      picture(folder / fmt::format("{}.jpg", made++));
+      for (int wait = 0; wait < 30; ++wait) {
+        for (const std::string& payload : harness.events->payloads_of("library-files-changed")) {
+          if (payload.find((folder / "").string()) != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  };
+  answer(harness, "add_library_folder", path_argument(first.string()));
+  scan::start_file_watcher(harness.events, harness.state->db, harness.state->thumbs_dir);
+  // Once a change in the first folder is reported, the watcher has read the roots.
+  ASSERT_TRUE(reported(first));
+  answer(harness, "add_library_folder", path_argument(added.string()));
+  EXPECT_TRUE(reported(added));
 }
 
 TEST(LibraryFolders, RemovingOneTouchesMediaOnlyWhenAskedToPurge) {
@@ -139,6 +178,50 @@ TEST(JobStarts, EnrichmentModesRefusedBySettingsGiveTheirClaimBack) {
               c.refusal);
     EXPECT_FALSE(enrichment_running_flag().is_set());
   }
+}
+
+TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {
+  DispatchHarness harness;
+  const std::filesystem::path library = harness.data_dir.path() / "library";
+  picture(library / "a.jpg", "xc:red");
+  picture(library / "b.png", "xc:blue");
+  answer(harness, "add_library_folder", path_argument(library.string()));
+
+  EXPECT_EQ(answer(harness, "start_scan",
+                   fmt::format(R"({{"paths":[{}],"sessionId":"s1"}})", Json(library).dump())),
+            R"("s1")");
+  const std::optional<std::string> done =
+      harness.events->wait_for("scan-done", std::chrono::minutes(1));
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(*done, R"({"sessionId":"s1","discovered":2,"indexedOk":2,"indexedFailed":0})");
+  EXPECT_FALSE(scan_running_flag().is_set());
+  EXPECT_EQ(answer(harness, "get_media_count"), "2");
+}
+
+TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
+  DispatchHarness harness;
+  const std::filesystem::path dir = harness.data_dir.path();
+  for (const char* name : {"lib/a.jpg", "paused/b.jpg", "paused2/c.jpg", "lib/bad.jpg"}) {
+    picture(dir / name);
+  }
+  std::filesystem::create_symlink(dir / "lib/a.jpg", dir / "lib/link.jpg");
+  std::ofstream(dir / "lib/notes.txt") << "not a picture";
+  testing::run_sql(harness, fmt::format("INSERT INTO settings (key, value) VALUES "
+                                        "('paused_library_roots', '[\"{}\"]')",
+                                        (dir / "paused").string()));
+  // The catalogue refuses the row of bad.jpg: its indexing fails.
+  testing::run_sql(harness,
+                   "CREATE TRIGGER refuse BEFORE INSERT ON media_items "
+                   "WHEN NEW.file_name = 'bad.jpg' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+  std::vector<std::string> paths;
+  for (const char* name : {"lib/a.jpg", "lib/a.jpg", "paused/b.jpg", "paused2/c.jpg", "lib",
+                           "lib/missing.jpg", "lib/link.jpg", "lib/notes.txt", "lib/bad.jpg"}) {
+    paths.push_back((dir / name).string());
+  }
+  // a.jpg twice, and c.jpg: "paused" does not cover the folder "paused2".
+  EXPECT_EQ(answer(harness, "incremental_scan_paths", Json({{"paths", paths}}).dump()), "3");
+  EXPECT_EQ(answer(harness, "get_media_count"), "2");
 }
 
 TEST(DiskUsage, CountsTheVolumeOfTheRootsOnce) {

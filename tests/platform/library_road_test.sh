@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The library's main road through `sorvi invoke`, against a fresh data directory:
-# library folders, settings, the library profile and the scene taxonomy, the media
-# queries and statistics, and the exact rejection texts of these commands.
+# The library's main road through `sorvi invoke`, against a fresh data directory and a
+# library made here: library folders, a scan, the media queries, calendar, map and
+# statistics, incremental indexing, settings, the library profile and the scene
+# taxonomy, and the exact rejection texts of these commands.
 # Usage: library_road_test.sh PATH_TO_SORVI
 set -euo pipefail
 sorvi=$1
@@ -36,16 +37,83 @@ rejects() {
   check "$1" "$4" "$err"
 }
 
+# ---- The library: photos with capture times (two placed by GPS, one also named by its
+# XMP place fields), a screenshot-sized PNG and a short video, the last two dated by
+# their file times.
 library=$work/library
 mkdir -p "$library"
+photo() {  # photo NAME COLOUR EXIFTOOL_ARGS...
+  local file=$library/$1
+  /usr/bin/convert -size 64x48 "xc:$2" "$file"
+  shift 2
+  exiftool -q -overwrite_original "$@" "$file"
+}
+photo beach.jpg skyblue -DateTimeOriginal='2023:07:14 10:30:00' \
+  -GPSLatitude=60.17 -GPSLatitudeRef=N -GPSLongitude=24.94 -GPSLongitudeRef=E \
+  -XMP-photoshop:City=Helsinki -XMP-photoshop:Country=Finland
+photo forest.jpg darkgreen -DateTimeOriginal='2023:07:14 15:00:00' \
+  -GPSLatitude=64.1 -GPSLatitudeRef=N -GPSLongitude=21.9 -GPSLongitudeRef=W
+photo snow.jpg white -DateTimeOriginal='2024:01:02 09:00:00'
+/usr/bin/convert -size 1170x2532 xc:white "$library/screen.png"
+ffmpeg -loglevel error -f lavfi -i testsrc=duration=1:size=160x120:rate=10 -pix_fmt yuv420p \
+  "$library/clip.mp4"
+TZ=UTC touch -d '2022-03-04 12:00:00' "$library/screen.png"
+TZ=UTC touch -d '2022-03-04 11:00:00' "$library/clip.mp4"
 
-# ---- Library folders ------------------------------------------------------------------
+# ---- Library folders and the scan ------------------------------------------------------
 answers "add folder" add_library_folder "{\"path\":\"$library\"}" null
 answers "add it again" add_library_folder "{\"path\":\"$library\"}" null
 answers "add another" add_library_folder '{"path":"/elsewhere"}' null
 answers "list folders" list_library_folders '{}' "[\"$library\",\"/elsewhere\"]"
 usage=$(invoke disk_usage_for_roots)
-check "disk usage has a total" yes "$(jq -r 'if .totalBytes > 0 and .usedBytes <= .totalBytes then "yes" else . end' <<<"$usage")"
+check "disk usage has a total" yes \
+  "$(jq -r 'if .totalBytes > 0 and .usedBytes <= .totalBytes then "yes" else . end' <<<"$usage")"
+
+# The scan's video tool may talk on standard error; only the events matter here.
+events=$(invoke --events --wait-event scan-done --timeout-ms 120000 start_scan \
+  "{\"paths\":[\"$library\"],\"sessionId\":\"road\"}" 2>/dev/null)
+check "scan answers its session" '"road"' "$(head -n 1 <<<"$events")"
+check "scan done" '{"sessionId":"road","discovered":5,"indexedOk":5,"indexedFailed":0}' \
+  "$(jq -c 'select(.event? == "scan-done") | .payload' <<<"$(tail -n +2 <<<"$events")")"
+
+# ---- Media queries, calendar, map, statistics --------------------------------------------
+names() { jq -c '[.[].fileName]'; }
+page() {  # page FILTER_JSON [ASCENDING]: the names of a filtered page
+  invoke get_media_filtered \
+    "{\"req\":{\"offset\":0,\"limit\":50,\"sortBy\":\"captured_at\",\"ascending\":${2:-false},\"filter\":$1}}" |
+    names
+}
+answers "media count" get_media_count '{}' 5
+check "no filter" '["snow.jpg","forest.jpg","beach.jpg","screen.png","clip.mp4"]' "$(page '{}')"
+check "date range" '["beach.jpg","forest.jpg"]' \
+  "$(page '{"capturedAfter":"2023-07-01","capturedBefore":"2023-07-31"}' true)"
+check "media type" '["clip.mp4"]' "$(page '{"mediaType":"video"}')"
+check "place" '["beach.jpg"]' "$(page '{"placeCountry":"finland"}')"
+answers "day counts" get_calendar_range_counts \
+  '{"req":{"start":"2022-01-01","endExclusive":"2024-01-01"}}' \
+  '[{"date":"2022-03-04","count":2},{"date":"2023-07-14","count":2}]'
+answers "calendar bounds" get_library_calendar_bounds '{"req":{}}' \
+  '{"min":"2022-03-04","max":"2024-01-02"}'
+check "a day's list" '["beach.jpg","forest.jpg"]' "$(invoke get_media_for_calendar_date \
+  '{"req":{"date":"2023-07-14","sortBy":"captured_at","ascending":true,"offset":0,"limit":10}}' |
+  names)"
+check "map items" '["forest.jpg","beach.jpg"]' "$(invoke get_media_for_map_cmd | names)"
+stats=$(invoke home_stats)
+check "home stats" '[5,4,1,0,[["Helsinki",1]],100]' \
+  "$(jq -c '[.mediaCount,.photoCount,.videoCount,.missingDateCount,.topPlaces,.libraryHealthScore]' \
+    <<<"$stats")"
+beach_id=$(invoke get_media_filtered \
+  '{"req":{"offset":0,"limit":1,"sortBy":"","ascending":false,"filter":{"placeCity":"Helsinki"}}}' |
+  jq '.[0].id')
+check "item by id" '["beach.jpg","2023-07-14T10:30:00+00:00","Helsinki"]' \
+  "$(invoke get_media_item_by_id_cmd "{\"id\":$beach_id}" | jq -c '[.fileName,.capturedAt,.placeCity]')"
+answers "unknown item" get_media_item_by_id_cmd '{"id":987654}' null
+
+# ---- Incremental indexing -----------------------------------------------------------------
+photo new.jpg orange -DateTimeOriginal='2024:02:03 08:00:00'
+answers "index a new file" incremental_scan_paths \
+  "{\"paths\":[\"$library/new.jpg\",\"$library/missing.jpg\",\"$library\"]}" 1
+answers "media count after" get_media_count '{}' 6
 
 # ---- Settings, profile, taxonomy ------------------------------------------------------
 defaults=$(invoke get_settings)
@@ -96,9 +164,14 @@ rejects "save_settings threshold" save_settings "{\"settings\":$(jq -c '.faceMat
   'invalid args `settings` for command `save_settings`: invalid type: string "high", expected f64'
 
 # ---- Removing folders -------------------------------------------------------------------
-answers "remove without purge" remove_library_folder '{"path":"/elsewhere"}' \
+answers "remove without purge" remove_library_folder "{\"path\":\"$library\"}" \
   '{"removedFromList":true,"purgedMediaCount":0}'
-answers "remove with purge" remove_library_folder "{\"path\":\"$library\",\"purgeIndex\":true}" \
+answers "media stay" get_media_count '{}' 6
+answers "add it back" add_library_folder "{\"path\":\"$library\"}" null
+answers "remove with purge" remove_library_folder \
+  "{\"path\":\"$library\",\"purgeIndex\":true}" '{"removedFromList":true,"purgedMediaCount":6}'
+answers "media gone" get_media_count '{}' 0
+answers "remove the other" remove_library_folder '{"path":"/elsewhere","purgeIndex":true}' \
   '{"removedFromList":true,"purgedMediaCount":0}'
 answers "no folders left" list_library_folders '{}' '[]'
 
