@@ -1,41 +1,161 @@
 #include "commands/library_commands.h"
 
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "base/job_flags.h"
+#include "base/text.h"
+#include "commands/catalog_access.h"
+#include "commands/disk_volumes.h"
 #include "commands/pending_command.h"
+#include "core/db/library_roots.h"
+#include "core/db/root_purge.h"
+#include "core/db/settings.h"
+#include "core/scan/file_watcher.h"
+#include "core/scan/media_indexer.h"
+#include "core/scan/media_kind.h"
+#include "core/scan/paused_roots.h"
+#include "core/scan/scan_job.h"
 
 namespace sorvi::commands {
+
+namespace {
+
+// Where face indexing writes its preview pictures; purging removes only files there.
+constexpr std::string_view kFacePreviewFolder = "face_previews";
+
+// A blank path, "/" or "." (with any separators and "." around them) lies above every
+// catalogued file, so purging under it would empty the catalogue.
+bool covers_every_path(std::string_view folder) {
+  return db::path_is_under_root("/", trim(folder));
+}
+
+// A file the incremental indexing may take: a media file by its extension, as the
+// watcher takes (another file would become a broken "photo" row), that exists and is a
+// regular file itself, not a folder and not a symbolic link.
+bool is_media_file(const std::string& path) {
+  if (!scan::media_kind_for_path(path)) return false;
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() ==
+         std::filesystem::file_type::regular;
+}
+
+// The folder as the file system resolves it, so that a folder reached through a
+// symbolic link counts on the volume that really holds it; as given when that fails.
+std::string resolved_folder(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+  return error ? folder : resolved.string();
+}
+
+}  // namespace
 
 Result<std::optional<std::string>> pick_folder(AppHandle app) {
   return app.dialogs->pick_folder("Choose folder to index");
 }
 
-Status add_library_folder(const AppState& state, std::string) {
-  return not_implemented_on_catalog(state, "add_library_folder");
+Status add_library_folder(const AppState& state, std::string path) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Status {
+    if (Status added = db::add_library_root(db, path); !added) return added;
+    // Still under the lock, so that the watcher's reading of the roots comes after it.
+    scan::request_library_rewatch();
+    return {};
+  });
 }
 
 Result<std::vector<std::string>> list_library_folders(const AppState& state) {
-  return not_implemented_on_catalog(state, "list_library_folders");
+  return with_catalog(state, [](db::CatalogDb& db) { return db::list_library_roots(db); });
 }
 
-Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string,
-                                                 std::optional<bool>) {
-  return not_implemented_on_catalog(state, "remove_library_folder");
+Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string path,
+                                                 std::optional<bool> purge_index) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<RemoveFolderResult> {
+    RemoveFolderResult result;
+    if (purge_index.value_or(false)) {
+      if (covers_every_path(path)) {
+        return fail("refusing to purge a blank or root-only library folder: it would remove "
+                    "every media item");
+      }
+      Result<std::int64_t> purged =
+          db::purge_media_under_root(db, path, state.thumbs_dir / kFacePreviewFolder);
+      if (!purged) return fail(std::move(purged.error()));
+      result.purged_media_count = static_cast<std::uint64_t>(*purged);
+    }
+    Result<std::int64_t> removed = db::remove_library_root(db, path);
+    if (!removed) return fail(std::move(removed.error()));
+    result.removed_from_list = *removed > 0;
+    return result;
+  });
 }
 
-Result<std::string> start_scan(AppHandle, const AppState&, std::vector<std::string>, std::string) {
-  return not_implemented("start_scan");
+Result<std::string> start_scan(AppHandle app, const AppState& state,
+                               std::vector<std::string> paths, std::string session_id) {
+  // The other job's flag first, then the claim of our own, as start_library_enrichment
+  // does: of two jobs started at once, at most one runs.
+  if (enrichment_running_flag().is_set()) {
+    return fail("Library enrichment is running. Wait for it to finish.");
+  }
+  if (!scan_running_flag().try_claim()) return fail("Scan already running");
+  // The scan thread owns the claim from here and clears it however it ends.
+  scan::start_scan_thread(scan::ScanJob{
+      .catalogue_path = state.data_dir / "sorvi.db",
+      .thumbs_dir = state.thumbs_dir,
+      .roots = std::move(paths),
+      .session_id = session_id,
+      .events = app.events,
+  });
+  return session_id;
 }
 
-Result<std::uint64_t> incremental_scan_paths(const AppState& state, std::vector<std::string>) {
-  return not_implemented_on_catalog(state, "incremental_scan_paths");
+Result<std::uint64_t> incremental_scan_paths(const AppState& state,
+                                             std::vector<std::string> paths) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
+    const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
+    std::uint64_t indexed = 0;
+    for (const std::string& path : paths) {
+      if (scan::is_under_paused_root(paused, path) || !is_media_file(path)) continue;
+      // A file that cannot be indexed is simply not counted.
+      if (scan::index_media_file(db, path, state.thumbs_dir)) ++indexed;
+    }
+    return indexed;
+  });
 }
 
 Result<std::string> start_library_enrichment(AppHandle, const AppState& state, std::string,
-                                             std::optional<EnrichmentMode>) {
-  return not_implemented_on_catalog(state, "start_library_enrichment");
+                                             std::optional<EnrichmentMode> mode) {
+  if (scan_running_flag().is_set()) {
+    return fail("A scan is in progress. Finish it before enriching.");
+  }
+  if (!enrichment_running_flag().try_claim()) return fail("Library enrichment already running");
+  // Every refusal below gives the claim back.
+  JobFlagRelease claim(enrichment_running_flag());
+  const EnrichmentMode chosen = mode.value_or(EnrichmentMode::kFull);
+  Status allowed = with_catalog(state, [&](db::CatalogDb& db) -> Status {
+    const db::AppSettings settings = db::load_settings(db);
+    if (chosen == EnrichmentMode::kPeople &&
+        !(settings.local_photo_scanning && settings.face_grouping_enabled)) {
+      return fail("Turn on local photo scanning and face grouping in Settings to find people.");
+    }
+    if (chosen == EnrichmentMode::kScenes &&
+        !(settings.local_photo_scanning && settings.scene_analysis_enabled)) {
+      return fail("Turn on local photo scanning and scene labels in Settings.");
+    }
+    return {};
+  });
+  if (!allowed) return fail(std::move(allowed.error()));
+  // TODO: hand the claim to the enrichment job's thread once that job exists.
+  return not_implemented("start_library_enrichment");
 }
 
 Result<DiskUsage> disk_usage_for_roots(const AppState& state) {
-  return not_implemented_on_catalog(state, "disk_usage_for_roots");
+  Result<std::vector<std::string>> roots =
+      with_catalog(state, [](db::CatalogDb& db) { return db::list_library_roots(db); });
+  if (!roots) return fail(std::move(roots.error()));
+  if (roots->empty()) return DiskUsage{};
+  for (std::string& root : *roots) root = resolved_folder(root);
+  return disk_usage_of(*roots, system_mount_points(), system_volume_space);
 }
 
 }  // namespace sorvi::commands

@@ -1,6 +1,8 @@
 #pragma once
 // Library folders, scans and enrichment.
 //
+// A library scan and an enrichment never run at once: each start reads the other job's
+// flag, then claims its own by exchange; a refusal leaves both flags as they were.
 // Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
 
 #include <cstdint>
@@ -19,29 +21,43 @@ namespace sorvi::commands {
 // the user cancelled. Never fails.
 Result<std::optional<std::string>> pick_folder(AppHandle app);
 
-// Adds the path as a library root unless it is one already.
+// Adds the path, exactly as given, as a library root unless it is one already, and
+// asks the file watcher, if one runs, to watch the roots again.
 Status add_library_folder(const AppState& state, std::string path);
 
 // The library roots' paths, in the order they were added.
 Result<std::vector<std::string>> list_library_folders(const AppState& state);
 
-// Removes the root; with purge_index, first the catalogue entries of the media under it.
+// With purge_index true, first removes the catalogue entries of the media under the
+// folder (matched component by component), with their tags, faces and face preview
+// files, and refuses a blank or root-only folder; then removes the root whose path is
+// exactly `path`. A failed purge leaves the root listed.
 Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string path,
                                                  std::optional<bool> purge_index);
 
-// Starts the scan thread over the paths; the session id.
+// Starts the scan thread over the paths; the session id. Refuses with "Library
+// enrichment is running. Wait for it to finish." or "Scan already running".
 Result<std::string> start_scan(AppHandle app, const AppState& state, std::vector<std::string> paths,
                                std::string session_id);
 
-// Indexes the given files; the number indexed without error.
+// Indexes the given files one by one under the catalogue lock; the number indexed
+// without error (a file whose row is current counts). Paths under a paused library
+// folder (separator-aware), files that are not media by their extension, folders,
+// symbolic links, missing files and files that fail are passed over. A path given twice
+// is indexed, and counted, twice.
 Result<std::uint64_t> incremental_scan_paths(const AppState& state, std::vector<std::string> paths);
 
-// Starts the enrichment thread (absent mode: full); the session id.
+// Starts the enrichment thread (absent mode: full); the session id. Refuses with "A
+// scan is in progress. Finish it before enriching.", "Library enrichment already
+// running", and for the people and scenes modes when the settings turn off local photo
+// scanning or what the mode needs (face grouping, scene labels).
 Result<std::string> start_library_enrichment(AppHandle app, const AppState& state,
                                              std::string session_id,
                                              std::optional<EnrichmentMode> mode);
 
-// Used and total space of the disks that hold the library roots.
+// Used and total space of the volumes that hold the library roots, each volume once;
+// a root's volume is the longest mount point above the folder it resolves to. Zeros
+// without roots.
 Result<DiskUsage> disk_usage_for_roots(const AppState& state);
 
 }  // namespace sorvi::commands

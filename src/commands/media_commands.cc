@@ -1,49 +1,69 @@
 #include "commands/media_commands.h"
 
+#include <algorithm>
+
 #include "commands/catalog_access.h"
-#include "commands/pending_command.h"
+#include "core/db/calendar_queries.h"
 #include "core/db/media_queries.h"
+#include "core/db/media_store.h"
+#include "core/stats/library_stats.h"
 
 namespace sorvi::commands {
 
-Result<std::vector<MediaItem>> get_media_items(const AppState& state, std::int64_t, std::int64_t,
-                                               std::string, bool) {
-  return not_implemented_on_catalog(state, "get_media_items");
+Result<std::vector<MediaItem>> get_media_items(const AppState& state, std::int64_t offset,
+                                               std::int64_t limit, std::string sort_by,
+                                               bool ascending) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::list_media_items(db, offset, limit, sort_by, ascending);
+  });
 }
 
 Result<std::int64_t> get_media_count(const AppState& state) {
   return with_catalog(state, [](db::CatalogDb& db) { return db::count_media_items(db); });
 }
 
-Result<std::vector<MediaItem>> get_media_filtered(const AppState& state, MediaQuery) {
-  return not_implemented_on_catalog(state, "get_media_filtered");
+Result<std::vector<MediaItem>> get_media_filtered(const AppState& state, MediaQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::list_media_filtered(db, req.offset, req.limit, req.sort_by, req.ascending,
+                                   req.filter);
+  });
 }
 
-Result<std::optional<MediaItem>> get_media_item_by_id_cmd(const AppState& state, std::int64_t) {
-  return not_implemented_on_catalog(state, "get_media_item_by_id_cmd");
+Result<std::optional<MediaItem>> get_media_item_by_id_cmd(const AppState& state, std::int64_t id) {
+  return with_catalog(state, [&](db::CatalogDb& db) { return db::get_media_item_by_id(db, id); });
 }
 
 Result<HomeStats> home_stats(const AppState& state) {
-  return not_implemented_on_catalog(state, "home_stats");
+  return with_catalog(state, [](db::CatalogDb& db) { return stats::library_stats(db); });
 }
 
 Result<std::vector<CalendarDayCount>> get_calendar_range_counts(const AppState& state,
-                                                                CalendarRangeQuery) {
-  return not_implemented_on_catalog(state, "get_calendar_range_counts");
+                                                                CalendarRangeQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::calendar_range_counts(db, req.start, req.end_exclusive, req.filter,
+                                     req.use_mtime_fallback);
+  });
 }
 
 Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState& state,
-                                                                  CalendarBoundsQuery) {
-  return not_implemented_on_catalog(state, "get_library_calendar_bounds");
+                                                                  CalendarBoundsQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::library_calendar_bounds(db, req.filter, req.use_mtime_fallback);
+  });
 }
 
 Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
-                                                           CalendarDateQuery) {
-  return not_implemented_on_catalog(state, "get_media_for_calendar_date");
+                                                           CalendarDateQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::list_media_for_calendar_date(db, req.date, req.sort_by, req.ascending,
+                                            std::max<std::int64_t>(req.limit, 1),
+                                            std::max<std::int64_t>(req.offset, 0), req.filter,
+                                            req.use_mtime_fallback);
+  });
 }
 
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state) {
-  return not_implemented_on_catalog(state, "get_media_for_map_cmd");
+  return with_catalog(state, [](db::CatalogDb& db) { return db::get_media_for_map(db); });
 }
 
 }  // namespace sorvi::commands

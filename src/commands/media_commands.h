@@ -1,7 +1,7 @@
 #pragma once
-// Media queries, calendar and map.
-//
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+// Media queries, calendar, map and the home screen's statistics. Each handler holds
+// the catalogue's outer lock for its whole call and passes its arguments to one
+// catalogue query unchanged, unless said otherwise. Lists carry no transcript.
 
 #include <cstdint>
 #include <optional>
@@ -24,10 +24,11 @@ Result<std::vector<MediaItem>> get_media_items(const AppState& state, std::int64
 // The number of media items in the catalogue.
 Result<std::int64_t> get_media_count(const AppState& state);
 
-// A page of the media matching the request.
+// A page of the media matching the request (the query raises the limit to at least 1
+// and the offset to at least 0).
 Result<std::vector<MediaItem>> get_media_filtered(const AppState& state, MediaQuery req);
 
-// The item, or none for an unknown id.
+// The item with its transcript, or none for an unknown id.
 Result<std::optional<MediaItem>> get_media_item_by_id_cmd(const AppState& state, std::int64_t id);
 
 // The home screen's statistics.
@@ -41,7 +42,8 @@ Result<std::vector<CalendarDayCount>> get_calendar_range_counts(const AppState& 
 Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState& state,
                                                                   CalendarBoundsQuery req);
 
-// A sorted page of one day's media.
+// A sorted page of one day's media; a limit below 1 counts as 1 and a negative offset
+// as 0.
 Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
                                                            CalendarDateQuery req);
 

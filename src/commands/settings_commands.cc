@@ -1,6 +1,6 @@
 #include "commands/settings_commands.h"
 
-#include "commands/pending_command.h"
+#include "commands/catalog_access.h"
 
 namespace sorvi::commands {
 
@@ -17,12 +17,14 @@ constexpr std::string_view kSceneLabelKeys[] = {
 
 }  // namespace
 
-Result<SettingsStandIn> get_settings(const AppState& state) {
-  return not_implemented_on_catalog(state, "get_settings");
+Result<db::AppSettings> get_settings(const AppState& state) {
+  return with_catalog(state, [](db::CatalogDb& db) -> Result<db::AppSettings> {
+    return db::load_settings(db);
+  });
 }
 
-Status save_settings(const AppState& state, SettingsStandIn) {
-  return not_implemented_on_catalog(state, "save_settings");
+Status save_settings(const AppState& state, db::AppSettings settings) {
+  return with_catalog(state, [&](db::CatalogDb& db) { return db::store_settings(db, settings); });
 }
 
 Result<std::vector<LibraryProfile>> list_library_profiles_cmd() {

@@ -1,0 +1,292 @@
+// Times get_media_filtered for a page of 1200 items from a synthetic catalogue of
+// 100,000 media rows, end to end:
+// - through the command dispatcher in this process: argument reading, the catalogue
+//   query, mapping rows into records and writing the JSON answer; beside it, the sqlite3
+//   shell runs the same statement with the same values on the same file and writes its
+//   rows as JSON;
+// - through the loopback door of a `sorvi serve` on the same data directory, with an
+//   HTTP client on one kept-alive connection, as the page calls it; beside it, curl
+//   makes the same request on a connection of its own.
+// Prints median milliseconds; asserts nothing.
+//
+//   query_bench [rows] [runs]
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include "app/app_state_factory.h"
+#include "app/async_runtime.h"
+#include "app/command_table.h"
+#include "app/dispatcher.h"
+#include "base/event_sink.h"
+#include "base/json_codec.h"
+#include "core/db/query_text.h"
+#include "records/request_records.h"
+#include "synthetic_catalogue.h"
+
+namespace {
+
+using namespace sorvi;
+using bench::median;
+using bench::Timer;
+
+// Dialogs for a run without a display; the benchmark calls no command that shows one.
+class NoDialogs final : public Dialogs {
+ public:
+  void show_error(const std::string&, const std::string&) override {}
+  bool ask_yes_no(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> pick_folder(const std::string&) override { return std::nullopt; }
+};
+
+struct Case {
+  std::string name;
+  MediaFilter filter;
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  all.push_back({"no filter", {}});
+  Case year{"a year of photos", {}};
+  year.filter.captured_after = "2019-01-01";
+  year.filter.captured_before = "2019-12-31";
+  year.filter.media_type = "photo";
+  all.push_back(year);
+  Case country{"common country", {}};
+  country.filter.place_country = "france";
+  all.push_back(country);
+  Case label{"common scene label", {}};
+  label.filter.smart_label = "beach";
+  all.push_back(label);
+  return all;
+}
+
+// The arguments the front end sends for the library grid's first page.
+std::string page_arguments(const MediaFilter& filter) {
+  MediaQuery query;
+  query.limit = 1200;
+  query.sort_by = "captured_at";
+  query.filter = filter;
+  return fmt::format(R"({{"req":{}}})", to_json_text(query));
+}
+
+// One call through the dispatcher; the answer's JSON text. Exits on a rejection.
+std::string call(app::Dispatcher& dispatcher, const std::string& command, const Json& arguments) {
+  std::promise<app::Reply> promise;
+  std::future<app::Reply> answer = promise.get_future();
+  dispatcher.dispatch(app::Invocation{
+      .command = command,
+      .arguments = arguments,
+      .reply = [&promise](app::Reply reply) { promise.set_value(std::move(reply)); },
+  });
+  app::Reply reply = answer.get();
+  if (!reply.ok) {
+    fmt::print(stderr, "{} failed: {}\n", command, reply.body);
+    std::exit(1);
+  }
+  return std::move(reply.body);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// `sorvi serve` on a data directory, ended when the object goes.
+class ServedSorvi {
+ public:
+  explicit ServedSorvi(const std::filesystem::path& data_dir) : out_(data_dir / "serve.out") {
+    std::vector<std::string> args = {SORVI_PROGRAM, "serve", "--data-dir", data_dir.string()};
+    std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin",
+        "HOME=" + (data_dir / "home").string(),
+        // Nothing may leave the machine: the launch update check meets a closed port.
+        "SORVI_UPDATE_ENDPOINT=http://127.0.0.1:1/{{target}}/{{arch}}/{{current_version}}",
+    };
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, SORVI_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ServedSorvi() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ServedSorvi(const ServedSorvi&) = delete;
+  ServedSorvi& operator=(const ServedSorvi&) = delete;
+
+  // The port and the launch token, once the door says where it serves; none when it
+  // has not said so within a minute.
+  std::optional<std::pair<int, std::string>> address() const {
+    static const std::regex kLine(R"(Sorvi is serving at http://127\.0\.0\.1:(\d+)/\?token=(\w+))");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      const std::string out = read_file(out_);
+      std::smatch found;
+      if (std::regex_search(out, found, kLine)) {
+        return std::pair(std::stoi(found[1]), std::string(found[2]));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::filesystem::path out_;
+  pid_t pid_ = -1;
+};
+
+// curl's median total time of the same POST, each on a connection of its own; a
+// negative number when curl is not there.
+double curl_median_ms(int port, const std::string& cookie, const std::string& body,
+                      const std::filesystem::path& scratch, int runs) {
+  const std::filesystem::path body_file = scratch / "body.json";
+  std::ofstream(body_file) << body;
+  const std::string command = fmt::format(
+      "curl -s -o /dev/null -w '%{{time_total}}\\n' -H 'Cookie: {}' "
+      "-H 'Content-Type: application/json' --data-binary @'{}' "
+      "http://127.0.0.1:{}/ipc/get_media_filtered 2>/dev/null",
+      cookie, body_file.string(), port);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    std::FILE* curl = ::popen(command.c_str(), "r");
+    if (!curl) return -1;
+    double seconds = 0;
+    if (std::fscanf(curl, "%lf", &seconds) == 1 && seconds > 0) times.push_back(seconds * 1000);
+    ::pclose(curl);
+  }
+  return times.empty() ? -1 : median(times);
+}
+
+// The same pages through the loopback door of a served program.
+void run_loopback_cases(const std::filesystem::path& data_dir, int runs) {
+  ServedSorvi served(data_dir);
+  const auto address = served.address();
+  if (!address) {
+    fmt::print("\nthe loopback door did not start; no figures\n");
+    return;
+  }
+  const auto& [port, token] = *address;
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);  // as browsers and curl do
+  const httplib::Result launch = client.Get("/?token=" + token);
+  if (!launch || !launch->has_header("Set-Cookie")) {
+    fmt::print("\nthe loopback door gave no session; no figures\n");
+    return;
+  }
+  const std::string set_cookie = launch->get_header_value("Set-Cookie");
+  const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
+  const httplib::Headers headers = {{"Cookie", cookie}};
+
+  fmt::print("\nget_media_filtered, a page of 1200, through the loopback door:\n");
+  fmt::print("{:<22} {:>6} {:>10} {:>10} {:>22}\n", "filter", "items", "JSON KiB", "sorvi ms",
+             "curl ms (new conn.)");
+  for (const Case& c : cases()) {
+    const std::string arguments = page_arguments(c.filter);
+    std::vector<double> times;
+    std::string answer;
+    for (int i = 0; i < runs; ++i) {
+      Timer timer;
+      const httplib::Result reply =
+          client.Post("/ipc/get_media_filtered", headers, arguments, "application/json");
+      times.push_back(timer.ms());
+      if (!reply || reply->status != 200) {
+        fmt::print("the call failed: {}\n",
+                   reply ? reply->body : httplib::to_string(reply.error()));
+        return;
+      }
+      answer = reply->body;
+    }
+    const double curl = curl_median_ms(port, cookie, arguments, data_dir, std::max(3, runs / 3));
+    fmt::print("{:<22} {:>6} {:>10.0f} {:>10.1f} {:>22}\n", c.name, Json::parse(answer).size(),
+               static_cast<double>(answer.size()) / 1024, median(times),
+               curl < 0 ? std::string("n/a") : fmt::format("{:.1f}", curl));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 15;
+  std::string folder = (std::filesystem::temp_directory_path() / "sorvi-bench-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return 1;
+  const std::filesystem::path data_dir(folder);
+  {
+    Result<AppState> fresh = app::open_app_state(data_dir);
+    if (!fresh) {
+      fmt::print(stderr, "{}\n", fresh.error().full_text());
+      return 1;
+    }
+    Timer build;
+    bench::build_catalogue(*fresh->db->lock_or_panic(), rows);
+    fmt::print("catalogue: {} media rows built in {:.1f} s\n", rows, build.ms() / 1000);
+  }
+
+  // As at the next start: the catalogue reopened, the standard command table.
+  Result<AppState> state = app::open_app_state(data_dir);
+  if (!state) return 1;
+  app::AsyncRuntime runtime;
+  app::Dispatcher dispatcher(app::standard_command_table(),
+                             std::make_shared<const AppState>(std::move(*state)),
+                             AppHandle{.events = std::make_shared<NullEventSink>(),
+                                       .dialogs = std::make_shared<NoDialogs>()},
+                             runtime);
+
+  fmt::print("\nget_media_filtered, a page of 1200, through the dispatcher:\n");
+  fmt::print("{:<22} {:>6} {:>10} {:>10} {:>22}\n", "filter", "items", "JSON KiB", "sorvi ms",
+             "sqlite3 shell JSON ms");
+  for (const Case& c : cases()) {
+    const Json arguments = Json::parse(page_arguments(c.filter));
+    std::vector<double> times;
+    std::string answer;
+    for (int i = 0; i < runs; ++i) {
+      Timer timer;
+      answer = call(dispatcher, "get_media_filtered", arguments);
+      times.push_back(timer.ms());
+    }
+    const double shell = bench::shell_median_ms(
+        data_dir / "sorvi.db", db::media_filtered_query(0, 1200, "captured_at", false, c.filter),
+        std::max(3, runs / 3), "json");
+    fmt::print("{:<22} {:>6} {:>10.0f} {:>10.1f} {:>22}\n", c.name, Json::parse(answer).size(),
+               static_cast<double>(answer.size()) / 1024, median(times),
+               shell < 0 ? std::string("n/a") : fmt::format("{:.0f}", shell));
+  }
+  run_loopback_cases(data_dir, runs);
+  fmt::print("\nmedians of {} runs; the shell's timer has millisecond resolution\n", runs);
+  std::filesystem::remove_all(data_dir);
+  return 0;
+}

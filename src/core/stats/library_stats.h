@@ -1,0 +1,29 @@
+#pragma once
+// The home screen's figures of the whole library: counts of media, duplicate copies,
+// blurry photos, undated items, unnamed faces and distinct scene labels, the most
+// frequent places and scene labels, and a health score derived from four counts.
+
+#include <cstdint>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "records/library_records.h"
+
+namespace sorvi::stats {
+
+// Reads every figure under one hold of the catalogue's lock, so they all come from one
+// state of the catalogue. The media, photo and video counts and the two rankings fail
+// the call with the database's error (a scene_tags value that is not JSON, a label that
+// is not text); the other counts read as 0 when their statement fails, so that one bad
+// value does not hide the whole home screen. Rankings hold at most 8 [label, count]
+// pairs, most frequent first; places are ranked by trimmed city, else trimmed country.
+// Panics when the catalogue's lock is poisoned.
+Result<HomeStats> library_stats(db::CatalogDb& db);
+
+// 100 less four capped penalties, whole-number divisions throughout, within 0..100:
+// duplicates min(min(d, 2000) / 40, 35), blurry photos min(min(b, 5000) / 100, 25),
+// undated items min(min(m, 2000) / 80, 15), unnamed faces min(u, 500) / 25. Reads those
+// four counts of `stats`; the rest is ignored.
+std::int32_t library_health_score(const HomeStats& stats);
+
+}  // namespace sorvi::stats

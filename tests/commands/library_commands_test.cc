@@ -1,0 +1,246 @@
+#include "commands/library_commands.h"
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "base/job_flags.h"
+#include "command_fixture.h"
+#include "core/scan/file_watcher.h"
+#include "testing/tool_run.h"
+
+namespace sorvi::commands {
+namespace {
+
+using testing::add_media;
+using testing::answer;
+using testing::DispatchHarness;
+using testing::photo_at;
+using testing::rejection;
+
+// A small picture at `path`, its folders made first.
+void picture(const std::filesystem::path& path, const char* colour = "xc:gray") {
+  std::filesystem::create_directories(path.parent_path());
+  testing::make_picture(path, {"-size", "16x12", colour});
+}
+
+std::string path_argument(std::string_view path) {
+  return fmt::format(R"({{"path":{}}})", Json(path).dump());
+}
+
+TEST(LibraryFolders, AreKeptExactlyAsGivenInTheOrderAdded) {
+  DispatchHarness harness;
+  for (const char* path : {"/b", "/a", "/b", " /c/ ", "/a/"}) {
+    EXPECT_EQ(answer(harness, "add_library_folder", path_argument(path)), "null");
+  }
+  EXPECT_EQ(answer(harness, "list_library_folders"), R"(["/b","/a"," /c/ ","/a/"])");
+}
+
+TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
+  DispatchHarness harness;
+  const std::filesystem::path first = harness.data_dir.path() / "first";
+  const std::filesystem::path added = harness.data_dir.path() / "added";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(added);
+  // Whether the watcher reports a change in the folder: makes new pictures there until
+  // a reported batch names one (its watch may come a moment after the request).
+  int made = 0;
+  auto reported = [&](const std::filesystem::path& folder) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      picture(folder / fmt::format("{}.jpg", made++));
+      for (int wait = 0; wait < 30; ++wait) {
+        for (const std::string& payload : harness.events->payloads_of("library-files-changed")) {
+          if (payload.find((folder / "").string()) != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  };
+  answer(harness, "add_library_folder", path_argument(first.string()));
+  scan::start_file_watcher(harness.events, harness.state->db, harness.state->thumbs_dir);
+  // Once a change in the first folder is reported, the watcher has read the roots.
+  ASSERT_TRUE(reported(first));
+  answer(harness, "add_library_folder", path_argument(added.string()));
+  EXPECT_TRUE(reported(added));
+}
+
+TEST(LibraryFolders, RemovingOneTouchesMediaOnlyWhenAskedToPurge) {
+  DispatchHarness harness;
+  for (const char* path : {"/photos/a.jpg", "/photos/2020/b.jpg", "/photos2/c.jpg"}) {
+    add_media(harness, photo_at(path));
+  }
+  answer(harness, "add_library_folder", path_argument("/photos"));
+  answer(harness, "add_library_folder", path_argument("/photos2"));
+
+  struct Step {
+    const char* arguments;
+    const char* result;
+    const char* media_left;
+  };
+  const Step steps[] = {
+      // Listed, no purge (absent, null or false): the media stay.
+      {R"({"path":"/photos","purgeIndex":false})",
+       R"({"removedFromList":true,"purgedMediaCount":0})", "3"},
+      {R"({"path":"/photos2","purgeIndex":null})",
+       R"({"removedFromList":true,"purgedMediaCount":0})", "3"},
+      // No longer listed: the purge still removes the media under the folder, and only
+      // those (never /photos2, whose name merely begins alike).
+      {R"({"path":"/photos","purgeIndex":true})",
+       R"({"removedFromList":false,"purgedMediaCount":2})", "1"},
+      {R"({"path":"/elsewhere"})", R"({"removedFromList":false,"purgedMediaCount":0})", "1"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.arguments);
+    EXPECT_EQ(answer(harness, "remove_library_folder", step.arguments), step.result);
+    EXPECT_EQ(answer(harness, "get_media_count"), step.media_left);
+  }
+  EXPECT_EQ(answer(harness, "list_library_folders"), "[]");
+}
+
+TEST(LibraryFolders, APurgeAboveEveryFileIsRefusedAndTheFolderStaysListed) {
+  DispatchHarness harness;
+  add_media(harness, photo_at("/photos/a.jpg"));
+  for (const char* folder : {"", "  ", "/", "//", "/./", ".", " / "}) {
+    SCOPED_TRACE(folder);
+    answer(harness, "add_library_folder", path_argument(folder));
+    EXPECT_EQ(rejection(harness, "remove_library_folder",
+                        fmt::format(R"({{"path":{},"purgeIndex":true}})", Json(folder).dump())),
+              "refusing to purge a blank or root-only library folder: it would remove every "
+              "media item");
+    EXPECT_EQ(answer(harness, "list_library_folders"), Json::array({folder}).dump());
+    EXPECT_EQ(answer(harness, "get_media_count"), "1");
+    // Without the purge the folder simply leaves the list.
+    EXPECT_EQ(answer(harness, "remove_library_folder", path_argument(folder)),
+              R"({"removedFromList":true,"purgedMediaCount":0})");
+  }
+}
+
+// Sets a job flag for the life of the object, as a running job would.
+class RunningJob {
+ public:
+  explicit RunningJob(JobFlag& flag) : release_(flag) { EXPECT_TRUE(flag.try_claim()); }
+
+ private:
+  JobFlagRelease release_;
+};
+
+TEST(JobStarts, ARunningJobKeepsTheOtherFromStartingAndLeavesTheFlagsAlone) {
+  DispatchHarness harness;
+  const std::string scan = R"({"paths":["/photos"],"sessionId":"s1"})";
+  const std::string enrich = R"({"sessionId":"e1"})";
+  {
+    RunningJob enrichment(enrichment_running_flag());
+    EXPECT_EQ(rejection(harness, "start_scan", scan),
+              "Library enrichment is running. Wait for it to finish.");
+    EXPECT_FALSE(scan_running_flag().is_set());
+    EXPECT_EQ(rejection(harness, "start_library_enrichment", enrich),
+              "Library enrichment already running");
+    EXPECT_TRUE(enrichment_running_flag().is_set());
+  }
+  {
+    RunningJob scanning(scan_running_flag());
+    EXPECT_EQ(rejection(harness, "start_scan", scan), "Scan already running");
+    EXPECT_EQ(rejection(harness, "start_library_enrichment", enrich),
+              "A scan is in progress. Finish it before enriching.");
+    EXPECT_FALSE(enrichment_running_flag().is_set());
+    EXPECT_TRUE(scan_running_flag().is_set());
+  }
+}
+
+TEST(JobStarts, EnrichmentModesRefusedBySettingsGiveTheirClaimBack) {
+  DispatchHarness harness;
+  struct Case {
+    const char* settings;  // the stored values that turn a feature off
+    const char* mode;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"('face_grouping_enabled', 'false')", "people",
+       "Turn on local photo scanning and face grouping in Settings to find people."},
+      {"('local_photo_scanning', 'false')", "people",
+       "Turn on local photo scanning and face grouping in Settings to find people."},
+      {"('scene_analysis_enabled', 'false')", "scenes",
+       "Turn on local photo scanning and scene labels in Settings."},
+      {"('local_photo_scanning', 'false')", "scenes",
+       "Turn on local photo scanning and scene labels in Settings."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.settings, c.mode));
+    testing::run_sql(harness, fmt::format(
+        "DELETE FROM settings; INSERT INTO settings (key, value) VALUES {};", c.settings));
+    EXPECT_EQ(rejection(harness, "start_library_enrichment",
+                        fmt::format(R"({{"sessionId":"e","mode":"{}"}})", c.mode)),
+              c.refusal);
+    EXPECT_FALSE(enrichment_running_flag().is_set());
+  }
+}
+
+TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {
+  DispatchHarness harness;
+  const std::filesystem::path library = harness.data_dir.path() / "library";
+  picture(library / "a.jpg", "xc:red");
+  picture(library / "b.png", "xc:blue");
+  answer(harness, "add_library_folder", path_argument(library.string()));
+
+  EXPECT_EQ(answer(harness, "start_scan",
+                   fmt::format(R"({{"paths":[{}],"sessionId":"s1"}})", Json(library).dump())),
+            R"("s1")");
+  const std::optional<std::string> done =
+      harness.events->wait_for("scan-done", std::chrono::minutes(1));
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(*done, R"({"sessionId":"s1","discovered":2,"indexedOk":2,"indexedFailed":0})");
+  EXPECT_FALSE(scan_running_flag().is_set());
+  EXPECT_EQ(answer(harness, "get_media_count"), "2");
+}
+
+TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
+  DispatchHarness harness;
+  const std::filesystem::path dir = harness.data_dir.path();
+  for (const char* name : {"lib/a.jpg", "paused/b.jpg", "paused2/c.jpg", "lib/bad.jpg"}) {
+    picture(dir / name);
+  }
+  std::filesystem::create_symlink(dir / "lib/a.jpg", dir / "lib/link.jpg");
+  std::ofstream(dir / "lib/notes.txt") << "not a picture";
+  testing::run_sql(harness, fmt::format("INSERT INTO settings (key, value) VALUES "
+                                        "('paused_library_roots', '[\"{}\"]')",
+                                        (dir / "paused").string()));
+  // The catalogue refuses the row of bad.jpg: its indexing fails.
+  testing::run_sql(harness,
+                   "CREATE TRIGGER refuse BEFORE INSERT ON media_items "
+                   "WHEN NEW.file_name = 'bad.jpg' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+  std::vector<std::string> paths;
+  for (const char* name : {"lib/a.jpg", "lib/a.jpg", "paused/b.jpg", "paused2/c.jpg", "lib",
+                           "lib/missing.jpg", "lib/link.jpg", "lib/notes.txt", "lib/bad.jpg"}) {
+    paths.push_back((dir / name).string());
+  }
+  // a.jpg twice, and c.jpg: "paused" does not cover the folder "paused2".
+  EXPECT_EQ(answer(harness, "incremental_scan_paths", Json({{"paths", paths}}).dump()), "3");
+  EXPECT_EQ(answer(harness, "get_media_count"), "2");
+}
+
+TEST(DiskUsage, CountsTheVolumeOfTheRootsOnce) {
+  DispatchHarness harness;
+  EXPECT_EQ(answer(harness, "disk_usage_for_roots"), R"({"usedBytes":0,"totalBytes":0})");
+
+  const std::filesystem::path library = harness.data_dir.path() / "library";
+  std::filesystem::create_directories(library / "more");
+  answer(harness, "add_library_folder", path_argument(library.string()));
+  const Json one = Json::parse(answer(harness, "disk_usage_for_roots"));
+  EXPECT_GT(one.at("totalBytes").get<std::uint64_t>(), 0u);
+  EXPECT_LE(one.at("usedBytes").get<std::uint64_t>(), one.at("totalBytes").get<std::uint64_t>());
+
+  // A second folder on the same volume, and one that does not exist yet, add nothing.
+  answer(harness, "add_library_folder", path_argument((library / "more").string()));
+  answer(harness, "add_library_folder", path_argument((library / "not yet").string()));
+  const Json three = Json::parse(answer(harness, "disk_usage_for_roots"));
+  EXPECT_EQ(three.at("totalBytes"), one.at("totalBytes"));
+}
+
+}  // namespace
+}  // namespace sorvi::commands

@@ -1,0 +1,151 @@
+#include "commands/media_commands.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "command_fixture.h"
+
+namespace sorvi::commands {
+namespace {
+
+using testing::add_media;
+using testing::answer;
+using testing::DispatchHarness;
+using testing::ids_of;
+using testing::photo_at;
+
+// Four items: two on 1 May (a photo placed by GPS and a video), a photo on 3 May placed
+// by country only, and an undated photo modified on 2 May.
+class MediaCommands : public ::testing::Test {
+ protected:
+  MediaCommands() {
+    MediaItem a = photo_at("/lib/a.jpg");
+    a.captured_at = "2024-05-01T10:00:00Z";
+    a.gps_lat = 60.17;
+    a.gps_lon = 24.94;
+    a.place_country = "Finland";
+    a.place_city = "Helsinki";
+    a.transcript = "spoken words";
+    a_ = add_media(harness_, a);
+    MediaItem b = photo_at("/lib/b.mp4");
+    b.media_type = "video";
+    b.captured_at = "2024-05-01T12:00:00Z";
+    b_ = add_media(harness_, b);
+    MediaItem c = photo_at("/lib/c.jpg");
+    c.captured_at = "2024-05-03T09:00:00Z";
+    c.place_country = "Iceland";
+    c_ = add_media(harness_, c);
+    MediaItem d = photo_at("/lib/d.jpg");
+    d.modified_at = "2024-05-02T08:00:00Z";
+    d_ = add_media(harness_, d);
+  }
+
+  DispatchHarness harness_;
+  std::int64_t a_ = 0, b_ = 0, c_ = 0, d_ = 0;
+};
+
+TEST_F(MediaCommands, ListsPassTheirArgumentsToTheirQueries) {
+  struct Case {
+    const char* command;
+    const char* arguments;
+    std::vector<std::int64_t> ids;
+  };
+  const std::vector<Case> cases = {
+      // An unknown sort key sorts by capture time; undated items come last either way.
+      {"get_media_items", R"({"offset":0,"limit":10,"sortBy":"whatever","ascending":false})",
+       {c_, b_, a_, d_}},
+      {"get_media_items", R"({"offset":0,"limit":10,"sortBy":"whatever","ascending":true})",
+       {a_, b_, c_, d_}},
+      // Not clamped: a negative limit means no limit.
+      {"get_media_items", R"({"offset":2,"limit":-1,"sortBy":"","ascending":false})", {a_, d_}},
+      {"get_media_filtered",
+       R"({"req":{"offset":0,"limit":10,"sortBy":"captured_at","ascending":false}})",
+       {c_, b_, a_, d_}},
+      {"get_media_filtered",
+       R"({"req":{"offset":0,"limit":10,"sortBy":"captured_at","ascending":false,"filter":{}}})",
+       {c_, b_, a_, d_}},
+      {"get_media_filtered",
+       R"({"req":{"offset":-3,"limit":0,"sortBy":"captured_at","ascending":false}})", {c_}},
+      {"get_media_filtered",
+       R"({"req":{"offset":0,"limit":10,"sortBy":"captured_at","ascending":false,)"
+       R"("filter":{"mediaType":"video"}}})",
+       {b_}},
+      {"get_media_filtered",
+       R"({"req":{"offset":0,"limit":10,"sortBy":"captured_at","ascending":true,)"
+       R"("filter":{"capturedAfter":"2024-05-03","capturedBefore":"2024-05-31"}}})",
+       {c_}},
+      {"get_media_filtered",
+       R"({"req":{"offset":0,"limit":10,"sortBy":"captured_at","ascending":false,)"
+       R"("filter":{"placeCountry":" finland "}}})",
+       {a_}},
+      // The calendar's day list alone raises a limit below 1 and a negative offset.
+      {"get_media_for_calendar_date",
+       R"({"req":{"date":"2024-05-01","sortBy":"captured_at","ascending":true,"offset":-5,)"
+       R"("limit":0}})",
+       {a_}},
+      {"get_media_for_calendar_date",
+       R"({"req":{"date":"2024-05-01","sortBy":"captured_at","ascending":true,"offset":-5,)"
+       R"("limit":10}})",
+       {a_, b_}},
+      {"get_media_for_calendar_date",
+       R"({"req":{"date":"2024-05-02","sortBy":"captured_at","ascending":true,"offset":0,)"
+       R"("limit":10,"useMtimeFallback":true}})",
+       {d_}},
+      {"get_media_for_calendar_date",
+       R"({"req":{"date":"2024-05-02","sortBy":"captured_at","ascending":true,"offset":0,)"
+       R"("limit":10}})",
+       {}},
+      {"get_media_for_map_cmd", "{}", {c_, a_}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.command << " " << c.arguments);
+    EXPECT_EQ(ids_of(answer(harness_, c.command, c.arguments)), c.ids);
+  }
+}
+
+TEST_F(MediaCommands, OneItemCarriesItsTranscriptAndListsDoNot) {
+  const Json item =
+      Json::parse(answer(harness_, "get_media_item_by_id_cmd", fmt::format(R"({{"id":{}}})", a_)));
+  EXPECT_EQ(item.at("transcript"), "spoken words");
+  EXPECT_EQ(item.at("filePath"), "/lib/a.jpg");
+  EXPECT_EQ(item.size(), 37u);
+  const Json map = Json::parse(answer(harness_, "get_media_for_map_cmd"));
+  EXPECT_TRUE(map.at(1).at("transcript").is_null());
+
+  EXPECT_EQ(answer(harness_, "get_media_item_by_id_cmd", R"({"id":987654})"), "null");
+}
+
+TEST_F(MediaCommands, CalendarCountsAndBoundsSkipDaysWithoutMedia) {
+  EXPECT_EQ(answer(harness_, "get_calendar_range_counts",
+                   R"({"req":{"start":"2024-04-30","endExclusive":"2024-05-03"}})"),
+            R"([{"date":"2024-05-01","count":2}])");
+  EXPECT_EQ(answer(harness_, "get_calendar_range_counts",
+                   R"({"req":{"start":"2024-04-30","endExclusive":"2024-06-01",)"
+                   R"("useMtimeFallback":true,"filter":{"mediaType":"photo"}}})"),
+            R"([{"date":"2024-05-01","count":1},{"date":"2024-05-02","count":1},)"
+            R"({"date":"2024-05-03","count":1}])");
+  EXPECT_EQ(answer(harness_, "get_library_calendar_bounds", R"({"req":{}})"),
+            R"({"min":"2024-05-01","max":"2024-05-03"})");
+  EXPECT_EQ(answer(harness_, "get_library_calendar_bounds",
+                   R"({"req":{"filter":{"mediaType":"video"}}})"),
+            R"({"min":"2024-05-01","max":"2024-05-01"})");
+  EXPECT_EQ(answer(harness_, "get_library_calendar_bounds",
+                   R"({"req":{"filter":{"placeCountry":"Peru"}}})"),
+            "null");
+}
+
+TEST_F(MediaCommands, HomeStatsDescribeTheWholeLibrary) {
+  const Json stats = Json::parse(answer(harness_, "home_stats"));
+  EXPECT_EQ(stats.at("mediaCount"), 4);
+  EXPECT_EQ(stats.at("photoCount"), 3);
+  EXPECT_EQ(stats.at("videoCount"), 1);
+  EXPECT_EQ(stats.at("missingDateCount"), 1);
+  EXPECT_EQ(stats.at("topPlaces").size(), 2u);
+  EXPECT_EQ(stats.at("libraryHealthScore"), 100);
+  EXPECT_EQ(answer(harness_, "get_media_count"), "4");
+}
+
+}  // namespace
+}  // namespace sorvi::commands
