@@ -72,9 +72,11 @@ check "disk usage has a total" yes \
 # The scan's video tool may talk on standard error; only the events matter here.
 events=$(invoke --events --wait-event scan-done --timeout-ms 120000 start_scan \
   "{\"paths\":[\"$library\"],\"sessionId\":\"road\"}" 2>/dev/null)
-check "scan answers its session" '"road"' "$(head -n 1 <<<"$events")"
+# Events are printed as they are emitted, so the scan's first ones may come before the
+# command's own answer: the answer is the one line that is not an event.
+check "scan answers its session" '"road"' "$(jq -c 'select(type != "object" or (has("event") | not))' <<<"$events")"
 check "scan done" '{"sessionId":"road","discovered":5,"indexedOk":5,"indexedFailed":0}' \
-  "$(jq -c 'select(.event? == "scan-done") | .payload' <<<"$(tail -n +2 <<<"$events")")"
+  "$(jq -c 'select(.event? == "scan-done") | .payload' <<<"$events")"
 
 # ---- Media queries, calendar, map, statistics --------------------------------------------
 names() { jq -c '[.[].fileName]'; }
