@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,18 @@ namespace sorvi::db::testing {
 
 using sorvi::testing::ScratchDir;
 using sorvi::testing::write_file;
+
+using Ids = std::vector<std::int64_t>;
+
+// The ids of a list query's rows, in order; a failed query fails the test.
+inline Ids ids_of(const Result<std::vector<MediaItem>>& items) {
+  EXPECT_TRUE(items) << items.error().full_text();
+  Ids ids;
+  if (items) {
+    for (const MediaItem& item : *items) ids.push_back(item.id);
+  }
+  return ids;
+}
 
 // A valid photo record at `path`; tests set the fields they need.
 inline MediaItem photo(std::string path) {

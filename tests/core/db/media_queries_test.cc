@@ -10,17 +10,9 @@
 namespace sorvi::db {
 namespace {
 
+using testing::Ids;
+using testing::ids_of;
 using testing::photo;
-using Ids = std::vector<std::int64_t>;
-
-Ids ids_of(const Result<std::vector<MediaItem>>& items) {
-  EXPECT_TRUE(items) << items.error().full_text();
-  Ids ids;
-  if (items) {
-    for (const MediaItem& item : *items) ids.push_back(item.id);
-  }
-  return ids;
-}
 
 class MediaQueries : public testing::CatalogTest {};
 
