@@ -45,7 +45,8 @@ struct SetupServices {
   std::function<bool(db::CatalogDb&)> file_watcher_enabled = [](db::CatalogDb& db) {
     return db::load_settings(db).file_watcher_enabled;
   };
-  // TODO(S4): start_ai_prefetch of the on-device AI; nothing to prefetch until it lands.
+  // TODO: start the AI prefetch once the on-device AI exists; until then there is
+  // nothing to prefetch.
   std::function<void(const AppHandle&, const std::filesystem::path& data_dir)> start_ai_prefetch =
       [](const AppHandle&, const std::filesystem::path&) {};
   // Starts the file watcher; the shell sets library indexing's (scan/file_watcher.h).
