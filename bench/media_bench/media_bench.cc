@@ -12,8 +12,6 @@
 
 #include <fmt/format.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -33,8 +31,7 @@
 #include "core/media/media_runtime.h"
 #include "core/media/photo_reading.h"
 #include "core/media/xmp_place.h"
-
-extern char** environ;
+#include "core/video/child_process.h"
 
 namespace {
 
@@ -46,19 +43,11 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-int run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
+// Runs a tool with our own standard output; ends the benchmark when it fails.
 void run_or_die(const std::vector<std::string>& argv) {
-  if (run(argv) != 0) {
+  const sorvi::Result<sorvi::video::ProgramRun> run = sorvi::video::run_program(
+      argv, {.capture_output = false, .time_limit = std::chrono::hours(1)});
+  if (!run || run->exit_code != 0) {
     fmt::print(stderr, "media_bench: {} failed\n", argv.front());
     std::exit(1);
   }
