@@ -16,6 +16,11 @@
 
 namespace sorvi::media {
 
+// A photo scoring below this is "blurry" wherever the library counts or offers blurry
+// photos (home, statistics, clean-up). It is the viewer's "Soft": sharp camera photos
+// score from about 5 up to 55, the same photos blurred score under 1.
+inline constexpr double kBlurryBelow = 3.0;
+
 double blur_score(const Picture& picture);
 
 }  // namespace sorvi::media
