@@ -198,9 +198,12 @@ def preprocess_image(path: str, size: int, preprocess: dict) -> np.ndarray:
     normalised with the model's mean and standard deviation."""
     resample = RESAMPLING.get(preprocess.get("interpolation", "bicubic"), Image.Resampling.BICUBIC)
     mode = preprocess.get("resize_mode", "shortest")
-    mean = np.asarray(preprocess["mean"], dtype=np.float32)
-    std = np.asarray(preprocess["std"], dtype=np.float32)
+    mean = np.asarray(required(preprocess, "mean", "preprocess_cfg"), dtype=np.float32)
+    std = np.asarray(required(preprocess, "std", "preprocess_cfg"), dtype=np.float32)
     with Image.open(path) as raw:
+        # A JPEG decodes at the smallest scale that still covers size x size: about ten
+        # times faster for camera pictures, which are brought down to that size anyway.
+        raw.draft("RGB", (size, size))
         image = ImageOps.exif_transpose(raw).convert("RGB")
     new_width, new_height, left, top = resize_plan(image.width, image.height, size, mode)
     image = image.resize((new_width, new_height), resample)
@@ -286,8 +289,8 @@ class Analyzer:
         started = time.perf_counter()
         try:
             settings = self.settings
-            pixels = preprocess_image(path, settings.image_size,
-                                      settings.open_clip_config["preprocess_cfg"])
+            preprocess = required(settings.open_clip_config, "preprocess_cfg", "open_clip_config.json")
+            pixels = preprocess_image(path, settings.image_size, preprocess)
             output = self.vision.run(None, {self.vision_input: pixels})[0]
             embedding = np.asarray(output, dtype=np.float32).reshape(-1)
             similarities = self.prompt_rows.astype(np.float64) @ embedding.astype(np.float64)

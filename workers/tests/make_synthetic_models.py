@@ -72,6 +72,10 @@ KEYWORD_DIMS = {
     "sky": 5, "outdoors": 5,
     "walls": 6, "enclosed": 6,
 }
+# Every text's end token adds this much to one more dimension, so that no text embeds
+# to zero; pictures leave that dimension at 0, so it never changes a similarity.
+END_TOKEN_DIM = len(IMAGE_FEATURES)
+END_TOKEN_WEIGHT = 0.01
 SPECIAL_TOKENS = ["<pad>", "<start_of_text>", "<end_of_text>", "<unk>"]
 PAD_ID = 0
 
@@ -259,11 +263,13 @@ def vocabulary() -> Dict[str, int]:
 def build_text(attention_mask: bool = True) -> onnx.ModelProto:
     """The text model's interface: "input_ids" (and "attention_mask" when asked for)
     (batch, 77) int64 to (batch, 512) float32: the sum over the tokens of one row per
-    token, the one-hot row of KEYWORD_DIMS for keywords and zeros for everything else."""
+    token, the one-hot row of KEYWORD_DIMS for keywords, END_TOKEN_WEIGHT in
+    END_TOKEN_DIM for the end token and zeros for everything else."""
     vocab = vocabulary()
     table = np.zeros((len(vocab), CLIP_EMBED_DIM), dtype=np.float32)
     for word, dim in KEYWORD_DIMS.items():
         table[vocab[word], dim] = 1.0
+    table[vocab["<end_of_text>"], END_TOKEN_DIM] = END_TOKEN_WEIGHT
     nodes = [helper.make_node("Gather", ["token_table", "input_ids"], ["token_rows"], axis=0)]
     inputs = [helper.make_tensor_value_info("input_ids", TensorProto.INT64, ["batch", CLIP_CONTEXT_LENGTH])]
     summed = "token_rows"
@@ -316,9 +322,9 @@ def save_model(model: onnx.ModelProto, path: str, min_bytes: int) -> None:
 
 
 def save_model_with_data(model: onnx.ModelProto, path: str, min_bytes: int, min_data_bytes: int) -> None:
-    """Saves the weights (small constants stay inline, where shape inference needs them)
-    to PATH.data beside the model, which ends in a sparse hole up
-    to min_data_bytes (ONNX Runtime reads only the ranges the model names)."""
+    """Saves the weights to PATH.data beside the model and ends that file in a sparse hole
+    up to min_data_bytes (ONNX Runtime reads only the ranges the model names). Small
+    constants stay inline, where shape inference needs them."""
     data_path = path + ".data"
     _remove(path)
     _remove(data_path)  # the saver appends to an existing data file
