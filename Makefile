@@ -1,21 +1,33 @@
 # The two commands a newcomer needs:
-#   make run    install what is missing, build, and start Sorvi (the window, or with no
-#               display the loopback door, printing the address to open)
-#   make test   install what is missing, build, and run every test suite
+#   make run    install what building and running need, build, and start Sorvi (the
+#               window, or with no display the loopback door, printing the address to open)
+#   make test   install what is missing, tests' tools too, build, and run every test suite
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+
+# make run leaves the test suites and the tools only they use out, so someone who only
+# runs Sorvi downloads no second compiler and no browser; every other goal has them. A
+# build folder that has the suites keeps them.
+TESTS = ON
+run: TESTS = OFF
+run: BUILD_TARGET = --target sorvi
 
 .PHONY: run test build configure setup clean
 
 setup:
-	@scripts/setup
+	@scripts/setup $(if $(filter OFF,$(TESTS)),--no-tests)
 
+# Only a new build folder, or one without the suites a goal needs, is configured here;
+# after that the build notices changed CMake files itself.
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVI_WERROR=ON \
-		--log-level=WARNING
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || { [ $(TESTS) = ON ] && \
+		! grep -qx 'SORVI_BUILD_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; }; then \
+		cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVI_WERROR=ON \
+			-DSORVI_BUILD_TESTS=$(TESTS) -DSORVI_BUILD_BENCH=$(TESTS) --log-level=WARNING; \
+	fi
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_TARGET)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)

@@ -1,7 +1,7 @@
 // sorvi_asset_packer: the build step that embeds a folder of web assets.
 //
 //   sorvi_asset_packer --input DIR [--fallback DIR] --name FUNCTION --blob OUT.bin
-//                      --index OUT.cc --asm OUT.S --manifest OUT.txt
+//                      --index OUT.cc --asm OUT.S --manifest OUT.txt [--depfile OUT.d]
 //
 // Uses --input when it holds an "index.html", else --fallback. Every regular file
 // below the folder becomes one entry keyed by "/" + its relative path; its bytes are
@@ -10,10 +10,11 @@
 // (so the compiler never sees the bytes), and OUT.cc holds the index, sorted by key,
 // with `const AssetTable& sorvi::config::FUNCTION()` over the two.
 //
-// The build runs it every time: OUT.txt lists the files packed last time with their
-// sizes and modification times, and when nothing changed the outputs are left alone
-// (so nothing downstream is rebuilt). That way a front end rebuilt in the same build
-// is always picked up, whatever shape the front end's own build step has.
+// OUT.txt lists the files packed last time with their sizes and modification times and
+// is rewritten on every run; when nothing in it changed, the other outputs are left
+// alone, so nothing downstream is rebuilt. OUT.d names, for the build, every folder and
+// file the outputs were made from: a file edited, added or removed below the folder
+// runs the packer again, and nothing else does.
 
 #include <brotli/encode.h>
 
@@ -41,6 +42,7 @@ struct Options {
   fs::path index;
   fs::path assembly;
   fs::path manifest;
+  fs::path depfile;
 };
 
 struct Packed {
@@ -110,6 +112,7 @@ Options parse_options(int argc, char** argv) {
       {"--input", &options.input},  {"--fallback", &options.fallback},
       {"--blob", &options.blob},    {"--index", &options.index},
       {"--asm", &options.assembly}, {"--manifest", &options.manifest},
+      {"--depfile", &options.depfile},
   };
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
@@ -124,20 +127,56 @@ Options parse_options(int argc, char** argv) {
   if (options.input.empty() || options.name.empty() || options.blob.empty() ||
       options.index.empty() || options.assembly.empty() || options.manifest.empty()) {
     die("usage: --input DIR [--fallback DIR] --name FUNCTION --blob F --index F --asm F --manifest "
-        "F");
+        "F [--depfile F]");
   }
   return options;
 }
 
-std::vector<Packed> collect(const fs::path& root) {
+// A folder to pack: its files, sorted by key, and every folder below it, itself first.
+struct Tree {
   std::vector<Packed> files;
+  std::vector<fs::path> folders;
+};
+
+Tree collect(const fs::path& root) {
+  Tree tree;
+  tree.folders.push_back(root);
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    files.push_back({"/" + entry.path().lexically_relative(root).generic_string(), entry.path()});
+    if (entry.is_directory()) {
+      tree.folders.push_back(entry.path());
+    } else if (entry.is_regular_file()) {
+      tree.files.push_back(
+          {"/" + entry.path().lexically_relative(root).generic_string(), entry.path()});
+    }
   }
-  std::sort(files.begin(), files.end(),
+  std::sort(tree.files.begin(), tree.files.end(),
             [](const Packed& a, const Packed& b) { return a.key < b.key; });
-  return files;
+  return tree;
+}
+
+// One path of a Makefile-style dependency file: spaces and '#' escaped with a backslash,
+// '$' doubled.
+std::string depfile_path(const fs::path& path) {
+  std::string out;
+  for (char c : fs::absolute(path).string()) {
+    if (c == ' ' || c == '#') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
+// Folders are listed beside the files because a folder's time changes when a file is
+// added to it or removed from it.
+void write_depfile(const Options& options, const fs::path& root, const Tree& tree) {
+  std::string out = depfile_path(options.manifest) + ":";
+  const auto add = [&out](const fs::path& path) { out += " \\\n  " + depfile_path(path); };
+  // The input folder decides between input and fallback, so it is named even while the
+  // fallback is packed.
+  if (root != options.input && fs::is_directory(options.input)) add(options.input);
+  for (const fs::path& folder : tree.folders) add(folder);
+  for (const Packed& file : tree.files) add(file.source);
+  write_file(options.depfile, out + "\n");
 }
 
 // What the outputs were made from: the options and every file with its size and time.
@@ -167,19 +206,8 @@ void compress_all(std::vector<Packed>& files) {
   for (std::thread& t : pool) t.join();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Options options = parse_options(argc, argv);
-  const bool use_input = fs::is_regular_file(options.input / "index.html");
-  if (!use_input && options.fallback.empty()) die(options.input.string() + " has no index.html");
-  const fs::path root = use_input ? options.input : options.fallback;
-
-  std::vector<Packed> files = collect(root);
-  const std::string manifest = manifest_of(options, root, files);
-  const bool outputs_exist =
-      fs::exists(options.blob) && fs::exists(options.index) && fs::exists(options.assembly);
-  if (outputs_exist && read_if_present(options.manifest) == manifest) return 0;
+// Packs the files into the blob, the index and the assembly stub.
+void write_outputs(const Options& options, const fs::path& root, std::vector<Packed>& files) {
   compress_all(files);
 
   std::string blob;
@@ -219,7 +247,26 @@ int main(int argc, char** argv) {
   write_file(options.blob, blob);
   write_file(options.index, index.str());
   write_file(options.assembly, assembly.str());
-  // Last, so that an interrupted run packs again next time.
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
+  const bool use_input = fs::is_regular_file(options.input / "index.html");
+  if (!use_input && options.fallback.empty()) die(options.input.string() + " has no index.html");
+  const fs::path root = use_input ? options.input : options.fallback;
+
+  Tree tree = collect(root);
+  const std::string manifest = manifest_of(options, root, tree.files);
+  const bool outputs_exist =
+      fs::exists(options.blob) && fs::exists(options.index) && fs::exists(options.assembly);
+  if (!outputs_exist || read_if_present(options.manifest) != manifest) {
+    write_outputs(options, root, tree.files);
+  }
+  // Last, so that an interrupted run packs again next time; written even when unchanged,
+  // as the build step's own output.
   write_file(options.manifest, manifest);
+  if (!options.depfile.empty()) write_depfile(options, root, tree);
   return 0;
 }
