@@ -58,19 +58,21 @@ unsigned thread_count(const HammingSearchOptions& options, std::size_t distinct)
   return std::clamp(options.threads == 0 ? cores : options.threads, 1u, 64u);
 }
 
-// Runs `scan(sets, i)` for every query row i on `threads` threads, each with union-find
-// sets of its own (so the hot loop takes no lock), and merges them at the end. Rows are
-// handed out in small blocks from a shared counter, since their costs differ.
+// Runs `scan(sets, unit)` for every unit of work on `threads` threads, each with
+// union-find sets of its own over `rows` (so the hot loop takes no lock), and merges
+// them at the end. Units are handed out in small blocks from a shared counter, since
+// their costs differ.
 template <class Scan>
-UnionFind join_in_parallel(std::uint32_t rows, unsigned threads, const Scan& scan) {
+UnionFind join_in_parallel(std::uint32_t rows, std::uint32_t units, unsigned threads,
+                           const Scan& scan) {
   constexpr std::uint32_t kBlock = 64;
   std::atomic<std::uint32_t> next{0};
   auto work = [&](UnionFind& sets) {
     for (;;) {
       const std::uint32_t begin = next.fetch_add(kBlock);
-      if (begin >= rows) return;
-      const std::uint32_t end = std::min(rows, begin + kBlock);
-      for (std::uint32_t i = begin; i < end; ++i) scan(sets, i);
+      if (begin >= units) return;
+      const std::uint32_t end = std::min(units, begin + kBlock);
+      for (std::uint32_t unit = begin; unit < end; ++unit) scan(sets, unit);
     }
   };
   std::vector<UnionFind> local(threads, UnionFind(rows));
@@ -135,7 +137,8 @@ UnionFind join_all_pairs(const std::vector<std::uint64_t>& distinct, std::uint32
                          unsigned threads) {
   static const MarkClose mark_close = choose_mark_close();
   const auto rows = static_cast<std::uint32_t>(distinct.size());
-  return join_in_parallel(rows, threads, [&](UnionFind& sets, std::uint32_t i) {
+  // One unit per query row, compared with every later row.
+  return join_in_parallel(rows, rows, threads, [&](UnionFind& sets, std::uint32_t i) {
     constexpr std::size_t kChunk = 512;
     std::array<std::uint8_t, kChunk> hits{};
     const std::uint32_t root = sets.find(i);
@@ -202,21 +205,25 @@ UnionFind join_multi_index(const std::vector<std::uint64_t>& distinct, std::uint
   std::array<QuarterTable, 4> tables;
   for (unsigned q = 0; q < 4; ++q) tables[q] = build_quarter_table(distinct, q);
   const std::vector<std::uint32_t> masks = masks_up_to(threshold / 4);
-  return join_in_parallel(rows, threads, [&](UnionFind& sets, std::uint32_t i) {
-    const std::uint64_t hash = distinct[i];
-    const std::uint32_t root = sets.find(i);
-    for (unsigned q = 0; q < 4; ++q) {
-      const QuarterTable& table = tables[q];
-      const std::uint32_t key = quarter(hash, q);
-      for (std::uint32_t mask : masks) {
-        const std::uint32_t bucket = key ^ mask;
-        const auto begin = table.positions.begin() + table.start[bucket];
-        const auto end = table.positions.begin() + table.start[bucket + 1];
-        // Each pair is checked from its lower position only.
-        for (auto at = std::upper_bound(begin, end, i); at != end; ++at) {
-          const std::size_t slot = static_cast<std::size_t>(at - table.positions.begin());
-          if (static_cast<std::uint32_t>(std::popcount(hash ^ table.hashes[slot])) <= threshold) {
-            sets.join_into(root, *at);
+  // One unit per quarter and bucket: the hashes of the bucket are compared with those of
+  // every bucket within the radius. Taking a whole bucket of queries at once keeps the
+  // buckets it reads in the cache; query by query, every bucket read would be a miss.
+  return join_in_parallel(rows, 4 * kQuarterKeys, threads, [&](UnionFind& sets, std::uint32_t unit) {
+    const QuarterTable& table = tables[unit / kQuarterKeys];
+    const std::uint32_t bucket = unit % kQuarterKeys;
+    const std::uint32_t first = table.start[bucket];
+    const std::uint32_t last = table.start[bucket + 1];
+    if (first == last) return;
+    for (std::uint32_t mask : masks) {
+      const std::uint32_t other = bucket ^ mask;
+      for (std::uint32_t c = table.start[other]; c < table.start[other + 1]; ++c) {
+        const std::uint64_t hash = table.hashes[c];
+        const std::uint32_t position = table.positions[c];
+        for (std::uint32_t k = first; k < last; ++k) {
+          // Each pair is joined from its lower position only.
+          if (table.positions[k] < position &&
+              static_cast<std::uint32_t>(std::popcount(hash ^ table.hashes[k])) <= threshold) {
+            sets.unite(table.positions[k], position);
           }
         }
       }

@@ -82,4 +82,8 @@ Result<std::vector<MediaRow>> load_media_rows(db::CatalogDb& db, std::int64_t li
   return db::collect_rows(*statement, read_row);
 }
 
+db::BuiltQuery media_rows_query(std::int64_t limit) {
+  return {std::string(kNewestRows), {std::max<std::int64_t>(limit, 1)}};
+}
+
 }  // namespace sorvi::analysis

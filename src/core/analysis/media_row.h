@@ -12,6 +12,7 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/db/query_text.h"
 #include "records/media_item.h"
 
 namespace sorvi::analysis {
@@ -41,5 +42,9 @@ MediaRow media_row_of(const MediaItem& item);
 // newest-first lists. Takes the CatalogDb's lock for the one statement; fails with the
 // database's error (also for a column of an unexpected type), with no partial list.
 Result<std::vector<MediaRow>> load_media_rows(db::CatalogDb& db, std::int64_t limit);
+
+// The statement load_media_rows runs, with its bound limit, for tools that time the same
+// read elsewhere.
+db::BuiltQuery media_rows_query(std::int64_t limit);
 
 }  // namespace sorvi::analysis
