@@ -7,8 +7,6 @@
 #include <string>
 
 #include "core/analysis/capture_order.h"
-#include "core/analysis/media_set_hash.h"
-#include "core/analysis/place_label.h"
 
 namespace sorvi::analysis {
 
@@ -32,12 +30,7 @@ double duration_hours(const EventAlbum& album) {
 
 EventAlbum make_album(std::span<const MediaRow> rows, const std::vector<std::size_t>& members) {
   EventAlbum album;
-  album.media_ids = member_ids(rows, members);
-  album.id = media_set_id("event:", album.media_ids);
-  album.start_at = rows[members.front()].captured_at;
-  album.end_at = rows[members.back()].captured_at;
-  album.place_label = dominant_place_label(rows, members);
-  album.item_count = members.size();
+  fill_member_fields(album, "event:", rows, members);
   std::int64_t faces = 0;
   for (std::size_t member : members) faces += rows[member].face_count.value_or(0);
   const double shots_per_hour =

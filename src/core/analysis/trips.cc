@@ -8,8 +8,6 @@
 
 #include "base/text.h"
 #include "core/analysis/capture_order.h"
-#include "core/analysis/media_set_hash.h"
-#include "core/analysis/place_label.h"
 
 namespace sorvi::analysis {
 
@@ -42,11 +40,7 @@ std::string trip_title(const TripCluster& trip) {
 
 TripCluster make_trip(std::span<const MediaRow> rows, const std::vector<std::size_t>& members) {
   TripCluster trip;
-  trip.media_ids = member_ids(rows, members);
-  trip.id = media_set_id("trip:", trip.media_ids);
-  // Members are in capture text order, so the first and last hold the extremes.
-  trip.start_at = rows[members.front()].captured_at;
-  trip.end_at = rows[members.back()].captured_at;
+  fill_member_fields(trip, "trip:", rows, members);
   double lat = 0;
   double lon = 0;
   for (std::size_t member : members) {
@@ -55,8 +49,6 @@ TripCluster make_trip(std::span<const MediaRow> rows, const std::vector<std::siz
   }
   trip.centroid_lat = lat / static_cast<double>(members.size());
   trip.centroid_lon = lon / static_cast<double>(members.size());
-  trip.place_label = dominant_place_label(rows, members);
-  trip.item_count = members.size();
   trip.title = trip_title(trip);
   return trip;
 }

@@ -25,6 +25,19 @@ inline MediaRow photo_row(std::int64_t id, std::optional<std::string> phash = st
   return media_row_of(item);
 }
 
+// A photo row with what quality and highlight scores read.
+inline MediaRow scored_row(std::optional<std::int32_t> width, std::optional<std::int32_t> height,
+                           std::optional<double> blur, std::optional<std::int32_t> faces,
+                           std::optional<double> aesthetic = std::nullopt) {
+  MediaRow row = photo_row(1);
+  row.width = width;
+  row.height = height;
+  row.blur_score = blur;
+  row.face_count = faces;
+  row.aesthetic_score = aesthetic;
+  return row;
+}
+
 // The member ids of each group, and the best member's id, in group order.
 struct GroupIds {
   Ids members;

@@ -45,12 +45,8 @@ TEST(QualityScore, AddsResolutionSharpnessAndFaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MediaRow row = photo_row(1);
-    row.width = c.width;
-    row.height = c.height;
-    row.blur_score = c.blur;
-    row.face_count = c.faces;
-    EXPECT_DOUBLE_EQ(quality_score(row), c.expected);
+    EXPECT_DOUBLE_EQ(quality_score(testing::scored_row(c.width, c.height, c.blur, c.faces)),
+                     c.expected);
   }
 }
 

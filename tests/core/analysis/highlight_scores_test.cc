@@ -38,12 +38,7 @@ TEST(HighlightScore, WeighsQualityAestheticAndSpareCopies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MediaRow row = photo_row(1);
-    row.width = c.width;
-    row.height = c.height;
-    row.blur_score = c.blur;
-    row.face_count = c.faces;
-    row.aesthetic_score = c.aesthetic;
+    const MediaRow row = testing::scored_row(c.width, c.height, c.blur, c.faces, c.aesthetic);
     EXPECT_NEAR(highlight_score(row, c.extra), c.expected, 1e-9);
   }
   EXPECT_NEAR(58 * 0.72 + kNeutralAesthetic, 44.871, 1e-3);
