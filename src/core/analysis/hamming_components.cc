@@ -53,9 +53,9 @@ class UnionFind {
 };
 
 unsigned thread_count(const HammingSearchOptions& options, std::size_t distinct) {
-  if (distinct < 4096) return 1;  // not worth a thread
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp(options.threads == 0 ? cores : options.threads, 1u, 64u);
+  if (options.threads != 0) return std::min(options.threads, 64u);
+  if (distinct < 4096) return 1;  // not worth starting a thread
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
 }
 
 // Runs `scan(sets, unit)` for every unit of work on `threads` threads, each with

@@ -26,7 +26,7 @@ enum class PairSearch {
 
 struct HammingSearchOptions {
   PairSearch search = PairSearch::kAuto;
-  unsigned threads = 0;  // 0: one per processor core
+  unsigned threads = 0;  // 0: one per processor core for large sets, else one
 };
 
 // For each position of `hashes`, the smallest position of its component. A threshold
