@@ -6,8 +6,9 @@
 //    thread, beside a reference loop: one thread comparing every pair with XOR and the
 //    processor's population count and counting the close ones (the least any all-pairs
 //    method does; it builds no groups).
-// 2. The same at thresholds 32 (hundreds of millions of close pairs) and 64 (every row in
-//    one group): time and peak memory.
+// 2. The same at thresholds 32 and 63 (hundreds of millions and over a billion close
+//    pairs, every one seen and joined, none stored) and 64 (every row in one group):
+//    time and peak memory.
 // 3. The duplicate analysis job and the highlight recompute on a 500,000-row catalogue:
 //    load, groupings, scores and store, beside the sqlite3 shell reading the same rows;
 //    peak memory.
@@ -109,7 +110,7 @@ void near_duplicate_figures() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
   fmt::print("Near-duplicate grouping of {} rows\n", hashes.size());
-  for (std::uint32_t threshold : {10u, 32u, 64u}) {
+  for (std::uint32_t threshold : {10u, 32u, 63u, 64u}) {
     for (unsigned threads : {cores, 1u}) {
       reset_peak_memory();
       const double before_mb = peak_memory_mb();
@@ -147,8 +148,10 @@ void fill_catalogue(db::CatalogDb& db, std::size_t rows) {
         "height, captured_at, phash, blur_score, face_count, aesthetic_score, gps_lat, gps_lon, "
         "place_city, place_country, modified_at) VALUES (?1, ?2, ?3, ?4, 'photo', 4032, 3024, ?5, "
         "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?5)",
-        "/home/me/Pictures/" + name, name, static_cast<std::int64_t>(2'000'000 + random() % 4'000'000),
-        fmt::format("{:064x}", shot.content), rfc3339_utc(shot.time), fmt::format("{:016x}", shot.phash),
+        "/home/me/Pictures/" + name, name,
+        static_cast<std::int64_t>(2'000'000 + random() % 4'000'000),
+        fmt::format("{:064x}", shot.content), rfc3339_utc(shot.time),
+        fmt::format("{:016x}", shot.phash),
         static_cast<double>(random() % 6000) / 100.0, static_cast<std::int64_t>(random() % 4),
         3.5 + static_cast<double>(random() % 600) / 100.0,
         placed ? std::optional<double>(40.0 + static_cast<double>(random() % 2000) / 100.0)
@@ -216,8 +219,8 @@ void catalogue_figures(std::size_t rows) {
   timer = Timer();
   if (!db::store_highlight_scores(db, updates)) std::exit(1);
   const double store_ms = timer.ms();
-  fmt::print("    load {:.0f} ms; groupings and scores {:.0f} ms ({} exact groups {:.0f} ms, {} near "
-             "groups {:.0f} ms, {} bursts {:.0f} ms); store {:.0f} ms\n",
+  fmt::print("    load {:.0f} ms; groupings and scores {:.0f} ms ({} exact groups {:.0f} ms, "
+             "{} near groups {:.0f} ms, {} bursts {:.0f} ms); store {:.0f} ms\n",
              load_ms, compute_ms, exact, exact_ms, near, near_ms, bursts, bursts_ms, store_ms);
   const double shell_ms =
       shell_median_ms(dir / "sorvi.db", analysis::media_rows_query(analysis::kHighlightRows), 3);

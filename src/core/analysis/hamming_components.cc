@@ -208,7 +208,8 @@ UnionFind join_multi_index(const std::vector<std::uint64_t>& distinct, std::uint
   // One unit per quarter and bucket: the hashes of the bucket are compared with those of
   // every bucket within the radius. Taking a whole bucket of queries at once keeps the
   // buckets it reads in the cache; query by query, every bucket read would be a miss.
-  return join_in_parallel(rows, 4 * kQuarterKeys, threads, [&](UnionFind& sets, std::uint32_t unit) {
+  const std::uint32_t units = 4 * kQuarterKeys;
+  return join_in_parallel(rows, units, threads, [&](UnionFind& sets, std::uint32_t unit) {
     const QuarterTable& table = tables[unit / kQuarterKeys];
     const std::uint32_t bucket = unit % kQuarterKeys;
     const std::uint32_t first = table.start[bucket];
