@@ -36,11 +36,16 @@ constexpr std::string_view kMissingDateCount =
     "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR TRIM(captured_at) = ''";
 constexpr std::string_view kUnnamedFacesCount =
     "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL";
+// Scene tags that are not JSON (a hand edit gone wrong) are passed over, as are elements
+// that are no objects and labels that are not texts, so one bad row cannot take the
+// home screen down: json_each of NULL yields nothing, and an element's type is read
+// from json_each itself (json_type of a plain string element would fail).
 constexpr std::string_view kMomentsLabelCount =
     "SELECT COUNT(DISTINCT json_extract(j.value, '$.label'))\n"
-    "FROM media_items m, json_each(m.scene_tags) AS j\n"
-    "WHERE m.scene_tags IS NOT NULL AND json_type(j.value) = 'object'\n"
-    "AND json_extract(j.value, '$.label') IS NOT NULL";
+    "FROM media_items m,\n"
+    "json_each(CASE WHEN json_valid(m.scene_tags) THEN m.scene_tags END) AS j\n"
+    "WHERE m.scene_tags IS NOT NULL\n"
+    "AND CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'";
 constexpr std::string_view kTopPlaces =
     "SELECT COALESCE(NULLIF(TRIM(place_city), ''), NULLIF(TRIM(place_country), ''), "
     "'(unknown)'), COUNT(*) AS n\n"
@@ -52,8 +57,10 @@ constexpr std::string_view kTopPlaces =
     "LIMIT 8";
 constexpr std::string_view kSceneLabelCounts =
     "SELECT json_extract(j.value, '$.label') AS slug, COUNT(*) AS n\n"
-    "FROM media_items m, json_each(m.scene_tags) AS j\n"
-    "WHERE m.scene_tags IS NOT NULL AND json_type(j.value) = 'object'\n"
+    "FROM media_items m,\n"
+    "json_each(CASE WHEN json_valid(m.scene_tags) THEN m.scene_tags END) AS j\n"
+    "WHERE m.scene_tags IS NOT NULL\n"
+    "AND CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'\n"
     "GROUP BY slug\n"
     "HAVING slug IS NOT NULL\n"
     "ORDER BY n DESC\n"

@@ -13,9 +13,9 @@ namespace sorvi::stats {
 
 // Reads every figure under one hold of the catalogue's lock, so they all come from one
 // state of the catalogue. The media, photo and video counts and the two rankings fail
-// the call with the database's error (a scene_tags value that is not JSON, a label that
-// is not text); the other counts read as 0 when their statement fails, so that one bad
-// value does not hide the whole home screen. Rankings hold at most 8 [label, count]
+// the call with the database's error; the other counts read as 0 when their statement
+// fails, so that one bad value does not hide the whole home screen. Scene tags that are
+// not JSON and labels that are not texts are passed over. Rankings hold at most 8 [label, count]
 // pairs, most frequent first; places are ranked by trimmed city, else trimmed country.
 // Panics when the catalogue's lock is poisoned.
 Result<HomeStats> library_stats(db::CatalogDb& db);

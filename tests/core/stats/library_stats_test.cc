@@ -132,13 +132,18 @@ TEST_F(LibraryStats, RankingsKeepTheEightMostFrequent) {
   EXPECT_EQ(figures->moments_label_count, 10);
 }
 
-TEST_F(LibraryStats, AnUnreadableRankingFailsTheCall) {
-  for (const char* tags : {"not json", R"([{"label":7}])"}) {
-    SCOPED_TRACE(tags);
-    sql("DELETE FROM media_items");
+// A scene_tags value that is not JSON, a plain string element or a label that is not
+// text used to fail the whole home screen.
+TEST_F(LibraryStats, MalformedSceneTagsArePassedOver) {
+  for (const char* tags :
+       {"not json", R"([{"label":7}])", R"(["dining"])", R"([{"label":"beach"}])"}) {
     add_photo([&](MediaItem& m) { m.scene_tags = tags; });
-    EXPECT_FALSE(stats());
   }
+  const Result<HomeStats> figures = stats();
+  ASSERT_TRUE(figures) << figures.error().full_text();
+  using Ranking = std::vector<std::pair<std::string, std::int64_t>>;
+  EXPECT_EQ(figures->top_scenes, (Ranking{{"beach", 1}}));
+  EXPECT_EQ(figures->moments_label_count, 1);
 }
 
 TEST_F(LibraryStats, ASideCountThatCannotBeReadCountsNothing) {

@@ -1,0 +1,69 @@
+#include "core/analysis/duplicate_analysis.h"
+
+#include <limits>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "base/encoding.h"
+#include "core/analysis/grouping.h"
+#include "core/analysis/media_row.h"
+#include "core/db/calendar_queries.h"
+
+namespace sorvi::analysis {
+
+namespace {
+
+constexpr std::int64_t kBurstGapSeconds = 2;
+constexpr std::uint32_t kBurstHashSlack = 4;
+
+void append_groups(std::vector<DuplicateGroup>& out, const std::vector<RowGroup>& groups,
+                   std::span<const MediaItem> items, std::string_view reason) {
+  for (const RowGroup& group : groups) {
+    DuplicateGroup& made = out.emplace_back();
+    made.id = new_uuid_v4();
+    made.items.reserve(group.members.size());
+    for (std::size_t member : group.members) made.items.push_back(items[member]);
+    made.best_id = items[group.best].id;
+    made.reason = std::string(reason);
+  }
+}
+
+}  // namespace
+
+void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64_t current,
+                               std::uint64_t total) {
+  // The interface may have stopped listening; the analysis goes on regardless.
+  (void)emit_json(events, "dup-analyze-progress",
+                  DupAnalyzeProgress{std::move(phase), current, total});
+}
+
+Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::SharedDb& shared,
+                                                       std::uint32_t near_threshold) {
+  emit_dup_analyze_progress(events, "loading", 0, 1);
+  auto catalog = shared->lock();
+  if (!catalog) return fail(std::move(catalog.error()));
+  Result<std::vector<MediaItem>> items = db::list_media_recent(**catalog, kDuplicateAnalysisRows);
+  if (!items) return fail(AppError(items.error().plain_text()));
+
+  std::vector<MediaRow> rows;
+  rows.reserve(items->size());
+  for (const MediaItem& item : *items) rows.push_back(media_row_of(item));
+  const std::uint64_t n = rows.size();
+
+  std::vector<DuplicateGroup> groups;
+  emit_dup_analyze_progress(events, "exact", 0, n);
+  append_groups(groups, exact_duplicate_groups(rows), *items, kExactDuplicate);
+  emit_dup_analyze_progress(events, "near", groups.size(), n);
+  append_groups(groups, near_duplicate_groups(rows, near_threshold), *items, kNearDuplicate);
+  emit_dup_analyze_progress(events, "burst", groups.size(), n);
+  const std::uint32_t hash_limit =
+      near_threshold > std::numeric_limits<std::uint32_t>::max() - kBurstHashSlack
+          ? std::numeric_limits<std::uint32_t>::max()
+          : near_threshold + kBurstHashSlack;
+  append_groups(groups, burst_groups(rows, kBurstGapSeconds, hash_limit), *items, kBurst);
+  emit_dup_analyze_progress(events, "done", groups.size(), n);
+  return groups;
+}
+
+}  // namespace sorvi::analysis

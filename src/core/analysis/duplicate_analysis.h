@@ -1,0 +1,58 @@
+#pragma once
+// The duplicate analysis behind the clean-up screen: the newest 50,000 media items
+// grouped into exact copies, near duplicates and bursts, with its progress reported as
+// "dup-analyze-progress" events.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "base/event_sink.h"
+#include "core/db/catalog_db.h"
+#include "records/organise_records.h"
+
+namespace sorvi::analysis {
+
+inline constexpr std::int64_t kDuplicateAnalysisRows = 50'000;
+
+// Payload of "dup-analyze-progress".
+struct DupAnalyzeProgress {
+  std::string phase;  // "loading", "exact", "near", "burst", "done"
+  std::uint64_t current = 0;
+  std::uint64_t total = 0;
+};
+
+// Emits "dup-analyze-progress"; a failure to emit is ignored.
+void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64_t current,
+                               std::uint64_t total);
+
+// Loads the newest rows (list_media_recent, at most kDuplicateAnalysisRows) and returns
+// every exact group, then every near-duplicate group at `near_threshold` bits, then
+// every burst (at most 2 s between shots, hashes within near_threshold + 4 bits, no
+// more than the largest 32-bit value). Groups may overlap: one item can be in groups of
+// several kinds. Each group gets a fresh random UUID, copies of its member items (as
+// loaded, transcript and scene tags left out), its best member's id and its reason.
+//
+// Events: "loading" (0 of 1) before the outer lock is taken; then "exact" (0 of n rows),
+// "near" (exact groups so far of n), "burst" (exact and near groups of n) and "done"
+// (all groups of n), the last still under the lock. The outer lock of `shared` is held
+// from loading the rows to the "done" event. Fails with "poisoned lock: another task
+// failed inside" or with the row query's error; either way only "loading" was sent.
+Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::SharedDb& shared,
+                                                       std::uint32_t near_threshold);
+
+}  // namespace sorvi::analysis
+
+namespace sorvi {
+
+template <>
+struct JsonRecord<analysis::DupAnalyzeProgress> {
+  static constexpr std::string_view kName = "DupAnalyzeProgress";
+  static constexpr auto kFields =
+      std::make_tuple(field("phase", &analysis::DupAnalyzeProgress::phase),
+                      field("current", &analysis::DupAnalyzeProgress::current),
+                      field("total", &analysis::DupAnalyzeProgress::total));
+};
+
+}  // namespace sorvi

@@ -1,0 +1,38 @@
+#pragma once
+// Groups 64-bit hashes that are linked, directly or through others, by pairs at most a
+// threshold of differing bits apart (the connected components of that graph).
+//
+// Only which pairs lie within the threshold matters, never how many, so the pairs are
+// joined into a union-find structure as they are found and never stored: at large
+// thresholds there would be billions. Equal hashes are merged first. Up to 100,000
+// distinct hashes every pair is compared (XOR and population count over one contiguous
+// array, on several threads); above that, with a threshold below 16, a multi-index
+// search compares only the hashes that agree within threshold / 4 bits on one of the
+// four 16-bit quarters of the query (one quarter always does, by pigeonhole).
+//
+// Safe to call from several threads at once; it starts and joins threads of its own.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sorvi::analysis {
+
+enum class PairSearch {
+  kAuto,        // by the number of distinct hashes and the threshold, as above
+  kAllPairs,    // every pair of distinct hashes
+  kMultiIndex,  // the quarter tables; correct for any threshold, fast for small ones
+};
+
+struct HammingSearchOptions {
+  PairSearch search = PairSearch::kAuto;
+  unsigned threads = 0;  // 0: one per processor core for large sets, else one
+};
+
+// For each position of `hashes`, the smallest position of its component. A threshold
+// of 64 or more links every hash with every other.
+std::vector<std::uint32_t> hamming_components(std::span<const std::uint64_t> hashes,
+                                              std::uint32_t threshold,
+                                              const HammingSearchOptions& options = {});
+
+}  // namespace sorvi::analysis

@@ -1,0 +1,58 @@
+#include "core/analysis/highlight_scores.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/analysis/grouping.h"
+#include "core/analysis/quality.h"
+
+namespace sorvi::analysis {
+
+namespace {
+
+constexpr std::uint32_t kNearThreshold = 10;
+constexpr std::int64_t kBurstGapSeconds = 2;
+constexpr std::uint32_t kBurstHashLimit = 14;
+
+void mark_extras(std::span<const MediaRow> rows, const std::vector<RowGroup>& groups,
+                 std::vector<bool>& extra) {
+  for (const RowGroup& group : groups) {
+    for (std::size_t member : group.members) {
+      if (rows[member].id != rows[group.best].id) extra[member] = true;
+    }
+  }
+}
+
+}  // namespace
+
+double highlight_score(const MediaRow& row, bool duplicate_extra) {
+  // fmax and fmin pass over a NaN, so an unreadable aesthetic score counts as 1.
+  const double aesthetic = row.aesthetic_score.value_or(5.0);
+  const double a = (std::fmin(std::fmax(aesthetic, 1.0), 10.0) - 1.0) / 9.0 * 25.0;
+  return (duplicate_extra ? 0.38 : 1.0) * quality_score(row) * 0.72 + a * 0.28;
+}
+
+std::vector<db::HighlightUpdate> highlight_updates(std::span<const MediaRow> rows) {
+  std::vector<bool> extra(rows.size(), false);
+  mark_extras(rows, exact_duplicate_groups(rows), extra);
+  mark_extras(rows, near_duplicate_groups(rows, kNearThreshold), extra);
+  mark_extras(rows, burst_groups(rows, kBurstGapSeconds, kBurstHashLimit), extra);
+  std::vector<db::HighlightUpdate> updates;
+  updates.reserve(rows.size());
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    updates.push_back({rows[at].id, highlight_score(rows[at], extra[at]), extra[at]});
+  }
+  return updates;
+}
+
+Result<std::uint64_t> recompute_highlight_scores(db::CatalogDb& db) {
+  Result<std::vector<MediaRow>> rows = load_media_rows(db, kHighlightRows);
+  if (!rows) return fail(std::move(rows.error()));
+  const std::vector<db::HighlightUpdate> updates = highlight_updates(*rows);
+  if (Status stored = db::store_highlight_scores(db, updates); !stored) {
+    return fail(std::move(stored.error()));
+  }
+  return rows->size();
+}
+
+}  // namespace sorvi::analysis

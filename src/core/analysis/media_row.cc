@@ -1,0 +1,89 @@
+#include "core/analysis/media_row.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "core/analysis/phash_text.h"
+#include "core/analysis/place_label.h"
+#include "core/db/row_readers.h"
+#include "core/db/sqlite.h"
+
+namespace sorvi::analysis {
+
+namespace {
+
+using db::Statement;
+
+// The newest-first order of the library's lists, over only the columns a MediaRow needs.
+constexpr std::string_view kNewestRows =
+    "SELECT id, media_type, file_hash, phash, captured_at, width, height, blur_score,\n"
+    "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country\n"
+    "FROM media_items\n"
+    "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
+    "LIMIT ?1";
+
+void set_phash(MediaRow& row, const std::optional<std::string>& phash) {
+  row.has_phash = phash.has_value();
+  if (!phash) return;
+  row.near_hash = read_near_hash(*phash);
+  row.burst_hash = read_burst_hash(*phash);
+}
+
+Result<MediaRow> read_row(const Statement& statement) {
+  MediaRow row;
+  std::string media_type;
+  std::optional<std::string> phash, city, country;
+  db::ColumnReader r(statement);
+  r.read(row.id, &Statement::column_int);
+  r.read(media_type, &Statement::column_text);
+  r.read(row.file_hash, &Statement::column_optional_text);
+  r.read(phash, &Statement::column_optional_text);
+  r.read(row.captured_at, &Statement::column_optional_text);
+  r.read(row.width, &Statement::column_optional_int32);
+  r.read(row.height, &Statement::column_optional_int32);
+  r.read(row.blur_score, &Statement::column_optional_real);
+  r.read(row.face_count, &Statement::column_optional_int32);
+  r.read(row.aesthetic_score, &Statement::column_optional_real);
+  r.read(row.gps_lat, &Statement::column_optional_real);
+  r.read(row.gps_lon, &Statement::column_optional_real);
+  r.read(city, &Statement::column_optional_text);
+  r.read(country, &Statement::column_optional_text);
+  row.is_photo = media_type == "photo";
+  set_phash(row, phash);
+  row.place_label = place_label(city, country);
+  return r.finish(std::move(row));
+}
+
+}  // namespace
+
+MediaRow media_row_of(const MediaItem& item) {
+  MediaRow row;
+  row.id = item.id;
+  row.is_photo = item.media_type == "photo";
+  row.file_hash = item.file_hash;
+  set_phash(row, item.phash);
+  row.captured_at = item.captured_at;
+  row.width = item.width;
+  row.height = item.height;
+  row.blur_score = item.blur_score;
+  row.face_count = item.face_count;
+  row.aesthetic_score = item.aesthetic_score;
+  row.gps_lat = item.gps_lat;
+  row.gps_lon = item.gps_lon;
+  row.place_label = place_label(item.place_city, item.place_country);
+  return row;
+}
+
+Result<std::vector<MediaRow>> load_media_rows(db::CatalogDb& db, std::int64_t limit) {
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query(kNewestRows, std::max<std::int64_t>(limit, 1));
+  if (!statement) return fail(std::move(statement.error()));
+  return db::collect_rows(*statement, read_row);
+}
+
+db::BuiltQuery media_rows_query(std::int64_t limit) {
+  return {std::string(kNewestRows), {std::max<std::int64_t>(limit, 1)}};
+}
+
+}  // namespace sorvi::analysis

@@ -1,0 +1,50 @@
+#pragma once
+// MediaRow: the fields of one media item that duplicate grouping, highlight scores,
+// trips and event albums read, and nothing else, so that half a million of them stay
+// small. The difference hash is read once, by both rules, when the row is made.
+//
+// A plain value.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "core/db/query_text.h"
+#include "records/media_item.h"
+
+namespace sorvi::analysis {
+
+struct MediaRow {
+  std::int64_t id = 0;
+  bool is_photo = false;  // media_type is exactly "photo"
+  std::optional<std::string> file_hash;
+  bool has_phash = false;
+  std::optional<std::uint64_t> near_hash;   // read_near_hash of phash
+  std::optional<std::uint64_t> burst_hash;  // read_burst_hash of phash
+  std::optional<std::string> captured_at;
+  std::optional<std::int32_t> width;
+  std::optional<std::int32_t> height;
+  std::optional<double> blur_score;
+  std::optional<std::int32_t> face_count;
+  std::optional<double> aesthetic_score;
+  std::optional<double> gps_lat;
+  std::optional<double> gps_lon;
+  std::optional<std::string> place_label;  // place_label of city and country
+};
+
+MediaRow media_row_of(const MediaItem& item);
+
+// Up to `limit` (at least 1) rows of the catalogue, newest capture first, rows without
+// a capture time last, equal times by ascending id: the order of the library's
+// newest-first lists. Takes the CatalogDb's lock for the one statement; fails with the
+// database's error (also for a column of an unexpected type), with no partial list.
+Result<std::vector<MediaRow>> load_media_rows(db::CatalogDb& db, std::int64_t limit);
+
+// The statement load_media_rows runs, with its bound limit, for tools that time the same
+// read elsewhere.
+db::BuiltQuery media_rows_query(std::int64_t limit);
+
+}  // namespace sorvi::analysis

@@ -1,0 +1,43 @@
+#include "core/analysis/place_label.h"
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+
+namespace sorvi::analysis {
+
+std::optional<std::string> place_label(std::optional<std::string_view> city,
+                                       std::optional<std::string_view> country) {
+  const std::string_view c = city ? trim(*city) : std::string_view();
+  const std::string_view k = country ? trim(*country) : std::string_view();
+  if (!c.empty() && !k.empty()) return fmt::format("{}, {}", c, k);
+  if (!c.empty()) return std::string(c);
+  if (!k.empty()) return std::string(k);
+  return std::nullopt;
+}
+
+std::optional<std::string> dominant_place_label(std::span<const MediaRow> rows,
+                                                std::span<const std::size_t> members) {
+  // Counts in order of first appearance, so that ties go to the earliest label.
+  std::vector<std::pair<std::string_view, std::size_t>> counts;
+  std::unordered_map<std::string_view, std::size_t> slot_of;
+  for (std::size_t member : members) {
+    const std::optional<std::string>& label = rows[member].place_label;
+    if (!label) continue;
+    auto [slot, added] = slot_of.try_emplace(*label, counts.size());
+    if (added) counts.emplace_back(*label, 0);
+    ++counts[slot->second].second;
+  }
+  const std::pair<std::string_view, std::size_t>* best = nullptr;
+  for (const auto& entry : counts) {
+    if (best == nullptr || entry.second > best->second) best = &entry;
+  }
+  if (best == nullptr) return std::nullopt;
+  return std::string(best->first);
+}
+
+}  // namespace sorvi::analysis
