@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "commands/catalog_access.h"
 #include "commands/disk_volumes.h"
+#include "commands/path_argument.h"
 #include "commands/pending_command.h"
 #include "core/db/library_roots.h"
 #include "core/db/root_purge.h"
@@ -57,6 +58,7 @@ Result<std::optional<std::string>> pick_folder(AppHandle app) {
 }
 
 Status add_library_folder(const AppState& state, std::string path) {
+  if (Status checked = check_path_argument(path); !checked) return checked;
   return with_catalog(state, [&](db::CatalogDb& db) -> Status {
     if (Status added = db::add_library_root(db, path); !added) return added;
     // Still under the lock, so that the watcher's reading of the roots comes after it.
@@ -71,6 +73,7 @@ Result<std::vector<std::string>> list_library_folders(const AppState& state) {
 
 Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string path,
                                                  std::optional<bool> purge_index) {
+  if (Status checked = check_path_argument(path); !checked) return fail(std::move(checked.error()));
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<RemoveFolderResult> {
     RemoveFolderResult result;
     if (purge_index.value_or(false)) {
@@ -92,6 +95,7 @@ Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::str
 
 Result<std::string> start_scan(AppHandle app, const AppState& state,
                                std::vector<std::string> paths, std::string session_id) {
+  if (Status checked = check_path_arguments(paths); !checked) return fail(std::move(checked.error()));
   // The other job's flag first, then the claim of our own, as start_library_enrichment
   // does: of two jobs started at once, at most one runs.
   if (enrichment_running_flag().is_set()) {
@@ -111,6 +115,7 @@ Result<std::string> start_scan(AppHandle app, const AppState& state,
 
 Result<std::uint64_t> incremental_scan_paths(const AppState& state,
                                              std::vector<std::string> paths) {
+  if (Status checked = check_path_arguments(paths); !checked) return fail(std::move(checked.error()));
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
     const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
     std::uint64_t indexed = 0;

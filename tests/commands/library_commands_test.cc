@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/job_flags.h"
+#include "base/text.h"
 #include "command_fixture.h"
 #include "core/scan/file_watcher.h"
 #include "testing/tool_run.h"
@@ -222,6 +223,34 @@ TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
   // a.jpg twice, and c.jpg: "paused" does not cover the folder "paused2".
   EXPECT_EQ(answer(harness, "incremental_scan_paths", Json({{"paths", paths}}).dump()), "3");
   EXPECT_EQ(answer(harness, "get_media_count"), "2");
+}
+
+// A path holding a NUL once reached the file system as the text before the NUL: a scan
+// of "/lib\0/evil" catalogued the files of "/lib" under paths that named nothing.
+TEST(PathArguments, APathHoldingANulIsRefusedBeforeAnythingHappens) {
+  DispatchHarness harness;
+  const std::filesystem::path library = harness.data_dir.path() / "lib";
+  picture(library / "a.jpg");
+  const std::string cut = library.string() + '\0' + "/evil";
+  const std::string refusal = "path contains a NUL character: " + debug_quote(cut);
+  struct Case {
+    const char* command;
+    Json arguments;
+  };
+  const Case cases[] = {
+      {"add_library_folder", {{"path", cut}}},
+      {"remove_library_folder", {{"path", cut}, {"purgeIndex", true}}},
+      {"start_scan", {{"paths", {library.string(), cut}}, {"sessionId", "s1"}}},
+      {"incremental_scan_paths", {{"paths", {(library / "a.jpg").string(), cut}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(rejection(harness, c.command, c.arguments.dump()), refusal);
+  }
+  EXPECT_EQ(answer(harness, "list_library_folders"), "[]");
+  EXPECT_EQ(answer(harness, "get_media_count"), "0");
+  EXPECT_FALSE(scan_running_flag().is_set());
+  EXPECT_TRUE(harness.events->payloads_of("scan-done").empty());
 }
 
 TEST(DiskUsage, CountsTheVolumeOfTheRootsOnce) {
