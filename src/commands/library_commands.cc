@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/job_flags.h"
+#include "base/panic.h"
 #include "base/text.h"
 #include "commands/catalog_access.h"
 #include "commands/disk_volumes.h"
@@ -18,6 +19,7 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/paused_roots.h"
+#include "core/scan/root_overlap.h"
 #include "core/scan/scan_job.h"
 
 namespace sorvi::commands {
@@ -51,6 +53,23 @@ std::string resolved_folder(const std::string& folder) {
   return error ? folder : resolved.string();
 }
 
+// Why a folder cannot join the list: it reaches a listed folder's files by other paths.
+AppError root_conflict_error(std::string_view path, const scan::RootConflict& conflict) {
+  const std::string given = debug_quote(path);
+  const std::string listed = debug_quote(conflict.listed);
+  switch (conflict.overlap) {
+    case scan::RootOverlap::kSameFolder:
+      return AppError::format("{} is the library folder {} under another name", given, listed);
+    case scan::RootOverlap::kInside:
+      return AppError::format("{} lies inside the library folder {}, reached by another name",
+                              given, listed);
+    case scan::RootOverlap::kAround:
+      return AppError::format("{} holds the library folder {}, reached by another name", given,
+                              listed);
+  }
+  panic("unknown root overlap");
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> pick_folder(AppHandle app) {
@@ -60,6 +79,11 @@ Result<std::optional<std::string>> pick_folder(AppHandle app) {
 Status add_library_folder(const AppState& state, std::string path) {
   if (Status checked = check_path_argument(path); !checked) return checked;
   return with_catalog(state, [&](db::CatalogDb& db) -> Status {
+    Result<std::vector<std::string>> listed = db::list_library_roots(db);
+    if (!listed) return fail(std::move(listed.error()));
+    if (const std::optional<scan::RootConflict> conflict = scan::find_root_conflict(path, *listed)) {
+      return fail(root_conflict_error(path, *conflict));
+    }
     if (Status added = db::add_library_root(db, path); !added) return added;
     // Still under the lock, so that the watcher's reading of the roots comes after it.
     scan::request_library_rewatch();

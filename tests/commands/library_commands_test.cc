@@ -41,6 +41,49 @@ TEST(LibraryFolders, AreKeptExactlyAsGivenInTheOrderAdded) {
   EXPECT_EQ(answer(harness, "list_library_folders"), R"(["/b","/a"," /c/ ","/a/"])");
 }
 
+// One folder added under three spellings once catalogued every file three times, so that
+// the duplicate finder took the copies for extras of one another.
+TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
+  DispatchHarness harness;
+  const std::filesystem::path x = harness.data_dir.path() / "x";
+  picture(x / "lib" / "a.jpg", "xc:red");
+  picture(x / "lib" / "sub" / "b.jpg", "xc:blue");
+  std::filesystem::create_directory_symlink(x / "lib", x / "link");
+  const std::string lib = (x / "lib").string();
+  answer(harness, "add_library_folder", path_argument(lib));
+
+  struct Case {
+    std::string path;
+    std::string refusal;
+  };
+  const std::string quoted = debug_quote(lib);
+  const Case refused[] = {
+      {lib + "/../lib", debug_quote(lib + "/../lib") + " is the library folder " + quoted +
+                            " under another name"},
+      {(x / "link").string(),
+       debug_quote((x / "link").string()) + " is the library folder " + quoted +
+           " under another name"},
+      {(x / "link" / "sub").string(), debug_quote((x / "link" / "sub").string()) +
+                                          " lies inside the library folder " + quoted +
+                                          ", reached by another name"},
+      {lib + "/sub/..", debug_quote(lib + "/sub/..") + " is the library folder " + quoted +
+                            " under another name"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(rejection(harness, "add_library_folder", path_argument(c.path)), c.refusal);
+  }
+  // Spelled as the folder itself or below it, a folder gives the same paths: welcome.
+  answer(harness, "add_library_folder", path_argument(lib + "/"));
+  answer(harness, "add_library_folder", path_argument(lib + "/sub"));
+  const Json listed = Json::parse(answer(harness, "list_library_folders"));
+  EXPECT_EQ(listed, Json({lib, lib + "/", lib + "/sub"}));
+
+  answer(harness, "start_scan", Json({{"paths", listed}, {"sessionId", "s1"}}).dump());
+  ASSERT_TRUE(harness.events->wait_for("scan-done", std::chrono::minutes(1)).has_value());
+  EXPECT_EQ(answer(harness, "get_media_count"), "2");
+}
+
 TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
   DispatchHarness harness;
   const std::filesystem::path first = harness.data_dir.path() / "first";
