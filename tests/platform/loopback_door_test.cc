@@ -431,6 +431,8 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
       {"file address", "/plugin/opener/open_url", R"({"url":"file:///etc/passwd"})", 400, nullptr},
       {"reveal a file", "/plugin/opener/open_path", open_file.c_str(), 200, "null"},
       {"missing path", "/plugin/opener/open_path", R"({"path":"/no/such/folder"})", 400, nullptr},
+      {"path cut by a NUL", "/plugin/opener/open_path", R"({"path":"/etc\u0000/passwd"})", 400,
+       R"(path contains a NUL character: "/etc\0/passwd")"},
       {"no updater", "/plugin/updater/check", "{}", 400, "updater unavailable in tests"},
       {"missing argument", "/plugin/opener/open_url", "{}", 400, "missing field `url`"},
   };
