@@ -81,7 +81,7 @@ Status add_library_folder(const AppState& state, std::string path) {
   return with_catalog(state, [&](db::CatalogDb& db) -> Status {
     Result<std::vector<std::string>> listed = db::list_library_roots(db);
     if (!listed) return fail(std::move(listed.error()));
-    if (const std::optional<scan::RootConflict> conflict = scan::find_root_conflict(path, *listed)) {
+    if (const auto conflict = scan::find_root_conflict(path, *listed)) {
       return fail(root_conflict_error(path, *conflict));
     }
     if (Status added = db::add_library_root(db, path); !added) return added;
@@ -97,7 +97,9 @@ Result<std::vector<std::string>> list_library_folders(const AppState& state) {
 
 Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string path,
                                                  std::optional<bool> purge_index) {
-  if (Status checked = check_path_argument(path); !checked) return fail(std::move(checked.error()));
+  if (Status checked = check_path_argument(path); !checked) {
+    return fail(std::move(checked.error()));
+  }
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<RemoveFolderResult> {
     RemoveFolderResult result;
     if (purge_index.value_or(false)) {
@@ -119,7 +121,9 @@ Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::str
 
 Result<std::string> start_scan(AppHandle app, const AppState& state,
                                std::vector<std::string> paths, std::string session_id) {
-  if (Status checked = check_path_arguments(paths); !checked) return fail(std::move(checked.error()));
+  if (Status checked = check_path_arguments(paths); !checked) {
+    return fail(std::move(checked.error()));
+  }
   // The other job's flag first, then the claim of our own, as start_library_enrichment
   // does: of two jobs started at once, at most one runs.
   if (enrichment_running_flag().is_set()) {
@@ -139,7 +143,9 @@ Result<std::string> start_scan(AppHandle app, const AppState& state,
 
 Result<std::uint64_t> incremental_scan_paths(const AppState& state,
                                              std::vector<std::string> paths) {
-  if (Status checked = check_path_arguments(paths); !checked) return fail(std::move(checked.error()));
+  if (Status checked = check_path_arguments(paths); !checked) {
+    return fail(std::move(checked.error()));
+  }
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
     const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
     std::uint64_t indexed = 0;

@@ -141,8 +141,8 @@ void HeaderGate::run() {
       waiting.push_back(std::move(w));
     }
     if (waiting.size() > options_.max_waiting) {
-      waiting.erase(waiting.begin(),
-                    waiting.begin() + static_cast<std::ptrdiff_t>(waiting.size() - options_.max_waiting));
+      const auto excess = static_cast<std::ptrdiff_t>(waiting.size() - options_.max_waiting);
+      waiting.erase(waiting.begin(), waiting.begin() + excess);
     }
 
     polled.assign(1, pollfd{wake_.get(), POLLIN, 0});

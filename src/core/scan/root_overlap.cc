@@ -17,7 +17,9 @@ fs::path resolved(std::string_view text) {
   if (error) return absolute.lexically_normal();
   // weakly_canonical keeps a trailing separator of a missing tail: "/x/new/" and "/x/new"
   // are one folder.
-  if (!canonical.has_filename() && canonical.has_relative_path()) canonical = canonical.parent_path();
+  if (!canonical.has_filename() && canonical.has_relative_path()) {
+    canonical = canonical.parent_path();
+  }
   return canonical;
 }
 

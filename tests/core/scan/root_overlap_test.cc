@@ -24,7 +24,9 @@ class RootOverlapTest : public ::testing::Test {
     fs::create_directory_symlink(dir_ / "x" / "lib" / "sub", dir_ / "x" / "lib" / "inner");
   }
 
-  std::string at(std::string_view spelled) const { return dir_.path().string() + "/" + std::string(spelled); }
+  std::string at(std::string_view spelled) const {
+    return dir_.path().string() + "/" + std::string(spelled);
+  }
 
   ScratchDir dir_;
 };

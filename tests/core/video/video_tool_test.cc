@@ -174,7 +174,8 @@ TEST_F(VideoToolTest, TheToolSpeaksOnlyThroughAFailuresCause) {
   EXPECT_TRUE(export_video_filmstrip(video, out, 1));
   EXPECT_TRUE(detect_scene_changes(video, "0.3"));
   const Result<fs::path> failed = extract_first_frame(dir_ / "notes.mp4", out);
-  const Result<std::vector<fs::path>> strip_failed = export_video_filmstrip(dir_ / "notes.mp4", out, 1);
+  const Result<std::vector<fs::path>> strip_failed =
+      export_video_filmstrip(dir_ / "notes.mp4", out, 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   ASSERT_FALSE(failed);
