@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "base/job_flags.h"
+#include "base/panic.h"
 #include "base/text.h"
 #include "commands/catalog_access.h"
 #include "commands/disk_volumes.h"
+#include "commands/path_argument.h"
 #include "commands/pending_command.h"
 #include "core/db/library_roots.h"
 #include "core/db/root_purge.h"
@@ -17,6 +19,7 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/paused_roots.h"
+#include "core/scan/root_overlap.h"
 #include "core/scan/scan_job.h"
 
 namespace sorvi::commands {
@@ -50,6 +53,23 @@ std::string resolved_folder(const std::string& folder) {
   return error ? folder : resolved.string();
 }
 
+// Why a folder cannot join the list: it reaches a listed folder's files by other paths.
+AppError root_conflict_error(std::string_view path, const scan::RootConflict& conflict) {
+  const std::string given = debug_quote(path);
+  const std::string listed = debug_quote(conflict.listed);
+  switch (conflict.overlap) {
+    case scan::RootOverlap::kSameFolder:
+      return AppError::format("{} is the library folder {} under another name", given, listed);
+    case scan::RootOverlap::kInside:
+      return AppError::format("{} lies inside the library folder {}, reached by another name",
+                              given, listed);
+    case scan::RootOverlap::kAround:
+      return AppError::format("{} holds the library folder {}, reached by another name", given,
+                              listed);
+  }
+  panic("unknown root overlap");
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> pick_folder(AppHandle app) {
@@ -57,7 +77,13 @@ Result<std::optional<std::string>> pick_folder(AppHandle app) {
 }
 
 Status add_library_folder(const AppState& state, std::string path) {
+  if (Status checked = check_path_argument(path); !checked) return checked;
   return with_catalog(state, [&](db::CatalogDb& db) -> Status {
+    Result<std::vector<std::string>> listed = db::list_library_roots(db);
+    if (!listed) return fail(std::move(listed.error()));
+    if (const auto conflict = scan::find_root_conflict(path, *listed)) {
+      return fail(root_conflict_error(path, *conflict));
+    }
     if (Status added = db::add_library_root(db, path); !added) return added;
     // Still under the lock, so that the watcher's reading of the roots comes after it.
     scan::request_library_rewatch();
@@ -71,6 +97,9 @@ Result<std::vector<std::string>> list_library_folders(const AppState& state) {
 
 Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string path,
                                                  std::optional<bool> purge_index) {
+  if (Status checked = check_path_argument(path); !checked) {
+    return fail(std::move(checked.error()));
+  }
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<RemoveFolderResult> {
     RemoveFolderResult result;
     if (purge_index.value_or(false)) {
@@ -92,6 +121,9 @@ Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::str
 
 Result<std::string> start_scan(AppHandle app, const AppState& state,
                                std::vector<std::string> paths, std::string session_id) {
+  if (Status checked = check_path_arguments(paths); !checked) {
+    return fail(std::move(checked.error()));
+  }
   // The other job's flag first, then the claim of our own, as start_library_enrichment
   // does: of two jobs started at once, at most one runs.
   if (enrichment_running_flag().is_set()) {
@@ -111,6 +143,9 @@ Result<std::string> start_scan(AppHandle app, const AppState& state,
 
 Result<std::uint64_t> incremental_scan_paths(const AppState& state,
                                              std::vector<std::string> paths) {
+  if (Status checked = check_path_arguments(paths); !checked) {
+    return fail(std::move(checked.error()));
+  }
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
     const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
     std::uint64_t indexed = 0;

@@ -3,7 +3,8 @@
 //
 // A library scan and an enrichment never run at once: each start reads the other job's
 // flag, then claims its own by exchange; a refusal leaves both flags as they were.
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+// Handlers not built yet answer "not implemented: NAME" (see pending_command.h). A path
+// argument holding a NUL character is refused before anything else (path_argument.h).
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,11 @@ namespace sorvi::commands {
 Result<std::optional<std::string>> pick_folder(AppHandle app);
 
 // Adds the path, exactly as given, as a library root unless it is one already, and
-// asks the file watcher, if one runs, to watch the roots again.
+// asks the file watcher, if one runs, to watch the roots again. Refuses a path that
+// reaches a listed folder's files under other paths (scan/root_overlap.h): "{path} is
+// the library folder {listed} under another name", "{path} lies inside the library
+// folder {listed}, reached by another name" or "{path} holds the library folder
+// {listed}, reached by another name", both texts quoted.
 Status add_library_folder(const AppState& state, std::string path);
 
 // The library roots' paths, in the order they were added.

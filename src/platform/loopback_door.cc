@@ -16,6 +16,8 @@
 #include "base/panic.h"
 #include "config/app_config.h"
 #include "config/permissions.h"
+#include "platform/byte_range.h"
+#include "platform/door_server.h"
 
 namespace sorvi::platform {
 
@@ -25,6 +27,13 @@ constexpr const char* kHost = "127.0.0.1";
 constexpr std::string_view kCookieName = "sorvi_session";
 // An idle event stream sends a comment this often, so a dead peer is noticed.
 constexpr std::chrono::seconds kKeepAlive{15};
+// Threads that answer requests whose head has arrived whole.
+constexpr std::size_t kWorkers = 32;
+// Each open event stream holds a worker for as long as it stays open: at most half of
+// them, so that pages and commands are always answered.
+constexpr int kMaxEventStreams = static_cast<int>(kWorkers / 2);
+// Far above any real command argument or plugin call.
+constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
 std::string random_hex_256() {
   if (sodium_init() < 0) panic("libsodium cannot be initialised");
@@ -73,6 +82,47 @@ void answer_reply(httplib::Response& res, const app::Reply& reply) {
   }
 }
 
+// The request's body, read up to kMaxBodyBytes; none, with the answer set, when it is
+// larger or cannot be read. A request with neither a length nor chunks has no body.
+std::optional<std::string> read_body(const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+  const bool sized = req.has_header("Content-Length");
+  const bool chunked =
+      req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+  if (!sized && !chunked) return std::string();
+  const auto too_large = [&] {
+    answer_text(res, 413,
+                fmt::format("request body too large: the limit is {} MiB", kMaxBodyBytes >> 20));
+    // The rest of the body is never read: the connection cannot carry another request.
+    DoorServer::close_after_answer(res);
+    return std::nullopt;
+  };
+  if (sized && !chunked && req.get_header_value<std::uint64_t>("Content-Length") > kMaxBodyBytes) {
+    return too_large();
+  }
+  std::string body;
+  bool over = false;
+  const bool read = reader([&](const char* data, std::size_t size) {
+    if (body.size() + size > kMaxBodyBytes) {
+      over = true;
+      return false;
+    }
+    body.append(data, size);
+    return true;
+  });
+  if (over) return too_large();
+  if (!read) {
+    answer_text(res, 400, "request body could not be read");
+    DoorServer::close_after_answer(res);
+    return std::nullopt;
+  }
+  return body;
+}
+
+Result<Json> arguments_of(const std::string& body) {
+  return body.empty() ? Result<Json>(Json::object()) : parse_json_text(body);
+}
+
 }  // namespace
 
 struct LoopbackDoor::Impl {
@@ -82,23 +132,45 @@ struct LoopbackDoor::Impl {
   std::uint16_t port = 0;
   std::string origin;
   std::string host_header;
-  httplib::Server server;
+  std::atomic<int> open_event_streams{0};
+  // After what its handlers use: destroying it waits for the requests in flight.
+  DoorServer server{DoorServerOptions{
+      .workers = kWorkers,
+      .keeps_connection = [this](const httplib::Request& req) { return is_own(req); }}};
   std::thread thread;
 
+  bool has_own_host(const httplib::Request& req) const;
+  bool has_session(const httplib::Request& req) const;
+  bool is_own(const httplib::Request& req) const { return has_own_host(req) && has_session(req); }
   httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res);
-  void serve_ipc(const httplib::Request& req, httplib::Response& res);
+  void serve_ipc(const httplib::Request& req, httplib::Response& res,
+                 const httplib::ContentReader& reader);
   void serve_events(httplib::Response& res);
   void serve_asset_file(const httplib::Request& req, httplib::Response& res);
-  void serve_plugin(const httplib::Request& req, httplib::Response& res);
+  void serve_plugin(const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& reader);
   void serve_page(const httplib::Request& req, httplib::Response& res);
   void install_routes();
 };
 
+bool LoopbackDoor::Impl::has_own_host(const httplib::Request& req) const {
+  return req.get_header_value("Host") == host_header;
+}
+
+bool LoopbackDoor::Impl::has_session(const httplib::Request& req) const {
+  return equal_secret(cookie_value(req.get_header_value("Cookie"), kCookieName), session);
+}
+
 httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Request& req,
                                                            httplib::Response& res) {
   using Outcome = httplib::Server::HandlerResponse;
-  if (req.get_header_value("Host") != host_header) {
+  if (!has_own_host(req)) {
     answer_text(res, 403, "forbidden: unknown host");
+    return Outcome::Handled;
+  }
+  // The page needs no other method, and httplib would read any other's body unbounded.
+  if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
+    answer_text(res, 405, "method not allowed");
     return Outcome::Handled;
   }
   if (req.method != "GET" && req.method != "HEAD" && req.has_header("Origin") &&
@@ -116,17 +188,19 @@ httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Reques
     res.set_redirect("/", 302);
     return Outcome::Handled;
   }
-  if (!equal_secret(cookie_value(req.get_header_value("Cookie"), kCookieName), session)) {
+  if (!has_session(req)) {
     answer_text(res, 403, "forbidden: open the launch address first");
     return Outcome::Handled;
   }
   return Outcome::Unhandled;
 }
 
-void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Response& res) {
+void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
   const std::string command = req.matches[1];
-  Result<Json> arguments =
-      req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
+  const std::optional<std::string> body = read_body(req, res, reader);
+  if (!body) return;
+  Result<Json> arguments = arguments_of(*body);
   if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
 
   auto answered = std::make_shared<std::promise<app::Reply>>();
@@ -153,11 +227,17 @@ void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Respons
 }
 
 void LoopbackDoor::Impl::serve_events(httplib::Response& res) {
+  if (open_event_streams.fetch_add(1) >= kMaxEventStreams) {
+    --open_event_streams;
+    return answer_text(res, 503, "too many open event streams");
+  }
+  // Gives the stream's place back when the answer is done with, however it ends.
+  auto place = std::shared_ptr<void>(nullptr, [this](void*) { --open_event_streams; });
   std::shared_ptr<EventBroadcaster::Subscription> subscription = parts.events->subscribe();
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
       "text/event-stream",
-      [subscription, first = true](std::size_t, httplib::DataSink& sink) mutable {
+      [subscription, place, first = true](std::size_t, httplib::DataSink& sink) mutable {
         if (first) {
           first = false;
           const std::string hello = ": connected\n\n";
@@ -184,8 +264,26 @@ void LoopbackDoor::Impl::serve_asset_file(const httplib::Request& req, httplib::
   auto file = std::make_shared<ScopedFile>(std::move(*opened));
   res.set_header("Accept-Ranges", "bytes");
   res.set_header("Cache-Control", "no-cache");
-  res.set_content_provider(file->size(), std::string(media_content_type(file->path())),
-                           [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+  const RangeAnswer range = answer_range(req.get_header_value("Range"), file->size());
+  std::uint64_t first = 0;
+  std::uint64_t length = file->size();
+  switch (range.kind) {
+    case RangeAnswer::Kind::kWhole:
+      break;
+    case RangeAnswer::Kind::kUnsatisfiable:
+      res.set_header("Content-Range", content_range(range, file->size()));
+      return answer_text(res, 416, "range not satisfiable");
+    case RangeAnswer::Kind::kPart:
+      res.status = 206;
+      res.set_header("Content-Range", content_range(range, file->size()));
+      first = range.first;
+      length = range.length;
+      break;
+  }
+  res.set_content_provider(length, std::string(media_content_type(file->path())),
+                           [file, first](std::size_t offset, std::size_t length,
+                                         httplib::DataSink& sink) {
+                             offset += first;
                              char buffer[64 * 1024];
                              while (length > 0) {
                                const ssize_t n =
@@ -200,17 +298,20 @@ void LoopbackDoor::Impl::serve_asset_file(const httplib::Request& req, httplib::
                            });
 }
 
-void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Response& res) {
+void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
   const std::string plugin = req.matches[1];
   const std::string action = req.matches[2];
   const std::string key = config::plugin_command_key(plugin, action);
   if (!config::plugin_command_allowed(config::kMainWindowLabel, key)) {
-    return answer_text(
-        res, 403,
-        fmt::format("{} not allowed. Permissions associated with this command: none", key));
+    answer_text(res, 403,
+                fmt::format("{} not allowed. Permissions associated with this command: none", key));
+    DoorServer::close_after_answer(res);  // its body is left unread
+    return;
   }
-  Result<Json> arguments =
-      req.body.empty() ? Result<Json>(Json::object()) : parse_json_text(req.body);
+  const std::optional<std::string> body = read_body(req, res, reader);
+  if (!body) return;
+  Result<Json> arguments = arguments_of(*body);
   if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
   std::optional<app::Reply> reply = parts.plugins->call(plugin, action, *arguments);
   if (!reply) return answer_text(res, 400, key + " is not available in this shell");
@@ -246,7 +347,6 @@ void LoopbackDoor::Impl::serve_page(const httplib::Request& req, httplib::Respon
 }
 
 void LoopbackDoor::Impl::install_routes() {
-  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
   // The listening socket is not handed to child processes: the next launch must be
@@ -267,16 +367,24 @@ void LoopbackDoor::Impl::install_routes() {
       });
   server.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return guard(req, res); });
-  server.Post(R"(/ipc/([^/]+))",
-              [this](const httplib::Request& req, httplib::Response& res) { serve_ipc(req, res); });
+  // Every POST route reads its body itself, within the limit.
+  server.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
+    serve_ipc(req, res, reader);
+  });
   server.Get("/events",
              [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server.Get(R"(/asset/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     serve_asset_file(req, res);
   });
-  server.Post(
-      R"(/plugin/([^/]+)/([^/]+))",
-      [this](const httplib::Request& req, httplib::Response& res) { serve_plugin(req, res); });
+  server.Post(R"(/plugin/([^/]+)/([^/]+))",
+              [this](const httplib::Request& req, httplib::Response& res,
+                     const httplib::ContentReader& reader) { serve_plugin(req, res, reader); });
+  server.Post(R"(.*)", [](const httplib::Request&, httplib::Response& res,
+                          const httplib::ContentReader&) {
+    answer_text(res, 404, "not found");
+    DoorServer::close_after_answer(res);  // its body is left unread
+  });
   server.Get(R"(/.*)",
              [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
 }

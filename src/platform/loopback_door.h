@@ -9,6 +9,13 @@
 // address and port (DNS rebinding) and a POST whose Origin is another origin. No CORS
 // headers are ever sent.
 //
+// Limits, so that no local program can freeze the page or swell the process: a request
+// head must arrive whole within a few seconds of its first byte and within 64 KiB
+// (door_server.h, header_gate.h), and waits for that without holding a thread; a body
+// may hold at most 16 MiB (413 beyond); at most half the worker threads serve event
+// streams (503 beyond); only the session's own connections are kept open between
+// requests; only GET, HEAD and POST are answered (405 otherwise).
+//
 // The door's threads answer requests; each command call is handed to the main thread
 // (through `post_to_main`) and dispatched there, and the request waits for its reply.
 //

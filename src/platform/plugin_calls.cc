@@ -5,6 +5,7 @@
 
 #include "base/json_writer.h"
 #include "base/text.h"
+#include "commands/path_argument.h"
 #include "config/permissions.h"
 
 namespace sorvi::platform {
@@ -122,6 +123,9 @@ app::Reply PluginCalls::open_url(const Json& args) {
 app::Reply PluginCalls::open_path(const Json& args) {
   Result<PathArgs> path = read_json<PathArgs>(args);
   if (!path) return rejected(path.error().plain_text());
+  if (Status checked = commands::check_path_argument(path->path); !checked) {
+    return rejected(checked.error().plain_text());
+  }
   const std::filesystem::path requested(path->path);
   std::error_code error;
   if (!requested.is_absolute()) return rejected("not an absolute path: " + path->path);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/job_flags.h"
+#include "base/text.h"
 #include "command_fixture.h"
 #include "core/scan/file_watcher.h"
 #include "testing/tool_run.h"
@@ -38,6 +39,49 @@ TEST(LibraryFolders, AreKeptExactlyAsGivenInTheOrderAdded) {
     EXPECT_EQ(answer(harness, "add_library_folder", path_argument(path)), "null");
   }
   EXPECT_EQ(answer(harness, "list_library_folders"), R"(["/b","/a"," /c/ ","/a/"])");
+}
+
+// One folder added under three spellings once catalogued every file three times, so that
+// the duplicate finder took the copies for extras of one another.
+TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
+  DispatchHarness harness;
+  const std::filesystem::path x = harness.data_dir.path() / "x";
+  picture(x / "lib" / "a.jpg", "xc:red");
+  picture(x / "lib" / "sub" / "b.jpg", "xc:blue");
+  std::filesystem::create_directory_symlink(x / "lib", x / "link");
+  const std::string lib = (x / "lib").string();
+  answer(harness, "add_library_folder", path_argument(lib));
+
+  struct Case {
+    std::string path;
+    std::string refusal;
+  };
+  const std::string quoted = debug_quote(lib);
+  const Case refused[] = {
+      {lib + "/../lib", debug_quote(lib + "/../lib") + " is the library folder " + quoted +
+                            " under another name"},
+      {(x / "link").string(),
+       debug_quote((x / "link").string()) + " is the library folder " + quoted +
+           " under another name"},
+      {(x / "link" / "sub").string(), debug_quote((x / "link" / "sub").string()) +
+                                          " lies inside the library folder " + quoted +
+                                          ", reached by another name"},
+      {lib + "/sub/..", debug_quote(lib + "/sub/..") + " is the library folder " + quoted +
+                            " under another name"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(rejection(harness, "add_library_folder", path_argument(c.path)), c.refusal);
+  }
+  // Spelled as the folder itself or below it, a folder gives the same paths: welcome.
+  answer(harness, "add_library_folder", path_argument(lib + "/"));
+  answer(harness, "add_library_folder", path_argument(lib + "/sub"));
+  const Json listed = Json::parse(answer(harness, "list_library_folders"));
+  EXPECT_EQ(listed, Json({lib, lib + "/", lib + "/sub"}));
+
+  answer(harness, "start_scan", Json({{"paths", listed}, {"sessionId", "s1"}}).dump());
+  ASSERT_TRUE(harness.events->wait_for("scan-done", std::chrono::minutes(1)).has_value());
+  EXPECT_EQ(answer(harness, "get_media_count"), "2");
 }
 
 TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
@@ -222,6 +266,34 @@ TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
   // a.jpg twice, and c.jpg: "paused" does not cover the folder "paused2".
   EXPECT_EQ(answer(harness, "incremental_scan_paths", Json({{"paths", paths}}).dump()), "3");
   EXPECT_EQ(answer(harness, "get_media_count"), "2");
+}
+
+// A path holding a NUL once reached the file system as the text before the NUL: a scan
+// of "/lib\0/evil" catalogued the files of "/lib" under paths that named nothing.
+TEST(PathArguments, APathHoldingANulIsRefusedBeforeAnythingHappens) {
+  DispatchHarness harness;
+  const std::filesystem::path library = harness.data_dir.path() / "lib";
+  picture(library / "a.jpg");
+  const std::string cut = library.string() + '\0' + "/evil";
+  const std::string refusal = "path contains a NUL character: " + debug_quote(cut);
+  struct Case {
+    const char* command;
+    Json arguments;
+  };
+  const Case cases[] = {
+      {"add_library_folder", {{"path", cut}}},
+      {"remove_library_folder", {{"path", cut}, {"purgeIndex", true}}},
+      {"start_scan", {{"paths", {library.string(), cut}}, {"sessionId", "s1"}}},
+      {"incremental_scan_paths", {{"paths", {(library / "a.jpg").string(), cut}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(rejection(harness, c.command, c.arguments.dump()), refusal);
+  }
+  EXPECT_EQ(answer(harness, "list_library_folders"), "[]");
+  EXPECT_EQ(answer(harness, "get_media_count"), "0");
+  EXPECT_FALSE(scan_running_flag().is_set());
+  EXPECT_TRUE(harness.events->payloads_of("scan-done").empty());
 }
 
 TEST(DiskUsage, CountsTheVolumeOfTheRootsOnce) {

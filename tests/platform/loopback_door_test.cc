@@ -1,5 +1,6 @@
 #include "platform/loopback_door.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -13,13 +14,15 @@
 #include "config/app_config.h"
 #include "platform/fake_dispatcher.h"
 #include "platform/headless_dialogs.h"
+#include "platform/raw_connection.h"
 #include "testing/scratch_dir.h"
 
 namespace sorvi::platform {
 namespace {
 
-using testing::ScratchDir;
-using testing::write_file;
+using sorvi::testing::ScratchDir;
+using sorvi::testing::write_file;
+using testing::RawConnection;
 
 class RecordingOpener : public SystemOpener {
  public:
@@ -65,6 +68,10 @@ class DoorTest : public ::testing::Test {
 
     dispatcher.add("echo", [](const Json& args) { return app::Reply{true, args.dump()}; });
     dispatcher.add("broken", [](const Json&) { return app::Reply{false, "it failed"}; });
+    dispatcher.add("count", [this](const Json&) {
+      ++counted;
+      return app::Reply{true, "null"};
+    });
 
     LoopbackDoorParts parts;
     parts.dispatcher = &dispatcher;
@@ -104,18 +111,26 @@ class DoorTest : public ::testing::Test {
     return "/asset/" + percent_encode(path.string());
   }
 
+  // The head of a request as a browser of this session sends it.
+  std::string head(std::string_view method, std::string_view path,
+                   std::string_view extra_fields = "") const {
+    return fmt::format("{} {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nCookie: {}\r\n{}\r\n", method, path,
+                       door->port(), cookie, extra_fields);
+  }
+
   ScratchDir scratch;
   const std::filesystem::path data = scratch / "data";
   const std::filesystem::path home = scratch / "home";
   const std::filesystem::path outside = scratch / "outside";
   const std::string video = pattern_bytes(300 * 1024);
-  testing::FakeDispatcher dispatcher;
+  sorvi::testing::FakeDispatcher dispatcher;
   std::shared_ptr<EventBroadcaster> events = std::make_shared<EventBroadcaster>();
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>();
   std::unique_ptr<LoopbackDoor> door;
   std::unique_ptr<httplib::Client> client;
   std::string cookie;
+  std::atomic<int> counted{0};
 };
 
 TEST_F(DoorTest, RequestsWithoutTheSessionOrFromElsewhereAreRefused) {
@@ -261,6 +276,117 @@ TEST_F(DoorTest, VideosAnswerRangeRequests) {
   auto tail = client->Get(url, with_cookie({{"Range", "bytes=307000-"}}));
   EXPECT_EQ(tail->status, 206);
   EXPECT_EQ(tail->body, video.substr(307000));
+
+  auto last = client->Get(url, with_cookie({{"Range", "bytes=-100"}}));
+  EXPECT_EQ(last->status, 206);
+  EXPECT_EQ(last->body, video.substr(video.size() - 100));
+}
+
+// A range starting at the file's size was answered 206 "bytes SIZE-(SIZE-1)/SIZE", and a
+// thousand overlapping ranges made an answer seven times the file's size.
+TEST_F(DoorTest, RangesNeverAnswerMoreThanTheFile) {
+  const std::string url = asset_url(home / "Videos" / "clip.mp4");
+  const std::string size = std::to_string(video.size());
+  auto past = client->Get(url, with_cookie({{"Range", "bytes=" + size + "-"}}));
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->status, 416);
+  EXPECT_EQ(past->get_header_value("Content-Range"), "bytes */" + size);
+
+  std::string overlapping = "bytes=0-99";
+  for (int i = 1; i < 1000; ++i) overlapping += ",0-99";
+  auto many = client->Get(url, with_cookie({{"Range", overlapping}}));
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->status, 200);
+  EXPECT_EQ(many->body, video);
+}
+
+// A hundred-megabyte body was read whole into memory before the command ran.
+TEST_F(DoorTest, BodiesBeyondTheLimitAreRefusedAndTheirCommandsNeverRun) {
+  {
+    SCOPED_TRACE("announced length");
+    RawConnection raw(door->port());
+    raw.send(head("POST", "/ipc/count", "Content-Length: 104857600\r\n") + "{}");
+    const std::string answer = raw.receive();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << answer;
+    EXPECT_NE(answer.find("request body too large: the limit is 16 MiB"), std::string::npos);
+    EXPECT_TRUE(raw.closed());
+  }
+  {
+    SCOPED_TRACE("chunks");
+    RawConnection raw(door->port());
+    raw.send(head("POST", "/ipc/count", "Transfer-Encoding: chunked\r\n"));
+    const std::string chunk = fmt::format("{:x}\r\n{}\r\n", 1 << 20, std::string(1 << 20, ' '));
+    for (int i = 0; i < 20 && raw.send(chunk); ++i) {
+    }
+    raw.receive();
+    EXPECT_TRUE(raw.closed());
+  }
+  EXPECT_EQ(counted, 0);
+
+  // A large argument within the limit, and a small chunked one, are read as they are.
+  const std::string big = R"({"text":")" + std::string(4 << 20, 'x') + R"("})";
+  auto echoed = client->Post("/ipc/echo", with_cookie(), big, "application/json");
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(echoed->body, big);
+  RawConnection raw(door->port());
+  raw.send(head("POST", "/ipc/echo", "Transfer-Encoding: chunked\r\n") +
+           "5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\n\r\n");
+  EXPECT_NE(raw.receive(R"({"a":1})").find(R"({"a":1})"), std::string::npos);
+  EXPECT_EQ(client->Post("/elsewhere", with_cookie(), "{}", "application/json")->status, 404);
+}
+
+TEST_F(DoorTest, OnlyTheSessionsConnectionsAreKeptOpenBetweenRequests) {
+  {
+    SCOPED_TRACE("session");
+    RawConnection raw(door->port());
+    // Two requests sent at once, and a third after the answers.
+    raw.send(head("POST", "/ipc/echo", "Content-Length: 7\r\n") + R"({"a":1})" +
+             head("POST", "/ipc/echo", "Content-Length: 7\r\n") + R"({"b":2})");
+    const std::string both = raw.receive(R"({"b":2})");
+    EXPECT_NE(both.find(R"({"a":1})"), std::string::npos) << both;
+    raw.send(head("GET", asset_url(data / "thumbs" / "ab" / "thumb.jpg")));
+    EXPECT_NE(raw.receive("thumbnail bytes").find("thumbnail bytes"), std::string::npos);
+    EXPECT_FALSE(raw.closed());
+  }
+  {
+    SCOPED_TRACE("no session");
+    RawConnection raw(door->port());
+    raw.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door->port()) + "\r\n\r\n");
+    const std::string answer = raw.receive();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 ")) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_TRUE(raw.closed());
+  }
+  auto put = client->Put("/ipc/echo", with_cookie(), "{}", "application/json");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 405);
+}
+
+// Each open event stream holds a thread of the door: enough of them once left nothing to
+// answer the page with.
+TEST_F(DoorTest, EventStreamsLeaveThreadsForThePage) {
+  std::vector<std::unique_ptr<RawConnection>> streams;
+  for (int i = 0;; ++i) {
+    ASSERT_LT(i, 1000) << "the door took every event stream";
+    auto stream = std::make_unique<RawConnection>(door->port());
+    stream->send(head("GET", "/events"));
+    std::string answer = stream->receive("\r\n\r\n");
+    if (answer.starts_with("HTTP/1.1 503 ")) {
+      constexpr std::string_view kRefusal = "too many open event streams";
+      if (answer.find(kRefusal) == std::string::npos) answer += stream->receive(kRefusal);
+      EXPECT_NE(answer.find(kRefusal), std::string::npos) << answer;
+      break;
+    }
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
+    streams.push_back(std::move(stream));
+  }
+  EXPECT_GE(streams.size(), 2u);
+  auto page = client->Get("/", with_cookie());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  auto echoed = client->Post("/ipc/echo", with_cookie(), "{}", "application/json");
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(echoed->status, 200);
 }
 
 TEST_F(DoorTest, ThePageIsServedWithItsPolicy) {
@@ -305,6 +431,8 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
       {"file address", "/plugin/opener/open_url", R"({"url":"file:///etc/passwd"})", 400, nullptr},
       {"reveal a file", "/plugin/opener/open_path", open_file.c_str(), 200, "null"},
       {"missing path", "/plugin/opener/open_path", R"({"path":"/no/such/folder"})", 400, nullptr},
+      {"path cut by a NUL", "/plugin/opener/open_path", R"({"path":"/etc\u0000/passwd"})", 400,
+       R"(path contains a NUL character: "/etc\0/passwd")"},
       {"no updater", "/plugin/updater/check", "{}", 400, "updater unavailable in tests"},
       {"missing argument", "/plugin/opener/open_url", "{}", 400, "missing field `url`"},
   };

@@ -24,6 +24,8 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
 
 Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
   if (!is_valid_utf8(path.native())) return fail("path is not valid UTF-8");
+  // The system would read the path only up to the NUL: another file under this text.
+  if (path.native().find('\0') != std::string::npos) return fail("path contains a NUL character");
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail_errno(errno);
   MediaItem item;

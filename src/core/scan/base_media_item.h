@@ -24,8 +24,9 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds);
 // time text), and capture_kind "camera"; nothing else.
 //
 // Fails with the operating system's error, no context, when the metadata cannot be
-// read; and with "path is not valid UTF-8" for a path whose text would need
-// replacement characters, so that no row is ever keyed by a mangled path.
+// read; with "path is not valid UTF-8" for a path whose text would need replacement
+// characters, and with "path contains a NUL character" for one the system would read
+// only up to that NUL, so that no row is ever keyed by a mangled path.
 Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path);
 
 }  // namespace sorvi::scan

@@ -21,7 +21,8 @@ void walk(const std::string& folder, bool is_root, std::vector<std::filesystem::
 std::vector<std::filesystem::path> list_media_files(std::span<const std::string> roots) {
   std::vector<std::filesystem::path> files;
   for (const std::string& root : roots) {
-    if (!root.empty()) walk(root, true, files);
+    // A root holding a NUL would be walked as the folder named by its text up to the NUL.
+    if (!root.empty() && root.find('\0') == std::string::npos) walk(root, true, files);
   }
   return files;
 }

@@ -6,8 +6,8 @@
 // a sub-folder is entered where it is met. Links inside the tree are never followed,
 // so link loops cannot occur. A file is listed when its own type is a regular file
 // (symbolic links to files are not) and media_kind_for_path gives it a kind. Roots
-// that are missing or not folders, and every entry that cannot be read (an unreadable
-// folder, an entry that vanished), are passed over silently.
+// that are missing, not folders or hold a NUL character, and every entry that cannot
+// be read (an unreadable folder, an entry that vanished), are passed over silently.
 //
 // The list keeps walk order across roots in the order given; a file reachable from two
 // roots is listed twice. Safe from any thread.

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 // The last 40 ms of a video often hold no decodable frame.
 constexpr double kEndMargin = 0.04;
+// How much of the tool's own messages a failure carries: the last lines say why.
+constexpr std::size_t kMessageTail = 2000;
 
 Status require_utf8(const fs::path& path, std::string_view context) {
   if (is_valid_utf8(path.native())) return {};
@@ -50,28 +52,47 @@ std::string escape_percent(std::string_view text) {
   return escaped;
 }
 
-Result<ProgramRun> run_tool(std::vector<std::string> argv, bool capture,
-                            std::chrono::seconds limit) {
-  return run_program(argv, ProgramOptions{.capture_output = capture, .time_limit = limit});
+// The start of an ffmpeg run whose messages are wanted only when it fails: no banner,
+// no progress, errors alone.
+std::vector<std::string> quiet_ffmpeg(const VideoTools& tools) {
+  return {tools.ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
 }
 
-// A finished ffmpeg run that writes files: the run, or why it did not succeed.
+// Every run's output is captured: what the tool says belongs in our answer, never on our
+// standard error.
+Result<ProgramRun> run_tool(std::vector<std::string> argv, std::chrono::seconds limit) {
+  return run_program(argv, ProgramOptions{.capture_output = true, .time_limit = limit});
+}
+
+// The end of the tool's messages, for an error text.
+std::string message_tail(std::string_view err) {
+  std::string text = lossy_utf8(trim(err));
+  if (text.size() <= kMessageTail) return text;
+  std::size_t cut = text.size() - kMessageTail;
+  if (const std::size_t line = text.find('\n', cut); line != std::string::npos) cut = line + 1;
+  return text.substr(cut);
+}
+
+// A finished ffmpeg run that writes files: the run, or why it did not succeed (the
+// tool's messages, when it gave any, as the cause).
 Status check_written(const Result<ProgramRun>& run, std::chrono::seconds limit,
                      std::string_view failed_message) {
   if (!run) return fail(run.error());
   if (run->timed_out) return fail("ffmpeg timed out after {} s", limit.count());
-  if (run->exit_code != 0) return fail(AppError(std::string(failed_message)));
-  return {};
+  if (run->exit_code == 0) return {};
+  const std::string said = message_tail(run->err);
+  if (said.empty()) return fail(AppError(std::string(failed_message)));
+  return fail(error_with_context(std::string(failed_message), AppError(said)));
 }
 
 Result<fs::path> extract_one_frame(const fs::path& video, const fs::path& output,
                                    std::optional<std::string> seek, const VideoTools& tools,
                                    std::string_view failed_message) {
-  std::vector<std::string> argv = {tools.ffmpeg, "-nostdin", "-y"};
+  std::vector<std::string> argv = quiet_ffmpeg(tools);
   if (seek) argv.insert(argv.end(), {"-ss", *seek});
   argv.insert(argv.end(), {"-i", file_operand(video), "-frames:v", "1", "-update", "1", "-q:v", "3",
                            file_operand(output)});
-  const Result<ProgramRun> run = run_tool(std::move(argv), false, tools.frame_limit);
+  const Result<ProgramRun> run = run_tool(std::move(argv), tools.frame_limit);
   if (Status ok = check_written(run, tools.frame_limit, failed_message); !ok) {
     return fail(std::move(ok.error()));
   }
@@ -100,7 +121,7 @@ std::optional<double> probe_video_duration(const fs::path& video, const VideoToo
   const Result<ProgramRun> run =
       run_tool({tools.ffprobe, "-v", "error", "-show_entries", "format=duration", "-of",
                 "default=noprint_wrappers=1:nokey=1", file_operand(video)},
-               true, tools.probe_limit);
+               tools.probe_limit);
   if (!run || run->timed_out || run->exit_code != 0) return std::nullopt;
   return parse_decimal(trim(lossy_utf8(run->out)));
 }
@@ -144,10 +165,9 @@ Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, cons
   if (absolute_folder.empty()) absolute_folder = folder;
   const std::string pattern_operand =
       "file:" + escape_percent(absolute_folder.native()) + "/" + stem + "_%04d.jpg";
-  const Result<ProgramRun> run =
-      run_tool({tools.ffmpeg, "-nostdin", "-y", "-i", file_operand(video), "-vf", filter, "-q:v",
-                "3", pattern_operand},
-               false, tools.whole_video_limit);
+  std::vector<std::string> argv = quiet_ffmpeg(tools);
+  argv.insert(argv.end(), {"-i", file_operand(video), "-vf", filter, "-q:v", "3", pattern_operand});
+  const Result<ProgramRun> run = run_tool(std::move(argv), tools.whole_video_limit);
   if (Status ok = check_written(run, tools.whole_video_limit, "ffmpeg failed"); !ok) {
     return fail(std::move(ok.error()));
   }
@@ -172,9 +192,11 @@ Result<std::vector<double>> detect_scene_changes(const fs::path& video, std::str
   }
   const std::string filter =
       fmt::format("select='gt(scene,{})',showinfo", plain_number_text(*level));
-  const Result<ProgramRun> run = run_tool(
-      {tools.ffmpeg, "-nostdin", "-i", file_operand(video), "-filter:v", filter, "-f", "null", "-"},
-      true, tools.whole_video_limit);
+  // The times come from showinfo's lines, which need the tool's ordinary log level.
+  const Result<ProgramRun> run =
+      run_tool({tools.ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-i", file_operand(video),
+                "-filter:v", filter, "-f", "null", "-"},
+               tools.whole_video_limit);
   if (!run) return fail(run.error());
   if (run->timed_out) return fail("ffmpeg timed out after {} s", tools.whole_video_limit.count());
 

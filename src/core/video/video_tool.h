@@ -4,9 +4,10 @@
 //
 // The video reaches the tool as "file:" and its absolute path, so no path text can make
 // the tool open a URL, a device or another of its protocols; frame names come from
-// frame_names.h. Each run has a time limit (VideoTools); ffmpeg gets -nostdin. The
-// writing operations let the tool's diagnostics go to our standard error; the probe and
-// the scene detection capture them.
+// frame_names.h. Each run has a time limit (VideoTools); ffmpeg gets -nostdin and
+// -hide_banner. The tool's output is always captured, never passed to our standard
+// error: the writing operations run it with "-loglevel error" and keep what it says for
+// the cause of their failure; the probe and the scene detection read it.
 //
 // Failures the callers may see as outermost messages:
 //   "path", "out", "pattern", "path utf8"   a path that is not valid UTF-8
@@ -15,7 +16,8 @@
 //                                           (os error 2)"), or the folder cannot be
 //                                           created or listed
 //   "ffmpeg first frame failed", "ffmpeg frame-at-time failed", "ffmpeg failed"
-//                                           the tool exited with a non-zero code
+//                                           the tool exited with a non-zero code; the
+//                                           cause is the end of its messages, if any
 //   "ffmpeg timed out after {} s"           the run passed its time limit and was ended
 //
 // The operations keep no state and take no lock; safe from any thread. Two runs for the

@@ -64,6 +64,11 @@ TEST(BaseMediaItemTest, FailsForMissingFilesAndPathsThatAreNoText) {
   const Result<MediaItem> item = base_media_item_for_path(mangled);
   ASSERT_FALSE(item);
   EXPECT_EQ(item.error().plain_text(), "path is not valid UTF-8");
+
+  // Up to its NUL the text names the folder, which exists: no row may come of it.
+  const Result<MediaItem> cut = base_media_item_for_path(dir.path().string() + '\0' + "/x.jpg");
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().plain_text(), "path contains a NUL character");
 }
 
 }  // namespace

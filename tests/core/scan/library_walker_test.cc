@@ -68,8 +68,13 @@ TEST_F(LibraryWalkerTest, RootsInTheirOrderWithRepeatsAndLinksToFolders) {
   write_file(elsewhere_ / "e.gif", "x");
   fs::create_directory_symlink(elsewhere_.path(), root_ / "deep" / "er" / "link_root");
   const std::string link_root = (root_ / "deep" / "er" / "link_root").string();
-  const std::vector<std::string> roots = {
-      link_root, (root_ / "missing").string(), at("a.JPG"), "", link_root + "/", at("deep/er")};
+  const std::vector<std::string> roots = {link_root,
+                                         (root_ / "missing").string(),
+                                         at("a.JPG"),
+                                         "",
+                                         link_root + '\0' + "/evil",
+                                         link_root + "/",
+                                         at("deep/er")};
   const std::vector<fs::path> files = list_media_files(roots);
   std::vector<std::string> texts;
   for (const fs::path& f : files) texts.push_back(f.string());

@@ -163,6 +163,32 @@ TEST_F(VideoToolTest, ThresholdsThatAreNoNumberAreRefusedBeforeTheToolRuns) {
   }
 }
 
+// Every video once put ffmpeg's banner and progress on our standard error.
+TEST_F(VideoToolTest, TheToolSpeaksOnlyThroughAFailuresCause) {
+  const fs::path video = make_video(dir_ / "v.mp4", "2");
+  write_file(dir_ / "notes.mp4", "not a video");
+  const fs::path out = dir_ / "out";
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(extract_first_frame(video, out));
+  EXPECT_TRUE(extract_frame_at(video, out, 0.5));
+  EXPECT_TRUE(export_video_filmstrip(video, out, 1));
+  EXPECT_TRUE(detect_scene_changes(video, "0.3"));
+  const Result<fs::path> failed = extract_first_frame(dir_ / "notes.mp4", out);
+  const Result<std::vector<fs::path>> strip_failed =
+      export_video_filmstrip(dir_ / "notes.mp4", out, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().plain_text(), "ffmpeg first frame failed");
+  ASSERT_EQ(failed.error().causes().size(), 1u);
+  EXPECT_NE(failed.error().causes()[0].find("Invalid data found when processing input"),
+            std::string::npos)
+      << failed.error().full_text();
+  ASSERT_FALSE(strip_failed);
+  EXPECT_TRUE(strip_failed.error().full_text().starts_with("ffmpeg failed: "))
+      << strip_failed.error().full_text();
+}
+
 TEST_F(VideoToolTest, FailuresCarryTheirMessages) {
   const fs::path video = make_video(dir_ / "v.mp4", "1");
   write_file(dir_ / "notes.mp4", "not a video");
