@@ -51,7 +51,7 @@ describe("Shell", () => {
     expect(names).toEqual(["Home", "Library", "Cleanup", "People", "Memories", "Time", "Map", "Export", "Activity", "Settings"]);
     await userEvent.click(within(nav).getByRole("button", { name: "Library" }));
     expect(within(nav).getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
-    expect(screen.getByRole("heading", { name: "Library" })).toBeTruthy();
+    expect(screen.getByRole("heading", { level: 1, name: "Library" })).toBeTruthy();
   });
 
   it("holds the window behind the agreement until it is accepted", async () => {

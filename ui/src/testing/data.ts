@@ -33,7 +33,7 @@ export function makeItem(id: number, overrides: Partial<MediaItem> = {}): MediaI
     filePath: `/photos/img_${id}.jpg`,
     fileName: `img_${id}.jpg`,
     fileSize: 1000,
-    mediaType: "image",
+    mediaType: "photo",
     capturedAt: "2024-05-01T10:00:00",
     captureKind: "camera",
     isProtected: false,
