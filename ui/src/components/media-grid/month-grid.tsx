@@ -109,7 +109,7 @@ export function MonthGrid(props: MonthGridProps) {
   }
 
   return (
-    <div ref={rootRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+    <div ref={rootRef} className="relative w-full shrink-0" style={{ height: virtualizer.getTotalSize() }}>
       {virtualizer.getVirtualItems().map((virtualRow) => (
         <div
           key={virtualRow.key}

@@ -205,7 +205,7 @@ export function OnboardingOverlay(props: OnboardingOverlayProps) {
   return (
     <OverlayLayer level="onboarding" label={title} className="flex-col gap-6 bg-black">
       <StepIndicator step={step} total={kSteps} />
-      <section className="sorvi-panel flex w-full max-w-xl flex-col gap-5 p-8" aria-label={title}>
+      <section className="sorvi-panel flex w-full max-w-xl flex-col gap-5 p-8">
         <h2 className="font-serif text-3xl">{title}</h2>
         {body}
         <div className="flex justify-end gap-3">{buttons}</div>
