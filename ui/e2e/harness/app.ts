@@ -64,3 +64,25 @@ export function argsOf(app: App, command: string): Record<string, unknown>[] {
 export async function showTab(page: Page, name: string): Promise<void> {
   await page.getByRole("navigation").getByRole("button", { name, exact: true }).click();
 }
+
+// The library grid's tile of a file, scrolled into the page: the grid draws only the
+// rows near the visible part, so the list scrolls down until the tile is there.
+export async function findTile(page: Page, fileName: string) {
+  const tile = page.getByRole("button", { name: fileName, exact: true });
+  const scroller = page.getByTestId("library-scroll");
+  await scroller.waitFor();
+  await scroller.evaluate((el) => el.scrollTo(0, 0));
+  for (let step = 0; step < 200; step += 1) {
+    if ((await tile.count()) > 0) {
+      await tile.scrollIntoViewIfNeeded();
+      return tile;
+    }
+    const atEnd = await scroller.evaluate((el) => {
+      el.scrollBy(0, el.clientHeight / 2);
+      return el.scrollTop + el.clientHeight >= el.scrollHeight - 1;
+    });
+    await page.waitForTimeout(30);
+    if (atEnd && (await tile.count()) === 0 && step > 2) break;
+  }
+  throw new Error(`no tile for ${fileName} in the library grid`);
+}
