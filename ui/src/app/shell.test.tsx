@@ -87,6 +87,23 @@ describe("Shell", () => {
     expect(useAppStore.getState().libraryFilter).toEqual({});
   });
 
+  it("analyses duplicates once per statistics load, not again after an empty answer", async () => {
+    startCore();
+    const stats = { mediaCount: 4, photoCount: 4, videoCount: 0, duplicateExtraFiles: 2, blurryPhotoCount: 0, missingDateCount: 0, unnamedFacesCount: 0, momentsLabelCount: 0, topPlaces: [], topScenes: [], libraryHealthScore: 90 };
+    host.answer({ home_stats: stats, get_duplicate_groups: [] });
+    await renderShell();
+    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
+    await act(() => new Promise((done) => setTimeout(done, 200)));
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(1);
+    // Coming back to the home screen loads the statistics anew: one more analysis.
+    const nav = screen.getByRole("navigation");
+    await userEvent.click(within(nav).getByRole("button", { name: "Activity" }));
+    await userEvent.click(within(nav).getByRole("button", { name: "Home" }));
+    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(2));
+    await act(() => new Promise((done) => setTimeout(done, 200)));
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
+  });
+
   it("applies the stored language and direction at start", async () => {
     startCore(makeSettings({ language: "ar" }));
     await renderShell();

@@ -114,8 +114,8 @@ function useSelectedItemTags(): void {
 
 // The home screen offers the duplicate review as soon as the statistics report
 // duplicate files, so the groups load by themselves there, but never beside a job. The
-// analysis runs once for each statistics load: an empty or failed answer is not asked
-// for again until the statistics are loaded anew.
+// analysis runs once per visit of the home screen and per change of the statistics: an
+// empty or failed answer is not asked for again until one of them happens.
 function useDuplicateAutoLoad(): void {
   const tab = useAppStore((s) => s.tab);
   const homeStats = useShellStore((s) => s.homeStats);
@@ -124,8 +124,12 @@ function useDuplicateAutoLoad(): void {
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
   const triedFor = useRef<object | null>(null);
   useEffect(() => {
+    if (tab !== "home") {
+      triedFor.current = null;
+      return;
+    }
     const extras = homeStats?.duplicateExtraFiles ?? 0;
-    if (tab !== "home" || extras <= 0 || groupsLoaded || loading || jobRunning) return;
+    if (extras <= 0 || groupsLoaded || loading || jobRunning) return;
     if (triedFor.current === homeStats) return;
     triedFor.current = homeStats;
     void analyzeDuplicates();
