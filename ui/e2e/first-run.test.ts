@@ -3,35 +3,15 @@
 // headless picker answers with a generated library), the priorities saved, the first
 // scan to its end, and the library with its items. A reload shows neither again.
 
-import { rm } from "node:fs/promises";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { openApp, shot } from "./harness/app";
-import { openBrowser, type Browser } from "./harness/browser";
-import type { RunningCore } from "./harness/core-process";
-import { makeScreensLibrary, type ScreensLibrary } from "./harness/library";
+import { screensSuite } from "./harness/suite";
 
-let browser: Browser;
-let library: ScreensLibrary;
-const cores: RunningCore[] = [];
-
-beforeAll(async () => {
-  library = await makeScreensLibrary();
-  browser = await openBrowser();
-});
-
-afterEach(async () => {
-  for (const page of browser.context.pages()) await page.close();
-  await Promise.all(cores.splice(0).map((core) => core.stop()));
-});
-
-afterAll(async () => {
-  await browser?.close();
-  if (library) await rm(library.folder, { recursive: true, force: true });
-});
+const suite = screensSuite();
 
 describe("the first run", () => {
   it("leads from the agreement through the guide to a scanned library", async () => {
-    const app = await openApp(browser, cores, { firstRun: true, env: { SORVI_HEADLESS_FOLDER: library.folder } });
+    const app = await openApp(suite.browser, suite.cores, { firstRun: true, env: { SORVI_HEADLESS_FOLDER: suite.library.folder } });
     const { page, client } = app;
     const agreement = page.getByRole("dialog", { name: "Welcome to Sorvi" }).filter({ hasText: "Accept & continue" });
     await agreement.waitFor();
@@ -61,7 +41,7 @@ describe("the first run", () => {
     await guide.getByRole("button", { name: "Choose folder" }).click();
 
     await guide.getByRole("heading", { name: "What should we focus on first?" }).waitFor();
-    expect(await client.invoke<string[]>("list_library_folders")).toEqual([library.folder]);
+    expect(await client.invoke<string[]>("list_library_folders")).toEqual([suite.library.folder]);
     const places = guide.getByRole("button", { name: /Places from locations/ });
     expect(await places.getAttribute("aria-pressed")).toBe("true");
     await places.click();
@@ -79,7 +59,7 @@ describe("the first run", () => {
     await guide.getByRole("button", { name: "Browse Sorvi while this runs" }).click();
     await guide.waitFor({ state: "detached" });
 
-    await page.getByRole("status").filter({ hasText: `Scan finished: ${library.count} indexed` }).waitFor();
+    await page.getByRole("status").filter({ hasText: `Scan finished: ${suite.library.count} indexed` }).waitFor();
     await page.getByRole("button", { name: "sunset.jpg", exact: true }).waitFor();
     expect(await page.getByRole("navigation").getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
     await shot(page, "first-run-8-library");
@@ -92,7 +72,7 @@ describe("the first run", () => {
   });
 
   it("stays on the folder step when the folder dialog is cancelled", async () => {
-    const app = await openApp(browser, cores, { firstRun: true, settings: { eulaAccepted: true } });
+    const app = await openApp(suite.browser, suite.cores, { firstRun: true, settings: { eulaAccepted: true } });
     const { page } = app;
     const guide = page.getByRole("dialog").filter({ has: page.getByLabel("Step 1 of 5") });
     await guide.getByRole("button", { name: "Continue" }).click();

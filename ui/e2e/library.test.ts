@@ -1,33 +1,13 @@
 // The home and library screens in Chromium against the real core, on a generated
 // library scanned before the page opens.
 
-import { rm } from "node:fs/promises";
 import { basename } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { argsOf, openApp, shot, showTab, type App } from "./harness/app";
-import { openBrowser, type Browser } from "./harness/browser";
-import type { RunningCore } from "./harness/core-process";
-import { makeScreensLibrary, type ScreensLibrary } from "./harness/library";
+import { screensSuite } from "./harness/suite";
 
-let browser: Browser;
-let library: ScreensLibrary;
-const cores: RunningCore[] = [];
-
-beforeAll(async () => {
-  library = await makeScreensLibrary();
-  browser = await openBrowser();
-});
-
-afterEach(async () => {
-  for (const page of browser.context.pages()) await page.close();
-  await Promise.all(cores.splice(0).map((core) => core.stop()));
-});
-
-afterAll(async () => {
-  await browser?.close();
-  if (library) await rm(library.folder, { recursive: true, force: true });
-});
+const suite = screensSuite();
 
 const tile = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
 
@@ -55,7 +35,7 @@ async function readWhileScrolling(page: Page, read: () => Promise<string[]>): Pr
 }
 
 async function openLibrary(options: Parameters<typeof openApp>[2] = {}): Promise<App> {
-  const app = await openApp(browser, cores, { library: library.folder, ...options });
+  const app = await openApp(suite.browser, suite.cores, { library: suite.library.folder, ...options });
   await showTab(app.page, "Library");
   await tile(app.page, "sunset.jpg").waitFor();
   return app;
@@ -65,9 +45,9 @@ const lastQuery = (app: App) => argsOf(app, "get_media_filtered").at(-1)?.req as
 
 describe("the home screen", () => {
   it("shows the library's figures, its health and the enrichment card", async () => {
-    const { page } = await openApp(browser, cores, { library: library.folder });
+    const { page } = await openApp(suite.browser, suite.cores, { library: suite.library.folder });
     const found = page.getByRole("group", { name: "Photos & videos found" });
-    await expect.poll(() => found.textContent()).toContain(String(library.count));
+    await expect.poll(() => found.textContent()).toContain(String(suite.library.count));
     await page.getByTestId("health-score").filter({ hasText: /^\d+$/ }).waitFor();
     const card = page.getByRole("region", { name: "Add context" });
     for (const name of ["All steps", "Identify places", "People & faces", "Scenes & moments"]) {
@@ -78,7 +58,7 @@ describe("the home screen", () => {
   });
 
   it("disables the steps whose settings are off and explains why", async () => {
-    const { page } = await openApp(browser, cores, { library: library.folder, settings: { faceGroupingEnabled: false, sceneAnalysisEnabled: false } });
+    const { page } = await openApp(suite.browser, suite.cores, { library: suite.library.folder, settings: { faceGroupingEnabled: false, sceneAnalysisEnabled: false } });
     const card = page.getByRole("region", { name: "Add context" });
     const people = card.getByRole("button", { name: "People & faces" });
     await people.waitFor();
@@ -90,7 +70,7 @@ describe("the home screen", () => {
   });
 
   it("invites the first folder on an empty library", async () => {
-    const { page } = await openApp(browser, cores);
+    const { page } = await openApp(suite.browser, suite.cores);
     await page.getByRole("region", { name: "Add your first folder" }).getByRole("button", { name: "Import folder" }).waitFor();
     expect(await page.getByRole("region", { name: "Add context" }).count()).toBe(0);
     expect(await page.getByTestId("inbox-placeholder").count()).toBe(4);
@@ -176,7 +156,7 @@ describe("the library screen", () => {
   it("shows folders by their first level and opens one", async () => {
     const { page } = await openLibrary();
     await page.getByRole("button", { name: "Folders", exact: true }).click();
-    const root = basename(library.folder);
+    const root = basename(suite.library.folder);
     const labels = [`${root} / 2023`, `${root} / 2024`, `${root} / loose.jpg`, `${root} / undated.jpg`];
     for (const label of labels) await page.getByRole("button", { name: label, exact: true }).waitFor();
     await shot(page, "library-folders");
@@ -218,7 +198,7 @@ describe("the library screen", () => {
     await page.locator("body").press("Enter");
     const viewer = page.getByRole("dialog", { name: names[1] });
     await viewer.waitFor();
-    expect(await viewer.getByLabel("position").textContent()).toBe(`2 / ${library.count}`);
+    expect(await viewer.getByLabel("position").textContent()).toBe(`2 / ${suite.library.count}`);
     await page.locator("body").press("ArrowRight");
     await page.getByRole("dialog", { name: names[2] }).waitFor();
     await shot(page, "viewer-photo");

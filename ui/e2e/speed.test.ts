@@ -3,33 +3,23 @@
 // machine runs is not a property of the code. What is asserted is that the grid
 // stays virtualised (only the rows near the visible part are in the page).
 
-import { rm } from "node:fs/promises";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { openApp, shot, type App } from "./harness/app";
-import { openBrowser, type Browser } from "./harness/browser";
 import { addGeneratedRows } from "./harness/catalogue";
-import type { RunningCore } from "./harness/core-process";
-import { makeScreensLibrary, type ScreensLibrary } from "./harness/library";
+import { screensSuite } from "./harness/suite";
 
 const kRows = 100_000;
 const kListLimit = 1200;
 
-let browser: Browser;
-let library: ScreensLibrary;
+const suite = screensSuite();
 let app: App;
-const cores: RunningCore[] = [];
 
 beforeAll(async () => {
-  library = await makeScreensLibrary();
-  browser = await openBrowser();
-  app = await openApp(browser, cores, { library: library.folder, prepare: (core) => addGeneratedRows(core.dataDir, kRows) });
+  app = await openApp(suite.browser, suite.cores, {
+    library: suite.library.folder,
+    prepare: (core) => addGeneratedRows(core.dataDir, kRows),
+  });
 }, 180_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await Promise.all(cores.splice(0).map((core) => core.stop()));
-  if (library) await rm(library.folder, { recursive: true, force: true });
-});
 
 const report = (line: string) => console.log(`[speed] ${line}`);
 
@@ -61,7 +51,7 @@ async function heapMetrics(): Promise<{ heapMb: number; nodes: number }> {
 describe(`the library on ${kRows.toLocaleString("en-US")} rows`, () => {
   it("paints its first page, scrolls to the end and keeps only visible rows in the page", async () => {
     const { page, client } = app;
-    expect(await client.invoke<number>("get_media_count")).toBe(kRows + library.count);
+    expect(await client.invoke<number>("get_media_count")).toBe(kRows + suite.library.count);
 
     // A fresh page: from the start of its navigation to the library's first thumbnail
     // decoded and painted, the Library tab chosen as soon as the frame shows.
@@ -73,23 +63,15 @@ describe(`the library on ${kRows.toLocaleString("en-US")} rows`, () => {
     // From a click on Library (the list already loaded for the home screen) to the
     // first thumbnail painted.
     await page.getByRole("navigation").getByRole("button", { name: "Home" }).click();
-    const paintMs = await page.evaluate(async () => {
+    await page.getByRole("region", { name: "Add context" }).waitFor();
+    const clickedAt = await page.evaluate(() => {
       const nav = [...document.querySelectorAll("nav button")].find((b) => b.textContent === "Library") as HTMLButtonElement;
-      const start = performance.now();
       nav.click();
-      await new Promise<void>((done) => {
-        const check = () => {
-          const img = document.querySelector<HTMLImageElement>("[data-media-id] img");
-          if (img && img.complete && img.naturalWidth > 0) done();
-          else requestAnimationFrame(check);
-        };
-        check();
-      });
-      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-      return performance.now() - start;
+      return performance.now();
     });
+    const paintMs = (await page.evaluate(firstTilePainted)) - clickedAt;
     report(`library painted ${paintMs.toFixed(0)} ms after a click on its tab`);
-    await page.getByText(`${(kRows + library.count).toLocaleString("en-US")} items`).waitFor();
+    await page.getByText(`${(kRows + suite.library.count).toLocaleString("en-US")} items`).waitFor();
     await shot(page, "speed-library-first-page");
 
     const before = await heapMetrics();

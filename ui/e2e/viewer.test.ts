@@ -4,34 +4,15 @@
 import { existsSync, readFileSync } from "node:fs";
 import { rm } from "node:fs/promises";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { argsOf, findTile, openApp, shot, showTab, type App } from "./harness/app";
-import { openBrowser, type Browser } from "./harness/browser";
-import type { RunningCore } from "./harness/core-process";
-import { makeScreensLibrary, type ScreensLibrary } from "./harness/library";
+import { screensSuite } from "./harness/suite";
 
-let browser: Browser;
-let library: ScreensLibrary;
-const cores: RunningCore[] = [];
-
-beforeAll(async () => {
-  library = await makeScreensLibrary();
-  browser = await openBrowser();
-});
-
-afterEach(async () => {
-  for (const page of browser.context.pages()) await page.close();
-  await Promise.all(cores.splice(0).map((core) => core.stop()));
-});
-
-afterAll(async () => {
-  await browser?.close();
-  if (library) await rm(library.folder, { recursive: true, force: true });
-});
+const suite = screensSuite();
 
 // The library, then the viewer opened on one file by double-clicking its tile.
 async function openViewer(fileName: string, settings: Record<string, unknown> = {}): Promise<App & { viewer: ReturnType<Page["getByRole"]> }> {
-  const app = await openApp(browser, cores, { library: library.folder, settings });
+  const app = await openApp(suite.browser, suite.cores, { library: suite.library.folder, settings });
   await showTab(app.page, "Library");
   await (await findTile(app.page, fileName)).dblclick();
   const viewer = app.page.getByRole("dialog", { name: fileName });
@@ -57,7 +38,7 @@ describe("the media viewer", () => {
     const app = await openViewer("clip.mp4");
     await app.viewer.locator("video").waitFor();
     expect(await app.viewer.getByText("Scene tagging applies to photos only.").count()).toBe(1);
-    await expect.poll(() => argsOf(app, "video_filmstrip_paths")).toEqual([{ path: library.video, everySecs: 0.5 }]);
+    await expect.poll(() => argsOf(app, "video_filmstrip_paths")).toEqual([{ path: suite.library.video, everySecs: 0.5 }]);
     await shot(app.page, "viewer-video");
   });
 
@@ -115,7 +96,7 @@ describe("the media viewer", () => {
     await viewer.getByText("Tom & Jerry", { exact: true }).waitFor();
     await viewer.getByRole("button", { name: "Write XMP sidecar" }).click();
     await viewer.getByText("Sidecar saved next to the original.").waitFor();
-    const sidecar = library.photos.find((p) => p.endsWith("harbour.jpg"))!.replace(/\.jpg$/, ".xmp");
+    const sidecar = suite.library.photos.find((p) => p.endsWith("harbour.jpg"))!.replace(/\.jpg$/, ".xmp");
     expect(existsSync(sidecar)).toBe(true);
     expect(readFileSync(sidecar, "utf8")).toContain("<rdf:li>Tom &amp; Jerry</rdf:li>");
     await rm(sidecar);

@@ -2,7 +2,7 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAppStore } from "@/store/app-store";
-import { makeProgress, makeSettings } from "@/testing/data";
+import { makeHomeStats, makeProgress, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { AppSettings } from "@/types/records";
@@ -89,8 +89,7 @@ describe("Shell", () => {
 
   it("analyses duplicates once per statistics load, not again after an empty answer", async () => {
     startCore();
-    const stats = { mediaCount: 4, photoCount: 4, videoCount: 0, duplicateExtraFiles: 2, blurryPhotoCount: 0, missingDateCount: 0, unnamedFacesCount: 0, momentsLabelCount: 0, topPlaces: [], topScenes: [], libraryHealthScore: 90 };
-    host.answer({ home_stats: stats, get_duplicate_groups: [] });
+    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 2 }), get_duplicate_groups: [] });
     await renderShell();
     await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
     await act(() => new Promise((done) => setTimeout(done, 200)));

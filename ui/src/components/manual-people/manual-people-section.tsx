@@ -4,7 +4,8 @@ import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import { personCandidates } from "@/lib/people-filter";
 import type { PersonSummary } from "@/types/records";
-import { Combobox } from "../combobox";
+import { AddField } from "../add-field";
+import { StatusLine } from "../status-line";
 import { useManualPeople } from "./use-manual-people";
 
 interface ManualPeopleSectionProps {
@@ -58,42 +59,22 @@ export function ManualPeopleSection({ mediaItemId, people, onUpdated, compact = 
           ))}
         </ul>
       )}
-      <div className="flex items-end gap-2">
-        <Combobox
-          className="flex-1"
-          hideLabel
-          label={t("lightbox.manualPeoplePlaceholder")}
-          placeholder={t("lightbox.manualPeoplePlaceholder")}
-          value={text}
-          onChange={setText}
-          options={candidates.map((p) => p.displayName)}
-          highlight="none"
-          disabled={busy}
-          onChoose={(name) => void submit(name)}
-          onEnter={() => void submit(text)}
-          renderOption={(name) => (
-            <span className="flex justify-between gap-2">
-              <span>{name}</span>
-              <span className="text-sorvi-muted">
-                {t("lightbox.facesInPerson", { count: byName.get(name)?.faceCount ?? 0 })}
-              </span>
-            </span>
-          )}
-        />
-        <button
-          type="button"
-          disabled={busy || text.trim() === ""}
-          onClick={() => void submit(text)}
-          className="rounded-xl border border-sorvi-border px-3 py-2 text-sm font-semibold disabled:opacity-50"
-        >
-          {t("lightbox.manualPeopleAdd")}
-        </button>
-      </div>
-      {error ? (
-        <p role="status" className="text-xs text-sorvi-error">
-          {error}
-        </p>
-      ) : null}
+      <AddField
+        placeholder={t("lightbox.manualPeoplePlaceholder")}
+        addLabel={t("lightbox.manualPeopleAdd")}
+        value={text}
+        onChange={setText}
+        options={candidates.map((p) => p.displayName)}
+        busy={busy}
+        onAdd={(name) => void submit(name)}
+        renderOption={(name) => (
+          <span className="flex justify-between gap-2">
+            <span>{name}</span>
+            <span className="text-sorvi-muted">{t("lightbox.facesInPerson", { count: byName.get(name)?.faceCount ?? 0 })}</span>
+          </span>
+        )}
+      />
+      <StatusLine text={error} tone="error" />
     </section>
   );
 }

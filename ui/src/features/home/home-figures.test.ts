@@ -1,22 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { makeItem } from "@/testing/data";
+import { makeHomeStats, makeItem } from "@/testing/data";
 import type { HomeStats } from "@/types/records";
 import { healthGradeKey, healthRows, inboxItems, orbitCountText, recoverText, topPlacesCount } from "./home-figures";
 
-const stats = (overrides: Partial<HomeStats> = {}): HomeStats => ({
-  mediaCount: 10,
-  photoCount: 8,
-  videoCount: 2,
-  duplicateExtraFiles: 0,
-  blurryPhotoCount: 0,
-  missingDateCount: 0,
-  unnamedFacesCount: 0,
-  momentsLabelCount: 0,
-  topPlaces: [],
-  topScenes: [],
-  libraryHealthScore: 80,
-  ...overrides,
-});
+const stats = (overrides: Partial<HomeStats> = {}) => makeHomeStats({ mediaCount: 10, photoCount: 8, videoCount: 2, libraryHealthScore: 80, ...overrides });
 
 describe("count texts", () => {
   it.each([

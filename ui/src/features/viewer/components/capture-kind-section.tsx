@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { CaptureKindSelect, currentCaptureKind } from "@/components/capture-kind-select";
+import { StatusLine } from "@/components/status-line";
 import { errorText } from "@/lib/error-text";
 import { useT } from "@/lib/i18n/i18n";
 import { core } from "@/platform";
@@ -27,11 +28,7 @@ export function CaptureKindSection({ item, onUpdated }: { item: MediaItem; onUpd
   return (
     <section className="flex flex-col gap-1">
       <CaptureKindSelect label={t("details.captureKind")} value={current} disabled={saving} onChange={(kind) => void change(kind)} />
-      {error ? (
-        <p role="status" className="text-xs text-sorvi-error">
-          {error}
-        </p>
-      ) : null}
+      <StatusLine text={error} tone="error" />
     </section>
   );
 }

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Spinner } from "@/components/spinner";
+import { StatusLine } from "@/components/status-line";
 import { errorText } from "@/lib/error-text";
 import { indoorOutdoorText } from "@/lib/format";
 import { keyExists, useT } from "@/lib/i18n/i18n";
@@ -89,11 +90,7 @@ export function SceneLabelsSection({ item, advanced, onUpdated }: SceneLabelsSec
           ))}
         </ul>
       )}
-      {status ? (
-        <p role="status" className="text-xs text-sorvi-error">
-          {status}
-        </p>
-      ) : null}
+      <StatusLine text={status} tone="error" />
     </section>
   );
 }

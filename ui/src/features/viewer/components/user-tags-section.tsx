@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
-import { Combobox } from "@/components/combobox";
+import { AddField } from "@/components/add-field";
+import { StatusLine } from "@/components/status-line";
 import { useSuggestions } from "@/components/use-suggestions";
 import { errorText } from "@/lib/error-text";
 import { useT } from "@/lib/i18n/i18n";
@@ -77,26 +78,17 @@ export function UserTagsSection({ mediaId, tags, reloadTags, onTagsUpdated }: Us
           ))}
         </ul>
       )}
-      <div className="flex items-end gap-2">
-        <Combobox
-          className="flex-1"
-          hideLabel
-          label={t("lightbox.tagPlaceholder")}
-          placeholder={t("lightbox.tagPlaceholder")}
-          value={text}
-          onChange={(next) => {
-            setText(next);
-            setStatus(null);
-          }}
-          options={text === "" ? [] : offered}
-          highlight="none"
-          onChoose={(choice) => void add(choice)}
-          onEnter={() => void add(text)}
-        />
-        <button type="button" disabled={busy || text.trim() === ""} onClick={() => void add(text)} className="rounded-xl border border-sorvi-border bg-white px-3 py-2 text-sm font-semibold disabled:opacity-50">
-          {t("lightbox.add")}
-        </button>
-      </div>
+      <AddField
+        placeholder={t("lightbox.tagPlaceholder")}
+        addLabel={t("lightbox.add")}
+        value={text}
+        onChange={(next) => {
+          setText(next);
+          setStatus(null);
+        }}
+        options={text === "" ? [] : offered}
+        onAdd={(value) => void add(value)}
+      />
       {text === "" && offered.length > 0 ? (
         <div className="flex flex-col gap-1">
           <span className="text-xs font-medium text-sorvi-muted">{t("lightbox.recentlyUsed")}</span>
@@ -109,11 +101,7 @@ export function UserTagsSection({ mediaId, tags, reloadTags, onTagsUpdated }: Us
           </div>
         </div>
       ) : null}
-      {status ? (
-        <p role="status" className="text-xs text-sorvi-accent-strong">
-          {status}
-        </p>
-      ) : null}
+      <StatusLine text={status} />
     </section>
   );
 }
@@ -135,11 +123,7 @@ export function XmpSection({ mediaId, tags }: { mediaId: number; tags: [number, 
       <button type="button" onClick={() => void write()} className="w-fit rounded-full border border-sorvi-border bg-white px-3 py-1.5 text-xs font-semibold">
         {t("lightbox.writeXmpSidecar")}
       </button>
-      {status ? (
-        <p role="status" className="text-xs">
-          {status}
-        </p>
-      ) : null}
+      <StatusLine text={status} />
     </section>
   );
 }
