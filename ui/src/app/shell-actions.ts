@@ -3,6 +3,7 @@
 // states: shown in a native alert with the core's text, or dropped with nothing
 // changed; none escapes as an unhandled rejection.
 
+import { comparisonOf, suggestedKeeper } from "@/lib/comparison";
 import { errorText } from "@/lib/error-text";
 import { isFilterActive, localFilterMatch } from "@/lib/media-filter";
 import { normalizeLanguage } from "@/lib/i18n/languages";
@@ -284,12 +285,12 @@ export async function openFilteredLibrary(filter: MediaFilter): Promise<void> {
   });
 }
 
-// The keeper a group suggests: its best item, else its first.
+// The keeper each group suggests: its best item, else its first.
 function suggestedKeepers(groups: DuplicateGroup[]): Record<string, number> {
   const keepers: Record<string, number> = {};
   for (const group of groups) {
-    const keeper = group.bestId ?? group.items[0]?.id;
-    if (keeper !== undefined) keepers[group.id] = keeper;
+    const keeper = suggestedKeeper(group);
+    if (keeper !== null) keepers[group.id] = keeper;
   }
   return keepers;
 }
@@ -408,4 +409,19 @@ export function showLightboxItem(index: number): void {
 // After a face or manual-link change in the viewer: the list and the people.
 export async function refreshAfterFaces(): Promise<void> {
   await Promise.all([reloadMediaList().catch(ignore), loadPeople()]);
+}
+
+// The side-by-side comparison of a duplicate group, from its chosen keeper.
+export function openComparator(group: DuplicateGroup): void {
+  const comparison = comparisonOf(group, shell().duplicateKeepers[group.id]);
+  if (comparison) patchShell({ comparator: { group, left: comparison.left, right: comparison.right } });
+}
+
+export function closeComparator(): void {
+  patchShell({ comparator: null });
+}
+
+// Records the keeper chosen for a group; no file is touched.
+export function setDuplicateKeeper(groupId: string, keeperId: number): void {
+  patchShell({ duplicateKeepers: { ...shell().duplicateKeepers, [groupId]: keeperId } });
 }

@@ -2,11 +2,13 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAppStore } from "@/store/app-store";
-import { makeHomeStats, makeProgress, makeSettings } from "@/testing/data";
+import { makeHomeStats, makeItem, makeProgress, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { AppSettings } from "@/types/records";
 import { Shell } from "./shell";
+import { openComparator } from "./shell-actions";
+import { shell } from "./shell-store";
 
 let host: FakeHost;
 
@@ -101,6 +103,19 @@ describe("Shell", () => {
     await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(2));
     await act(() => new Promise((done) => setTimeout(done, 200)));
     expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
+  });
+
+  it("records the keeper chosen in the comparison of a duplicate group", async () => {
+    startCore();
+    await renderShell();
+    const group = { id: "g1", items: [makeItem(1), makeItem(2), makeItem(3)], bestId: 2, reason: "exact" };
+    act(() => openComparator(group));
+    const dialog = await screen.findByRole("dialog", { name: "Side-by-side comparison" });
+    expect(within(dialog).getAllByRole("button", { pressed: true }).map((b) => b.getAttribute("aria-label"))).toEqual(["img_2.jpg"]);
+    await userEvent.click(within(dialog).getByRole("button", { name: "img_1.jpg" }));
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save change" }));
+    expect(shell().duplicateKeepers).toEqual({ g1: 1 });
+    expect(screen.queryByRole("dialog", { name: "Side-by-side comparison" })).toBeNull();
   });
 
   it("applies the stored language and direction at start", async () => {

@@ -5,6 +5,7 @@ import { AiBar } from "./ai-bar";
 import { HelpOverlay } from "./help-overlay";
 import { JobBanner } from "./job-banner";
 import { ScreenOutlet } from "./screen-outlet";
+import { ComparatorHost } from "./comparator-host";
 import { ViewerHost } from "./viewer-host";
 import { OnboardingHost } from "./onboarding-host";
 import { acceptAgreement } from "./shell-actions";
@@ -29,6 +30,7 @@ export function Shell() {
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
   const helpOpen = useShellStore((s) => s.helpOpen);
   const lightboxOpen = useShellStore((s) => s.lightbox !== null);
+  const comparatorOpen = useShellStore((s) => s.comparator !== null);
   return (
     <div className="sorvi-redesign flex h-full">
       <Sidebar />
@@ -42,6 +44,7 @@ export function Shell() {
         </div>
       </main>
       {lightboxOpen ? <ViewerHost /> : null}
+      {comparatorOpen ? <ComparatorHost /> : null}
       {helpOpen ? <HelpOverlay /> : null}
       {onboardingOpen && settings ? <OnboardingHost settings={settings} /> : null}
       <UpdateNotice />

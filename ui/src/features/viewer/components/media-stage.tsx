@@ -1,23 +1,20 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
+import { FallbackImage } from "@/components/fallback-image";
 import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl, viewerSource } from "@/lib/media-sources";
 import type { MediaItem } from "@/types/records";
 import { useFilmstrip } from "../hooks/use-filmstrip";
 
-// A photo fitted into the view. When the webview cannot show the original (a format
-// it does not decode, or a file outside the folders it may read) the thumbnail shows.
+// A photo fitted into the view; the thumbnail shows when the original cannot.
 function Photo({ item, src, fallbackSrc }: { item: MediaItem; src: string; fallbackSrc: string | null }) {
   const t = useT();
-  const [failed, setFailed] = useState<"none" | "original" | "all">("none");
-  const shown = failed === "none" ? src : failed === "original" && fallbackSrc ? fallbackSrc : null;
-  if (!shown) return <p className="text-sm text-white/80">{t("lightbox.previewUnavailable")}</p>;
   return (
-    <img
-      key={shown}
-      src={shown}
+    <FallbackImage
+      src={src}
+      fallbackSrc={fallbackSrc}
       alt={item.fileName}
-      onError={() => setFailed((f) => (f === "none" && fallbackSrc ? "original" : "all"))}
       className="max-h-full max-w-full object-contain"
+      unavailable={<p className="text-sm text-white/80">{t("lightbox.previewUnavailable")}</p>}
     />
   );
 }

@@ -357,6 +357,18 @@ export const en: ResourceTree = {
     manualPeopleAdd: "Add",
     facesInPerson: "({{count}} faces)",
   },
+  comparator: {
+    title: "Side-by-side comparison",
+    close: "Close comparison",
+    tapToKeep: "Click to select as keeper",
+    previewUnavailable: "Preview unavailable",
+    sharpness: "Sharpness score: {{v}}",
+    keepRecommendation: "Keep recommendation",
+    saveChange: "Save change",
+  },
+  duplicates: {
+    selectedKeeper: "Selected keeper",
+  },
   people: {
     moreActions: "More actions",
   },
