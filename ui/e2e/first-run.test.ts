@@ -4,7 +4,7 @@
 // scan to its end, and the library with its items. A reload shows neither again.
 
 import { describe, expect, it } from "vitest";
-import { openApp, shot } from "./harness/app";
+import { gridTile, openApp, shot } from "./harness/app";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
@@ -60,7 +60,7 @@ describe("the first run", () => {
     await guide.waitFor({ state: "detached" });
 
     await page.getByRole("status").filter({ hasText: `Scan finished: ${suite.library.count} indexed` }).waitFor();
-    await page.getByRole("button", { name: "sunset.jpg", exact: true }).waitFor();
+    await gridTile(page, "sunset.jpg").waitFor();
     expect(await page.getByRole("navigation").getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
     await shot(page, "first-run-8-library");
     expect((await client.invoke<{ onboardingDone: boolean }>("get_settings")).onboardingDone).toBe(true);

@@ -4,12 +4,11 @@
 import { basename } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { argsOf, openApp, shot, showTab, type App } from "./harness/app";
+import { argsOf, gridTile, openApp, shot, showTab, type App } from "./harness/app";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
 
-const tile = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
 
 // The file names of the grid's tiles, in the order shown.
 async function tileNames(page: Page): Promise<string[]> {
@@ -37,7 +36,7 @@ async function readWhileScrolling(page: Page, read: () => Promise<string[]>): Pr
 async function openLibrary(options: Parameters<typeof openApp>[2] = {}): Promise<App> {
   const app = await openApp(suite.browser, suite.cores, { library: suite.library.folder, ...options });
   await showTab(app.page, "Library");
-  await tile(app.page, "sunset.jpg").waitFor();
+  await gridTile(app.page, "sunset.jpg").waitFor();
   return app;
 }
 
@@ -116,7 +115,7 @@ describe("the library screen", () => {
     await page.getByRole("status").filter({ hasText: "Videos only" }).waitFor();
     await shot(page, "library-chip-videos");
     await chips.click();
-    await tile(page, "sunset.jpg").waitFor();
+    await gridTile(page, "sunset.jpg").waitFor();
     await expect.poll(() => lastQuery(app).filter).toEqual({ excludeCaptureKinds: ["screenshot", "document", "reference"] });
   });
 
@@ -132,7 +131,7 @@ describe("the library screen", () => {
     await expect.poll(() => lastQuery(app).filter).toEqual({ mediaType: "photo", excludeCaptureKinds: ["screenshot", "document", "reference"] });
     await expect.poll(() => tileNames(page)).not.toContain("clip.mp4");
     await page.getByRole("button", { name: "Reset filters" }).click();
-    await tile(page, "clip.mp4").waitFor();
+    await gridTile(page, "clip.mp4").waitFor();
   });
 
   it.skip("offers place and tag suggestions in the smart filters (waits for list_place_country_suggestions_cmd and list_sorvi_user_tag_suggestions_cmd)", async () => {
@@ -162,7 +161,7 @@ describe("the library screen", () => {
     await shot(page, "library-folders");
     await page.getByRole("button", { name: `${root} / 2024`, exact: true }).click();
     await page.getByRole("heading", { name: `${root} / 2024` }).waitFor();
-    await tile(page, "beach.jpg").waitFor();
+    await gridTile(page, "beach.jpg").waitFor();
     expect((await readWhileScrolling(page, () => tileNames(page))).sort()).toEqual(["beach.jpg", "clip.mp4", "forest.jpg", "sunset.jpg"]);
   });
 
@@ -186,7 +185,7 @@ describe("the library screen", () => {
   it("moves through the grid with the arrow keys and opens the viewer with Enter", async () => {
     const { page } = await openLibrary();
     const names = await tileNames(page);
-    await tile(page, names[0]).click();
+    await gridTile(page, names[0]).click();
     const details = page.getByRole("complementary", { name: names[0] });
     await details.waitFor();
     await page.locator("body").press("ArrowRight");

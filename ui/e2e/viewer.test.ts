@@ -5,7 +5,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { rm } from "node:fs/promises";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { argsOf, findTile, openApp, shot, showTab, type App } from "./harness/app";
+import { argsOf, findTile, gridTile, openApp, shot, showTab, type App } from "./harness/app";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
@@ -52,7 +52,7 @@ describe("the media viewer", () => {
     expect(item?.isProtected).toBe(true);
     await viewer.getByRole("button", { name: "Close preview" }).click();
     await page.getByRole("button", { name: "Favorites", exact: true }).click();
-    await page.getByRole("button", { name: "sunset.jpg", exact: true }).waitFor();
+    await gridTile(page, "sunset.jpg").waitFor();
   });
 
   it.skip("moves an item to another capture kind and out of the personal view (waits for set_media_capture_kind_cmd)", async () => {

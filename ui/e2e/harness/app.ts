@@ -67,8 +67,13 @@ export async function showTab(page: Page, name: string): Promise<void> {
 
 // The library grid's tile of a file, scrolled into the page: the grid draws only the
 // rows near the visible part, so the list scrolls down until the tile is there.
+// The library grid's tile of a file (the details panel names files too).
+export function gridTile(page: Page, fileName: string) {
+  return page.locator("[data-media-id]").getByRole("button", { name: fileName, exact: true });
+}
+
 export async function findTile(page: Page, fileName: string) {
-  const tile = page.getByRole("button", { name: fileName, exact: true });
+  const tile = gridTile(page, fileName);
   const scroller = page.getByTestId("library-scroll");
   await scroller.waitFor();
   await scroller.evaluate((el) => el.scrollTo(0, 0));
