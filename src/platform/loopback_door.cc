@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "base/encoding.h"
@@ -73,10 +74,22 @@ void answer_text(httplib::Response& res, int status, const std::string& text) {
   res.set_content(text, "text/plain; charset=utf-8");
 }
 
+// A command's JSON is sent as it stands, through a sized content provider: the server
+// compresses a plain body, and on the loopback link brotli costs far more than the
+// bytes it saves (about a second for a page of 1200 media items).
+void answer_json(httplib::Response& res, std::string body) {
+  auto shared = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(
+      shared->size(), "application/json",
+      [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(shared->data() + offset, length);
+      });
+}
+
 void answer_reply(httplib::Response& res, const app::Reply& reply) {
   if (reply.ok) {
     res.status = 200;
-    res.set_content(reply.body, "application/json");
+    answer_json(res, reply.body);
   } else {
     answer_text(res, 400, reply.body);
   }

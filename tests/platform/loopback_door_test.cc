@@ -197,6 +197,19 @@ TEST_F(DoorTest, CommandsAnswerWithTheirResultOrTheirErrorText) {
   EXPECT_EQ(garbled->status, 400);
 }
 
+// Regression: a large reply was compressed with brotli for a page that accepts it,
+// which took about a second for a page of media items on the loopback link.
+TEST_F(DoorTest, CommandRepliesAreSentUncompressed) {
+  const std::string large = R"({"text":")" + std::string(200'000, 'a') + R"("})";
+  auto res = client->Post("/ipc/echo", with_cookie({{"Accept-Encoding", "gzip, deflate, br"}}),
+                          large, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(res->body, large);
+}
+
 TEST_F(DoorTest, AnEmittedEventReachesAnEventStream) {
   std::string received;
   std::atomic<bool> done{false};

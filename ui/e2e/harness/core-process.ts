@@ -17,7 +17,16 @@ export function sorviBinary(): string {
 export interface RunningCore {
   origin: string;
   launchUrl: string;
+  dataDir: string;
+  // Every line the program printed so far (the headless dialogs print theirs).
+  output(): string[];
   stop(): Promise<void>;
+}
+
+export interface CoreOptions {
+  // Variables for the program: SORVI_HEADLESS_FOLDER answers the folder picker,
+  // SORVI_HEADLESS_CONFIRM the yes/no questions.
+  env?: Record<string, string>;
 }
 
 // A home of its own for a child process, so nothing reaches the real home directory,
@@ -41,31 +50,31 @@ function waitForExit(child: ChildProcess): Promise<void> {
   });
 }
 
-export async function startCore(): Promise<RunningCore> {
+export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
   const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
   const dataDir = join(root, "data");
   const child = spawn(sorviBinary(), ["serve", "--data-dir", dataDir, "--port", "0"], {
-    env: privateEnv(root),
+    env: { ...privateEnv(root), ...options.env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   // The serving line is looked for on both streams; everything is kept for the
-  // message when the program ends without serving.
-  let output = "";
+  // message when the program ends without serving, and for the tests.
+  const lines: string[] = [];
   const serving = await new Promise<RegExpExecArray>((done, fail) => {
     for (const stream of [child.stdout!, child.stderr!]) {
       createInterface({ input: stream }).on("line", (line) => {
-        output += `${line}\n`;
+        lines.push(line);
         const match = kServingLine.exec(line);
         if (match) done(match);
       });
     }
     child.once("error", fail);
-    child.once("exit", (code) => fail(new Error(`sorvi serve ended with ${code} before serving:\n${output}`)));
+    child.once("exit", (code) => fail(new Error(`sorvi serve ended with ${code} before serving:\n${lines.join("\n")}`)));
   });
   const stop = async () => {
     child.kill("SIGTERM");
     await waitForExit(child);
     await rm(root, { recursive: true, force: true });
   };
-  return { origin: serving[1], launchUrl: `${serving[1]}/?token=${serving[2]}`, stop };
+  return { origin: serving[1], launchUrl: `${serving[1]}/?token=${serving[2]}`, dataDir, output: () => [...lines], stop };
 }

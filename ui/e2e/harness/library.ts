@@ -2,6 +2,7 @@
 // own capture time, in a fresh folder.
 
 import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
 import { mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -20,4 +21,49 @@ export async function makeLibrary(): Promise<{ folder: string; count: number }> 
     execFileSync("exiftool", ["-q", "-overwrite_original", `-DateTimeOriginal=${photo.taken}`, path]);
   }
   return { folder, count: kPhotos.length };
+}
+
+interface PhotoSpec {
+  path: string;
+  size: string;
+  fill: string;
+  taken?: string;
+  gps?: { lat: number; lon: number };
+}
+
+// The screens' library: photos in year folders and one directly in the library
+// folder, one without a capture date, and a short video.
+const kScreensPhotos: PhotoSpec[] = [
+  { path: "2023/harbour.jpg", size: "320x240", fill: "xc:steelblue", taken: "2023:07:14 09:30:00", gps: { lat: 60.1699, lon: 24.9384 } },
+  { path: "2024/forest.jpg", size: "320x240", fill: "xc:darkgreen", taken: "2024:01:02 12:00:00" },
+  { path: "2024/sunset.jpg", size: "240x320", fill: "gradient:orange-purple", taken: "2024:05:20 20:45:00" },
+  { path: "2024/beach.jpg", size: "320x200", fill: "gradient:khaki-skyblue", taken: "2024:05:21 11:15:00" },
+  { path: "loose.jpg", size: "200x200", fill: "xc:firebrick", taken: "2022:03:03 08:00:00" },
+  { path: "undated.jpg", size: "200x150", fill: "xc:slategray" },
+];
+
+export interface ScreensLibrary {
+  folder: string;
+  photos: string[];
+  video: string;
+  count: number;
+}
+
+export async function makeScreensLibrary(): Promise<ScreensLibrary> {
+  const folder = await mkdtemp(join(tmpdir(), "sorvi-e2e-screens-"));
+  mkdirSync(join(folder, "2023"));
+  mkdirSync(join(folder, "2024"));
+  for (const photo of kScreensPhotos) {
+    const path = join(folder, photo.path);
+    execFileSync("convert", ["-size", photo.size, photo.fill, path]);
+    const tags = ["-q", "-overwrite_original"];
+    if (photo.taken) tags.push(`-DateTimeOriginal=${photo.taken}`);
+    if (photo.gps) {
+      tags.push(`-GPSLatitude=${photo.gps.lat}`, "-GPSLatitudeRef=N", `-GPSLongitude=${photo.gps.lon}`, "-GPSLongitudeRef=E");
+    }
+    if (tags.length > 2) execFileSync("exiftool", [...tags, path]);
+  }
+  const video = join(folder, "2024", "clip.mp4");
+  execFileSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-pix_fmt", "yuv420p", video]);
+  return { folder, photos: kScreensPhotos.map((p) => join(folder, p.path)), video, count: kScreensPhotos.length + 1 };
 }

@@ -70,6 +70,25 @@ export function currentEffectiveFilter(): MediaFilter {
   });
 }
 
+// The inputs the reload effect follows, as one text: equal texts, no reload.
+export function reloadDepsKey(): string {
+  const app = useAppStore.getState();
+  return JSON.stringify([
+    app.sortBy,
+    app.sortAsc,
+    app.tab,
+    app.calendarSelectedDate,
+    app.timeBrowseScope,
+    app.timeMonthKey,
+    app.timeBrowseYear,
+    app.libraryUtilityView,
+    app.libraryFilter,
+    shell().libraryFiltersActive,
+    currentEffectiveFilter(),
+    app.settings?.calendarUseMtimeFallback ?? false,
+  ]);
+}
+
 export function useMtimeFallback(): boolean {
   return useAppStore((s) => s.settings?.calendarUseMtimeFallback ?? false);
 }

@@ -9,7 +9,16 @@ import { PeopleScreen } from "@/features/people/components/people-screen";
 import { SettingsScreen } from "@/features/settings/components/settings-screen";
 import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
-import { changeLanguage, search } from "./shell-actions";
+import { useHomeProps, useLibraryProps } from "./screen-props";
+import { changeLanguage } from "./shell-actions";
+
+function HomeHost() {
+  return <HomeScreen {...useHomeProps()} />;
+}
+
+function LibraryHost() {
+  return <LibraryScreen {...useLibraryProps()} />;
+}
 
 // Exactly one screen, the current tab's; the settings screen only once settings are
 // loaded. A screen's own state lives only while it is shown.
@@ -18,9 +27,9 @@ export function ScreenOutlet() {
   const settingsLoaded = useAppStore((s) => s.settings !== null);
   switch (tab) {
     case "home":
-      return <HomeScreen />;
+      return <HomeHost />;
     case "library":
-      return <LibraryScreen onSearch={() => void search()} />;
+      return <LibraryHost />;
     case "cleanup":
       return <CleanupScreen />;
     case "people":

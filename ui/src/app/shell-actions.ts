@@ -3,23 +3,21 @@
 // states: shown in a native alert with the core's text, or dropped with nothing
 // changed; none escapes as an unhandled rejection.
 
+import { comparisonOf, suggestedKeeper } from "@/lib/comparison";
+import { errorText } from "@/lib/error-text";
 import { isFilterActive, localFilterMatch } from "@/lib/media-filter";
 import { normalizeLanguage } from "@/lib/i18n/languages";
 import { switchLanguage, t } from "@/lib/i18n/i18n";
 import { shortenPath } from "@/lib/paths";
 import { alertText, confirmText, core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
+import type { UtilityView } from "@/lib/media-filter";
+import type { LibraryViewMode } from "@/store/app-store";
 import type { AppSettings, DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
-import { currentEffectiveFilter, mediaListTickets, reloadMediaList, showItems } from "./media-list";
+import { currentEffectiveFilter, mediaListTickets, reloadDepsKey, reloadMediaList, showItems } from "./media-list";
 import { patchShell, shell } from "./shell-store";
 
 const app = () => useAppStore.getState();
-
-export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 const ignore = () => undefined;
 
@@ -280,19 +278,19 @@ export function closeLightbox(): void {
 
 // Shows the library filtered as another screen asks.
 export async function openFilteredLibrary(filter: MediaFilter): Promise<void> {
-  const a = app();
-  a.setLibraryFilter(filter);
-  patchShell({ libraryFiltersActive: isFilterActive(filter) });
-  showLibraryGrid();
-  await reloadMediaList().catch(ignore);
+  await changeAndReload(() => {
+    app().setLibraryFilter(filter);
+    patchShell({ libraryFiltersActive: isFilterActive(filter) });
+    showLibraryGrid();
+  });
 }
 
-// The keeper a group suggests: its best item, else its first.
+// The keeper each group suggests: its best item, else its first.
 function suggestedKeepers(groups: DuplicateGroup[]): Record<string, number> {
   const keepers: Record<string, number> = {};
   for (const group of groups) {
-    const keeper = group.bestId ?? group.items[0]?.id;
-    if (keeper !== undefined) keepers[group.id] = keeper;
+    const keeper = suggestedKeeper(group);
+    if (keeper !== null) keepers[group.id] = keeper;
   }
   return keepers;
 }
@@ -328,4 +326,102 @@ export async function loadPeople(): Promise<void> {
 
 export function toggleHelp(): void {
   patchShell({ helpOpen: !shell().helpOpen });
+}
+
+// Runs a change of the state the media list follows, then reloads the list unless the
+// change itself made the reload effect run (so one change asks the core once).
+async function changeAndReload(change: () => void): Promise<void> {
+  const before = reloadDepsKey();
+  change();
+  if (reloadDepsKey() === before) await reloadMediaList().catch(ignore);
+}
+
+// The library's filter, marked active or not, and the list it gives.
+export async function applyLibraryFilter(filter: MediaFilter, active: boolean): Promise<void> {
+  await changeAndReload(() => {
+    app().setLibraryFilter(filter);
+    patchShell({ libraryFiltersActive: active });
+  });
+}
+
+export async function setLibraryUtilityView(view: UtilityView): Promise<void> {
+  await changeAndReload(() => app().setLibraryUtilityView(view));
+}
+
+export async function setSort(sortBy: string, ascending: boolean): Promise<void> {
+  await changeAndReload(() => app().setSort(sortBy, ascending));
+}
+
+export async function setLibraryViewMode(mode: LibraryViewMode): Promise<void> {
+  await changeAndReload(() => {
+    app().setLibraryViewMode(mode);
+    app().setCalendarSelectedDate(null);
+  });
+}
+
+// The onboarding's priorities, saved into the settings.
+export function savePriorities(priorities: Partial<AppSettings>): Promise<boolean> {
+  return patchSettings(priorities);
+}
+
+// The clean-up screen, with the duplicate analysis started when nothing is loaded.
+export function startCleanup(): void {
+  app().setTab("cleanup");
+  if (app().duplicates.length === 0 && !shell().loading) void analyzeDuplicates();
+}
+
+export function openMemories(seed: "moments" | "places"): void {
+  patchShell({ memoriesSeed: seed });
+  app().setTab("memories");
+}
+
+// The library filtered by one scene label, on top of the current filter.
+export async function openTopScene(label: string): Promise<void> {
+  if (label.trim() === "") return;
+  await openFilteredLibrary({ ...app().libraryFilter, smartLabel: label });
+}
+
+// The export screen with the current filter as its criteria and the selected items
+// brought into view; nothing happens without a selection.
+export function exportSelection(): void {
+  if (app().librarySelectedIds.length === 0) return;
+  const criteria = { ...currentEffectiveFilter() };
+  delete criteria.idIn;
+  patchShell({ exportCriteria: criteria, exportSelectionFocus: shell().exportSelectionFocus + 1 });
+  app().setTab("export");
+}
+
+export async function reloadUserTags(): Promise<void> {
+  const selected = app().selected;
+  patchShell({ userTags: selected ? await core.listUserTags(selected.id).catch(() => []) : [] });
+}
+
+export function setTagDraft(tagDraft: string): void {
+  patchShell({ tagDraft });
+}
+
+export function showLightboxItem(index: number): void {
+  const lightbox = shell().lightbox;
+  if (!lightbox || index < 0 || index >= lightbox.items.length) return;
+  patchShell({ lightbox: { ...lightbox, index } });
+}
+
+// After a face or manual-link change in the viewer: the list and the people.
+export async function refreshAfterFaces(): Promise<void> {
+  await Promise.all([reloadMediaList().catch(ignore), loadPeople()]);
+}
+
+// The side-by-side comparison of a duplicate group, from its chosen keeper.
+export function openComparator(group: DuplicateGroup): void {
+  const comparison = comparisonOf(group, shell().duplicateKeepers[group.id]);
+  if (comparison) patchShell({ comparator: { group, left: comparison.left, right: comparison.right } });
+}
+
+export function closeComparator(): void {
+  patchShell({ comparator: null });
+}
+
+// Records the keeper chosen for a group; no file is touched.
+export function setDuplicateKeeper(groupId: string, keeperId: number): void {
+  patchShell({ duplicateKeepers: { ...shell().duplicateKeepers, [groupId]: keeperId } });
 }

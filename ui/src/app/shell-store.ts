@@ -14,6 +14,7 @@ import type {
   DuplicateGroup,
   EnrichmentDone,
   HomeStats,
+  MediaFilter,
   MediaItem,
   ModelDownloadProgress,
   OperationManifestSummary,
@@ -61,6 +62,12 @@ export interface ShellData {
   scanSummary: ScanDone | null;
   enrichmentSummary: EnrichmentDone | null;
   telemetry: boolean;
+  // Which view the memories screen opens on when another screen leads there.
+  memoriesSeed: "moments" | "places" | null;
+  // What the export screen starts from when another screen hands it a selection: the
+  // criteria filter, and a counter it watches to bring the selection into view.
+  exportCriteria: MediaFilter | null;
+  exportSelectionFocus: number;
 }
 
 export const kInitialShellData: ShellData = {
@@ -91,6 +98,9 @@ export const kInitialShellData: ShellData = {
   scanSummary: null,
   enrichmentSummary: null,
   telemetry: false,
+  memoriesSeed: null,
+  exportCriteria: null,
+  exportSelectionFocus: 0,
 };
 
 export const useShellStore = create<ShellData>()(() => kInitialShellData);

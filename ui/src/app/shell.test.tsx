@@ -2,11 +2,13 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAppStore } from "@/store/app-store";
-import { makeProgress, makeSettings } from "@/testing/data";
+import { makeHomeStats, makeItem, makeProgress, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { AppSettings } from "@/types/records";
 import { Shell } from "./shell";
+import { openComparator } from "./shell-actions";
+import { shell } from "./shell-store";
 
 let host: FakeHost;
 
@@ -51,7 +53,7 @@ describe("Shell", () => {
     expect(names).toEqual(["Home", "Library", "Cleanup", "People", "Memories", "Time", "Map", "Export", "Activity", "Settings"]);
     await userEvent.click(within(nav).getByRole("button", { name: "Library" }));
     expect(within(nav).getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
-    expect(screen.getByRole("heading", { name: "Library" })).toBeTruthy();
+    expect(screen.getByRole("heading", { level: 1, name: "Library" })).toBeTruthy();
   });
 
   it("holds the window behind the agreement until it is accepted", async () => {
@@ -85,6 +87,35 @@ describe("Shell", () => {
     expect(useAppStore.getState().libraryFilter).toEqual({ personId: 4 });
     await userEvent.click(within(nav).getByRole("button", { name: "Memories" }));
     expect(useAppStore.getState().libraryFilter).toEqual({});
+  });
+
+  it("analyses duplicates once per statistics load, not again after an empty answer", async () => {
+    startCore();
+    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 2 }), get_duplicate_groups: [] });
+    await renderShell();
+    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
+    await act(() => new Promise((done) => setTimeout(done, 200)));
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(1);
+    // Coming back to the home screen loads the statistics anew: one more analysis.
+    const nav = screen.getByRole("navigation");
+    await userEvent.click(within(nav).getByRole("button", { name: "Activity" }));
+    await userEvent.click(within(nav).getByRole("button", { name: "Home" }));
+    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(2));
+    await act(() => new Promise((done) => setTimeout(done, 200)));
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
+  });
+
+  it("records the keeper chosen in the comparison of a duplicate group", async () => {
+    startCore();
+    await renderShell();
+    const group = { id: "g1", items: [makeItem(1), makeItem(2), makeItem(3)], bestId: 2, reason: "exact" };
+    act(() => openComparator(group));
+    const dialog = await screen.findByRole("dialog", { name: "Side-by-side comparison" });
+    expect(within(dialog).getAllByRole("button", { pressed: true }).map((b) => b.getAttribute("aria-label"))).toEqual(["img_2.jpg"]);
+    await userEvent.click(within(dialog).getByRole("button", { name: "img_1.jpg" }));
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save change" }));
+    expect(shell().duplicateKeepers).toEqual({ g1: 1 });
+    expect(screen.queryByRole("dialog", { name: "Side-by-side comparison" })).toBeNull();
   });
 
   it("applies the stored language and direction at start", async () => {

@@ -1,13 +1,14 @@
 import { cn } from "@/lib/cn";
 import { AgreementDialog } from "@/features/onboarding/components/agreement-dialog";
-import { OnboardingOverlay } from "@/features/onboarding/components/onboarding-overlay";
-import { Lightbox } from "@/features/viewer/components/lightbox";
 import { useAppStore } from "@/store/app-store";
 import { AiBar } from "./ai-bar";
 import { HelpOverlay } from "./help-overlay";
 import { JobBanner } from "./job-banner";
 import { ScreenOutlet } from "./screen-outlet";
-import { acceptAgreement, closeLightbox, finishOnboarding } from "./shell-actions";
+import { ComparatorHost } from "./comparator-host";
+import { ViewerHost } from "./viewer-host";
+import { OnboardingHost } from "./onboarding-host";
+import { acceptAgreement } from "./shell-actions";
 import { useShellStore } from "./shell-store";
 import { Sidebar } from "./sidebar";
 import { Summaries } from "./summaries";
@@ -28,7 +29,8 @@ export function Shell() {
   const onboardingOpen = useAppStore((s) => s.onboardingOpen);
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
   const helpOpen = useShellStore((s) => s.helpOpen);
-  const lightbox = useShellStore((s) => s.lightbox);
+  const lightboxOpen = useShellStore((s) => s.lightbox !== null);
+  const comparatorOpen = useShellStore((s) => s.comparator !== null);
   return (
     <div className="sorvi-redesign flex h-full">
       <Sidebar />
@@ -41,9 +43,10 @@ export function Shell() {
           <JobBanner />
         </div>
       </main>
-      {lightbox ? <Lightbox items={lightbox.items} index={lightbox.index} onClose={closeLightbox} /> : null}
+      {lightboxOpen ? <ViewerHost /> : null}
+      {comparatorOpen ? <ComparatorHost /> : null}
       {helpOpen ? <HelpOverlay /> : null}
-      {onboardingOpen && settings ? <OnboardingOverlay onFinish={finishOnboarding} /> : null}
+      {onboardingOpen && settings ? <OnboardingHost settings={settings} /> : null}
       <UpdateNotice />
       {settings && !settings.eulaAccepted ? <AgreementDialog onAccept={acceptAgreement} /> : null}
     </div>

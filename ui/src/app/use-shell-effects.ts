@@ -113,18 +113,27 @@ function useSelectedItemTags(): void {
 }
 
 // The home screen offers the duplicate review as soon as the statistics report
-// duplicate files, so the groups load by themselves there, but never beside a job.
+// duplicate files, so the groups load by themselves there, but never beside a job. The
+// analysis runs once per visit of the home screen and per change of the statistics: an
+// empty or failed answer is not asked for again until one of them happens.
 function useDuplicateAutoLoad(): void {
   const tab = useAppStore((s) => s.tab);
-  const duplicateExtras = useShellStore((s) => s.homeStats?.duplicateExtraFiles ?? 0);
+  const homeStats = useShellStore((s) => s.homeStats);
   const groupsLoaded = useAppStore((s) => s.duplicates.length > 0);
   const loading = useShellStore((s) => s.loading);
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  const triedFor = useRef<object | null>(null);
   useEffect(() => {
-    if (tab === "home" && duplicateExtras > 0 && !groupsLoaded && !loading && !jobRunning) {
-      void analyzeDuplicates();
+    if (tab !== "home") {
+      triedFor.current = null;
+      return;
     }
-  }, [tab, duplicateExtras, groupsLoaded, loading, jobRunning]);
+    const extras = homeStats?.duplicateExtraFiles ?? 0;
+    if (extras <= 0 || groupsLoaded || loading || jobRunning) return;
+    if (triedFor.current === homeStats) return;
+    triedFor.current = homeStats;
+    void analyzeDuplicates();
+  }, [tab, homeStats, groupsLoaded, loading, jobRunning]);
 }
 
 function useDirectReload(): void {

@@ -85,14 +85,12 @@ describe("library arrows", () => {
     app().setSelected(items[1]);
     press("Enter");
     expect(shell().lightbox).toEqual({ items, index: 1 });
-    expect(press("ArrowRight").handled).toBe(false);
     press("Escape");
     expect(shell().lightbox).toBeNull();
   });
 
   it.each([
     ["on another tab", () => app().setTab("home")],
-    ["with the viewer open", () => patchShell({ lightbox: { items, index: 0 } })],
     ["with help open", () => patchShell({ helpOpen: true })],
     ["under the onboarding", () => {
       app().setSettings(makeSettings());
@@ -107,5 +105,34 @@ describe("library arrows", () => {
   it("leaves arrows typed in a text field alone", () => {
     expect(press("ArrowRight", element("input")).handled).toBe(false);
     expect(app().selected).toBeNull();
+  });
+});
+
+describe("viewer arrows", () => {
+  const items = [makeItem(1), makeItem(2), makeItem(3)];
+
+  beforeEach(() => {
+    freshState();
+    app().setTab("library");
+    app().setItems(items);
+    app().setSelected(items[0]);
+  });
+
+  it.each([
+    ["right steps forward", { index: 1 }, "ArrowRight", 2],
+    ["right stops at the last", { index: 2 }, "ArrowRight", 2],
+    ["left steps back", { index: 1 }, "ArrowLeft", 0],
+    ["left stops at the first", { index: 0 }, "ArrowLeft", 0],
+  ])("%s and leaves the library selection alone", (_name, { index }, key, want) => {
+    patchShell({ lightbox: { items, index } });
+    expect(press(key).handled).toBe(true);
+    expect(shell().lightbox?.index).toBe(want);
+    expect(app().selected?.id).toBe(items[0].id);
+  });
+
+  it("leaves arrows typed in the viewer's text fields alone", () => {
+    patchShell({ lightbox: { items, index: 1 } });
+    expect(press("ArrowRight", element("input")).handled).toBe(false);
+    expect(shell().lightbox?.index).toBe(1);
   });
 });

@@ -6,7 +6,7 @@
 
 import { useAppStore } from "@/store/app-store";
 import type { MediaItem } from "@/types/records";
-import { closeLightbox, openLightbox, toggleHelp } from "./shell-actions";
+import { closeLightbox, openLightbox, showLightboxItem, toggleHelp } from "./shell-actions";
 import { shell } from "./shell-store";
 
 export interface UserCommand {
@@ -50,6 +50,16 @@ function moveSelection(step: 1 | -1): void {
   setSelected(items[next]);
 }
 
+// The viewer's arrow keys: one step through its list, stopping at either end.
+function viewerStepApplies(event: KeyboardEvent, key: string): boolean {
+  return plainKey(event, key) && shell().lightbox !== null && !shell().helpOpen;
+}
+
+function stepViewer(step: 1 | -1): void {
+  const lightbox = shell().lightbox;
+  if (lightbox) showLightboxItem(lightbox.index + step);
+}
+
 export const kUserCommands: UserCommand[] = [
   {
     name: "toggle-help",
@@ -62,6 +72,18 @@ export const kUserCommands: UserCommand[] = [
     label: "common.close",
     applies: (event) => event.key === "Escape" && shell().lightbox !== null && !shell().helpOpen,
     perform: closeLightbox,
+  },
+  {
+    name: "viewer-next",
+    label: "lightbox.nextItem",
+    applies: (event) => viewerStepApplies(event, "ArrowRight"),
+    perform: () => stepViewer(1),
+  },
+  {
+    name: "viewer-previous",
+    label: "lightbox.prevItem",
+    applies: (event) => viewerStepApplies(event, "ArrowLeft"),
+    perform: () => stepViewer(-1),
   },
   {
     name: "library-next",

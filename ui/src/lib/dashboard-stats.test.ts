@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { makeItem } from "@/testing/data";
-import type { DuplicateGroup, HomeStats } from "@/types/records";
+import { makeHomeStats, makeItem } from "@/testing/data";
+import type { DuplicateGroup } from "@/types/records";
 import { dashboardStats, type DashboardInputs } from "./dashboard-stats";
 
 const t = (key: string, values?: Record<string, unknown>) => (values ? `${key}:${JSON.stringify(values)}` : key);
@@ -17,20 +17,7 @@ const empty: DashboardInputs = {
   diskUsage: null,
 };
 
-const stats = (overrides: Partial<HomeStats>): HomeStats => ({
-  mediaCount: 0,
-  photoCount: 0,
-  videoCount: 0,
-  duplicateExtraFiles: 0,
-  blurryPhotoCount: 0,
-  missingDateCount: 0,
-  unnamedFacesCount: 0,
-  momentsLabelCount: 0,
-  topPlaces: [],
-  topScenes: [],
-  libraryHealthScore: 0,
-  ...overrides,
-});
+const stats = makeHomeStats;
 
 const group = (id: string, sizes: number[], bestId: number | null = null): DuplicateGroup => ({
   id,

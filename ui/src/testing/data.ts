@@ -1,6 +1,6 @@
 // Factories of valid records; each test overrides only the fields it is about.
 
-import type { AppSettings, MediaItem, ScanProgress } from "@/types/records";
+import type { AppSettings, HomeStats, MediaItem, ScanProgress } from "@/types/records";
 
 export function makeSettings(overrides: Partial<AppSettings> = {}): AppSettings {
   return {
@@ -33,7 +33,7 @@ export function makeItem(id: number, overrides: Partial<MediaItem> = {}): MediaI
     filePath: `/photos/img_${id}.jpg`,
     fileName: `img_${id}.jpg`,
     fileSize: 1000,
-    mediaType: "image",
+    mediaType: "photo",
     capturedAt: "2024-05-01T10:00:00",
     captureKind: "camera",
     isProtected: false,
@@ -43,4 +43,21 @@ export function makeItem(id: number, overrides: Partial<MediaItem> = {}): MediaI
 
 export function makeProgress(overrides: Partial<ScanProgress> = {}): ScanProgress {
   return { sessionId: "s1", phase: "index", done: 1, total: 10, currentPath: "/photos/a.jpg", itemsPerSec: 2, ...overrides };
+}
+
+export function makeHomeStats(overrides: Partial<HomeStats> = {}): HomeStats {
+  return {
+    mediaCount: 0,
+    photoCount: 0,
+    videoCount: 0,
+    duplicateExtraFiles: 0,
+    blurryPhotoCount: 0,
+    missingDateCount: 0,
+    unnamedFacesCount: 0,
+    momentsLabelCount: 0,
+    topPlaces: [],
+    topScenes: [],
+    libraryHealthScore: 0,
+    ...overrides,
+  };
 }

@@ -1,38 +1,94 @@
-import { X } from "lucide-react";
+import { ChevronLeft, ChevronRight, Star, X } from "lucide-react";
+import { ManualPeopleSection } from "@/components/manual-people/manual-people-section";
 import { OverlayLayer } from "@/components/overlay-layer";
+import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
-import { viewerSource } from "@/lib/media-sources";
-import type { MediaItem } from "@/types/records";
+import type { MediaItem, PersonSummary } from "@/types/records";
+import { useItemTags } from "../hooks/use-item-tags";
+import { headerLine } from "../viewer-figures";
+import { CaptureKindSection } from "./capture-kind-section";
+import { MediaStage } from "./media-stage";
+import { SceneLabelsSection } from "./scene-labels-section";
+import { UserTagsSection, XmpSection } from "./user-tags-section";
 
-interface LightboxProps {
+export interface LightboxProps {
   items: MediaItem[];
   index: number;
+  people: PersonSummary[];
+  // Technical detail: on unless the simple mode is set.
+  advancedMode: boolean;
   onClose: () => void;
+  onChangeIndex: (index: number) => void;
+  onFacesUpdated: () => void;
+  onTagsUpdated: () => void;
+  onMediaItemUpdated: (item: MediaItem) => void;
+  onProtectedToggle: (id: number, value: boolean) => void;
 }
 
-// The full-window viewer's frame: the item large, its file name, and a way out. Faces,
-// labels, tags and navigation arrive with the viewer's own work.
-export function Lightbox({ items, index, onClose }: LightboxProps) {
+// The full-window viewer: one item of a list, large, with the work that can be done on
+// it. Its list is the one it was opened with; moving stops at either end.
+export function Lightbox(props: LightboxProps) {
   const t = useT();
+  const { items, index } = props;
   const item = items[index];
+  const { tags, reload: reloadTags } = useItemTags(item?.id ?? -1);
   if (!item) return null;
-  const source = viewerSource(item);
+  const favourite = Boolean(item.isProtected);
+  const many = items.length > 1;
+  const isMedia = item.mediaType === "photo" || item.mediaType === "video";
+  const navButton = "absolute top-1/2 -translate-y-1/2 rounded-full bg-white/15 p-2 text-[#f5efe8] hover:bg-white/25 disabled:opacity-30";
+
   return (
-    <OverlayLayer level="viewer" label={item.fileName} className="flex-col gap-4 bg-black/90">
-      <button
-        type="button"
-        aria-label={t("common.close")}
-        onClick={onClose}
-        className="absolute end-6 top-6 rounded-full bg-white/10 p-2 text-white"
-      >
-        <X className="size-5" aria-hidden />
-      </button>
-      {source?.kind === "video" ? (
-        <video src={source.src} poster={source.posterSrc ?? undefined} controls className="max-h-[80vh] max-w-full" />
-      ) : source ? (
-        <img src={source.src} alt={item.fileName} className="max-h-[80vh] max-w-full object-contain" />
-      ) : null}
-      <p className="text-sm text-white/80">{item.fileName}</p>
+    <OverlayLayer level="viewer" label={item.fileName} onBackdropClick={props.onClose} className="bg-black/85 p-4">
+      <div className="flex h-full w-full max-w-[1500px] animate-[sorvi-lightbox-in_0.18s_ease-out] gap-4 rounded-3xl bg-[#17120f] p-4">
+        <div className="flex min-w-0 flex-1 flex-col gap-3">
+          <header className="flex items-start justify-between gap-3 text-[#f5efe8]">
+            <div className="min-w-0">
+              <span className="text-xs font-semibold uppercase tracking-wide text-sorvi-accent">{t("home.brandName")}</span>
+              <h2 className="truncate font-serif text-xl">{item.fileName}</h2>
+              <p className="text-xs opacity-75">{headerLine(item, t("lightbox.noCaptureDate"))}</p>
+            </div>
+            <div className="flex shrink-0 items-center gap-3">
+              <button
+                type="button"
+                title={favourite ? t("details.unfavorite") : t("details.favorite")}
+                aria-label={favourite ? t("details.unfavorite") : t("details.favorite")}
+                aria-pressed={favourite}
+                onClick={() => props.onProtectedToggle(item.id, !favourite)}
+                className={cn("rounded-full p-2", favourite ? "text-[#f3b138]" : "opacity-75 hover:opacity-100")}
+              >
+                <Star className={cn("size-5", favourite && "fill-current")} aria-hidden />
+              </button>
+              <span className="text-sm tabular-nums" aria-label="position">
+                {index + 1} / {items.length}
+              </span>
+              <button type="button" aria-label={t("lightbox.closePreview")} onClick={props.onClose} className="rounded-full bg-white/10 p-2">
+                <X className="size-5" aria-hidden />
+              </button>
+            </div>
+          </header>
+          <div className="relative flex min-h-0 flex-1 items-center justify-center">
+            <MediaStage item={item} />
+            {many ? (
+              <>
+                <button type="button" aria-label={t("lightbox.prevItem")} disabled={index === 0} onClick={() => props.onChangeIndex(index - 1)} className={cn(navButton, "start-2")}>
+                  <ChevronLeft className="size-6 rtl:rotate-180" aria-hidden />
+                </button>
+                <button type="button" aria-label={t("lightbox.nextItem")} disabled={index === items.length - 1} onClick={() => props.onChangeIndex(index + 1)} className={cn(navButton, "end-2")}>
+                  <ChevronRight className="size-6 rtl:rotate-180" aria-hidden />
+                </button>
+              </>
+            ) : null}
+          </div>
+        </div>
+        <aside className="flex w-80 shrink-0 flex-col gap-5 overflow-y-auto rounded-2xl bg-sorvi-surface p-4 text-sorvi-ink" aria-label={t("lightbox.moreDetails")}>
+          {isMedia ? <CaptureKindSection key={`kind-${item.id}`} item={item} onUpdated={props.onMediaItemUpdated} /> : null}
+          <SceneLabelsSection key={`scenes-${item.id}`} item={item} advanced={props.advancedMode} onUpdated={props.onMediaItemUpdated} />
+          <UserTagsSection key={`tags-${item.id}`} mediaId={item.id} tags={tags} reloadTags={reloadTags} onTagsUpdated={props.onTagsUpdated} />
+          {props.advancedMode ? <XmpSection mediaId={item.id} tags={tags} /> : null}
+          <ManualPeopleSection mediaItemId={item.id} people={props.people} onUpdated={props.onFacesUpdated} />
+        </aside>
+      </div>
     </OverlayLayer>
   );
 }

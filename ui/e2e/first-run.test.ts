@@ -1,0 +1,87 @@
+// The first run in Chromium against the real core: the agreement, the guide's five
+// steps with a language switch to Arabic and back, a folder picked (the core's
+// headless picker answers with a generated library), the priorities saved, the first
+// scan to its end, and the library with its items. A reload shows neither again.
+
+import { describe, expect, it } from "vitest";
+import { gridTile, openApp, shot } from "./harness/app";
+import { screensSuite } from "./harness/suite";
+
+const suite = screensSuite();
+
+describe("the first run", () => {
+  it("leads from the agreement through the guide to a scanned library", async () => {
+    const app = await openApp(suite.browser, suite.cores, { firstRun: true, env: { SORVI_HEADLESS_FOLDER: suite.library.folder } });
+    const { page, client } = app;
+    const agreement = page.getByRole("dialog", { name: "Welcome to Sorvi" }).filter({ hasText: "Accept & continue" });
+    await agreement.waitFor();
+    await shot(page, "first-run-1-agreement");
+    await agreement.getByRole("button", { name: "Accept & continue" }).click();
+    await agreement.waitFor({ state: "detached" });
+
+    const guide = page.getByRole("dialog").filter({ has: page.getByLabel("Step 1 of 5") });
+    const step = (n: number) => guide.getByLabel(`Step ${n} of 5`);
+    await guide.getByRole("heading", { name: "Welcome to Sorvi" }).waitFor();
+    expect(await step(1).getAttribute("aria-current")).toBe("step");
+    await shot(page, "first-run-2-welcome");
+    await guide.getByRole("button", { name: "Continue" }).click();
+
+    await guide.getByRole("heading", { name: "Choose your language" }).waitFor();
+    const html = page.locator("html");
+    await guide.getByLabel("Language", { exact: true }).selectOption("ar");
+    await expect.poll(() => html.getAttribute("dir")).toBe("rtl");
+    await expect.poll(async () => (await client.invoke<{ language: string }>("get_settings")).language).toBe("ar");
+    await shot(page, "first-run-3-language-arabic");
+    await guide.getByLabel("Language", { exact: true }).selectOption("en");
+    await expect.poll(() => html.getAttribute("dir")).toBe("ltr");
+    await guide.getByRole("button", { name: "Continue" }).click();
+
+    await guide.getByRole("heading", { name: "Add your first folder" }).waitFor();
+    await shot(page, "first-run-4-folder");
+    await guide.getByRole("button", { name: "Choose folder" }).click();
+
+    await guide.getByRole("heading", { name: "What should we focus on first?" }).waitFor();
+    expect(await client.invoke<string[]>("list_library_folders")).toEqual([suite.library.folder]);
+    const places = guide.getByRole("button", { name: /Places from locations/ });
+    expect(await places.getAttribute("aria-pressed")).toBe("true");
+    await places.click();
+    await shot(page, "first-run-5-priorities");
+    await guide.getByRole("button", { name: "Continue" }).click();
+
+    await guide.getByRole("heading", { name: "Indexing your library" }).waitFor();
+    await shot(page, "first-run-6-progress");
+    // The scan of a small library ends quickly: the idle hint follows its progress.
+    await guide.getByText("When scanning finishes, new photos will appear in Library.").waitFor({ timeout: 30_000 });
+    await guide.getByRole("img").first().waitFor();
+    await shot(page, "first-run-7-scanned");
+    const saved = await client.invoke<{ placeNamesOnlineLookup: boolean; localPhotoScanning: boolean }>("get_settings");
+    expect([saved.placeNamesOnlineLookup, saved.localPhotoScanning]).toEqual([false, true]);
+    await guide.getByRole("button", { name: "Browse Sorvi while this runs" }).click();
+    await guide.waitFor({ state: "detached" });
+
+    await page.getByRole("status").filter({ hasText: `Scan finished: ${suite.library.count} indexed` }).waitFor();
+    await gridTile(page, "sunset.jpg").waitFor();
+    expect(await page.getByRole("navigation").getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
+    await shot(page, "first-run-8-library");
+    expect((await client.invoke<{ onboardingDone: boolean }>("get_settings")).onboardingDone).toBe(true);
+
+    await page.reload();
+    await page.getByRole("navigation").waitFor();
+    await page.waitForTimeout(500);
+    expect(await page.getByRole("dialog").count()).toBe(0);
+  });
+
+  it("stays on the folder step when the folder dialog is cancelled", async () => {
+    const app = await openApp(suite.browser, suite.cores, { firstRun: true, settings: { eulaAccepted: true } });
+    const { page } = app;
+    const guide = page.getByRole("dialog").filter({ has: page.getByLabel("Step 1 of 5") });
+    await guide.getByRole("button", { name: "Continue" }).click();
+    await guide.getByRole("button", { name: "Continue" }).click();
+    const choose = guide.getByRole("button", { name: "Choose folder" });
+    await choose.click();
+    await expect.poll(() => app.calls.filter((c) => c.command === "pick_folder").length).toBe(1);
+    await expect.poll(() => choose.isEnabled()).toBe(true);
+    expect(await guide.getByRole("heading", { name: "Add your first folder" }).count()).toBe(1);
+    expect(app.calls.some((c) => c.command === "add_library_folder")).toBe(false);
+  });
+});

@@ -1,0 +1,93 @@
+// Opening the interface in Chromium against a served core with a scanned library, and
+// keeping screenshots of what it shows as test artefacts.
+
+import { mkdir } from "node:fs/promises";
+import { join, resolve } from "node:path";
+import type { Page, Request } from "playwright-core";
+import type { Browser } from "./browser";
+import { CoreClient } from "./core-client";
+import { startCore, type CoreOptions, type RunningCore } from "./core-process";
+import { passFirstRun, scanLibrary } from "./seed";
+
+export const kArtifacts = process.env.SORVI_E2E_ARTIFACTS ?? resolve(import.meta.dirname, "../../e2e-artifacts");
+
+export interface App {
+  page: Page;
+  client: CoreClient;
+  core: RunningCore;
+  // Every command the page called, in order, with its argument object.
+  calls: { command: string; args: Record<string, unknown> }[];
+}
+
+export interface AppOptions extends CoreOptions {
+  // A folder scanned before the page opens.
+  library?: string;
+  // Leave the first-run agreement and guide in place.
+  firstRun?: boolean;
+  // Settings written before the page opens.
+  settings?: Record<string, unknown>;
+  // Runs with the served data directory before the page opens.
+  prepare?: (core: RunningCore) => Promise<void> | void;
+}
+
+export async function openApp(browser: Browser, cores: RunningCore[], options: AppOptions = {}): Promise<App> {
+  const core = await startCore(options);
+  cores.push(core);
+  const client = await CoreClient.connect(core);
+  if (options.library) await scanLibrary(client, options.library);
+  if (!options.firstRun) await passFirstRun(client);
+  if (options.settings) {
+    const settings = await client.invoke<Record<string, unknown>>("get_settings");
+    await client.invoke("save_settings", { settings: { ...settings, ...options.settings } });
+  }
+  await options.prepare?.(core);
+  const page = await browser.context.newPage();
+  const calls: App["calls"] = [];
+  page.on("request", (request: Request) => {
+    const command = /\/ipc\/([^/?]+)$/.exec(request.url())?.[1];
+    if (command) calls.push({ command, args: (request.postDataJSON() ?? {}) as Record<string, unknown> });
+  });
+  await page.goto(core.launchUrl);
+  await page.getByRole("navigation").waitFor();
+  return { page, client, core, calls };
+}
+
+export async function shot(page: Page, name: string): Promise<void> {
+  await mkdir(kArtifacts, { recursive: true });
+  await page.screenshot({ path: join(kArtifacts, `${name}.png`), animations: "disabled" });
+}
+
+export function argsOf(app: App, command: string): Record<string, unknown>[] {
+  return app.calls.filter((c) => c.command === command).map((c) => c.args);
+}
+
+export async function showTab(page: Page, name: string): Promise<void> {
+  await page.getByRole("navigation").getByRole("button", { name, exact: true }).click();
+}
+
+// The library grid's tile of a file, scrolled into the page: the grid draws only the
+// rows near the visible part, so the list scrolls down until the tile is there.
+// The library grid's tile of a file (the details panel names files too).
+export function gridTile(page: Page, fileName: string) {
+  return page.locator("[data-media-id]").getByRole("button", { name: fileName, exact: true });
+}
+
+export async function findTile(page: Page, fileName: string) {
+  const tile = gridTile(page, fileName);
+  const scroller = page.getByTestId("library-scroll");
+  await scroller.waitFor();
+  await scroller.evaluate((el) => el.scrollTo(0, 0));
+  for (let step = 0; step < 200; step += 1) {
+    if ((await tile.count()) > 0) {
+      await tile.scrollIntoViewIfNeeded();
+      return tile;
+    }
+    const atEnd = await scroller.evaluate((el) => {
+      el.scrollBy(0, el.clientHeight / 2);
+      return el.scrollTop + el.clientHeight >= el.scrollHeight - 1;
+    });
+    await page.waitForTimeout(30);
+    if (atEnd && (await tile.count()) === 0 && step > 2) break;
+  }
+  throw new Error(`no tile for ${fileName} in the library grid`);
+}

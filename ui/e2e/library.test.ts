@@ -1,0 +1,212 @@
+// The home and library screens in Chromium against the real core, on a generated
+// library scanned before the page opens.
+
+import { basename } from "node:path";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { argsOf, gridTile, openApp, shot, showTab, type App } from "./harness/app";
+import { screensSuite } from "./harness/suite";
+
+const suite = screensSuite();
+
+
+// The file names of the grid's tiles, in the order shown.
+async function tileNames(page: Page): Promise<string[]> {
+  return page.locator("[data-media-id]").evaluateAll((tiles) => tiles.map((t) => t.querySelector("button")?.getAttribute("aria-label") ?? ""));
+}
+
+// What `read` finds from the top of the library to its end: the grid draws only what
+// is near the visible part, so the list scrolls down step by step.
+async function readWhileScrolling(page: Page, read: () => Promise<string[]>): Promise<string[]> {
+  const seen: string[] = [];
+  const scroller = page.getByTestId("library-scroll");
+  await scroller.evaluate((el) => el.scrollTo(0, 0));
+  for (let step = 0; step < 40; step += 1) {
+    for (const text of await read()) if (!seen.includes(text)) seen.push(text);
+    const atEnd = await scroller.evaluate((el) => {
+      el.scrollBy(0, el.clientHeight / 2);
+      return el.scrollTop + el.clientHeight >= el.scrollHeight - 1;
+    });
+    await page.waitForTimeout(50);
+    if (atEnd && step > 0) break;
+  }
+  return seen;
+}
+
+async function openLibrary(options: Parameters<typeof openApp>[2] = {}): Promise<App> {
+  const app = await openApp(suite.browser, suite.cores, { library: suite.library.folder, ...options });
+  await showTab(app.page, "Library");
+  await gridTile(app.page, "sunset.jpg").waitFor();
+  return app;
+}
+
+const lastQuery = (app: App) => argsOf(app, "get_media_filtered").at(-1)?.req as { sortBy: string; ascending: boolean; filter: Record<string, unknown> };
+
+describe("the home screen", () => {
+  it("shows the library's figures, its health and the enrichment card", async () => {
+    const { page } = await openApp(suite.browser, suite.cores, { library: suite.library.folder });
+    const found = page.getByRole("group", { name: "Photos & videos found" });
+    await expect.poll(() => found.textContent()).toContain(String(suite.library.count));
+    await page.getByTestId("health-score").filter({ hasText: /^\d+$/ }).waitFor();
+    const card = page.getByRole("region", { name: "Add context" });
+    for (const name of ["All steps", "Identify places", "People & faces", "Scenes & moments"]) {
+      expect([name, await card.getByRole("button", { name }).isEnabled()]).toEqual([name, true]);
+    }
+    expect(await page.getByRole("region", { name: "Add your first folder" }).count()).toBe(0);
+    await shot(page, "home-library");
+  });
+
+  it("disables the steps whose settings are off and explains why", async () => {
+    const { page } = await openApp(suite.browser, suite.cores, { library: suite.library.folder, settings: { faceGroupingEnabled: false, sceneAnalysisEnabled: false } });
+    const card = page.getByRole("region", { name: "Add context" });
+    const people = card.getByRole("button", { name: "People & faces" });
+    await people.waitFor();
+    expect(await people.isDisabled()).toBe(true);
+    expect(await people.getAttribute("title")).toBe("Turn on Face grouping and Local photo scanning in Settings.");
+    expect(await card.getByRole("button", { name: "Scenes & moments" }).isDisabled()).toBe(true);
+    expect(await card.getByRole("button", { name: "Identify places" }).isEnabled()).toBe(true);
+    await shot(page, "home-settings-off");
+  });
+
+  it("invites the first folder on an empty library", async () => {
+    const { page } = await openApp(suite.browser, suite.cores);
+    await page.getByRole("region", { name: "Add your first folder" }).getByRole("button", { name: "Import folder" }).waitFor();
+    expect(await page.getByRole("region", { name: "Add context" }).count()).toBe(0);
+    expect(await page.getByTestId("inbox-placeholder").count()).toBe(4);
+    await shot(page, "home-empty");
+  });
+});
+
+describe("the library screen", () => {
+  it("groups the grid by month, newest first, with undated items last", async () => {
+    const { page, client } = await openLibrary();
+    await shot(page, "library-grid");
+    // Files without a capture date are dated by the scan; the catalogue lets a row have
+    // none, and the grid puts such rows last.
+    const rows = await client.invoke<{ id: number; fileName: string; capturedAt: string | null }[]>("get_media_filtered", {
+      req: { offset: 0, limit: 50, sortBy: "captured_at", ascending: false, filter: {} },
+    });
+    const months = [...new Set(rows.map((r) => (r.capturedAt ?? "").slice(0, 7)))].map((key) =>
+      new Date(`${key}-15T12:00:00Z`).toLocaleDateString("en-US", { month: "long", year: "numeric", timeZone: "UTC" }),
+    );
+    expect(await readWhileScrolling(page, () => page.locator("h3").allTextContents())).toEqual(months);
+    expect(months.slice(-4)).toEqual(["May 2024", "January 2024", "July 2023", "March 2022"]);
+  });
+
+  it("sorts by the option chosen", async () => {
+    const app = await openLibrary();
+    const sort = app.page.getByRole("combobox", { name: "Sort" });
+    await sort.selectOption({ label: "Oldest first" });
+    await expect.poll(() => lastQuery(app)).toMatchObject({ sortBy: "captured_at", ascending: true });
+    expect(await sort.locator("option:checked").textContent()).toBe("Oldest first");
+    await sort.selectOption({ label: "Name A–Z" });
+    await expect.poll(() => lastQuery(app)).toMatchObject({ sortBy: "name", ascending: true });
+    await expect.poll(async () => (await tileNames(app.page)).filter((n) => n.endsWith(".jpg") && n.startsWith("b")).length).toBe(1);
+  });
+
+  it("filters with quick chips and resets with the active one", async () => {
+    const app = await openLibrary();
+    const { page } = app;
+    const chips = page.getByRole("button", { name: "Videos", exact: true });
+    await chips.click();
+    await expect.poll(() => tileNames(page)).toEqual(["clip.mp4"]);
+    await expect.poll(() => lastQuery(app).filter).toMatchObject({ mediaType: "video" });
+    expect(await chips.getAttribute("aria-pressed")).toBe("true");
+    await page.getByRole("status").filter({ hasText: "Videos only" }).waitFor();
+    await shot(page, "library-chip-videos");
+    await chips.click();
+    await gridTile(page, "sunset.jpg").waitFor();
+    await expect.poll(() => lastQuery(app).filter).toEqual({ excludeCaptureKinds: ["screenshot", "document", "reference"] });
+  });
+
+  it("applies the smart filters and shows what they do", async () => {
+    const app = await openLibrary();
+    const { page } = app;
+    await page.getByRole("button", { name: "More filters" }).click();
+    const panel = page.getByRole("region", { name: "Smart filters" });
+    await panel.getByLabel("Type").selectOption({ label: "Photos" });
+    await shot(page, "library-smart-filters");
+    await panel.getByRole("button", { name: "Apply" }).click();
+    await page.getByRole("status").filter({ hasText: "Photos only · Hiding screenshots, scans & reference" }).waitFor();
+    await expect.poll(() => lastQuery(app).filter).toEqual({ mediaType: "photo", excludeCaptureKinds: ["screenshot", "document", "reference"] });
+    await expect.poll(() => tileNames(page)).not.toContain("clip.mp4");
+    await page.getByRole("button", { name: "Reset filters" }).click();
+    await gridTile(page, "clip.mp4").waitFor();
+  });
+
+  it.skip("offers place and tag suggestions in the smart filters (waits for list_place_country_suggestions_cmd and list_sorvi_user_tag_suggestions_cmd)", async () => {
+    const app = await openLibrary();
+    const { page, client } = app;
+    const [first] = await client.invoke<{ id: number }[]>("get_media_filtered", {
+      req: { offset: 0, limit: 1, sortBy: "name", ascending: true, filter: {} },
+    });
+    await client.invoke("add_sorvi_user_tag_cmd", { mediaId: first.id, tagValue: "Birthday party" });
+    await page.getByRole("button", { name: "More filters" }).click();
+    const panel = page.getByRole("region", { name: "Smart filters" });
+    const tag = panel.getByRole("combobox", { name: "Your tags (exact match)" });
+    await tag.fill("Birth");
+    await panel.getByRole("option", { name: "Birthday party" }).click();
+    expect(await tag.inputValue()).toBe("Birthday party");
+    await panel.getByRole("button", { name: "Apply" }).click();
+    await expect.poll(() => tileNames(page)).toHaveLength(1);
+    expect(lastQuery(app).filter).toMatchObject({ userTag: "Birthday party" });
+  });
+
+  it("shows folders by their first level and opens one", async () => {
+    const { page } = await openLibrary();
+    await page.getByRole("button", { name: "Folders", exact: true }).click();
+    const root = basename(suite.library.folder);
+    const labels = [`${root} / 2023`, `${root} / 2024`, `${root} / loose.jpg`, `${root} / undated.jpg`];
+    for (const label of labels) await page.getByRole("button", { name: label, exact: true }).waitFor();
+    await shot(page, "library-folders");
+    await page.getByRole("button", { name: `${root} / 2024`, exact: true }).click();
+    await page.getByRole("heading", { name: `${root} / 2024` }).waitFor();
+    await gridTile(page, "beach.jpg").waitFor();
+    expect((await readWhileScrolling(page, () => tileNames(page))).sort()).toEqual(["beach.jpg", "clip.mp4", "forest.jpg", "sunset.jpg"]);
+  });
+
+  it("asks for the duplicate groups once for the stacks view, not again after a failure", async () => {
+    const app = await openLibrary();
+    await app.page.getByRole("button", { name: "Stacks", exact: true }).click();
+    await app.page.getByText("No stacks yet — Sorvi is loading duplicate groups…").waitFor();
+    await app.page.waitForTimeout(1500);
+    expect(argsOf(app, "get_duplicate_groups")).toEqual([{ nearThreshold: 10 }]);
+  });
+
+  it.skip("searches the library from the search field (waits for search_media_cmd)", async () => {
+    const app = await openLibrary();
+    const field = app.page.getByRole("searchbox");
+    await field.fill("sunset");
+    await field.press("Enter");
+    await expect.poll(() => tileNames(app.page)).toEqual(["sunset.jpg"]);
+    expect(argsOf(app, "search_media_cmd")).toEqual([{ query: "sunset" }]);
+  });
+
+  it("moves through the grid with the arrow keys and opens the viewer with Enter", async () => {
+    const { page } = await openLibrary();
+    const names = await tileNames(page);
+    await gridTile(page, names[0]).click();
+    const details = page.getByRole("complementary", { name: names[0] });
+    await details.waitFor();
+    await page.locator("body").press("ArrowRight");
+    await page.locator("body").press("ArrowRight");
+    await page.getByRole("complementary", { name: names[2] }).waitFor();
+    await page.locator("body").press("ArrowLeft");
+    await page.getByRole("complementary", { name: names[1] }).waitFor();
+    await shot(page, "library-details");
+    await page.locator("body").press("Enter");
+    const viewer = page.getByRole("dialog", { name: names[1] });
+    await viewer.waitFor();
+    expect(await viewer.getByLabel("position").textContent()).toBe(`2 / ${suite.library.count}`);
+    await page.locator("body").press("ArrowRight");
+    await page.getByRole("dialog", { name: names[2] }).waitFor();
+    await shot(page, "viewer-photo");
+    await page.locator("body").press("Escape");
+    await page.getByRole("dialog", { name: names[2] }).waitFor({ state: "detached" });
+    // The arrows typed into a text field stay there.
+    const field = page.getByRole("searchbox");
+    await field.fill("abc");
+    await field.press("ArrowLeft");
+    await page.getByRole("complementary", { name: names[1] }).waitFor();
+  });
+});

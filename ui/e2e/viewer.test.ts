@@ -1,0 +1,104 @@
+// The media viewer in Chromium against the real core. Flows that need commands still
+// answering "not implemented" are kept, skipped, with the command they wait for.
+
+import { existsSync, readFileSync } from "node:fs";
+import { rm } from "node:fs/promises";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { argsOf, findTile, gridTile, openApp, shot, showTab, type App } from "./harness/app";
+import { screensSuite } from "./harness/suite";
+
+const suite = screensSuite();
+
+// The library, then the viewer opened on one file by double-clicking its tile.
+async function openViewer(fileName: string, settings: Record<string, unknown> = {}): Promise<App & { viewer: ReturnType<Page["getByRole"]> }> {
+  const app = await openApp(suite.browser, suite.cores, { library: suite.library.folder, settings });
+  await showTab(app.page, "Library");
+  await (await findTile(app.page, fileName)).dblclick();
+  const viewer = app.page.getByRole("dialog", { name: fileName });
+  await viewer.waitFor();
+  return { ...app, viewer };
+}
+
+describe("the media viewer", () => {
+  it("shows a photo with its size and capture time, and closes from its button", async () => {
+    const { page, viewer } = await openViewer("harbour.jpg");
+    await viewer.getByText(/^320x240 \| [\d.]+ KB \| 2023-07-14T09:30:00/).waitFor();
+    // The generated library lies outside the folders the webview may read, so the
+    // original is refused and the viewer falls back to the thumbnail.
+    const image = viewer.getByRole("img", { name: "harbour.jpg" });
+    await expect.poll(() => image.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth > 0)).toBe(true);
+    expect(decodeURIComponent((await image.getAttribute("src")) ?? "")).toContain("/thumbs/");
+    await viewer.getByRole("button", { name: "Close preview" }).click();
+    await viewer.waitFor({ state: "detached" });
+    expect(await page.getByRole("dialog").count()).toBe(0);
+  });
+
+  it("plays a video and asks for its filmstrip at an eighth of its length", async () => {
+    const app = await openViewer("clip.mp4");
+    await app.viewer.locator("video").waitFor();
+    expect(await app.viewer.getByText("Scene tagging applies to photos only.").count()).toBe(1);
+    await expect.poll(() => argsOf(app, "video_filmstrip_paths")).toEqual([{ path: suite.library.video, everySecs: 0.5 }]);
+    await shot(app.page, "viewer-video");
+  });
+
+  it.skip("marks a favourite from the viewer's star (waits for set_protected_cmd)", async () => {
+    const { page, viewer, client } = await openViewer("sunset.jpg");
+    await viewer.getByRole("button", { name: "Favorite" }).click();
+    await viewer.getByRole("button", { name: "Unfavorite" }).waitFor();
+    const [item] = await client.invoke<{ isProtected: boolean }[]>("get_media_filtered", {
+      req: { offset: 0, limit: 1, sortBy: "name", ascending: true, filter: { isProtected: true } },
+    });
+    expect(item?.isProtected).toBe(true);
+    await viewer.getByRole("button", { name: "Close preview" }).click();
+    await page.getByRole("button", { name: "Favorites", exact: true }).click();
+    await gridTile(page, "sunset.jpg").waitFor();
+  });
+
+  it.skip("moves an item to another capture kind and out of the personal view (waits for set_media_capture_kind_cmd)", async () => {
+    const { page, viewer } = await openViewer("forest.jpg");
+    await viewer.getByLabel("Capture kind").selectOption("screenshot");
+    // The personal view hides screenshots: the item leaves the viewer's list.
+    await page.getByRole("dialog", { name: "forest.jpg" }).waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Screenshots", exact: true }).click();
+    await findTile(page, "forest.jpg");
+  });
+
+  it.skip("adds tags with suggestions and refuses one the item has (waits for add_sorvi_user_tag_cmd and list_sorvi_user_tag_suggestions_cmd)", async () => {
+    const { viewer, client, page } = await openViewer("beach.jpg");
+    const field = viewer.getByRole("combobox", { name: "Type to search tags…" });
+    await field.fill("Summer trip");
+    await field.press("Enter");
+    await viewer.getByText("Summer trip", { exact: true }).waitFor();
+    await viewer.getByRole("button", { name: "Close preview" }).click();
+    await (await findTile(page, "sunset.jpg")).dblclick();
+    const next = page.getByRole("dialog", { name: "sunset.jpg" });
+    await next.getByRole("button", { name: "+ Summer trip" }).waitFor();
+    const tags = next.getByRole("combobox", { name: "Type to search tags…" });
+    await tags.fill("Sum");
+    await next.getByRole("option", { name: "Summer trip" }).click();
+    await next.getByText("Summer trip", { exact: true }).waitFor();
+    await tags.fill(" summer TRIP ");
+    await tags.press("Enter");
+    await next.getByText("Already on this item.").waitFor();
+    await shot(page, "viewer-tags");
+    const [item] = await client.invoke<{ id: number }[]>("get_media_filtered", {
+      req: { offset: 0, limit: 5, sortBy: "name", ascending: true, filter: { userTag: "Summer trip" } },
+    });
+    expect(item).toBeTruthy();
+  });
+
+  it.skip("writes an XMP sidecar next to the original (waits for write_xmp_sidecar_for_media and add_sorvi_user_tag_cmd)", async () => {
+    const { viewer } = await openViewer("harbour.jpg", { consumerSimpleMode: false });
+    const field = viewer.getByRole("combobox", { name: "Type to search tags…" });
+    await field.fill("Tom & Jerry");
+    await field.press("Enter");
+    await viewer.getByText("Tom & Jerry", { exact: true }).waitFor();
+    await viewer.getByRole("button", { name: "Write XMP sidecar" }).click();
+    await viewer.getByText("Sidecar saved next to the original.").waitFor();
+    const sidecar = suite.library.photos.find((p) => p.endsWith("harbour.jpg"))!.replace(/\.jpg$/, ".xmp");
+    expect(existsSync(sidecar)).toBe(true);
+    expect(readFileSync(sidecar, "utf8")).toContain("<rdf:li>Tom &amp; Jerry</rdf:li>");
+    await rm(sidecar);
+  });
+});

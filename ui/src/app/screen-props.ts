@@ -1,0 +1,97 @@
+// The props the shell hands its screens: state from both stores and the shell's
+// actions, gathered here so the screens stay views.
+
+import type { HomeScreenProps } from "@/features/home/components/home-screen";
+import type { LibraryActions, LibraryScreenProps } from "@/features/library/components/library-screen";
+import { useAppStore, type TabId } from "@/store/app-store";
+import { reloadMediaList } from "./media-list";
+import {
+  addFolder,
+  analyzeDuplicates,
+  applyLibraryFilter,
+  enrich,
+  exportSelection,
+  openLightbox,
+  openMemories,
+  openTopScene,
+  reloadUserTags,
+  scanLibrary,
+  search,
+  setLibraryUtilityView,
+  setLibraryViewMode,
+  setSort,
+  setTagDraft,
+  startCleanup,
+  toggleProtection,
+  updateItem,
+} from "./shell-actions";
+import { useShellStore } from "./shell-store";
+import { useDashboardStats } from "./use-dashboard-stats";
+
+function useBusy(): boolean {
+  return useAppStore((s) => s.scan !== null || s.enrichment !== null);
+}
+
+const setTab = (tab: TabId) => useAppStore.getState().setTab(tab);
+
+export function useHomeProps(): HomeScreenProps {
+  const settings = useAppStore((s) => s.settings);
+  return {
+    stats: useDashboardStats(),
+    homeStats: useShellStore((s) => s.homeStats),
+    items: useAppStore((s) => s.items),
+    libraryRoots: useAppStore((s) => s.roots),
+    scanOrEnrichBusy: useBusy(),
+    localPhotoScanning: settings?.localPhotoScanning ?? true,
+    faceGroupingEnabled: settings?.faceGroupingEnabled ?? true,
+    sceneAnalysisEnabled: settings?.sceneAnalysisEnabled ?? true,
+    onImportFolder: () => void addFolder(),
+    onEnrich: (mode) => void enrich(mode),
+    onStartCleanup: startCleanup,
+    onBrowseLibrary: () => setTab("library"),
+    onOpenPeople: () => setTab("people"),
+    onOpenMemories: openMemories,
+    onOpenTime: () => setTab("time"),
+    onTopScene: (label) => void openTopScene(label),
+  };
+}
+
+const kLibraryActions: LibraryActions = {
+  search: () => void search(),
+  addFolder: () => void addFolder(),
+  scanLibrary: () => void scanLibrary(),
+  enrich: (mode) => void enrich(mode),
+  applyFilter: (filter, active) => void applyLibraryFilter(filter, active),
+  setUtilityView: (view) => void setLibraryUtilityView(view),
+  setSort: (sortBy, ascending) => void setSort(sortBy, ascending),
+  setViewMode: (mode) => void setLibraryViewMode(mode),
+  loadDuplicates: () => void analyzeDuplicates(),
+  openCleanup: () => setTab("cleanup"),
+  exportSelection,
+  openLightbox,
+  toggleProtection: (id, value) => void toggleProtection(id, value),
+  setTagDraft,
+  reload: reloadMediaList,
+  updateItem,
+  reloadUserTags,
+};
+
+export function useLibraryProps(): LibraryScreenProps {
+  const settings = useAppStore((s) => s.settings);
+  return {
+    stats: useDashboardStats(),
+    mediaTotal: useShellStore((s) => s.mediaTotal),
+    filtersActive: useShellStore((s) => s.libraryFiltersActive),
+    people: useShellStore((s) => s.people),
+    smartLabelSlugs: useShellStore((s) => s.smartLabelSlugs),
+    userTags: useShellStore((s) => s.userTags),
+    tagDraft: useShellStore((s) => s.tagDraft),
+    roots: useAppStore((s) => s.roots),
+    duplicates: useAppStore((s) => s.duplicates),
+    duplicatesLoading: useShellStore((s) => s.loading),
+    scanOrEnrichBusy: useBusy(),
+    separateUtilityCaptures: settings?.separateUtilityCaptures ?? true,
+    advancedTools: settings?.advancedTools ?? false,
+    actions: kLibraryActions,
+  };
+}

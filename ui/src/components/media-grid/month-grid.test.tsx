@@ -1,0 +1,82 @@
+import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { makeItem } from "@/testing/data";
+import { freshState } from "@/testing/fresh-state";
+import { MonthGrid, type MonthGridProps } from "./month-grid";
+
+beforeEach(() => {
+  freshState();
+});
+
+const items = [
+  makeItem(1, { capturedAt: "2023-01-02", fileName: "old.jpg" }),
+  ...[2, 3, 4, 5, 6, 7].map((id) => makeItem(id, { capturedAt: "2024-05-0" + (id % 9), fileName: `may${id}.jpg` })),
+];
+
+function showGrid(overrides: Partial<MonthGridProps> = {}) {
+  const props: MonthGridProps = {
+    items,
+    currentId: null,
+    onCurrentChange: vi.fn(),
+    onOpen: vi.fn(),
+    onProtectedToggle: vi.fn(),
+    ...overrides,
+  };
+  render(<MonthGrid {...props} />);
+  return props;
+}
+
+describe("the month grid", () => {
+  it("draws only the newest month's heading and first row without a scrolling ancestor", () => {
+    showGrid();
+    expect(screen.getAllByRole("heading").map((h) => h.textContent)).toEqual(["May 2024"]);
+    expect(screen.getAllByRole("button", { pressed: false, name: /^may/ }).map((b) => b.getAttribute("aria-label"))).toEqual([
+      "may2.jpg",
+      "may3.jpg",
+      "may4.jpg",
+      "may5.jpg",
+      "may6.jpg",
+    ]);
+  });
+
+  it("makes a click current and a double click open, and marks the current item", async () => {
+    const props = showGrid({ currentId: 3 });
+    expect(screen.getByRole("button", { name: "may3.jpg" }).getAttribute("aria-pressed")).toBe("true");
+    await userEvent.click(screen.getByRole("button", { name: "may2.jpg" }));
+    expect(props.onCurrentChange).toHaveBeenCalledWith(items[1]);
+    expect(props.onOpen).not.toHaveBeenCalled();
+    await userEvent.dblClick(screen.getByRole("button", { name: "may4.jpg" }));
+    expect(props.onOpen).toHaveBeenCalledWith(items[3]);
+  });
+
+  it("toggles the selection in selection mode and checks the selected items", async () => {
+    const props = showGrid({ selectionMode: true, selectedIds: [4], onToggleSelected: vi.fn() });
+    expect(screen.getByRole("button", { name: "may4.jpg" }).getAttribute("aria-pressed")).toBe("true");
+    await userEvent.click(screen.getByRole("button", { name: "may5.jpg" }));
+    expect(props.onToggleSelected).toHaveBeenCalledWith(5);
+    expect(props.onCurrentChange).toHaveBeenCalledWith(items[4]);
+  });
+
+  it("opens on a single click where the host asks for it", async () => {
+    const props = showGrid({ openOnClick: true });
+    await userEvent.click(screen.getByRole("button", { name: "may2.jpg" }));
+    expect(props.onOpen).toHaveBeenCalledWith(items[1]);
+  });
+
+  it("toggles favourites with the opposite value", async () => {
+    const props = showGrid({ items: [makeItem(9, { isProtected: true }), makeItem(8)] });
+    await userEvent.click(screen.getByRole("button", { name: "Unfavorite" }));
+    await userEvent.click(screen.getByRole("button", { name: "Mark as favorite" }));
+    expect(vi.mocked(props.onProtectedToggle!).mock.calls).toEqual([
+      [9, false],
+      [8, true],
+    ]);
+  });
+
+  it("numbers tiles and marks the best one in a stack", () => {
+    showGrid({ items: items.slice(1, 4), showPositions: true, bestId: 3 });
+    expect(screen.getAllByText(/^#\d$/).map((n) => n.textContent)).toEqual(["#1", "#2", "#3"]);
+    expect(screen.getByText("best")).toBeTruthy();
+  });
+});

@@ -1,0 +1,173 @@
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { gridRows, groupByMonth, monthHeading, type GridRow } from "@/lib/month-groups";
+import type { MediaItem } from "@/types/records";
+import { MediaTile } from "./media-tile";
+import { offsetWithin, scrollParentOf } from "./scroll-parent";
+
+export interface MonthGridProps {
+  items: MediaItem[];
+  // The current item (checked outside selection mode).
+  currentId: number | null;
+  onCurrentChange: (item: MediaItem) => void;
+  onOpen: (item: MediaItem) => void;
+  // Open the viewer on a single click (outside selection mode).
+  openOnClick?: boolean;
+  selectionMode?: boolean;
+  selectedIds?: number[];
+  onToggleSelected?: (id: number) => void;
+  onProtectedToggle?: (id: number, value: boolean) => void;
+  bestId?: number | null;
+  showPositions?: boolean;
+}
+
+const kColumns = 5;
+const kGap = 12;
+const kHeadingHeight = 72;
+const kPositionLine = 28;
+const kOverscanRows = 2;
+
+function cellRowHeight(width: number, showPositions: boolean): number {
+  const cell = Math.max(1, Math.round((width - kGap * (kColumns - 1)) / kColumns));
+  return cell + (showPositions ? kPositionLine : 0);
+}
+
+// Media grouped by capture month in rows of five. Only the rows near the visible part
+// of the nearest scrolling ancestor are in the page, so a list of any length costs
+// the same to show and to scroll. Without a scrolling ancestor only the first group's
+// heading and first row are drawn.
+export function MonthGrid(props: MonthGridProps) {
+  const { items, showPositions = false } = props;
+  const rootRef = useRef<HTMLDivElement>(null);
+  const [scrollParent, setScrollParent] = useState<HTMLElement | null>(null);
+  const [width, setWidth] = useState(0);
+  const [margin, setMargin] = useState(0);
+
+  const rows = useMemo(() => gridRows(groupByMonth(items), kColumns), [items]);
+  const rowHeight = cellRowHeight(width, showPositions);
+
+  // The scrolling ancestor is looked up once, when the grid is first shown.
+  useLayoutEffect(() => {
+    setScrollParent(scrollParentOf(rootRef.current));
+  }, []);
+
+  // Width (and so row height) and the grid's place inside the scrolling content
+  // follow resizes; content above the grid can change height, so scrolling checks
+  // the place too.
+  useLayoutEffect(() => {
+    const root = rootRef.current;
+    if (!root || !scrollParent) return;
+    const update = () => {
+      setWidth(root.clientWidth);
+      setMargin(Math.round(offsetWithin(root, scrollParent)));
+    };
+    update();
+    const observer = new ResizeObserver(update);
+    observer.observe(root);
+    observer.observe(scrollParent);
+    let frame = 0;
+    const onScroll = () => {
+      if (frame) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        setMargin(Math.round(offsetWithin(root, scrollParent)));
+      });
+    };
+    scrollParent.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      observer.disconnect();
+      scrollParent.removeEventListener("scroll", onScroll);
+      cancelAnimationFrame(frame);
+    };
+  }, [scrollParent]);
+
+  const estimateSize = useCallback(
+    (index: number) => (rows[index]?.kind === "heading" ? kHeadingHeight : rowHeight + kGap),
+    [rows, rowHeight],
+  );
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollParent,
+    estimateSize,
+    overscan: kOverscanRows,
+    scrollMargin: margin,
+  });
+
+  useLayoutEffect(() => {
+    virtualizer.measure();
+  }, [virtualizer, rowHeight, rows]);
+
+  if (!scrollParent) {
+    const firstRows = rows.slice(0, 2);
+    return (
+      <div ref={rootRef} className="flex flex-col">
+        {firstRows.map((row, index) => (
+          <GridRowView key={index} row={row} {...props} />
+        ))}
+      </div>
+    );
+  }
+
+  return (
+    <div ref={rootRef} className="relative w-full shrink-0" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((virtualRow) => (
+        <div
+          key={virtualRow.key}
+          className="absolute inset-x-0 top-0"
+          style={{ transform: `translateY(${virtualRow.start - margin}px)`, height: virtualRow.size }}
+        >
+          <GridRowView row={rows[virtualRow.index]} {...props} />
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function GridRowView({ row, ...props }: MonthGridProps & { row: GridRow }) {
+  const {
+    currentId,
+    onCurrentChange,
+    onOpen,
+    openOnClick = false,
+    selectionMode = false,
+    selectedIds = [],
+    onToggleSelected,
+    onProtectedToggle,
+    bestId = null,
+    showPositions = false,
+  } = props;
+  const onClick = useCallback(
+    (item: MediaItem) => {
+      if (selectionMode) {
+        onToggleSelected?.(item.id);
+        onCurrentChange(item);
+        return;
+      }
+      onCurrentChange(item);
+      if (openOnClick) onOpen(item);
+    },
+    [selectionMode, onToggleSelected, onCurrentChange, openOnClick, onOpen],
+  );
+
+  if (row.kind === "heading") {
+    return (
+      <h3 className="flex h-[72px] items-end pb-3 font-serif text-xl text-sorvi-ink">{monthHeading(row.key)}</h3>
+    );
+  }
+  return (
+    <div className="grid grid-cols-5 gap-3">
+      {row.items.map((item, offset) => (
+        <MediaTile
+          key={item.id}
+          item={item}
+          position={showPositions ? row.firstIndex + offset + 1 : null}
+          checked={selectionMode ? selectedIds.includes(item.id) : item.id === currentId}
+          isBest={bestId !== null && item.id === bestId}
+          onClick={onClick}
+          onDoubleClick={onOpen}
+          onProtectedToggle={onProtectedToggle}
+        />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,34 @@
+import type { ReactNode } from "react";
+import { cn } from "@/lib/cn";
+
+interface StatCardProps {
+  label: string;
+  value: ReactNode;
+  detail?: string;
+  onClick?: () => void;
+  className?: string;
+}
+
+// A figure with its label and a short line under it; clickable when it leads somewhere.
+export function StatCard({ label, value, detail, onClick, className }: StatCardProps) {
+  const body = (
+    <>
+      <span className="text-xs font-medium uppercase tracking-wide text-sorvi-muted">{label}</span>
+      <span className="font-serif text-3xl text-sorvi-ink">{value}</span>
+      {detail ? <span className="text-xs text-[#5f6875]">{detail}</span> : null}
+    </>
+  );
+  const classes = cn("sorvi-glass flex flex-col items-start gap-1 rounded-3xl p-4 text-start", className);
+  if (onClick) {
+    return (
+      <button type="button" onClick={onClick} className={cn(classes, "transition-transform hover:-translate-y-0.5")}>
+        {body}
+      </button>
+    );
+  }
+  return (
+    <div role="group" aria-label={label} className={classes}>
+      {body}
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+import { describe, expect, it } from "vitest";
+import { makeHomeStats, makeItem } from "@/testing/data";
+import type { HomeStats } from "@/types/records";
+import { healthGradeKey, healthRows, inboxItems, orbitCountText, recoverText, topPlacesCount } from "./home-figures";
+
+const stats = (overrides: Partial<HomeStats> = {}) => makeHomeStats({ mediaCount: 10, photoCount: 8, videoCount: 2, libraryHealthScore: 80, ...overrides });
+
+describe("count texts", () => {
+  it.each([
+    [0, "0"],
+    [999, "999"],
+    [1000, "1k"],
+    [1050, "1.1k"],
+    [12345, "12.3k"],
+    [100000, "100k"],
+  ])("the orbit writes %d as %s", (count, want) => {
+    expect(orbitCountText(count, "en-US")).toBe(want);
+  });
+
+  it.each([
+    [0, "0 MB"],
+    [0.4, "410 MB"],
+    [1, "1.0 GB"],
+    [2.25, "2.3 GB"],
+  ])("storage to recover of %d GB reads %s", (gb, want) => {
+    expect(recoverText(gb)).toBe(want);
+  });
+});
+
+describe("library health", () => {
+  it.each([
+    [100, "home.healthGreat"],
+    [75, "home.healthGreat"],
+    [74, "home.healthGood"],
+    [50, "home.healthGood"],
+    [49, "home.healthReview"],
+    [null, "home.healthReview"],
+  ])("score %j grades %s", (score, want) => {
+    expect(healthGradeKey(score)).toBe(want);
+  });
+
+  it("shows dashes and flags nothing without statistics", () => {
+    expect(healthRows(null, 0)).toEqual([
+      { label: "home.healthDupes", value: "home.healthDupesReady", needsReview: false },
+      { label: "home.healthBlur", value: null, needsReview: false },
+      { label: "home.healthMissingDates", value: null, needsReview: false },
+      { label: "home.healthUnnamedFaces", value: null, needsReview: false },
+    ]);
+  });
+
+  it("flags each row past its threshold", () => {
+    const rows = healthRows(stats({ blurryPhotoCount: 11, missingDateCount: 51, unnamedFacesCount: 21 }), 3);
+    expect(rows.map((r) => [r.value, r.needsReview])).toEqual([
+      [3, true],
+      [11, true],
+      [51, true],
+      [21, true],
+    ]);
+    const calm = healthRows(stats({ blurryPhotoCount: 10, missingDateCount: 50, unnamedFacesCount: 20 }), 0);
+    expect(calm.map((r) => r.needsReview)).toEqual([false, false, false, false]);
+  });
+});
+
+describe("inbox and orbit", () => {
+  const labelled = (id: number) => makeItem(id, { sceneTags: '[{"label":"beach","score":0.9}]' });
+
+  it("prefers items without scene labels", () => {
+    const items = [labelled(1), makeItem(2, { sceneTags: "[]" }), labelled(3), makeItem(4, { sceneTags: null })];
+    expect(inboxItems(items).map((i) => i.id)).toEqual([2, 4]);
+  });
+
+  it("falls back to the first five items", () => {
+    const items = [1, 2, 3, 4, 5, 6].map(labelled);
+    expect(inboxItems(items).map((i) => i.id)).toEqual([1, 2, 3, 4, 5]);
+    expect(inboxItems([])).toEqual([]);
+  });
+
+  it("sums the three most frequent places", () => {
+    expect(topPlacesCount(null)).toBeNull();
+    expect(topPlacesCount(stats())).toBeNull();
+    const places: [string, number][] = [["Paris", 5], ["Oslo", 3], ["Rome", 2], ["Lima", 9]];
+    expect(topPlacesCount(stats({ topPlaces: places }))).toBe(10);
+  });
+});

@@ -1,0 +1,69 @@
+// The figures of the home screen, as texts and flags.
+
+import { sceneLabelNames } from "@/lib/scene-labels";
+import type { HomeStats, MediaItem } from "@/types/records";
+
+// The orbit's centre: "999", "1k", "12.3k" (thousands to one decimal from 1000 on).
+export function orbitCountText(count: number, locale?: string): string {
+  if (count < 1000) return count.toLocaleString(locale);
+  const tenths = Math.round(count / 100);
+  const text = (tenths / 10).toFixed(1).replace(/\.0$/, "");
+  return `${text}k`;
+}
+
+// Storage to recover: "2.3 GB" from one gigabyte on, else whole megabytes ("410 MB").
+export function recoverText(gb: number): string {
+  if (gb >= 1) return `${gb.toFixed(1)} GB`;
+  return `${(gb * 1024).toFixed(0)} MB`;
+}
+
+export function healthGradeKey(score: number | null | undefined): string {
+  const value = score ?? 0;
+  if (value >= 75) return "home.healthGreat";
+  if (value >= 50) return "home.healthGood";
+  return "home.healthReview";
+}
+
+export interface HealthRow {
+  label: string;
+  // A count, a text key ("home.healthDupesReady"), or null for a dash.
+  value: number | string | null;
+  needsReview: boolean;
+}
+
+export function healthRows(stats: HomeStats | null, duplicatesCount: number): HealthRow[] {
+  const blurry = stats?.blurryPhotoCount ?? 0;
+  return [
+    {
+      label: "home.healthDupes",
+      value: duplicatesCount > 0 ? duplicatesCount : "home.healthDupesReady",
+      needsReview: duplicatesCount > 0,
+    },
+    { label: "home.healthBlur", value: blurry > 0 ? blurry : null, needsReview: blurry > 10 },
+    {
+      label: "home.healthMissingDates",
+      value: stats ? stats.missingDateCount : null,
+      needsReview: (stats?.missingDateCount ?? 0) > 50,
+    },
+    {
+      label: "home.healthUnnamedFaces",
+      value: stats ? stats.unnamedFacesCount : null,
+      needsReview: (stats?.unnamedFacesCount ?? 0) > 20,
+    },
+  ];
+}
+
+const kInboxSize = 5;
+
+// The inbox: items no scene label describes yet, else simply the first items.
+export function inboxItems(items: MediaItem[]): MediaItem[] {
+  const unlabelled = items.filter((item) => sceneLabelNames(item.sceneTags).length === 0);
+  return (unlabelled.length > 0 ? unlabelled : items).slice(0, kInboxSize);
+}
+
+// Media in the three most frequent places, or null when no place is known.
+export function topPlacesCount(stats: HomeStats | null): number | null {
+  const places = stats?.topPlaces ?? [];
+  if (places.length === 0) return null;
+  return places.slice(0, 3).reduce((sum, [, count]) => sum + count, 0);
+}

@@ -1,0 +1,59 @@
+import { FolderPlus, ScanLine, Search } from "lucide-react";
+import { useT } from "@/lib/i18n/i18n";
+import { useAppStore } from "@/store/app-store";
+
+interface LibraryHeaderProps {
+  selectionMode: boolean;
+  scanOrEnrichBusy: boolean;
+  onSearch: () => void;
+  onAddFolder: () => void;
+  onScanLibrary: () => void;
+  onToggleSelection: () => void;
+}
+
+export function LibraryHeader(props: LibraryHeaderProps) {
+  const t = useT();
+  const searchQuery = useAppStore((s) => s.searchQuery);
+  const setSearchQuery = useAppStore((s) => s.setSearchQuery);
+  const outline = "inline-flex items-center gap-2 rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold disabled:opacity-50";
+  return (
+    <header className="flex flex-col gap-4">
+      <div>
+        <h1 className="font-serif text-3xl text-sorvi-ink">{t("libraryScreen.title")}</h1>
+        <p className="mt-1 text-sm text-sorvi-muted">{t("libraryScreen.subtitle")}</p>
+      </div>
+      <div className="flex flex-wrap items-center gap-3">
+        <label className="sorvi-glass flex min-w-64 flex-1 items-center gap-2 rounded-2xl px-4 py-2.5">
+          <Search className="size-4 text-sorvi-muted" aria-hidden />
+          <input
+            type="search"
+            value={searchQuery}
+            placeholder={t("libraryScreen.searchPlaceholder")}
+            aria-label={t("libraryScreen.searchPlaceholder")}
+            onChange={(event) => setSearchQuery(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter") props.onSearch();
+            }}
+            className="w-full bg-transparent text-sm outline-none placeholder:text-sorvi-muted"
+          />
+        </label>
+        <button type="button" onClick={props.onAddFolder} className={outline}>
+          <FolderPlus className="size-4" aria-hidden />
+          {t("libraryScreen.addFolder")}
+        </button>
+        <button type="button" onClick={props.onScanLibrary} disabled={props.scanOrEnrichBusy} className={outline}>
+          <ScanLine className="size-4" aria-hidden />
+          {t("libraryScreen.scanLibrary")}
+        </button>
+        <button
+          type="button"
+          aria-pressed={props.selectionMode}
+          onClick={props.onToggleSelection}
+          className={props.selectionMode ? "sorvi-cta rounded-full px-4 py-2 text-sm font-semibold" : outline}
+        >
+          {props.selectionMode ? t("exportScreen.doneSelecting") : t("exportScreen.selectForExport")}
+        </button>
+      </div>
+    </header>
+  );
+}

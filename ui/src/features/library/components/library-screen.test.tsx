@@ -1,0 +1,248 @@
+import { render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { DashboardStats } from "@/lib/dashboard-stats";
+import { useAppStore } from "@/store/app-store";
+import { makeItem } from "@/testing/data";
+import type { FakeHost } from "@/testing/fake-host";
+import { freshState } from "@/testing/fresh-state";
+import type { MediaFilter } from "@/types/records";
+import { LibraryScreen, type LibraryActions, type LibraryScreenProps } from "./library-screen";
+
+let host: FakeHost;
+
+const kStats: DashboardStats = {
+  mediaCount: 3,
+  duplicatesCount: 0,
+  peopleCount: 2,
+  momentsCount: 4,
+  storageToRecoverGb: 0,
+  storageUsedLabel: "—",
+  storageFreeLabel: "—",
+  storagePercent: 0,
+};
+
+function fakeActions(): LibraryActions {
+  return {
+    search: vi.fn(),
+    addFolder: vi.fn(),
+    scanLibrary: vi.fn(),
+    enrich: vi.fn(),
+    applyFilter: vi.fn((filter: MediaFilter) => useAppStore.getState().setLibraryFilter(filter)),
+    setUtilityView: vi.fn(),
+    setSort: vi.fn(),
+    setViewMode: vi.fn((mode) => useAppStore.getState().setLibraryViewMode(mode)),
+    loadDuplicates: vi.fn(),
+    openCleanup: vi.fn(),
+    exportSelection: vi.fn(),
+    openLightbox: vi.fn(),
+    toggleProtection: vi.fn(),
+    setTagDraft: vi.fn(),
+    reload: vi.fn(async () => undefined),
+    updateItem: vi.fn(async () => undefined),
+    reloadUserTags: vi.fn(async () => undefined),
+  };
+}
+
+function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
+  const props: LibraryScreenProps = {
+    stats: kStats,
+    mediaTotal: 3,
+    filtersActive: false,
+    people: [],
+    smartLabelSlugs: ["wedding", "beach"],
+    userTags: [],
+    tagDraft: "",
+    roots: ["/lib"],
+    duplicates: [],
+    duplicatesLoading: false,
+    scanOrEnrichBusy: false,
+    separateUtilityCaptures: true,
+    advancedTools: false,
+    actions: fakeActions(),
+    ...overrides,
+  };
+  render(<LibraryScreen {...props} />);
+  return props;
+}
+
+const items = [
+  makeItem(1, { filePath: "/lib/2024/a.jpg", fileName: "a.jpg", capturedAt: "2024-05-01" }),
+  makeItem(2, { filePath: "/lib/2023/b.jpg", fileName: "b.jpg", capturedAt: "2023-02-01", mediaType: "video" }),
+  makeItem(3, { filePath: "/lib/2024/c.jpg", fileName: "c.jpg", capturedAt: "2024-05-03" }),
+];
+
+beforeEach(() => {
+  host = freshState();
+  host.answer({ face_list_for_media: [], list_sorvi_user_tag_suggestions_cmd: [], list_place_country_suggestions_cmd: [], list_place_city_suggestions_cmd: [] });
+  useAppStore.getState().setItems(items);
+  useAppStore.getState().setTab("library");
+});
+
+describe("the library's filters", () => {
+  it("applies a quick chip's whole filter, marked active", async () => {
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Photos" }));
+    expect(props.actions.applyFilter).toHaveBeenLastCalledWith({ mediaType: "photo" }, true);
+  });
+
+  it.each([
+    ["the active chip resets", { mediaType: "photo" }, "Photos", [{}, false]],
+    ["another chip replaces", { isProtected: true }, "Photos", [{ mediaType: "photo" }, true]],
+    ["moments use the first label", {}, "Moments", [{ smartLabel: "wedding" }, true]],
+  ])("%s", async (_name, filter, chip, want) => {
+    useAppStore.getState().setLibraryFilter(filter);
+    const props = showLibrary({ filtersActive: true });
+    await userEvent.click(screen.getByRole("button", { name: chip }));
+    expect(props.actions.applyFilter).toHaveBeenLastCalledWith(...want);
+  });
+
+  it("sends the duplicates chip to the clean-up screen with the analysis", async () => {
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Duplicates" }));
+    expect(props.actions.loadDuplicates).toHaveBeenCalled();
+    expect(props.actions.openCleanup).toHaveBeenCalled();
+  });
+
+  it("edits a pending copy in the smart filters and applies it", async () => {
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "More filters" }));
+    const panel = screen.getByRole("region", { name: "Smart filters" });
+    await userEvent.selectOptions(within(panel).getByLabelText("Type"), "video");
+    await userEvent.type(within(panel).getByRole("combobox", { name: "City / town (from photo location)" }), "New York");
+    expect(props.actions.applyFilter).not.toHaveBeenCalled();
+    await userEvent.click(within(panel).getByRole("button", { name: "Apply" }));
+    expect(props.actions.applyFilter).toHaveBeenCalledWith({ mediaType: "video", placeCity: "New York" }, true);
+    expect(screen.queryByRole("region", { name: "Smart filters" })).toBeNull();
+  });
+
+  it("offers country suggestions and scopes city suggestions to the chosen country", async () => {
+    host.answer({ list_place_country_suggestions_cmd: ["France", "Finland"] });
+    showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "More filters" }));
+    const country = screen.getByRole("combobox", { name: "Country (from photo location)" });
+    await userEvent.click(country);
+    await userEvent.type(country, "F");
+    await waitFor(() => expect(host.callsOf("list_place_country_suggestions_cmd").at(-1)).toEqual({ prefix: "F", limit: 40 }));
+    await userEvent.click(await screen.findByRole("option", { name: "Finland" }));
+    expect((country as HTMLInputElement).value).toBe("Finland");
+    await waitFor(() =>
+      expect(host.callsOf("list_place_city_suggestions_cmd").at(-1)).toEqual({ prefix: "", country: "Finland", limit: 40 }),
+    );
+  });
+
+  it("sorts by the option chosen", async () => {
+    const props = showLibrary();
+    await userEvent.selectOptions(screen.getByRole("combobox", { name: "Sort" }), "Oldest first");
+    expect(props.actions.setSort).toHaveBeenCalledWith("captured_at", true);
+  });
+
+  it("summarises an applied filter with a way to reset it", async () => {
+    useAppStore.getState().setLibraryFilter({ mediaType: "video" });
+    const props = showLibrary({ filtersActive: true });
+    const bar = screen.getByRole("status");
+    expect(within(bar).getByRole("button", { name: "Videos only · Hiding screenshots, scans & reference" })).toBeTruthy();
+    await userEvent.click(within(bar).getByRole("button", { name: "Reset filters" }));
+    expect(props.actions.applyFilter).toHaveBeenCalledWith({}, false);
+  });
+});
+
+describe("selection", () => {
+  it("does not open the export screen when nothing was selected", async () => {
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Select for export" }));
+    await userEvent.click(screen.getByRole("button", { name: "Done" }));
+    expect(props.actions.exportSelection).not.toHaveBeenCalled();
+  });
+
+  it("tags the selection in order and stops at the first failure", async () => {
+    host.on("add_sorvi_user_tag_cmd", (args) => {
+      if (args.mediaId === 3) throw "Media not found";
+      return 1;
+    });
+    useAppStore.getState().toggleLibrarySelectedId(1);
+    useAppStore.getState().toggleLibrarySelectedId(3);
+    useAppStore.getState().toggleLibrarySelectedId(2);
+    showLibrary();
+    await userEvent.type(screen.getByRole("textbox", { name: "Tag selected…" }), " trip ");
+    await userEvent.click(screen.getByRole("button", { name: "Apply tag" }));
+    await waitFor(() => expect(host.messages).toEqual(["Media not found"]));
+    expect(host.callsOf("add_sorvi_user_tag_cmd")).toEqual([
+      { mediaId: 1, tagValue: "trip" },
+      { mediaId: 3, tagValue: "trip" },
+    ]);
+  });
+
+  it("sets the kind of every selected item and then clears the selection", async () => {
+    host.on("set_media_capture_kind_cmd", (args) => makeItem(Number(args.mediaId), { captureKind: String(args.kind) }));
+    useAppStore.getState().toggleLibrarySelectedId(2);
+    useAppStore.getState().toggleLibrarySelectedId(1);
+    const props = showLibrary();
+    await userEvent.selectOptions(screen.getByLabelText("Capture kind for the selected items"), "document");
+    await userEvent.click(screen.getByRole("button", { name: "Set kind" }));
+    await waitFor(() => expect(useAppStore.getState().librarySelectedIds).toEqual([]));
+    expect(host.callsOf("set_media_capture_kind_cmd").map((a) => a.mediaId)).toEqual([2, 1]);
+    expect(props.actions.updateItem).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("views", () => {
+  it("shows the library total and groups folders by their first level", async () => {
+    const props = showLibrary({ mediaTotal: 5000 });
+    expect(screen.getByText("5,000 items")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Folders" }));
+    expect(props.actions.setViewMode).toHaveBeenCalledWith("folders");
+    const tiles = screen.getAllByRole("button", { name: /^lib \// });
+    expect(tiles.map((t) => t.getAttribute("aria-label"))).toEqual(["lib / 2023", "lib / 2024"]);
+    await userEvent.click(tiles[1]);
+    expect(screen.getByRole("heading", { name: "lib / 2024" })).toBeTruthy();
+  });
+
+  it("asks for the duplicate groups once when stacks show without them", async () => {
+    useAppStore.getState().setLibraryViewMode("stacks");
+    const props = showLibrary();
+    expect(screen.getByText("No stacks yet — Sorvi is loading duplicate groups…")).toBeTruthy();
+    expect(props.actions.loadDuplicates).toHaveBeenCalledTimes(1);
+  });
+
+  it("numbers a stack's items and names its suggested best", () => {
+    useAppStore.getState().setLibraryViewMode("stacks");
+    showLibrary({ duplicates: [{ id: "g1", items: [items[0], items[2]], bestId: 3, reason: "near_duplicate" }] });
+    expect(screen.getByText("near duplicate")).toBeTruthy();
+    expect(screen.getByText("Suggested best #2")).toBeTruthy();
+  });
+
+  it("shows the empty panel without items", () => {
+    useAppStore.getState().setItems([]);
+    showLibrary();
+    expect(screen.getByText(/Add a folder, run a scan/)).toBeTruthy();
+  });
+});
+
+describe("the details panel", () => {
+  it("describes the selected item", async () => {
+    host.answer({
+      face_list_for_media: [
+        { id: 1, mediaItemId: 1, bbox: [], personId: 4, personName: "Ann", matchConfidence: null, facePreviewPath: null },
+        { id: 2, mediaItemId: 1, bbox: [], personId: null, personName: null, matchConfidence: null, facePreviewPath: null },
+      ],
+    });
+    useAppStore.getState().setSelected(makeItem(1, { capturedAt: "2023-07-14T23:59:00", blurScore: 4.99, gpsLat: 60.1699, gpsLon: 24.9384 }));
+    showLibrary({ advancedTools: true });
+    const panel = screen.getByRole("complementary", { name: "img_1.jpg" });
+    expect(within(panel).getByText(/July 14, 2023|14 July 2023/)).toBeTruthy();
+    expect(within(panel).getByText("OK")).toBeTruthy();
+    expect(within(panel).getByText("60.16990, 24.93840")).toBeTruthy();
+    expect(await within(panel).findByText("Ann + 1 unidentified person")).toBeTruthy();
+  });
+
+  it("adds the drafted tag to the selected item", async () => {
+    host.answer({ add_sorvi_user_tag_cmd: 5 });
+    useAppStore.getState().setSelected(items[0]);
+    const props = showLibrary({ tagDraft: " beach " });
+    await userEvent.type(screen.getByRole("textbox", { name: "Add tag…" }), "{Enter}");
+    await waitFor(() => expect(props.actions.setTagDraft).toHaveBeenCalledWith(""));
+    expect(host.callsOf("add_sorvi_user_tag_cmd")).toEqual([{ mediaId: 1, tagValue: "beach" }]);
+    expect(props.actions.reloadUserTags).toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,153 @@
+import { ArrowLeft, ImageIcon } from "lucide-react";
+import { useMemo } from "react";
+import { MonthGrid, type MonthGridProps } from "@/components/media-grid/month-grid";
+import { groupByFolder, type FolderGroup } from "@/lib/folder-groups";
+import { keyExists, useT } from "@/lib/i18n/i18n";
+import { thumbnailUrl } from "@/lib/media-sources";
+import type { DuplicateGroup, MediaItem } from "@/types/records";
+
+// What every view's grid shares: the current item, selection and favourites.
+export type GridHandlers = Omit<MonthGridProps, "items" | "onOpen" | "bestId" | "showPositions">;
+
+export function EmptyLibrary({ busy, onAddFolder, onScanLibrary }: { busy: boolean; onAddFolder: () => void; onScanLibrary: () => void }) {
+  const t = useT();
+  return (
+    <section className="sorvi-panel flex flex-col items-start gap-3 p-8" aria-label={t("library.curatedTitle")}>
+      <h2 className="font-serif text-2xl">{t("library.curatedTitle")}</h2>
+      <p className="max-w-xl text-sm text-sorvi-muted">{t("library.emptyBody")}</p>
+      <div className="flex gap-3">
+        <button type="button" onClick={onAddFolder} className="sorvi-cta rounded-full px-5 py-2 text-sm font-semibold">
+          {t("library.addFolder")}
+        </button>
+        <button type="button" disabled={busy} onClick={onScanLibrary} className="rounded-full border border-sorvi-border bg-white/70 px-5 py-2 text-sm font-semibold disabled:opacity-50">
+          {t("library.scanLibrary")}
+        </button>
+      </div>
+    </section>
+  );
+}
+
+function FolderTile({ group, onOpen }: { group: FolderGroup; onOpen: () => void }) {
+  const t = useT();
+  const count = group.items.length.toLocaleString();
+  return (
+    <button type="button" onClick={onOpen} aria-label={group.label} className="sorvi-glass flex flex-col gap-2 rounded-3xl p-3 text-start transition-transform hover:-translate-y-0.5">
+      <span className="relative grid aspect-square grid-cols-2 grid-rows-2 gap-1 overflow-hidden rounded-2xl">
+        {[0, 1, 2, 3].map((i) => {
+          const item = group.items[i];
+          const src = item ? thumbnailUrl(item) : null;
+          return (
+            <span key={i} className="grid place-items-center bg-sorvi-elevated">
+              {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : item ? <ImageIcon className="size-5 text-sorvi-muted" aria-hidden /> : null}
+            </span>
+          );
+        })}
+        <span className="absolute end-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-xs font-semibold">{count}</span>
+      </span>
+      <span className="truncate text-sm font-semibold">{group.label}</span>
+      <span className="text-xs text-sorvi-muted">{t("libraryScreen.itemsCount", { count })}</span>
+    </button>
+  );
+}
+
+interface FoldersViewProps {
+  items: MediaItem[];
+  roots: string[];
+  openFolder: string | null;
+  onOpenFolder: (label: string | null) => void;
+  onOpenItem: (item: MediaItem) => void;
+  grid: GridHandlers;
+}
+
+export function FoldersView({ items, roots, openFolder, onOpenFolder, onOpenItem, grid }: FoldersViewProps) {
+  const t = useT();
+  const groups = useMemo(() => groupByFolder(items, roots), [items, roots]);
+  const open = openFolder === null ? null : groups.find((g) => g.label === openFolder) ?? null;
+  if (open) {
+    return (
+      <section className="flex flex-col gap-3" aria-label={open.label}>
+        <div className="flex items-center gap-3">
+          <button type="button" onClick={() => onOpenFolder(null)} aria-label={t("libraryScreen.breadcrumbFolders")} className="rounded-full border border-sorvi-border bg-white/70 p-2">
+            <ArrowLeft className="size-4 rtl:rotate-180" aria-hidden />
+          </button>
+          <nav className="text-xs text-sorvi-muted" aria-label="breadcrumb">
+            {t("libraryScreen.breadcrumbLibrary")} / {t("libraryScreen.breadcrumbFolders")}
+          </nav>
+        </div>
+        <h2 className="font-serif text-2xl">{open.label}</h2>
+        <MonthGrid {...grid} items={open.items} onOpen={onOpenItem} />
+      </section>
+    );
+  }
+  return (
+    <div className="grid grid-cols-2 gap-4 md:grid-cols-3 xl:grid-cols-4">
+      {groups.map((group) => (
+        <FolderTile key={group.label} group={group} onOpen={() => onOpenFolder(group.label)} />
+      ))}
+    </div>
+  );
+}
+
+function reasonText(reason: string, t: (key: string) => string): string {
+  const key = `cleanup.groupReason.${reason}`;
+  return keyExists(key) ? t(key) : reason.replace(/_/g, " ");
+}
+
+interface StacksViewProps {
+  groups: DuplicateGroup[];
+  onOpenInGroup: (group: DuplicateGroup, item: MediaItem) => void;
+  grid: GridHandlers;
+}
+
+export function StacksView({ groups, onOpenInGroup, grid }: StacksViewProps) {
+  const t = useT();
+  const stacks = groups.filter((g) => g.items.length > 1);
+  if (stacks.length === 0) return <p className="text-sm text-sorvi-muted">{t("libraryScreen.stacksEmptyLoading")}</p>;
+  return (
+    <section className="flex flex-col gap-3" aria-label={t("libraryScreen.stacksHeading")}>
+      <div>
+        <h2 className="font-serif text-2xl">{t("libraryScreen.stacksHeading")}</h2>
+        <p className="text-sm text-sorvi-muted">{t("libraryScreen.stacksSubtitle")}</p>
+      </div>
+      {stacks.map((group) => {
+        const bestIndex = group.bestId === null ? -1 : group.items.findIndex((i) => i.id === group.bestId);
+        return (
+          <details key={group.id} className="sorvi-glass rounded-2xl p-3">
+            <summary className="flex cursor-pointer flex-wrap items-center gap-3 text-sm">
+              <span className="font-semibold">{reasonText(group.reason, t)}</span>
+              <span className="text-sorvi-muted">{t("libraryScreen.itemsInGroup", { count: group.items.length })}</span>
+              {bestIndex >= 0 ? (
+                <span className="rounded-full bg-[#e4f4ef] px-2 py-0.5 text-xs text-sorvi-secondary">
+                  {t("libraryScreen.stackSuggestedBest", { n: bestIndex + 1 })}
+                </span>
+              ) : null}
+            </summary>
+            <div className="mt-3">
+              <MonthGrid {...grid} items={group.items} bestId={group.bestId} showPositions onOpen={(item) => onOpenInGroup(group, item)} />
+            </div>
+          </details>
+        );
+      })}
+    </section>
+  );
+}
+
+export function FoldersFooter({ roots }: { roots: string[] }) {
+  const t = useT();
+  return (
+    <footer className="flex flex-col gap-1 border-t border-sorvi-border/70 pt-4 text-xs text-sorvi-muted" aria-label={t("libraryFolders.title")}>
+      <span className="font-semibold uppercase tracking-wide">{t("libraryFolders.title")}</span>
+      {roots.length === 0 ? (
+        <span>{t("libraryFolders.none")}</span>
+      ) : (
+        <ul>
+          {roots.map((root) => (
+            <li key={root} className="truncate font-mono">
+              {root}
+            </li>
+          ))}
+        </ul>
+      )}
+    </footer>
+  );
+}

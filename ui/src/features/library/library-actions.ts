@@ -1,0 +1,84 @@
+// The library's own work on items: capture kinds, user tags and scene labels, for the
+// details panel and for batches of selected items. Each runs its commands and then
+// hands the result to the shell through the callbacks it was given.
+
+import { errorText } from "@/lib/error-text";
+import { alertText, core } from "@/platform";
+import type { MediaItem } from "@/types/records";
+
+export interface LibraryShell {
+  reload(): Promise<void>;
+  updateItem(item: MediaItem): Promise<void>;
+  reloadUserTags(): Promise<void>;
+}
+
+const ignore = () => undefined;
+
+// The details panel's calls: their failures are not shown and the list keeps its state.
+export async function changeCaptureKind(shell: LibraryShell, mediaId: number, kind: string): Promise<void> {
+  try {
+    await shell.updateItem(await core.setMediaCaptureKind(mediaId, kind));
+  } catch {
+    // The kind stays as it was.
+  }
+}
+
+export async function addTag(shell: LibraryShell, mediaId: number, value: string): Promise<boolean> {
+  const tag = value.trim();
+  if (tag === "") return false;
+  try {
+    await core.addUserTag(mediaId, tag);
+  } catch {
+    return false;
+  }
+  await shell.reloadUserTags().catch(ignore);
+  await shell.reload().catch(ignore);
+  return true;
+}
+
+export async function removeTag(shell: LibraryShell, rowId: number): Promise<void> {
+  try {
+    await core.removeUserTag(rowId);
+  } catch {
+    return;
+  }
+  await shell.reloadUserTags().catch(ignore);
+  await shell.reload().catch(ignore);
+}
+
+export async function labelScenes(shell: LibraryShell, mediaId: number): Promise<void> {
+  try {
+    await core.runAiHeuristicOne(mediaId);
+  } catch {
+    return;
+  }
+  await shell.reload().catch(ignore);
+}
+
+// Batches run in selection order and stop at the first failure, which is shown; the
+// items done before it stay done.
+export async function tagSelection(shell: LibraryShell, ids: number[], value: string): Promise<boolean> {
+  const tag = value.trim();
+  if (tag === "") return false;
+  try {
+    for (const id of ids) await core.addUserTag(id, tag);
+  } catch (error) {
+    void alertText(errorText(error));
+    return false;
+  } finally {
+    await shell.reload().catch(ignore);
+  }
+  return true;
+}
+
+export async function setSelectionKind(shell: LibraryShell, ids: number[], kind: string): Promise<boolean> {
+  try {
+    for (const id of ids) await shell.updateItem(await core.setMediaCaptureKind(id, kind));
+  } catch (error) {
+    void alertText(errorText(error));
+    await shell.reload().catch(ignore);
+    return false;
+  }
+  await shell.reload().catch(ignore);
+  return true;
+}

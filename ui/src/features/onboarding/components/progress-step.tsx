@@ -1,0 +1,48 @@
+import { ProgressBar } from "@/components/progress-bar";
+import { Spinner } from "@/components/spinner";
+import { useT } from "@/lib/i18n/i18n";
+import { thumbnailUrl } from "@/lib/media-sources";
+import { useAppStore } from "@/store/app-store";
+import type { MediaItem } from "@/types/records";
+
+const kPreviewCount = 8;
+
+// The first scan's progress (or a hint once nothing runs) and the first items found.
+export function ProgressStep({ previewItems }: { previewItems: MediaItem[] }) {
+  const t = useT();
+  const scan = useAppStore((s) => s.scan);
+  const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  const counted = scan !== null && scan.total > 0;
+  const percent = counted ? Math.min(100, Math.round((scan.done / scan.total) * 100)) : 0;
+  return (
+    <div className="flex flex-col gap-4">
+      {jobRunning ? (
+        <div className="flex flex-col gap-2 rounded-2xl bg-white/60 p-4">
+          <div className="flex items-center gap-2 font-semibold">
+            <Spinner />
+            {t("onboarding.scanningTitle")}
+          </div>
+          <p className="text-sm text-sorvi-muted">{t("onboarding.scanningBody")}</p>
+          <ProgressBar percent={percent} label={t("onboarding.scanningTitle")} />
+          <p className="text-xs text-sorvi-muted">
+            {counted ? t("onboarding.scanProgressCounts", { done: scan.done, total: scan.total }) : t("onboarding.scanStarting")}
+          </p>
+        </div>
+      ) : (
+        <p className="rounded-2xl bg-white/60 p-4 text-sm">{t("onboarding.scanIdleHint")}</p>
+      )}
+      {previewItems.length > 0 ? (
+        <ul className="flex flex-wrap gap-2" aria-label={t("onboarding.stepProgressTitle")}>
+          {previewItems.slice(0, kPreviewCount).map((item) => {
+            const src = thumbnailUrl(item);
+            return (
+              <li key={item.id} className="grid size-16 place-items-center overflow-hidden rounded-xl bg-white/70">
+                {src ? <img src={src} alt={item.fileName} className="size-full object-cover" /> : <span aria-hidden>-</span>}
+              </li>
+            );
+          })}
+        </ul>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,55 @@
+import { describe, expect, it } from "vitest";
+import { makeItem } from "@/testing/data";
+import { gridRows, groupByMonth, monthHeading, monthKeyOf } from "./month-groups";
+
+describe("monthKeyOf", () => {
+  it.each([
+    ["2024-05-01T10:00:00", "2024-05"],
+    ["2024-05", "2024-05"],
+    ["2024-5", "0000-00"],
+    [null, "0000-00"],
+    [undefined, "0000-00"],
+  ])("%j gives %s", (capturedAt, want) => {
+    expect(monthKeyOf({ capturedAt })).toBe(want);
+  });
+});
+
+describe("the month grid layout", () => {
+  const items = [
+    makeItem(1, { capturedAt: "2023-01-05" }),
+    makeItem(2, { capturedAt: null }),
+    ...[3, 4, 5, 6, 7, 8].map((id) => makeItem(id, { capturedAt: "2024-05-02" })),
+  ];
+
+  it("orders months newest first with undated items last", () => {
+    expect(groupByMonth(items).map((g) => [g.key, g.items.map((i) => i.id)])).toEqual([
+      ["2024-05", [3, 4, 5, 6, 7, 8]],
+      ["2023-01", [1]],
+      ["0000-00", [2]],
+    ]);
+  });
+
+  it("cuts groups into rows and numbers cells over the whole grid", () => {
+    const rows = gridRows(groupByMonth(items), 5);
+    expect(rows.map((r) => (r.kind === "heading" ? r.key : [r.firstIndex, r.items.map((i) => i.id)]))).toEqual([
+      "2024-05",
+      [0, [3, 4, 5, 6, 7]],
+      [5, [8]],
+      "2023-01",
+      [6, [1]],
+      "0000-00",
+      [7, [2]],
+    ]);
+  });
+});
+
+describe("monthHeading", () => {
+  it.each([
+    ["2024-05", "May 2024"],
+    ["2024-01", "January 2024"],
+    ["2023-12", "December 2023"],
+    ["0000-00", "Undated"],
+  ])("%s reads %s", (key, want) => {
+    expect(monthHeading(key, "en-US")).toBe(want);
+  });
+});

@@ -1,0 +1,59 @@
+// The month-grouped media grid's layout: items grouped by capture month (newest month
+// first, undated last) and cut into rows of a fixed number of cells, each group under
+// a heading row. Positions count over the whole grid in display order.
+
+import type { MediaItem } from "@/types/records";
+
+export const kUndatedMonth = "0000-00";
+
+export interface MonthGroup {
+  key: string;
+  items: MediaItem[];
+}
+
+export type GridRow =
+  | { kind: "heading"; key: string }
+  | { kind: "cells"; items: MediaItem[]; firstIndex: number };
+
+export function monthKeyOf(item: Pick<MediaItem, "capturedAt">): string {
+  const captured = item.capturedAt ?? "";
+  return captured.length >= 7 ? captured.slice(0, 7) : kUndatedMonth;
+}
+
+export function groupByMonth(items: MediaItem[]): MonthGroup[] {
+  const groups = new Map<string, MediaItem[]>();
+  for (const item of items) {
+    const key = monthKeyOf(item);
+    const list = groups.get(key);
+    if (list) list.push(item);
+    else groups.set(key, [item]);
+  }
+  return [...groups.entries()]
+    .map(([key, list]) => ({ key, items: list }))
+    .sort((a, b) => (a.key < b.key ? 1 : a.key > b.key ? -1 : 0));
+}
+
+export function gridRows(groups: MonthGroup[], columns: number): GridRow[] {
+  const rows: GridRow[] = [];
+  let index = 0;
+  for (const group of groups) {
+    rows.push({ kind: "heading", key: group.key });
+    for (let start = 0; start < group.items.length; start += columns) {
+      const items = group.items.slice(start, start + columns);
+      rows.push({ kind: "cells", items, firstIndex: index });
+      index += items.length;
+    }
+  }
+  return rows;
+}
+
+// "May 2024" in the webview's locale, or "Undated". The month is named as written in
+// the key: no time zone can move it to a neighbouring month.
+export function monthHeading(key: string, locale?: string): string {
+  const match = /^(\d{4})-(\d{2})$/.exec(key);
+  if (key === kUndatedMonth || !match) return key === kUndatedMonth ? "Undated" : key;
+  const month = Number(match[2]);
+  if (month < 1 || month > 12) return key;
+  const date = new Date(Date.UTC(Number(match[1]), month - 1, 15));
+  return date.toLocaleDateString(locale, { month: "long", year: "numeric", timeZone: "UTC" });
+}
