@@ -1,0 +1,58 @@
+// Archiving files (file_operations.h).
+
+#include "base/text.h"
+#include "core/organise/file_moves.h"
+#include "core/organise/journaled_step.h"
+
+namespace sorvi::organise {
+
+namespace {
+
+// Moves one regular file into the folder; what stands in the folder is never replaced.
+Status archive_one(FileSystem& fs, const std::string& path, const Path& folder,
+                   const RunSettings& run, RunOutcome& outcome, std::size_t& steps) {
+  const Path source(path);
+  Result<std::optional<Entry>> original = fs.look(source);
+  // Whatever cannot be seen as a regular file (missing, a folder, a link, unreadable)
+  // is passed over, as archiving asks of it.
+  if (!original || !*original || !(*original)->is_file()) return {};
+  const Path name = source.filename();
+  if (name.empty() || !is_valid_utf8(name.native())) return fail("file name");
+  Path target = folder / name;
+  for (;;) {
+    Result<std::optional<Entry>> taken = fs.look(target);
+    if (!taken) return fail(std::move(taken.error()));
+    if (*taken) {
+      Result<Path> free_name = unique_destination_path(fs, target);
+      if (!free_name) return fail(std::move(free_name.error()));
+      target = std::move(*free_name);
+    }
+    const Path temporary = temporary_path_beside(target, run.run_id, steps++);
+    AppliedOp step{path, target.native(), std::string(kArchiveAction)};
+    Result<Placement> moved = run_journaled_step(
+        outcome, run, step, temporary, [&] { return move_file(fs, source, target, temporary); });
+    if (!moved) return fail(std::move(moved.error()));
+    if (*moved == Placement::kDone) return {};
+  }
+}
+
+}  // namespace
+
+RunOutcome archive_files(FileSystem& fs, const std::vector<std::string>& paths,
+                         const Path& folder, const RunSettings& run) {
+  RunOutcome outcome;
+  if (Status made = fs.make_folders(folder); !made) {
+    outcome.failure = std::move(made.error());
+    return outcome;
+  }
+  std::size_t steps = 0;
+  for (const std::string& path : paths) {
+    if (Status archived = archive_one(fs, path, folder, run, outcome, steps); !archived) {
+      outcome.failure = std::move(archived.error());
+      break;
+    }
+  }
+  return outcome;
+}
+
+}  // namespace sorvi::organise
