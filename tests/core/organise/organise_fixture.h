@@ -120,3 +120,48 @@ class OrganiseTest : public ::testing::Test {
 };
 
 }  // namespace sorvi::organise::testing
+
+namespace sorvi::organise::testing {
+
+// A plan that sends every file into one folder under its own name, so that files of
+// the same name collide with each other and with what the folder holds.
+inline std::vector<SortPlanEntry> plan_into(const fs::path& folder, const std::vector<std::string>& files,
+                                            std::string_view action) {
+  std::vector<SortPlanEntry> plan;
+  for (const std::string& file : files) {
+    plan.push_back({file, (folder / fs::path(file).filename()).string(), std::string(action)});
+  }
+  return plan;
+}
+
+// Undoes every undoable manifest, newest first; the texts of the undo failures.
+inline std::vector<std::string> undo_everything(OperationContext& context) {
+  std::vector<std::string> failures;
+  for (int guard = 0; guard < 100; ++guard) {
+    Result<std::string> undone = undo_newest_operation(context, std::nullopt, [](const Path&) {});
+    if (!undone) {
+      if (undone.error().plain_text() == "No manifest to undo") break;
+      failures.push_back(undone.error().plain_text());
+      if (failures.size() > 3) break;  // an undo that cannot finish: stop asking
+    }
+  }
+  return failures;
+}
+
+// A library with the names that trouble file operations: the same name in two
+// folders, no extension, a dot file, non-ASCII names and a 200-byte name.
+class SampleLibraryTest : public OrganiseTest {
+ protected:
+  std::vector<std::string> add_sample_library() {
+    return {
+        add_library_file("a/IMG_0001.JPG", "first photo", 1),
+        add_library_file("b/IMG_0001.JPG", "second photo, same name", 2),
+        add_library_file("c/README", "no extension", 3),
+        add_library_file("c/.hidden.jpg", "dot file", 4),
+        add_library_file("d/\xC3\x84iti ja \xE9\x9B\xAA.jpg", "UTF-8 name", 5),
+        add_library_file("e/" + std::string(196, 'n') + ".jpg", "a 200-byte name", 6),
+    };
+  }
+};
+
+}  // namespace sorvi::organise::testing
