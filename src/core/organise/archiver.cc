@@ -13,9 +13,10 @@ Status archive_one(FileSystem& fs, const std::string& path, const Path& folder,
                    const RunSettings& run, RunOutcome& outcome, std::size_t& steps) {
   const Path source(path);
   Result<std::optional<Entry>> original = fs.look(source);
-  // Whatever cannot be seen as a regular file (missing, a folder, a link, unreadable)
-  // is passed over, as archiving asks of it.
-  if (!original || !*original || !(*original)->is_file()) return {};
+  // A path that cannot be looked at is a failure, not a file to pass over quietly.
+  if (!original) return fail(std::move(original.error()));
+  // Missing paths, folders and links are passed over: only files are archived.
+  if (!*original || !(*original)->is_file()) return {};
   const Path name = source.filename();
   if (name.empty() || !is_valid_utf8(name.native())) return fail("file name");
   Path target = folder / name;

@@ -49,7 +49,8 @@ RunOutcome apply_plan_entries(FileSystem& fs, const std::vector<SortPlanEntry>& 
 // Moves each existing regular file of `paths` into `folder` (created first) under its
 // own name or the first free "_N" one, recorded as {path as given, new path,
 // "archive"}. Paths that are not regular files are passed over. Failures: the file
-// system's error, "file name" for a name that is not valid UTF-8, or move_file's.
+// system's error (also for a path that cannot be looked at), "file name" for a name
+// that is not valid UTF-8, or move_file's.
 RunOutcome archive_files(FileSystem& fs, const std::vector<std::string>& paths,
                          const Path& folder, const RunSettings& run);
 

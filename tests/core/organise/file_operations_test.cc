@@ -30,7 +30,7 @@ std::vector<AppliedOp> manifest_of(const Result<std::string>& text) {
   return ops ? *ops : std::vector<AppliedOp>{};
 }
 
-class FileOperationsTest : public SampleLibraryTest {
+class FileOperationsTest : public OrganiseTest {
  protected:
   Result<std::string> apply(const std::vector<SortPlanEntry>& plan, CollisionMode mode,
                             bool dry_run = false) {
@@ -341,6 +341,29 @@ TEST_F(FileOperationsTest, AMoveAcrossFileSystemsKeepsBytesTimesAndPermissions) 
   ASSERT_TRUE(undo_newest_operation(c, std::nullopt, [](const Path&) {}));
   EXPECT_EQ(snapshot(library_), before);
   EXPECT_TRUE(files_below(destination_).empty());
+}
+
+TEST_F(FileOperationsTest, AMoveOntoAFullFileSystemStopsAndWhatArrivedGoesBack) {
+  const std::string first = add_library_file("a/1.jpg", std::string(40'000, '1'), 1);
+  const std::string second = add_library_file("a/2.jpg", std::string(40'000, '2'), 2);
+  const std::string third = add_library_file("a/3.jpg", std::string(40'000, '3'), 3);
+  const TreeSnapshot before = snapshot(library_);
+  fs::create_directories(destination_);
+  const int code = in_own_mount_namespace([&]() -> int {
+    if (::mount("tmpfs", destination_.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+    const Result<std::string> applied = apply(plan_into(destination_, {first, second, third}, "move"),
+                                              CollisionMode::kRename);
+    const std::string expected = "move " + second + " -> " + target("2.jpg");
+    if (applied || applied.error().plain_text() != expected) return 1;
+    // The first file arrived whole; the second is untouched, with no partial copy.
+    if (files_below(destination_) != std::vector<std::string>{"1.jpg"}) return 2;
+    if (read_file(second) != std::string(40'000, '2') || !fs::exists(third)) return 3;
+    if (!undo()) return 4;
+    if (snapshot(library_) != before || !files_below(destination_).empty()) return 5;
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(FileOperationsTest, AMoveWhoseSourceCannotBeRemovedStillCountsAndUndoes) {

@@ -4,9 +4,14 @@
 // file's bytes, permission bits and modification time) to prove that an operation and
 // its undo leave everything as it was.
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,9 +81,9 @@ inline void write_dated(const fs::path& path, std::string_view bytes, int second
 
 // A scratch folder holding a library, a destination and the data folder with its
 // catalogue; every file placed under `library` with `add_library_file` is catalogued.
-class OrganiseTest : public ::testing::Test {
- protected:
-  OrganiseTest() : db_(open_catalog()), store_(db_) {}
+class Sandbox {
+ public:
+  Sandbox() : db_(open_catalog()), store_(db_) {}
 
   db::CatalogDb open_catalog() {
     Result<db::CatalogDb> db = db::open_database(data_ / "sorvi.db");
@@ -109,6 +114,19 @@ class OrganiseTest : public ::testing::Test {
   }
 
   std::string target(std::string_view relative) const { return (destination_ / relative).string(); }
+
+  // A library with the names that trouble file operations: the same name in two
+  // folders, no extension, a dot file, non-ASCII names and a 200-byte name.
+  std::vector<std::string> add_sample_library() {
+    return {
+        add_library_file("a/IMG_0001.JPG", "first photo", 1),
+        add_library_file("b/IMG_0001.JPG", "second photo, same name", 2),
+        add_library_file("c/README", "no extension", 3),
+        add_library_file("c/.hidden.jpg", "dot file", 4),
+        add_library_file("d/\xC3\x84iti ja \xE9\x9B\xAA.jpg", "UTF-8 name", 5),
+        add_library_file("e/" + std::string(196, 'n') + ".jpg", "a 200-byte name", 6),
+    };
+  }
 
   ScratchDir dir_;
   const fs::path library_ = dir_ / "library";
@@ -148,20 +166,23 @@ inline std::vector<std::string> undo_everything(OperationContext& context) {
   return failures;
 }
 
-// A library with the names that trouble file operations: the same name in two
-// folders, no extension, a dot file, non-ASCII names and a 200-byte name.
-class SampleLibraryTest : public OrganiseTest {
- protected:
-  std::vector<std::string> add_sample_library() {
-    return {
-        add_library_file("a/IMG_0001.JPG", "first photo", 1),
-        add_library_file("b/IMG_0001.JPG", "second photo, same name", 2),
-        add_library_file("c/README", "no extension", 3),
-        add_library_file("c/.hidden.jpg", "dot file", 4),
-        add_library_file("d/\xC3\x84iti ja \xE9\x9B\xAA.jpg", "UTF-8 name", 5),
-        add_library_file("e/" + std::string(196, 'n') + ".jpg", "a 200-byte name", 6),
-    };
+class OrganiseTest : public ::testing::Test, public Sandbox {};
+
+// Runs `body` in a child process with a mount namespace of its own, where it may mount
+// a file system; its exit code, or 77 when such a namespace cannot be had here.
+inline int in_own_mount_namespace(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool root = ::geteuid() == 0;
+    if (::unshare(root ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+    // Mounts made here must not reach the parent's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    ::_exit(body());
   }
-};
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
 
 }  // namespace sorvi::organise::testing
