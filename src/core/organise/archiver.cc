@@ -1,7 +1,6 @@
 // Archiving files (file_operations.h).
 
 #include "base/text.h"
-#include "core/organise/file_moves.h"
 #include "core/organise/journaled_step.h"
 
 namespace sorvi::organise {
@@ -19,22 +18,7 @@ Status archive_one(FileSystem& fs, const std::string& path, const Path& folder,
   if (!*original || !(*original)->is_file()) return {};
   const Path name = source.filename();
   if (name.empty() || !is_valid_utf8(name.native())) return fail("file name");
-  Path target = folder / name;
-  for (;;) {
-    Result<std::optional<Entry>> taken = fs.look(target);
-    if (!taken) return fail(std::move(taken.error()));
-    if (*taken) {
-      Result<Path> free_name = unique_destination_path(fs, target);
-      if (!free_name) return fail(std::move(free_name.error()));
-      target = std::move(*free_name);
-    }
-    const Path temporary = temporary_path_beside(target, run.run_id, steps++);
-    AppliedOp step{path, target.native(), std::string(kArchiveAction)};
-    Result<Placement> moved = run_journaled_step(
-        outcome, run, step, temporary, [&] { return move_file(fs, source, target, temporary); });
-    if (!moved) return fail(std::move(moved.error()));
-    if (*moved == Placement::kDone) return {};
-  }
+  return move_to_free_name(fs, outcome, run, steps, path, source, folder / name, kArchiveAction);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // One file step of a run, written to the run's journal before and after it. Internal
 // to sorvi::organise.
 
+#include <string>
 #include <utility>
 
+#include "core/organise/file_moves.h"
 #include "core/organise/file_operations.h"
 
 namespace sorvi::organise {
@@ -28,6 +30,30 @@ Result<Placement> run_journaled_step(RunOutcome& outcome, const RunSettings& run
     return fail(journal_error(std::move(ended.error())));
   }
   return placed;
+}
+
+// Moves `source` into `target`, or to the first free name beside it when something
+// stands there (also when it appears at the last moment), as one journaled step
+// recorded as {from_text, the path used, action}. `steps` numbers the run's temporary
+// names. Fails with the bare cause.
+inline Status move_to_free_name(FileSystem& fs, RunOutcome& outcome, const RunSettings& run,
+                                std::size_t& steps, const std::string& from_text,
+                                const Path& source, Path target, std::string_view action) {
+  for (;;) {
+    Result<std::optional<Entry>> taken = fs.look(target);
+    if (!taken) return fail(std::move(taken.error()));
+    if (*taken) {
+      Result<Path> free_name = unique_destination_path(fs, target);
+      if (!free_name) return fail(std::move(free_name.error()));
+      target = std::move(*free_name);
+    }
+    const Path temporary = temporary_path_beside(target, run.run_id, steps++);
+    const AppliedOp step{from_text, target.native(), std::string(action)};
+    Result<Placement> moved = run_journaled_step(
+        outcome, run, step, temporary, [&] { return move_file(fs, source, target, temporary); });
+    if (!moved) return fail(std::move(moved.error()));
+    if (*moved == Placement::kDone) return {};
+  }
 }
 
 }  // namespace sorvi::organise

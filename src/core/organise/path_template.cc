@@ -65,10 +65,9 @@ std::string sanitized_or(const std::optional<std::string>& value, std::string_vi
 }
 
 // The UTC date parts of a capture time, or of `now` when it does not read as an RFC
-// 3339 date-time with a real calendar date.
+// 3339 date-time with a real calendar date; the year has at least four digits.
 struct DateParts {
-  std::int64_t year;
-  unsigned month, day, hour, minute, second;
+  std::string year, month, day, hour, minute, second;
 };
 
 DateParts date_parts(const std::optional<std::string>& captured_at, std::int64_t now) {
@@ -88,19 +87,11 @@ DateParts date_parts(const std::optional<std::string>& captured_at, std::int64_t
       if (check.year == year && check.month == month && check.day == day) seconds = *read;
     }
   }
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  const CivilDate date = civil_from_days(days);
-  return {date.year,
-          date.month,
-          date.day,
-          static_cast<unsigned>(rest / 3600),
-          static_cast<unsigned>(rest / 60 % 60),
-          static_cast<unsigned>(rest % 60)};
+  // "YYYY-MM-DDTHH:MM:SS+00:00": everything after the year has a fixed width.
+  const std::string text = rfc3339_utc(seconds);
+  const std::size_t year_end = text.size() - std::string_view("-MM-DDTHH:MM:SS+00:00").size();
+  const auto part = [&](std::size_t at) { return text.substr(year_end + at, 2); };
+  return {text.substr(0, year_end), part(1), part(4), part(7), part(10), part(13)};
 }
 
 // scene_tags read as a JSON array; none when blank, not JSON or not an array.
@@ -200,12 +191,12 @@ TokenValues template_token_values(const MediaItem& item, const TemplateInputs& i
   v[kPlaceCity] = sanitized_or(item.place_city, "unknown_place");
   v[kSmartLabel] = best_smart_label(tags);
   v[kMediaType] = item.media_type == "video" ? "Videos" : "Photos";
-  v[kYear] = fmt::format("{:04}", d.year);
-  v[kMonth] = fmt::format("{:02}", d.month);
-  v[kDay] = fmt::format("{:02}", d.day);
-  v[kHour] = fmt::format("{:02}", d.hour);
-  v[kMinute] = fmt::format("{:02}", d.minute);
-  v[kSecond] = fmt::format("{:02}", d.second);
+  v[kYear] = d.year;
+  v[kMonth] = d.month;
+  v[kDay] = d.day;
+  v[kHour] = d.hour;
+  v[kMinute] = d.minute;
+  v[kSecond] = d.second;
   v[kDate] = fmt::format("{}-{}-{}", v[kYear], v[kMonth], v[kDay]);
   v[kDatetime] = fmt::format("{}_{}-{}-{}", v[kDate], v[kHour], v[kMinute], v[kSecond]);
   v[kOriginal] = original_stem(item.file_name);

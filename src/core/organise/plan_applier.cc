@@ -90,22 +90,8 @@ class PlanApplier {
     if (standing.kind == EntryKind::kFolder) {
       return fail("a folder stands at {}", display_path(target));
     }
-    Path aside = aside_folder_ / target.filename();
-    for (;;) {
-      Result<std::optional<Entry>> taken = fs_.look(aside);
-      if (!taken) return fail(std::move(taken.error()));
-      if (*taken) {
-        Result<Path> free_name = unique_destination_path(fs_, aside);
-        if (!free_name) return fail(std::move(free_name.error()));
-        aside = std::move(*free_name);
-      }
-      const Path temporary = next_temporary(aside);
-      AppliedOp step{target.native(), aside.native(), std::string(kMoveAction)};
-      Result<Placement> moved = run_journaled_step(
-          outcome_, run_, step, temporary, [&] { return move_file(fs_, target, aside, temporary); });
-      if (!moved) return fail(std::move(moved.error()));
-      if (*moved == Placement::kDone) return {};
-    }
+    return move_to_free_name(fs_, outcome_, run_, steps_, target.native(), target,
+                             aside_folder_ / target.filename(), kMoveAction);
   }
 
   Path next_temporary(const Path& target) { return temporary_path_beside(target, run_.run_id, steps_++); }
