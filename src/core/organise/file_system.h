@@ -30,7 +30,6 @@ enum class EntryKind { kFile, kFolder, kLink, kOther };
 // What stands at a path (the path's own entry: a link is a link, not what it names).
 struct Entry {
   EntryKind kind = EntryKind::kFile;
-  std::uint64_t size = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
 
@@ -93,7 +92,8 @@ class FileSystem {
                                                                std::string_view name) = 0;
 
   // The journals in `folder` whose names end in `suffix` and that no live writer
-  // holds, each claimed (locked) for the caller. A missing folder has none.
+  // holds, each claimed (locked) for the caller. A missing folder has none. Journals a
+  // dead writer never finished opening are removed on the way.
   virtual Result<std::vector<ClaimedJournal>> claim_abandoned_journals(
       const Path& folder, std::string_view suffix) = 0;
 };

@@ -53,6 +53,9 @@ class Fd {
   int fd_;
 };
 
+// A journal is made under "." + its name + this, and renamed once it is locked.
+constexpr std::string_view kOpeningSuffix = ".opening";
+
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kFile;
   if (S_ISDIR(mode)) return EntryKind::kFolder;
@@ -131,8 +134,8 @@ class RealFileSystem final : public FileSystem {
       if (errno == ENOENT || errno == ENOTDIR) return std::optional<Entry>();
       return fail_errno(errno);
     }
-    return Entry{kind_of(st.st_mode), static_cast<std::uint64_t>(st.st_size),
-                 static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return Entry{kind_of(st.st_mode), static_cast<std::uint64_t>(st.st_dev),
+                 static_cast<std::uint64_t>(st.st_ino)};
   }
 
   Status make_folders(const Path& folder) override {
@@ -221,7 +224,7 @@ class RealFileSystem final : public FileSystem {
     if (Status made = make_folders(folder); !made) return fail(std::move(made.error()));
     // Made under a name readers ignore, locked, then renamed: a reader never sees an
     // unlocked journal of a live run.
-    const Path opening = folder / ("." + std::string(name) + ".opening");
+    const Path opening = folder / ("." + std::string(name) + std::string(kOpeningSuffix));
     const Path final_path = folder / std::string(name);
     Fd fd(::open(opening.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
     if (!fd.valid()) return fail_errno(errno);
@@ -244,7 +247,8 @@ class RealFileSystem final : public FileSystem {
     }
     for (errno = 0; const dirent* entry = ::readdir(dir.get()); errno = 0) {
       const std::string_view name = entry->d_name;
-      if (name.starts_with(".") || !name.ends_with(suffix)) continue;
+      const bool opening = name.starts_with(".") && name.ends_with(kOpeningSuffix);
+      if (!opening && (name.starts_with(".") || !name.ends_with(suffix))) continue;
       const Path path = folder / std::string(name);
       Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid()) {
@@ -254,6 +258,11 @@ class RealFileSystem final : public FileSystem {
       if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) continue;  // a live run owns it
         return fail_errno(errno);
+      }
+      if (opening) {
+        // Its writer died before the journal had a name, so before any file step.
+        ::unlink(path.c_str());
+        continue;
       }
       std::string text;
       std::array<char, 1 << 16> buffer;
