@@ -59,9 +59,9 @@ class ManifestUndo {
   Reversal move_back(const AppliedOp& op, std::size_t index) {
     const Path from(op.from_path), to(op.to_path);
     Result<std::optional<Entry>> moved = fs_.look(to);
-    if (!moved) return blocked(moved.error().plain_text());
+    if (!moved) return blocked(moved.error().full_text());
     Result<std::optional<Entry>> original = fs_.look(from);
-    if (!original) return blocked(original.error().plain_text());
+    if (!original) return blocked(original.error().full_text());
     // What we placed is a file, or a link moved aside in the overwrite mode.
     if (!*moved || !((*moved)->is_file() || (*moved)->kind == EntryKind::kLink)) {
       if (*original) return done();  // already back
@@ -71,7 +71,7 @@ class ManifestUndo {
       const Path temporary = temporary_path_beside(from, undo_run_id(), index);
       discard_leftover(temporary);
       Result<Placement> back = move_file(fs_, to, from, temporary);
-      if (!back) return blocked(back.error().plain_text());
+      if (!back) return blocked(back.error().full_text());
       if (*back == Placement::kTaken) return blocked(standing_there(from));
       return done();
     }
@@ -81,34 +81,34 @@ class ManifestUndo {
     if (!(*original)->same_file_as(**moved)) {
       if (!(*original)->is_file()) return blocked(standing_there(from));
       Result<bool> same = fs_.same_contents(from, to);
-      if (!same) return blocked(same.error().plain_text());
+      if (!same) return blocked(same.error().full_text());
       if (!*same) return blocked(standing_there(from));
     }
-    if (Status removed = fs_.remove_file(to); !removed) return blocked(removed.error().plain_text());
+    if (Status removed = fs_.remove_file(to); !removed) return blocked(removed.error().full_text());
     return done();
   }
 
   Reversal remove_copy(const AppliedOp& op) {
     const Path from(op.from_path), to(op.to_path);
     Result<std::optional<Entry>> copy = fs_.look(to);
-    if (!copy) return blocked(copy.error().plain_text());
+    if (!copy) return blocked(copy.error().full_text());
     // Gone already, or replaced by something that is not the copy: nothing of ours.
     if (!*copy || !(*copy)->is_file()) return done();
     Result<std::optional<Entry>> original = fs_.look(from);
-    if (!original) return blocked(original.error().plain_text());
+    if (!original) return blocked(original.error().full_text());
     // The copy goes only while its original still exists as a separate file with the
     // same bytes: otherwise it may be the only copy left.
     bool surplus = *original && (*original)->is_file() && !(*original)->same_file_as(**copy);
     if (surplus) {
       Result<bool> same = fs_.same_contents(from, to);
-      if (!same) return blocked(same.error().plain_text());
+      if (!same) return blocked(same.error().full_text());
       surplus = *same;
     }
     if (!surplus) {
       return lasting(fmt::format("the copy stays: its original {} is gone or has changed",
                                  display_path(from)));
     }
-    if (Status removed = fs_.remove_file(to); !removed) return blocked(removed.error().plain_text());
+    if (Status removed = fs_.remove_file(to); !removed) return blocked(removed.error().full_text());
     return done();
   }
 
