@@ -1,37 +1,107 @@
 #include "commands/organise_commands.h"
 
-#include "commands/pending_command.h"
+#include <algorithm>
+
+#include "base/time_text.h"
+#include "commands/catalog_access.h"
+#include "commands/operation_access.h"
+#include "core/db/manifest_store.h"
+#include "core/db/media_queries.h"
+#include "core/db/people_store.h"
+#include "core/organise/plan_records.h"
+#include "core/organise/sort_plan.h"
+#include "core/scan/media_indexer.h"
 
 namespace sorvi::commands {
 
+namespace {
+
+constexpr std::uint32_t kDefaultListedManifests = 12;
+
+OperationManifestSummary summary_of(const db::ManifestListRow& row) {
+  OperationManifestSummary summary{row.id, row.created_at, "operation", 0, row.can_undo, row.undone};
+  if (Result<std::vector<AppliedOp>> entries = organise::parse_operation_manifest(row.json)) {
+    summary.file_count = entries->size();
+    if (!entries->empty()) summary.action = entries->front().action;
+  }
+  return summary;
+}
+
+// The undo of both commands, under the outer lock for the whole of it.
+Result<std::string> undo_newest(const AppState& state, const std::optional<std::string>& manifest_id) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::string> {
+    organise::CatalogOperationStore store(db);
+    OperationPlaces places;
+    organise::OperationContext context = places.context_for(state, store);
+    return organise::undo_newest_operation(context, manifest_id, [&](const organise::Path& path) {
+      // The file is back; indexing it is a courtesy, and a failure leaves it for a scan.
+      (void)scan::index_media_file(db, path, state.thumbs_dir);
+    });
+  });
+}
+
+}  // namespace
+
 Result<std::vector<SortTemplate>> get_sort_templates() {
-  return not_implemented("get_sort_templates");
+  return organise::sort_template_presets();
 }
 
-Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, BuildPlanRequest) {
-  return not_implemented_on_catalog(state, "build_sort_plan_cmd");
+Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, BuildPlanRequest req) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::vector<SortPlanEntry>> {
+    Result<std::vector<MediaItem>> page = db::list_media_filtered(
+        db, req.offset, std::max<std::int64_t>(req.limit, 1), "captured_at", false, req.filter);
+    if (!page) return fail(std::move(page.error()));
+    std::vector<std::int64_t> ids;
+    ids.reserve(page->size());
+    for (const MediaItem& item : *page) ids.push_back(item.id);
+    Result<std::map<std::int64_t, std::string>> names = db::person_names_by_media(db, ids);
+    if (!names) return fail(std::move(names.error()));
+    return organise::build_sort_plan(
+        *page, {req.pattern, req.dest_root, req.file_name_pattern, req.album_folder}, *names,
+        unix_now());
+  });
 }
 
-Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest) {
-  return not_implemented_on_catalog(state, "apply_sort_plan_cmd");
+Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req) {
+  SharedOperationStore store(state);
+  OperationPlaces places;
+  organise::OperationContext context = places.context_for(state, store);
+  return organise::apply_sort_plan(context, req.entries, req.dry_run,
+                                   organise::collision_mode_from(req.collision));
 }
 
-Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string>,
-                                        std::optional<std::string>) {
-  return not_implemented_on_catalog(state, "archive_media_paths");
+Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string> paths,
+                                        std::optional<std::string> archive_parent) {
+  SharedOperationStore store(state);
+  OperationPlaces places;
+  organise::OperationContext context = places.context_for(state, store);
+  return organise::archive_media(context, paths, archive_parent);
 }
 
-Result<std::string> undo_last_manifest(const AppState& state) {
-  return not_implemented_on_catalog(state, "undo_last_manifest");
-}
+Result<std::string> undo_last_manifest(const AppState& state) { return undo_newest(state, std::nullopt); }
 
-Result<std::string> undo_manifest(const AppState& state, std::optional<std::string>) {
-  return not_implemented_on_catalog(state, "undo_manifest");
+Result<std::string> undo_manifest(const AppState& state, std::optional<std::string> manifest_id) {
+  return undo_newest(state, manifest_id);
 }
 
 Result<std::vector<OperationManifestSummary>> list_operation_manifests(
-    const AppState& state, std::optional<std::uint32_t>) {
-  return not_implemented_on_catalog(state, "list_operation_manifests");
+    const AppState& state, std::optional<std::uint32_t> limit) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::vector<OperationManifestSummary>> {
+    // Operations a killed run left behind are listed (and undoable) like any other.
+    organise::CatalogOperationStore store(db);
+    OperationPlaces places;
+    organise::OperationContext context = places.context_for(state, store);
+    if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {
+      return fail(std::move(recovered.error()));
+    }
+    Result<std::vector<db::ManifestListRow>> rows =
+        db::list_manifests(db, limit.value_or(kDefaultListedManifests));
+    if (!rows) return fail(std::move(rows.error()));
+    std::vector<OperationManifestSummary> summaries;
+    summaries.reserve(rows->size());
+    for (const db::ManifestListRow& row : *rows) summaries.push_back(summary_of(row));
+    return summaries;
+  });
 }
 
 }  // namespace sorvi::commands

@@ -1,7 +1,5 @@
 #pragma once
-// Sort plans, file operations, archive and undo.
-//
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+// Sort plans, file operations, archive and undo (the work is in core/organise).
 
 #include <cstdint>
 #include <optional>

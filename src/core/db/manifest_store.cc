@@ -28,12 +28,19 @@ Result<std::optional<std::pair<std::string, std::string>>> latest_undoable(Conne
 }  // namespace
 
 Status save_operation_manifest(CatalogDb& db, std::string_view id, std::string_view json) {
+  // REPLACE deletes a row stored under the id and inserts a new one, so the row id (the
+  // tie-break of one second) also says that this store is the newest.
   return db.lock()->execute(
-      "INSERT INTO operation_manifests (id, created_at, json, is_undone)\n"
-      "VALUES (?1, datetime('now'), ?2, 0)\n"
-      "ON CONFLICT(id) DO UPDATE SET json = excluded.json, created_at = excluded.created_at, "
-      "is_undone = 0",
+      "INSERT OR REPLACE INTO operation_manifests (id, created_at, json, is_undone)\n"
+      "VALUES (?1, datetime('now'), ?2, 0)",
       id, json);
+}
+
+Result<bool> has_operation_manifest(CatalogDb& db, std::string_view id) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query("SELECT 1 FROM operation_manifests WHERE id = ?1", id);
+  if (!select) return fail(std::move(select.error()));
+  return select->step();
 }
 
 Status mark_manifest_undone(CatalogDb& db, std::string_view id) {

@@ -3,7 +3,8 @@
 // archive carried out, kept so that undo can walk them backwards. A manifest is
 // undoable until it is marked undone. Texts are stored as given; nothing here reads
 // them. Newest means the latest creation time (to the second), and of manifests created
-// in the same second the one stored last.
+// in the same second the one stored last (storing an id again counts as storing it
+// last).
 //
 // Each function takes the CatalogDb's lock for its statements and returns the
 // database's error as an AppError.
@@ -23,6 +24,9 @@ namespace sorvi::db {
 // Stores the manifest under the id, created now and not undone. An id already stored
 // gets the new text, a new creation time and is undoable again.
 Status save_operation_manifest(CatalogDb& db, std::string_view id, std::string_view json);
+
+// Whether a manifest is stored under the id (undone or not).
+Result<bool> has_operation_manifest(CatalogDb& db, std::string_view id);
 
 // Marks the manifest undone; an unknown id changes nothing and is no error.
 Status mark_manifest_undone(CatalogDb& db, std::string_view id);

@@ -1,4 +1,4 @@
-// Memory covers, highlight scores and the operation manifest list.
+// Memory covers, highlight scores, the operation manifests and catalogued paths.
 
 #include <string>
 #include <vector>
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/catalog_paths.h"
 #include "core/db/highlight_scores.h"
 #include "core/db/manifest_store.h"
 #include "core/db/media_queries.h"
@@ -91,6 +92,24 @@ TEST_F(SmallStores, ManifestsNewestFirstWithOnlyTheNextUndoMarked) {
   EXPECT_FALSE(*latest_undoable_manifest(db_));
   const Result<std::vector<ManifestListRow>> all_undone = list_manifests(db_, 100);
   for (const ManifestListRow& row : *all_undone) EXPECT_FALSE(row.can_undo);
+}
+
+TEST_F(SmallStores, AManifestStoredAgainIsTheNewestOfItsSecond) {
+  for (const char* id : {"a", "b"}) ASSERT_TRUE(save_operation_manifest(db_, id, "[]"));
+  ASSERT_TRUE(mark_manifest_undone(db_, "a"));
+  ASSERT_TRUE(save_operation_manifest(db_, "a", R"(["again"])"));
+  sql("UPDATE operation_manifests SET created_at = '2024-01-01 10:00:00'");
+  EXPECT_EQ(*latest_undoable_manifest(db_), (std::pair<std::string, std::string>{"a", R"(["again"])"}));
+  EXPECT_EQ(has_operation_manifest(db_, "a"), true);
+  EXPECT_EQ(has_operation_manifest(db_, "c"), false);
+}
+
+TEST_F(SmallStores, UncataloguedPathsKeepTheirOrder) {
+  add(photo("/l/a.jpg"));
+  add(photo("/l/b.jpg"));
+  EXPECT_EQ(uncatalogued_paths(db_, {"/l/z.jpg", "/l/a.jpg", "/l/A.jpg", "/l/b.jpg", "/l/z.jpg"}),
+            (std::vector<std::string>{"/l/z.jpg", "/l/A.jpg", "/l/z.jpg"}));
+  EXPECT_EQ(uncatalogued_paths(db_, {}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "core/db/catalog_paths.h"
+#include "core/db/manifest_store.h"
+#include "core/db/media_queries.h"
+#include "core/organise/operation_store.h"
+
+namespace sorvi::organise {
+
+Result<std::vector<std::string>> CatalogOperationStore::uncatalogued(
+    const std::vector<std::string>& paths) {
+  return db::uncatalogued_paths(db_, paths);
+}
+
+Result<bool> CatalogOperationStore::has_manifest(std::string_view id) {
+  return db::has_operation_manifest(db_, id);
+}
+
+Status CatalogOperationStore::keep(std::string_view id, OperationKind kind,
+                                   const std::vector<AppliedOp>& operations,
+                                   std::string_view text) {
+  if (kind == OperationKind::kArchive) {
+    std::vector<std::string> archived;
+    archived.reserve(operations.size());
+    for (const AppliedOp& op : operations) archived.push_back(op.from_path);
+    if (Result<std::int64_t> removed = db::delete_media_by_path(db_, archived); !removed) {
+      return fail(std::move(removed.error()));
+    }
+  }
+  return db::save_operation_manifest(db_, id, text);
+}
+
+Result<std::optional<std::pair<std::string, std::string>>> CatalogOperationStore::newest_undoable() {
+  return db::latest_undoable_manifest(db_);
+}
+
+Status CatalogOperationStore::mark_undone(std::string_view id) {
+  return db::mark_manifest_undone(db_, id);
+}
+
+}  // namespace sorvi::organise

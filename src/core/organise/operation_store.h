@@ -1,0 +1,59 @@
+#pragma once
+// OperationStore: where the file operations meet the catalogue. The operations ask it
+// which paths are catalogued and hand it every manifest to keep; undo takes the newest
+// manifest from it and marks it undone.
+//
+// CatalogOperationStore keeps everything in a CatalogDb (operation_manifests and
+// media_items); each call takes the CatalogDb's lock for its statements only, so the
+// caller decides about any outer lock. One thread at a time.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "core/organise/operation_journal.h"
+#include "records/plan_entry.h"
+
+namespace sorvi::organise {
+
+class OperationStore {
+ public:
+  virtual ~OperationStore() = default;
+
+  // The given paths that no catalogue row has, in the given order.
+  virtual Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) = 0;
+
+  virtual Result<bool> has_manifest(std::string_view id) = 0;
+
+  // Keeps the manifest `text` of `operations` under `id`, undoable. For an archive,
+  // the catalogue rows of the archived files (the fromPath of each operation) go
+  // first: those files are no longer in the library.
+  virtual Status keep(std::string_view id, OperationKind kind,
+                      const std::vector<AppliedOp>& operations, std::string_view text) = 0;
+
+  // (id, text) of the newest manifest not undone yet, or none.
+  virtual Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() = 0;
+
+  virtual Status mark_undone(std::string_view id) = 0;
+};
+
+class CatalogOperationStore final : public OperationStore {
+ public:
+  explicit CatalogOperationStore(db::CatalogDb& db) : db_(db) {}
+
+  Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override;
+  Result<bool> has_manifest(std::string_view id) override;
+  Status keep(std::string_view id, OperationKind kind, const std::vector<AppliedOp>& operations,
+              std::string_view text) override;
+  Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;
+  Status mark_undone(std::string_view id) override;
+
+ private:
+  db::CatalogDb& db_;  // non-owning
+};
+
+}  // namespace sorvi::organise

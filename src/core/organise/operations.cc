@@ -1,0 +1,192 @@
+#include "core/organise/operations.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/encoding.h"
+#include "base/text.h"
+#include "base/time_text.h"
+#include "core/organise/file_operations.h"
+#include "core/organise/operation_journal.h"
+
+namespace sorvi::organise {
+
+namespace {
+
+Status refuse_relative(std::string_view path) {
+  if (Status clean = refuse_nul(path); !clean) return clean;
+  if (!Path(path).is_absolute()) return fail("not an absolute path: {}", debug_quote(path));
+  return {};
+}
+
+// Stores what a run did and removes its journal; a run that did nothing and failed
+// stores nothing. The journal stays when storing fails, so that recovery stores it.
+Result<std::string> finish_run(OperationContext& context, OperationJournal& journal,
+                               const std::string& run_id, OperationKind kind, RunOutcome outcome) {
+  if (outcome.failure && outcome.done.empty()) {
+    journal.finish();
+    return fail(std::move(*outcome.failure));
+  }
+  std::string text = write_operation_manifest(outcome.done);
+  const Status kept = context.store.keep(run_id, kind, outcome.done, text);
+  if (kept) journal.finish();
+  if (outcome.failure) return fail(std::move(*outcome.failure));
+  if (!kept) return fail(std::move(kept.error()));
+  return text;
+}
+
+std::string describe_problems(const std::vector<UndoProblem>& problems, std::size_t reversible) {
+  std::vector<std::string> lines;
+  lines.reserve(problems.size());
+  for (const UndoProblem& problem : problems) {
+    lines.push_back(fmt::format("{} -> {} ({}): {}", problem.operation.to_path,
+                                problem.operation.from_path, problem.operation.action,
+                                problem.reason));
+  }
+  const bool retryable = std::ranges::any_of(problems, &UndoProblem::retryable);
+  const std::string list = fmt::format("{}", fmt::join(lines, "; "));
+  if (retryable) {
+    return fmt::format(
+        "Undo could not reverse {} of {} file operations; it can be tried again once they "
+        "are free: {}",
+        problems.size(), reversible, list);
+  }
+  return fmt::format("Undo is done, but {} of {} file operations could not be reversed: {}",
+                     problems.size(), reversible, list);
+}
+
+}  // namespace
+
+Path default_archive_folder(const Path& archive_root) {
+  return archive_root / local_time_text("%Y%m%d_%H%M%S");
+}
+
+Status recover_interrupted_operations(OperationContext& context) {
+  Result<std::vector<ClaimedJournal>> claimed =
+      context.fs.claim_abandoned_journals(context.journal_folder, kJournalSuffix);
+  if (!claimed) return fail(std::move(claimed.error()));
+  // Runs in the order of their names: there is seldom more than one.
+  std::ranges::sort(*claimed, {}, &ClaimedJournal::path);
+  for (const ClaimedJournal& journal : *claimed) {
+    const std::optional<AbandonedRun> run = read_journal(journal.text);
+    if (!run) {
+      (void)context.fs.remove_file(journal.path);  // a run that died before its first line
+      continue;
+    }
+    if (!run->operations.empty()) {
+      Result<bool> stored = context.store.has_manifest(run->run_id);
+      Status kept = stored ? Status() : Status(fail(std::move(stored.error())));
+      if (kept && !*stored) {
+        kept = context.store.keep(run->run_id, run->kind, run->operations,
+                                  write_operation_manifest(run->operations));
+      }
+      if (!kept) {
+        return fail(std::move(kept.error())
+                        .with_context(fmt::format("recover interrupted operation {}", run->run_id)));
+      }
+    }
+    discard_journal(context.fs, *run, journal.path);
+  }
+  return {};
+}
+
+Result<std::string> apply_sort_plan(OperationContext& context,
+                                    const std::vector<SortPlanEntry>& entries, bool dry_run,
+                                    CollisionMode mode) {
+  std::vector<std::string> sources;
+  sources.reserve(entries.size());
+  for (const SortPlanEntry& entry : entries) {
+    for (const std::string* path : {&entry.from_path, &entry.to_path}) {
+      if (Status clean = refuse_relative(*path); !clean) return fail(std::move(clean.error()));
+    }
+    sources.push_back(entry.from_path);
+  }
+  if (dry_run) {
+    std::vector<AppliedOp> planned;
+    planned.reserve(entries.size());
+    for (const SortPlanEntry& e : entries) planned.push_back({e.from_path, e.to_path, e.action});
+    return write_operation_manifest(planned);
+  }
+  if (Status recovered = recover_interrupted_operations(context); !recovered) {
+    return fail(std::move(recovered.error()));
+  }
+  Result<std::vector<std::string>> unknown = context.store.uncatalogued(sources);
+  if (!unknown) return fail(std::move(unknown.error()));
+  if (!unknown->empty()) return fail("not a catalogued file: {}", unknown->front());
+
+  const std::string run_id = new_uuid_v4();
+  Result<OperationJournal> journal = OperationJournal::start(
+      context.fs, context.journal_folder, run_id, OperationKind::kApply);
+  if (!journal) return fail(std::move(journal.error()));
+  RunOutcome outcome = apply_plan_entries(context.fs, entries, mode,
+                                          default_archive_folder(context.archive_root),
+                                          {run_id, &*journal});
+  return finish_run(context, *journal, run_id, OperationKind::kApply, std::move(outcome));
+}
+
+Result<std::string> archive_media(OperationContext& context, const std::vector<std::string>& paths,
+                                  const std::optional<std::string>& archive_parent) {
+  for (const std::string& path : paths) {
+    if (Status clean = refuse_nul(path); !clean) return fail(std::move(clean.error()));
+  }
+  if (archive_parent) {
+    if (Status clean = refuse_nul(*archive_parent); !clean) return fail(std::move(clean.error()));
+    if (!Path(*archive_parent).is_absolute()) {
+      return fail("archive folder must be an absolute path: {}", debug_quote(*archive_parent));
+    }
+  }
+  if (Status recovered = recover_interrupted_operations(context); !recovered) {
+    return fail(std::move(recovered.error()));
+  }
+  Result<std::vector<std::string>> unknown = context.store.uncatalogued(paths);
+  if (!unknown) return fail(std::move(unknown.error()));
+  std::vector<std::string> catalogued;
+  catalogued.reserve(paths.size());
+  for (const std::string& path : paths) {
+    if (std::ranges::find(*unknown, path) == unknown->end()) catalogued.push_back(path);
+  }
+  const Path folder =
+      archive_parent ? Path(*archive_parent) : default_archive_folder(context.archive_root);
+
+  const std::string run_id = new_uuid_v4();
+  Result<OperationJournal> journal = OperationJournal::start(
+      context.fs, context.journal_folder, run_id, OperationKind::kArchive);
+  if (!journal) return fail(std::move(journal.error()));
+  RunOutcome outcome = archive_files(context.fs, catalogued, folder, {run_id, &*journal});
+  return finish_run(context, *journal, run_id, OperationKind::kArchive, std::move(outcome));
+}
+
+Result<std::string> undo_newest_operation(OperationContext& context,
+                                          const std::optional<std::string>& manifest_id,
+                                          const std::function<void(const Path&)>& reindex) {
+  if (Status recovered = recover_interrupted_operations(context); !recovered) {
+    return fail(std::move(recovered.error()));
+  }
+  Result<std::optional<std::pair<std::string, std::string>>> newest = context.store.newest_undoable();
+  if (!newest) return fail(std::move(newest.error()));
+  if (!*newest) return fail("No manifest to undo");
+  const auto& [id, text] = **newest;
+  if (manifest_id && *manifest_id != id) return fail("Undo the most recent action first.");
+  Result<std::vector<AppliedOp>> entries = parse_operation_manifest(text);
+  if (!entries) return fail(std::move(entries.error()));
+
+  const std::vector<UndoProblem> problems = undo_manifest_entries(context.fs, *entries, id);
+  for (const AppliedOp& op : *entries) {
+    if (op.action != kArchiveAction) continue;
+    Result<std::optional<Entry>> back = context.fs.look(op.from_path);
+    if (back && *back && (*back)->is_file()) reindex(op.from_path);
+  }
+  const std::size_t reversible = static_cast<std::size_t>(std::ranges::count_if(*entries, [](const AppliedOp& op) {
+    return op.action == kMoveAction || op.action == kCopyAction || op.action == kArchiveAction;
+  }));
+  if (std::ranges::any_of(problems, &UndoProblem::retryable)) {
+    return fail(AppError(describe_problems(problems, reversible)));
+  }
+  if (Status marked = context.store.mark_undone(id); !marked) return fail(std::move(marked.error()));
+  if (!problems.empty()) return fail(AppError(describe_problems(problems, reversible)));
+  return id;
+}
+
+}  // namespace sorvi::organise

@@ -1,0 +1,69 @@
+#pragma once
+// The operations the user applies to files, end to end: applying a sort plan,
+// archiving files and undoing the newest operation. Each one first finishes the
+// operations a killed run left behind (their journals become manifests), then does its
+// file work under a journal of its own, stores the manifest of what it did, even when
+// it stopped part-way, and only then answers.
+//
+// Every path that reaches an operation is checked first: one holding a NUL character
+// refuses the whole call, plan paths must be absolute, and only catalogued files are
+// placed or archived.
+//
+// The functions take no lock; the store's calls take what they need. One operation at
+// a time per data folder is expected; a second process finds a live run's journal
+// locked and leaves it alone.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/organise/file_system.h"
+#include "core/organise/operation_store.h"
+#include "core/organise/plan_records.h"
+#include "records/plan_entry.h"
+
+namespace sorvi::organise {
+
+struct OperationContext {
+  FileSystem& fs;
+  OperationStore& store;
+  Path journal_folder;  // where runs keep their journals
+  Path archive_root;    // where default archive folders are made ("Sorvi_Archive")
+};
+
+// The folder "<archive_root>/<local time as %Y%m%d_%H%M%S>".
+Path default_archive_folder(const Path& archive_root);
+
+// Turns the journal of every dead run into its manifest (unless that was stored
+// already), then removes the run's temporary files and journal. Fails with
+// "recover interrupted operation {id}" over the store's error.
+Status recover_interrupted_operations(OperationContext& context);
+
+// Applies the plan (file_operations.h); files standing at targets in the overwrite
+// mode go into a new default archive folder. A dry run touches nothing and stores
+// nothing. Result: the manifest text. Failures: a refused path, "not a catalogued file:
+// {path}", the run's failure (after the manifest of what was done is stored) or the
+// store's.
+Result<std::string> apply_sort_plan(OperationContext& context,
+                                    const std::vector<SortPlanEntry>& entries, bool dry_run,
+                                    CollisionMode mode);
+
+// Archives the catalogued paths among `paths` into `archive_parent` (absolute) or a new
+// default archive folder; their catalogue rows go with the manifest. Result: the
+// manifest text.
+Result<std::string> archive_media(OperationContext& context, const std::vector<std::string>& paths,
+                                  const std::optional<std::string>& archive_parent);
+
+// Undoes the newest manifest not undone yet, which must be `manifest_id` when given.
+// `reindex` is called for each archived file that is back at its place. Result: the
+// manifest's id. Failures: "No manifest to undo", "Undo the most recent action first.",
+// the manifest reader's message, the store's error, or the list of entries that could
+// not be undone. The manifest is marked undone unless an entry could still be undone
+// later (something stands in the way): then it stays the newest undoable one.
+Result<std::string> undo_newest_operation(OperationContext& context,
+                                          const std::optional<std::string>& manifest_id,
+                                          const std::function<void(const Path&)>& reindex);
+
+}  // namespace sorvi::organise

@@ -1,0 +1,45 @@
+#pragma once
+// The records that carry a re-organisation: the collision mode of an applied plan and
+// the operation manifest, the list of file operations one run carried out, kept as
+// compact JSON text so that undo can walk it backwards.
+//
+// Manifest text: one JSON array of {"fromPath","toPath","action"} objects in the order
+// the operations were done, no white space, standard JSON escaping; "[]" when empty.
+// Free functions; safe from any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "records/plan_entry.h"
+
+namespace sorvi::organise {
+
+// What happens when a plan entry's target already exists.
+enum class CollisionMode {
+  kSkip,       // the entry is left out
+  kOverwrite,  // the file there is moved aside into an archive folder first
+  kRename,     // a free name is chosen beside the target
+};
+
+// "skip" and "overwrite", compared exactly; any other text, or none, is kRename.
+CollisionMode collision_mode_from(const std::optional<std::string>& collision);
+
+// The actions, compared exactly.
+inline constexpr std::string_view kMoveAction = "move";
+inline constexpr std::string_view kCopyAction = "copy";
+inline constexpr std::string_view kArchiveAction = "archive";
+
+std::string write_operation_manifest(const std::vector<AppliedOp>& operations);
+
+// Reads manifest text: one JSON array (white space around tokens allowed, nothing
+// after it) of AppliedOp objects or three-string arrays. Fails with the reader's
+// message, or "path contains a NUL character: ..." for a path no file can have.
+Result<std::vector<AppliedOp>> parse_operation_manifest(std::string_view text);
+
+// Fails with "path contains a NUL character: {path}" when the text holds a NUL byte.
+Status refuse_nul(std::string_view path);
+
+}  // namespace sorvi::organise

@@ -1,0 +1,287 @@
+// The machine's file system through POSIX and Linux calls. Every entry the operations
+// create is created exclusively (O_EXCL, renameat2 with RENAME_NOREPLACE, or link and
+// unlink where a file system lacks that flag), so a file that appears at a target at
+// the last moment is never replaced.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <system_error>
+
+#include "core/organise/file_system.h"
+
+namespace sorvi::organise {
+namespace {
+
+// A file descriptor with one owner.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and reports the error close gives (a late write error shows here).
+  Status close() {
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0) return fail_errno(errno);
+    return {};
+  }
+
+ private:
+  void reset() {
+    // A close error is of no interest on the paths that only read or have failed.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_;
+};
+
+// A journal is made under "." + its name + this, and renamed once it is locked.
+constexpr std::string_view kOpeningSuffix = ".opening";
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kFolder;
+  if (S_ISLNK(mode)) return EntryKind::kLink;
+  return EntryKind::kOther;
+}
+
+Status write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+// Reads up to buffer.size() bytes, fewer only at the end of the file.
+Result<std::size_t> read_full(int fd, std::span<char> buffer) {
+  std::size_t total = 0;
+  while (total < buffer.size()) {
+    const ssize_t got = ::read(fd, buffer.data() + total, buffer.size() - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return total;
+}
+
+Status copy_bytes(int in, int out) {
+  // copy_file_range lets the kernel (or the file system, by sharing extents) do the
+  // work; where it cannot between these two files, plain reads and writes do.
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (copied == 0) return {};
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return fail_errno(errno);
+    }
+    break;
+  }
+  std::array<char, 1 << 16> buffer;
+  for (;;) {
+    Result<std::size_t> got = read_full(in, buffer);
+    if (!got) return fail(std::move(got.error()));
+    if (*got == 0) return {};
+    if (Status written = write_all(out, buffer.data(), *got); !written) return written;
+  }
+}
+
+class RealJournalWriter final : public JournalWriter {
+ public:
+  explicit RealJournalWriter(Fd fd) : fd_(std::move(fd)) {}
+  Status append_line(std::string_view line) override {
+    std::string text(line);
+    text.push_back('\n');
+    return write_all(fd_.get(), text.data(), text.size());
+  }
+
+ private:
+  Fd fd_;  // opened for appending; its lock goes with it
+};
+
+class RealFileSystem final : public FileSystem {
+ public:
+  Result<std::optional<Entry>> look(const Path& path) override {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::optional<Entry>();
+      return fail_errno(errno);
+    }
+    return Entry{kind_of(st.st_mode), static_cast<std::uint64_t>(st.st_dev),
+                 static_cast<std::uint64_t>(st.st_ino)};
+  }
+
+  Status make_folders(const Path& folder) override {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(AppError::from_error_code(error));
+    return {};
+  }
+
+  Result<Placement> rename_new(const Path& from, const Path& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return Placement::kDone;
+    }
+    if (errno == EEXIST) return Placement::kTaken;
+    if (errno == EXDEV) return Placement::kOtherDevice;
+    if (errno != EINVAL && errno != ENOSYS) return fail_errno(errno);
+    // This file system has no no-replace rename: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      if (errno == EEXIST) return Placement::kTaken;
+      if (errno == EXDEV) return Placement::kOtherDevice;
+      return fail_errno(errno);
+    }
+    if (::unlink(from.c_str()) != 0) {
+      const int code = errno;
+      ::unlink(to.c_str());  // back to one name; the source is untouched either way
+      return fail_errno(code);
+    }
+    return Placement::kDone;
+  }
+
+  Result<Placement> copy_new(const Path& from, const Path& to) override {
+    Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.valid()) return fail_errno(errno);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return fail_errno(errno);
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.valid()) {
+      if (errno == EEXIST) return Placement::kTaken;
+      return fail_errno(errno);
+    }
+    Status copied = copy_bytes(in.get(), out.get());
+    if (copied && ::fchmod(out.get(), st.st_mode & 07777) != 0) copied = fail_errno(errno);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (copied && ::futimens(out.get(), times) != 0) copied = fail_errno(errno);
+    if (copied && ::fsync(out.get()) != 0) copied = fail_errno(errno);
+    if (copied) copied = out.close();
+    if (!copied) {
+      out = Fd();
+      ::unlink(to.c_str());  // we created it: no partial file stays behind
+      return fail(std::move(copied.error()));
+    }
+    return Placement::kDone;
+  }
+
+  Status remove_file(const Path& path) override {
+    if (::unlink(path.c_str()) != 0) return fail_errno(errno);
+    return {};
+  }
+
+  Result<bool> same_contents(const Path& a, const Path& b) override {
+    Fd first(::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!first.valid()) return fail_errno(errno);
+    Fd second(::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!second.valid()) return fail_errno(errno);
+    struct stat sa {}, sb {};
+    if (::fstat(first.get(), &sa) != 0 || ::fstat(second.get(), &sb) != 0) {
+      return fail_errno(errno);
+    }
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return false;
+    if (sa.st_size != sb.st_size) return false;
+    std::array<char, 1 << 16> left, right;
+    for (;;) {
+      Result<std::size_t> got_left = read_full(first.get(), left);
+      if (!got_left) return fail(std::move(got_left.error()));
+      Result<std::size_t> got_right = read_full(second.get(), right);
+      if (!got_right) return fail(std::move(got_right.error()));
+      if (*got_left != *got_right) return false;
+      if (*got_left == 0) return true;
+      if (std::memcmp(left.data(), right.data(), *got_left) != 0) return false;
+    }
+  }
+
+  Result<std::unique_ptr<JournalWriter>> start_journal(const Path& folder,
+                                                       std::string_view name) override {
+    if (Status made = make_folders(folder); !made) return fail(std::move(made.error()));
+    // Made under a name readers ignore, locked, then renamed: a reader never sees an
+    // unlocked journal of a live run.
+    const Path opening = folder / ("." + std::string(name) + std::string(kOpeningSuffix));
+    const Path final_path = folder / std::string(name);
+    Fd fd(::open(opening.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
+    if (!fd.valid()) return fail_errno(errno);
+    if (::flock(fd.get(), LOCK_EX) != 0 ||
+        ::renameat2(AT_FDCWD, opening.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0) {
+      const int code = errno;
+      ::unlink(opening.c_str());
+      return fail_errno(code);
+    }
+    return std::unique_ptr<JournalWriter>(std::make_unique<RealJournalWriter>(std::move(fd)));
+  }
+
+  Result<std::vector<ClaimedJournal>> claim_abandoned_journals(const Path& folder,
+                                                               std::string_view suffix) override {
+    std::vector<ClaimedJournal> claimed;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) {
+      if (errno == ENOENT) return claimed;
+      return fail_errno(errno);
+    }
+    for (errno = 0; const dirent* entry = ::readdir(dir.get()); errno = 0) {
+      const std::string_view name = entry->d_name;
+      const bool opening = name.starts_with(".") && name.ends_with(kOpeningSuffix);
+      if (!opening && (name.starts_with(".") || !name.ends_with(suffix))) continue;
+      const Path path = folder / std::string(name);
+      Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      if (!fd.valid()) {
+        if (errno == ENOENT) continue;  // finished and removed meanwhile
+        return fail_errno(errno);
+      }
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) continue;  // a live run owns it
+        return fail_errno(errno);
+      }
+      if (opening) {
+        // Its writer died before the journal had a name, so before any file step.
+        ::unlink(path.c_str());
+        continue;
+      }
+      std::string text;
+      std::array<char, 1 << 16> buffer;
+      for (;;) {
+        Result<std::size_t> got = read_full(fd.get(), buffer);
+        if (!got) return fail(std::move(got.error()));
+        if (*got == 0) break;
+        text.append(buffer.data(), *got);
+      }
+      auto lock = std::make_shared<Fd>(std::move(fd));
+      claimed.push_back({path, std::move(text), std::shared_ptr<void>(lock, lock.get())});
+    }
+    if (errno != 0) return fail_errno(errno);
+    return claimed;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_real_file_system() { return std::make_unique<RealFileSystem>(); }
+
+}  // namespace sorvi::organise

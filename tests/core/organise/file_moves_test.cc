@@ -1,0 +1,124 @@
+// The placements everything is built from: free names beside a taken one, and moves
+// across real file systems, one of them too small for the file.
+
+#include "core/organise/file_moves.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "organise_fixture.h"
+
+namespace sorvi::organise::testing {
+namespace {
+
+TEST(UniqueDestinationPath, TakesTheFirstFreeNumberedName) {
+  ScratchDir dir;
+  const std::unique_ptr<FileSystem> fs = make_real_file_system();
+  const std::string name_255 = std::string(251, 'l') + ".jpg";
+  struct Row {
+    const char* name;
+    std::string target;
+    std::vector<std::string> taken;  // besides the target itself
+    std::string expected;
+  } rows[] = {
+      {"first number", "IMG_0001.JPG", {}, "IMG_0001_1.JPG"},
+      {"next number", "IMG_0001.JPG", {"IMG_0001_1.JPG"}, "IMG_0001_2.JPG"},
+      {"only the last extension", "archive.tar.gz", {}, "archive.tar_1.gz"},
+      {"no extension", "README", {}, "README_1"},
+      {"a dot file is all stem", ".hidden", {}, ".hidden_1"},
+      {"a name ending in a dot", "name.", {}, "name_1."},
+      {"no stem that is text", "\xFF\xFE.jpg", {}, "file_1.jpg"},
+      {"a 255-byte name is cut to fit", name_255, {}, std::string(249, 'l') + "_1.jpg"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path folder = dir / row.name;
+    write_dated(folder / row.target, "taken");
+    for (const std::string& other : row.taken) write_dated(folder / other, "taken");
+    const Result<Path> free_name = unique_destination_path(*fs, folder / row.target);
+    ASSERT_TRUE(free_name) << free_name.error().full_text();
+    EXPECT_EQ(*free_name, folder / row.expected);
+    EXPECT_LE(free_name->filename().native().size(), 255u);
+  }
+  // A link counts as taken, even one that leads nowhere.
+  const fs::path links = dir / "links";
+  fs::create_directories(links);
+  fs::create_symlink(dir / "nowhere", links / "a_1.jpg");
+  EXPECT_EQ(unique_destination_path(*fs, links / "a.jpg"), links / "a_2.jpg");
+  // A target without a folder stays in the working folder.
+  EXPECT_EQ(unique_destination_path(*fs, "surely-not-here.jpg"), Path("./surely-not-here_1.jpg"));
+}
+
+TEST(MoveFile, NeverReplacesWhatStandsAtTheTarget) {
+  ScratchDir dir;
+  const std::unique_ptr<FileSystem> fs = make_real_file_system();
+  write_dated(dir / "a.jpg", "mine");
+  write_dated(dir / "sub/b.jpg", "theirs");
+  EXPECT_EQ(move_file(*fs, dir / "a.jpg", dir / "sub/b.jpg", dir / "sub/.t"), Placement::kTaken);
+  EXPECT_EQ(read_file(dir / "a.jpg"), "mine");
+  EXPECT_EQ(read_file(dir / "sub/b.jpg"), "theirs");
+  EXPECT_EQ(move_file(*fs, dir / "a.jpg", dir / "new/deeper/a.jpg", dir / "new/deeper/.t"), Placement::kDone);
+  EXPECT_EQ(read_file(dir / "new/deeper/a.jpg"), "mine");
+  EXPECT_EQ(copy_file_new(*fs, dir / "new/deeper/a.jpg", dir / "sub/b.jpg", dir / "sub/.t"), Placement::kTaken);
+  EXPECT_EQ(read_file(dir / "sub/b.jpg"), "theirs");
+  EXPECT_EQ(files_below(dir.path()), (std::vector<std::string>{"new/deeper/a.jpg", "sub/b.jpg"}));
+}
+
+// A folder on a file system other than the scratch folder's, or none.
+std::optional<fs::path> other_file_system_folder(const fs::path& scratch) {
+  struct stat here {}, there {};
+  if (::stat(scratch.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0) return std::nullopt;
+  if (here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) return std::nullopt;
+  return fs::path("/dev/shm");
+}
+
+TEST(MoveFile, CrossesFileSystemsKeepingBytesTimeAndPermissions) {
+  ScratchDir dir;
+  const std::optional<fs::path> shm = other_file_system_folder(dir.path());
+  if (!shm) GTEST_SKIP() << "/dev/shm is not another file system here";
+  char pattern[] = "/dev/shm/sorvi-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path other = pattern;
+  const std::unique_ptr<FileSystem> fs = make_real_file_system();
+  write_dated(dir / "a.jpg", std::string(300'000, 'x'), 7);
+  fs::permissions(dir / "a.jpg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const TreeSnapshot before = snapshot(dir.path());
+
+  EXPECT_EQ(move_file(*fs, dir / "a.jpg", other / "in/a.jpg", other / "in/.t"), Placement::kDone);
+  EXPECT_FALSE(fs::exists(dir / "a.jpg"));
+  EXPECT_EQ(snapshot(other), (TreeSnapshot{{"in/a.jpg", before.at("a.jpg")}}));
+  EXPECT_EQ(move_file(*fs, other / "in/a.jpg", dir / "a.jpg", dir / ".t"), Placement::kDone);
+  EXPECT_EQ(snapshot(dir.path()), before);
+  fs::remove_all(other);
+}
+
+TEST(MoveFile, AFullFileSystemLeavesTheSourceWholeAndNoPartialTarget) {
+  ScratchDir dir;
+  const fs::path small = dir / "small";
+  fs::create_directories(small);
+  write_dated(dir / "big.jpg", std::string(200'000, 'b'), 3);
+  const std::string bytes = read_file(dir / "big.jpg");
+  const int code = in_own_mount_namespace([&]() -> int {
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+    const std::unique_ptr<FileSystem> fs = make_real_file_system();
+    const Result<Placement> moved = move_file(*fs, dir / "big.jpg", small / "big.jpg", small / ".t");
+    if (moved) return 1;  // it cannot fit
+    const std::string expected = "copy \"" + (dir / "big.jpg").string() + "\" -> \"" +
+                                 (small / "big.jpg").string() + "\": No space left on device (os error 28)";
+    if (moved.error().full_text() != expected) {
+      fprintf(stderr, "message: %s\n", moved.error().full_text().c_str());
+      return 2;
+    }
+    if (read_file(dir / "big.jpg") != bytes) return 3;
+    if (!files_below(small).empty()) return 4;  // neither the target nor the temporary
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace sorvi::organise::testing
