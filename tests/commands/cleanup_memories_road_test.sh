@@ -6,12 +6,6 @@
 # Usage: cleanup_memories_road_test.sh PATH_TO_SORVI
 set -euo pipefail
 sorvi=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-unset XDG_DATA_HOME SORVI_DATA_DIR
-data=$work/data
-
 source "$(dirname "$0")/../testing/invoke_checks.sh"
 
 tidy='[{"description":"Run a full scan if you added new folders.","id":"all_good","metric":0,"title":"Library looks tidy"}]'

@@ -1,6 +1,13 @@
-# Checks for scripts that drive `sorvi invoke` against a scratch data directory.
-# Source it after setting `sorvi` (the program) and `data` (the data directory); end
-# the script with `exit $((failures > 0))`.
+# For scripts that drive `sorvi invoke`: a scratch folder `work` (removed on exit) that
+# is also the home directory, the data directory `data` inside it, and checks. Source
+# it after setting `sorvi` (the program); end the script with `exit $((failures > 0))`.
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Never the real home or the user's data directory.
+export HOME=$work/home
+unset XDG_DATA_HOME SORVI_DATA_DIR
+data=$work/data
 
 failures=0
 
