@@ -48,8 +48,8 @@ std::vector<CleanupRecipe> cleanup_cards(const CleanupCounts& counts) {
   add("large_video", "Large video files",
       fmt::format("{} videos over ~80 MB and 30 seconds.", counts.large_videos),
       counts.large_videos);
-  add("name_people", "Name people", fmt::format("{} unnamed faces to review.", counts.unnamed_faces),
-      counts.unnamed_faces);
+  add("name_people", "Name people",
+      fmt::format("{} unnamed faces to review.", counts.unnamed_faces), counts.unnamed_faces);
   if (cards.empty()) {
     cards.push_back({.description = "Run a full scan if you added new folders.",
                      .id = "all_good",

@@ -172,8 +172,9 @@ TEST(MemoryCommands, RecomputeScoresEveryItemAndMarksSpareCopies) {
 
   EXPECT_EQ(answer(harness, "recompute_organization_scores_cmd"), "3");
   std::map<std::int64_t, Json> by_id;
-  for (const Json& item : Json::parse(answer(
-           harness, "get_media_items", R"({"offset":0,"limit":10,"sortBy":"","ascending":true})"))) {
+  const std::string items = answer(harness, "get_media_items",
+                                   R"({"offset":0,"limit":10,"sortBy":"","ascending":true})");
+  for (const Json& item : Json::parse(items)) {
     by_id[item.at("id").get<std::int64_t>()] = item;
   }
   ASSERT_EQ(by_id.size(), 3u);
