@@ -1,7 +1,5 @@
 #pragma once
 // Clean-up hub, recipes, progress and export presets.
-//
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
 
 #include <cstdint>
 #include <optional>
@@ -25,10 +23,14 @@ struct CleanupRecipe {
   std::string title;
 };
 
-// The clean-up cards.
+// The clean-up cards, in the order duplicates, blurry, large_video, name_people, each
+// only when its count is at least 1 (metric = the count), else the one card "all_good"
+// with metric 0. Fails only when the library statistics cannot be read; a blurry or
+// large-video total that cannot be read counts as 0.
 Result<std::vector<CleanupRecipe>> list_cleanup_recipes(const AppState& state);
 
-// Blurry-photo and large-video totals.
+// Blurry-photo and large-video counts and bytes, protected items left out (see
+// cleanup_totals.h for the thresholds); fails when either cannot be read.
 Result<CleanupHubStats> get_cleanup_hub_stats_cmd(const AppState& state);
 
 // The latest recipe runs (absent limit: 50).
@@ -50,7 +52,8 @@ Status cleanup_progress_increment(const AppState& state, std::string category,
 // The export presets, latest update first.
 Result<std::vector<ExportPreset>> list_export_presets_cmd(const AppState& state);
 
-// Stores a new preset; its id.
+// Stores a new preset (name and pattern trimmed, the criteria as given), even when the
+// name is taken; its id.
 Result<std::int64_t> save_export_preset_cmd(const AppState& state, std::string name,
                                             std::string pattern, std::string criteria_json);
 

@@ -1,28 +1,56 @@
 #include "commands/memory_commands.h"
 
-#include "commands/pending_command.h"
+#include "commands/catalog_access.h"
+#include "core/analysis/event_albums.h"
+#include "core/analysis/highlight_scores.h"
+#include "core/analysis/media_row.h"
+#include "core/analysis/trips.h"
+#include "core/db/memory_covers.h"
 
 namespace sorvi::commands {
 
+namespace {
+
+// Trips and albums are grouped from the newest items up to this many (undated ones
+// last); a larger library is cut there so that the grouping stays in memory.
+constexpr std::int64_t kGroupedRows = 500'000;
+
+}  // namespace
+
 Result<std::vector<TripCluster>> list_trip_clusters_cmd(const AppState& state) {
-  return not_implemented_on_catalog(state, "list_trip_clusters_cmd");
+  return with_catalog(state, [](db::CatalogDb& db) -> Result<std::vector<TripCluster>> {
+    Result<std::vector<analysis::MediaRow>> rows = analysis::load_media_rows(db, kGroupedRows);
+    if (!rows) return fail(std::move(rows.error()));
+    return analysis::cluster_trips(*rows, analysis::kTripGapSeconds, analysis::kTripDistanceKm,
+                                   analysis::kTripMinItems);
+  });
 }
 
 Result<std::vector<EventAlbum>> list_event_albums_cmd(const AppState& state) {
-  return not_implemented_on_catalog(state, "list_event_albums_cmd");
+  return with_catalog(state, [](db::CatalogDb& db) -> Result<std::vector<EventAlbum>> {
+    Result<std::vector<analysis::MediaRow>> rows = analysis::load_media_rows(db, kGroupedRows);
+    if (!rows) return fail(std::move(rows.error()));
+    return analysis::group_event_albums(*rows, analysis::kEventGapHours,
+                                        analysis::kEventMinItems);
+  });
 }
 
 Result<std::map<std::string, std::optional<std::int64_t>>> memory_bucket_get_covers_batch_cmd(
-    const AppState& state, MemoryBucketIdsPayload) {
-  return not_implemented_on_catalog(state, "memory_bucket_get_covers_batch_cmd");
+    const AppState& state, MemoryBucketIdsPayload payload) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::memory_bucket_get_covers_batch(db, payload.bucket_ids);
+  });
 }
 
-Status memory_bucket_set_cover_cmd(const AppState& state, MemoryBucketSetCoverPayload) {
-  return not_implemented_on_catalog(state, "memory_bucket_set_cover_cmd");
+Status memory_bucket_set_cover_cmd(const AppState& state, MemoryBucketSetCoverPayload payload) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::memory_bucket_set_cover(db, payload.bucket_id, payload.cover_media_id);
+  });
 }
 
 Result<std::uint64_t> recompute_organization_scores_cmd(const AppState& state) {
-  return not_implemented_on_catalog(state, "recompute_organization_scores_cmd");
+  return with_catalog(state,
+                      [](db::CatalogDb& db) { return analysis::recompute_highlight_scores(db); });
 }
 
 }  // namespace sorvi::commands

@@ -1,7 +1,5 @@
 #pragma once
 // Trips, event albums, memory covers and organisation scores.
-//
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
 
 #include <cstdint>
 #include <map>
@@ -16,17 +14,20 @@
 
 namespace sorvi::commands {
 
-// The library grouped into trips.
+// The newest 500,000 items (undated ones last) grouped into trips: 12 hours, 250 km,
+// two items (see trips.h).
 Result<std::vector<TripCluster>> list_trip_clusters_cmd(const AppState& state);
 
-// The library grouped into event albums.
+// The same items grouped into event albums: a 3-hour pause cuts, twelve items make an
+// album (see event_albums.h).
 Result<std::vector<EventAlbum>> list_event_albums_cmd(const AppState& state);
 
-// Each requested bucket's cover media id, or null.
+// Each requested bucket id once, with its cover media id or null.
 Result<std::map<std::string, std::optional<std::int64_t>>> memory_bucket_get_covers_batch_cmd(
     const AppState& state, MemoryBucketIdsPayload payload);
 
-// Sets or removes a bucket's cover.
+// Sets a bucket's cover, or removes it when there is no media id; a media id that names
+// no item fails with the database's foreign-key error.
 Status memory_bucket_set_cover_cmd(const AppState& state, MemoryBucketSetCoverPayload payload);
 
 // Recomputes the highlight scores; the number of items scored.

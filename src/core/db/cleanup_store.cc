@@ -75,7 +75,7 @@ Result<std::vector<ExportPreset>> list_export_presets(CatalogDb& db) {
   auto connection = db.lock();
   Result<Statement> select = connection->query(
       "SELECT id, name, pattern, criteria_json, created_at, updated_at FROM export_presets "
-      "ORDER BY updated_at DESC");
+      "ORDER BY updated_at DESC, id DESC");
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, export_preset_row);
 }

@@ -36,7 +36,7 @@ Result<std::int64_t> insert_export_preset(CatalogDb& db, std::string_view name,
                                           std::string_view pattern,
                                           std::string_view criteria_json);
 
-// Every preset, the latest updated first; equal times in the database's order.
+// Every preset, the latest updated first; of equal times the later saved first.
 Result<std::vector<ExportPreset>> list_export_presets(CatalogDb& db);
 
 // Deletes a preset; an id with no row is no error.

@@ -18,7 +18,7 @@ Result<std::vector<RecipeRun>> list_recipe_runs(CatalogDb& db, std::int64_t limi
   auto connection = db.lock();
   Result<Statement> select = connection->query(
       "SELECT id, recipe_id, started_at, finished_at, ok, detail, affected_count\n"
-      "FROM recipe_runs ORDER BY started_at DESC LIMIT ?1",
+      "FROM recipe_runs ORDER BY started_at DESC, id DESC LIMIT ?1",
       limit);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, recipe_run_row);

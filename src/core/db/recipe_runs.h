@@ -19,8 +19,8 @@ namespace sorvi::db {
 Status record_recipe_run(CatalogDb& db, std::string_view recipe_id, bool ok,
                          std::optional<std::string_view> detail, std::int64_t affected_count);
 
-// Up to `limit` runs (a negative limit: all), latest start first; runs of the same
-// second come in the database's order.
+// Up to `limit` runs (a negative limit: all), latest start first; of runs started in
+// the same second the later recorded first.
 Result<std::vector<RecipeRun>> list_recipe_runs(CatalogDb& db, std::int64_t limit);
 
 }  // namespace sorvi::db

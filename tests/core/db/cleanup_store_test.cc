@@ -53,6 +53,10 @@ TEST_F(CleanupStore, ExportPresetsRoundTrip) {
   EXPECT_EQ((*presets)[1].id, second);
   EXPECT_EQ((*presets)[1].criteria_json, "not json, kept as is");
 
+  // Presets saved within one second list the later saved first.
+  sql("UPDATE export_presets SET updated_at = 7");
+  EXPECT_EQ(list_export_presets(db_)->front().id, second);
+
   ASSERT_TRUE(delete_export_preset(db_, *first));
   ASSERT_TRUE(delete_export_preset(db_, 404));
   EXPECT_EQ(list_export_presets(db_)->size(), 1u);

@@ -63,6 +63,9 @@ TEST_F(LibraryStore, RecipeRunsNewestFirst) {
   EXPECT_FALSE((*runs)[2].finished_at);
   EXPECT_EQ(list_recipe_runs(db_, 0)->size(), 0u);
   EXPECT_EQ(list_recipe_runs(db_, 1)->size(), 1u);
+  // Runs started in the same second list the later recorded first.
+  sql("UPDATE recipe_runs SET started_at = 7");
+  EXPECT_EQ(list_recipe_runs(db_, 1)->front().recipe_id, "odd");
 }
 
 TEST_F(LibraryStore, PlaceCacheStoresAndReplacesCoordinates) {
