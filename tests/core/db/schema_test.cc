@@ -60,6 +60,16 @@ std::vector<SchemaEntry> schema_of(const std::filesystem::path& file) {
   return entries;
 }
 
+// The first shape of media_items: before face counts, transcripts, places and flags.
+constexpr std::string_view kFirstMediaItemsShape =
+    R"(CREATE TABLE media_items (id INTEGER PRIMARY KEY, file_path TEXT UNIQUE NOT NULL,
+        file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL,
+        width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL,
+        camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL,
+        shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT,
+        phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT,
+        clip_embedding BLOB, indexed_at TEXT DEFAULT (datetime('now')), modified_at TEXT))";
+
 TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
   ScratchDir dir;
   const std::filesystem::path file = dir.path() / "nested" / "folder" / "sorvi.db";
@@ -209,15 +219,8 @@ TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
   const std::filesystem::path file = dir.path() / "sorvi.db";
   {
     RawFile raw(file);
-    // The first shape of media_items: before face counts, transcripts, places and flags.
-    raw.sql(R"(CREATE TABLE media_items (id INTEGER PRIMARY KEY, file_path TEXT UNIQUE NOT NULL,
-        file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL,
-        width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL,
-        camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL,
-        shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT,
-        phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT,
-        clip_embedding BLOB, indexed_at TEXT DEFAULT (datetime('now')), modified_at TEXT);
-      INSERT INTO media_items (file_path, file_name, media_type) VALUES ('/p/a.jpg', 'a.jpg', 'photo');
+    raw.sql(kFirstMediaItemsShape);
+    raw.sql(R"(INSERT INTO media_items (file_path, file_name, media_type) VALUES ('/p/a.jpg', 'a.jpg', 'photo');
       CREATE TABLE operation_manifests (id TEXT PRIMARY KEY, created_at TEXT, json TEXT NOT NULL);
       INSERT INTO operation_manifests VALUES ('m1', '2024-01-01 00:00:00', '[]');)");
   }
@@ -244,13 +247,7 @@ TEST(Schema, TimeTextsOfNowBlockNeitherTheMigrationNorLaterWrites) {
   const std::filesystem::path legacy = dir.path() / "legacy.db";
   {
     RawFile raw(legacy);
-    raw.sql(R"(CREATE TABLE media_items (id INTEGER PRIMARY KEY, file_path TEXT UNIQUE NOT NULL,
-        file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL,
-        width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL,
-        camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL,
-        shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT,
-        phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT,
-        clip_embedding BLOB, indexed_at TEXT DEFAULT (datetime('now')), modified_at TEXT))");
+    raw.sql(kFirstMediaItemsShape);
     raw.sql(fmt::format(kInsertNow, "a", "'Now'"));
     raw.sql(fmt::format(kInsertNow, "b", "NULL"));
   }
