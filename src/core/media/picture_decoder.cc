@@ -80,7 +80,13 @@ DecodePlan plan_decode(std::string_view loader, std::uint32_t width, std::uint32
                              ((height + shrink - 1) / shrink) * 3;
   // The picture, and its turned copy when it must be turned upright.
   plan.held_bytes = kept * (upright ? 1 : 2);
-  if (!streams_rows(loader)) plan.held_bytes += pixels * 4;
+  if (!streams_rows(loader)) {
+    plan.held_bytes += pixels * 4;
+  } else if (!loader.starts_with("VipsForeignLoadJpeg")) {
+    // The PNG and TIFF loaders keep a few hundred full rows in flight (measured: about
+    // 25 MB for rows 14000 pixels wide).
+    plan.held_bytes += std::uint64_t{std::min<std::uint32_t>(height, 512)} * width * 4;
+  }
   return plan;
 }
 
@@ -123,13 +129,21 @@ Result<VipsImagePtr> to_eight_bit(VipsImagePtr image) {
 
 // Runs the pipeline and writes its pixels straight into the picture's own samples.
 Result<std::vector<std::uint8_t>> render(VipsImage* image) {
+  // A few rows at a time, pulled on this thread: the pipeline then holds only what
+  // those rows need, where a sink would ask for large strips to share among threads.
+  constexpr int kRowsAtATime = 16;
   const auto width = static_cast<std::size_t>(image->Xsize);
-  const auto height = static_cast<std::size_t>(image->Ysize);
-  std::vector<std::uint8_t> samples(width * height * static_cast<std::size_t>(image->Bands));
-  VipsImagePtr target(vips_image_new_from_memory(samples.data(), samples.size(), image->Xsize,
-                                                 image->Ysize, image->Bands, VIPS_FORMAT_UCHAR));
-  if (!target || vips_image_write(image, target.get()) != 0) {
-    return std::unexpected(vips_failure());
+  const auto row_bytes = width * static_cast<std::size_t>(image->Bands);
+  std::vector<std::uint8_t> samples(row_bytes * static_cast<std::size_t>(image->Ysize));
+  std::unique_ptr<VipsRegion, GObjectUnref> region(vips_region_new(image));
+  if (!region) return std::unexpected(vips_failure());
+  for (int top = 0; top < image->Ysize; top += kRowsAtATime) {
+    VipsRect rows{0, top, image->Xsize, std::min(kRowsAtATime, image->Ysize - top)};
+    if (vips_region_prepare(region.get(), &rows) != 0) return std::unexpected(vips_failure());
+    for (int y = rows.top; y < rows.top + rows.height; ++y) {
+      const auto* from = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
+      std::copy_n(from, row_bytes, &samples[static_cast<std::size_t>(y) * row_bytes]);
+    }
   }
   return samples;
 }
@@ -178,11 +192,15 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
   auto pixels = to_eight_bit(std::move(loaded));
   if (!pixels) return std::unexpected(decode_failure(std::move(pixels.error())));
   if (plan.pipeline_shrink > 1) {
-    auto shrunk = vips_step([&](VipsImage** out) {
-      return vips_shrink(pixels->get(), out, plan.pipeline_shrink, plan.pipeline_shrink, nullptr);
-    });
-    if (!shrunk) return std::unexpected(decode_failure(std::move(shrunk.error())));
-    *pixels = std::move(*shrunk);
+    // Across first: each row is narrowed as it arrives, so the rows gathered for the
+    // averaging down are narrow ones (vips_shrink gathers whole rows first).
+    for (auto shrink : {vips_shrinkh, vips_shrinkv}) {
+      auto shrunk = vips_step([&](VipsImage** out) {
+        return shrink(pixels->get(), out, plan.pipeline_shrink, nullptr);
+      });
+      if (!shrunk) return std::unexpected(decode_failure(std::move(shrunk.error())));
+      *pixels = std::move(*shrunk);
+    }
   }
   MemoryBudget::Reservation held = pixel_budget().reserve(plan.held_bytes);
   int width = (*pixels)->Xsize;
