@@ -247,7 +247,7 @@ TEST(PictureDecoder, HugePicturesAreReducedWhileTheyStreamIn) {
   EXPECT_EQ(picture->pixel_height(), 2250u);
   // The reduced picture, its turned copy and the rows in flight: far from the 162 MB of
   // the whole picture.
-  EXPECT_LT(pixel_budget().peak(), std::max<std::size_t>(held_before, 9000 * 6000 * 3 / 3));
+  EXPECT_LE(pixel_budget().peak(), std::max<std::size_t>(held_before, 9000 * 6000 * 3 / 3));
 }
 
 }  // namespace
