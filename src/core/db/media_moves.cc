@@ -101,7 +101,9 @@ Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::
     return fail(std::move(done.error()));
   }
   const std::int64_t moved = connection->changes();
-  if (Status committed = transaction->commit(); !committed) return fail(std::move(committed.error()));
+  if (Status committed = transaction->commit(); !committed) {
+    return fail(std::move(committed.error()));
+  }
   return moved;
 }
 
@@ -115,7 +117,9 @@ Result<std::int64_t> delete_media_at_or_under(CatalogDb& db, std::string_view pa
   if (!transaction) return fail(std::move(transaction.error()));
   Result<std::int64_t> removed = delete_covered(*connection, path);
   if (!removed) return fail(std::move(removed.error()));
-  if (Status committed = transaction->commit(); !committed) return fail(std::move(committed.error()));
+  if (Status committed = transaction->commit(); !committed) {
+    return fail(std::move(committed.error()));
+  }
   return *removed;
 }
 

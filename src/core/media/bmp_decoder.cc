@@ -96,7 +96,9 @@ Result<Picture> decode(std::string_view header,
   }
   loader.reset();
   Result<Picture> picture = Picture::from_samples(width, height, 3, std::move(samples));
-  if (!picture) return std::unexpected(error_with_context("decode image", std::move(picture.error())));
+  if (!picture) {
+    return std::unexpected(error_with_context("decode image", std::move(picture.error())));
+  }
   return picture;
 }
 

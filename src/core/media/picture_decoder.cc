@@ -141,7 +141,8 @@ Result<std::vector<std::uint8_t>> render(VipsImage* image) {
     VipsRect rows{0, top, image->Xsize, std::min(kRowsAtATime, image->Ysize - top)};
     if (vips_region_prepare(region.get(), &rows) != 0) return std::unexpected(vips_failure());
     for (int y = rows.top; y < rows.top + rows.height; ++y) {
-      const auto* from = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
+      const auto* from =
+          reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
       std::copy_n(from, row_bytes, &samples[static_cast<std::size_t>(y) * row_bytes]);
     }
   }
@@ -155,7 +156,8 @@ Result<std::vector<std::uint8_t>> turned(std::vector<std::uint8_t>& samples, int
                                                  bands, VIPS_FORMAT_UCHAR));
   if (!stored) return std::unexpected(vips_failure());
   vips_image_set_int(stored.get(), VIPS_META_ORIENTATION, turn);
-  auto upright = vips_step([&](VipsImage** out) { return vips_autorot(stored.get(), out, nullptr); });
+  auto upright =
+      vips_step([&](VipsImage** out) { return vips_autorot(stored.get(), out, nullptr); });
   if (!upright) return std::unexpected(std::move(upright.error()));
   width = (*upright)->Xsize;
   height = (*upright)->Ysize;
@@ -211,7 +213,9 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
   if (!samples) return std::unexpected(decode_failure(std::move(samples.error())));
   if (!upright) {
     auto upright_samples = turned(*samples, width, height, bands, turn);
-    if (!upright_samples) return std::unexpected(decode_failure(std::move(upright_samples.error())));
+    if (!upright_samples) {
+      return std::unexpected(decode_failure(std::move(upright_samples.error())));
+    }
     *samples = std::move(*upright_samples);
   }
   Result<Picture> picture = Picture::from_samples(

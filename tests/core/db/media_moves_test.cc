@@ -75,8 +75,8 @@ TEST_F(MediaMoves, AMovedFolderTakesTheRowsBelowItAtASeparator) {
   add(photo("/lib/tröp.jpg"));
   ASSERT_EQ(*move_media_rows(db_, "/lib/tröp", "/archive/2024/trip", previews_), 2);
   EXPECT_EQ(described(inside), "/archive/2024/trip/a.jpg|a.jpg|-|1keep|111");
-  EXPECT_EQ(scalar(fmt::format("SELECT file_path || '|' || file_name FROM media_items WHERE id = {}",
-                               deeper)),
+  EXPECT_EQ(scalar(fmt::format(
+                "SELECT file_path || '|' || file_name FROM media_items WHERE id = {}", deeper)),
             "/archive/2024/trip/day 2/b.jpg|b.jpg");
   EXPECT_EQ(paths(), "/archive/2024/trip/a.jpg /archive/2024/trip/day 2/b.jpg /lib/tröp.jpg "
                      "/lib/tröp2/c.jpg");

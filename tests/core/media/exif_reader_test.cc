@@ -311,9 +311,11 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
     };
     // exiftool trims a make's and a model's padding but keeps a lens's; the catalogue
     // drops it from every name.
-    EXPECT_EQ(ours.lens, tool.contains("LensModel")
-                             ? std::optional(std::string(trim(tool["LensModel"].get<std::string>())))
-                             : std::nullopt);
+    const auto lens = [&]() -> std::optional<std::string> {
+      if (!tool.contains("LensModel")) return std::nullopt;
+      return std::string(trim(tool["LensModel"].get<std::string>()));
+    };
+    EXPECT_EQ(ours.lens, lens());
     EXPECT_EQ(ours.iso.has_value(), tool.contains("ISO"));
     if (ours.iso) {
       EXPECT_EQ(*ours.iso, *number("ISO"));
