@@ -1,7 +1,7 @@
 // index_bench: what the library scan costs, beside standard tools doing part of the
 // same work on the same files and the same cores.
 //
-//   index_bench [--photos N] [--cores C] [--files F] [--rounds R]
+//   index_bench [--photos N] [--cores C] [--files F] [--rounds R] [--large L] [--huge H]
 //
 // 1. Full index: generates N 12-megapixel JPEGs with EXIF (ImageMagick's convert and
 //    exiftool; 16 distinct pictures copied round-robin, each copy with its own EXIF),
@@ -9,7 +9,13 @@
 //    second and the process's peak memory; then runs vipsthumbnail alone (512-pixel
 //    thumbnails) over the same files through `xargs -P C`. Both sides run on the same C
 //    cores (default: all this process may use); the page cache is warm for both.
-// 2. Rescan: a tree of F empty files (default 100,000) whose rows are current, scanned
+// 2. Memory with large files: the peak while scanning L uncompressed TIFFs of 243 MB
+//    (default 6), and H PNGs of 14000 x 14000 pixels that take a few hundred kilobytes
+//    on disk (default 12), both made by libvips' command-line tool.
+// 3. Durability: what a commit costs with synchronous=FULL (the catalogue's setting)
+//    against NORMAL, on commits of 8 rows as the scan makes them, and what that adds to
+//    the full index of step 1.
+// 4. Rescan: a tree of F empty files (default 100,000) whose rows are current, scanned
 //    again, against `find ROOT -printf '%s %T@\n'` over the same tree.
 // Each side reports its best of R rounds (default 3).
 
@@ -23,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +116,10 @@ void pin_to_cores(unsigned cores) {
   sched_setaffinity(0, sizeof chosen, &chosen);
 }
 
-// Peak resident memory of this process since start, in MB.
+// Starts the peak resident memory over from what the process holds now.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Peak resident memory of this process since start (or the last reset), in MB.
 double peak_memory_mb() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -187,6 +197,53 @@ double vipsthumbnail_seconds(const fs::path& photos, const fs::path& out, unsign
   return seconds_since(start);
 }
 
+// `count` copies of one picture that libvips' tool makes with `args` (its output path
+// appended after the operation name), in a folder of their own.
+fs::path make_copies(const fs::path& folder, int count, const std::string& operation,
+                     const std::vector<std::string>& args, const std::string& extension) {
+  fs::create_directories(folder);
+  const fs::path master = folder.parent_path() / ("master" + extension);
+  std::vector<std::string> argv = {"vips", operation, master.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  run_or_die(argv);
+  for (int i = 0; i < count; ++i) {
+    fs::copy_file(master, folder / fmt::format("picture_{:02}{}", i, extension));
+  }
+  fs::remove(master);
+  return folder;
+}
+
+// Scans `root` into a fresh catalogue; the peak memory of the scan alone, in MB.
+double scan_peak_mb(const fs::path& root, const fs::path& work) {
+  fs::remove_all(work / "peak-catalogue");
+  fs::remove_all(work / "peak-thumbs");
+  reset_peak_memory();
+  scan_seconds(root, work / "peak-catalogue" / "sorvi.db", work / "peak-thumbs");
+  return peak_memory_mb();
+}
+
+// The median time of one commit of 8 rows, in ms, with the given synchronous setting.
+double commit_ms(const fs::path& catalogue, const char* synchronous, int commits) {
+  sorvi::Result<sorvi::db::CatalogDb> db = sorvi::db::open_database(catalogue);
+  if (!db || !db->lock()->exec(fmt::format("PRAGMA synchronous={}", synchronous))) std::exit(8);
+  std::vector<double> times;
+  for (int c = 0; c < commits; ++c) {
+    const auto start = Clock::now();
+    if (!db->lock()->exec("BEGIN")) std::exit(9);
+    for (int r = 0; r < 8; ++r) {
+      MediaItem row;
+      row.file_path = fmt::format("/bench/{}/{}/{}.jpg", synchronous, c, r);
+      row.file_name = fmt::format("{}.jpg", r);
+      row.media_type = "photo";
+      if (!sorvi::db::upsert_media_item(*db, row)) std::exit(10);
+    }
+    if (!db->lock()->exec("COMMIT")) std::exit(11);
+    times.push_back(seconds_since(start) * 1000);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 // F empty files in folders of 1000, with current rows in the catalogue.
 void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int files) {
   std::vector<MediaItem> rows;
@@ -210,7 +267,7 @@ void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int file
 }  // namespace
 
 int main(int argc, char** argv) {
-  int photos = 200, files = 100'000, rounds = 3;
+  int photos = 200, files = 100'000, rounds = 3, large = 6, huge = 12;
   unsigned cores = allowed_cores();
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
@@ -219,6 +276,8 @@ int main(int argc, char** argv) {
     if (flag == "--files") files = std::max(1, value);
     if (flag == "--rounds") rounds = std::max(1, value);
     if (flag == "--cores") cores = static_cast<unsigned>(std::max(1, value));
+    if (flag == "--large") large = std::max(0, value);
+    if (flag == "--huge") huge = std::max(0, value);
   }
   cores = std::min(cores, allowed_cores());
   pin_to_cores(cores);
@@ -242,16 +301,52 @@ int main(int argc, char** argv) {
     theirs = std::min(theirs, vipsthumbnail_seconds(work / "photos", work / "vips", cores));
   }
   const double peak_mb = peak_memory_mb();
+  const double index_seconds = ours;
   fmt::print("  photos: {}, mean size {:.1f} MB\n", photos, bytes / 1e6 / photos);
   fmt::print("  full index, scan job ({} workers)     {:8.1f} files/s\n",
              sorvi::scan::default_index_workers(), photos / ours);
   fmt::print("  vipsthumbnail --size 512 (xargs -P {})  {:8.1f} files/s\n", cores, photos / theirs);
-  fmt::print("  ratio scan / vipsthumbnail             {:8.2f} (target at least 0.80)\n",
+  fmt::print("  ratio scan / vipsthumbnail             {:8.2f} (target at least 1.0)\n",
              theirs / ours);
   fmt::print("  peak memory of the scan                {:8.0f} MB (target under 600)\n", peak_mb);
+  const fs::path small_photos = work / "photos";
+  fmt::print("  peak memory, small files again         {:8.0f} MB\n",
+             scan_peak_mb(small_photos, work));
   fs::remove_all(work / "photos");
   fs::remove_all(work / "thumbs");
   fs::remove_all(work / "vips");
+
+  fmt::print("index_bench: memory with large files\n");
+  // Each case: how many, the folder, the picture's side in pixels, its format.
+  struct LargeCase {
+    int count;
+    const char* folder;
+    const char* side;
+    const char* extension;
+    const char* label;
+  };
+  const LargeCase large_cases[] = {
+      {large, "large", "9000", ".tif", "uncompressed TIFFs of 243 MB"},
+      {huge, "huge", "14000", ".png", "PNGs of 14000x14000"},
+  };
+  for (const LargeCase& c : large_cases) {
+    if (c.count == 0) continue;
+    const fs::path copies = make_copies(work / c.folder, c.count, "black",
+                                        {c.side, c.side, "--bands", "3"}, c.extension);
+    fmt::print("  {:2} {:28} peak {:6.0f} MB (target under 600)\n", c.count, c.label,
+               scan_peak_mb(copies, work));
+    fs::remove_all(copies);
+  }
+
+  fmt::print("index_bench: durability of commits (8 rows each, as the scan commits)\n");
+  const fs::path durable = work / "durable" / "sorvi.db";
+  const double full_ms = commit_ms(durable, "FULL", 200);
+  const double normal_ms = commit_ms(durable, "NORMAL", 200);
+  const double extra_seconds = (full_ms - normal_ms) / 1000 * std::ceil(photos / 8.0);
+  fmt::print("  commit, synchronous=FULL               {:8.2f} ms\n", full_ms);
+  fmt::print("  commit, synchronous=NORMAL             {:8.2f} ms\n", normal_ms);
+  fmt::print("  added to the full index of {} photos  at most {:.3f} s of {:.2f} s ({:.1f} %)\n",
+             photos, extra_seconds, index_seconds, 100 * extra_seconds / index_seconds);
 
   fmt::print("index_bench: a tree of {} files with current rows\n", files);
   const fs::path tree = work / "tree";

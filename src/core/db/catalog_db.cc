@@ -53,8 +53,11 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
 
   Result<Connection> connection = Connection::open(path);
   if (!connection) return fail(std::move(connection.error()));
+  // synchronous=FULL: a commit is on disk before it returns. With NORMAL a power cut
+  // may roll back the last commits, and among them may be the operation manifest of
+  // files just moved, the only record of how to move them back.
   Status pragmas =
-      connection->exec("PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=NORMAL;");
+      connection->exec("PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL;");
   if (!pragmas) return fail(std::move(pragmas.error()));
   if (Status migrated = migrate_schema(*connection); !migrated) {
     return fail(std::move(migrated.error()));

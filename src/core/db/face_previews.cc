@@ -6,6 +6,22 @@
 
 namespace sorvi::db {
 
+namespace {
+
+// Whether `file` names something below `folder`, by the texts alone ("." and ".."
+// resolved), so a stored path cannot climb out of the folder.
+bool is_inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  const std::filesystem::path relative =
+      file.lexically_normal().lexically_relative(folder.lexically_normal());
+  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+}  // namespace
+
+std::filesystem::path face_preview_dir(const std::filesystem::path& thumbs_dir) {
+  return thumbs_dir / kFacePreviewFolder;
+}
+
 Result<std::vector<std::string>> face_preview_paths(CatalogDb& db, std::int64_t media_item_id) {
   auto connection = db.lock();
   Result<Statement> select = connection->query(
@@ -16,15 +32,18 @@ Result<std::vector<std::string>> face_preview_paths(CatalogDb& db, std::int64_t 
   return collect_rows(*select, text_row);
 }
 
-Status delete_face_preview_files(CatalogDb& db, std::int64_t media_item_id) {
+Status delete_face_preview_files(CatalogDb& db, std::int64_t media_item_id,
+                                 const std::filesystem::path& face_preview_dir) {
   Result<std::vector<std::string>> paths = face_preview_paths(db, media_item_id);
   if (!paths) return fail(std::move(paths.error()));
-  remove_files_quietly(*paths);
+  remove_face_previews(*paths, face_preview_dir);
   return {};
 }
 
-void remove_files_quietly(const std::vector<std::string>& paths) {
+void remove_face_previews(const std::vector<std::string>& paths,
+                          const std::filesystem::path& face_preview_dir) {
   for (const std::string& path : paths) {
+    if (!is_inside(path, face_preview_dir)) continue;
     // A preview already gone, or one that cannot be removed, must not stop the removal
     // of the catalogue rows it belonged to. unlink() leaves a folder in its place alone.
     (void)::unlink(path.c_str());

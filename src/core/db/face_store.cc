@@ -40,7 +40,8 @@ Status set_face_person(CatalogDb& db, std::int64_t face_id, std::optional<std::i
       match_confidence, face_id);
 }
 
-Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids) {
+Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
+                             const std::filesystem::path& face_preview_dir) {
   if (face_ids.empty()) return {};
   const std::vector<std::int64_t> ids = distinct_sorted(face_ids);
   const auto chunks = chunks_of(ids);
@@ -73,7 +74,7 @@ Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& fac
     }
   }
 
-  remove_files_quietly(previews);
+  remove_face_previews(previews, face_preview_dir);
 
   {
     auto connection = db.lock();
@@ -101,8 +102,11 @@ Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& fac
   return {};
 }
 
-Status delete_faces_of_media(CatalogDb& db, std::int64_t media_item_id) {
-  if (Status removed = delete_face_preview_files(db, media_item_id); !removed) return removed;
+Status delete_faces_of_media(CatalogDb& db, std::int64_t media_item_id,
+                             const std::filesystem::path& face_preview_dir) {
+  if (Status removed = delete_face_preview_files(db, media_item_id, face_preview_dir); !removed) {
+    return removed;
+  }
   return db.lock()->execute("DELETE FROM face_instances WHERE media_item_id = ?1", media_item_id);
 }
 

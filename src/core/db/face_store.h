@@ -6,6 +6,7 @@
 // changes nothing and succeeds.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,15 +35,18 @@ Status set_face_person(CatalogDb& db, std::int64_t face_id, std::optional<std::i
                        std::optional<double> match_confidence);
 
 // Deletes the listed faces (any order, repeats allowed, any number): their preview
-// files first (one that cannot be removed is passed over; the lock is not held while
-// files are removed), then their rows, all or none, then the face count of each media
-// item that lost a face, recounted in ascending media id (0 when none is left). A
-// failing delete leaves the rows, their previews already gone; a failing recount
-// leaves the counts of the media after it as they were.
-Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids);
+// files inside `face_preview_dir` first (face_previews.h; one that cannot be removed is
+// passed over; the lock is not held while files are removed), then their rows, all or
+// none, then the face count of each media item that lost a face, recounted in
+// ascending media id (0 when none is left). A failing delete leaves the rows, their
+// previews already gone; a failing recount leaves the counts of the media after it as
+// they were.
+Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
+                             const std::filesystem::path& face_preview_dir);
 
-// Deletes the media item's faces: their preview files, then their rows. The face count
-// is left to the caller.
-Status delete_faces_of_media(CatalogDb& db, std::int64_t media_item_id);
+// Deletes the media item's faces: their preview files inside `face_preview_dir`, then
+// their rows. The face count is left to the caller.
+Status delete_faces_of_media(CatalogDb& db, std::int64_t media_item_id,
+                             const std::filesystem::path& face_preview_dir);
 
 }  // namespace sorvi::db

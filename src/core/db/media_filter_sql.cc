@@ -9,6 +9,7 @@
 
 #include "base/json_writer.h"
 #include "base/text.h"
+#include "core/db/capture_day.h"
 
 namespace sorvi::db {
 
@@ -118,12 +119,10 @@ FilterSql build_media_filter_sql(const MediaFilter& f, int first_parameter) {
     b.add(fmt::format("place_city = ?{} COLLATE NOCASE", b.bind(*v)));
   }
   if (auto v = trimmed(f.captured_after)) {
-    b.add(fmt::format(
-        "date(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) >= date(?{})", b.bind(*v)));
+    b.add(fmt::format("{} >= date(?{})", kCaptureDaySql, b.bind(*v)));
   }
   if (auto v = trimmed(f.captured_before)) {
-    b.add(fmt::format(
-        "date(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) <= date(?{})", b.bind(*v)));
+    b.add(fmt::format("{} <= date(?{})", kCaptureDaySql, b.bind(*v)));
   }
   if (auto v = trimmed(f.user_tag)) {
     b.add(fmt::format(

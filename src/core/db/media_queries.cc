@@ -135,7 +135,8 @@ Result<std::int64_t> count_media_by_type(CatalogDb& db, std::string_view media_t
   return count_of(*statement);
 }
 
-Result<std::int64_t> delete_media_by_path(CatalogDb& db, const std::vector<std::string>& paths) {
+Result<std::int64_t> delete_media_by_path(CatalogDb& db, const std::vector<std::string>& paths,
+                                          const std::filesystem::path& face_preview_dir) {
   std::vector<std::int64_t> ids;
   {
     auto connection = db.lock();
@@ -150,7 +151,7 @@ Result<std::int64_t> delete_media_by_path(CatalogDb& db, const std::vector<std::
   }
   std::int64_t deleted = 0;
   for (std::int64_t id : ids) {
-    if (Status removed = delete_face_preview_files(db, id); !removed) {
+    if (Status removed = delete_face_preview_files(db, id, face_preview_dir); !removed) {
       return fail(std::move(removed.error()));
     }
     auto connection = db.lock();

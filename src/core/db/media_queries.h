@@ -9,6 +9,7 @@
 // database's error as an AppError.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +52,12 @@ Result<std::int64_t> count_media_items(CatalogDb& db);
 Result<std::int64_t> count_media_by_type(CatalogDb& db, std::string_view media_type);
 
 // Removes the rows of the given paths (paths not catalogued are passed over, a path
-// given twice counts once): for each row its face preview files, then its tags and the
+// given twice counts once): for each row its face preview files inside
+// `face_preview_dir` (face_previews.h), then its tags and the
 // row itself (faces and manual person links go with it; memory covers that used it
 // become NULL). Returns the number of rows removed. The first failure ends the call;
 // rows removed before it stay removed, and each row goes with its tags or not at all.
-Result<std::int64_t> delete_media_by_path(CatalogDb& db, const std::vector<std::string>& paths);
+Result<std::int64_t> delete_media_by_path(CatalogDb& db, const std::vector<std::string>& paths,
+                                          const std::filesystem::path& face_preview_dir);
 
 }  // namespace sorvi::db

@@ -28,12 +28,6 @@ std::vector<std::string_view> components(std::string_view path) {
   return parts;
 }
 
-bool is_inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  const std::filesystem::path relative =
-      file.lexically_normal().lexically_relative(folder.lexically_normal());
-  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
-}
-
 Result<std::vector<std::int64_t>> ids_under_root(CatalogDb& db, std::string_view root) {
   auto connection = db.lock();
   Result<Statement> select = connection->query("SELECT id, file_path FROM media_items");
@@ -75,12 +69,9 @@ Result<std::int64_t> purge_media_under_root(CatalogDb& db, std::string_view root
   if (ids->empty()) return 0;
 
   for (std::int64_t id : *ids) {
-    Result<std::vector<std::string>> paths = face_preview_paths(db, id);
-    if (!paths) return fail(std::move(paths.error()));
-    // Only previews where face indexing writes them: a path in the catalogue must not
-    // be enough to remove any file on disk.
-    std::erase_if(*paths, [&](const std::string& path) { return !is_inside(path, face_preview_dir); });
-    remove_files_quietly(*paths);
+    if (Status removed = delete_face_preview_files(db, id, face_preview_dir); !removed) {
+      return fail(std::move(removed.error()));
+    }
   }
 
   auto connection = db.lock();

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/db/capture_day.h"
+
 namespace sorvi::db {
 
 namespace {
@@ -183,8 +185,6 @@ constexpr std::string_view kBatchB[] = {
     "CREATE INDEX IF NOT EXISTS idx_media_newest ON media_items((captured_at IS NULL), "
     "captured_at DESC, id, scene_tags);",
     // The filter's capture day, and its place names compared without case.
-    "CREATE INDEX IF NOT EXISTS idx_media_day ON media_items(date(COALESCE(NULLIF(TRIM("
-    "captured_at), ''), modified_at)));",
     "CREATE INDEX IF NOT EXISTS idx_media_place_country_nocase ON media_items(place_country "
     "COLLATE NOCASE) WHERE place_country IS NOT NULL;",
     "CREATE INDEX IF NOT EXISTS idx_media_place_city_nocase ON media_items(place_city "
@@ -210,6 +210,29 @@ Result<int> read_user_version(Connection& connection) {
   return static_cast<int>(*version);
 }
 
+// The filter's capture day (capture_day.h), indexed.
+Status create_capture_day_index(Connection& connection) {
+  return connection.exec(fmt::format(
+      "CREATE INDEX IF NOT EXISTS idx_media_capture_day ON media_items({});", kCaptureDaySql));
+}
+
+// Catalogues made by earlier builds index the capture day with date() over the bare
+// time text, which refuses any row whose time is the text "now"; that index gives way
+// to the current one.
+Status replace_outdated_capture_day_index(Connection& connection) {
+  Result<Statement> outdated = connection.prepare(
+      "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_media_day'");
+  if (!outdated) return fail(std::move(outdated.error()));
+  Result<bool> found = outdated->step();
+  if (!found) return fail(std::move(found.error()));
+  outdated->reset();
+  if (!*found) return {};
+  if (Status dropped = connection.exec("DROP INDEX IF EXISTS idx_media_day"); !dropped) {
+    return dropped;
+  }
+  return create_capture_day_index(connection);
+}
+
 Status create_version_1(Connection& connection) {
   if (Status done = run_all(connection, kBatchA); !done) return done;
   for (const ColumnAddition& addition : kColumnAdditions) {
@@ -218,6 +241,7 @@ Status create_version_1(Connection& connection) {
     if (!added) return added;
   }
   if (Status done = run_all(connection, kBatchB); !done) return done;
+  if (Status done = create_capture_day_index(connection); !done) return done;
   return connection.exec("PRAGMA user_version = 1");
 }
 
@@ -248,7 +272,11 @@ Status migrate_schema(Connection& connection) {
     *version = 1;
   }
   // A version-1 file needs nothing but its new version number.
-  if (*version == 1) return connection.exec("PRAGMA user_version = 2");
+  if (*version == 1) {
+    if (Status done = connection.exec("PRAGMA user_version = 2"); !done) return done;
+    *version = 2;
+  }
+  if (*version == kSchemaVersion) return replace_outdated_capture_day_index(connection);
   return {};
 }
 

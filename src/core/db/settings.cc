@@ -117,13 +117,6 @@ Result<std::optional<std::string>> get_setting(CatalogDb& db, std::string_view k
   return first_row(*select, text_row);
 }
 
-Status put_setting(CatalogDb& db, std::string_view key, std::string_view value) {
-  return db.lock()->execute(
-      "INSERT INTO settings (key, value) VALUES (?1, ?2)\n"
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-      key, value);
-}
-
 AppSettings load_settings(CatalogDb& db) {
   AppSettings settings = default_settings();
   for (const StoredField& field : kStoredFields) {
@@ -134,11 +127,32 @@ AppSettings load_settings(CatalogDb& db) {
   return settings;
 }
 
+namespace {
+
+Status put_setting_locked(Connection& connection, std::string_view key, std::string_view value) {
+  return connection.execute(
+      "INSERT INTO settings (key, value) VALUES (?1, ?2)\n"
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+      key, value);
+}
+
+}  // namespace
+
+Status put_setting(CatalogDb& db, std::string_view key, std::string_view value) {
+  return put_setting_locked(*db.lock(), key, value);
+}
+
 Status store_settings(CatalogDb& db, const AppSettings& settings) {
+  auto connection = db.lock();
+  // One transaction: a save that fails half-way leaves the settings as they were, never
+  // a mixture of old and new.
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
   for (const StoredField& field : kStoredFields) {
-    if (Status put = put_setting(db, field.key, stored_text(settings, field)); !put) return put;
+    Status put = put_setting_locked(*connection, field.key, stored_text(settings, field));
+    if (!put) return put;
   }
-  return {};
+  return transaction->commit();
 }
 
 }  // namespace sorvi::db

@@ -63,8 +63,9 @@ Status put_setting(CatalogDb& db, std::string_view key, std::string_view value);
 AppSettings load_settings(CatalogDb& db);
 
 // Writes every stored field: booleans as "true"/"false", texts as they are, the
-// threshold in its shortest plain decimal form, unclamped. Returns the error of the
-// first write that failed; the rows written before it keep their new values.
+// threshold in its shortest plain decimal form, unclamped. All keys are written in one
+// transaction: on the first write that fails, its error is returned and every row keeps
+// its old value.
 Status store_settings(CatalogDb& db, const AppSettings& settings);
 
 }  // namespace sorvi::db

@@ -21,6 +21,12 @@ namespace sorvi::media {
 // score from about 5 up to 55, the same photos blurred score under 1.
 inline constexpr double kBlurryBelow = 3.0;
 
+// The box a picture is decoded to cover when its blur score is taken. Shrinking on
+// load loses the finest detail, which the score measures: covering 3.75 times the
+// score's 512 box keeps real camera photos within 2 % of the score of the full
+// picture, where covering the 512 box alone scored them up to a quarter lower.
+inline constexpr std::uint32_t kBlurScoreCoverSize = 1920;
+
 double blur_score(const Picture& picture);
 
 }  // namespace sorvi::media

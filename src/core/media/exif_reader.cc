@@ -49,9 +49,17 @@ std::string without_enclosing_quotes(std::string text) {
   return text.substr(first, last - first + 1);
 }
 
-std::optional<std::string> quoted_text(const Exiv2::Value* value) {
+// Make, model, lens and software as every other tool reads them: the first string of
+// the value, without its display quotes and without the blanks cameras pad fixed-size
+// fields with ("E-M1" and twelve blanks is "E-M1"). Nothing is left: no value at all,
+// so one camera never shows up under two spellings.
+std::optional<std::string> name_text(const Exiv2::Value* value) {
   if (!value) return std::nullopt;
-  return without_enclosing_quotes(exif_display_text(*value));
+  const std::string shown =
+      without_enclosing_quotes(exif_display_text(*value, ExifTextKind::kFirstString));
+  const std::string_view name = trim(shown);
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
 }
 
 std::optional<std::string> capture_time(const Exiv2::ExifData& data) {
@@ -86,11 +94,10 @@ ExifInfo exif_info_from(const Exiv2::ExifData& data) {
     info.gps_lon = lon;
   }
 
-  info.camera_make = quoted_text(find(data, kMake));
-  info.camera_model = quoted_text(find(data, kModel));
-  info.lens = quoted_text(find(data, kLensModel));
-  info.software = quoted_text(find(data, kSoftware));
-  if (info.software && info.software->empty()) info.software.reset();
+  info.camera_make = name_text(find(data, kMake));
+  info.camera_model = name_text(find(data, kModel));
+  info.lens = name_text(find(data, kLensModel));
+  info.software = name_text(find(data, kSoftware));
 
   const Exiv2::Value* iso = find(data, kPhotographicSensitivity);
   if (!iso) iso = find(data, kIsoSpeed);

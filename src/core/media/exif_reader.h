@@ -26,8 +26,8 @@ struct ExifInfo {
   // Decimal degrees, negative in the south and west. Both or neither.
   std::optional<double> gps_lat;
   std::optional<double> gps_lon;
-  // Display texts with leading and trailing double quotes removed; kept even when
-  // empty. `software` alone is left out when empty.
+  // Display texts of the value up to its first NUL, with the enclosing double quotes
+  // and then leading and trailing blanks removed; absent when nothing is left.
   std::optional<std::string> camera_make;
   std::optional<std::string> camera_model;
   std::optional<std::string> software;

@@ -124,7 +124,8 @@ std::string exif_display_text(const Exiv2::Value& value, ExifTextKind kind) {
   switch (value.typeId()) {
     case Exiv2::asciiString: {
       const std::string bytes = raw_bytes(value);
-      const std::vector<std::string_view> strings = ascii_strings(bytes);
+      std::vector<std::string_view> strings = ascii_strings(bytes);
+      if (kind == ExifTextKind::kFirstString) strings.resize(1);
       if (kind == ExifTextKind::kDateTime && strings.size() == 1) {
         if (auto shown = well_formed_date_time(strings.front())) return *shown;
       }

@@ -11,6 +11,8 @@
 // - A date-time tag whose value is one well-formed EXIF date-time (19 bytes:
 //   "YYYY:MM:DD HH:MM:SS", digits, colons or hyphens between the date fields) displays
 //   as "YYYY-MM-DD HH:MM:SS", unquoted.
+// - A name (ExifTextKind::kFirstString): an ASCII value ends at its first NUL, as every
+//   other reader takes it; what follows is ignored ("Nokia", NUL, "2" is "Nokia").
 // - Integers: the numbers joined by ", "; rationals: "n/d" joined by ", "; floating
 //   values: their shortest decimal form; undefined bytes: "0x" and their hexadecimal
 //   digits.
@@ -22,7 +24,7 @@
 
 namespace sorvi::media {
 
-enum class ExifTextKind { kPlain, kDateTime };
+enum class ExifTextKind { kPlain, kDateTime, kFirstString };
 
 std::string exif_display_text(const Exiv2::Value& value, ExifTextKind kind = ExifTextKind::kPlain);
 

@@ -54,6 +54,16 @@ Result<std::uint64_t> file_size(int fd) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t count) {
+  auto file = open_for_reading(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  std::string bytes(count, '\0');
+  auto got = read_fully(file->get(), std::as_writable_bytes(std::span(bytes)));
+  if (!got) return std::unexpected(std::move(got.error()));
+  bytes.resize(*got);
+  return bytes;
+}
+
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   auto file = open_for_reading(path);
   if (!file) return std::unexpected(std::move(file.error()));

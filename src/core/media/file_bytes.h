@@ -42,6 +42,9 @@ Result<std::size_t> read_fully(int fd, std::span<std::byte> buffer);
 // grows while it is read is read to its new end.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
+// The file's first `count` bytes, or all of a shorter file.
+Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t count);
+
 // The size in bytes of the open file.
 Result<std::uint64_t> file_size(int fd);
 

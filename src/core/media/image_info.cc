@@ -1,10 +1,20 @@
 #include "core/media/image_info.h"
 
+#include "core/media/bmp_decoder.h"
+#include "core/media/file_bytes.h"
 #include "core/media/picture_source.h"
 
 namespace sorvi::media {
 
 Result<ImageInfo> read_image_info(const std::filesystem::path& path) {
+  auto first = read_file_prefix(path, 32);
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (looks_like_bmp(*first)) {
+    // BMP carries no EXIF.
+    const std::optional<PixelSize> size = bmp_size(*first);
+    if (!size) return fail("broken BMP header");
+    return ImageInfo{size->width, size->height, {}};
+  }
   auto source = picture_source_from_file(path);
   if (!source) return std::unexpected(std::move(source.error()));
   auto header = load_picture_header(source->get());

@@ -36,6 +36,9 @@ void start_vips() {
     panic(std::string("libvips failed to start: ") + vips_error_buffer());
   }
   vips_cache_set_max(0);
+  // Pictures are decoded on many threads at once, one picture per thread; helper
+  // threads inside each decode only contend for the same cores (and hold more memory).
+  vips_concurrency_set(1);
   vips_block_untrusted_set(TRUE);
   vips_operation_block_set("VipsForeignLoad", TRUE);
   for (const char* loader : kAllowedLoaders) vips_operation_block_set(loader, FALSE);

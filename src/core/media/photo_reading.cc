@@ -4,15 +4,19 @@
 
 #include "core/media/content_hash.h"
 #include "core/media/file_bytes.h"
+#include "core/media/memory_budget.h"
 
 namespace sorvi::media {
 namespace {
 
-bool fits_in_memory(const std::filesystem::path& path) {
+// The size of a file small enough to hold whole; none for a larger one. A file that
+// cannot be examined counts as empty: reading it reports why.
+std::optional<std::uint64_t> size_to_hold(const std::filesystem::path& path) {
   struct stat info{};
-  // A file that cannot be examined is read the usual way, which reports why.
-  return ::stat(path.c_str(), &info) != 0 ||
-         static_cast<std::uint64_t>(info.st_size) <= kReadOnceLimit;
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > kReadOnceLimit) return std::nullopt;
+  return size;
 }
 
 PhotoReading read_in_steps(const std::filesystem::path& path, std::uint32_t cover_size) {
@@ -24,7 +28,11 @@ PhotoReading read_in_steps(const std::filesystem::path& path, std::uint32_t cove
 }  // namespace
 
 PhotoReading read_photo(const std::filesystem::path& path, std::uint32_t cover_size) {
-  if (!fits_in_memory(path)) return read_in_steps(path, cover_size);
+  const std::optional<std::uint64_t> size = size_to_hold(path);
+  if (!size) return read_in_steps(path, cover_size);
+  // Held until the bytes are dropped on return; a file that grew meanwhile is held all
+  // the same, a little beyond its reservation.
+  const MemoryBudget::Reservation held = file_bytes_budget().reserve(*size);
   auto bytes = read_file_bytes(path);
   if (!bytes) return PhotoReading{std::nullopt, {}, {}, std::unexpected(std::move(bytes.error()))};
   return PhotoReading{sha256_hex(*bytes), read_exif_bytes(*bytes), find_xmp_place(*bytes),

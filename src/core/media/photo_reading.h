@@ -3,9 +3,11 @@
 // the same bytes feed the content hash, the EXIF reader, the XMP place search and the
 // decoder. Safe from any thread.
 //
-// Files larger than kReadOnceLimit are not held in memory; each step then reads the
-// file itself (the hash streams it, EXIF and XMP read its start, the decoder reads what
-// it needs).
+// Memory stays bounded however many threads read at once: the bytes of a file held in
+// memory are reserved from the file-bytes budget first (a file waits for room), and
+// files larger than kReadOnceLimit are never held: each step then reads the file
+// itself (the hash streams it, EXIF and XMP read its start, the decoder streams its
+// rows). Decoded pixels are bounded by the decoder (picture_decoder.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +22,7 @@
 
 namespace sorvi::media {
 
-inline constexpr std::uint64_t kReadOnceLimit = 256ull << 20;  // 256 MiB
+inline constexpr std::uint64_t kReadOnceLimit = 32ull << 20;  // 32 MiB
 
 struct PhotoReading {
   // SHA-256 of the content; absent when the file could not be read.

@@ -10,13 +10,17 @@
 // Samples are interleaved, rows top to bottom without padding: one band (grey) or three
 // (red, green, blue). Any alpha channel was dropped when the picture was decoded.
 //
-// A plain value: copyable and movable; const methods are safe from any thread.
+// A plain value: copyable and movable; const methods are safe from any thread. A
+// decoded picture holds its share of the pixel budget (memory_budget.h); copies share
+// that one reservation.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "base/app_error.h"
+#include "core/media/memory_budget.h"
 
 namespace sorvi::media {
 
@@ -45,6 +49,12 @@ class Picture {
   // All samples, row after row.
   std::span<const std::uint8_t> samples() const { return samples_; }
 
+  // Keeps the reservation of the memory the picture takes until the picture and every
+  // copy of it are gone.
+  void hold(MemoryBudget::Reservation reservation) {
+    held_ = std::make_shared<MemoryBudget::Reservation>(std::move(reservation));
+  }
+
  private:
   Picture() = default;
 
@@ -54,6 +64,7 @@ class Picture {
   std::uint32_t pixel_height_ = 0;
   int bands_ = 0;
   std::vector<std::uint8_t> samples_;
+  std::shared_ptr<MemoryBudget::Reservation> held_;
 };
 
 }  // namespace sorvi::media

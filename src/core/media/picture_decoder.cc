@@ -1,10 +1,14 @@
 #include "core/media/picture_decoder.h"
 
-#include <cstring>
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/media/bmp_decoder.h"
+#include "core/media/file_bytes.h"
 #include "core/media/fit_size.h"
+#include "core/media/memory_budget.h"
 #include "core/media/picture_source.h"
 #include "core/media/vips_handles.h"
 
@@ -18,12 +22,13 @@ AppError decode_failure(AppError cause) {
   return error_with_context("decode image", std::move(cause));
 }
 
-bool is_jpeg(VipsSource* source) {
+// The loader libvips picks for the content, by its class name; empty when none would.
+std::string loader_of(VipsSource* source) {
   const char* loader = vips_foreign_find_load_source(source);
   // Sniffing may leave a message behind when nothing matches; the header load that
   // follows reports the failure properly.
   if (!loader) vips_error_clear();
-  return loader && std::strcmp(loader, "VipsForeignLoadJpegSource") == 0;
+  return loader ? loader : "";
 }
 
 // The largest JPEG shrink-on-load factor whose result still covers the picture fitted
@@ -37,6 +42,52 @@ int jpeg_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t cov
     }
   }
   return 1;
+}
+
+// The largest whole factor by which block averaging keeps the picture covering the fit
+// inside cover_size x cover_size.
+int pipeline_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t cover_size) {
+  const PixelSize needed = fit_inside(width, height, cover_size);
+  return static_cast<int>(std::max<std::uint32_t>(
+      1, std::min(width / needed.width, height / needed.height)));
+}
+
+// How one picture is decoded, decided from its header before any pixel is.
+struct DecodePlan {
+  int jpeg_shrink = 1;      // shrink-on-load by libjpeg
+  int pipeline_shrink = 1;  // block averaging while the rows stream through
+  std::size_t held_bytes = 0;  // what decoding holds at most: reserved from the pixel budget
+};
+
+// Loaders that hand over rows as they decode them; the others (WebP, GIF, HEIF) decode
+// the whole picture into memory of their own first.
+bool streams_rows(std::string_view loader) {
+  return loader.starts_with("VipsForeignLoadJpeg") || loader.starts_with("VipsForeignLoadPng") ||
+         loader.starts_with("VipsForeignLoadTiff");
+}
+
+DecodePlan plan_decode(std::string_view loader, std::uint32_t width, std::uint32_t height,
+                       std::uint32_t cover_size, bool upright) {
+  DecodePlan plan;
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (loader.starts_with("VipsForeignLoadJpeg")) {
+    plan.jpeg_shrink = jpeg_shrink_for(width, height, cover_size);
+  } else if (pixels > kShrinkAbovePixels) {
+    plan.pipeline_shrink = pipeline_shrink_for(width, height, cover_size);
+  }
+  const int shrink = plan.jpeg_shrink * plan.pipeline_shrink;
+  const std::uint64_t kept = std::uint64_t{(width + shrink - 1) / shrink} *
+                             ((height + shrink - 1) / shrink) * 3;
+  // The picture, and its turned copy when it must be turned upright.
+  plan.held_bytes = kept * (upright ? 1 : 2);
+  if (!streams_rows(loader)) {
+    plan.held_bytes += pixels * 4;
+  } else if (!loader.starts_with("VipsForeignLoadJpeg")) {
+    // The PNG and TIFF loaders keep a few hundred full rows in flight (measured: about
+    // 25 MB for rows 14000 pixels wide).
+    plan.held_bytes += std::uint64_t{std::min<std::uint32_t>(height, 512)} * width * 4;
+  }
+  return plan;
 }
 
 // Turns any layout into 8-bit grey or 8-bit sRGB without alpha.
@@ -78,15 +129,39 @@ Result<VipsImagePtr> to_eight_bit(VipsImagePtr image) {
 
 // Runs the pipeline and writes its pixels straight into the picture's own samples.
 Result<std::vector<std::uint8_t>> render(VipsImage* image) {
+  // A few rows at a time, pulled on this thread: the pipeline then holds only what
+  // those rows need, where a sink would ask for large strips to share among threads.
+  constexpr int kRowsAtATime = 16;
   const auto width = static_cast<std::size_t>(image->Xsize);
-  const auto height = static_cast<std::size_t>(image->Ysize);
-  std::vector<std::uint8_t> samples(width * height * static_cast<std::size_t>(image->Bands));
-  VipsImagePtr target(vips_image_new_from_memory(samples.data(), samples.size(), image->Xsize,
-                                                 image->Ysize, image->Bands, VIPS_FORMAT_UCHAR));
-  if (!target || vips_image_write(image, target.get()) != 0) {
-    return std::unexpected(vips_failure());
+  const auto row_bytes = width * static_cast<std::size_t>(image->Bands);
+  std::vector<std::uint8_t> samples(row_bytes * static_cast<std::size_t>(image->Ysize));
+  std::unique_ptr<VipsRegion, GObjectUnref> region(vips_region_new(image));
+  if (!region) return std::unexpected(vips_failure());
+  for (int top = 0; top < image->Ysize; top += kRowsAtATime) {
+    VipsRect rows{0, top, image->Xsize, std::min(kRowsAtATime, image->Ysize - top)};
+    if (vips_region_prepare(region.get(), &rows) != 0) return std::unexpected(vips_failure());
+    for (int y = rows.top; y < rows.top + rows.height; ++y) {
+      const auto* from =
+          reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
+      std::copy_n(from, row_bytes, &samples[static_cast<std::size_t>(y) * row_bytes]);
+    }
   }
   return samples;
+}
+
+// Applies the EXIF orientation `turn` (2 to 8) to a rendered picture.
+Result<std::vector<std::uint8_t>> turned(std::vector<std::uint8_t>& samples, int& width,
+                                         int& height, int bands, int turn) {
+  VipsImagePtr stored(vips_image_new_from_memory(samples.data(), samples.size(), width, height,
+                                                 bands, VIPS_FORMAT_UCHAR));
+  if (!stored) return std::unexpected(vips_failure());
+  vips_image_set_int(stored.get(), VIPS_META_ORIENTATION, turn);
+  auto upright =
+      vips_step([&](VipsImage** out) { return vips_autorot(stored.get(), out, nullptr); });
+  if (!upright) return std::unexpected(std::move(upright.error()));
+  width = (*upright)->Xsize;
+  height = (*upright)->Ysize;
+  return render(upright->get());
 }
 
 Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation orientation) {
@@ -105,35 +180,57 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
   const bool sideways = !upright && turn >= 5;
   header->reset();
 
-  // Pictures read top to bottom stream through; turning one needs it whole in memory.
-  const VipsAccess access = upright ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM;
-  const int shrink = is_jpeg(source) ? jpeg_shrink_for(stored_width, stored_height, cover_size) : 1;
+  const DecodePlan plan =
+      plan_decode(loader_of(source), stored_width, stored_height, cover_size, upright);
+  // Every picture streams top to bottom through the loader; one that must be turned is
+  // turned after it was reduced, so the full-size picture is never held.
   VipsImagePtr loaded(
-      shrink > 1
-          ? vips_image_new_from_source(source, "", "shrink", shrink, "access", access, nullptr)
-          : vips_image_new_from_source(source, "", "access", access, nullptr));
+      plan.jpeg_shrink > 1
+          ? vips_image_new_from_source(source, "", "shrink", plan.jpeg_shrink, "access",
+                                       VIPS_ACCESS_SEQUENTIAL, nullptr)
+          : vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
   if (!loaded) return std::unexpected(open_failure(vips_failure()));
 
   auto pixels = to_eight_bit(std::move(loaded));
   if (!pixels) return std::unexpected(decode_failure(std::move(pixels.error())));
-  if (!upright) {
-    auto turned =
-        vips_step([&](VipsImage** out) { return vips_autorot(pixels->get(), out, nullptr); });
-    if (!turned) return std::unexpected(decode_failure(std::move(turned.error())));
-    *pixels = std::move(*turned);
+  if (plan.pipeline_shrink > 1) {
+    // Across first: each row is narrowed as it arrives, so the rows gathered for the
+    // averaging down are narrow ones (vips_shrink gathers whole rows first).
+    for (auto shrink : {vips_shrinkh, vips_shrinkv}) {
+      auto shrunk = vips_step([&](VipsImage** out) {
+        return shrink(pixels->get(), out, plan.pipeline_shrink, nullptr);
+      });
+      if (!shrunk) return std::unexpected(decode_failure(std::move(shrunk.error())));
+      *pixels = std::move(*shrunk);
+    }
   }
+  MemoryBudget::Reservation held = pixel_budget().reserve(plan.held_bytes);
+  int width = (*pixels)->Xsize;
+  int height = (*pixels)->Ysize;
+  const int bands = (*pixels)->Bands;
   auto samples = render(pixels->get());
+  pixels->reset();
   if (!samples) return std::unexpected(decode_failure(std::move(samples.error())));
-
-  const VipsImage* image = pixels->get();
-  return Picture::from_samples(static_cast<std::uint32_t>(image->Xsize),
-                               static_cast<std::uint32_t>(image->Ysize), image->Bands,
-                               std::move(*samples), sideways ? stored_height : stored_width,
-                               sideways ? stored_width : stored_height);
+  if (!upright) {
+    auto upright_samples = turned(*samples, width, height, bands, turn);
+    if (!upright_samples) {
+      return std::unexpected(decode_failure(std::move(upright_samples.error())));
+    }
+    *samples = std::move(*upright_samples);
+  }
+  Result<Picture> picture = Picture::from_samples(
+      static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), bands,
+      std::move(*samples), sideways ? stored_height : stored_width,
+      sideways ? stored_width : stored_height);
+  if (picture) picture->hold(std::move(held));
+  return picture;
 }
 
 Result<Picture> decode_file(const std::filesystem::path& path, std::uint32_t cover_size,
                             Orientation orientation) {
+  auto first = read_file_prefix(path, 2);
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (looks_like_bmp(*first)) return decode_bmp_file(path);
   auto source = picture_source_from_file(path);
   if (!source) return std::unexpected(std::move(source.error()));
   return decode(source->get(), cover_size, orientation);
@@ -146,6 +243,7 @@ Result<Picture> decode_oriented_image(const std::filesystem::path& path, std::ui
 }
 
 Result<Picture> decode_oriented_image_bytes(std::string_view bytes, std::uint32_t cover_size) {
+  if (looks_like_bmp(bytes)) return decode_bmp_bytes(bytes);
   const VipsSourcePtr source = picture_source_from_memory(bytes);
   return decode(source.get(), cover_size, Orientation::kApply);
 }

@@ -15,7 +15,7 @@ unsigned default_index_workers() {
   const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
                         ? CPU_COUNT(&allowed)
                         : static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::max(cores - 1, 1));
+  return static_cast<unsigned>(std::max(cores, 1));
 }
 
 ContentReaderPool::ContentReaderPool(std::vector<std::filesystem::path> files,

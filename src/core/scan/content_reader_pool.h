@@ -4,8 +4,9 @@
 // exactly as a one-at-a-time loop would.
 //
 // Memory stays bounded: at most `workers` files are being read (and decoded) at once,
-// and workers run at most `window` files ahead of the consumer, so finished results
-// waiting for a slow earlier file never pile up.
+// their bytes and pixels within the media budgets (memory_budget.h), and workers run at
+// most `window` files ahead of the consumer, so finished results waiting for a slow
+// earlier file never pile up.
 //
 // A panic inside a worker is carried over and rethrown by next(), on the consumer's
 // thread. The destructor lets the files being read finish, starts no new one, and joins
@@ -28,8 +29,9 @@
 
 namespace sorvi::scan {
 
-// The number of index workers by default: one less than the cores this process may
-// run on, and at least one.
+// The number of index workers by default: one per core this process may run on. The
+// writer that stores their results sleeps most of the time, and what the workers hold
+// is bounded by the media budgets (memory_budget.h), not by their number.
 unsigned default_index_workers();
 
 class ContentReaderPool {

@@ -10,12 +10,9 @@
 #include "base/panic.h"
 #include "base/text.h"
 #include "core/db/library_roots.h"
-#include "core/db/settings.h"
-#include "core/scan/media_indexer.h"
-#include "core/scan/media_kind.h"
-#include "core/scan/paused_roots.h"
 #include "core/scan/scan_events.h"
 #include "core/scan/tree_notifier.h"
+#include "core/scan/watch_batch.h"
 #include "core/scan/watch_signals.h"
 
 namespace sorvi::scan {
@@ -24,10 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The paths reported since the last batch, shared with the notifier's callback.
+// The changes reported since the last batch, shared with the notifier's callback.
 struct PendingChanges {
   std::mutex mutex;
-  std::set<fs::path> paths;  // guarded by mutex
+  // Guarded by mutex:
+  std::set<fs::path> paths;
+  std::vector<MoveEnd> moves;  // in the order they happened
 };
 
 // The mailbox request_library_rewatch() reaches: set once, by the first watcher.
@@ -67,12 +66,14 @@ class WatcherLoop {
   // False when the notifier could not be created: the watcher ends silently then.
   bool start() {
     Result<std::unique_ptr<TreeNotifier>> notifier = TreeNotifier::create(
-        [pending = pending_, signals = signals_](Result<std::vector<fs::path>> changed) {
+        [pending = pending_, signals = signals_](Result<TreeChanges> changed) {
           // An error (changes lost by the kernel) is dropped: nothing names the paths.
           if (!changed) return;
           {
             std::lock_guard lock(pending->mutex);
-            pending->paths.insert(changed->begin(), changed->end());
+            pending->paths.insert(changed->paths.begin(), changed->paths.end());
+            pending->moves.insert(pending->moves.end(), changed->moves.begin(),
+                                  changed->moves.end());
           }
           signals->send_change();
         });
@@ -99,11 +100,11 @@ class WatcherLoop {
       if (!signals_->sleep_for(options_.settle_time)) return;
       rewatch = signals_->take_all() || rewatch;
       if (rewatch) rewatch_roots();
-      const std::vector<std::string> batch = take_batch();
-      if (batch.empty()) continue;
-      index_batch(batch);
+      const WatchBatch batch = take_batch();
+      if (batch.paths.empty()) continue;
+      apply_batch(batch);
       // An interface that stopped listening must not stop the watcher.
-      (void)emit_json(*events_, kLibraryFilesChangedEvent, LibraryFilesChanged{batch});
+      (void)emit_json(*events_, kLibraryFilesChangedEvent, LibraryFilesChanged{batch.paths});
     }
   }
 
@@ -122,33 +123,25 @@ class WatcherLoop {
     }
   }
 
-  std::vector<std::string> take_batch() {
+  WatchBatch take_batch() {
     std::set<fs::path> paths;
+    std::vector<MoveEnd> moves;
     {
       std::lock_guard lock(pending_->mutex);
       paths.swap(pending_->paths);
+      moves.swap(pending_->moves);
     }
-    std::vector<std::string> batch;
-    for (const fs::path& path : paths) batch.push_back(display_path(path));
+    WatchBatch batch;
+    for (const fs::path& path : paths) batch.paths.push_back(display_path(path));
+    batch.moves = pair_moves(moves);
     return batch;
   }
 
-  void index_batch(const std::vector<std::string>& batch) {
+  void apply_batch(const WatchBatch& batch) {
     auto catalog = db_->lock();
-    // A poisoned catalogue indexes nothing; the batch is still reported.
+    // A poisoned catalogue changes nothing; the batch is still reported.
     if (!catalog) return;
-    const std::vector<std::string> paused = db::load_settings(**catalog).paused_library_roots;
-    for (const std::string& text : batch) {
-      const fs::path path(text);
-      std::error_code unreadable;
-      if (is_under_paused_root(paused, text) || !media_kind_for_path(path) ||
-          !fs::is_regular_file(path, unreadable)) {
-        continue;
-      }
-      // A file that cannot be indexed now is simply left as it is; its next change
-      // or the next scan tries again.
-      (void)index_media_file(**catalog, path, thumbs_dir_, options_.video_tools);
-    }
+    apply_watch_batch(**catalog, batch, thumbs_dir_, options_.video_tools);
   }
 
   const std::shared_ptr<EventSink> events_;

@@ -2,12 +2,14 @@
 // The file watcher: keeps the catalogue current while the application runs.
 //
 // It watches every library root recursively (tree_notifier.h), collects the paths that
-// change, waits for a burst of changes to settle (2.2 s after the first signal), and
-// then, holding the SharedDb lock for the whole batch, indexes each changed path that
-// is an existing regular media file (index_media_file) unless it lies under a paused
-// root (paused_roots.h). Then it emits "library-files-changed" with every path of the
-// batch, indexed or not. Files of other kinds (the XMP sidecars the application writes
-// beside photos, for one) are listed but never indexed. Deleted files keep their rows.
+// change and the renames among them, waits for a burst of changes to settle (2.2 s
+// after the first signal), and then, holding the SharedDb lock for the whole batch,
+// applies it to the catalogue (watch_batch.h) unless it lies under a paused root
+// (paused_roots.h): rows follow files renamed or moved within the library, existing
+// media files are indexed, and rows of files that are gone are removed with their tags
+// and faces. Then it emits "library-files-changed" with every path of the batch, acted
+// on or not. Files of other kinds (the XMP sidecars the application writes beside
+// photos, for one) are listed but never indexed.
 //
 // Re-watch requests make it read the library roots again and watch those that exist;
 // a request that arrives while a burst settles is kept and served after it. Roots

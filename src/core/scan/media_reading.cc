@@ -33,7 +33,9 @@ std::optional<std::string> fresh_thumbnail(const media::Picture& picture, const 
 }
 
 void read_photo_content(MediaItem& item, const fs::path& path, const fs::path& thumbs_dir) {
-  media::PhotoReading reading = media::read_photo(path, kThumbnailSize);
+  // One decode serves the blur score, the thumbnail and the difference hash, sized for
+  // the most demanding of them.
+  media::PhotoReading reading = media::read_photo(path, media::kBlurScoreCoverSize);
   item.file_hash = std::move(reading.file_hash);
   std::optional<std::int64_t> width, height;
   if (reading.picture) {

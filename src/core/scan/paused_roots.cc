@@ -3,20 +3,17 @@
 #include "base/text.h"
 
 namespace sorvi::scan {
-namespace {
 
-bool covers(std::string_view folder, std::string_view path) {
+bool folder_covers(std::string_view folder, std::string_view path) {
   while (folder.size() > 1 && folder.ends_with('/')) folder.remove_suffix(1);
   if (folder == "/") return path.starts_with('/');
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-}  // namespace
-
 bool is_under_paused_root(std::span<const std::string> paused, std::string_view path) {
   for (const std::string& entry : paused) {
     const std::string_view folder = trim(entry);
-    if (!folder.empty() && covers(folder, path)) return true;
+    if (!folder.empty() && folder_covers(folder, path)) return true;
   }
   return false;
 }

@@ -13,4 +13,8 @@ namespace sorvi::scan {
 // paused "/photos/trip" covers "/photos/trip/a.jpg" but not "/photos/trip2/a.jpg".
 bool is_under_paused_root(std::span<const std::string> paused, std::string_view path);
 
+// True when `path` is `folder` or lies below it, at a separator; trailing separators
+// of `folder` do not count.
+bool folder_covers(std::string_view folder, std::string_view path);
+
 }  // namespace sorvi::scan

@@ -90,7 +90,8 @@ void TreeNotifier::run() {
 }
 
 void TreeNotifier::handle_events(const char* buffer, std::size_t length) {
-  std::vector<std::filesystem::path> paths;
+  TreeChanges changes;
+  std::vector<std::filesystem::path>& paths = changes.paths;
   bool lost = false;
   for (std::size_t at = 0; at + sizeof(inotify_event) <= length;) {
     inotify_event event;
@@ -112,17 +113,23 @@ void TreeNotifier::handle_events(const char* buffer, std::size_t length) {
       }
       folder = known->second;
     }
+    // The kernel ends every watch on a file system that goes away; its files are not
+    // deleted, and the watch's IN_IGNORED that follows drops the folder above.
+    if (event.mask & IN_UNMOUNT) continue;
     const std::string path =
         event.len > 0 ? join_path(folder, std::string_view(name, ::strnlen(name, event.len)))
                       : folder;
     paths.emplace_back(path);
+    if (event.mask & (IN_MOVED_FROM | IN_MOVED_TO)) {
+      changes.moves.push_back({event.cookie, (event.mask & IN_MOVED_FROM) != 0, path});
+    }
     if ((event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO))) {
       // Its own changes are seen from now on; what it holds already is reported here.
       (void)add_watches(path, false, &paths);
     }
   }
   if (lost) callback_(fail("inotify queue overflow: changes were lost"));
-  if (!paths.empty()) callback_(std::move(paths));
+  if (!paths.empty()) callback_(std::move(changes));
 }
 
 }  // namespace sorvi::scan

@@ -13,13 +13,19 @@
 // being watched and is reported under its new path.
 //
 // The callback runs on the notifier's own thread, once per burst read from the kernel,
-// with the paths of that burst (repeats possible), or with an error when the kernel's
-// queue overflowed and changes were lost. It must not call back into the notifier's
-// destructor.
+// with the changes of that burst, or with an error when the kernel's queue overflowed
+// and changes were lost. It must not call back into the notifier's destructor.
+//
+// A rename inside the watched trees is reported twice over: both paths among the
+// changed ones, and as two move ends that share one cookie, the source's first. The two
+// ends may arrive in different bursts; an end without a partner is a move into or out
+// of the watched trees. A watch that ends because its file system was unmounted reports
+// nothing: an unmounted drive is no deletion.
 //
 // watch_tree() is safe from any thread; the destructor stops and joins the thread.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,9 +39,23 @@
 
 namespace sorvi::scan {
 
+// One end of a rename.
+struct MoveEnd {
+  std::uint32_t cookie = 0;  // the same for both ends of one rename
+  bool is_source = false;    // the old path; else the new one
+  std::filesystem::path path;
+};
+
+// What one burst changed: every path (repeats possible) and the ends of its renames, in
+// the order they happened.
+struct TreeChanges {
+  std::vector<std::filesystem::path> paths;
+  std::vector<MoveEnd> moves;
+};
+
 class TreeNotifier {
  public:
-  using Callback = std::function<void(Result<std::vector<std::filesystem::path>>)>;
+  using Callback = std::function<void(Result<TreeChanges>)>;
 
   // Fails with the operating system's error when inotify or the thread cannot start.
   static Result<std::unique_ptr<TreeNotifier>> create(Callback callback);

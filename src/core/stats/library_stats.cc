@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/db/row_readers.h"
 #include "core/db/sqlite.h"
+#include "core/media/blur_score.h"
 
 namespace sorvi::stats {
 
@@ -28,10 +31,6 @@ constexpr std::string_view kDuplicateExtraFiles =
     "GROUP BY file_hash\n"
     "HAVING COUNT(*) > 1\n"
     ")";
-// The home screen's own threshold; the clean-up screens use a lower one.
-constexpr std::string_view kBlurryPhotoCount =
-    "SELECT COUNT(*) FROM media_items WHERE media_type = 'photo' AND blur_score IS NOT NULL "
-    "AND blur_score < 100.0";
 constexpr std::string_view kMissingDateCount =
     "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR TRIM(captured_at) = ''";
 constexpr std::string_view kUnnamedFacesCount =
@@ -76,6 +75,15 @@ Result<std::int64_t> count(Connection& connection, std::string_view sql) {
   return value->value_or(0);
 }
 
+// Photos the viewer calls "Soft", the same ones the clean-up offers as blurry.
+const std::string& blurry_photo_count_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT COUNT(*) FROM media_items WHERE media_type = 'photo' AND blur_score IS NOT NULL "
+      "AND blur_score < {:.1f}",
+      media::kBlurryBelow);
+  return sql;
+}
+
 // A count that only informs the home screen: a failure reads as nothing counted.
 std::int64_t count_or_zero(Connection& connection, std::string_view sql) {
   return count(connection, sql).value_or(0);
@@ -112,7 +120,7 @@ Result<HomeStats> library_stats(db::CatalogDb& db) {
     *out = *value;
   }
   stats.duplicate_extra_files = count_or_zero(*connection, kDuplicateExtraFiles);
-  stats.blurry_photo_count = count_or_zero(*connection, kBlurryPhotoCount);
+  stats.blurry_photo_count = count_or_zero(*connection, blurry_photo_count_sql());
   stats.missing_date_count = count_or_zero(*connection, kMissingDateCount);
   stats.unnamed_faces_count = count_or_zero(*connection, kUnnamedFacesCount);
   stats.moments_label_count = count_or_zero(*connection, kMomentsLabelCount);

@@ -17,6 +17,7 @@ namespace sorvi::stats {
 // fails, so that one bad value does not hide the whole home screen. Scene tags that are
 // not JSON and labels that are not texts are passed over. Rankings hold at most 8 [label, count]
 // pairs, most frequent first; places are ranked by trimmed city, else trimmed country.
+// Blurry photos are those scoring below media::kBlurryBelow, the viewer's "Soft".
 // Panics when the catalogue's lock is poisoned.
 Result<HomeStats> library_stats(db::CatalogDb& db);
 

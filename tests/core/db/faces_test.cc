@@ -1,6 +1,7 @@
 // Faces: the face lists, the largest-face picks, assignment, embeddings pages and the
 // deletion of faces with their preview files and face counts.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
+#include "core/db/media_queries.h"
 #include "core/db/people_store.h"
 
 namespace sorvi::db {
@@ -168,11 +170,11 @@ TEST_F(Faces, DeletingFacesRemovesPreviewsAndRecountsEachItemOnce) {
   const std::int64_t c = face(m3, "[]", std::nullopt, (previews / "missing.jpg").string());
   sql("UPDATE media_items SET face_count = 9");
 
-  ASSERT_TRUE(delete_face_instances(db_, {}));
-  ASSERT_TRUE(delete_face_instances(db_, {404}));
+  ASSERT_TRUE(delete_face_instances(db_, {}, previews));
+  ASSERT_TRUE(delete_face_instances(db_, {404}, previews));
   EXPECT_EQ(scalar("SELECT group_concat(face_count) FROM media_items"), "9,9,9");
 
-  ASSERT_TRUE(delete_face_instances(db_, {c, a, b, a}));
+  ASSERT_TRUE(delete_face_instances(db_, {c, a, b, a}, previews));
   EXPECT_EQ(scalar("SELECT group_concat(face_count) FROM (SELECT face_count FROM media_items "
                    "ORDER BY id)"),
             "0,1,0");
@@ -189,11 +191,12 @@ TEST_F(Faces, ListsOfFortyThousandIdsAreDeletedAllOrNothing) {
   for (std::int64_t id = 1; id <= 40000; ++id) ids.push_back(id);
   sql("CREATE TRIGGER keep BEFORE DELETE ON face_instances WHEN OLD.id = 39000 "
       "BEGIN SELECT RAISE(ABORT, 'kept'); END");
-  Status refused = delete_face_instances(db_, ids);
+  const std::filesystem::path previews = face_preview_dir(dir_.path() / "thumbs");
+  Status refused = delete_face_instances(db_, ids, previews);
   ASSERT_FALSE(refused);
   EXPECT_EQ(*count_faces_of_media(db_, m), 40001);
   sql("DROP TRIGGER keep");
-  ASSERT_TRUE(delete_face_instances(db_, ids));
+  ASSERT_TRUE(delete_face_instances(db_, ids, previews));
   EXPECT_EQ(scalar("SELECT face_count FROM media_items"), "1");
 }
 
@@ -208,17 +211,59 @@ TEST_F(Faces, PreviewFilesOfOneMediaItem) {
   face(m, "[]", std::nullopt, (previews / "folder.jpg").string());
   face(other, "[]", std::nullopt, (previews / "other.jpg").string());
 
-  ASSERT_TRUE(delete_face_preview_files(db_, m));
+  ASSERT_TRUE(delete_face_preview_files(db_, m, previews));
   EXPECT_FALSE(std::filesystem::exists(previews / "a.jpg"));
   EXPECT_TRUE(std::filesystem::is_directory(previews / "folder.jpg"));
   EXPECT_EQ(*count_faces_of_media(db_, m), 3);  // the rows stay
 
   testing::write_file(previews / "b.jpg", "x");
   face(m, "[]", std::nullopt, (previews / "b.jpg").string());
-  ASSERT_TRUE(delete_faces_of_media(db_, m));
+  ASSERT_TRUE(delete_faces_of_media(db_, m, previews));
   EXPECT_EQ(*count_faces_of_media(db_, m), 0);
   EXPECT_FALSE(std::filesystem::exists(previews / "b.jpg"));
   EXPECT_TRUE(std::filesystem::exists(previews / "other.jpg"));
+}
+
+// Regression: deleting faces, or the faces of a media item, or media rows removed any
+// file whose path a face row held; only the purge kept to the face-preview folder.
+TEST_F(Faces, PreviewFilesAreOnlyDeletedInsideTheirFolder) {
+  const std::filesystem::path previews = face_preview_dir(dir_.path() / "thumbs");
+  const std::filesystem::path outside = dir_.path() / "precious.jpg";
+  const std::string escaping = (previews / ".." / ".." / "escaping.jpg").string();
+  struct Case {
+    const char* name;
+    std::function<Status(std::int64_t media, std::int64_t face)> remove;
+  };
+  const Case cases[] = {
+      {"face instances", [&](std::int64_t, std::int64_t f) {
+         return delete_face_instances(db_, {f, f + 1, f + 2}, previews);
+       }},
+      {"faces of a media item",
+       [&](std::int64_t m, std::int64_t) { return delete_faces_of_media(db_, m, previews); }},
+      {"media rows", [&](std::int64_t m, std::int64_t) -> Status {
+         const std::string path =
+             scalar(fmt::format("SELECT file_path FROM media_items WHERE id = {}", m));
+         Result<std::int64_t> removed = delete_media_by_path(db_, {path}, previews);
+         if (!removed) return fail(std::move(removed.error()));
+         return {};
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t m = add(photo(fmt::format("/{}.jpg", ++n)));
+    testing::write_file(previews / "inside.jpg", "x");
+    testing::write_file(outside, "x");
+    testing::write_file(dir_.path() / "escaping.jpg", "x");
+    const std::int64_t f = face(m, "[]", std::nullopt, (previews / "inside.jpg").string());
+    face(m, "[]", std::nullopt, outside.string());
+    face(m, "[]", std::nullopt, escaping);
+    ASSERT_TRUE(c.remove(m, f));
+    EXPECT_EQ(*count_faces_of_media(db_, m), 0);
+    EXPECT_FALSE(std::filesystem::exists(previews / "inside.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "escaping.jpg"));
+  }
 }
 
 }  // namespace

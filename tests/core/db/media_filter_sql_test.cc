@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/capture_day.h"
 #include "core/db/media_queries.h"
 
 namespace sorvi::db {
@@ -92,11 +93,11 @@ TEST(MediaFilterSql, EachFieldAddsItsConditionOrNothing) {
          f.captured_before = " 2024-12-31";
          f.captured_after = "2024-01-01";
        }),
-       " AND (blur_score IS NOT NULL AND blur_score >= ?1) AND (blur_score IS NOT NULL AND "
-       "blur_score <= ?2) AND date(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) >= "
-       "date(?3) AND date(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) <= date(?4) AND "
-       "(media_type = 'video' AND file_size IS NOT NULL AND file_size >= ?5) AND (duration_secs "
-       "IS NOT NULL AND duration_secs >= ?6)",
+       fmt::format(" AND (blur_score IS NOT NULL AND blur_score >= ?1) AND (blur_score IS NOT "
+                   "NULL AND blur_score <= ?2) AND {0} >= date(?3) AND {0} <= date(?4) AND "
+                   "(media_type = 'video' AND file_size IS NOT NULL AND file_size >= ?5) AND "
+                   "(duration_secs IS NOT NULL AND duration_secs >= ?6)",
+                   kCaptureDaySql),
        {SqlValue(10.0), SqlValue(30.0), text("2024-01-01"), text("2024-12-31"), integer(100),
         SqlValue(2.5)}},
   };
@@ -172,6 +173,28 @@ TEST_F(FilterResults, SelectsTheMatchingRows) {
   EXPECT_EQ(ids(with([](auto& f) { f.captured_after = "not a date"; })), Ids{});
   EXPECT_EQ(ids(with([](auto& f) { f.exclude_capture_kinds = {" camera"}; })), Ids{});
   EXPECT_EQ(ids(with([&](auto& f) { f.id_in = {ic, ia, ic}; })), (Ids{ia, ic}));
+}
+
+// Regression: the index on the capture day refused every row whose time text was
+// "now", so such a row could not be written at all.
+TEST_F(FilterResults, ATimeTextOfNowIsStoredButHasNoDay) {
+  MediaItem dated = photo("/dated.jpg");
+  dated.captured_at = "2024-03-10T23:30:00+00:00";
+  MediaItem now = photo("/now.jpg");
+  now.captured_at = " now ";
+  MediaItem file_time_now = photo("/file-time-now.jpg");
+  file_time_now.captured_at = "";
+  file_time_now.modified_at = "NOW";
+  const std::int64_t id = add(dated);
+  add(now);  // add() fails the test when the write is refused
+  add(file_time_now);
+  MediaFilter since_1970;
+  since_1970.captured_after = "1970-01-01";
+  EXPECT_EQ(ids(since_1970), std::vector<std::int64_t>{id});
+  // A bound "now" is still read as today.
+  MediaFilter until_today;
+  until_today.captured_before = "now";
+  EXPECT_EQ(ids(until_today), std::vector<std::int64_t>{id});
 }
 
 TEST_F(FilterResults, IdListsLongerThanOneStatementsParametersStillWork) {

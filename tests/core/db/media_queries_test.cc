@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/face_previews.h"
 
 namespace sorvi::db {
 namespace {
@@ -133,8 +134,9 @@ TEST_F(MediaQueries, DeletingByPathTakesTagsFacesLinksAndPreviewFiles) {
       INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({0}, 'sorvi_user', 'x');
       INSERT INTO memory_bucket_covers (bucket_id, cover_media_id) VALUES ('m', {0});)",
                   a, preview.string()));
+  const std::filesystem::path previews = face_preview_dir(dir_.path() / "thumbs");
   Result<std::int64_t> deleted =
-      delete_media_by_path(db_, {"/p/a.jpg", "/p/a.jpg", "/p/nowhere.jpg"});
+      delete_media_by_path(db_, {"/p/a.jpg", "/p/a.jpg", "/p/nowhere.jpg"}, previews);
   ASSERT_TRUE(deleted) << deleted.error().full_text();
   EXPECT_EQ(*deleted, 1);
   EXPECT_FALSE(std::filesystem::exists(preview));
@@ -143,14 +145,15 @@ TEST_F(MediaQueries, DeletingByPathTakesTagsFacesLinksAndPreviewFiles) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "0");
   EXPECT_EQ(scalar("SELECT cover_media_id FROM memory_bucket_covers"), "NULL");
   EXPECT_EQ(ids_of(list_media_items(db_, 0, -1, "", true)), Ids{b});
-  EXPECT_EQ(*delete_media_by_path(db_, {"/p/nowhere.jpg"}), 0);
+  EXPECT_EQ(*delete_media_by_path(db_, {"/p/nowhere.jpg"}, previews), 0);
 }
 
 TEST_F(MediaQueries, ARowThatCannotBeDeletedKeepsItsTags) {
   const std::int64_t a = add(photo("/p/a.jpg"));
   sql(fmt::format("INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({}, 'sorvi_user', 'x')", a));
   sql("CREATE TRIGGER keep BEFORE DELETE ON media_items BEGIN SELECT RAISE(ABORT, 'kept'); END");
-  Result<std::int64_t> deleted = delete_media_by_path(db_, {"/p/a.jpg"});
+  Result<std::int64_t> deleted =
+      delete_media_by_path(db_, {"/p/a.jpg"}, face_preview_dir(dir_.path() / "thumbs"));
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error().plain_text(), "kept");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "1");

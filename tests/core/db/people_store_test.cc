@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/face_previews.h"
 #include "core/db/media_queries.h"
 
 namespace sorvi::db {
@@ -118,7 +119,7 @@ TEST_F(People, CoversCategoriesAndNames) {
   EXPECT_EQ(*get_person_cover(db_, p), std::nullopt);
   EXPECT_EQ(*get_person_cover(db_, 404), std::nullopt);
   ASSERT_TRUE(set_person_cover(db_, p, m));
-  ASSERT_TRUE(delete_media_by_path(db_, {"/1.jpg"}));
+  ASSERT_TRUE(delete_media_by_path(db_, {"/1.jpg"}, face_preview_dir(dir_.path() / "thumbs")));
   EXPECT_EQ(*get_person_cover(db_, p), m);  // outlives its media item
   ASSERT_TRUE(set_person_cover(db_, p, std::nullopt));
   EXPECT_EQ(scalar("SELECT typeof(cover_media_item_id) FROM people"), "null");

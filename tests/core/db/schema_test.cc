@@ -60,6 +60,16 @@ std::vector<SchemaEntry> schema_of(const std::filesystem::path& file) {
   return entries;
 }
 
+// The first shape of media_items: before face counts, transcripts, places and flags.
+constexpr std::string_view kFirstMediaItemsShape =
+    R"(CREATE TABLE media_items (id INTEGER PRIMARY KEY, file_path TEXT UNIQUE NOT NULL,
+        file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL,
+        width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL,
+        camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL,
+        shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT,
+        phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT,
+        clip_embedding BLOB, indexed_at TEXT DEFAULT (datetime('now')), modified_at TEXT))";
+
 TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
   ScratchDir dir;
   const std::filesystem::path file = dir.path() / "nested" / "folder" / "sorvi.db";
@@ -71,9 +81,9 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
       {"index", "idx_face_instances_media", "face_instances"},
       {"index", "idx_face_instances_person", "face_instances"},
       {"index", "idx_media_camera", "media_items"},
+      {"index", "idx_media_capture_day", "media_items"},
       {"index", "idx_media_capture_kind", "media_items"},
       {"index", "idx_media_captured", "media_items"},
-      {"index", "idx_media_day", "media_items"},
       {"index", "idx_media_hash", "media_items"},
       {"index", "idx_media_io", "media_items"},
       {"index", "idx_media_newest", "media_items"},
@@ -169,7 +179,7 @@ TEST(Schema, ConnectionSettingsAreOnForEveryOpen) {
   };
   EXPECT_EQ(pragma("journal_mode"), "wal");
   EXPECT_EQ(pragma("foreign_keys"), "1");
-  EXPECT_EQ(pragma("synchronous"), "1");  // NORMAL
+  EXPECT_EQ(pragma("synchronous"), "2");  // FULL: what undo needs survives a power cut
 }
 
 TEST(Schema, OpenFailures) {
@@ -209,15 +219,8 @@ TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
   const std::filesystem::path file = dir.path() / "sorvi.db";
   {
     RawFile raw(file);
-    // The first shape of media_items: before face counts, transcripts, places and flags.
-    raw.sql(R"(CREATE TABLE media_items (id INTEGER PRIMARY KEY, file_path TEXT UNIQUE NOT NULL,
-        file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL,
-        width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL,
-        camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL,
-        shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT,
-        phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT,
-        clip_embedding BLOB, indexed_at TEXT DEFAULT (datetime('now')), modified_at TEXT);
-      INSERT INTO media_items (file_path, file_name, media_type) VALUES ('/p/a.jpg', 'a.jpg', 'photo');
+    raw.sql(kFirstMediaItemsShape);
+    raw.sql(R"(INSERT INTO media_items (file_path, file_name, media_type) VALUES ('/p/a.jpg', 'a.jpg', 'photo');
       CREATE TABLE operation_manifests (id TEXT PRIMARY KEY, created_at TEXT, json TEXT NOT NULL);
       INSERT INTO operation_manifests VALUES ('m1', '2024-01-01 00:00:00', '[]');)");
   }
@@ -231,6 +234,42 @@ TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
   EXPECT_EQ(raw.one("SELECT is_undone FROM operation_manifests"), "0");
   EXPECT_EQ(raw.one("SELECT name FROM sqlite_master WHERE name = 'idx_media_capture_kind'"),
             "idx_media_capture_kind");
+}
+
+// Regression: the capture day's index used date() over the bare time text, which
+// SQLite refuses for the text "now": a version-0 file holding such a row could not be
+// opened, and no such row could be written into a current one.
+TEST(Schema, TimeTextsOfNowBlockNeitherTheMigrationNorLaterWrites) {
+  constexpr std::string_view kInsertNow =
+      "INSERT INTO media_items (file_path, file_name, media_type, captured_at, modified_at) "
+      "VALUES ('/p/{0}.jpg', '{0}.jpg', 'photo', {1}, 'now')";
+  ScratchDir dir;
+  const std::filesystem::path legacy = dir.path() / "legacy.db";
+  {
+    RawFile raw(legacy);
+    raw.sql(kFirstMediaItemsShape);
+    raw.sql(fmt::format(kInsertNow, "a", "'Now'"));
+    raw.sql(fmt::format(kInsertNow, "b", "NULL"));
+  }
+  Result<CatalogDb> opened = open_database(legacy);
+  ASSERT_TRUE(opened) << opened.error().full_text();
+  EXPECT_EQ(RawFile(legacy).version(), 2);
+  EXPECT_EQ(RawFile(legacy).one("SELECT COUNT(*) FROM media_items"), "2");
+
+  // A current file made by an earlier build keeps that index until it is opened again.
+  const std::filesystem::path earlier = dir.path() / "earlier.db";
+  ASSERT_TRUE(open_database(earlier));
+  {
+    RawFile raw(earlier);
+    raw.sql("DROP INDEX idx_media_capture_day");
+    raw.sql("CREATE INDEX idx_media_day ON media_items(date(COALESCE(NULLIF(TRIM(captured_at), "
+            "''), modified_at)))");
+  }
+  ASSERT_TRUE(open_database(earlier));
+  RawFile raw(earlier);
+  EXPECT_EQ(raw.one("SELECT group_concat(name) FROM sqlite_master WHERE name LIKE '%day'"),
+            "idx_media_capture_day");
+  raw.sql(fmt::format(kInsertNow, "c", "'now'"));
 }
 
 TEST(Schema, VersionDecidesWhatRuns) {

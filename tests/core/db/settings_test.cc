@@ -107,7 +107,8 @@ TEST_F(Settings, StoreThenLoadRoundTripsAndTheThresholdIsStoredUnclamped) {
   EXPECT_EQ(scalar("SELECT value FROM settings WHERE key = 'face_match_threshold'"), "1");
 }
 
-TEST_F(Settings, AFailedWriteStopsTheStoreAndKeepsWhatCameBefore) {
+// Regression: a store that failed half-way left a mixture of old and new settings.
+TEST_F(Settings, AStoreThatFailsHalfWayLeavesTheOldSettings) {
   ASSERT_TRUE(store_settings(db_, default_settings()));
   sql("CREATE TRIGGER refuse BEFORE UPDATE ON settings WHEN NEW.key = 'face_match_threshold' "
       "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
@@ -119,11 +120,11 @@ TEST_F(Settings, AFailedWriteStopsTheStoreAndKeepsWhatCameBefore) {
   Status stored = store_settings(db_, changed);
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().plain_text(), "disk says no");
-  const AppSettings loaded = load_settings(db_);
-  EXPECT_TRUE(loaded.onboarding_done);
-  EXPECT_EQ(loaded.language, "fi");
-  EXPECT_EQ(loaded.face_match_threshold, 0.35);
-  EXPECT_FALSE(loaded.advanced_tools);
+  EXPECT_EQ(load_settings(db_), default_settings());
+
+  sql("DROP TRIGGER refuse");
+  ASSERT_TRUE(store_settings(db_, changed));
+  EXPECT_EQ(load_settings(db_), changed);
 }
 
 TEST(SettingsJson, ReadsTheFrontEndsObjectAndArrayForms) {

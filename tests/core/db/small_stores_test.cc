@@ -7,6 +7,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/catalog_paths.h"
+#include "core/db/face_previews.h"
 #include "core/db/highlight_scores.h"
 #include "core/db/manifest_store.h"
 #include "core/db/media_queries.h"
@@ -33,7 +34,7 @@ TEST_F(SmallStores, MemoryCovers) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().plain_text(), "FOREIGN KEY constraint failed");
 
-  ASSERT_TRUE(delete_media_by_path(db_, {"/7.jpg"}));
+  ASSERT_TRUE(delete_media_by_path(db_, {"/7.jpg"}, face_preview_dir(dir_.path() / "thumbs")));
   EXPECT_EQ(*memory_bucket_get_covers_batch(db_, {"b", ""}), (Covers{{"", m8}, {"b", std::nullopt}}));
   ASSERT_TRUE(memory_bucket_set_cover(db_, "", std::nullopt));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM memory_bucket_covers"), "1");

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
 #include "core/media/media_fixtures.h"
 
 namespace sorvi::media {
@@ -74,13 +75,22 @@ TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
        {.ifd0 = {ascii(kMake, "Say \"Cheese\""), ascii(kModel, "a\\b")},
         .exif = {ascii(kLensModel, "Zuiko \xc2\xb5")}},
        {.camera_make = "Say \\\"Cheese\\", .camera_model = "a\\\\b", .lens = "Zuiko \\xc2\\xb5"}},
-      {"an empty make is kept, an empty software is not",
-       {.ifd0 = {ascii(kMake, ""), ascii(kSoftware, "")}},
-       {.camera_make = ""}},
-      {"NUL padding ends a text; an inner NUL separates two",
-       {.ifd0 = {ascii_raw(kMake, std::string("Canon\0\0\0\0", 9)),
-                 ascii_raw(kModel, std::string("A\0B\0", 4))}},
-       {.camera_make = "Canon", .camera_model = "A\", \"B"}},
+      {"empty and blank names count as missing",
+       {.ifd0 = {ascii(kMake, ""), ascii(kModel, "    "), ascii(kSoftware, "")},
+        .exif = {ascii_raw(kLensModel, std::string("\0\0\0", 3))}},
+       {}},
+      {"a name ends at its first NUL",
+       {.ifd0 = {ascii_raw(kMake, std::string("Nokia\0" "2", 7)),
+                 ascii_raw(kModel, std::string("Canon\0\0\0\0", 9))}},
+       {.camera_make = "Nokia", .camera_model = "Canon"}},
+      {"blanks padding a name are dropped",
+       {.ifd0 = {ascii(kMake, "OLYMPUS IMAGING CORP.  "), ascii(kModel, "E-M1            "),
+                 ascii(kSoftware, " Version 1.0 ")},
+        .exif = {ascii(kLensModel, "  OLYMPUS M.12-40mm F2.8")}},
+       {.camera_make = "OLYMPUS IMAGING CORP.",
+        .camera_model = "E-M1",
+        .software = "Version 1.0",
+        .lens = "OLYMPUS M.12-40mm F2.8"}},
       {"ISO from a SHORT", {.exif = {shorts(kIso, {400})}}, {.iso = 400}},
       {"ISOSpeed when PhotographicSensitivity is absent",
        {.exif = {longs(kIsoSpeed, {800})}},
@@ -270,6 +280,20 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
   run_ok({kHeifEnc, "-q", "50", (dir / "large.jpg").string(), "-o", (dir / "large.heic").string()});
   listing.push_back((dir / "large.heic").string());
 
+  // Names as cameras write them: a Nokia N9 ends its Make with NUL, "2"; Olympus pads
+  // make, model and lens with blanks. exiftool reads the names the catalogue must keep.
+  write_file(dir / "nokia.jpg",
+             exif_jpeg({.ifd0 = {ascii_raw(kMake, std::string("Nokia\0" "2\0", 8)),
+                                 ascii(kModel, "N9")},
+                        .exif = {ascii(kDateTimeOriginal, "2012:06:01 12:00:00")}}));
+  write_file(dir / "olympus.jpg",
+             exif_jpeg({.ifd0 = {ascii(kMake, "OLYMPUS IMAGING CORP.  "),
+                                 ascii(kModel, "E-M1            ")},
+                        .exif = {ascii(kDateTimeOriginal, "2014:03:02 09:08:07"),
+                                 ascii(kLensModel, "OLYMPUS M.12-40mm F2.8          ")}}));
+  listing.push_back((dir / "nokia.jpg").string());
+  listing.push_back((dir / "olympus.jpg").string());
+
   const nlohmann::json expected = nlohmann::json::parse(run_ok(listing));
   ASSERT_EQ(expected.size(), listing.size() - 13);
   for (const nlohmann::json& tool : expected) {
@@ -285,9 +309,13 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
       if (!tool.contains(key)) return std::nullopt;
       return tool[key].get<double>();
     };
-    EXPECT_EQ(ours.lens, tool.contains("LensModel")
-                             ? std::optional(tool["LensModel"].get<std::string>())
-                             : std::nullopt);
+    // exiftool trims a make's and a model's padding but keeps a lens's; the catalogue
+    // drops it from every name.
+    const auto lens = [&]() -> std::optional<std::string> {
+      if (!tool.contains("LensModel")) return std::nullopt;
+      return std::string(trim(tool["LensModel"].get<std::string>()));
+    };
+    EXPECT_EQ(ours.lens, lens());
     EXPECT_EQ(ours.iso.has_value(), tool.contains("ISO"));
     if (ours.iso) {
       EXPECT_EQ(*ours.iso, *number("ISO"));

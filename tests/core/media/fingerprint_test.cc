@@ -111,5 +111,35 @@ TEST(BlurScore, ShrunkPixelsAreFittedFromTheFullSize) {
   EXPECT_EQ(blur_score(*Picture::from_samples(1000, 4, 1, samples, 4000, 16)), 0.0);
 }
 
+// Regression: JPEGs were shrunk on load to cover the 512 box alone before they were
+// scored, which scored detailed photos 15-25 % below the score of all their pixels, and
+// a JPEG below a PNG of the same pixels.
+TEST(BlurScore, IndexingScoresAJpegAsItsFullPixelsScore) {
+  ScratchDir dir;
+  // Photo-like detail: smooth shapes under sensor grain, 15 megapixels.
+  run_ok({kConvert, "-seed", "3", "-size", "600x400", "plasma:fractal", "-resize", "4800x3200!",
+          "-attenuate", "0.3", "+noise", "Gaussian", "-quality", "92",
+          (dir / "photo.jpg").string()});
+  // The very pixels the JPEG decodes to, kept losslessly.
+  run_ok({kConvert, (dir / "photo.jpg").string(), (dir / "photo.png").string()});
+
+  const Result<Picture> every_pixel = decode_oriented_image(dir / "photo.png", 1u << 20);
+  ASSERT_TRUE(every_pixel) << every_pixel.error().full_text();
+  ASSERT_EQ(every_pixel->pixel_width(), 4800u);
+  const double reference = blur_score(*every_pixel);
+  ASSERT_GT(reference, 0.5);
+
+  for (const char* name : {"photo.jpg", "photo.png"}) {
+    SCOPED_TRACE(name);
+    const Result<Picture> indexed = decode_oriented_image(dir / name, kBlurScoreCoverSize);
+    ASSERT_TRUE(indexed) << indexed.error().full_text();
+    EXPECT_NEAR(blur_score(*indexed) / reference, 1.0, 0.02);
+  }
+  // What the 512 box alone gave, for the record of how far off that was.
+  const Result<Picture> thumbnail_sized = decode_oriented_image(dir / "photo.jpg", 512);
+  ASSERT_TRUE(thumbnail_sized);
+  EXPECT_LT(blur_score(*thumbnail_sized) / reference, 0.9);
+}
+
 }  // namespace
 }  // namespace sorvi::media

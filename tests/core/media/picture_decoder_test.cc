@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/media/blur_score.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/image_info.h"
 #include "core/media/media_fixtures.h"
+#include "core/media/memory_budget.h"
 
 namespace sorvi::media {
 namespace {
@@ -167,6 +171,83 @@ TEST(PictureDecoder, RefusesWhatItMustNotDecode) {
   const auto info = read_image_info(dir / "notes.jpg");
   ASSERT_FALSE(info);
   EXPECT_NE(info.error().plain_text().find("not in a known format"), std::string::npos);
+}
+
+// Regression: BMP pictures decoded through nothing, since libvips reads them only with
+// ImageMagick, which is blocked.
+TEST(PictureDecoder, ReadsBmpPicturesWithTheirOwnDecoder) {
+  ScratchDir dir;
+  make_picture(dir / "same.png", {"-size", "97x61", "gradient:orange-navy", "-depth", "8"});
+  run_ok({kConvert, (dir / "same.png").string(), "BMP3:" + (dir / "plain.bmp").string()});
+  run_ok({kConvert, (dir / "same.png").string(), "-alpha", "on",
+          "BMP:" + (dir / "alpha.bmp").string()});
+  const Result<Picture> expected = decode_oriented_image(dir / "same.png");
+  ASSERT_TRUE(expected) << expected.error().full_text();
+  for (const char* name : {"plain.bmp", "alpha.bmp"}) {
+    SCOPED_TRACE(name);
+    const Result<Picture> picture = decode_oriented_image(dir / name);
+    ASSERT_TRUE(picture) << picture.error().full_text();
+    EXPECT_EQ(picture->width(), 97u);
+    EXPECT_EQ(picture->height(), 61u);
+    EXPECT_TRUE(std::ranges::equal(picture->samples(), expected->samples()));
+    const Result<Picture> from_bytes = decode_oriented_image_bytes(read_file(dir / name));
+    ASSERT_TRUE(from_bytes) << from_bytes.error().full_text();
+    EXPECT_TRUE(std::ranges::equal(from_bytes->samples(), expected->samples()));
+    const auto info = read_image_info(dir / name);
+    ASSERT_TRUE(info) << info.error().full_text();
+    EXPECT_EQ(info->width, 97u);
+    EXPECT_EQ(info->height, 61u);
+    EXPECT_TRUE(get_or_create_derivative(dir / name, dir / "thumbs", 512));
+  }
+
+  // The same limits as every other format, checked on the header before decoding.
+  std::string huge = read_file(dir / "plain.bmp");
+  huge.replace(18, 8, std::string("\x20\x4e\x00\x00\x20\x4e\x00\x00", 8));  // 20000 x 20000
+  write_file(dir / "huge.bmp", huge);
+  write_file(dir / "broken.bmp", "BMW, not a bitmap at all");
+  std::string packed = read_file(dir / "plain.bmp");
+  packed[30] = 99;  // a compression no BMP knows
+  write_file(dir / "packed.bmp", packed);
+  struct Case {
+    const char* name;
+    std::string outer;
+    std::string cause;
+  };
+  const Case refused[] = {
+      {"huge.bmp", "decode image", "20000x20000 pixels is larger than the limit"},
+      {"broken.bmp", "open image", "broken BMP header"},
+      {"packed.bmp", "decode image", ""},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const Result<Picture> picture = decode_oriented_image(dir / c.name);
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.error().plain_text(), c.outer);
+    EXPECT_NE(picture.error().full_text().find(c.cause), std::string::npos)
+        << picture.error().full_text();
+  }
+}
+
+// Regression: a 14000 x 14000 PNG (a few hundred kilobytes on disk) was decoded whole,
+// 588 MB per picture; pictures above the pixel threshold are averaged down as their rows
+// stream in.
+TEST(PictureDecoder, HugePicturesAreReducedWhileTheyStreamIn) {
+  ScratchDir dir;
+  run_ok({"/usr/bin/vips", "black", (dir / "wide.v").string(), "9000", "6000", "--bands", "3"});
+  run_ok({"/usr/bin/vips", "copy", (dir / "wide.v").string(), (dir / "wide.png").string()});
+  run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation#=6", (dir / "wide.png").string()});
+  const std::size_t held_before = pixel_budget().peak();
+  const Result<Picture> picture = decode_oriented_image(dir / "wide.png", kBlurScoreCoverSize);
+  ASSERT_TRUE(picture) << picture.error().full_text();
+  // Upright and full size as the file declares it; pixels enough to cover the score's
+  // box, no more.
+  EXPECT_EQ(picture->width(), 6000u);
+  EXPECT_EQ(picture->height(), 9000u);
+  EXPECT_EQ(picture->pixel_width(), 1500u);
+  EXPECT_EQ(picture->pixel_height(), 2250u);
+  // The reduced picture, its turned copy and the rows in flight: far from the 162 MB of
+  // the whole picture.
+  EXPECT_LE(pixel_budget().peak(), std::max<std::size_t>(held_before, 9000 * 6000 * 3 / 3));
 }
 
 }  // namespace

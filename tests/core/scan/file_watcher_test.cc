@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "base/time_text.h"
 #include "core/db/library_roots.h"
 #include "core/db/settings.h"
+#include "core/scan/media_indexer.h"
 #include "core/scan/scan_fixtures.h"
 
 namespace sorvi::scan {
@@ -64,6 +66,28 @@ class FileWatcherTest : public testing::CatalogTest {
     });
   }
 
+  // Runs `change` and waits for the batch it makes to be reported.
+  void settle(const std::function<void()>& change) {
+    std::size_t before = 0;
+    changed_paths(&before);
+    change();
+    ASSERT_TRUE(testing::wait_until(*events_, [&](const std::vector<RecordedEvent>&) {
+      std::size_t now = 0;
+      changed_paths(&now);
+      return now > before;
+    }));
+  }
+
+  // A user tag on the row, as the user would give it.
+  void tag(std::int64_t id) {
+    sql(fmt::format("INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({}, 'sorvi_user', "
+                    "'keep')",
+                    id));
+  }
+  std::string tags_of(std::int64_t id) {
+    return scalar(fmt::format("SELECT COUNT(*) FROM tags WHERE media_id = {}", id));
+  }
+
   const fs::path root_ = dir_ / "library";
   db::SharedDb shared_;
   std::shared_ptr<RecordingEventSink> events_ = std::make_shared<RecordingEventSink>();
@@ -86,21 +110,86 @@ TEST_F(FileWatcherTest, RowsFollowFilesCreatedChangedRenamedAndDeleted) {
       *events_, [&](const std::vector<RecordedEvent>&) { return row_of(db_, photo).width == 40; }));
   EXPECT_NE(row_of(db_, photo).file_hash, first.file_hash);
 
+  // Renamed: the row follows the file with what the user gave it, and its thumbnail is
+  // made again under the new name.
+  tag(first.id);
   const fs::path renamed = root_ / "b.jpg";
   fs::rename(photo, renamed);
   ASSERT_TRUE(listed({renamed}));
-  EXPECT_TRUE(has_row(db_, renamed));
-  EXPECT_TRUE(has_row(db_, photo));  // the old row stays
+  const MediaItem moved = row_of(db_, renamed);
+  EXPECT_EQ(moved.id, first.id);
+  EXPECT_EQ(moved.file_name, "b.jpg");
+  EXPECT_FALSE(has_row(db_, photo));
+  EXPECT_EQ(tags_of(first.id), "1");
+  ASSERT_TRUE(moved.thumbnail_path);
+  EXPECT_NE(moved.thumbnail_path, first.thumbnail_path);
+  EXPECT_TRUE(fs::exists(*moved.thumbnail_path));
 
-  fs::remove(renamed);
-  std::size_t before = 0;
-  changed_paths(&before);
-  ASSERT_TRUE(testing::wait_until(*events_, [&](const std::vector<RecordedEvent>&) {
-    std::size_t now = 0;
-    changed_paths(&now);
-    return now > before;
-  }));
-  EXPECT_TRUE(has_row(db_, renamed));  // deleted files keep their rows
+  // Deleted: the row goes, with its tags.
+  settle([&] { fs::remove(renamed); });
+  EXPECT_FALSE(has_row(db_, renamed));
+  EXPECT_EQ(tags_of(first.id), "0");
+}
+
+TEST_F(FileWatcherTest, FoldersMovedWithinTheLibraryTakeTheirRowsAlong) {
+  add_root(root_);
+  const fs::path inside = testing::make_plain_jpeg(root_ / "trip" / "day 1" / "a.jpg", "red");
+  const fs::path sibling = testing::make_plain_jpeg(root_ / "trip2" / "b.jpg", "red");
+  ASSERT_TRUE(index_media_file(db_, inside, dir_ / "thumbs"));
+  ASSERT_TRUE(index_media_file(db_, sibling, dir_ / "thumbs"));
+  const std::int64_t id = row_of(db_, inside).id;
+  tag(id);
+  const auto watcher = start();
+
+  // The new folder is watched once its creation is seen; a rename into it before then
+  // would look like a folder moved out and another moved in.
+  fs::create_directories(root_ / "2024");
+  ASSERT_TRUE(listed({root_ / "2024"}));
+  const fs::path moved = root_ / "2024" / "trip" / "day 1" / "a.jpg";
+  fs::rename(root_ / "trip", root_ / "2024" / "trip");
+  ASSERT_TRUE(listed({moved}));
+  EXPECT_EQ(row_of(db_, moved).id, id);
+  EXPECT_EQ(tags_of(id), "1");
+  EXPECT_FALSE(has_row(db_, inside));
+  EXPECT_TRUE(has_row(db_, sibling));
+
+  // Moved out of the library: its rows go.
+  testing::ScratchDir outside;
+  settle([&] { fs::rename(root_ / "2024", outside / "2024"); });
+  EXPECT_FALSE(has_row(db_, moved));
+  EXPECT_EQ(tags_of(id), "0");
+  EXPECT_TRUE(has_row(db_, sibling));
+}
+
+TEST_F(FileWatcherTest, AFileSavedOverThroughATemporaryFileKeepsItsRow) {
+  add_root(root_);
+  const auto watcher = start();
+  const fs::path photo = testing::make_plain_jpeg(root_ / "a.jpg", "red");
+  ASSERT_TRUE(listed({photo}));
+  const std::int64_t id = row_of(db_, photo).id;
+  tag(id);
+  testing::ScratchDir elsewhere;
+  const fs::path edited = testing::make_plain_jpeg(elsewhere / "edited.jpg", "blue", "40x30");
+  const fs::path temporary = root_ / ".a.jpg.tmp";
+  settle([&] {
+    fs::copy_file(edited, temporary);
+    fs::rename(temporary, photo);
+  });
+  ASSERT_TRUE(testing::wait_until(
+      *events_, [&](const std::vector<RecordedEvent>&) { return row_of(db_, photo).width == 40; }));
+  EXPECT_EQ(row_of(db_, photo).id, id);
+  EXPECT_EQ(tags_of(id), "1");
+}
+
+// An unmounted drive must not empty the catalogue: with its library root gone, nothing
+// below it loses its row, however its files are reported.
+TEST_F(FileWatcherTest, NothingIsRemovedWhileTheRootItselfIsMissing) {
+  add_root(root_);
+  const auto watcher = start();
+  const fs::path photo = testing::make_plain_jpeg(root_ / "sub" / "a.jpg", "red");
+  ASSERT_TRUE(listed({photo}));
+  settle([&] { fs::remove_all(root_); });
+  EXPECT_TRUE(has_row(db_, photo));
 }
 
 TEST_F(FileWatcherTest, FoldersMovedInAreWatchedAndTheirFilesIndexed) {

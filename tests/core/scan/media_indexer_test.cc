@@ -82,6 +82,21 @@ TEST_F(MediaIndexerTest, PhotosWithoutExifOrPicture) {
   EXPECT_FALSE(text_row.phash);
 }
 
+// Regression: BMP pictures were catalogued without size, thumbnail or fingerprints.
+TEST_F(MediaIndexerTest, ABmpGetsItsSizeThumbnailAndFingerprints) {
+  fs::create_directories(library_);
+  sorvi::testing::run_ok({sorvi::testing::kConvert, "-size", "120x90", "gradient:red-navy",
+                          "BMP3:" + (library_ / "scan.bmp").string()});
+  index_ok(library_ / "scan.bmp");
+  const MediaItem row = row_of(db_, library_ / "scan.bmp");
+  EXPECT_EQ(row.width, 120);
+  EXPECT_EQ(row.height, 90);
+  ASSERT_TRUE(row.thumbnail_path);
+  EXPECT_TRUE(fs::exists(*row.thumbnail_path));
+  EXPECT_TRUE(row.phash);
+  EXPECT_TRUE(row.blur_score);
+}
+
 TEST_F(MediaIndexerTest, AVideoGetsItsDurationAndFirstFrame) {
   const fs::path video = testing::make_video(library_ / "clip.MP4");
   index_ok(video);

@@ -146,6 +146,7 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   const fs::path changed = testing::make_plain_jpeg(library_ / "changed.jpg", "red");
   const fs::path touched = testing::make_plain_jpeg(library_ / "touched.jpg", "red");
   const fs::path edited = testing::make_plain_jpeg(library_ / "edited.jpg", "red");
+  const fs::path gone = testing::make_plain_jpeg(library_ / "gone.jpg", "red");
   for (const fs::path& p : {kept, changed, touched, edited}) testing::set_file_time(p, 1714558830);
   scan({library_.string()});
   const MediaItem changed_before = row_of(db_, changed);
@@ -161,6 +162,8 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   testing::make_plain_jpeg(changed, "blue", "32x32");
   testing::set_file_time(changed, 1714558840);
   testing::set_file_time(touched, 1714558850);  // same bytes, a new time
+  // A scan removes no row: a file it cannot find may be on a drive that is not mounted.
+  fs::remove(gone);
   take_events();
 
   const ScanOutcome outcome = scan({library_.string()});
@@ -170,6 +173,7 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   EXPECT_EQ(take_events().size(), 2u);  // seeded, and the last file's progress
 
   EXPECT_EQ(row_of(db_, kept).file_name, "sentinel");
+  EXPECT_EQ(row_of(db_, gone).file_name, "sentinel");
   const MediaItem edited_row = row_of(db_, edited);
   EXPECT_EQ(edited_row.file_name, "sentinel");
   EXPECT_EQ(edited_row.capture_kind, "document");

@@ -48,8 +48,9 @@ TEST_F(LibraryStats, CountsEachFigureByItsOwnRule) {
                            Hash("ccc"), Hash("  "), Hash("  "), Hash()}) {
     add_photo([&](MediaItem& m) { m.file_hash = hash; });
   }
-  // Blur: photos scored below 100 count; a video, a score of 100 or no score do not.
-  for (double blur : {99.9, 0.0, 100.0}) {
+  // Blur: photos the viewer calls "Soft" (below 3) count; a sharp photo, one at the
+  // boundary, a video or a photo without a score do not.
+  for (double blur : {2.99, 0.0, 3.0, 53.3}) {
     add_photo([&](MediaItem& m) { m.blur_score = blur; });
   }
   add_photo([](MediaItem& m) {
@@ -69,8 +70,8 @@ TEST_F(LibraryStats, CountsEachFigureByItsOwnRule) {
 
   const Result<HomeStats> figures = stats();
   ASSERT_TRUE(figures) << figures.error().full_text();
-  EXPECT_EQ(figures->media_count, 16);
-  EXPECT_EQ(figures->photo_count, 15);
+  EXPECT_EQ(figures->media_count, 17);
+  EXPECT_EQ(figures->photo_count, 16);
   EXPECT_EQ(figures->video_count, 1);
   EXPECT_EQ(figures->duplicate_extra_files, 3);
   EXPECT_EQ(figures->blurry_photo_count, 2);

@@ -1,0 +1,126 @@
+#include "core/db/media_moves.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/db/face_previews.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+// Rows whose `column` is ?1 or lies below it: texts that begin with ?1 and "/" are
+// exactly those from "?1/" up to, not including, "?10" ("0" follows "/"), a range the
+// unique index on file_path serves.
+std::string covered(std::string_view column) {
+  return fmt::format("({0} = ?1 OR ({0} >= ?1 || '/' AND {0} < ?1 || '0'))", column);
+}
+
+// The preview files of the covered rows' faces.
+Result<std::vector<std::string>> covered_previews(Connection& connection, std::string_view path) {
+  Result<Statement> select = connection.query(
+      "SELECT f.face_preview_path FROM face_instances f JOIN media_items m ON "
+      "m.id = f.media_item_id WHERE f.face_preview_path IS NOT NULL AND " +
+          covered("m.file_path"),
+      path);
+  if (!select) return fail(std::move(select.error()));
+  return collect_rows(*select, text_row);
+}
+
+// Inside a transaction: the tags of the covered rows, then the rows.
+Result<std::int64_t> delete_covered(Connection& connection, std::string_view path) {
+  // Tags first: their reference to the row has no delete action.
+  const std::string tags = fmt::format(
+      "DELETE FROM tags WHERE media_id IN (SELECT id FROM media_items WHERE {})",
+      covered("file_path"));
+  if (Status done = connection.execute(tags, path); !done) return fail(std::move(done.error()));
+  const std::string rows = "DELETE FROM media_items WHERE " + covered("file_path");
+  if (Status done = connection.execute(rows, path); !done) return fail(std::move(done.error()));
+  return connection.changes();
+}
+
+// Removes the preview files of the rows covered by each path, without the lock.
+Status remove_previews_of(CatalogDb& db, std::initializer_list<std::string_view> paths,
+                          const std::filesystem::path& face_preview_dir) {
+  std::vector<std::string> previews;
+  {
+    auto connection = db.lock();
+    for (std::string_view path : paths) {
+      Result<std::vector<std::string>> found = covered_previews(*connection, path);
+      if (!found) return fail(std::move(found.error()));
+      previews.insert(previews.end(), found->begin(), found->end());
+    }
+  }
+  remove_face_previews(previews, face_preview_dir);
+  return {};
+}
+
+std::string last_component(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
+                                     const std::filesystem::path& face_preview_dir) {
+  if (from == to) return 0;
+  {
+    // Nothing to move leaves `to` alone: a program that saves a file by renaming a
+    // temporary file over it replaces the file, not its row.
+    auto connection = db.lock();
+    Result<Statement> any =
+        connection->query("SELECT 1 FROM media_items WHERE " + covered("file_path") + " LIMIT 1",
+                          from);
+    if (!any) return fail(std::move(any.error()));
+    Result<bool> found = any->step();
+    if (!found) return fail(std::move(found.error()));
+    if (!*found) return 0;
+  }
+  if (Status removed = remove_previews_of(db, {to}, face_preview_dir); !removed) {
+    return fail(std::move(removed.error()));
+  }
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  if (Result<std::int64_t> replaced = delete_covered(*connection, to); !replaced) {
+    return fail(std::move(replaced.error()));
+  }
+  // length() and substr() both count characters, so the cut falls after `from` however
+  // many bytes its characters take.
+  const std::string move =
+      "UPDATE media_items SET file_path = ?2 || substr(file_path, length(?1) + 1), "
+      "file_name = CASE WHEN file_path = ?1 THEN ?3 ELSE file_name END, thumbnail_path = NULL "
+      "WHERE " +
+      covered("file_path");
+  if (Status done = connection->execute(move, from, to, last_component(to)); !done) {
+    return fail(std::move(done.error()));
+  }
+  const std::int64_t moved = connection->changes();
+  if (Status committed = transaction->commit(); !committed) {
+    return fail(std::move(committed.error()));
+  }
+  return moved;
+}
+
+Result<std::int64_t> delete_media_at_or_under(CatalogDb& db, std::string_view path,
+                                              const std::filesystem::path& face_preview_dir) {
+  if (Status removed = remove_previews_of(db, {path}, face_preview_dir); !removed) {
+    return fail(std::move(removed.error()));
+  }
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  Result<std::int64_t> removed = delete_covered(*connection, path);
+  if (!removed) return fail(std::move(removed.error()));
+  if (Status committed = transaction->commit(); !committed) {
+    return fail(std::move(committed.error()));
+  }
+  return *removed;
+}
+
+}  // namespace sorvi::db

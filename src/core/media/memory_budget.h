@@ -1,0 +1,83 @@
+#pragma once
+// MemoryBudget: a bound on the bytes that work running on many threads at once may hold
+// together. Indexing reads files whole and decodes pictures on every core; without a
+// bound its peak grows with the file sizes and the number of cores. Each holder reserves
+// what it is about to hold and waits while the budget has no room; a reservation is
+// returned when it is dropped.
+//
+// A request larger than the whole budget is granted the whole budget once nothing else
+// is held, so one huge file still goes through, alone. A thread that already holds part
+// of a budget is never made to wait for it: it could be waiting for itself (a picture
+// kept while another is decoded), so it is granted at once, beyond the capacity if need
+// be. Threads that wait hold nothing of that budget, so no two wait for each other;
+// indexing takes its two budgets in one order, file bytes before pixels.
+//
+// Safe for concurrent use.
+
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace sorvi::media {
+
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::size_t capacity) : capacity_(capacity) {}
+  MemoryBudget(const MemoryBudget&) = delete;
+  MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+  // Bytes held; given back when dropped. Move-only.
+  class Reservation {
+   public:
+    Reservation() = default;
+    Reservation(Reservation&& other) noexcept
+        : budget_(std::exchange(other.budget_, nullptr)),
+          bytes_(other.bytes_),
+          holder_(other.holder_) {}
+    Reservation& operator=(Reservation&& other) noexcept;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() { release(); }
+
+    std::size_t bytes() const { return budget_ ? bytes_ : 0; }
+
+   private:
+    friend class MemoryBudget;
+    Reservation(MemoryBudget* budget, std::size_t bytes, std::thread::id holder)
+        : budget_(budget), bytes_(bytes), holder_(holder) {}
+    void release();
+
+    MemoryBudget* budget_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::thread::id holder_;  // the thread that reserved
+  };
+
+  // Waits until `bytes` (at most the capacity) fit beside what is held, and holds them.
+  Reservation reserve(std::size_t bytes);
+
+  std::size_t capacity() const { return capacity_; }
+  // The most held at once since the budget was made.
+  std::size_t peak() const;
+
+ private:
+  void give_back(std::size_t bytes, std::thread::id holder);
+
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::condition_variable room_;
+  // Guarded by mutex_:
+  std::size_t held_ = 0;
+  std::size_t peak_ = 0;
+  std::map<std::thread::id, std::size_t> held_by_;  // threads holding something
+};
+
+// Indexing's budgets, shared by every thread of the process: file contents held in
+// memory, and decoded pixels. 128 MiB each, so indexing holds at most 256 MiB of both
+// however large the files and however many cores read them.
+MemoryBudget& file_bytes_budget();
+MemoryBudget& pixel_budget();
+
+}  // namespace sorvi::media

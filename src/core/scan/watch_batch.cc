@@ -1,0 +1,129 @@
+#include "core/scan/watch_batch.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <system_error>
+
+#include "base/text.h"
+#include "core/db/face_previews.h"
+#include "core/db/library_roots.h"
+#include "core/db/media_moves.h"
+#include "core/db/settings.h"
+#include "core/scan/media_indexer.h"
+#include "core/scan/media_kind.h"
+#include "core/scan/paused_roots.h"
+
+namespace sorvi::scan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class PathState { kFolder, kFile, kOther, kGone, kUnknown };
+
+PathState state_of(const std::string& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? PathState::kGone : PathState::kUnknown;
+  }
+  if (S_ISDIR(info.st_mode)) return PathState::kFolder;
+  if (S_ISREG(info.st_mode)) return PathState::kFile;
+  return PathState::kOther;
+}
+
+bool exists(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The library root that `path` lies strictly below, among those that exist now.
+bool inside_present_root(const std::vector<std::string>& roots, const std::string& path) {
+  for (const std::string& root : roots) {
+    if (folder_covers(root, path) && !folder_covers(path, root) && exists(root)) return true;
+  }
+  return false;
+}
+
+// What the batch works against: the library as it stands.
+struct Library {
+  std::vector<std::string> roots;
+  std::vector<std::string> paused;
+
+  bool paused_at(const std::string& path) const { return is_under_paused_root(paused, path); }
+};
+
+void apply_move(db::CatalogDb& db, const Library& library, const std::string& from,
+                const std::string& to, const fs::path& previews) {
+  if (library.paused_at(from) || library.paused_at(to)) return;
+  if (!inside_present_root(library.roots, from) || !inside_present_root(library.roots, to)) return;
+  const PathState target = state_of(to);
+  // A photo renamed to a name that is no media file has left the library; its old
+  // path, gone now, takes its row away below.
+  const bool takes_rows =
+      target == PathState::kFolder || (target == PathState::kFile && media_kind_for_path(to));
+  if (!takes_rows) return;
+  // A failure leaves the rows where they were; the old path then counts as gone.
+  (void)db::move_media_rows(db, from, to, previews);
+}
+
+void apply_change(db::CatalogDb& db, const Library& library, const std::string& path,
+                  const fs::path& thumbs_dir, const video::VideoTools& tools) {
+  if (library.paused_at(path)) return;
+  switch (state_of(path)) {
+    case PathState::kGone: {
+      const std::string parent = fs::path(path).parent_path().string();
+      if (!exists(parent) || !inside_present_root(library.roots, path)) return;
+      // A row that cannot be removed now stays until the path changes again.
+      (void)db::delete_media_at_or_under(db, path, db::face_preview_dir(thumbs_dir));
+      return;
+    }
+    case PathState::kFile:
+    case PathState::kOther: {
+      std::error_code unreadable;
+      // Links to files are indexed as the files they name, as before.
+      if (!media_kind_for_path(path) || !fs::is_regular_file(path, unreadable)) return;
+      // A file that cannot be indexed now is left as it is; its next change or the next
+      // scan tries again.
+      (void)index_media_file(db, path, thumbs_dir, tools);
+      return;
+    }
+    case PathState::kFolder:
+    case PathState::kUnknown:
+      return;
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<MoveEnd>& ends) {
+  std::map<std::uint32_t, std::string> sources;
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const MoveEnd& end : ends) {
+    if (end.is_source) {
+      sources[end.cookie] = display_path(end.path);
+      continue;
+    }
+    const auto source = sources.find(end.cookie);
+    if (source == sources.end()) continue;
+    moves.emplace_back(std::move(source->second), display_path(end.path));
+    sources.erase(source);
+  }
+  return moves;
+}
+
+void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::path& thumbs_dir,
+                       const video::VideoTools& tools) {
+  Library library;
+  library.paused = db::load_settings(db).paused_library_roots;
+  // Without the roots nothing is known to be inside the library: nothing is removed or
+  // moved, files are still indexed.
+  library.roots = db::list_library_roots(db).value_or(std::vector<std::string>());
+  const fs::path previews = db::face_preview_dir(thumbs_dir);
+  for (const auto& [from, to] : batch.moves) apply_move(db, library, from, to, previews);
+  for (const std::string& path : batch.paths) apply_change(db, library, path, thumbs_dir, tools);
+}
+
+}  // namespace sorvi::scan

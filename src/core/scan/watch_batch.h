@@ -1,0 +1,43 @@
+#pragma once
+// How the file watcher applies one settled batch of changes to the catalogue. Internal
+// to the scan.
+//
+// In this order:
+// 1. Renames: each pair of move ends (tree_notifier.h) whose old path has rows takes
+//    them to the new path (db::move_media_rows), so tags, faces, people, protection and
+//    labels stay with the file; its thumbnail is made again when the new path is
+//    indexed below. Only renames within the library count, and only onto a folder or
+//    a media file; one whose end is paused is left alone.
+// 2. Every changed path that is not paused: an existing regular media file is indexed
+//    (index_media_file); a path that lstat() confirms is gone from a folder that still
+//    exists, strictly inside a library root that still exists, loses its rows and
+//    everything on them (db::delete_media_at_or_under). A root that is missing (an
+//    unmounted drive) or a path that cannot be examined removes nothing.
+//
+// Failures of single steps are dropped: the next change or scan tries again.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/db/catalog_db.h"
+#include "core/scan/tree_notifier.h"
+#include "core/video/video_tool.h"
+
+namespace sorvi::scan {
+
+struct WatchBatch {
+  std::vector<std::string> paths;  // every changed path, each once
+  std::vector<std::pair<std::string, std::string>> moves;  // (old, new), in order
+};
+
+// The renames among the move ends, in the order they happened: each source end with the
+// destination end of the same cookie. Ends without a partner are left out.
+std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<MoveEnd>& ends);
+
+// Applies the batch; the caller holds whatever lock guards `db` for the whole call.
+void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch,
+                       const std::filesystem::path& thumbs_dir, const video::VideoTools& tools);
+
+}  // namespace sorvi::scan

@@ -1,0 +1,135 @@
+// Rows that follow their files: moves of files and folders, replaced files and
+// removals of what is gone.
+
+#include "core/db/media_moves.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "core/db/face_previews.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::photo;
+
+class MediaMoves : public testing::CatalogTest {
+ protected:
+  // A photo with a thumbnail, a user tag, a face with a preview file, a person link,
+  // protection and a curation label: everything a move must carry along.
+  std::int64_t add_described(const std::string& path) {
+    MediaItem item = photo(path);
+    item.thumbnail_path = "/thumbs/old_512_o3.jpg";
+    const std::int64_t id = add(item);
+    const std::filesystem::path preview = previews_ / fmt::format("{}.jpg", id);
+    sorvi::testing::write_file(preview, "x");
+    sql(fmt::format(
+        "INSERT OR IGNORE INTO people (id, display_name) VALUES (1, 'Ann');"
+        "INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({0}, 'sorvi_user', 'trip');"
+        "INSERT INTO face_instances (media_item_id, bbox_json, embedding, face_preview_path) "
+        "VALUES ({0}, '[]', x'00', '{1}');"
+        "INSERT INTO media_people (media_item_id, person_id) VALUES ({0}, 1);"
+        "UPDATE media_items SET is_protected = 1, curation_label = 'keep' WHERE id = {0}",
+        id, preview.string()));
+    return id;
+  }
+
+  // What a row holds beside its path: name, thumbnail, and what hangs on it.
+  std::string described(std::int64_t id) {
+    return scalar(fmt::format(
+        "SELECT file_path || '|' || file_name || '|' || COALESCE(thumbnail_path, '-') || '|' || "
+        "is_protected || curation_label || '|' || "
+        "(SELECT COUNT(*) FROM tags WHERE media_id = m.id) || "
+        "(SELECT COUNT(*) FROM face_instances WHERE media_item_id = m.id) || "
+        "(SELECT COUNT(*) FROM media_people WHERE media_item_id = m.id) "
+        "FROM media_items m WHERE id = {}",
+        id));
+  }
+
+  std::string paths() {
+    return scalar("SELECT group_concat(file_path, ' ') FROM (SELECT file_path FROM media_items "
+                  "ORDER BY file_path)");
+  }
+
+  const std::filesystem::path previews_ = face_preview_dir(dir_.path() / "thumbs");
+};
+
+TEST_F(MediaMoves, ARenamedFileKeepsEverythingButItsThumbnail) {
+  const std::int64_t a = add_described("/lib/a.jpg");
+  add(photo("/lib/a.jpg.bak"));
+  Result<std::int64_t> moved = move_media_rows(db_, "/lib/a.jpg", "/lib/sub/ä b.jpg", previews_);
+  ASSERT_TRUE(moved) << moved.error().full_text();
+  EXPECT_EQ(*moved, 1);
+  EXPECT_EQ(described(a), "/lib/sub/ä b.jpg|ä b.jpg|-|1keep|111");
+  EXPECT_EQ(paths(), "/lib/a.jpg.bak /lib/sub/ä b.jpg");
+  EXPECT_EQ(*move_media_rows(db_, "/lib/missing.jpg", "/lib/other.jpg", previews_), 0);
+}
+
+TEST_F(MediaMoves, AMovedFolderTakesTheRowsBelowItAtASeparator) {
+  const std::int64_t inside = add_described("/lib/tröp/a.jpg");
+  const std::int64_t deeper = add(photo("/lib/tröp/day 2/b.jpg"));
+  add(photo("/lib/tröp2/c.jpg"));
+  add(photo("/lib/tröp.jpg"));
+  ASSERT_EQ(*move_media_rows(db_, "/lib/tröp", "/archive/2024/trip", previews_), 2);
+  EXPECT_EQ(described(inside), "/archive/2024/trip/a.jpg|a.jpg|-|1keep|111");
+  EXPECT_EQ(scalar(fmt::format(
+                "SELECT file_path || '|' || file_name FROM media_items WHERE id = {}", deeper)),
+            "/archive/2024/trip/day 2/b.jpg|b.jpg");
+  EXPECT_EQ(paths(), "/archive/2024/trip/a.jpg /archive/2024/trip/day 2/b.jpg /lib/tröp.jpg "
+                     "/lib/tröp2/c.jpg");
+}
+
+TEST_F(MediaMoves, AFileMovedOverAnotherReplacesItsRow) {
+  const std::int64_t moving = add_described("/lib/new.jpg");
+  const std::int64_t replaced = add_described("/lib/old.jpg");
+  ASSERT_EQ(*move_media_rows(db_, "/lib/new.jpg", "/lib/old.jpg", previews_), 1);
+  EXPECT_EQ(described(moving), "/lib/old.jpg|old.jpg|-|1keep|111");
+  EXPECT_EQ(described(replaced), "no row");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "1");
+  EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", replaced)));
+  EXPECT_TRUE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", moving)));
+
+  // A temporary file renamed over a catalogued one: the row stays what it was.
+  EXPECT_EQ(*move_media_rows(db_, "/lib/old.jpg.tmp", "/lib/old.jpg", previews_), 0);
+  EXPECT_EQ(described(moving), "/lib/old.jpg|old.jpg|-|1keep|111");
+}
+
+TEST_F(MediaMoves, WhatIsGoneTakesItsRowsTagsFacesAndPreviews) {
+  const std::int64_t file = add_described("/lib/a.jpg");
+  const std::int64_t in_folder = add_described("/lib/trip/b.jpg");
+  add(photo("/lib/trip2/c.jpg"));
+  add(photo("/lib/a.jpg2"));
+  ASSERT_EQ(*delete_media_at_or_under(db_, "/lib/a.jpg", previews_), 1);
+  ASSERT_EQ(*delete_media_at_or_under(db_, "/lib/trip", previews_), 1);
+  ASSERT_EQ(*delete_media_at_or_under(db_, "/lib/nothing", previews_), 0);
+  EXPECT_EQ(paths(), "/lib/a.jpg2 /lib/trip2/c.jpg");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags") + scalar("SELECT COUNT(*) FROM face_instances") +
+                scalar("SELECT COUNT(*) FROM media_people"),
+            "000");
+  for (std::int64_t id : {file, in_folder}) {
+    EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", id)));
+  }
+}
+
+TEST_F(MediaMoves, AFailedStatementChangesNoRow) {
+  add_described("/lib/trip/a.jpg");
+  add_described("/lib/trip/b.jpg");
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON media_items WHEN OLD.file_name = 'b.jpg' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+      "CREATE TRIGGER keep BEFORE DELETE ON media_items WHEN OLD.file_name = 'b.jpg' "
+      "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  Result<std::int64_t> moved = move_media_rows(db_, "/lib/trip", "/lib/tour", previews_);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().plain_text(), "refused");
+  Result<std::int64_t> removed = delete_media_at_or_under(db_, "/lib/trip", previews_);
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error().plain_text(), "kept");
+  EXPECT_EQ(paths(), "/lib/trip/a.jpg /lib/trip/b.jpg");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "2");
+}
+
+}  // namespace
+}  // namespace sorvi::db
