@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   Result<db::CatalogDb> db = db::open_database(data / "sorvi.db");
   if (!db) return 1;
   const std::vector<std::string> paths = make_library(library, *db, files, bytes);
-  organise::CatalogOperationStore store(*db);
+  organise::CatalogOperationStore store(*db, data / "thumbs" / "face_previews");
   const std::unique_ptr<organise::FileSystem> file_system = organise::make_real_file_system();
   organise::OperationContext context{*file_system, store, data / "operation_journals",
                                      data / "Sorvi_Archive"};

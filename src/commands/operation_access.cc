@@ -1,38 +1,39 @@
 #include "commands/operation_access.h"
 
 #include "commands/catalog_access.h"
+#include "core/db/face_previews.h"
 
 namespace sorvi::commands {
 
 Result<std::vector<std::string>> SharedOperationStore::uncatalogued(
     const std::vector<std::string>& paths) {
   return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db).uncatalogued(paths);
+    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).uncatalogued(paths);
   });
 }
 
 Result<bool> SharedOperationStore::has_manifest(std::string_view id) {
   return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db).has_manifest(id);
+    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).has_manifest(id);
   });
 }
 
 Status SharedOperationStore::keep(std::string_view id, organise::OperationKind kind,
                                   const std::vector<AppliedOp>& operations, std::string_view text) {
   return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db).keep(id, kind, operations, text);
+    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).keep(id, kind, operations, text);
   });
 }
 
 Result<std::optional<std::pair<std::string, std::string>>> SharedOperationStore::newest_undoable() {
   return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db).newest_undoable();
+    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).newest_undoable();
   });
 }
 
 Status SharedOperationStore::mark_undone(std::string_view id) {
   return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db).mark_undone(id);
+    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).mark_undone(id);
   });
 }
 

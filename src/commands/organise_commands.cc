@@ -5,6 +5,7 @@
 #include "base/time_text.h"
 #include "commands/catalog_access.h"
 #include "commands/operation_access.h"
+#include "core/db/face_previews.h"
 #include "core/db/manifest_store.h"
 #include "core/db/media_queries.h"
 #include "core/db/people_store.h"
@@ -30,7 +31,7 @@ OperationManifestSummary summary_of(const db::ManifestListRow& row) {
 // The undo of both commands, under the outer lock for the whole of it.
 Result<std::string> undo_newest(const AppState& state, const std::optional<std::string>& manifest_id) {
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::string> {
-    organise::CatalogOperationStore store(db);
+    organise::CatalogOperationStore store(db, db::face_preview_dir(state.thumbs_dir));
     OperationPlaces places;
     organise::OperationContext context = places.context_for(state, store);
     return organise::undo_newest_operation(context, manifest_id, [&](const organise::Path& path) {
@@ -88,7 +89,7 @@ Result<std::vector<OperationManifestSummary>> list_operation_manifests(
     const AppState& state, std::optional<std::uint32_t> limit) {
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::vector<OperationManifestSummary>> {
     // Operations a killed run left behind are listed (and undoable) like any other.
-    organise::CatalogOperationStore store(db);
+    organise::CatalogOperationStore store(db, db::face_preview_dir(state.thumbs_dir));
     OperationPlaces places;
     organise::OperationContext context = places.context_for(state, store);
     if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {

@@ -21,7 +21,7 @@ Status CatalogOperationStore::keep(std::string_view id, OperationKind kind,
     std::vector<std::string> archived;
     archived.reserve(operations.size());
     for (const AppliedOp& op : operations) archived.push_back(op.from_path);
-    if (Result<std::int64_t> removed = db::delete_media_by_path(db_, archived); !removed) {
+    if (Result<std::int64_t> removed = db::delete_media_by_path(db_, archived, face_preview_dir_); !removed) {
       return fail(std::move(removed.error()));
     }
   }

@@ -7,6 +7,7 @@
 // media_items); each call takes the CatalogDb's lock for its statements only, so the
 // caller decides about any outer lock. One thread at a time.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,10 @@ class OperationStore {
 
 class CatalogOperationStore final : public OperationStore {
  public:
-  explicit CatalogOperationStore(db::CatalogDb& db) : db_(db) {}
+  // Archiving a file removes its row, and its faces' preview files inside
+  // `face_preview_dir` with it.
+  CatalogOperationStore(db::CatalogDb& db, std::filesystem::path face_preview_dir)
+      : db_(db), face_preview_dir_(std::move(face_preview_dir)) {}
 
   Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override;
   Result<bool> has_manifest(std::string_view id) override;
@@ -54,6 +58,7 @@ class CatalogOperationStore final : public OperationStore {
 
  private:
   db::CatalogDb& db_;  // non-owning
+  const std::filesystem::path face_preview_dir_;
 };
 
 }  // namespace sorvi::organise

@@ -118,7 +118,7 @@ void run_killed_at(Sandbox& box, const Scenario& scenario, const Action& action,
   if (child == 0) {
     Result<db::CatalogDb> db = db::open_database(box.data_ / "sorvi.db");
     if (!db) ::_exit(3);
-    CatalogOperationStore store(*db);
+    CatalogOperationStore store(*db, box.data_ / "thumbs" / "face_previews");
     FaultyFileSystem faulty(*box.real_fs_);
     faulty.pretend_cross_device(scenario.cross_device);
     faulty.inject(call, fault);

@@ -83,7 +83,7 @@ inline void write_dated(const fs::path& path, std::string_view bytes, int second
 // catalogue; every file placed under `library` with `add_library_file` is catalogued.
 class Sandbox {
  public:
-  Sandbox() : db_(open_catalog()), store_(db_) {}
+  Sandbox() : db_(open_catalog()), store_(db_, data_ / "thumbs" / "face_previews") {}
 
   db::CatalogDb open_catalog() {
     Result<db::CatalogDb> db = db::open_database(data_ / "sorvi.db");
