@@ -1,0 +1,1 @@
+# The image-text worker; its program is written by its own change.

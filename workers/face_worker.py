@@ -1,0 +1,1 @@
+# The face worker; its program is written by its own change.
