@@ -24,9 +24,7 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-long whole_seconds_at_least_one(std::chrono::milliseconds duration) {
-  return std::max<long>(1, static_cast<long>((duration.count() + 999) / 1000));
-}
+using Clock = std::chrono::steady_clock;
 
 bool is_redirect(long status) { return status >= 300 && status < 400; }
 
@@ -68,7 +66,10 @@ class Exchange {
       if (code != CURLE_OK) {
         // Once a success status has arrived, whatever goes wrong is the body's.
         const bool in_body = began_ || (status > 0 && status < 400 && !is_redirect(status));
-        AppError error(error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code));
+        AppError error = stalled_ ? AppError::format("nothing arrived for {} ms",
+                                                     request_.read_timeout.count())
+                                  : AppError(error_text_[0] != '\0' ? error_text_
+                                                                     : curl_easy_strerror(code));
         return failure(in_body ? FailedStage::body : FailedStage::request, std::move(error));
       }
       if (std::optional<std::string> next = redirect_target(status)) {
@@ -98,15 +99,19 @@ class Exchange {
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(request_.connect_timeout.count()));
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.total_timeout.count()));
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME,
-                     whole_seconds_at_least_one(request_.read_timeout));
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Exchange::on_header);
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkBytes));
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Exchange::on_data);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   }
 
   void start_hop() {
+    last_activity_ = Clock::now();
+    stalled_ = false;
     error_text_[0] = '\0';
     hop_started_ = false;
     discarding_ = false;
@@ -166,9 +171,25 @@ class Exchange {
     return true;
   }
 
+  // curl calls this at least about once a second, also while nothing arrives: the
+  // read timeout is kept here, to the second, rather than with curl's speed average,
+  // which notices a stall only several seconds late.
+  static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* self = static_cast<Exchange*>(user);
+    if (Clock::now() - self->last_activity_ <= self->request_.read_timeout) return 0;
+    self->stalled_ = true;
+    return 1;  // ends the transfer
+  }
+
+  static std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Exchange*>(user)->last_activity_ = Clock::now();
+    return size * count;
+  }
+
   static std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
     auto* self = static_cast<Exchange*>(user);
     const std::size_t bytes = size * count;
+    self->last_activity_ = Clock::now();
     if (!self->hop_started_ && !self->open_body()) return 0;  // ends the transfer
     if (self->discarding_) return bytes;
     std::span<const char> rest(data, bytes);
@@ -215,6 +236,8 @@ class Exchange {
   CURL* curl_ = nullptr;
   char error_text_[CURL_ERROR_SIZE] = {0};
   std::vector<char> buffer_;
+  Clock::time_point last_activity_;
+  bool stalled_ = false;
   bool hop_started_ = false;
   bool discarding_ = false;
   bool began_ = false;

@@ -36,7 +36,7 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(15)};
   // A response that sends nothing for this long fails, whether it is still to begin
-  // or stalls half-way. Counted in whole seconds (at least one).
+  // or stalls half-way (noticed within about a second).
   std::chrono::milliseconds read_timeout{std::chrono::seconds(120)};
   // The whole exchange, redirects included; zero: no limit.
   std::chrono::milliseconds total_timeout{0};
