@@ -30,14 +30,15 @@ export interface CoreOptions {
 }
 
 // A home of its own for a child process, so nothing reaches the real home directory;
-// an update endpoint and a model store on a closed loopback port, and a host Python
-// that does not exist, so neither the launch update check nor the AI prefetch ever
-// leaves the machine.
+// an update endpoint, a model store and a geocoding service on a closed loopback port,
+// and a host Python that does not exist, so neither the launch update check, the AI
+// prefetch nor a place look-up ever leaves the machine.
 export function privateEnv(root: string): NodeJS.ProcessEnv {
   return {
     ...process.env,
     SORVI_UPDATE_ENDPOINT: "http://127.0.0.1:1/{{target}}/{{arch}}/{{current_version}}",
     SORVI_MODEL_STORE: "https://127.0.0.1:1/models",
+    SORVI_GEOCODER_URL: "https://127.0.0.1:1",
     SORVI_PYTHON: join(root, "no-python"),
     HOME: root,
     XDG_CONFIG_HOME: join(root, ".config"),
