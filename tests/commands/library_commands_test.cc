@@ -261,10 +261,12 @@ TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
   EXPECT_EQ(*done, R"({"mediaTotal":2,"photosTotal":2,"facesRan":0,"clipRan":0,"placesRan":1,)"
                    R"("matchedFaces":0,"sessionId":"e1","ok":true})");
   EXPECT_FALSE(enrichment_running_flag().is_set());
-  EXPECT_EQ(service.targets(), (std::vector<std::string>{
-                                   "/search?q=Bergen&format=jsonv2&limit=1",
-                                   "/reverse?format=jsonv2&lat=59.91&lon=10.75&accept-language=en"}));
-  EXPECT_NE(answer(harness, "get_media_item_by_id_cmd", R"({"id":2})").find(R"("placeCity":"Oslo")"),
+  EXPECT_EQ(service.targets(),
+            (std::vector<std::string>{
+                "/search?q=Bergen&format=jsonv2&limit=1",
+                "/reverse?format=jsonv2&lat=59.91&lon=10.75&accept-language=en"}));
+  EXPECT_NE(answer(harness, "get_media_item_by_id_cmd", R"({"id":2})")
+                .find(R"("placeCity":"Oslo")"),
             std::string::npos);
 }
 

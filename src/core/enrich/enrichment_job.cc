@@ -123,7 +123,8 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
   outcome.media_total = total;
   // Only a figure for the interface: a failed count is 0.
   const std::int64_t photos = db::count_media_by_type(db, "photo").value_or(0);
-  outcome.photos_total = std::min(total, static_cast<std::uint64_t>(std::max<std::int64_t>(photos, 0)));
+  outcome.photos_total =
+      std::min(total, static_cast<std::uint64_t>(std::max<std::int64_t>(photos, 0)));
 
   fmt::print(stderr, "[enrich] start session={} mode={} media={}\n", session_id,
              mode_log_name(mode), total);

@@ -18,13 +18,12 @@
 #include "core/enrich/enrichment_ai.h"
 #include "core/enrich/enrichment_progress.h"
 #include "core/enrich/failure_streak.h"
+#include "core/enrich/worker_slot.h"
 #include "core/places/geocoder.h"
 #include "records/media_item.h"
 
 namespace sorvi::enrich {
 
-// Starts of a worker that fail this many times in a row end the step for the run.
-inline constexpr int kWorkerStartAttempts = 3;
 // Geocoding failures in a row after which the run makes no more requests.
 inline constexpr int kGeocoderFailureLimit = 5;
 
@@ -36,7 +35,7 @@ class FaceStep {
 
   void run(MediaItem& item);
   // Ends the worker, if one runs.
-  void drop_worker() { worker_.reset(); }
+  void drop_worker() { worker_.drop(); }
   std::uint64_t ran() const { return ran_; }
 
  private:
@@ -44,8 +43,7 @@ class FaceStep {
   db::CatalogDb& db_;
   const std::filesystem::path data_dir_;
   const std::filesystem::path thumbs_dir_;
-  std::unique_ptr<FaceWorker> worker_;
-  FailureStreak starts_{kWorkerStartAttempts};
+  WorkerSlot<FaceWorker> worker_{"face", "faces"};
   std::uint64_t ran_ = 0;
 };
 
@@ -58,7 +56,7 @@ class SceneStep {
 
   // `done` and `total` go into the message sent while a worker starts.
   void run(MediaItem& item, std::uint64_t done, std::uint64_t total);
-  void drop_worker() { worker_.reset(); }
+  void drop_worker() { worker_.drop(); }
   std::uint64_t ran() const { return ran_; }
 
  private:
@@ -66,8 +64,7 @@ class SceneStep {
   db::CatalogDb& db_;
   const std::filesystem::path data_dir_;
   EnrichmentProgress& progress_;
-  std::unique_ptr<ClipWorker> worker_;
-  FailureStreak starts_{kWorkerStartAttempts};
+  WorkerSlot<ClipWorker> worker_{"clip", "scene tags"};
   std::uint64_t ran_ = 0;
 };
 

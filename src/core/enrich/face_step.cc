@@ -13,24 +13,13 @@ FaceStep::FaceStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path da
 
 void FaceStep::run(MediaItem& item) {
   if (item.face_count || (item.media_type != "photo" && item.media_type != "video")) return;
-  if (!worker_) {
-    if (starts_.given_up()) return;
-    Result<std::unique_ptr<FaceWorker>> started = ai_.start_face_stream_worker(data_dir_);
-    if (!started) {
-      fmt::print(stderr, "[enrich] face worker spawn err: {}\n", started.error().full_text());
-      if (starts_.failed()) {
-        fmt::print(stderr, "[enrich] face worker failed to start {} times in a row; no faces "
-                           "this run\n", starts_.limit());
-      }
-      return;
-    }
-    starts_.succeeded();
-    worker_ = std::move(*started);
-  }
-  const Status indexed = ai_.index_faces_with_stream_worker(*worker_, db_, thumbs_dir_, item);
+  FaceWorker* worker = worker_.get([&] { return ai_.start_face_stream_worker(data_dir_); });
+  if (!worker) return;
+  const Status indexed = ai_.index_faces_with_stream_worker(*worker, db_, thumbs_dir_, item);
   if (!indexed) {
-    fmt::print(stderr, "[enrich] faces media_id={} err: {}\n", item.id, indexed.error().full_text());
-    if (indexed.error().plain_text().find(kWorkerExited) != std::string::npos) worker_.reset();
+    fmt::print(stderr, "[enrich] faces media_id={} err: {}\n", item.id,
+               indexed.error().full_text());
+    worker_.drop_if_exited(indexed.error());
     return;
   }
   ++ran_;

@@ -56,7 +56,8 @@ void PlaceStep::name_coordinates(MediaItem& item, double lat, double lon) {
 }
 
 void PlaceStep::locate_place_name(const MediaItem& item) {
-  const std::optional<std::string> label = analysis::place_label(item.place_city, item.place_country);
+  const std::optional<std::string> label =
+      analysis::place_label(item.place_city, item.place_country);
   if (!label) return;
   std::string key = places::normalize_place_key(*label);
   // A cache that cannot be read is a miss.

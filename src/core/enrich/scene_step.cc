@@ -13,7 +13,8 @@
 namespace sorvi::enrich {
 namespace {
 
-constexpr std::string_view kLoadingSceneAi = "Loading scene-tag AI (first run can take a minute)...";
+constexpr std::string_view kLoadingSceneAi =
+    "Loading scene-tag AI (first run can take a minute)...";
 
 // No analysis stored yet: no tags, blank ones, or the text null.
 bool needs_scene_analysis(const MediaItem& item) {
@@ -42,25 +43,16 @@ void SceneStep::run(MediaItem& item, std::uint64_t done, std::uint64_t total) {
   if (!needs_scene_analysis(item)) return;
   const std::optional<std::filesystem::path> image = analysed_image(item);
   if (!image) return;
-  if (!worker_) {
-    if (starts_.given_up()) return;
+  ClipWorker* worker = worker_.get([&] {
     progress_.message(done, total, kLoadingSceneAi);
-    Result<std::unique_ptr<ClipWorker>> started = ai_.run_clip_worker(data_dir_);
-    if (!started) {
-      fmt::print(stderr, "[enrich] clip worker spawn err: {}\n", started.error().full_text());
-      if (starts_.failed()) {
-        fmt::print(stderr, "[enrich] clip worker failed to start {} times in a row; no scene "
-                           "tags this run\n", starts_.limit());
-      }
-      return;
-    }
-    starts_.succeeded();
-    worker_ = std::move(*started);
-  }
-  Result<PythonClipItem> analysis = ai_.clip_worker_analyze(*worker_, *image);
+    return ai_.run_clip_worker(data_dir_);
+  });
+  if (!worker) return;
+  Result<PythonClipItem> analysis = ai_.clip_worker_analyze(*worker, *image);
   if (!analysis) {
-    fmt::print(stderr, "[enrich] clip media_id={} err: {}\n", item.id, analysis.error().full_text());
-    if (analysis.error().plain_text().find(kWorkerExited) != std::string::npos) worker_.reset();
+    fmt::print(stderr, "[enrich] clip media_id={} err: {}\n", item.id,
+               analysis.error().full_text());
+    worker_.drop_if_exited(analysis.error());
     return;
   }
   if (analysis->error) {

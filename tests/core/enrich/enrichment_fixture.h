@@ -60,7 +60,8 @@ class EnrichmentTest : public db::testing::CatalogTest {
 
   // Stores a setting as the settings screen would.
   void setting(std::string_view key, std::string_view value) {
-    sql(fmt::format("INSERT OR REPLACE INTO settings (key, value) VALUES ('{}', '{}')", key, value));
+    sql(fmt::format("INSERT OR REPLACE INTO settings (key, value) VALUES ('{}', '{}')", key,
+                    value));
   }
 
   // A picture in the library folder, made by ImageMagick from `source` ("xc:red",

@@ -279,7 +279,8 @@ TEST_F(EnrichmentTest, WorkersThatWillNotStartAreGivenUpAfterAFewTries) {
     std::size_t starts;  // of each worker
     std::uint64_t ran;   // items of each step
   };
-  for (const Case& c : {Case{"never starts", 1000, 3, 0}, Case{"starts on the third try", 2, 3, 4}}) {
+  for (const Case& c :
+       {Case{"never starts", 1000, 3, 0}, Case{"starts on the third try", 2, 3, 4}}) {
     SCOPED_TRACE(c.name);
     sql("DELETE FROM media_items");
     for (int i = 1; i <= 6; ++i) item(fmt::format("p{}.jpg", i));
@@ -337,7 +338,9 @@ TEST_F(EnrichmentTest, ACatalogueThatFailsEndsTheRunWithItsError) {
 }
 
 TEST_F(EnrichmentTest, PagesCoverEveryItemOnceAndRowsDeletedMeanwhileEndThemEarly) {
-  for (int i = 1; i <= 600; ++i) item(fmt::format("p{:03}.jpg", i), [](MediaItem& m) { m.face_count = 0; });
+  for (int i = 1; i <= 600; ++i) {
+    item(fmt::format("p{:03}.jpg", i), [](MediaItem& m) { m.face_count = 0; });
+  }
   clock_step_ = 100ms;  // a per-item event for about every third item
   EXPECT_EQ(run_ok(EnrichmentMode::kPeople).media_total, 600u);
   Lines items;

@@ -59,7 +59,8 @@ TEST(StepSwitches, FollowTheModeAndTheSettings) {
   };
   using M = EnrichmentMode;
   const Case cases[] = {
-      {M::kFull, true, true, true, {.faces = true, .scenes = true, .places = true, .final_matching = true}},
+      {M::kFull, true, true, true,
+       {.faces = true, .scenes = true, .places = true, .final_matching = true}},
       {M::kFull, false, true, true, {.places = true, .final_matching = true}},
       {M::kFull, true, false, true, {.scenes = true, .places = true}},
       {M::kFull, true, true, false, {.faces = true, .places = true, .final_matching = true}},

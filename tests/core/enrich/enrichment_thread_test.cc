@@ -49,8 +49,9 @@ TEST_F(EnrichmentThread, ASuccessfulRunClearsItsFlagBeforeItsOneDoneEvent) {
   ai->matched = 2;
   run_enrichment_thread(job(ai), claim());
   EXPECT_EQ(done_payloads(),
-            std::vector<std::string>{R"({"mediaTotal":1,"photosTotal":1,"facesRan":1,"clipRan":1,)"
-                                     R"("placesRan":1,"matchedFaces":2,"sessionId":"e1","ok":true})"});
+            std::vector<std::string>{
+                R"({"mediaTotal":1,"photosTotal":1,"facesRan":1,"clipRan":1,)"
+                R"("placesRan":1,"matchedFaces":2,"sessionId":"e1","ok":true})"});
   EXPECT_EQ(sink_->flag_set_at_done, std::vector<bool>{false});
   EXPECT_EQ(sink_->events().back().name, "enrichment-done");
 }
@@ -93,8 +94,9 @@ TEST_F(EnrichmentThread, APanicInsideStillClearsTheFlagAndEndsWithDone) {
   ai->on_models = [](db::CatalogDb&) { panic("boom"); };
   EXPECT_THROW(run_enrichment_thread(job(ai), claim()), Panic);
   EXPECT_EQ(done_payloads(),
-            std::vector<std::string>{R"({"sessionId":"e1","ok":false,)"
-                                     R"("error":"enrichment stopped by an internal error: boom"})"});
+            std::vector<std::string>{
+                R"({"sessionId":"e1","ok":false,)"
+                R"("error":"enrichment stopped by an internal error: boom"})"});
   EXPECT_FALSE(enrichment_running_flag().is_set());
 }
 

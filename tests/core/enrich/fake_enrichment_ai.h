@@ -55,7 +55,8 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     return models;
   }
 
-  Result<std::unique_ptr<FaceWorker>> start_face_stream_worker(const std::filesystem::path&) override {
+  Result<std::unique_ptr<FaceWorker>> start_face_stream_worker(
+      const std::filesystem::path&) override {
     calls.push_back("face start");
     if (failing_face_starts > 0) {
       --failing_face_starts;
@@ -71,7 +72,9 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     calls.push_back("faces " + name);
     if (on_faces) on_faces(db, item);
     if (face_worker_dies_on.contains(name)) return fail("face worker exited unexpectedly");
-    if (auto error = face_errors.find(name); error != face_errors.end()) return fail(AppError(error->second));
+    if (auto error = face_errors.find(name); error != face_errors.end()) {
+      return fail(AppError(error->second));
+    }
     // As the real indexing does for a video without a thumbnail: one from its frame.
     if (item.media_type == "video" && !item.thumbnail_path) {
       const std::filesystem::path thumbnail = base_dir / (name + "_512_o3.jpg");
@@ -93,7 +96,8 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     return std::make_unique<Worker<ClipWorker>>(calls, "clip drop");
   }
 
-  Result<PythonClipItem> clip_worker_analyze(ClipWorker&, const std::filesystem::path& image) override {
+  Result<PythonClipItem> clip_worker_analyze(ClipWorker&,
+                                             const std::filesystem::path& image) override {
     const std::string name = image.filename().string();
     calls.push_back("clip " + name);
     if (clip_worker_dies_on.contains(name)) return fail("CLIP worker exited unexpectedly");
@@ -123,7 +127,8 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     item.aesthetic_score = aesthetic_score;
   }
 
-  std::optional<std::string> capture_kind_from_labels(std::span<const PythonClipLabel> labels) override {
+  std::optional<std::string> capture_kind_from_labels(
+      std::span<const PythonClipLabel> labels) override {
     for (const PythonClipLabel& label : labels) {
       if (label.label == "screenshot" && label.score >= 0.5) return "screenshot";
     }
@@ -143,7 +148,8 @@ class FakeEnrichmentAi final : public EnrichmentAi {
   template <class Base>
   class Worker final : public Base {
    public:
-    Worker(std::vector<std::string>& calls, std::string drop) : calls_(calls), drop_(std::move(drop)) {}
+    Worker(std::vector<std::string>& calls, std::string drop)
+        : calls_(calls), drop_(std::move(drop)) {}
     ~Worker() override { calls_.push_back(drop_); }
 
    private:

@@ -48,7 +48,8 @@ class GeocoderTest : public ::testing::Test {
 
 TEST_F(GeocoderTest, SearchSendsTheTrimmedLabelPercentEncodedWithTheUserAgent) {
   answer({.body = R"([{"place_id":1,"lat":"45.4401467","lon":"4.3873058","name":"x"}])"});
-  Result<std::optional<Coordinates>> found = geocoder_.nominatim_search("  Saint-Étienne ,  France \t");
+  Result<std::optional<Coordinates>> found =
+      geocoder_.nominatim_search("  Saint-Étienne ,  France \t");
   ASSERT_TRUE(found) << found.error().full_text();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->lat, 45.4401467);
@@ -59,8 +60,8 @@ TEST_F(GeocoderTest, SearchSendsTheTrimmedLabelPercentEncodedWithTheUserAgent) {
   EXPECT_EQ(request.target,
             "/search?q=Saint-%C3%89tienne%20%2C%20%20France&format=jsonv2&limit=1");
   EXPECT_TRUE(request.head.starts_with("GET /search?"));
-  EXPECT_NE(request.head.find(
-                "\r\nUser-Agent: SorviDesktop/0.1 (local library enrich; respect usage policy)\r\n"),
+  EXPECT_NE(request.head.find("\r\nUser-Agent: SorviDesktop/0.1 (local library enrich; "
+                              "respect usage policy)\r\n"),
             std::string::npos)
       << request.head;
 }
