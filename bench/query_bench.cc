@@ -120,8 +120,11 @@ class ServedSorvi {
     std::vector<std::string> env = {
         "PATH=/usr/bin:/bin",
         "HOME=" + (data_dir / "home").string(),
-        // Nothing may leave the machine: the launch update check meets a closed port.
+        // Nothing may leave the machine: the launch update check and the model store
+        // meet a closed port, and the AI prefetch finds no Python to install with.
         "SORVI_UPDATE_ENDPOINT=http://127.0.0.1:1/{{target}}/{{arch}}/{{current_version}}",
+        "SORVI_MODEL_STORE=https://127.0.0.1:1/models",
+        "SORVI_PYTHON=" + (data_dir / "no-python").string(),
     };
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());

@@ -45,10 +45,14 @@ struct SetupServices {
   std::function<bool(db::CatalogDb&)> file_watcher_enabled = [](db::CatalogDb& db) {
     return db::load_settings(db).file_watcher_enabled;
   };
-  // TODO: start the AI prefetch once the on-device AI exists; until then there is
-  // nothing to prefetch.
-  std::function<void(const AppHandle&, const std::filesystem::path& data_dir)> start_ai_prefetch =
-      [](const AppHandle&, const std::filesystem::path&) {};
+  // How the on-device AI finds its interpreters and model files; kept in AppState.
+  ai::AiSettings ai_settings;
+  // Starts the AI prefetch; the shell sets the on-device AI's (ai/ai_prefetch.h). None
+  // by default, so that tests of start-up download nothing.
+  std::function<void(const AppHandle&, const std::filesystem::path& data_dir,
+                     const ai::AiSettings&)>
+      start_ai_prefetch = [](const AppHandle&, const std::filesystem::path&,
+                             const ai::AiSettings&) {};
   // Starts the file watcher; the shell sets library indexing's (scan/file_watcher.h).
   // None by default, so that tests of start-up watch nothing.
   std::function<void(const AppHandle&, db::SharedDb, const std::filesystem::path& thumbs_dir)>

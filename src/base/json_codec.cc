@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <set>
+#include <vector>
+
 #include "base/number_text.h"
 #include "base/text.h"
 
@@ -36,22 +40,66 @@ AppError missing_field_error(std::string_view key) {
   return AppError::format("missing field `{}`", key);
 }
 
+AppError duplicate_field_error(std::string_view key) {
+  return AppError(fmt::format("duplicate field `{}`", key));
+}
+
 AppError invalid_length_error(std::size_t length, std::string_view expected) {
   return AppError::format("invalid length {}, expected {}", length, expected);
 }
+
+namespace {
+
+// nlohmann's messages start with a tag such as "[json.exception.parse_error.101] ".
+std::string parser_message(const Json::exception& e) {
+  std::string_view message = e.what();
+  if (const std::size_t end = message.find("] "); message.starts_with("[") && end != message.npos) {
+    message.remove_prefix(end + 2);
+  }
+  return std::string(message);
+}
+
+}  // namespace
 
 Result<Json> parse_json_text(std::string_view text) {
   // nlohmann refuses invalid UTF-8 and numbers beyond the range of a 64-bit real.
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
-    // Its messages start with a tag such as "[json.exception.parse_error.101] ".
-    std::string_view message = e.what();
-    if (const std::size_t end = message.find("] "); message.starts_with("[") && end != message.npos) {
-      message.remove_prefix(end + 2);
-    }
-    return fail(AppError(std::string(message)));
+    return fail(AppError(parser_message(e)));
   }
+}
+
+Result<Json> parse_json_line(std::string_view text) {
+  // Each open object's keys so far; the first key met twice is remembered.
+  std::vector<std::set<std::string, std::less<>>> open_objects;
+  std::optional<std::string> repeated;
+  const Json::parser_callback_t watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        open_objects.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        open_objects.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!open_objects.back().insert(parsed.get<std::string>()).second && !repeated)
+          repeated = parsed.get<std::string>();
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  Result<Json> parsed = [&]() -> Result<Json> {
+    try {
+      return Json::parse(text.begin(), text.end(), watch_keys);
+    } catch (const Json::exception& e) {
+      return fail(AppError(parser_message(e)));
+    }
+  }();
+  if (parsed && repeated) return fail(duplicate_field_error(*repeated));
+  return parsed;
 }
 
 Status JsonCodec<bool>::read(const Json& json, bool& out) {

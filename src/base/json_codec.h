@@ -24,6 +24,7 @@
 //   };
 // Defaulted fields take the value the record's default member initialiser gives.
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -53,11 +54,16 @@ std::string describe_json_value(const Json& value);
 AppError invalid_type_error(const Json& found, std::string_view expected);
 AppError invalid_value_error(std::string_view found_description, std::string_view expected);
 AppError missing_field_error(std::string_view key);
+AppError duplicate_field_error(std::string_view key);
 AppError invalid_length_error(std::size_t length, std::string_view expected);
 
 // Parses JSON text. Invalid UTF-8, a number beyond the range of a 64-bit real and any
 // syntax error are refused with the parser's message.
 Result<Json> parse_json_text(std::string_view text);
+
+// Parses one line a worker process wrote: as parse_json_text, and an object that holds
+// a key twice is refused with "duplicate field `{key}`".
+Result<Json> parse_json_line(std::string_view text);
 
 // ---- Field descriptions -----------------------------------------------------------
 
@@ -238,6 +244,27 @@ struct JsonCodec<std::vector<T>> {
   }
 };
 
+// A fixed-size array is a JSON array of exactly N elements.
+template <class T, std::size_t N>
+struct JsonCodec<std::array<T, N>> {
+  static void write(JsonWriter& w, const std::array<T, N>& v) {
+    w.begin_array();
+    for (const T& element : v) JsonCodec<T>::write(w, element);
+    w.end_array();
+  }
+  static Status read(const Json& json, std::array<T, N>& out) {
+    const std::string expected = "an array of length " + std::to_string(N);
+    if (!json.is_array()) return fail(invalid_type_error(json, expected));
+    if (json.size() != N) return fail(invalid_length_error(json.size(), expected));
+    std::array<T, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+      if (Status status = JsonCodec<T>::read(json[i], values[i]); !status) return status;
+    }
+    out = values;
+    return {};
+  }
+};
+
 // A pair or tuple is an array of its members in order.
 template <class... T>
 struct JsonCodec<std::tuple<T...>> {
@@ -270,6 +297,14 @@ struct JsonCodec<std::map<std::string, V>> {
     w.end_object();
   }
 };
+
+// Parses a worker's line and reads it as a T.
+template <class T>
+Result<T> read_json_line(std::string_view text) {
+  Result<Json> parsed = parse_json_line(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return read_json<T>(*parsed);
+}
 
 // ---- Records --------------------------------------------------------------------------
 

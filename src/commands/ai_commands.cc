@@ -1,6 +1,8 @@
 #include "commands/ai_commands.h"
 
 #include "commands/pending_command.h"
+#include "core/ai/ai_prefetch.h"
+#include "core/ai/face_models.h"
 
 namespace sorvi::commands {
 
@@ -21,16 +23,17 @@ Result<MediaItem> run_ai_heuristic_one(TaskContext&, const AppState&, std::int64
   return not_implemented("run_ai_heuristic_one");
 }
 
-Status start_ai_prefetch_cmd(AppHandle, const AppState&) {
-  return not_implemented("start_ai_prefetch_cmd");
+Status start_ai_prefetch_cmd(AppHandle app, const AppState& state) {
+  ai::start_ai_prefetch(app.events, state.data_dir, state.ai_settings);
+  return {};
 }
 
-Result<AiPrefetchStatus> ai_prefetch_status_cmd(const AppState&) {
-  return not_implemented("ai_prefetch_status_cmd");
+Result<AiPrefetchStatus> ai_prefetch_status_cmd(const AppState& state) {
+  return ai::ai_prefetch_status(state.data_dir);
 }
 
-Result<FaceModelsStatus> face_models_status(const AppState&) {
-  return not_implemented("face_models_status");
+Result<FaceModelsStatus> face_models_status(const AppState& state) {
+  return ai::face_models_status(state.data_dir);
 }
 
 }  // namespace sorvi::commands

@@ -13,6 +13,7 @@
 
 #include "base/dialogs.h"
 #include "base/event_sink.h"
+#include "core/ai/ai_settings.h"
 #include "core/db/catalog_db.h"
 
 namespace sorvi {
@@ -21,6 +22,8 @@ struct AppState {
   std::filesystem::path thumbs_dir;  // "thumbs" inside the data directory
   std::filesystem::path data_dir;    // the application data directory
   db::SharedDb db;                   // the running application's catalogue
+  // Where the on-device AI finds its interpreters and model files.
+  ai::AiSettings ai_settings;
 };
 
 struct AppHandle {

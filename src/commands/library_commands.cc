@@ -11,10 +11,12 @@
 #include "commands/catalog_access.h"
 #include "commands/disk_volumes.h"
 #include "commands/path_argument.h"
-#include "commands/pending_command.h"
 #include "core/db/library_roots.h"
 #include "core/db/root_purge.h"
 #include "core/db/settings.h"
+#include "core/enrich/enrichment_job.h"
+#include "core/enrich/local_enrichment_ai.h"
+#include "core/places/geocoder.h"
 #include "core/scan/file_watcher.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
@@ -158,13 +160,14 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
   });
 }
 
-Result<std::string> start_library_enrichment(AppHandle, const AppState& state, std::string,
+Result<std::string> start_library_enrichment(AppHandle app, const AppState& state,
+                                             std::string session_id,
                                              std::optional<EnrichmentMode> mode) {
   if (scan_running_flag().is_set()) {
     return fail("A scan is in progress. Finish it before enriching.");
   }
   if (!enrichment_running_flag().try_claim()) return fail("Library enrichment already running");
-  // Every refusal below gives the claim back.
+  // Every refusal below gives the claim back; a started job takes it over.
   JobFlagRelease claim(enrichment_running_flag());
   const EnrichmentMode chosen = mode.value_or(EnrichmentMode::kFull);
   Status allowed = with_catalog(state, [&](db::CatalogDb& db) -> Status {
@@ -180,8 +183,19 @@ Result<std::string> start_library_enrichment(AppHandle, const AppState& state, s
     return {};
   });
   if (!allowed) return fail(std::move(allowed.error()));
-  // TODO: hand the claim to the enrichment job's thread once that job exists.
-  return not_implemented("start_library_enrichment");
+  enrich::start_enrichment_thread(
+      enrich::EnrichmentJob{
+          .catalogue_path = state.data_dir / "sorvi.db",
+          .data_dir = state.data_dir,
+          .session_id = session_id,
+          .mode = chosen,
+          .events = app.events,
+          .ai = enrich::make_local_enrichment_ai(state.ai_settings),
+          .geocoder =
+              std::make_shared<places::Geocoder>(places::geocoder_options_from_environment()),
+      },
+      std::move(claim));
+  return session_id;
 }
 
 Result<DiskUsage> disk_usage_for_roots(const AppState& state) {

@@ -52,10 +52,11 @@ Result<std::string> start_scan(AppHandle app, const AppState& state, std::vector
 // is indexed, and counted, twice.
 Result<std::uint64_t> incremental_scan_paths(const AppState& state, std::vector<std::string> paths);
 
-// Starts the enrichment thread (absent mode: full); the session id. Refuses with "A
-// scan is in progress. Finish it before enriching.", "Library enrichment already
-// running", and for the people and scenes modes when the settings turn off local photo
-// scanning or what the mode needs (face grouping, scene labels).
+// Starts the enrichment thread (absent mode: full; core/enrich/enrichment_job.h) and
+// returns the session id at once; the thread owns the enrichment claim from then on.
+// Refuses with "A scan is in progress. Finish it before enriching.", "Library
+// enrichment already running", and for the people and scenes modes when the settings
+// turn off local photo scanning or what the mode needs (face grouping, scene labels).
 Result<std::string> start_library_enrichment(AppHandle app, const AppState& state,
                                              std::string session_id,
                                              std::optional<EnrichmentMode> mode);

@@ -185,7 +185,8 @@ int run_cli_door(std::span<const std::string_view> words, app::CommandTable tabl
     err_lines->write_line(fmt::format("ARGS_JSON is not JSON: {}", arguments.error().plain_text()));
     return 2;
   }
-  Result<std::filesystem::path> data_dir = resolve_data_dir(options->data_dir, process_environment());
+  const GetEnv env = process_environment();
+  Result<std::filesystem::path> data_dir = resolve_data_dir(options->data_dir, env);
   if (!data_dir) {
     err_lines->write_line(data_dir.error().full_text());
     return 1;
@@ -195,6 +196,7 @@ int run_cli_door(std::span<const std::string_view> words, app::CommandTable tabl
     err_lines->write_line(state.error().full_text());
     return 1;
   }
+  state->ai_settings = ai::ai_settings_from_environment(env);
 
   auto events = std::make_shared<DoorEventSink>(options->print_events ? out_lines : nullptr);
   AppHandle handle{.events = events, .dialogs = std::make_shared<NoDialogs>(err_lines)};

@@ -13,7 +13,7 @@
 #include "base/context_messages.h"
 #include "base/json_codec.h"
 #include "config/app_config.h"
-#include "platform/http_fetch.h"
+#include "core/net/http_client.h"
 
 namespace sorvi::platform {
 
@@ -97,6 +97,14 @@ Result<SelfUpdater> SelfUpdater::create(UpdaterOptions options) {
   return SelfUpdater(std::move(options), *key);
 }
 
+net::HttpRequest SelfUpdater::updater_request(const std::string& url) const {
+  net::HttpRequest request;
+  request.url = url;
+  request.user_agent = "Sorvi/" + std::string(config::kVersionText);
+  request.allow_loopback_http = options_.allow_loopback_http;
+  return request;
+}
+
 std::string SelfUpdater::endpoint() const {
   std::string url = options_.endpoint_template;
   replace_all(url, "{{target}}", options_.target);
@@ -107,9 +115,9 @@ std::string SelfUpdater::endpoint() const {
 
 Result<std::optional<UpdateOffer>> SelfUpdater::check() const {
   const std::string url = endpoint();
-  HttpFetchOptions fetch;
-  fetch.total_timeout = std::chrono::seconds(30);
-  Result<HttpAnswer> answer = http_get(url, fetch);
+  net::HttpRequest request = updater_request(url);
+  request.total_timeout = std::chrono::seconds(30);
+  Result<net::HttpResponse> answer = net::http_get(request);
   if (!answer) return fail(std::move(answer.error()));
   if (answer->status == 204) return std::optional<UpdateOffer>();
   if (answer->status != 200)
@@ -134,9 +142,9 @@ Result<std::optional<UpdateOffer>> SelfUpdater::check() const {
 }
 
 Status SelfUpdater::download_and_install(const UpdateOffer& offer, const Progress& progress) const {
-  HttpFetchOptions fetch;
-  fetch.progress = progress;
-  Result<HttpAnswer> answer = http_get(offer.url, fetch);
+  net::HttpRequest request = updater_request(offer.url);
+  request.read_timeout = std::chrono::seconds(60);
+  Result<net::HttpResponse> answer = net::http_get(request, progress);
   if (!answer) return fail(std::move(answer.error()));
   if (answer->status != 200)
     return fail("update download {} answered HTTP {}", offer.url, answer->status);

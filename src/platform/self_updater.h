@@ -10,7 +10,8 @@
 //   {"version": "0.2.0", "notes": "...", "pub_date": "2026-03-09T14:05:07Z",
 //    "url": "https://.../sorvi", "signature": "<Base64 of the .minisig file>"}
 // "notes" and "pub_date" may be left out. A version not above the running one is no
-// update. The package at "url" is the new program file itself.
+// update. The package at "url" is the new program file itself. Both addresses must be
+// HTTPS (see core/net/url_policy.h).
 //
 // Const methods may be called from any thread; an install is not meant to run twice at
 // once (the front end offers it once).
@@ -23,6 +24,7 @@
 
 #include "base/app_error.h"
 #include "config/semver.h"
+#include "core/net/http_client.h"
 #include "platform/data_dir.h"
 #include "platform/minisign.h"
 
@@ -35,6 +37,8 @@ struct UpdaterOptions {
   std::string target = "linux";
   std::string arch;                  // empty: this machine's
   std::filesystem::path executable;  // the file an install replaces; empty: this program
+  // Plain HTTP to a release store on this machine (tests); else HTTPS only.
+  bool allow_loopback_http = false;
 };
 
 // The compiled-in settings; SORVI_UPDATE_ENDPOINT, when set, replaces the address
@@ -70,6 +74,8 @@ class SelfUpdater {
  private:
   SelfUpdater(UpdaterOptions options, MinisignPublicKey key)
       : options_(std::move(options)), key_(key) {}
+
+  net::HttpRequest updater_request(const std::string& url) const;
 
   UpdaterOptions options_;
   MinisignPublicKey key_;

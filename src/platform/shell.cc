@@ -11,6 +11,7 @@
 #include "app/panic_hook.h"
 #include "app/startup.h"
 #include "config/app_context.h"
+#include "core/ai/ai_prefetch.h"
 #include "core/scan/file_watcher.h"
 #include "platform/data_dir.h"
 #include "platform/desktop_window.h"
@@ -100,6 +101,11 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
   services.handle = handle;
   services.resolve_data_dir = [&] { return resolve_data_dir(options.data_dir, env); };
   services.make_update_check = launch_update_check(updater_options);
+  services.ai_settings = ai::ai_settings_from_environment(env);
+  services.start_ai_prefetch = [](const AppHandle& app, const std::filesystem::path& data_dir,
+                                  const ai::AiSettings& settings) {
+    ai::start_ai_prefetch(app.events, data_dir, settings);
+  };
   services.start_file_watcher = [](const AppHandle& app, db::SharedDb db,
                                    const std::filesystem::path& thumbs_dir) {
     scan::start_file_watcher(app.events, std::move(db), thumbs_dir);

@@ -31,9 +31,8 @@ struct Fixture {
     services.resolve_data_dir = [dir = this->data_dir] {
       return Result<std::filesystem::path>(dir);
     };
-    services.start_ai_prefetch = [this](const AppHandle&, const std::filesystem::path& dir) {
-      prefetch_dir = dir;
-    };
+    services.start_ai_prefetch = [this](const AppHandle&, const std::filesystem::path& dir,
+                                        const ai::AiSettings&) { prefetch_dir = dir; };
     services.start_file_watcher = [this](const AppHandle&, db::SharedDb db,
                                          const std::filesystem::path& thumbs) {
       watcher_thumbs = thumbs;

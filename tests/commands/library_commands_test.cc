@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "command_fixture.h"
 #include "core/scan/file_watcher.h"
+#include "testing/fake_geocoder.h"
 #include "testing/tool_run.h"
 
 namespace sorvi::commands {
@@ -222,6 +223,51 @@ TEST(JobStarts, EnrichmentModesRefusedBySettingsGiveTheirClaimBack) {
               c.refusal);
     EXPECT_FALSE(enrichment_running_flag().is_set());
   }
+}
+
+// An enrichment runs on its own thread with its own catalogue: while it waits for the
+// geocoding service, a scan and a second enrichment are refused; when it ends, its
+// claim is given back before it says so.
+TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
+  DispatchHarness harness;
+  testing::FakeGeocoder service([](const std::string& target) -> testing::GeocoderAnswer {
+    if (target.starts_with("/search")) return {.hang = true};
+    return {.body = R"({"address":{"country":"Norway","city":"Oslo"}})"};
+  });
+  ::setenv("SORVI_GEOCODER_URL", service.base().c_str(), 1);
+  MediaItem named = photo_at("/photos/named.jpg");
+  named.place_city = "Bergen";
+  MediaItem located = photo_at("/photos/located.jpg");
+  located.gps_lat = 59.91;
+  located.gps_lon = 10.75;
+  add_media(harness, named);
+  add_media(harness, located);
+
+  EXPECT_EQ(answer(harness, "start_library_enrichment", R"({"sessionId":"e1","mode":"places"})"),
+            R"("e1")");
+  ASSERT_TRUE(service.wait_for_requests(1));
+  EXPECT_EQ(rejection(harness, "start_scan", R"({"paths":["/photos"],"sessionId":"s1"})"),
+            "Library enrichment is running. Wait for it to finish.");
+  EXPECT_EQ(rejection(harness, "start_library_enrichment", R"({"sessionId":"e2"})"),
+            "Library enrichment already running");
+  EXPECT_FALSE(scan_running_flag().is_set());
+
+  // The search's connection closes without an answer; the reverse look-up is answered.
+  service.release_hanging();
+  const std::optional<std::string> done =
+      harness.events->wait_for("enrichment-done", std::chrono::minutes(1));
+  ::unsetenv("SORVI_GEOCODER_URL");
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(*done, R"({"mediaTotal":2,"photosTotal":2,"facesRan":0,"clipRan":0,"placesRan":1,)"
+                   R"("matchedFaces":0,"sessionId":"e1","ok":true})");
+  EXPECT_FALSE(enrichment_running_flag().is_set());
+  EXPECT_EQ(service.targets(),
+            (std::vector<std::string>{
+                "/search?q=Bergen&format=jsonv2&limit=1",
+                "/reverse?format=jsonv2&lat=59.91&lon=10.75&accept-language=en"}));
+  EXPECT_NE(answer(harness, "get_media_item_by_id_cmd", R"({"id":2})")
+                .find(R"("placeCity":"Oslo")"),
+            std::string::npos);
 }
 
 TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {

@@ -114,6 +114,7 @@ class SelfUpdaterTest : public ::testing::Test {
     options.current_version = *config::SemVer::parse("0.1.2");
     options.arch = "x86_64";
     options.executable = program;
+    options.allow_loopback_http = true;
     auto made = SelfUpdater::create(options);
     EXPECT_TRUE(made.has_value()) << made.error().full_text();
     return std::move(*made);
@@ -218,10 +219,19 @@ TEST_F(SelfUpdaterTest, ChecksTellUpToDateFromFailures) {
   UpdaterOptions closed;
   closed.endpoint_template = "http://127.0.0.1:1/{{target}}";
   closed.public_key_file = read_file(keys.pub);
+  closed.allow_loopback_http = true;
   auto unreachable = SelfUpdater::create(closed)->check();
   ASSERT_FALSE(unreachable.has_value());
   EXPECT_TRUE(unreachable.error().full_text().starts_with("GET http://127.0.0.1:1/linux: "))
       << unreachable.error().full_text();
+
+  // Without the test's permission a plain-HTTP store is never asked.
+  closed.allow_loopback_http = false;
+  auto refused = SelfUpdater::create(closed)->check();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().full_text(),
+            "GET http://127.0.0.1:1/linux: refusing http://127.0.0.1:1/linux: only HTTPS "
+            "addresses may be fetched");
 
   closed.public_key_file = "untrusted comment: broken\nnot base64\n";
   EXPECT_FALSE(SelfUpdater::create(closed).has_value());

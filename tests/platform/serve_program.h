@@ -38,8 +38,13 @@ class Program {
         "PATH=/usr/bin:/bin",
         "HOME=" + (scratch / "home").string(),
         "XDG_DATA_HOME=" + (scratch / "xdg").string(),
-        // Nothing may leave the machine: the launch update check meets a closed port.
+        // Nothing may leave the machine: the launch update check, the model store and the
+        // geocoding service meet a closed port, and the AI prefetch finds no Python to
+        // install with.
         "SORVI_UPDATE_ENDPOINT=http://127.0.0.1:1/{{target}}/{{arch}}/{{current_version}}",
+        "SORVI_MODEL_STORE=https://127.0.0.1:1/models",
+        "SORVI_GEOCODER_URL=https://127.0.0.1:1",
+        "SORVI_PYTHON=" + (scratch / "no-python").string(),
     };
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     args.insert(args.begin(), SORVI_PROGRAM);

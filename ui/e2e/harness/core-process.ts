@@ -29,13 +29,17 @@ export interface CoreOptions {
   env?: Record<string, string>;
 }
 
-// A home of its own for a child process, so nothing reaches the real home directory,
-// and an update endpoint on a closed loopback port, so the launch update check never
-// leaves the machine.
+// A home of its own for a child process, so nothing reaches the real home directory;
+// an update endpoint, a model store and a geocoding service on a closed loopback port,
+// and a host Python that does not exist, so neither the launch update check, the AI
+// prefetch nor a place look-up ever leaves the machine.
 export function privateEnv(root: string): NodeJS.ProcessEnv {
   return {
     ...process.env,
     SORVI_UPDATE_ENDPOINT: "http://127.0.0.1:1/{{target}}/{{arch}}/{{current_version}}",
+    SORVI_MODEL_STORE: "https://127.0.0.1:1/models",
+    SORVI_GEOCODER_URL: "https://127.0.0.1:1",
+    SORVI_PYTHON: join(root, "no-python"),
     HOME: root,
     XDG_CONFIG_HOME: join(root, ".config"),
     XDG_CACHE_HOME: join(root, ".cache"),

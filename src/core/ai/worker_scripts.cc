@@ -1,0 +1,62 @@
+#include "core/ai/worker_scripts.h"
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+#include "base/context_messages.h"
+#include "core/ai/python_runtime.h"
+#include "core/ai/worker_files.h"
+#include "core/media/atomic_file.h"
+
+namespace sorvi::ai {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BuiltInScript {
+  std::string_view file_name;
+  std::string_view text;
+  std::mutex& mutex;
+};
+
+bool file_holds(const fs::path& path, std::string_view text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string current((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad() && current == text;
+}
+
+Result<WorkerProgram> ensure_script(const fs::path& data_dir, const AiSettings& settings,
+                                    const BuiltInScript& script) {
+  Result<fs::path> interpreter = install_shared_python_runtime(data_dir, settings.runtime);
+  if (!interpreter) return fail(std::move(interpreter.error()));
+  const fs::path folder = data_dir / kRuntimeDirName;
+  std::error_code made;
+  fs::create_directories(folder, made);
+  if (made) return fail(AppError::from_error_code(made).with_context(context_create_dir(folder)()));
+
+  const fs::path path = folder / script.file_name;
+  std::lock_guard serialised(script.mutex);
+  if (!file_holds(path, script.text)) {
+    if (Status written = media::write_file_atomically(path, script.text); !written)
+      return fail(std::move(written.error()).with_context(context_write_file(path)()));
+  }
+  return WorkerProgram{std::move(*interpreter), path};
+}
+
+}  // namespace
+
+Result<WorkerProgram> ensure_face_worker_script(const fs::path& data_dir, const AiSettings& settings) {
+  static std::mutex mutex;
+  return ensure_script(data_dir, settings, {"face_worker.py", face_worker_source(), mutex});
+}
+
+Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir, const AiSettings& settings) {
+  static std::mutex mutex;
+  return ensure_script(data_dir, settings, {"clip_worker.py", clip_worker_source(), mutex});
+}
+
+}  // namespace sorvi::ai

@@ -1,0 +1,29 @@
+#pragma once
+// The worker scripts in the private environment's folder: the copies built into the
+// program are written there whenever the file on disk differs, through a temporary
+// file and a rename, so a starting worker never reads half a script. Writes of one
+// script are serialised inside the process. Safe from any thread.
+
+#include <filesystem>
+
+#include "base/app_error.h"
+#include "core/ai/ai_settings.h"
+
+namespace sorvi::ai {
+
+// The environment's interpreter and a script beside it.
+struct WorkerProgram {
+  std::filesystem::path interpreter;
+  std::filesystem::path script;
+};
+
+// Prepares the private environment, then "ml_python/face_worker.py". Failures: the
+// environment's, "create {}" (the folder) or "write {}" (the script).
+Result<WorkerProgram> ensure_face_worker_script(const std::filesystem::path& data_dir,
+                                               const AiSettings& settings);
+
+// The same for "ml_python/clip_worker.py".
+Result<WorkerProgram> ensure_clip_worker_script(const std::filesystem::path& data_dir,
+                                               const AiSettings& settings);
+
+}  // namespace sorvi::ai

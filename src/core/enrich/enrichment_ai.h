@@ -1,0 +1,93 @@
+#pragma once
+// What the enrichment job asks of the on-device AI: the face models, the two stream
+// workers, the reading of an image-text analysis into a media item, and the final
+// matching of faces to people. The job sees them only through this interface; the
+// AI services implement it (local_enrichment_ai.h), tests pass fakes.
+//
+// One job uses an EnrichmentAi at a time, from its own thread; implementations need
+// not be safe for concurrent use.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "records/media_item.h"
+#include "records/worker_records.h"
+
+namespace sorvi::enrich {
+
+// A running face worker in stream mode. Dropping it ends the child process and waits
+// for it.
+class FaceWorker {
+ public:
+  virtual ~FaceWorker() = default;
+};
+
+// A running image-text worker in stream mode. Dropping it ends the child process and
+// waits for it.
+class ClipWorker {
+ public:
+  virtual ~ClipWorker() = default;
+};
+
+// The plain text of a failure whose worker process ended during the request contains
+// this; the job then drops the worker and starts a new one for the next item.
+inline constexpr std::string_view kWorkerExited = "exited unexpectedly";
+
+class EnrichmentAi {
+ public:
+  virtual ~EnrichmentAi() = default;
+
+  // Makes sure the face detector and recogniser files under `data_dir` are present and
+  // valid, fetching what is missing (no progress reports). A failure ends the job.
+  virtual Status ensure_face_models(const std::filesystem::path& data_dir) = 0;
+
+  // Starts the face worker in stream mode and waits for its ready line.
+  virtual Result<std::unique_ptr<FaceWorker>> start_face_stream_worker(
+      const std::filesystem::path& data_dir) = 0;
+
+  // Finds the faces of `item` with `worker` (a photo's own file; for a video its first
+  // frame, under `base_dir`'s "video_frames") and replaces the item's stored faces,
+  // their preview files and its face count; no frame time, no merge with the faces
+  // already stored. For a video it may change `item` first (its size from the frame,
+  // and a 512-pixel thumbnail in `base_dir` when it has none) and write it. When the
+  // worker's process ended during the request, the plain text is "face worker exited
+  // unexpectedly". `worker` must come from this object.
+  virtual Status index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
+                                                const std::filesystem::path& base_dir,
+                                                MediaItem& item) = 0;
+
+  // Starts the image-text worker in stream mode with its configuration and waits for
+  // its ready line.
+  virtual Result<std::unique_ptr<ClipWorker>> run_clip_worker(
+      const std::filesystem::path& data_dir) = 0;
+
+  // One analysis of the image at `image`. Failures: "serialize CLIP request", "write
+  // CLIP worker request", "read CLIP worker response" or "parse CLIP worker response"
+  // over the cause, or "CLIP worker exited unexpectedly" when the worker's output
+  // ended. An answer may carry the worker's own error text instead of labels.
+  virtual Result<PythonClipItem> clip_worker_analyze(ClipWorker& worker,
+                                                     const std::filesystem::path& image) = 0;
+
+  // Sets the item's scene_tags (the compact JSON array of {"label", "score"} objects
+  // in list order), indoor_outdoor and aesthetic_score (none makes them absent).
+  virtual void labels_to_json(MediaItem& item, std::span<const PythonClipLabel> labels,
+                              const std::optional<std::string>& indoor_outdoor,
+                              std::optional<double> aesthetic_score) = 0;
+
+  // "screenshot", "document" or "reference" when the label scores say so; else none.
+  virtual std::optional<std::string> capture_kind_from_labels(
+      std::span<const PythonClipLabel> labels) = 0;
+
+  // Assigns unassigned faces to named people whose faces match at least as well as
+  // `threshold`, looking at no more than `limit` faces; the number assigned.
+  virtual Result<std::uint64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
+                                                       std::int64_t limit) = 0;
+};
+
+}  // namespace sorvi::enrich

@@ -1,0 +1,161 @@
+#pragma once
+// FakeEnrichmentAi: the on-device AI as the enrichment job sees it, scripted by the
+// test and recording every call in order ("models", "face start", "faces a.jpg",
+// "face drop", "clip start", "clip a.jpg", "clip drop", "match 0.35 500000").
+// Workers are objects that note their own drop, as a real worker's child process
+// ends when it is dropped.
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/json_writer.h"
+#include "core/db/media_store.h"
+#include "core/enrich/enrichment_ai.h"
+
+namespace sorvi::enrich::testing {
+
+class FakeEnrichmentAi final : public EnrichmentAi {
+ public:
+  // Script --------------------------------------------------------------------------
+  Status models = {};                       // what ensure_face_models answers
+  std::function<void(db::CatalogDb&)> on_models;  // runs inside ensure_face_models
+  db::CatalogDb* catalogue = nullptr;        // handed to on_models
+  int failing_face_starts = 0;              // this many starts fail first
+  int failing_clip_starts = 0;
+  std::set<std::string> face_worker_dies_on;  // file names
+  std::set<std::string> clip_worker_dies_on;
+  std::map<std::string, std::string> face_errors;  // file name -> error text
+  std::int32_t faces_found = 1;             // the face count indexing stores
+  // The answer to an analysis; by the image's file name, else `default_analysis`.
+  std::map<std::string, PythonClipItem> analyses;
+  PythonClipItem default_analysis{
+      .image_path = "",
+      .smart_labels = {{"beach", 0.8}, {"sunset", 0.15}},
+      .indoor_outdoor = "outdoor",
+      .indoor_outdoor_confidence = 0.9,
+      .image_embedding = std::vector<double>{0.5, -0.25, 1.0},
+      .error = std::nullopt};
+  std::function<void(db::CatalogDb&, const MediaItem&)> on_faces;  // runs inside indexing
+  Result<std::uint64_t> matched = 0;
+
+  // Record ---------------------------------------------------------------------------
+  std::vector<std::string> calls;
+
+  // EnrichmentAi ---------------------------------------------------------------------
+  Status ensure_face_models(const std::filesystem::path&) override {
+    calls.push_back("models");
+    if (on_models) on_models(*catalogue);
+    return models;
+  }
+
+  Result<std::unique_ptr<FaceWorker>> start_face_stream_worker(
+      const std::filesystem::path&) override {
+    calls.push_back("face start");
+    if (failing_face_starts > 0) {
+      --failing_face_starts;
+      return fail("face worker did not report ready");
+    }
+    return std::make_unique<Worker<FaceWorker>>(calls, "face drop");
+  }
+
+  Status index_faces_with_stream_worker(FaceWorker&, db::CatalogDb& db,
+                                        const std::filesystem::path& base_dir,
+                                        MediaItem& item) override {
+    const std::string name = std::filesystem::path(item.file_path).filename().string();
+    calls.push_back("faces " + name);
+    if (on_faces) on_faces(db, item);
+    if (face_worker_dies_on.contains(name)) return fail("face worker exited unexpectedly");
+    if (auto error = face_errors.find(name); error != face_errors.end()) {
+      return fail(AppError(error->second));
+    }
+    // As the real indexing does for a video without a thumbnail: one from its frame.
+    if (item.media_type == "video" && !item.thumbnail_path) {
+      const std::filesystem::path thumbnail = base_dir / (name + "_512_o3.jpg");
+      std::filesystem::create_directories(base_dir);
+      std::filesystem::copy_file(frame_picture, thumbnail);
+      item.thumbnail_path = thumbnail.string();
+      if (!db::upsert_media_item(db, item)) return fail("upsert");
+    }
+    return db.lock()->exec(
+        fmt::format("UPDATE media_items SET face_count = {} WHERE id = {}", faces_found, item.id));
+  }
+
+  Result<std::unique_ptr<ClipWorker>> run_clip_worker(const std::filesystem::path&) override {
+    calls.push_back("clip start");
+    if (failing_clip_starts > 0) {
+      --failing_clip_starts;
+      return fail("spawn python CLIP worker");
+    }
+    return std::make_unique<Worker<ClipWorker>>(calls, "clip drop");
+  }
+
+  Result<PythonClipItem> clip_worker_analyze(ClipWorker&,
+                                             const std::filesystem::path& image) override {
+    const std::string name = image.filename().string();
+    calls.push_back("clip " + name);
+    if (clip_worker_dies_on.contains(name)) return fail("CLIP worker exited unexpectedly");
+    auto found = analyses.find(name);
+    PythonClipItem answer = found != analyses.end() ? found->second : default_analysis;
+    answer.image_path = image.string();
+    return answer;
+  }
+
+  void labels_to_json(MediaItem& item, std::span<const PythonClipLabel> labels,
+                      const std::optional<std::string>& indoor_outdoor,
+                      std::optional<double> aesthetic_score) override {
+    std::string tags;
+    JsonWriter w(tags);
+    w.begin_array();
+    for (const PythonClipLabel& label : labels) {
+      w.begin_object();
+      w.key("label");
+      w.string(label.label);
+      w.key("score");
+      w.real(label.score);
+      w.end_object();
+    }
+    w.end_array();
+    item.scene_tags = tags;
+    item.indoor_outdoor = indoor_outdoor;
+    item.aesthetic_score = aesthetic_score;
+  }
+
+  std::optional<std::string> capture_kind_from_labels(
+      std::span<const PythonClipLabel> labels) override {
+    for (const PythonClipLabel& label : labels) {
+      if (label.label == "screenshot" && label.score >= 0.5) return "screenshot";
+    }
+    return std::nullopt;
+  }
+
+  Result<std::uint64_t> match_unassigned_faces(db::CatalogDb&, double threshold,
+                                               std::int64_t limit) override {
+    calls.push_back(fmt::format("match {} {}", threshold, limit));
+    return matched;
+  }
+
+  // A picture copied in as a video's frame thumbnail.
+  std::filesystem::path frame_picture;
+
+ private:
+  template <class Base>
+  class Worker final : public Base {
+   public:
+    Worker(std::vector<std::string>& calls, std::string drop)
+        : calls_(calls), drop_(std::move(drop)) {}
+    ~Worker() override { calls_.push_back(drop_); }
+
+   private:
+    std::vector<std::string>& calls_;
+    const std::string drop_;
+  };
+};
+
+}  // namespace sorvi::enrich::testing
