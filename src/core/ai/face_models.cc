@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/context_messages.h"
+#include "core/ai/folders.h"
 #include "base/text.h"
 #include "core/media/file_bytes.h"
 
@@ -141,9 +142,7 @@ Status ensure_face_models(const fs::path& data_dir, const ModelProgress* progres
                           const AiSettings& settings) {
   std::lock_guard serialised(face_set_mutex());
   const fs::path folder = face_model_dir(data_dir);
-  std::error_code made;
-  fs::create_directories(folder, made);
-  if (made) return fail(AppError::from_error_code(made).with_context(context_create_dir(folder)()));
+  if (Status made = create_folder(folder); !made) return made;
 
   const fs::path detector = yunet_model_path(data_dir);
   if (!model_file_usable(detector, kFaceDetectorMinBytes)) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/context_messages.h"
+#include "core/ai/folders.h"
 #include "config/app_config.h"
 #include "core/media/content_hash.h"
 #include "core/media/file_bytes.h"
@@ -163,12 +164,7 @@ Status download_model_file(const ModelSource& source, const fs::path& destinatio
                            std::string_view label, const ModelProgress* progress,
                            const DownloadSettings& settings) {
   if (destination.has_parent_path()) {
-    std::error_code error;
-    fs::create_directories(destination.parent_path(), error);
-    if (error) {
-      return fail(AppError::from_error_code(error).with_context(
-          context_create_dir(destination.parent_path())()));
-    }
+    if (Status made = create_folder(destination.parent_path()); !made) return made;
   }
   const fs::path part = part_file_path(destination);
   const int attempts = std::max(1, settings.attempts);

@@ -137,6 +137,35 @@ TEST_F(ModelDownloadTest, AMatchingDigestAndARedirectedAddressAreAccepted) {
   EXPECT_EQ(read_file(dest), body);
 }
 
+TEST_F(ModelDownloadTest, LocalFileFaultsNameThePathThatFailed) {
+  store.put("/m.onnx", {.body = model_bytes(2000)});
+  const ModelSource source{store.url("/m.onnx"), std::nullopt};
+
+  // The folder cannot be made: a file stands where it should be. No attempt is made.
+  write_file(scratch / "blocked", "a file");
+  Status no_folder = download(source, scratch / "blocked" / "m.onnx");
+  ASSERT_FALSE(no_folder.has_value());
+  EXPECT_EQ(no_folder.error().plain_text(), "create " + (scratch / "blocked").string());
+  EXPECT_TRUE(store.requests().empty());
+
+  // The part file cannot be made: every attempt fails the same way.
+  fs::create_directories(scratch / "a" / "m.part" / "occupied");
+  Status no_part = download(source, scratch / "a" / "m.onnx");
+  ASSERT_FALSE(no_part.has_value());
+  EXPECT_EQ(no_part.error().plain_text(), "create " + (scratch / "a" / "m.part").string());
+  EXPECT_EQ(pauses.size(), 3u);
+
+  // The rename fails: reported at once, the complete part file left in place.
+  pauses.clear();
+  fs::create_directories(scratch / "b" / "m.onnx" / "occupied");
+  Status no_rename = download(source, scratch / "b" / "m.onnx");
+  ASSERT_FALSE(no_rename.has_value());
+  EXPECT_EQ(no_rename.error().plain_text(), "rename " + (scratch / "b" / "m.part").string() +
+                                                " -> " + (scratch / "b" / "m.onnx").string());
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_EQ(fs::file_size(scratch / "b" / "m.part"), 2000u);
+}
+
 TEST(PartFilePath, TheExtensionBecomesPart) {
   const std::pair<const char*, const char*> cases[] = {
       {"/m/face_detection_yunet_2023mar.onnx", "/m/face_detection_yunet_2023mar.part"},
