@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::uint64_t kValidatedMinBytes = 500'000;
 
+// Held for a whole preparation, downloads included: a second caller waits for the files
+// the first is fetching instead of fetching them again into the same part files.
 std::mutex& clip_set_mutex() {
   static std::mutex mutex;
   return mutex;

@@ -29,6 +29,8 @@ constexpr std::string_view kDetectorLabel = "YuNet ONNX";
 constexpr std::string_view kRecognizerLabel = "Face recognizer ONNX";
 constexpr std::size_t kCopyBlockBytes = 256 * 1024;
 
+// Held for a whole preparation, downloads included: a second caller waits for the files
+// the first is fetching instead of fetching them again into the same part files.
 std::mutex& face_set_mutex() {
   static std::mutex mutex;
   return mutex;

@@ -28,7 +28,9 @@ constexpr std::string_view kMarkerLabel = "2026-06-09-shared-ml-v1";
 // pip may take many minutes on a slow line; nothing here gives up on it.
 constexpr std::chrono::hours kNoTimeLimit{24 * 365};
 
-// Serialises every preparation of a private environment in this process.
+// Serialises every preparation of a private environment in this process. Held for the
+// whole preparation, pip included: a second caller must wait for the environment the
+// first is making rather than remove or install over it.
 std::mutex& runtime_mutex() {
   static std::mutex mutex;
   return mutex;
