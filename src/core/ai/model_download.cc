@@ -29,8 +29,11 @@ constexpr int kPrefixBytes = 64;
 // One thread at a time.
 class PartFileWriter final : public net::BodyReceiver {
  public:
-  PartFileWriter(fs::path part, std::string_view label, const ModelProgress* progress)
-      : part_(std::move(part)), label_(label), progress_(progress) {}
+  PartFileWriter(fs::path part, std::string_view label, const ModelProgress* progress,
+                 bool hashed)
+      : part_(std::move(part)), label_(label), progress_(progress) {
+    if (hashed) hash_.emplace();
+  }
 
   Status begin(long, std::optional<std::uint64_t> content_length) override {
     total_ = content_length;
@@ -48,20 +51,21 @@ class PartFileWriter final : public net::BodyReceiver {
       if (n < 0) return fail(AppError::from_errno(errno).with_context(context_write_chunk(part_)()));
       rest = rest.subspan(static_cast<std::size_t>(n));
     }
-    hash_.update(std::as_bytes(bytes));
+    if (hash_) hash_->update(std::as_bytes(bytes));
     done_ += bytes.size();
     report();
     return {};
   }
 
-  // Flushes and closes the part file; the SHA-256 of what was written.
-  Result<std::string> finish() {
+  // Flushes and closes the part file; the SHA-256 of what was written, when asked for.
+  Result<std::optional<std::string>> finish() {
     // A failed flush is no reason to refuse a body that arrived whole; the rename and
     // the callers' validation follow.
     (void)::fsync(file_->get());
     if (Status closed = file_->close(); !closed)
       return fail(std::move(closed.error()).with_context(context_write_chunk(part_)()));
-    return hash_.hex();
+    if (!hash_) return std::optional<std::string>();
+    return std::optional<std::string>(hash_->hex());
   }
 
  private:
@@ -73,7 +77,7 @@ class PartFileWriter final : public net::BodyReceiver {
   const std::string_view label_;
   const ModelProgress* const progress_;
   std::optional<media::FileDescriptor> file_;
-  media::Sha256Hasher hash_;
+  std::optional<media::Sha256Hasher> hash_;
   std::uint64_t done_ = 0;
   std::optional<std::uint64_t> total_;
 };
@@ -91,7 +95,7 @@ net::HttpRequest model_request(const std::string& url, const DownloadSettings& s
 // One attempt: the body into the part file, then checked against the SHA-256.
 Status fetch_into_part(const ModelSource& source, const fs::path& part, std::string_view label,
                        const ModelProgress* progress, const DownloadSettings& settings) {
-  PartFileWriter writer(part, label, progress);
+  PartFileWriter writer(part, label, progress, source.sha256.has_value());
   std::expected<void, net::StreamFailure> fetched =
       net::http_get_streamed(model_request(source.url, settings), writer);
   if (!fetched) {
@@ -105,10 +109,10 @@ Status fetch_into_part(const ModelSource& source, const fs::path& part, std::str
         return fail(std::move(error));
     }
   }
-  Result<std::string> digest = writer.finish();
+  Result<std::optional<std::string>> digest = writer.finish();
   if (!digest) return fail(std::move(digest.error()));
-  if (source.sha256 && *digest != *source.sha256) {
-    return fail("{} does not match its SHA-256: got {}, expected {}", source.url, *digest,
+  if (*digest && **digest != *source.sha256) {
+    return fail("{} does not match its SHA-256: got {}, expected {}", source.url, **digest,
                 *source.sha256);
   }
   return {};
