@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
   }
   for (int round = 0; round < rounds; ++round) {
     const Clock::time_point start = Clock::now();
-    const std::vector<std::string> curl = {"curl", "-s", "-o", (folder / "curl.onnx").string(), url};
+    const std::vector<std::string> curl = {"curl", "-s", "-o", (folder / "curl.onnx").string(),
+                                           url};
     auto run = sorvi::video::run_program(curl, {.time_limit = std::chrono::minutes(10)});
     if (!run || run->exit_code != 0) {
       fmt::print(stderr, "download_bench: curl failed\n");

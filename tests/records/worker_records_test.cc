@@ -12,7 +12,8 @@ std::string error_of(std::string_view line) {
 }
 
 TEST(WorkerLines, FaceLinesAsTheScriptWritesThem) {
-  Result<FaceReadyLine> ready = read_json_line<FaceReadyLine>(R"({"ready": true, "provider": "CPUExecutionProvider"})");
+  Result<FaceReadyLine> ready =
+      read_json_line<FaceReadyLine>(R"({"ready": true, "provider": "CPUExecutionProvider"})");
   ASSERT_TRUE(ready.has_value());
   EXPECT_TRUE(ready->ready);
   EXPECT_EQ(ready->provider, "CPUExecutionProvider");
@@ -58,10 +59,12 @@ TEST(WorkerLines, ClipLinesAsTheScriptWritesThem) {
   EXPECT_TRUE(failed->smart_labels.empty());
   EXPECT_EQ(failed->error, "broken file");
 
-  EXPECT_EQ(read_json_line<EmbedQueryResponse>(R"({"provider": "cpu", "query_embedding": [1, 0.5]})")
+  EXPECT_EQ(read_json_line<EmbedQueryResponse>(
+                R"({"provider": "cpu", "query_embedding": [1, 0.5]})")
                 ->query_embedding,
             (std::vector<double>{1.0, 0.5}));
-  EXPECT_TRUE(read_json_line<EmbedQueryResponse>(R"({"provider": "cpu"})")->query_embedding.empty());
+  EXPECT_TRUE(
+      read_json_line<EmbedQueryResponse>(R"({"provider": "cpu"})")->query_embedding.empty());
   EXPECT_TRUE(read_json_line<ClipReadyLine>(R"({"ready": true, "provider": null})")->ready);
 }
 

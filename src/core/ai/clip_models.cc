@@ -96,7 +96,8 @@ Status ensure_clip_models(const fs::path& data_dir, const ModelProgress* progres
       }
     }
   }
-  if (auto verified = verify_clip_model_folder(folder); !verified) return fail(AppError(verified.error().text()));
+  if (auto verified = verify_clip_model_folder(folder); !verified)
+    return fail(AppError(verified.error().text()));
   return {};
 }
 

@@ -13,7 +13,8 @@ namespace sorvi::ai {
 inline Status create_folder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return fail(AppError::from_error_code(error).with_context(context_create_dir(folder)()));
+  if (error)
+    return fail(AppError::from_error_code(error).with_context(context_create_dir(folder)()));
   return {};
 }
 

@@ -48,7 +48,8 @@ class PartFileWriter final : public net::BodyReceiver {
     for (std::span<const char> rest = bytes; !rest.empty();) {
       const ssize_t n = ::write(file_->get(), rest.data(), rest.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(AppError::from_errno(errno).with_context(context_write_chunk(part_)()));
+      if (n < 0)
+        return fail(AppError::from_errno(errno).with_context(context_write_chunk(part_)()));
       rest = rest.subspan(static_cast<std::size_t>(n));
     }
     if (hash_) hash_->update(std::as_bytes(bytes));

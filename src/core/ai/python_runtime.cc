@@ -49,7 +49,8 @@ Result<video::ProgramRun> run_inheriting(const std::vector<std::string>& argv) {
 }
 
 bool passes_probe(const HostInterpreter& host) {
-  Result<video::ProgramRun> run = run_inheriting(command_line(host, {"-c", std::string(kVersionProbe)}));
+  Result<video::ProgramRun> run =
+      run_inheriting(command_line(host, {"-c", std::string(kVersionProbe)}));
   return run && run->exit_code == 0;
 }
 
@@ -142,7 +143,8 @@ Result<fs::path> ensure_python_venv(const fs::path& venv_dir, std::string_view l
     std::error_code made;
     fs::create_directories(parent, made);
     if (made) {
-      remembered = AppError::from_error_code(made).with_context(context_create_venv_parent(venv_dir)());
+      remembered =
+          AppError::from_error_code(made).with_context(context_create_venv_parent(venv_dir)());
       continue;
     }
     Result<video::ProgramRun> created =

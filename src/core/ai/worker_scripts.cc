@@ -48,12 +48,14 @@ Result<WorkerProgram> ensure_script(const fs::path& data_dir, const AiSettings& 
 
 }  // namespace
 
-Result<WorkerProgram> ensure_face_worker_script(const fs::path& data_dir, const AiSettings& settings) {
+Result<WorkerProgram> ensure_face_worker_script(const fs::path& data_dir,
+                                               const AiSettings& settings) {
   static std::mutex mutex;
   return ensure_script(data_dir, settings, {"face_worker.py", face_worker_source(), mutex});
 }
 
-Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir, const AiSettings& settings) {
+Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir,
+                                               const AiSettings& settings) {
   static std::mutex mutex;
   return ensure_script(data_dir, settings, {"clip_worker.py", clip_worker_source(), mutex});
 }

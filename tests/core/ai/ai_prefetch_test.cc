@@ -46,7 +46,8 @@ class AiPrefetchTest : public ::testing::Test {
     std::optional<std::string> done = events->wait_for("ai-prefetch-done", kPatience);
     (void)::testing::internal::GetCapturedStderr();
     PrefetchRun run;
-    for (const RecordedEvent& e : events->events()) run.events.push_back(e.name + " " + e.payload_json);
+    for (const RecordedEvent& e : events->events())
+      run.events.push_back(e.name + " " + e.payload_json);
     run.done = done.value_or("(never ended)");
     return run;
   }
@@ -82,7 +83,8 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
                 "model-download-progress " + marker("python", "venv"),
                 "model-download-progress " + marker("face", "models"),
                 "model-download-progress " + marker("clip", "models"),
-                R"(ai-prefetch-done {"running":false,"faceReady":true,"clipReady":true,"pythonReady":true,"lastError":null})",
+                R"(ai-prefetch-done {"running":false,"faceReady":true,"clipReady":true,)"
+                R"("pythonReady":true,"lastError":null})",
             }));
 
   // The face detector cannot be fetched; an image-text file can.
@@ -93,11 +95,14 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
   ASSERT_EQ(face_failed.events.size(), 6u);
   EXPECT_EQ(face_failed.events[2], "model-download-progress " + marker("clip", "models"));
   EXPECT_EQ(face_failed.events[3],
-            R"(model-download-progress {"label":"special_tokens_map.json","bytesDone":0,"bytesTotal":300,"phase":"download"})");
+            R"(model-download-progress {"label":"special_tokens_map.json","bytesDone":0,)"
+            R"("bytesTotal":300,"phase":"download"})");
   EXPECT_EQ(face_failed.events[4],
-            R"(model-download-progress {"label":"special_tokens_map.json","bytesDone":300,"bytesTotal":300,"phase":"download"})");
+            R"(model-download-progress {"label":"special_tokens_map.json","bytesDone":300,)"
+            R"("bytesTotal":300,"phase":"download"})");
   EXPECT_EQ(face_failed.done,
-            R"({"running":false,"faceReady":false,"clipReady":true,"pythonReady":true,"lastError":"download YuNet ONNX"})");
+            R"({"running":false,"faceReady":false,"clipReady":true,"pythonReady":true,)"
+            R"("lastError":"download YuNet ONNX"})");
 
   // No Python: the model sets are not prepared at all.
   AiSettings no_python = settings;
@@ -106,7 +111,10 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
   ASSERT_EQ(without.events.size(), 2u);
   EXPECT_EQ(without.events[0], "model-download-progress " + marker("python", "venv"));
   EXPECT_EQ(without.done,
-            R"({"running":false,"faceReady":false,"clipReady":false,"pythonReady":false,"lastError":"Python 3.9+ with venv support is required. Install from https://www.python.org/downloads/ (Debian and Ubuntu: install \"python3-venv\")."})");
+            R"({"running":false,"faceReady":false,"clipReady":false,"pythonReady":false,)"
+            R"("lastError":"Python 3.9+ with venv support is required. Install from )"
+            R"(https://www.python.org/downloads/ (Debian and Ubuntu: install )"
+            R"(\"python3-venv\")."})");
 
   // An image-text failure is stored with its prefix.
   fs::remove(clip_model_dir(data) / "tokenizer.json");
@@ -119,7 +127,8 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
   store.put("/models/mobileclip2_s3/tokenizer.json", {.body = model_bytes(300)});
   const PrefetchRun recovered = run_prefetch(data, settings);
   EXPECT_EQ(recovered.done,
-            R"({"running":false,"faceReady":true,"clipReady":true,"pythonReady":true,"lastError":"clip: download )" +
+            R"({"running":false,"faceReady":true,"clipReady":true,"pythonReady":true,)"
+            R"("lastError":"clip: download )" +
                 store.url("/models/mobileclip2_s3/tokenizer.json") + R"("})");
 }
 

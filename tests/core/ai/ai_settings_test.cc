@@ -30,7 +30,8 @@ TEST(AiSettings, TheEnvironmentCanNameTheInterpreterAndTheModelStore) {
 
   ModelSources pinned = compiled_in_model_sources();
   const AiSettings local =
-      from({{"SORVI_PYTHON", "/opt/python3.13/bin/python3"}, {"SORVI_MODEL_STORE", "https://mirror.lan/models/"}});
+      from({{"SORVI_PYTHON", "/opt/python3.13/bin/python3"},
+            {"SORVI_MODEL_STORE", "https://mirror.lan/models/"}});
   ASSERT_EQ(local.runtime.host_interpreters.size(), 1u);
   EXPECT_EQ(local.runtime.host_interpreters[0].program, "/opt/python3.13/bin/python3");
   EXPECT_TRUE(local.runtime.host_interpreters[0].arguments.empty());

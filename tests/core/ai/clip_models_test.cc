@@ -60,7 +60,8 @@ TEST_F(ClipModelsTest, OnlyFilesThatAreNotUsableAreFetched) {
   };
   const Case cases[] = {
       // Below the usable size, then accepted at the smaller size checked after a download.
-      {"visual.onnx.data", [&] { testing::write_sparse(folder() / "visual.onnx.data", 300'000'000); },
+      {"visual.onnx.data",
+       [&] { testing::write_sparse(folder() / "visual.onnx.data", 300'000'000); },
        model_bytes(600'000)},
       // A pointer text; what comes back is not checked, being no model.
       {"tokenizer.json",
