@@ -3,6 +3,7 @@
 // command table plus the caller's extra rows, and a blocking `call` for tests.
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -41,9 +42,11 @@ inline app::Reply wait_for(std::future<app::Reply>& answer) {
 
 struct DispatchHarness {
   explicit DispatchHarness(app::CommandTable table = app::standard_command_table(),
-                           bool with_state = true) {
+                           bool with_state = true,
+                           const std::function<void(AppState&)>& adjust_state = {}) {
     Result<AppState> opened = app::open_app_state(data_dir.path());
     if (!opened) ADD_FAILURE() << opened.error().full_text();
+    if (opened && adjust_state) adjust_state(*opened);
     state = std::make_shared<const AppState>(std::move(*opened));
     dispatcher = std::make_unique<app::Dispatcher>(
         std::move(table), with_state ? state : nullptr,

@@ -42,6 +42,8 @@ class LoopbackStore {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A server stopped before it began listening would listen for ever.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   LoopbackStore(const LoopbackStore&) = delete;
   LoopbackStore& operator=(const LoopbackStore&) = delete;

@@ -68,7 +68,9 @@ void start_ai_prefetch(std::shared_ptr<EventSink> events, fs::path data_dir, AiS
   if (!ai_prefetch_running_flag().try_claim()) return;
   try {
     spawn_detached([events = std::move(events), data_dir = std::move(data_dir),
-                    settings = std::move(settings)] { run_ai_prefetch(events, data_dir, settings); });
+                    settings = std::move(settings)] {
+      run_ai_prefetch(events, data_dir, settings);
+    });
   } catch (const std::system_error&) {
     ai_prefetch_running_flag().clear();
     panic("failed to spawn thread");

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/context_messages.h"
+#include "core/ai/folders.h"
 #include "base/text.h"
 
 namespace sorvi::ai {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::uint64_t kValidatedMinBytes = 500'000;
 
+// Held for a whole preparation, downloads included: a second caller waits for the files
+// the first is fetching instead of fetching them again into the same part files.
 std::mutex& clip_set_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -73,9 +76,7 @@ Status ensure_clip_models(const fs::path& data_dir, const ModelProgress* progres
                           const AiSettings& settings) {
   std::lock_guard serialised(clip_set_mutex());
   const fs::path folder = clip_model_dir(data_dir);
-  std::error_code made;
-  fs::create_directories(folder, made);
-  if (made) return fail(AppError::from_error_code(made).with_context(context_create_dir(folder)()));
+  if (Status made = create_folder(folder); !made) return made;
 
   for (std::string_view name : kClipModelFiles) {
     const fs::path path = folder / name;
@@ -95,7 +96,8 @@ Status ensure_clip_models(const fs::path& data_dir, const ModelProgress* progres
       }
     }
   }
-  if (auto verified = verify_clip_model_folder(folder); !verified) return fail(AppError(verified.error().text()));
+  if (auto verified = verify_clip_model_folder(folder); !verified)
+    return fail(AppError(verified.error().text()));
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/context_messages.h"
+#include "core/ai/folders.h"
 #include "base/text.h"
 #include "core/media/file_bytes.h"
 
@@ -28,6 +29,8 @@ constexpr std::string_view kDetectorLabel = "YuNet ONNX";
 constexpr std::string_view kRecognizerLabel = "Face recognizer ONNX";
 constexpr std::size_t kCopyBlockBytes = 256 * 1024;
 
+// Held for a whole preparation, downloads included: a second caller waits for the files
+// the first is fetching instead of fetching them again into the same part files.
 std::mutex& face_set_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -93,7 +96,8 @@ Status copy_entry(zip_t* archive, zip_uint64_t index, const fs::path& target,
 Status extract_recognizer(const fs::path& archive_path, const fs::path& recognizer,
                           std::uint64_t max_bytes) {
   const int fd = ::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(AppError::from_errno(errno).with_context(context_open_file(archive_path)()));
+  if (fd < 0)
+    return fail(AppError::from_errno(errno).with_context(context_open_file(archive_path)()));
   int code = 0;
   std::unique_ptr<zip_t, ZipArchiveClose> archive(zip_fdopen(fd, ZIP_RDONLY, &code));
   if (!archive) {
@@ -111,7 +115,8 @@ Status extract_recognizer(const fs::path& archive_path, const fs::path& recogniz
     Status taken = copy_entry(archive.get(), index, part, max_bytes);
     if (taken) taken = validate_model_file(part, kFaceRecognizerMinBytes, kRecognizerLabel);
     if (taken && ::rename(part.c_str(), recognizer.c_str()) != 0) {
-      taken = fail(AppError::from_errno(errno).with_context(context_rename_part_file(part, recognizer)()));
+      taken = fail(
+          AppError::from_errno(errno).with_context(context_rename_part_file(part, recognizer)()));
     }
     if (!taken) {
       std::error_code ignored;  // the part file is made again by the next extraction
@@ -125,7 +130,9 @@ Status extract_recognizer(const fs::path& archive_path, const fs::path& recogniz
 }  // namespace
 
 fs::path face_model_dir(const fs::path& data_dir) { return data_dir / "models" / "face"; }
-fs::path yunet_model_path(const fs::path& data_dir) { return face_model_dir(data_dir) / kDetectorName; }
+fs::path yunet_model_path(const fs::path& data_dir) {
+  return face_model_dir(data_dir) / kDetectorName;
+}
 fs::path recognizer_model_path(const fs::path& data_dir) {
   return face_model_dir(data_dir) / kRecognizerName;
 }
@@ -141,9 +148,7 @@ Status ensure_face_models(const fs::path& data_dir, const ModelProgress* progres
                           const AiSettings& settings) {
   std::lock_guard serialised(face_set_mutex());
   const fs::path folder = face_model_dir(data_dir);
-  std::error_code made;
-  fs::create_directories(folder, made);
-  if (made) return fail(AppError::from_error_code(made).with_context(context_create_dir(folder)()));
+  if (Status made = create_folder(folder); !made) return made;
 
   const fs::path detector = yunet_model_path(data_dir);
   if (!model_file_usable(detector, kFaceDetectorMinBytes)) {
@@ -167,7 +172,8 @@ Status ensure_face_models(const fs::path& data_dir, const ModelProgress* progres
   if (Status extracted = extract_recognizer(archive, recognizer, settings.max_extracted_bytes);
       !extracted) {
     // The archive stays; the next call fetches it again.
-    return fail(std::move(extracted.error()).with_context("extract w600k_mbf.onnx from buffalo_s.zip"));
+    return fail(
+        std::move(extracted.error()).with_context("extract w600k_mbf.onnx from buffalo_s.zip"));
   }
   std::error_code ignored;  // a leftover archive is replaced by the next download
   fs::remove(archive, ignored);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/context_messages.h"
+#include "core/ai/folders.h"
 #include "config/app_config.h"
 #include "core/media/content_hash.h"
 #include "core/media/file_bytes.h"
@@ -28,8 +29,11 @@ constexpr int kPrefixBytes = 64;
 // One thread at a time.
 class PartFileWriter final : public net::BodyReceiver {
  public:
-  PartFileWriter(fs::path part, std::string_view label, const ModelProgress* progress)
-      : part_(std::move(part)), label_(label), progress_(progress) {}
+  PartFileWriter(fs::path part, std::string_view label, const ModelProgress* progress,
+                 bool hashed)
+      : part_(std::move(part)), label_(label), progress_(progress) {
+    if (hashed) hash_.emplace();
+  }
 
   Status begin(long, std::optional<std::uint64_t> content_length) override {
     total_ = content_length;
@@ -44,23 +48,25 @@ class PartFileWriter final : public net::BodyReceiver {
     for (std::span<const char> rest = bytes; !rest.empty();) {
       const ssize_t n = ::write(file_->get(), rest.data(), rest.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(AppError::from_errno(errno).with_context(context_write_chunk(part_)()));
+      if (n < 0)
+        return fail(AppError::from_errno(errno).with_context(context_write_chunk(part_)()));
       rest = rest.subspan(static_cast<std::size_t>(n));
     }
-    hash_.update(std::as_bytes(bytes));
+    if (hash_) hash_->update(std::as_bytes(bytes));
     done_ += bytes.size();
     report();
     return {};
   }
 
-  // Flushes and closes the part file; the SHA-256 of what was written.
-  Result<std::string> finish() {
+  // Flushes and closes the part file; the SHA-256 of what was written, when asked for.
+  Result<std::optional<std::string>> finish() {
     // A failed flush is no reason to refuse a body that arrived whole; the rename and
     // the callers' validation follow.
     (void)::fsync(file_->get());
     if (Status closed = file_->close(); !closed)
       return fail(std::move(closed.error()).with_context(context_write_chunk(part_)()));
-    return hash_.hex();
+    if (!hash_) return std::optional<std::string>();
+    return std::optional<std::string>(hash_->hex());
   }
 
  private:
@@ -72,7 +78,7 @@ class PartFileWriter final : public net::BodyReceiver {
   const std::string_view label_;
   const ModelProgress* const progress_;
   std::optional<media::FileDescriptor> file_;
-  media::Sha256Hasher hash_;
+  std::optional<media::Sha256Hasher> hash_;
   std::uint64_t done_ = 0;
   std::optional<std::uint64_t> total_;
 };
@@ -90,7 +96,7 @@ net::HttpRequest model_request(const std::string& url, const DownloadSettings& s
 // One attempt: the body into the part file, then checked against the SHA-256.
 Status fetch_into_part(const ModelSource& source, const fs::path& part, std::string_view label,
                        const ModelProgress* progress, const DownloadSettings& settings) {
-  PartFileWriter writer(part, label, progress);
+  PartFileWriter writer(part, label, progress, source.sha256.has_value());
   std::expected<void, net::StreamFailure> fetched =
       net::http_get_streamed(model_request(source.url, settings), writer);
   if (!fetched) {
@@ -104,10 +110,10 @@ Status fetch_into_part(const ModelSource& source, const fs::path& part, std::str
         return fail(std::move(error));
     }
   }
-  Result<std::string> digest = writer.finish();
+  Result<std::optional<std::string>> digest = writer.finish();
   if (!digest) return fail(std::move(digest.error()));
-  if (source.sha256 && *digest != *source.sha256) {
-    return fail("{} does not match its SHA-256: got {}, expected {}", source.url, *digest,
+  if (*digest && **digest != *source.sha256) {
+    return fail("{} does not match its SHA-256: got {}, expected {}", source.url, **digest,
                 *source.sha256);
   }
   return {};
@@ -163,12 +169,7 @@ Status download_model_file(const ModelSource& source, const fs::path& destinatio
                            std::string_view label, const ModelProgress* progress,
                            const DownloadSettings& settings) {
   if (destination.has_parent_path()) {
-    std::error_code error;
-    fs::create_directories(destination.parent_path(), error);
-    if (error) {
-      return fail(AppError::from_error_code(error).with_context(
-          context_create_dir(destination.parent_path())()));
-    }
+    if (Status made = create_folder(destination.parent_path()); !made) return made;
   }
   const fs::path part = part_file_path(destination);
   const int attempts = std::max(1, settings.attempts);

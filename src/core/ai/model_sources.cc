@@ -4,7 +4,8 @@ namespace sorvi::ai {
 
 ModelSource ModelSources::clip_file(std::string_view name) const {
   ModelSource source{clip_base + "/" + std::string(name), std::nullopt};
-  if (auto digest = clip_sha256.find(name); digest != clip_sha256.end()) source.sha256 = digest->second;
+  if (auto digest = clip_sha256.find(name); digest != clip_sha256.end())
+    source.sha256 = digest->second;
   return source;
 }
 

@@ -28,7 +28,9 @@ constexpr std::string_view kMarkerLabel = "2026-06-09-shared-ml-v1";
 // pip may take many minutes on a slow line; nothing here gives up on it.
 constexpr std::chrono::hours kNoTimeLimit{24 * 365};
 
-// Serialises every preparation of a private environment in this process.
+// Serialises every preparation of a private environment in this process. Held for the
+// whole preparation, pip included: a second caller must wait for the environment the
+// first is making rather than remove or install over it.
 std::mutex& runtime_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -47,7 +49,8 @@ Result<video::ProgramRun> run_inheriting(const std::vector<std::string>& argv) {
 }
 
 bool passes_probe(const HostInterpreter& host) {
-  Result<video::ProgramRun> run = run_inheriting(command_line(host, {"-c", std::string(kVersionProbe)}));
+  Result<video::ProgramRun> run =
+      run_inheriting(command_line(host, {"-c", std::string(kVersionProbe)}));
   return run && run->exit_code == 0;
 }
 
@@ -140,7 +143,8 @@ Result<fs::path> ensure_python_venv(const fs::path& venv_dir, std::string_view l
     std::error_code made;
     fs::create_directories(parent, made);
     if (made) {
-      remembered = AppError::from_error_code(made).with_context(context_create_venv_parent(venv_dir)());
+      remembered =
+          AppError::from_error_code(made).with_context(context_create_venv_parent(venv_dir)());
       continue;
     }
     Result<video::ProgramRun> created =

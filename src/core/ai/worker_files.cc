@@ -32,7 +32,8 @@ std::vector<std::string> package_specs(std::string_view requirements) {
   while (!requirements.empty()) {
     const std::size_t end = requirements.find('\n');
     std::string_view line = requirements.substr(0, end);
-    requirements = end == std::string_view::npos ? std::string_view() : requirements.substr(end + 1);
+    requirements =
+        end == std::string_view::npos ? std::string_view() : requirements.substr(end + 1);
     line = trim(line.substr(0, line.find('#')));
     if (!line.empty()) specs.emplace_back(line);
   }

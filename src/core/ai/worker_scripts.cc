@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/context_messages.h"
+#include "core/ai/folders.h"
 #include "core/ai/python_runtime.h"
 #include "core/ai/worker_files.h"
 #include "core/media/atomic_file.h"
@@ -34,9 +35,7 @@ Result<WorkerProgram> ensure_script(const fs::path& data_dir, const AiSettings& 
   Result<fs::path> interpreter = install_shared_python_runtime(data_dir, settings.runtime);
   if (!interpreter) return fail(std::move(interpreter.error()));
   const fs::path folder = data_dir / kRuntimeDirName;
-  std::error_code made;
-  fs::create_directories(folder, made);
-  if (made) return fail(AppError::from_error_code(made).with_context(context_create_dir(folder)()));
+  if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
 
   const fs::path path = folder / script.file_name;
   std::lock_guard serialised(script.mutex);
@@ -49,12 +48,14 @@ Result<WorkerProgram> ensure_script(const fs::path& data_dir, const AiSettings& 
 
 }  // namespace
 
-Result<WorkerProgram> ensure_face_worker_script(const fs::path& data_dir, const AiSettings& settings) {
+Result<WorkerProgram> ensure_face_worker_script(const fs::path& data_dir,
+                                               const AiSettings& settings) {
   static std::mutex mutex;
   return ensure_script(data_dir, settings, {"face_worker.py", face_worker_source(), mutex});
 }
 
-Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir, const AiSettings& settings) {
+Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir,
+                                               const AiSettings& settings) {
   static std::mutex mutex;
   return ensure_script(data_dir, settings, {"clip_worker.py", clip_worker_source(), mutex});
 }

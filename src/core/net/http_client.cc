@@ -95,7 +95,8 @@ class Exchange {
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_USERAGENT, request_.user_agent.c_str());
     if (headers) curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-    if (request_.accept_compressed) curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    if (request_.accept_compressed)
+      curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(request_.connect_timeout.count()));
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.total_timeout.count()));
@@ -281,7 +282,8 @@ Result<HttpResponse> http_get(const HttpRequest& request, const DownloadProgress
   MemoryReceiver receiver(progress);
   std::expected<void, StreamFailure> done =
       Exchange(request, receiver, /*fail_on_error_status=*/false).run();
-  if (!done) return fail(std::move(done.error().error).with_context(context_http_get(request.url)()));
+  if (!done)
+    return fail(std::move(done.error().error).with_context(context_http_get(request.url)()));
   return std::move(receiver.response);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #include "testing/loopback_store.h"
@@ -172,6 +174,35 @@ TEST_F(HttpClientTest, MemoryGetsAnswerAnyStatusAndSendTheCallersHeaders) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().plain_text(), "GET " + store.url("/echo"));
   EXPECT_TRUE(store.requests().size() == 2);  // the refused one never reached the store
+}
+
+TEST_F(HttpClientTest, CompressedBodiesArriveDecoded) {
+  const std::string text = [] {
+    std::string out;
+    for (int i = 0; i < 20'000; ++i) out += "place " + std::to_string(i % 97) + "\n";
+    return out;
+  }();
+  // Deflated here, and sent as a type the server itself never compresses.
+  uLongf deflated_size = compressBound(text.size());
+  std::string deflated(deflated_size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflated_size,
+                      reinterpret_cast<const Bytef*>(text.data()), text.size(), 9),
+            Z_OK);
+  deflated.resize(deflated_size);
+  store.put("/places", {.custom = [deflated](const httplib::Request& req, httplib::Response& res) {
+                          if (req.get_header_value("Accept-Encoding") != "gzip, deflate") {
+                            res.status = 406;
+                            return;
+                          }
+                          res.set_header("Content-Encoding", "deflate");
+                          res.set_content(deflated, "application/octet-stream");
+                        }});
+  HttpRequest compressed = request("/places");
+  compressed.accept_compressed = true;
+  auto answer = http_get(compressed);
+  ASSERT_TRUE(answer.has_value()) << answer.error().full_text();
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, text);
 }
 
 }  // namespace
