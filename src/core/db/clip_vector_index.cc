@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/db/row_readers.h"
 
@@ -20,6 +21,10 @@ namespace {
 constexpr std::size_t kLanes = 16;
 constexpr std::size_t kBlocksPerChunk = 128;
 constexpr std::size_t kVectorsPerChunk = kLanes * kBlocksPerChunk;
+// Scoring is shared out between at most this many threads, each given at least this
+// many floats to read (about 16 MB).
+constexpr std::size_t kMaxThreads = 4;
+constexpr std::size_t kFloatsPerThread = 4 * 1024 * 1024;
 
 // Counts, per connection, the writes that can change the set of stored vectors; writes
 // of other connections show in PRAGMA data_version. Safe to run again.
@@ -106,15 +111,27 @@ struct ClipVectorIndex::Vectors {
   }
 
   // One score per vector, in id order (and the padding of the last block after them).
+  // Reading the vectors is what takes the time, so a large set is shared out between a
+  // few threads, each scoring whole chunks, which draws on more of the memory's
+  // bandwidth than one core can.
   std::vector<double> scores(std::span<const float> query) const {
     const std::vector<double> widened(query.begin(), query.end());
     std::vector<double> out((ids.size() + kLanes - 1) / kLanes * kLanes);
-    for (std::size_t c = 0; c < chunks.size(); ++c) {
-      const std::size_t first = c * kVectorsPerChunk;
-      const std::size_t count = std::min(kVectorsPerChunk, ids.size() - first);
-      score_blocks(chunks[c].get(), (count + kLanes - 1) / kLanes, dimension, widened.data(),
-                   out.data() + first);
-    }
+    const auto score_chunks = [&](std::size_t first_chunk, std::size_t step) {
+      for (std::size_t c = first_chunk; c < chunks.size(); c += step) {
+        const std::size_t first = c * kVectorsPerChunk;
+        const std::size_t count = std::min(kVectorsPerChunk, ids.size() - first);
+        score_blocks(chunks[c].get(), (count + kLanes - 1) / kLanes, dimension, widened.data(),
+                     out.data() + first);
+      }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
+                               ids.size() * dimension / kFloatsPerThread + 1});
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(score_chunks, t, threads);
+    score_chunks(0, threads);
+    helpers.clear();  // joined before the scores are handed over
     return out;
   }
 };

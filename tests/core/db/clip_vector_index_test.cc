@@ -34,15 +34,16 @@ class ClipVectorIndexTest : public testing::CatalogTest {
   ClipVectorIndex index_;
 };
 
-// The in-memory ranking against the catalogue's own scan, over enough vectors to fill
-// several blocks and leave the last one part empty: ties, zero vectors, vectors of
-// other lengths, and limits below, at and above the number of matches.
+// The in-memory ranking against the catalogue's own scan, over enough vectors of the
+// model's size to share the scoring between threads and leave the last block part
+// empty: ties, zero vectors, vectors of other lengths, and limits below, at and above
+// the number of matches.
 TEST_F(ClipVectorIndexTest, RanksAsTheCatalogueScanDoes) {
-  constexpr std::size_t kDimension = 24;
+  constexpr std::size_t kDimension = 768;
   std::mt19937 random(20260609);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::vector<std::vector<float>> stored;
-  for (int i = 0; i < 2600; ++i) {
+  for (int i = 0; i < 13001; ++i) {
     std::vector<float> vector(kDimension);
     if (i % 97 == 5) {
       vector = stored[static_cast<std::size_t>(i) / 2];  // an exact tie with an earlier row
@@ -54,12 +55,12 @@ TEST_F(ClipVectorIndexTest, RanksAsTheCatalogueScanDoes) {
   ASSERT_TRUE(db_.lock()->exec("BEGIN"));
   for (std::size_t i = 0; i < stored.size(); ++i) {
     add_with_vector("/p" + std::to_string(i) + ".jpg", stored[i]);
-    if (i % 50 == 0) add_with_vector("/other" + std::to_string(i) + ".jpg", {1, 2, 3});
+    if (i % 250 == 0) add_with_vector("/other" + std::to_string(i) + ".jpg", {1, 2, 3});
     if (i % 70 == 0) add(photo("/none" + std::to_string(i) + ".jpg"));
   }
   ASSERT_TRUE(db_.lock()->exec("COMMIT"));
 
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     std::vector<float> query(kDimension);
     for (float& v : query) v = value(random);
     for (const std::size_t limit : {std::size_t{1}, std::size_t{80}, std::size_t{1000},
@@ -71,7 +72,7 @@ TEST_F(ClipVectorIndexTest, RanksAsTheCatalogueScanDoes) {
     }
   }
   EXPECT_EQ(rank({1, 1, 1}, 3).size(), 3u);  // the other dimension's vectors
-  EXPECT_EQ(rank({1, 1, 1}, 100).size(), 52u);
+  EXPECT_EQ(rank({1, 1, 1}, 100).size(), 53u);
   EXPECT_EQ(rank(std::vector<float>(kDimension, 1.0f), 0), Ids{});
   EXPECT_EQ(rank({}, 10), Ids{});
   EXPECT_EQ(rank({1, 2, 3, 4, 5}, 10), Ids{});  // no vector of that length: empty, no error
