@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -91,7 +92,11 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
 
 Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker, const fs::path& image) {
   if (Status written = worker.process().write_all(image_request_line(image)); !written) {
-    return fail(over(std::move(written.error()), "write CLIP worker request"));
+    const bool gone = written.error() == AppError::from_errno(EPIPE);
+    AppError error = over(std::move(written.error()), "write CLIP worker request");
+    // A worker that closed its input has ended (the kernel may let go of its input a
+    // moment after its output): say so, as a read would, so that its owner starts anew.
+    return fail(gone ? over(std::move(error), "CLIP worker exited unexpectedly") : std::move(error));
   }
   Result<std::string> line = read_worker_line(worker.process());
   if (!line) return fail(over(std::move(line.error()), "read CLIP worker response"));

@@ -76,9 +76,10 @@ Result<ClipWorker> run_clip_worker(const std::filesystem::path& data_dir,
 
 // Sends one image request and reads its answer. A worker's own failure for the image
 // (an unreadable file, say) is a failed result, not an error. Errors, when the exchange
-// itself failed: "write CLIP worker request", "read CLIP worker response" or "parse
-// CLIP worker response" over the cause, or "CLIP worker exited unexpectedly" when the
-// worker's output ended. After an error the worker is best dropped.
+// itself failed: "CLIP worker exited unexpectedly" when the worker has ended (its output
+// ended, or its input is closed: then over "write CLIP worker request"), else "write
+// CLIP worker request", "read CLIP worker response" or "parse CLIP worker response"
+// over the cause. After an error the worker is best dropped.
 Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker,
                                             const std::filesystem::path& image);
 

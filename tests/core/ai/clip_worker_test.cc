@@ -100,8 +100,10 @@ TEST(ClipWorkerDriver, ConfiguresOnceThenOneLinePerImage) {
   EXPECT_FALSE(running(fake.pid()));  // the worker ended with the call
 }
 
-// After the worker dies every remaining image fails with the message of its exchange,
-// and the call itself still succeeds.
+// After the worker dies every remaining image fails, and the call itself still
+// succeeds. The first failure is the read that meets the end of the worker's output;
+// for the later ones the write may already fail (the worker's input is closed), which
+// tells the same: the worker has ended, so that its owner knows to start a new one.
 TEST(ClipWorkerDriver, AWorkerThatDiesFailsEveryImageLeft) {
   FakeClipData fake;
   fake.stream(kReady, {kBeach, kBeach, "EXIT"});
@@ -114,16 +116,10 @@ TEST(ClipWorkerDriver, AWorkerThatDiesFailsEveryImageLeft) {
   ASSERT_EQ(results->size(), 5u);
   EXPECT_FALSE((*results)[0].failed());
   EXPECT_FALSE((*results)[1].failed());
-  EXPECT_EQ((*results)[2].image_path, "/3.jpg");
-  EXPECT_EQ((*results)[2].error, "CLIP worker exited unexpectedly");
-  for (std::size_t i = 3; i < 5; ++i) {
+  for (std::size_t i = 2; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ((*results)[i].image_path, images[i].string());
-    // The write fails once the kernel has let go of the dead worker's input, which may
-    // come a moment after its output ended; until then the read meets the end.
-    const std::string error = (*results)[i].error.value_or("");
-    EXPECT_TRUE(error == "write CLIP worker request" || error == "CLIP worker exited unexpectedly")
-        << error;
+    EXPECT_EQ((*results)[i].error, "CLIP worker exited unexpectedly");
   }
   EXPECT_NE(log.find("images=5 total_ms="), std::string::npos) << log;
 }

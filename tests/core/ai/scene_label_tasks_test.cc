@@ -234,12 +234,8 @@ TEST_F(SceneLabelTasks, AWorkerKilledMidBatchFailsTheRest) {
   EXPECT_NE(log.find("[clip] batch path=" + fifo.string() + " err=CLIP worker exited unexpectedly\n"),
             std::string::npos)
       << log;
-  // Whether a later request's write already fails depends on when the kernel lets go
-  // of the dead worker's input; either way the image fails.
-  EXPECT_TRUE(log.find("[clip] batch path=" + red.string() + " err=write CLIP worker request\n") !=
-                  std::string::npos ||
-              log.find("[clip] batch path=" + red.string() + " err=CLIP worker exited unexpectedly\n") !=
-                  std::string::npos)
+  EXPECT_NE(log.find("[clip] batch path=" + red.string() + " err=CLIP worker exited unexpectedly\n"),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("[clip] python worker done provider=CPUExecutionProvider images=5 total_ms="),
             std::string::npos)
