@@ -143,10 +143,12 @@ int run(int rows, std::size_t dimension, int runs) {
     const std::size_t limit = limits[column];
     int q = 0;
     Ids last;
-    in_memory[column] = median_ms(runs, [&] { last = *index.rank(db, queries[q++ % runs], limit); });
+    in_memory[column] =
+        median_ms(runs, [&] { last = *index.rank(db, queries[q++ % runs], limit); });
     check(last, queries[(q - 1) % runs], limit);
     q = 0;
-    plain[column] = median_ms(runs, [&] { last = plain_loop(ids, vectors, queries[q++ % runs], limit); });
+    plain[column] =
+        median_ms(runs, [&] { last = plain_loop(ids, vectors, queries[q++ % runs], limit); });
     check(last, queries[(q - 1) % runs], limit);
     q = 0;
     sqlite[column] = median_ms(std::max(3, runs / 5), [&] {
@@ -154,9 +156,12 @@ int run(int rows, std::size_t dimension, int runs) {
     });
   }
   fmt::print("\nranking one query, median ms               top 80   all {}\n", rows);
-  fmt::print("  {:<40} {:>7.1f} {:>8.1f}\n", "embeddings in memory (search)", in_memory[0], in_memory[1]);
-  fmt::print("  {:<40} {:>7.1f} {:>8.1f}\n", "plain loop over the same vectors", plain[0], plain[1]);
-  fmt::print("  {:<40} {:>7.1f} {:>8.1f}\n", "SQLite scanning the blobs", sqlite[0], sqlite[1]);
+  const auto line = [](std::string_view method, const double (&ms)[2]) {
+    fmt::print("  {:<40} {:>7.1f} {:>8.1f}\n", method, ms[0], ms[1]);
+  };
+  line("embeddings in memory (search)", in_memory);
+  line("plain loop over the same vectors", plain);
+  line("SQLite scanning the blobs", sqlite);
   volatile float sink = 0;  // keeps the reading from being optimised away
   const double floor = median_ms(runs, [&] {
     float lanes[16] = {};
@@ -174,8 +179,10 @@ int run(int rows, std::size_t dimension, int runs) {
     if (!index.rank(db, queries[0], 80)) return 1;
     reload_ms = timer.ms();
   }
-  fmt::print("\nfirst search, loading the vectors: {:.0f} ms; again after one embedding changed: {:.0f} ms\n",
-             cold_ms, reload_ms);
+  fmt::print(
+      "\nfirst search, loading the vectors: {:.0f} ms; again after one embedding changed: {:.0f} "
+      "ms\n",
+      cold_ms, reload_ms);
   fmt::print("memory held by the kept vectors: {:.0f} MB\n", index_mb);
   fmt::print("rankings equal to the catalogue's: {}\n", same ? "yes" : "NO");
 

@@ -96,7 +96,8 @@ Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker, const fs::path& 
     AppError error = over(std::move(written.error()), "write CLIP worker request");
     // A worker that closed its input has ended (the kernel may let go of its input a
     // moment after its output): say so, as a read would, so that its owner starts anew.
-    return fail(gone ? over(std::move(error), "CLIP worker exited unexpectedly") : std::move(error));
+    if (gone) return fail(over(std::move(error), "CLIP worker exited unexpectedly"));
+    return fail(std::move(error));
   }
   Result<std::string> line = read_worker_line(worker.process());
   if (!line) return fail(over(std::move(line.error()), "read CLIP worker response"));

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/db/row_readers.h"
+#include "core/db/clip_embeddings.h"
 
 namespace sorvi::db {
 
@@ -140,15 +140,19 @@ ClipVectorIndex::ClipVectorIndex() = default;
 ClipVectorIndex::~ClipVectorIndex() = default;
 
 Status ClipVectorIndex::refresh(CatalogDb& db, std::size_t dimension) {
-  auto connection = db.lock();
-  if (Status tracked = connection->exec(kTrackVectorChanges); !tracked) return tracked;
-  // Read before the vectors: a commit that lands in between only costs a second load.
-  Result<std::int64_t> data_version = single_integer(*connection, "PRAGMA data_version");
-  if (!data_version) return fail(std::move(data_version.error()));
-  Result<std::int64_t> local_changes =
-      single_integer(*connection, "SELECT n FROM temp.clip_vector_changes");
-  if (!local_changes) return fail(std::move(local_changes.error()));
-  const Stamp current{&db, dimension, *data_version, *local_changes};
+  Stamp current{&db, dimension};
+  {
+    auto connection = db.lock();
+    if (Status tracked = connection->exec(kTrackVectorChanges); !tracked) return tracked;
+    // Read before the vectors: a change that lands in between only costs a second load.
+    Result<std::int64_t> data_version = single_integer(*connection, "PRAGMA data_version");
+    if (!data_version) return fail(std::move(data_version.error()));
+    Result<std::int64_t> local_changes =
+        single_integer(*connection, "SELECT n FROM temp.clip_vector_changes");
+    if (!local_changes) return fail(std::move(local_changes.error()));
+    current.data_version = *data_version;
+    current.local_changes = *local_changes;
+  }
   if (vectors_ && current == loaded_) return {};
 
   // The old vectors go first, so a reload never holds two copies.
@@ -156,19 +160,9 @@ Status ClipVectorIndex::refresh(CatalogDb& db, std::size_t dimension) {
   loaded_ = Stamp{};
   auto vectors = std::make_unique<Vectors>();
   vectors->dimension = dimension;
-  Result<Statement> select = connection->query(
-      "SELECT id, clip_embedding FROM media_items WHERE clip_embedding IS NOT NULL AND "
-      "length(clip_embedding) = ?1 ORDER BY id",
-      static_cast<std::int64_t>(4 * dimension));
-  if (!select) return fail(std::move(select.error()));
-  for (;;) {
-    Result<bool> row = select->step();
-    if (!row) return fail(std::move(row.error()));
-    if (!*row) break;
-    Result<std::pair<std::int64_t, std::string>> read = id_bytes_row(*select);
-    if (!read) return fail(std::move(read.error()));
-    if (read->second.size() == 4 * dimension) vectors->add(read->first, read->second);
-  }
+  Status loaded = visit_clip_embeddings(
+      db, dimension, [&](std::int64_t id, std::string_view blob) { vectors->add(id, blob); });
+  if (!loaded) return loaded;
   vectors_ = std::move(vectors);
   loaded_ = current;
   return {};
@@ -178,7 +172,9 @@ Result<std::vector<std::int64_t>> ClipVectorIndex::rank(CatalogDb& db, std::span
                                                         std::size_t limit) {
   if (query.empty() || limit == 0) return std::vector<std::int64_t>();
   std::lock_guard hold(mutex_);
-  if (Status refreshed = refresh(db, query.size()); !refreshed) return fail(std::move(refreshed.error()));
+  if (Status refreshed = refresh(db, query.size()); !refreshed) {
+    return fail(std::move(refreshed.error()));
+  }
 
   const std::vector<double> scores = vectors_->scores(query);
   const std::size_t count = vectors_->ids.size();

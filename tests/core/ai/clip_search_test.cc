@@ -26,8 +26,9 @@ TEST(ClipSearch, FindsLabelledPicturesByFreeText) {
                                  .data_dir = data.data_dir(),
                                  .settings = data.settings()};
   Ids ids;
-  for (const auto& [name, colour] : std::vector<std::pair<std::string, std::string>>{
-           {"white.png", "white"}, {"blue.png", "blue"}, {"green.png", "lime"}, {"red.png", "red"}}) {
+  const std::vector<std::pair<std::string, std::string>> pictures = {
+      {"white.png", "white"}, {"blue.png", "blue"}, {"green.png", "lime"}, {"red.png", "red"}};
+  for (const auto& [name, colour] : pictures) {
     MediaItem item;
     item.file_path = data.picture(name, colour).string();
     item.file_name = name;
@@ -92,7 +93,8 @@ TEST(ClipSearch, BlankTextOrNoLimitStartsNothing) {
   EXPECT_EQ(semantic_search_top80(search, ""), Ids{});
   Result<Ids> needs_models = vector_search_cmd_blocking(search, "sea", 10);
   ASSERT_FALSE(needs_models);  // a real text does try, and finds no models to run
-  EXPECT_TRUE(needs_models.error().plain_text().starts_with("download ")) << needs_models.error().plain_text();
+  EXPECT_TRUE(needs_models.error().plain_text().starts_with("download "))
+      << needs_models.error().plain_text();
 }
 
 }  // namespace

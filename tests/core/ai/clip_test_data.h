@@ -108,9 +108,11 @@ class RealClipData {
 target = pathlib.Path(sys.argv[1])
 venv.create(target, with_pip=False, symlinks=True)
 purelib = subprocess.check_output(
-    [str(target / "bin" / "python"), "-c", "import sysconfig; print(sysconfig.get_paths()['purelib'])"],
+    [str(target / "bin" / "python"), "-c",
+     "import sysconfig; print(sysconfig.get_paths()['purelib'])"],
     text=True).strip()
-pathlib.Path(purelib, "development_packages.pth").write_text(sysconfig.get_paths()["purelib"] + "\n")
+pathlib.Path(purelib, "development_packages.pth").write_text(
+    sysconfig.get_paths()["purelib"] + "\n")
 )py",
             runtime.string()});
     write_file(runtime / ".runtime-version", settings().runtime.marker);

@@ -89,9 +89,10 @@ TEST(ClipWorkerDriver, ConfiguresOnceThenOneLinePerImage) {
   EXPECT_EQ((*parsed)["taxonomy"][22]["slug"], "technical_reference");
   EXPECT_EQ((*parsed)["io_prompts"].size(), 2u);
   EXPECT_EQ(lines_of(fake.file("requests")),
-            (std::vector<std::string>{R"({"imagePath":"C:\\a.jpg"})", R"({"imagePath":"/broken.jpg"})",
-                                      R"({"imagePath":"/photos/été.jpg"})",
-                                      R"({"imagePath":"/d.jpg"})", R"({"imagePath":"/e.jpg"})"}));
+            (std::vector<std::string>{
+                R"({"imagePath":"C:\\a.jpg"})", R"({"imagePath":"/broken.jpg"})",
+                R"({"imagePath":"/photos/été.jpg"})", R"({"imagePath":"/d.jpg"})",
+                R"({"imagePath":"/e.jpg"})"}));
   EXPECT_EQ(fake.file("env"), "unset 1\n");  // our PYTHONPATH stays out; UTF-8 mode on
   EXPECT_NE(log.find("[clip] stream worker ready provider=FakeEP\n"), std::string::npos) << log;
   EXPECT_NE(log.find("[clip] python worker done provider=FakeEP images=5 total_ms="),
@@ -131,7 +132,8 @@ TEST(ClipWorkerDriver, StartFailures) {
     std::string error;  // empty: the worker starts
   };
   const std::vector<Case> cases = {
-      {"ready false", R"({"ready": false, "provider": "FakeEP"})", "CLIP worker did not report ready"},
+      {"ready false", R"({"ready": false, "provider": "FakeEP"})",
+       "CLIP worker did not report ready"},
       {"no ready key", R"({"provider": "FakeEP"})", "CLIP worker did not report ready"},
       {"ends while loading", "EXIT", "parse CLIP worker ready line"},
       {"not a ready line", "loading...", "parse CLIP worker ready line"},
@@ -175,7 +177,8 @@ TEST(ClipWorkerDriver, OneImageAnalysis) {
     SCOPED_TRACE(c.name);
     FakeClipData fake;
     fake.stream(kReady, {c.answer});
-    Result<ClipAnalysis> analysis = analyze_image_with_clip(fake.data_dir(), fake.settings(), "/x.jpg");
+    Result<ClipAnalysis> analysis =
+        analyze_image_with_clip(fake.data_dir(), fake.settings(), "/x.jpg");
     if (c.error.empty()) {
       ASSERT_TRUE(analysis) << analysis.error().full_text();
       continue;
@@ -186,7 +189,8 @@ TEST(ClipWorkerDriver, OneImageAnalysis) {
 
   FakeClipData fake;
   fake.stream(kReady, {});
-  Result<std::vector<ClipImageResult>> none = run_clip_on_images(fake.data_dir(), fake.settings(), {});
+  Result<std::vector<ClipImageResult>> none =
+      run_clip_on_images(fake.data_dir(), fake.settings(), {});
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
   EXPECT_FALSE(fake.started());
@@ -195,7 +199,8 @@ TEST(ClipWorkerDriver, OneImageAnalysis) {
 TEST(ClipQuery, EmbedsTheTrimmedTextInOneRun) {
   FakeClipData fake(FakeClipData::kQuery);
   fake.query("{\"provider\": \"cpu\", \"query_embedding\": [0.6, 0.8]}\n", "", 0);
-  Result<std::vector<float>> embedding = clip_embed_query(fake.data_dir(), fake.settings(), "  sea été \n");
+  Result<std::vector<float>> embedding =
+      clip_embed_query(fake.data_dir(), fake.settings(), "  sea été \n");
   ASSERT_TRUE(embedding) << embedding.error().full_text();
   EXPECT_EQ(*embedding, (std::vector<float>{0.6f, 0.8f}));
   EXPECT_EQ(fake.file("query"), R"({"embed_query":"sea été","model_dir":")" +
@@ -214,7 +219,8 @@ TEST(ClipQuery, Failures) {
       {"non-zero exit", "", "Traceback (most recent call last):\n  ...\nValueError: boom\n\n", 1,
        "clip embed_query failed: Traceback (most recent call last):\n  ...\nValueError: boom"},
       {"not an answer", "nonsense\n", "", 0, "parse embed_query JSON"},
-      {"no embedding", "{\"provider\": \"cpu\"}\n", "", 0, "clip embed_query returned empty vector"},
+      {"no embedding", "{\"provider\": \"cpu\"}\n", "", 0,
+       "clip embed_query returned empty vector"},
       {"empty embedding", "{\"query_embedding\": []}\n", "", 0,
        "clip embed_query returned empty vector"},
   };
@@ -223,7 +229,8 @@ TEST(ClipQuery, Failures) {
     FakeClipData fake(FakeClipData::kQuery);
     fake.query(c.out, c.err, c.exit_code);
     ::testing::internal::CaptureStderr();
-    Result<std::vector<float>> embedding = clip_embed_query(fake.data_dir(), fake.settings(), "sea");
+    Result<std::vector<float>> embedding =
+        clip_embed_query(fake.data_dir(), fake.settings(), "sea");
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(embedding);
     EXPECT_EQ(embedding.error().plain_text(), c.error);

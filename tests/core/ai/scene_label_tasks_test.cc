@@ -77,6 +77,13 @@ class SceneLabelTasks : public ::testing::Test {
     }
   }
 
+  Result<std::uint64_t> batch(std::int64_t limit) {
+    return run_ai_heuristic_batch_blocking(limit, db_, data_.data_dir(), data_.settings());
+  }
+  Result<MediaItem> one(std::int64_t id) {
+    return run_ai_heuristic_one_blocking(id, db_, data_.data_dir(), data_.settings());
+  }
+
   RealClipData data_;
   db::SharedDb db_;
 };
@@ -86,8 +93,8 @@ class SceneLabelTasks : public ::testing::Test {
 TEST_F(SceneLabelTasks, BatchLabelsTheNewestPhotosAndVideoThumbnails) {
   const std::int64_t blue =
       add(media(data_.picture("blue.png", "blue"), "photo", "2024-06-05T10:00:00Z"));
-  MediaItem white_item = media(data_.picture("white.png", "white"), "photo", "2024-06-04T10:00:00Z");
-  const std::int64_t white = add(white_item);
+  const std::int64_t white =
+      add(media(data_.picture("white.png", "white"), "photo", "2024-06-04T10:00:00Z"));
   MediaItem red_item = media(data_.picture("red.png", "red"), "photo", "2024-06-03T10:00:00Z");
   red_item.scene_tags = R"([{"label":"wedding","score":0.95}])";  // labelled again
   const std::int64_t red = add(red_item);
@@ -103,7 +110,7 @@ TEST_F(SceneLabelTasks, BatchLabelsTheNewestPhotosAndVideoThumbnails) {
       add(media(data_.picture("old.png", "blue"), "photo", "2020-01-01T10:00:00Z"));
 
   ::testing::internal::CaptureStderr();
-  Result<std::uint64_t> tagged = run_ai_heuristic_batch_blocking(6, db_, data_.data_dir(), data_.settings());
+  Result<std::uint64_t> tagged = batch(6);
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(tagged) << tagged.error().full_text() << "\n" << log;
   EXPECT_EQ(*tagged, 4u);
@@ -144,7 +151,7 @@ TEST_F(SceneLabelTasks, OneItemIsLabelledAndReadBack) {
   const std::int64_t black =
       add(media(data_.picture("black.png", "black", "300x200"), "photo", "2024-06-05T10:00:00Z"));
   ::testing::internal::CaptureStderr();
-  Result<MediaItem> item = run_ai_heuristic_one_blocking(black, db_, data_.data_dir(), data_.settings());
+  Result<MediaItem> item = one(black);
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(item) << item.error().full_text() << "\n" << log;
   EXPECT_EQ(*item, row(black));
@@ -180,7 +187,7 @@ TEST_F(SceneLabelTasks, OneItemRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    Result<MediaItem> item = run_ai_heuristic_one_blocking(c.id, db_, data_.data_dir(), data_.settings());
+    Result<MediaItem> item = one(c.id);
     ASSERT_FALSE(item);
     if (c.error.ends_with("...")) {
       EXPECT_TRUE(item.error().plain_text().starts_with(c.error.substr(0, c.error.size() - 3)))
@@ -191,11 +198,8 @@ TEST_F(SceneLabelTasks, OneItemRefusals) {
   }
 
   poison();
-  for (const std::string& error :
-       {run_ai_heuristic_one_blocking(broken, db_, data_.data_dir(), data_.settings()).error().plain_text(),
-        run_ai_heuristic_batch_blocking(5, db_, data_.data_dir(), data_.settings()).error().plain_text()}) {
-    EXPECT_EQ(error, "poisoned lock: another task failed inside");
-  }
+  EXPECT_EQ(one(broken).error().plain_text(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(batch(5).error().plain_text(), "poisoned lock: another task failed inside");
 }
 
 // Ends every child process of this test program: the worker is the only one running.
@@ -226,17 +230,17 @@ TEST_F(SceneLabelTasks, AWorkerKilledMidBatchFailsTheRest) {
     ::close(writer);
   });
   ::testing::internal::CaptureStderr();
-  Result<std::uint64_t> tagged = run_ai_heuristic_batch_blocking(10, db_, data_.data_dir(), data_.settings());
+  Result<std::uint64_t> tagged = batch(10);
   const std::string log = ::testing::internal::GetCapturedStderr();
   killer.join();
   ASSERT_TRUE(tagged) << tagged.error().full_text();
   EXPECT_EQ(*tagged, 2u);
-  EXPECT_NE(log.find("[clip] batch path=" + fifo.string() + " err=CLIP worker exited unexpectedly\n"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("[clip] batch path=" + red.string() + " err=CLIP worker exited unexpectedly\n"),
-            std::string::npos)
-      << log;
+  for (const fs::path& failed : {fifo, red}) {
+    EXPECT_NE(log.find("[clip] batch path=" + failed.string() +
+                       " err=CLIP worker exited unexpectedly\n"),
+              std::string::npos)
+        << log;
+  }
   EXPECT_NE(log.find("[clip] python worker done provider=CPUExecutionProvider images=5 total_ms="),
             std::string::npos)
       << log;

@@ -39,7 +39,8 @@ TEST(LabelsToJson, WritesTagsVerdictAndScoreOnly) {
       {"none", {}, "[]"},
       {"in the given order", {{"beach", 0.61}, {"on_water", 0.2}},
        R"([{"label":"beach","score":0.61},{"label":"on_water","score":0.2}])"},
-      {"unrounded", {{"dining", 0.123456789012345}}, R"([{"label":"dining","score":0.123456789012345}])"},
+      {"unrounded", {{"dining", 0.123456789012345}},
+       R"([{"label":"dining","score":0.123456789012345}])"},
       {"not a number", {{"flight", nan}}, R"([{"label":"flight","score":null}])"},
   };
   for (const Case& c : cases) {
@@ -113,9 +114,10 @@ TEST(SceneUpdate, StoresRowAndEmbeddingButRaisesNoRowThatWentAway) {
   item.capture_kind = "screenshot";
   item.id = *db::upsert_media_item(db, item);
 
-  SceneUpdate update = scene_update_for(item, {.labels = {{"beach", 0.9}}, .indoor_outdoor = "outdoor",
-                                               .image_embedding = std::vector<float>{0.6f, 0.8f}},
-                                        "/lib/a.jpg");  // no such file: no score
+  const ClipAnalysis analysis{.labels = {{"beach", 0.9}},
+                              .indoor_outdoor = "outdoor",
+                              .image_embedding = std::vector<float>{0.6f, 0.8f}};
+  SceneUpdate update = scene_update_for(item, analysis, "/lib/a.jpg");  // no such file: no score
   update.item.capture_kind = "";                        // as a kind-less analysis leaves it blank
   ASSERT_TRUE(store_scene_update(db, update));
   const MediaItem stored = **db::get_media_item_by_id(db, item.id);

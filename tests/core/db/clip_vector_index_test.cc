@@ -122,9 +122,9 @@ TEST_F(ClipVectorIndexTest, AnEmbeddingThatIsNotABlobFailsTheSearchUntilMended) 
   sql("UPDATE media_items SET clip_embedding = '12345678' WHERE id = " + std::to_string(b));
   Result<Ids> ranked = index_.rank(db_, std::vector<float>{1, 0}, 10);
   ASSERT_FALSE(ranked);
-  EXPECT_EQ(ranked.error().plain_text(), rank_media_by_clip_embedding(db_, std::vector<float>{1, 0}, 10)
-                                             .error()
-                                             .plain_text());
+  Result<Ids> scanned = rank_media_by_clip_embedding(db_, std::vector<float>{1, 0}, 10);
+  ASSERT_FALSE(scanned);
+  EXPECT_EQ(ranked.error().plain_text(), scanned.error().plain_text());
   ASSERT_TRUE(set_clip_embedding(db_, b, std::vector<float>{0, 1}));
   EXPECT_EQ(rank({1, 0}, 10), (Ids{a, b}));
 }

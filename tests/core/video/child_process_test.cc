@@ -66,7 +66,8 @@ TEST(ChildProcess, EnvironmentLeavesOutAndSetsVariables) {
   ::setenv("SORVI_TEST_REPLACED", "old", 1);
   ::setenv("SORVI_TEST_KEPT", "kept", 1);
   Result<ChildProcess> child =
-      shell(R"(echo "${SORVI_TEST_DROPPED-unset} $SORVI_TEST_REPLACED $SORVI_TEST_KEPT $SORVI_TEST_NEW")",
+      shell(R"(echo "${SORVI_TEST_DROPPED-unset} $SORVI_TEST_REPLACED $SORVI_TEST_KEPT")"
+            R"( "$SORVI_TEST_NEW")",
             {.unset_environment = {"SORVI_TEST_DROPPED"},
              .set_environment = {{"SORVI_TEST_REPLACED", "new"}, {"SORVI_TEST_NEW", "added"}}});
   ASSERT_TRUE(child);
