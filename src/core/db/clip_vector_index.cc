@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "core/db/clip_embeddings.h"
@@ -129,7 +130,15 @@ struct ClipVectorIndex::Vectors {
         std::min<std::size_t>({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
                                ids.size() * dimension / kFloatsPerThread + 1});
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(score_chunks, t, threads);
+    std::size_t share = 1;
+    for (; share < threads; ++share) {
+      try {
+        helpers.emplace_back(score_chunks, share, threads);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the shares left are scored here
+      }
+    }
+    for (; share < threads; ++share) score_chunks(share, threads);
     score_chunks(0, threads);
     helpers.clear();  // joined before the scores are handed over
     return out;
