@@ -15,6 +15,7 @@
 #include "base/event_sink.h"
 #include "core/ai/ai_settings.h"
 #include "core/db/catalog_db.h"
+#include "core/db/clip_vector_index.h"
 
 namespace sorvi {
 
@@ -24,6 +25,8 @@ struct AppState {
   db::SharedDb db;                   // the running application's catalogue
   // Where the on-device AI finds its interpreters and model files.
   ai::AiSettings ai_settings;
+  // The catalogue's image embeddings kept in memory for free-text search.
+  std::shared_ptr<db::ClipVectorIndex> clip_vectors = std::make_shared<db::ClipVectorIndex>();
 };
 
 struct AppHandle {

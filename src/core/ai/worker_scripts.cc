@@ -60,4 +60,10 @@ Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir,
   return ensure_script(data_dir, settings, {"clip_worker.py", clip_worker_source(), mutex});
 }
 
+video::ChildOptions worker_child_options(bool pipe_stderr) {
+  return {.pipe_stderr = pipe_stderr,
+          .unset_environment = {"PYTHONPATH", "PYTHONHOME", "PYTHONSTARTUP"},
+          .set_environment = {{"PYTHONUTF8", "1"}}};
+}
+
 }  // namespace sorvi::ai

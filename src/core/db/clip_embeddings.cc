@@ -14,34 +14,38 @@ Status set_clip_embedding(CatalogDb& db, std::int64_t media_item_id, std::span<c
                             media_item_id);
 }
 
+Status visit_clip_embeddings(CatalogDb& db, std::size_t dimension, const EmbeddingVisitor& visit) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      "SELECT id, clip_embedding FROM media_items WHERE clip_embedding IS NOT NULL AND "
+      "length(clip_embedding) = ?1 ORDER BY id",
+      static_cast<std::int64_t>(4 * dimension));
+  if (!select) return fail(std::move(select.error()));
+  for (;;) {
+    Result<bool> row = select->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return {};
+    Result<std::pair<std::int64_t, std::string>> read = id_bytes_row(*select);
+    if (!read) return fail(std::move(read.error()));
+    if (read->second.size() == 4 * dimension) visit(read->first, read->second);
+  }
+}
+
 Result<std::vector<std::int64_t>> rank_media_by_clip_embedding(CatalogDb& db,
                                                                std::span<const float> query,
                                                                std::size_t limit) {
   if (query.empty() || limit == 0) return std::vector<std::int64_t>();
-  const auto bytes = static_cast<std::int64_t>(query.size() * 4);
   std::vector<std::pair<std::int64_t, double>> scored;
-  {
-    auto connection = db.lock();
-    Result<Statement> select = connection->query(
-        "SELECT id, clip_embedding FROM media_items WHERE clip_embedding IS NOT NULL AND "
-        "length(clip_embedding) = ?1",
-        bytes);
-    if (!select) return fail(std::move(select.error()));
-    for (;;) {
-      Result<bool> row = select->step();
-      if (!row) return fail(std::move(row.error()));
-      if (!*row) break;
-      Result<std::pair<std::int64_t, std::string>> read = id_bytes_row(*select);
-      if (!read) return fail(std::move(read.error()));
-      const std::optional<std::vector<float>> stored = decode_embedding(read->second);
-      if (!stored || stored->size() != query.size()) continue;
-      double score = 0;
-      for (std::size_t i = 0; i < query.size(); ++i) {
-        score += static_cast<double>(query[i]) * static_cast<double>((*stored)[i]);
-      }
-      scored.emplace_back(read->first, score);
+  const auto score = [&](std::int64_t id, std::string_view blob) {
+    const std::optional<std::vector<float>> stored = decode_embedding(blob);
+    double sum = 0;
+    for (std::size_t i = 0; i < query.size(); ++i) {
+      sum += static_cast<double>(query[i]) * static_cast<double>((*stored)[i]);
     }
-  }
+    scored.emplace_back(id, sum);
+  };
+  Status visited = visit_clip_embeddings(db, query.size(), score);
+  if (!visited) return fail(std::move(visited.error()));
   std::stable_sort(scored.begin(), scored.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   std::vector<std::int64_t> ids;

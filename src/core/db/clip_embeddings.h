@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
@@ -24,5 +26,12 @@ Status set_clip_embedding(CatalogDb& db, std::int64_t media_item_id, std::span<c
 Result<std::vector<std::int64_t>> rank_media_by_clip_embedding(CatalogDb& db,
                                                                std::span<const float> query,
                                                                std::size_t limit);
+
+// Calls `visit` with the id and the blob of every stored vector of exactly `dimension`
+// floats, in id order, under the catalogue's lock (`visit` must not use the
+// catalogue). Fails with the database's error, for a stored embedding that is not a
+// blob too; the rows visited before stay visited.
+using EmbeddingVisitor = std::function<void(std::int64_t id, std::string_view blob)>;
+Status visit_clip_embeddings(CatalogDb& db, std::size_t dimension, const EmbeddingVisitor& visit);
 
 }  // namespace sorvi::db

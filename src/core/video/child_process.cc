@@ -58,6 +58,70 @@ bool drain(int fd, std::string& into) {
 
 int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+int wait_for_exit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return exit_code_of(status);
+}
+
+// Our environment with the options' changes, as "NAME=value" texts.
+std::vector<std::string> child_environment(const ChildOptions& options) {
+  const auto changed = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    for (const std::string& unset : options.unset_environment) {
+      if (name == unset) return true;
+    }
+    for (const auto& [set, value] : options.set_environment) {
+      if (name == set) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!changed(*entry)) entries.emplace_back(*entry);
+  }
+  for (const auto& [name, value] : options.set_environment) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> null_terminated(std::span<const std::string> texts) {
+  std::vector<char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Writes with SIGPIPE blocked on this thread, so a reader that has gone away gives
+// EPIPE instead of ending our process; the SIGPIPE our write raised is taken back
+// before the thread's mask is restored.
+Status write_without_sigpipe(int fd, std::string_view bytes) {
+  sigset_t pipe_signal, old_mask, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigpending(&pending);
+  const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+  int error = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (error == EPIPE && !pending_before) {
+    const timespec no_wait{0, 0};
+    // Nothing to take back when SIGPIPE is ignored process-wide: then none is pending.
+    ::sigtimedwait(&pipe_signal, nullptr, &no_wait);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (error != 0) return fail_errno(error);
+  return {};
+}
+
 }  // namespace
 
 Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramOptions& options) {
@@ -74,9 +138,7 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramO
     posix_spawn_file_actions_adddup2(actions.get(), out->write_end.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(actions.get(), err->write_end.get(), STDERR_FILENO);
   }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = null_terminated(argv);
   pid_t pid = 0;
   if (const int spawned =
           ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
@@ -124,10 +186,107 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramO
     if (fds[1].revents != 0) out_open = drain(fds[1].fd, run.out);
     if (fds[2].revents != 0) err_open = drain(fds[2].fd, run.err);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  const int exit_code = wait_for_exit(pid);
+  run.exit_code = run.timed_out ? -1 : exit_code;
+  return run;
+}
+
+Result<ChildProcess> ChildProcess::start(std::span<const std::string> argv,
+                                         const ChildOptions& options) {
+  Result<Pipe> input = make_pipe();
+  if (!input) return fail(std::move(input.error()));
+  Result<Pipe> output = make_pipe();
+  if (!output) return fail(std::move(output.error()));
+  std::optional<Pipe> error;
+  if (options.pipe_stderr) {
+    Result<Pipe> made = make_pipe();
+    if (!made) return fail(std::move(made.error()));
+    error = std::move(*made);
   }
-  run.exit_code = run.timed_out ? -1 : exit_code_of(status);
+  SpawnActions actions;
+  posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
+  if (error) posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
+  std::vector<char*> args = null_terminated(argv);
+  const std::vector<std::string> environment = child_environment(options);
+  std::vector<char*> envp = null_terminated(environment);
+  pid_t pid = 0;
+  if (const int spawned =
+          ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), envp.data());
+      spawned != 0) {
+    return fail_errno(spawned);
+  }
+  // Our copies of the child's ends go, so its exit ends our reads and a write to a
+  // child that is gone fails.
+  return ChildProcess(pid, std::move(input->write_end), std::move(output->read_end),
+                      error ? std::move(error->read_end) : FileDescriptor(-1));
+}
+
+ChildProcess::ChildProcess(pid_t pid, FileDescriptor input, FileDescriptor output,
+                           FileDescriptor error)
+    : pid_(pid), input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      input_(std::move(other.input_)),
+      output_(std::move(other.output_)),
+      error_(std::move(other.error_)),
+      buffered_(std::move(other.buffered_)),
+      output_ended_(other.output_ended_) {}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ < 0) return;
+  // A child that already ended cannot be signalled; waiting reaps it all the same.
+  ::kill(pid_, SIGKILL);
+  wait_for_exit(pid_);
+}
+
+Status ChildProcess::write_all(std::string_view bytes) {
+  if (input_.get() < 0) return fail("input already closed");
+  return write_without_sigpipe(input_.get(), bytes);
+}
+
+void ChildProcess::close_input() { input_ = FileDescriptor(-1); }
+
+Result<std::string> ChildProcess::read_line() {
+  for (;;) {
+    if (const std::size_t end = buffered_.find('\n'); end != std::string::npos) {
+      std::string line = buffered_.substr(0, end + 1);
+      buffered_.erase(0, end + 1);
+      return line;
+    }
+    if (output_ended_) return std::exchange(buffered_, std::string());
+    char chunk[8192];
+    const ssize_t n = ::read(output_.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    if (n == 0) {
+      output_ended_ = true;
+    } else {
+      buffered_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+Result<ProgramRun> ChildProcess::finish() {
+  close_input();
+  ProgramRun run;
+  run.out = std::exchange(buffered_, std::string());
+  bool out_open = !output_ended_, err_open = error_.get() >= 0;
+  while (out_open || err_open) {
+    pollfd fds[2] = {{out_open ? output_.get() : -1, POLLIN, 0},
+                     {err_open ? error_.get() : -1, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);  // dropping this object ends the child
+    }
+    if (fds[0].revents != 0) out_open = drain(fds[0].fd, run.out);
+    if (fds[1].revents != 0) err_open = drain(fds[1].fd, run.err);
+  }
+  output_ended_ = true;
+  run.exit_code = wait_for_exit(std::exchange(pid_, -1));
   return run;
 }
 

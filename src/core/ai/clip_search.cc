@@ -1,0 +1,28 @@
+#include "core/ai/clip_search.h"
+
+#include "base/text.h"
+#include "core/ai/clip_query.h"
+
+namespace sorvi::ai {
+
+Result<std::vector<std::int64_t>> vector_search_cmd_blocking(const ClipSearchContext& search,
+                                                             std::string_view text,
+                                                             std::size_t limit) {
+  const std::string_view query = trim(text);
+  if (query.empty() || limit == 0) return std::vector<std::int64_t>();
+  Result<std::vector<float>> embedding = clip_embed_query(search.data_dir, search.settings, query);
+  if (!embedding) return fail(AppError(embedding.error().plain_text()));
+
+  auto catalog = search.db->lock();
+  if (!catalog) return fail(std::move(catalog.error()));
+  Result<std::vector<std::int64_t>> ranked = search.vectors->rank(**catalog, *embedding, limit);
+  if (!ranked) return fail(AppError(ranked.error().plain_text()));
+  return ranked;
+}
+
+Result<std::vector<std::int64_t>> semantic_search_top80(const ClipSearchContext& search,
+                                                        std::string_view text) {
+  return vector_search_cmd_blocking(search, text, 80);
+}
+
+}  // namespace sorvi::ai

@@ -1,0 +1,161 @@
+#include "core/ai/clip_worker.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "base/context_messages.h"
+#include "base/json_writer.h"
+#include "base/text.h"
+#include "core/ai/clip_models.h"
+#include "core/ai/clip_taxonomy.h"
+#include "core/ai/worker_output.h"
+#include "core/ai/worker_scripts.h"
+
+namespace sorvi::ai {
+namespace fs = std::filesystem;
+
+namespace {
+
+AppError over(AppError cause, std::string message) {
+  return std::move(cause).with_context(std::move(message));
+}
+
+// One line of the worker's output; it must be UTF-8.
+Result<std::string> read_worker_line(video::ChildProcess& process) {
+  Result<std::string> line = process.read_line();
+  if (line && !is_valid_utf8(*line)) return fail("stream did not contain valid UTF-8");
+  return line;
+}
+
+std::string image_request_line(const fs::path& image) {
+  std::string line;
+  JsonWriter writer(line);
+  writer.begin_object();
+  writer.key("imagePath");
+  writer.string(display_path(image));
+  writer.end_object();
+  line += '\n';
+  return line;
+}
+
+ClipImageResult failed_result(std::string image_path, std::string error) {
+  ClipImageResult result;
+  result.image_path = std::move(image_path);
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+std::optional<ClipAnalysis> analysis_of(ClipImageResult result) {
+  if (result.failed() || !result.labels) return std::nullopt;
+  return ClipAnalysis{.labels = std::move(*result.labels),
+                      .indoor_outdoor = std::move(result.indoor_outdoor),
+                      .indoor_outdoor_confidence = result.indoor_outdoor_confidence,
+                      .image_embedding = std::move(result.image_embedding)};
+}
+
+Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& settings) {
+  if (Status models = ensure_clip_models(data_dir, nullptr, settings); !models) {
+    return fail(std::move(models.error()));
+  }
+  Result<WorkerProgram> program = ensure_clip_worker_script(data_dir, settings);
+  if (!program) return fail(std::move(program.error()));
+  const std::string config = clip_worker_config_line(clip_model_dir(data_dir));
+
+  const std::vector<std::string> argv = {program->interpreter.string(), program->script.string()};
+  Result<video::ChildProcess> process =
+      video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/false));
+  if (!process) {
+    return fail(over(std::move(process.error()),
+                     context_spawn_clip_worker(program->interpreter)()));
+  }
+  // From here on every way out drops the process: it is killed and waited for, so a
+  // worker that failed to start never lingers.
+  if (Status written = process->write_all(config); !written) {
+    return fail(over(std::move(written.error()), "write CLIP worker config"));
+  }
+  // No time limit: on first use the worker loads both models and embeds every prompt.
+  Result<std::string> line = read_worker_line(*process);
+  if (!line) return fail(over(std::move(line.error()), "read CLIP worker ready line"));
+  Result<ClipReadyLine> ready = read_json_line<ClipReadyLine>(trim(*line));
+  if (!ready) return fail(over(std::move(ready.error()), "parse CLIP worker ready line"));
+  if (!ready->ready) return fail("CLIP worker did not report ready");
+
+  std::string provider = ready->provider.value_or(default_worker_provider());
+  fmt::print(stderr, "[clip] stream worker ready provider={}\n", provider);
+  return ClipWorker(std::move(*process), std::move(provider));
+}
+
+Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker, const fs::path& image) {
+  if (Status written = worker.process().write_all(image_request_line(image)); !written) {
+    const bool gone = written.error() == AppError::from_errno(EPIPE);
+    AppError error = over(std::move(written.error()), "write CLIP worker request");
+    // A worker that closed its input has ended (the kernel may let go of its input a
+    // moment after its output): say so, as a read would, so that its owner starts anew.
+    if (gone) return fail(over(std::move(error), "CLIP worker exited unexpectedly"));
+    return fail(std::move(error));
+  }
+  Result<std::string> line = read_worker_line(worker.process());
+  if (!line) return fail(over(std::move(line.error()), "read CLIP worker response"));
+  if (line->empty()) return fail("CLIP worker exited unexpectedly");
+
+  Result<Json> parsed = parse_json_line(trim(*line));
+  if (!parsed) return fail(over(std::move(parsed.error()), "parse CLIP worker response"));
+  Result<PythonClipItem> item = read_json<PythonClipItem>(*parsed);
+  if (!item) return fail(over(std::move(item.error()), "parse CLIP worker response"));
+  if (item->error) return failed_result(std::move(item->image_path), std::move(*item->error));
+
+  ClipImageResult result;
+  result.image_path = std::move(item->image_path);
+  // The record reads an absent list as empty; an analysis without one is told apart.
+  if (parsed->is_object() && parsed->contains("smart_labels")) {
+    result.labels = std::move(item->smart_labels);
+  }
+  result.indoor_outdoor = item->indoor_outdoor.value_or("unknown");
+  result.indoor_outdoor_confidence = item->indoor_outdoor_confidence.value_or(0.0);
+  if (item->image_embedding) result.image_embedding = f64_vec_to_f32(*item->image_embedding);
+  return result;
+}
+
+Result<std::vector<ClipImageResult>> run_clip_on_images(const fs::path& data_dir,
+                                                        const AiSettings& settings,
+                                                        std::span<const fs::path> images) {
+  if (images.empty()) return std::vector<ClipImageResult>();
+  const auto started = std::chrono::steady_clock::now();
+  Result<ClipWorker> worker = run_clip_worker(data_dir, settings);
+  if (!worker) return fail(std::move(worker.error()));
+
+  std::vector<ClipImageResult> results;
+  results.reserve(images.size());
+  for (const fs::path& image : images) {
+    Result<ClipImageResult> result = clip_worker_analyze(*worker, image);
+    results.push_back(result ? std::move(*result)
+                             : failed_result(display_path(image), result.error().plain_text()));
+  }
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - started;
+  fmt::print(stderr, "[clip] python worker done provider={} images={} total_ms={:.0f}\n",
+             worker->provider(), results.size(), elapsed.count());
+  return results;
+}
+
+Result<ClipAnalysis> analyze_image_with_clip(const fs::path& data_dir, const AiSettings& settings,
+                                             const fs::path& image) {
+  Result<std::vector<ClipImageResult>> results =
+      run_clip_on_images(data_dir, settings, std::span(&image, 1));
+  if (!results) return fail(std::move(results.error()));
+  if (results->empty()) return fail("Python CLIP worker returned no result");
+  ClipImageResult& first = results->front();
+  if (first.failed()) {
+    return fail("Python CLIP worker failed for {}: {}", first.image_path, *first.error);
+  }
+  std::optional<ClipAnalysis> analysis = analysis_of(std::move(first));
+  if (!analysis) return fail("Python CLIP worker returned an empty analysis");
+  return std::move(*analysis);
+}
+
+}  // namespace sorvi::ai

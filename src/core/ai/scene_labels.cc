@@ -1,0 +1,75 @@
+#include "core/ai/scene_labels.h"
+
+#include "base/json_writer.h"
+#include "core/analysis/aesthetic_score.h"
+#include "core/db/clip_embeddings.h"
+#include "core/db/media_store.h"
+
+namespace sorvi::ai {
+
+namespace {
+
+// The first label with the slug passes when it reaches the threshold (never when its
+// score is not a number).
+bool first_label_reaches(std::span<const PythonClipLabel> labels, std::string_view slug,
+                         double threshold) {
+  for (const PythonClipLabel& label : labels) {
+    if (label.label == slug) return label.score >= threshold;
+  }
+  return false;
+}
+
+}  // namespace
+
+void labels_to_json(MediaItem& item, std::span<const PythonClipLabel> labels,
+                    std::string_view indoor_outdoor, std::optional<double> aesthetic) {
+  item.indoor_outdoor = std::string(indoor_outdoor);
+  item.aesthetic_score = aesthetic;
+  std::string tags;
+  JsonWriter writer(tags);
+  writer.begin_array();
+  for (const PythonClipLabel& label : labels) {
+    writer.begin_object();
+    writer.key("label");
+    writer.string(label.label);
+    writer.key("score");
+    writer.real(label.score);
+    writer.end_object();
+  }
+  writer.end_array();
+  item.scene_tags = std::move(tags);
+}
+
+std::optional<std::string> capture_kind_from_labels(std::span<const PythonClipLabel> labels) {
+  if (first_label_reaches(labels, "screenshot_ui", 0.18)) return "screenshot";
+  if (first_label_reaches(labels, "document_scan", 0.15)) return "document";
+  if (first_label_reaches(labels, "technical_reference", 0.15)) return "reference";
+  return std::nullopt;
+}
+
+SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
+                             const std::filesystem::path& analysed_image) {
+  Result<double> aesthetic = analysis::estimate_aesthetic_score(analysed_image);
+  SceneUpdate update{.item = item, .embedding = std::move(analysis.image_embedding)};
+  labels_to_json(update.item, analysis.labels, analysis.indoor_outdoor,
+                 aesthetic ? std::optional<double>(*aesthetic) : std::nullopt);
+  if (std::optional<std::string> kind = capture_kind_from_labels(analysis.labels)) {
+    update.item.capture_kind = std::move(*kind);
+  }
+  return update;
+}
+
+Status store_scene_update(db::CatalogDb& db, const SceneUpdate& update) {
+  Result<std::optional<MediaItem>> stored = db::get_media_item_by_id(db, update.item.id);
+  if (!stored) return fail(std::move(stored.error()));
+  if (!*stored || (*stored)->file_path != update.item.file_path) return {};
+  if (update.embedding) {
+    // The labels are worth keeping even when the embedding cannot be written.
+    (void)db::set_clip_embedding(db, update.item.id, *update.embedding);
+  }
+  Result<std::int64_t> upserted = db::upsert_media_item(db, update.item);
+  if (!upserted) return fail(std::move(upserted.error()));
+  return {};
+}
+
+}  // namespace sorvi::ai

@@ -1,0 +1,31 @@
+#include "core/ai/worker_output.h"
+
+#include <cstdio>
+
+#include "base/text.h"
+
+namespace sorvi::ai {
+
+std::string default_worker_provider() { return "unknown"; }
+
+std::vector<float> f64_vec_to_f32(std::span<const double> values) {
+  return std::vector<float>(values.begin(), values.end());
+}
+
+void echo_worker_stderr(std::string_view bytes) {
+  const std::string text = lossy_utf8(bytes);
+  std::string_view rest = text;
+  std::string out;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    out.append(line);
+    out += '\n';
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  // One write, so the lines of one worker are not torn apart by another thread's.
+  std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+}  // namespace sorvi::ai

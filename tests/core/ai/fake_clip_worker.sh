@@ -1,0 +1,33 @@
+# A stand-in for the image-text worker, run by the fake "python" of FakeClipData with
+# the scenario as its argument and $FAKE naming its folder:
+#
+#   pid, env      written at start: the process id; PYTHONPATH and PYTHONUTF8 as seen
+#   stream:       config    the first line received
+#                 ready     the line to answer with ("EXIT" ends the process instead)
+#                 answers   one answer line per request ("EXIT" ends the process)
+#                 requests  every request line received, in order
+#   query:        query     everything received
+#                 stdout, stderr, exit   what to write and the exit code
+echo $$ > "$FAKE/pid"
+echo "${PYTHONPATH-unset} ${PYTHONUTF8-unset}" > "$FAKE/env"
+case "$1" in
+  stream)
+    IFS= read -r config
+    printf '%s\n' "$config" > "$FAKE/config"
+    ready=$(cat "$FAKE/ready")
+    [ "$ready" = EXIT ] && exit 1
+    printf '%s\n' "$ready"
+    n=0
+    while IFS= read -r line; do
+      n=$((n + 1))
+      printf '%s\n' "$line" >> "$FAKE/requests"
+      answer=$(sed -n "${n}p" "$FAKE/answers")
+      [ "$answer" = EXIT ] && exit 0
+      printf '%s\n' "$answer"
+    done ;;
+  query)
+    cat > "$FAKE/query"
+    cat "$FAKE/stdout"
+    cat "$FAKE/stderr" >&2
+    exit "$(cat "$FAKE/exit")" ;;
+esac
