@@ -132,7 +132,7 @@ TEST(SceneUpdate, StoresRowAndEmbeddingButRaisesNoRowThatWentAway) {
   ASSERT_TRUE(db.lock()->exec("UPDATE media_items SET file_path = '/lib/b.jpg'"));
   ASSERT_TRUE(store_scene_update(db, update));
   EXPECT_EQ(*db::count_media_items(db), 1);
-  ASSERT_TRUE(db::delete_media_by_path(db, {"/lib/b.jpg"}));
+  ASSERT_TRUE(db::delete_media_by_path(db, {"/lib/b.jpg"}, "/nonexistent/face_previews"));
   ASSERT_TRUE(store_scene_update(db, update));
   EXPECT_EQ(*db::count_media_items(db), 0);
 }

@@ -103,7 +103,7 @@ TEST_F(ClipVectorIndexTest, SeesEveryChangeOfTheStoredVectors) {
   const std::int64_t c = add_with_vector("/c.jpg", {3, 0});
   EXPECT_EQ(rank({1, 0}, 10), (Ids{c, b, a}));
 
-  Result<std::int64_t> removed = delete_media_by_path(db_, {"/c.jpg"});
+  Result<std::int64_t> removed = delete_media_by_path(db_, {"/c.jpg"}, "/nonexistent/face_previews");
   ASSERT_TRUE(removed && *removed == 1);
   EXPECT_EQ(rank({1, 0}, 10), (Ids{b, a}));
 
