@@ -5,10 +5,12 @@
 // starts a group of its own. Similarity: the dot product (plain_dot, vector_blocks.h)
 // of two embeddings of the same, non-zero length, else 0; compared in 32-bit floats.
 //
-// Which group a face joins depends only on which earlier faces qualify, not on the
-// order they are looked at, so the earlier faces are compared in blocks (VectorBlocks)
-// and blocks that cannot hold an earlier group than the best found are skipped.
-// Pure function; safe anywhere.
+// Which group a face joins depends only on which earlier faces qualify (the lowest group
+// among them), not on the order they are looked at. So faces are decided in batches:
+// each batch is compared with the faces before it in blocks (VectorBlocks), a stretch
+// that stays in the cache at a time, skipping blocks that cannot hold a lower group than
+// the best found; then its faces are settled in order among themselves. The groups are
+// exactly those of the face-by-face loop. Pure function; safe anywhere.
 
 #include <cstddef>
 #include <span>

@@ -38,6 +38,10 @@ class FaceMatcher {
   // (or there are no references).
   std::optional<Match> best_match(std::span<const float> face) const;
 
+  // best_match of each face, in order; much faster than one face at a time, as each
+  // stretch of references is compared with every face while it is in the cache.
+  std::vector<std::optional<Match>> best_matches(std::span<const std::vector<float>> faces) const;
+
  private:
   // The references of one embedding length, in visiting order.
   struct Bucket {

@@ -33,12 +33,19 @@ Result<std::int64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
     if (page->empty()) break;
     remaining -= static_cast<std::int64_t>(page->size());
     after = page->back().first;
+    std::vector<std::int64_t> ids;
+    std::vector<std::vector<float>> vectors;
     for (const auto& [face_id, blob] : *page) {
-      const std::optional<std::vector<float>> vector = db::decode_embedding(blob);
-      if (!vector) continue;
-      const std::optional<FaceMatcher::Match> match = matcher.best_match(*vector);
+      if (std::optional<std::vector<float>> vector = db::decode_embedding(blob)) {
+        ids.push_back(face_id);
+        vectors.push_back(std::move(*vector));
+      }
+    }
+    const std::vector<std::optional<FaceMatcher::Match>> matches = matcher.best_matches(vectors);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      const std::optional<FaceMatcher::Match>& match = matches[k];
       if (!match || !(match->score >= threshold)) continue;
-      if (Status set = db::set_face_person(db, face_id, match->person_id, match->score); !set) {
+      if (Status set = db::set_face_person(db, ids[k], match->person_id, match->score); !set) {
         return fail(std::move(set.error()));
       }
       ++matched;

@@ -69,11 +69,14 @@ TEST(FaceMatcher, AgreesBitForBitWithThePlainLoop) {
       references[static_cast<std::int64_t>(random() % 9) - 2].push_back(std::move(vector));
     }
     const FaceMatcher matcher(references);
+    std::vector<std::vector<float>> faces;
     for (int k = 0; k < 60; ++k) {
-      const std::vector<float> face =
-          k % 4 == 0 ? pool[random() % pool.size()] : random_vector(random, lengths[random() % 6]);
-      const std::optional<FaceMatcher::Match> fast = matcher.best_match(face);
-      const std::optional<FaceMatcher::Match> plain = plain_best_match(references, face);
+      faces.push_back(k % 4 == 0 ? pool[random() % pool.size()] : random_vector(random, lengths[random() % 6]));
+    }
+    const std::vector<std::optional<FaceMatcher::Match>> all = matcher.best_matches(faces);
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+      const std::optional<FaceMatcher::Match>& fast = k % 2 ? all[k] : matcher.best_match(faces[k]);
+      const std::optional<FaceMatcher::Match> plain = plain_best_match(references, faces[k]);
       ASSERT_EQ(fast.has_value(), plain.has_value());
       if (!fast) continue;
       EXPECT_EQ(fast->person_id, plain->person_id);
