@@ -37,6 +37,7 @@
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
+#include "core/ai/straightforward_faces.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
@@ -92,55 +93,6 @@ Library make_library(int candidates, int references, std::mt19937& random) {
   return library;
 }
 
-// The straightforward matching loop: persons from a hash map, one running sum per pair.
-std::optional<ai::FaceMatcher::Match> straightforward_match(
-    const std::unordered_map<std::int64_t, std::vector<Vector>>& references, const Vector& face) {
-  double best = -1.0;
-  std::optional<std::int64_t> person;
-  for (const auto& [person_id, vectors] : references) {
-    for (const Vector& reference : vectors) {
-      float sum = 0.0f;
-      if (reference.size() == face.size()) {
-        sum = -0.0f;
-        for (std::size_t i = 0; i < face.size(); ++i) sum += face[i] * reference[i];
-      }
-      if (static_cast<double>(sum) > best) best = sum, person = person_id;
-    }
-  }
-  if (!person) return std::nullopt;
-  return ai::FaceMatcher::Match{*person, best};
-}
-
-// The straightforward greedy grouping: groups in order, members in order, one face at
-// a time.
-std::vector<std::size_t> straightforward_groups(const std::vector<Vector>& faces, float threshold) {
-  std::vector<std::vector<std::size_t>> groups;
-  std::vector<std::size_t> group_of(faces.size());
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    std::optional<std::size_t> joined;
-    for (std::size_t g = 0; g < groups.size() && !joined; ++g) {
-      for (std::size_t member : groups[g]) {
-        float similarity = 0.0f;
-        if (faces[f].size() == faces[member].size() && !faces[f].empty()) {
-          similarity = -0.0f;
-          for (std::size_t i = 0; i < faces[f].size(); ++i) similarity += faces[f][i] * faces[member][i];
-        }
-        if (similarity >= threshold) {
-          joined = g;
-          break;
-        }
-      }
-    }
-    if (!joined) {
-      joined = groups.size();
-      groups.emplace_back();
-    }
-    groups[*joined].push_back(f);
-    group_of[f] = *joined;
-  }
-  return group_of;
-}
-
 void bench_matching_in_memory(const Library& library) {
   std::size_t reference_count = 0;
   for (const auto& [person, vectors] : library.references) reference_count += vectors.size();
@@ -164,7 +116,7 @@ void bench_matching_in_memory(const Library& library) {
                                                                     library.references.end());
   std::vector<std::optional<ai::FaceMatcher::Match>> plain;
   Timer plain_timer;
-  for (const Vector& face : library.candidates) plain.push_back(straightforward_match(hashed, face));
+  for (const Vector& face : library.candidates) plain.push_back(ai::testing::straightforward_match(hashed, face));
   const double plain_ms = plain_timer.ms();
 
   int same = 0, assigned = 0;
@@ -221,7 +173,7 @@ void bench_grouping(const std::vector<Vector>& faces, const fs::path& dir) {
   const std::vector<std::size_t> ours = ai::group_faces(faces, threshold);
   const double ours_ms = timer.ms();
   Timer plain_timer;
-  const std::vector<std::size_t> plain = straightforward_groups(faces, threshold);
+  const std::vector<std::size_t> plain = ai::testing::straightforward_groups(faces, threshold);
   const double plain_ms = plain_timer.ms();
   std::size_t groups = 0;
   for (std::size_t g : ours) groups = std::max(groups, g + 1);

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "core/video/spawn_support.h"
 
 namespace sorvi::video {
 namespace {
@@ -34,50 +34,21 @@ void wait_for(pid_t pid) {
   }
 }
 
-class SpawnActions {
- public:
-  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
-struct PipeEnds {
-  FileDescriptor read_end{-1};
-  FileDescriptor write_end{-1};
-};
-
-Result<PipeEnds> make_pipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail_errno(errno);
-  return PipeEnds{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
-}
-
 }  // namespace
 
 Result<PipedChild> PipedChild::start(std::span<const std::string> argv) {
   ignore_sigpipe_once();
-  Result<PipeEnds> input = make_pipe();
+  Result<Pipe> input = make_pipe();
   if (!input) return fail(std::move(input.error()));
-  Result<PipeEnds> output = make_pipe();
+  Result<Pipe> output = make_pipe();
   if (!output) return fail(std::move(output.error()));
 
   SpawnActions actions;
   posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (const int spawned =
-          ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
-      spawned != 0) {
-    return fail_errno(spawned);
-  }
+  Result<pid_t> spawned = spawn_program(argv, actions);
+  if (!spawned) return fail(std::move(spawned.error()));
+  const pid_t pid = *spawned;
   // The child's ends live on in the child only, so its exit ends our reads and our
   // writes fail once it is gone.
   return PipedChild(pid, std::move(input->write_end), std::move(output->read_end));

@@ -15,32 +15,13 @@
 #include "core/db/embedding_blob.h"
 #include "core/db/face_store.h"
 #include "core/db/people_store.h"
+#include "core/ai/straightforward_faces.h"
 
 namespace sorvi::ai {
 namespace {
 
 using db::testing::photo;
 using References = std::map<std::int64_t, std::vector<std::vector<float>>>;
-
-// The matching rule as a plain loop: every reference in visiting order, the first
-// strictly greater score kept, starting from -1.
-std::optional<FaceMatcher::Match> plain_best_match(const References& references,
-                                                   const std::vector<float>& face) {
-  double best = -1.0;
-  std::optional<std::int64_t> person;
-  for (const auto& [person_id, vectors] : references) {
-    for (const std::vector<float>& reference : vectors) {
-      float sum = 0.0f;
-      if (reference.size() == face.size()) {
-        sum = -0.0f;
-        for (std::size_t i = 0; i < face.size(); ++i) sum += face[i] * reference[i];
-      }
-      if (static_cast<double>(sum) > best) best = sum, person = person_id;
-    }
-  }
-  if (!person) return std::nullopt;
-  return FaceMatcher::Match{*person, best};
-}
 
 std::vector<float> random_vector(std::mt19937& random, std::size_t length) {
   // Coarse values make equal scores common; fine ones make rounding matter.
@@ -76,7 +57,7 @@ TEST(FaceMatcher, AgreesBitForBitWithThePlainLoop) {
     const std::vector<std::optional<FaceMatcher::Match>> all = matcher.best_matches(faces);
     for (std::size_t k = 0; k < faces.size(); ++k) {
       const std::optional<FaceMatcher::Match>& fast = k % 2 ? all[k] : matcher.best_match(faces[k]);
-      const std::optional<FaceMatcher::Match> plain = plain_best_match(references, faces[k]);
+      const std::optional<FaceMatcher::Match> plain = testing::straightforward_match(references, faces[k]);
       ASSERT_EQ(fast.has_value(), plain.has_value());
       if (!fast) continue;
       EXPECT_EQ(fast->person_id, plain->person_id);

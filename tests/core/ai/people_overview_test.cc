@@ -14,44 +14,13 @@
 #include "core/db/face_store.h"
 #include "core/db/people_store.h"
 #include "core/db/settings.h"
+#include "core/ai/straightforward_faces.h"
 
 namespace sorvi::ai {
 namespace {
 
 using db::testing::photo;
 using Groups = std::vector<std::size_t>;
-
-// The grouping rule as a plain loop: groups in the order they started, members in the
-// order they joined, the first member alike enough taking the face.
-Groups plain_groups(const std::vector<std::vector<float>>& faces, float threshold) {
-  std::vector<std::vector<std::size_t>> groups;
-  Groups group_of(faces.size());
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    std::optional<std::size_t> joined;
-    for (std::size_t g = 0; g < groups.size() && !joined; ++g) {
-      for (std::size_t member : groups[g]) {
-        const std::vector<float>& a = faces[f];
-        const std::vector<float>& b = faces[member];
-        float similarity = 0.0f;
-        if (a.size() == b.size() && !a.empty()) {
-          similarity = -0.0f;
-          for (std::size_t i = 0; i < a.size(); ++i) similarity += a[i] * b[i];
-        }
-        if (similarity >= threshold) {
-          joined = g;
-          break;
-        }
-      }
-    }
-    if (!joined) {
-      joined = groups.size();
-      groups.emplace_back();
-    }
-    groups[*joined].push_back(f);
-    group_of[f] = *joined;
-  }
-  return group_of;
-}
 
 TEST(FaceGrouping, FirstGroupWithAnAlikeMemberSingleLink) {
   const float t = 0.5f;
@@ -93,7 +62,7 @@ TEST(FaceGrouping, AgreesWithThePlainLoop) {
       faces.push_back(std::move(face));
     }
     for (float t : {0.0f, 0.35f, 0.6f, 0.95f}) {
-      EXPECT_EQ(group_faces(faces, t), plain_groups(faces, t)) << "threshold " << t;
+      EXPECT_EQ(group_faces(faces, t), testing::straightforward_groups(faces, t)) << "threshold " << t;
     }
   }
 }
