@@ -13,6 +13,7 @@
 //
 // Usage: face_bench [CANDIDATES REFERENCES UNNAMED]   (10000 2000 4000 by default)
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <bit>
@@ -26,18 +27,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/ai/face_grouping.h"
 #include "core/ai/face_matcher.h"
 #include "core/ai/face_matching.h"
 #include "core/ai/people_overview.h"
+#include "core/ai/straightforward_faces.h"
 #include "core/db/catalog_db.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
-#include "core/ai/straightforward_faces.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
@@ -113,10 +112,11 @@ void bench_matching_in_memory(const Library& library) {
   const double ours_ms = timer.ms() + build_ms;
 
   const std::unordered_map<std::int64_t, std::vector<Vector>> hashed(library.references.begin(),
-                                                                    library.references.end());
+                                                                     library.references.end());
   std::vector<std::optional<ai::FaceMatcher::Match>> plain;
   Timer plain_timer;
-  for (const Vector& face : library.candidates) plain.push_back(ai::testing::straightforward_match(hashed, face));
+  for (const Vector& face : library.candidates)
+    plain.push_back(ai::testing::straightforward_match(hashed, face));
   const double plain_ms = plain_timer.ms();
 
   int same = 0, assigned = 0;
@@ -128,9 +128,10 @@ void bench_matching_in_memory(const Library& library) {
     same += equal;
     assigned += ours[k] && ours[k]->score >= kThreshold;
   }
-  fmt::print("  sorvi, blocks of 32 references     {:9.1f} ms  ({} would be assigned at {})\n", ours_ms,
-             assigned, kThreshold);
-  fmt::print("  straightforward loop               {:9.1f} ms  ({:.1f}x)\n", plain_ms, plain_ms / ours_ms);
+  fmt::print("  sorvi, blocks of 32 references     {:9.1f} ms  ({} would be assigned at {})\n",
+             ours_ms, assigned, kThreshold);
+  fmt::print("  straightforward loop               {:9.1f} ms  ({:.1f}x)\n", plain_ms,
+             plain_ms / ours_ms);
   fmt::print("  same person and score, bit for bit: {} of {}\n", same, ours.size());
 }
 
@@ -150,8 +151,8 @@ void bench_matching_catalogue(const Library& library, const fs::path& dir) {
   for (const auto& [person, vectors] : library.references) {
     const std::int64_t id = *db::insert_person(*db, fmt::format("Person {}", person));
     for (const Vector& v : vectors) {
-      (void)db::insert_face_instance(*db, media, "[0,0,10,10]", db::encode_embedding(v), id, std::nullopt,
-                                     std::nullopt);
+      (void)db::insert_face_instance(*db, media, "[0,0,10,10]", db::encode_embedding(v), id,
+                                     std::nullopt, std::nullopt);
     }
   }
   for (const Vector& v : library.candidates) {
@@ -178,7 +179,8 @@ void bench_grouping(const std::vector<Vector>& faces, const fs::path& dir) {
   std::size_t groups = 0;
   for (std::size_t g : ours) groups = std::max(groups, g + 1);
   fmt::print("  sorvi, blocks of 32 faces          {:9.1f} ms  ({} groups)\n", ours_ms, groups);
-  fmt::print("  straightforward loop               {:9.1f} ms  ({:.1f}x)\n", plain_ms, plain_ms / ours_ms);
+  fmt::print("  straightforward loop               {:9.1f} ms  ({:.1f}x)\n", plain_ms,
+             plain_ms / ours_ms);
   fmt::print("  same groups: {}\n", ours == plain ? "yes" : "NO");
 
   Result<db::CatalogDb> db = db::open_database(dir / "overview.db");

@@ -46,7 +46,8 @@ void lowest_alike_groups(const LengthBucket& bucket, std::span<const std::vector
   const std::size_t block_bytes = bucket.vectors.dimension() * VectorBlocks::kLanes * sizeof(float);
   const std::size_t chunk = std::max<std::size_t>(1, kCacheChunkBytes / block_bytes);
   float sums[VectorBlocks::kLanes];
-  for (std::size_t first_block = 0; first_block < bucket.vectors.block_count(); first_block += chunk) {
+  for (std::size_t first_block = 0; first_block < bucket.vectors.block_count();
+       first_block += chunk) {
     const std::size_t end_block = std::min(first_block + chunk, bucket.vectors.block_count());
     for (std::size_t j : members) {
       for (std::size_t block = first_block; block < end_block; ++block) {

@@ -1,11 +1,11 @@
 #include "core/ai/face_indexing.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
 #include <limits>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "base/json_codec.h"
 #include "base/text.h"
@@ -30,7 +30,8 @@ constexpr std::string_view kThumbnailSuffix = "_512_o3.jpg";
 using Clock = std::chrono::steady_clock;
 
 std::string elapsed_ms(Clock::time_point since) {
-  return fmt::format("{:.0f}", std::chrono::duration<double, std::milli>(Clock::now() - since).count());
+  return fmt::format("{:.0f}",
+                     std::chrono::duration<double, std::milli>(Clock::now() - since).count());
 }
 
 // The upright picture the previews of one call are cut from, decoded once, on the
@@ -51,26 +52,25 @@ class PreviewSource {
 };
 
 std::int32_t as_i32(std::int64_t count) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
 
 // The frame's size and a thumbnail from it, for a video whose row lacks them; a
 // failure of either is passed over. True when the item changed.
 bool fill_video_details(MediaItem& item, const fs::path& frame, const fs::path& thumbs) {
-  bool changed = false;
+  const MediaItem before = item;
   if (Result<media::ImageInfo> info = media::read_image_info(frame)) {
-    const auto width = static_cast<std::int32_t>(info->width);
-    const auto height = static_cast<std::int32_t>(info->height);
-    if (item.width != width) item.width = width, changed = true;
-    if (item.height != height) item.height = height, changed = true;
+    item.width = static_cast<std::int32_t>(info->width);
+    item.height = static_cast<std::int32_t>(info->height);
   }
   if (!item.thumbnail_path || !item.thumbnail_path->ends_with(kThumbnailSuffix)) {
-    if (Result<fs::path> thumbnail = media::get_or_create_derivative(frame, thumbs, media::kThumbnailSize)) {
-      std::string text = display_path(*thumbnail);
-      if (item.thumbnail_path != text) item.thumbnail_path = std::move(text), changed = true;
+    if (Result<fs::path> thumbnail =
+            media::get_or_create_derivative(frame, thumbs, media::kThumbnailSize)) {
+      item.thumbnail_path = display_path(*thumbnail);
     }
   }
-  return changed;
+  return item != before;
 }
 
 // What one-shot and stream indexing share around the worker's run.
@@ -126,7 +126,8 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs) {
   if (!merge) {
-    if (Status removed = db::delete_faces_of_media(db, media_id); !removed) return fail(std::move(removed.error()));
+    if (Status removed = db::delete_faces_of_media(db, media_id); !removed)
+      return fail(std::move(removed.error()));
   }
   const fs::path previews = thumbs / "face_previews";
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
@@ -134,9 +135,9 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
 
   PreviewSource source(image);
   for (const PythonFaceRecord& face : faces) {
-    Result<std::int64_t> id = db::insert_face_instance(db, media_id, face_box_json(face.bbox),
-                                                       db::encode_embedding(face.embedding),
-                                                       std::nullopt, std::nullopt, source_frame_secs);
+    Result<std::int64_t> id = db::insert_face_instance(
+        db, media_id, face_box_json(face.bbox), db::encode_embedding(face.embedding), std::nullopt,
+        std::nullopt, source_frame_secs);
     if (!id) return fail(std::move(id.error()));
     const fs::path path = previews / fmt::format("{}.jpg", *id);
     if (Status written = source.write(face.bbox, path); !written) {
@@ -193,11 +194,12 @@ Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
   if (!catalogue) return fail(std::move(catalogue.error()));
   // The lock stays held across the frame extraction and the worker run: the item is
   // indexed as one step against every other command.
-  Result<FaceIndexOutcome> indexed = index_faces_one_shot(
-      **catalogue, data_dir, settings, thumbs, item, frame_secs, merge_with_existing.value_or(false));
+  Result<FaceIndexOutcome> indexed =
+      index_faces_one_shot(**catalogue, data_dir, settings, thumbs, item, frame_secs,
+                           merge_with_existing.value_or(false));
   if (!indexed) {
-    std::fprintf(stderr, "[face] index failed media_id=%lld: %s\n", static_cast<long long>(media_id),
-                 indexed.error().plain_text().c_str());
+    std::fprintf(stderr, "[face] index failed media_id=%lld: %s\n",
+                 static_cast<long long>(media_id), indexed.error().plain_text().c_str());
     return fail(outermost_only(indexed.error()));
   }
   FaceIndexResult result{.count = indexed->count};

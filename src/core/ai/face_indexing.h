@@ -74,9 +74,8 @@ struct FaceIndexOutcome {
 Result<FaceIndexOutcome> index_faces_one_shot(db::CatalogDb& db,
                                               const std::filesystem::path& data_dir,
                                               const AiSettings& settings,
-                                              const std::filesystem::path& thumbs,
-                                              MediaItem& item, std::optional<double> frame_secs,
-                                              bool merge);
+                                              const std::filesystem::path& thumbs, MediaItem& item,
+                                              std::optional<double> frame_secs, bool merge);
 
 // The same through a running stream worker (the enrichment job's). When the worker's
 // process ended during the request the message is "face worker exited unexpectedly":

@@ -32,7 +32,8 @@ struct Best {
 
 }  // namespace
 
-FaceMatcher::FaceMatcher(const std::map<std::int64_t, std::vector<std::vector<float>>>& references) {
+FaceMatcher::FaceMatcher(
+    const std::map<std::int64_t, std::vector<std::vector<float>>>& references) {
   std::size_t visit = 0;
   for (const auto& [person_id, vectors] : references) {
     for (const std::vector<float>& vector : vectors) {
@@ -70,9 +71,12 @@ std::vector<std::optional<FaceMatcher::Match>> FaceMatcher::best_matches(
     // The references a chunk at a time, each chunk small enough to stay in the
     // processor's cache while every face is compared with it: the references are read
     // from memory once per call instead of once per face.
-    const std::size_t block_bytes = bucket.vectors.dimension() * VectorBlocks::kLanes * sizeof(float);
-    const std::size_t chunk = std::max<std::size_t>(1, kCacheChunkBytes / std::max<std::size_t>(block_bytes, 1));
-    for (std::size_t first_block = 0; first_block < bucket.vectors.block_count(); first_block += chunk) {
+    const std::size_t block_bytes =
+        bucket.vectors.dimension() * VectorBlocks::kLanes * sizeof(float);
+    const std::size_t chunk =
+        std::max<std::size_t>(1, kCacheChunkBytes / std::max<std::size_t>(block_bytes, 1));
+    for (std::size_t first_block = 0; first_block < bucket.vectors.block_count();
+         first_block += chunk) {
       const std::size_t end_block = std::min(first_block + chunk, bucket.vectors.block_count());
       for (std::size_t f : same_length) {
         for (std::size_t block = first_block; block < end_block; ++block) {
@@ -84,7 +88,8 @@ std::vector<std::optional<FaceMatcher::Match>> FaceMatcher::best_matches(
           for (std::size_t k = 0; k < end - first; ++k) highest = std::max(highest, sums[k]);
           if (static_cast<double>(highest) < best[f].score) continue;
           for (std::size_t k = first; k < end; ++k) {
-            best[f].offer(static_cast<double>(sums[k - first]), bucket.visit_numbers[k], bucket.person_ids[k]);
+            best[f].offer(static_cast<double>(sums[k - first]), bucket.visit_numbers[k],
+                          bucket.person_ids[k]);
           }
         }
       }
@@ -93,7 +98,8 @@ std::vector<std::optional<FaceMatcher::Match>> FaceMatcher::best_matches(
   std::vector<std::optional<Match>> matches;
   matches.reserve(faces.size());
   for (const Best& each : best) {
-    matches.push_back(each.found() ? std::optional<Match>(Match{each.person_id, each.score}) : std::nullopt);
+    matches.push_back(each.found() ? std::optional<Match>(Match{each.person_id, each.score})
+                                   : std::nullopt);
   }
   return matches;
 }

@@ -1,9 +1,9 @@
 #include "core/ai/face_worker.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
-
-#include <fmt/format.h>
 
 #include "base/context_messages.h"
 #include "base/json_codec.h"
@@ -42,12 +42,14 @@ Result<FaceWorker> start_face_stream_worker(const fs::path& data_dir, const AiSe
   return start_face_stream_worker(*program, data_dir);
 }
 
-Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program, const fs::path& data_dir) {
+Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
+                                            const fs::path& data_dir) {
   std::vector<std::string> tail = model_arguments(data_dir);
   tail.push_back("--stream");
   Result<video::PipedChild> child = video::PipedChild::start(worker_command_line(program, tail));
   if (!child) {
-    return fail(std::move(child.error()).with_context(context_spawn_face_worker(program.interpreter)()));
+    return fail(
+        std::move(child.error()).with_context(context_spawn_face_worker(program.interpreter)()));
   }
 
   Result<std::string> line = child->read_line();
@@ -70,7 +72,8 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program, const 
   return FaceWorker(std::move(*child), std::move(provider));
 }
 
-Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker, const fs::path& image) {
+Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
+                                                          const fs::path& image) {
   video::PipedChild& child = worker.child_;
   if (Status written = child.write_all(stream_request_line(image)); !written) {
     return fail(std::move(written.error()).with_context("write face worker request"));
@@ -88,7 +91,8 @@ Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker, co
 
 Result<std::vector<PythonFaceRecord>> run_face_worker(const fs::path& data_dir,
                                                       const AiSettings& settings,
-                                                      std::int64_t media_id, const fs::path& image) {
+                                                      std::int64_t media_id,
+                                                      const fs::path& image) {
   Result<WorkerProgram> program = ensure_face_worker_script(data_dir, settings);
   if (!program) return fail(std::move(program.error()));
   return run_face_worker(*program, data_dir, media_id, image);
@@ -96,7 +100,8 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const fs::path& data_dir,
 
 Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& program,
                                                       const fs::path& data_dir,
-                                                      std::int64_t media_id, const fs::path& image) {
+                                                      std::int64_t media_id,
+                                                      const fs::path& image) {
   const auto started = std::chrono::steady_clock::now();
   std::fprintf(stderr, "[face] python worker start media_id=%lld image=%s\n",
                static_cast<long long>(media_id), display_path(image).c_str());
@@ -104,7 +109,9 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
   for (std::string& argument : model_arguments(data_dir)) tail.push_back(std::move(argument));
   Result<video::ProgramRun> run = video::run_program(
       worker_command_line(program, tail), {.capture_output = true, .time_limit = kNoTimeLimit});
-  if (!run) return fail(std::move(run.error()).with_context(context_run_face_worker(program.interpreter)()));
+  if (!run)
+    return fail(
+        std::move(run.error()).with_context(context_run_face_worker(program.interpreter)()));
 
   const std::string log = lossy_utf8(run->err);
   echo_lines_to_stderr(log);
@@ -112,7 +119,8 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
 
   Result<PythonFaceResponse> answer = read_json_line<PythonFaceResponse>(trim(run->out));
   if (!answer) return fail(std::move(answer.error()).with_context("parse python face worker JSON"));
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - started;
   std::fprintf(stderr, "[face] python worker done provider=%s faces=%zu total_ms=%s\n",
                answer->provider.c_str(), answer->faces.size(),
                fmt::format("{:.0f}", elapsed.count()).c_str());

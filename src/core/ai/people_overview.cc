@@ -70,7 +70,10 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
     if (*in_cover) {
       Result<const MediaItem*> cover_item = items.get(**cover);
       if (!cover_item) return fail(std::move(cover_item.error()));
-      if (*cover_item) face = std::move(*in_cover), item = *cover_item;
+      if (*cover_item) {
+        face = std::move(*in_cover);
+        item = *cover_item;
+      }
     }
   }
   if (!item) {
@@ -80,9 +83,11 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
     Result<const MediaItem*> face_item = items.get((*largest)->media_item_id.value_or(0));
     if (!face_item) return fail(std::move(face_item.error()));
     if (!*face_item) return std::nullopt;
-    face = std::move(*largest), item = *face_item;
+    face = std::move(*largest);
+    item = *face_item;
   }
-  TrombinoscopeRow row = row_for("named", face->id, face->bbox_json, face->face_preview_path, *item);
+  TrombinoscopeRow row =
+      row_for("named", face->id, face->bbox_json, face->face_preview_path, *item);
   row.person_id = person.id;
   row.display_name = person.display_name;
   row.face_count = person.face_count;
@@ -106,7 +111,10 @@ const db::UnassignedFace& representative(const std::vector<const db::UnassignedF
       const bool choice_has = choice->face_preview_path.has_value();
       replace = has != choice_has ? has : face->id < choice->id;
     }
-    if (replace) choice = face, choice_area = area;
+    if (replace) {
+      choice = face;
+      choice_area = area;
+    }
   }
   return *choice;
 }
@@ -163,10 +171,11 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
   if (Status added = add_unnamed_rows(db, items, unnamed_limit, rows); !added) {
     return fail(std::move(added.error()));
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const TrombinoscopeRow& a, const TrombinoscopeRow& b) {
-    if (a.face_count != b.face_count) return a.face_count > b.face_count;
-    return a.representative_face_id < b.representative_face_id;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TrombinoscopeRow& a, const TrombinoscopeRow& b) {
+                     if (a.face_count != b.face_count) return a.face_count > b.face_count;
+                     return a.representative_face_id < b.representative_face_id;
+                   });
   return rows;
 }
 

@@ -26,9 +26,9 @@ void VectorBlocks::dot_block(std::span<const float> query, std::size_t block, fl
   assert(query.size() == dimension_ && block < block_count());
   const float* column = data_.data() + block * dimension_ * kLanes;
   // Four sums per register, kLanes sums in all: eight independent chains of additions
-  // keep the processor busy while each addition waits for the one before. Each lane is one vector's sum, advanced
-  // in index order (no fused multiply-add: this file is built with -ffp-contract=off, so
-  // every product is rounded as in plain_dot).
+  // keep the processor busy while each addition waits for the one before. Each lane is one vector's
+  // sum, advanced in index order (no fused multiply-add: this file is built with -ffp-contract=off,
+  // so every product is rounded as in plain_dot).
   constexpr std::size_t kWidth = 4;
   constexpr std::size_t kRegisters = kLanes / kWidth;
   using Four = float __attribute__((vector_size(kWidth * sizeof(float))));
@@ -56,7 +56,8 @@ void VectorBlocks::dot_all(std::span<const float> query, std::span<float> out) c
   for (std::size_t block = 0; block < block_count(); ++block) {
     dot_block(query, block, sums);
     const std::size_t first = block * kLanes;
-    std::copy(sums, sums + std::min(kLanes, size_ - first), out.begin() + static_cast<std::ptrdiff_t>(first));
+    std::copy(sums, sums + std::min(kLanes, size_ - first),
+              out.begin() + static_cast<std::ptrdiff_t>(first));
   }
 }
 

@@ -34,7 +34,8 @@ Result<std::string> crop_to_jpeg(const Picture& picture, PixelRect rect, std::ui
   if (!sized) return std::unexpected(std::move(sized.error()));
   void* buffer = nullptr;
   std::size_t length = 0;
-  if (vips_jpegsave_buffer(sized->get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) != 0) {
+  if (vips_jpegsave_buffer(sized->get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) !=
+      0) {
     return std::unexpected(vips_failure());
   }
   const GBuffer owned(buffer);

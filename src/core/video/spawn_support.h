@@ -50,7 +50,8 @@ inline Result<pid_t> spawn_program(std::span<const std::string> argv, SpawnActio
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  if (const int spawned = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+  if (const int spawned =
+          ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
       spawned != 0) {
     return fail_errno(spawned);
   }

@@ -7,12 +7,12 @@
 
 #include <limits>
 
+#include "core/db/catalog_fixture.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
-#include "core/db/catalog_fixture.h"
 #include "testing/tool_run.h"
 
 namespace sorvi::ai {
@@ -31,7 +31,8 @@ TEST(FaceBoxJson, WidenedShortestDigitsWholeNumbersWithAPoint) {
   } cases[] = {
       {{12, 30.5f, 100, 120}, "[12.0,30.5,100.0,120.0]"},
       {{0.1f, 0, -0.0f, 1e-7f}, "[0.10000000149011612,0.0,-0.0,1.0000000116860974e-7]"},
-      {{1e20f, 3.4028235e38f, 16777216, 0.5f}, "[1.0000000200408773e20,3.4028234663852886e38,16777216.0,0.5]"},
+      {{1e20f, 3.4028235e38f, 16777216, 0.5f},
+       "[1.0000000200408773e20,3.4028234663852886e38,16777216.0,0.5]"},
       {{std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, "[null,1.0,1.0,1.0]"},
   };
   for (const auto& c : cases) EXPECT_EQ(face_box_json(c.box), c.text);
@@ -65,8 +66,10 @@ class FaceStorage : public db::testing::CatalogTest {
   // The preview file names the item's face rows record, sorted.
   std::vector<std::string> previews_of_rows(std::int64_t media) {
     std::vector<std::string> names;
-    for (const FaceRecord& row : db::list_faces_for_media(db_, media).value_or(std::vector<FaceRecord>{})) {
-      if (row.face_preview_path) names.push_back(fs::path(*row.face_preview_path).filename().string());
+    for (const FaceRecord& row :
+         db::list_faces_for_media(db_, media).value_or(std::vector<FaceRecord>{})) {
+      if (row.face_preview_path)
+        names.push_back(fs::path(*row.face_preview_path).filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -78,7 +81,8 @@ class FaceStorage : public db::testing::CatalogTest {
 
 TEST_F(FaceStorage, StoresRowsPreviewsAndTheFaceCount) {
   const std::int64_t m = add(photo(picture_.string()));
-  Result<std::uint64_t> stored = store(m, {face({100, 100, 40, 40}, {0.6f, 0.8f, 0.0f}), face({10, 20, 30, 40})});
+  Result<std::uint64_t> stored =
+      store(m, {face({100, 100, 40, 40}, {0.6f, 0.8f, 0.0f}), face({10, 20, 30, 40})});
   ASSERT_TRUE(stored) << stored.error().full_text();
   EXPECT_EQ(*stored, 2u);
 
@@ -93,8 +97,9 @@ TEST_F(FaceStorage, StoresRowsPreviewsAndTheFaceCount) {
   const fs::path preview = thumbs_ / "face_previews" / (std::to_string(first.id) + ".jpg");
   EXPECT_EQ(first.face_preview_path, preview.string());
   EXPECT_TRUE(fs::is_regular_file(preview));
-  EXPECT_EQ(scalar(fmt::format("SELECT hex(embedding) FROM face_instances WHERE id = {}", first.id)),
-            "9A99193FCDCC4C3F00000000");
+  EXPECT_EQ(
+      scalar(fmt::format("SELECT hex(embedding) FROM face_instances WHERE id = {}", first.id)),
+      "9A99193FCDCC4C3F00000000");
   EXPECT_EQ(scalar(fmt::format("SELECT bbox_json FROM face_instances WHERE id = {}", first.id)),
             "[100.0,100.0,40.0,40.0]");
   EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "2");
@@ -144,8 +149,9 @@ TEST_F(FaceStorage, APreviewThatFailsLeavesTheFaceWithoutOne) {
   EXPECT_FALSE((*rows)[0].face_preview_path);
   EXPECT_TRUE((*rows)[1].face_preview_path);
   const fs::path path = thumbs_ / "face_previews" / (std::to_string((*rows)[0].id) + ".jpg");
-  EXPECT_NE(log.find(fmt::format("[face] preview write failed face_id={} path={}: bbox crop: bbox too small\n",
-                                 (*rows)[0].id, path.string())),
+  EXPECT_NE(log.find(fmt::format(
+                "[face] preview write failed face_id={} path={}: bbox crop: bbox too small\n",
+                (*rows)[0].id, path.string())),
             std::string::npos)
       << log;
   EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "2");
@@ -155,8 +161,8 @@ TEST_F(FaceStorage, AnUnreadablePictureStillStoresItsFaces) {
   const std::int64_t m = add(photo((dir_ / "gone.jpg").string()));
   ::testing::internal::CaptureStderr();
   Result<std::uint64_t> stored =
-      store_face_records(db_, m, dir_ / "gone.jpg", thumbs_, {face({1, 1, 5, 5}), face({9, 9, 5, 5})},
-                         false, std::nullopt);
+      store_face_records(db_, m, dir_ / "gone.jpg", thumbs_,
+                         {face({1, 1, 5, 5}), face({9, 9, 5, 5})}, false, std::nullopt);
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(stored) << stored.error().full_text();
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances WHERE face_preview_path IS NULL"), "2");
@@ -167,7 +173,8 @@ TEST_F(FaceStorage, ARowThatCannotBeInsertedEndsTheCall) {
   // No such media item: the foreign key refuses the row, and nothing is recounted.
   Result<std::uint64_t> stored = store(4711, {face({1, 1, 5, 5})});
   ASSERT_FALSE(stored);
-  EXPECT_NE(stored.error().full_text().find("FOREIGN KEY"), std::string::npos) << stored.error().full_text();
+  EXPECT_NE(stored.error().full_text().find("FOREIGN KEY"), std::string::npos)
+      << stored.error().full_text();
 }
 
 class FaceImageSource : public db::testing::CatalogTest {
@@ -202,7 +209,8 @@ TEST_F(FaceImageSource, APhotoIsItsOwnFileAndOtherTypesAreRefused) {
     item.media_type = type;
     Result<fs::path> refused = face_index_image_source(db_, thumbs_, item, std::nullopt);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().plain_text(), std::string("Unsupported media type for face indexing: ") + type);
+    EXPECT_EQ(refused.error().plain_text(),
+              std::string("Unsupported media type for face indexing: ") + type);
   }
 }
 

@@ -10,12 +10,12 @@
 #include <random>
 
 #include "core/ai/face_matcher.h"
+#include "core/ai/straightforward_faces.h"
 #include "core/ai/vector_blocks.h"
 #include "core/db/catalog_fixture.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_store.h"
 #include "core/db/people_store.h"
-#include "core/ai/straightforward_faces.h"
 
 namespace sorvi::ai {
 namespace {
@@ -29,7 +29,8 @@ std::vector<float> random_vector(std::mt19937& random, std::size_t length) {
   std::uniform_real_distribution<float> fine(-1.0f, 1.0f);
   const bool use_coarse = random() % 2 == 0;
   std::vector<float> vector(length);
-  for (float& v : vector) v = use_coarse ? static_cast<float>(coarse(random)) * 0.25f : fine(random);
+  for (float& v : vector)
+    v = use_coarse ? static_cast<float>(coarse(random)) * 0.25f : fine(random);
   return vector;
 }
 
@@ -52,16 +53,19 @@ TEST(FaceMatcher, AgreesBitForBitWithThePlainLoop) {
     const FaceMatcher matcher(references);
     std::vector<std::vector<float>> faces;
     for (int k = 0; k < 60; ++k) {
-      faces.push_back(k % 4 == 0 ? pool[random() % pool.size()] : random_vector(random, lengths[random() % 6]));
+      faces.push_back(k % 4 == 0 ? pool[random() % pool.size()]
+                                 : random_vector(random, lengths[random() % 6]));
     }
     const std::vector<std::optional<FaceMatcher::Match>> all = matcher.best_matches(faces);
     for (std::size_t k = 0; k < faces.size(); ++k) {
       const std::optional<FaceMatcher::Match>& fast = k % 2 ? all[k] : matcher.best_match(faces[k]);
-      const std::optional<FaceMatcher::Match> plain = testing::straightforward_match(references, faces[k]);
+      const std::optional<FaceMatcher::Match> plain =
+          testing::straightforward_match(references, faces[k]);
       ASSERT_EQ(fast.has_value(), plain.has_value());
       if (!fast) continue;
       EXPECT_EQ(fast->person_id, plain->person_id);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(fast->score), std::bit_cast<std::uint64_t>(plain->score));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(fast->score),
+                std::bit_cast<std::uint64_t>(plain->score));
     }
   }
 }
@@ -79,7 +83,8 @@ TEST(FaceMatcher, DotProductsInBlocksAreThePlainSums) {
     std::vector<float> sums(vectors.size());
     blocks.dot_all(query, sums);
     for (std::size_t k = 0; k < vectors.size(); ++k) {
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(sums[k]), std::bit_cast<std::uint32_t>(plain_dot(query, vectors[k])))
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(sums[k]),
+                std::bit_cast<std::uint32_t>(plain_dot(query, vectors[k])))
           << "length " << length << ", vector " << k;
     }
   }
@@ -91,18 +96,20 @@ class FaceMatching : public db::testing::CatalogTest {
 
   std::int64_t person(const std::string& name) { return *db::insert_person(db_, name); }
 
-  std::int64_t face(const std::vector<float>& embedding, std::optional<std::int64_t> person = std::nullopt) {
-    Result<std::int64_t> id = db::insert_face_instance(db_, media_, "[0,0,10,10]",
-                                                      db::encode_embedding(embedding), person,
-                                                      std::nullopt, std::nullopt);
+  std::int64_t face(const std::vector<float>& embedding,
+                    std::optional<std::int64_t> person = std::nullopt) {
+    Result<std::int64_t> id =
+        db::insert_face_instance(db_, media_, "[0,0,10,10]", db::encode_embedding(embedding),
+                                 person, std::nullopt, std::nullopt);
     EXPECT_TRUE(id) << id.error().full_text();
     return *id;
   }
 
   std::string assignment(std::int64_t face_id) {
-    return scalar(fmt::format("SELECT COALESCE(person_id, 'none') || ' ' || COALESCE(match_confidence, 'none') "
-                              "FROM face_instances WHERE id = {}",
-                              face_id));
+    return scalar(fmt::format(
+        "SELECT COALESCE(person_id, 'none') || ' ' || COALESCE(match_confidence, 'none') "
+        "FROM face_instances WHERE id = {}",
+        face_id));
   }
 
   std::int64_t match(double threshold, std::int64_t limit = 500000) {
@@ -133,7 +140,8 @@ TEST_F(FaceMatching, TheBestSingleFaceWinsNotThePersonWithMostFaces) {
   face({0, 0, 1}, b);
   const std::int64_t candidate = face({1, 0, 0});
   EXPECT_EQ(match(0.35), 1);
-  EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", candidate)), std::to_string(b));
+  EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", candidate)),
+            std::to_string(b));
   EXPECT_EQ(scalar(fmt::format("SELECT match_confidence = {} FROM face_instances WHERE id = {}",
                                fmt::format("{}", static_cast<double>(0.81f)), candidate)),
             "1");
@@ -146,7 +154,8 @@ TEST_F(FaceMatching, FacesThatCannotMatch) {
   const std::int64_t other_length = face({1, 0});
   const std::int64_t empty = face({});
   const std::int64_t opposite = face({-1, 0, 0});
-  sql("INSERT INTO face_instances (media_item_id, bbox_json, embedding) VALUES (1, '[]', x'010203')");
+  sql("INSERT INTO face_instances (media_item_id, bbox_json, embedding) VALUES (1, '[]', "
+      "x'010203')");
   EXPECT_EQ(match(0.05), 0);
   for (std::int64_t id : {other_length, empty, opposite}) EXPECT_EQ(assignment(id), "none none");
   // A reference that is no vector is no reference either.
@@ -162,10 +171,12 @@ TEST_F(FaceMatching, FacesMatchedInACallServeAsReferencesOnlyInTheNext) {
   const std::int64_t near = face({c, c, 0});  // 0.707 to Ann
   const std::int64_t far = face({0, 1, 0});   // 0 to Ann, 0.707 to `near`
   EXPECT_EQ(match(0.6), 1);
-  EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", near)), std::to_string(ann));
+  EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", near)),
+            std::to_string(ann));
   EXPECT_EQ(assignment(far), "none none");
   EXPECT_EQ(match(0.6), 1);
-  EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", far)), std::to_string(ann));
+  EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", far)),
+            std::to_string(ann));
 }
 
 TEST_F(FaceMatching, TheLimitCountsFacesExaminedAcrossPages) {

@@ -66,8 +66,10 @@ void prepare_data_dir() {
   if (!models.yunet || !models.recognizer) {
     run_ok({SORVI_WORKERS_PYTHON, "-B", SORVI_SYNTHETIC_MODELS, kDataDir.string()});
   }
+  // pip installs from the local wheels only, and keeps no cache in the home folder.
   ::setenv("PIP_NO_INDEX", "1", 1);
   ::setenv("PIP_FIND_LINKS", SORVI_WHEELS_DIR, 1);
+  ::setenv("PIP_NO_CACHE_DIR", "1", 1);
   Result<WorkerProgram> program = ensure_face_worker_script(kDataDir, offline_settings());
   ::close(lock);
   ASSERT_TRUE(program) << program.error().full_text();
@@ -95,8 +97,9 @@ std::vector<std::string> face_drawing(int width, int height, const std::vector<F
     const int mx = f.mark == Mark::right_third ? x + cw - third : x;
     const int my = f.mark == Mark::bottom_half ? y + ch / 2 : y;
     const int mw = f.mark == Mark::bottom_half ? cw : third;
-    args.insert(args.end(), {"-fill", "magenta", "-draw",
-                             fmt::format("rectangle {},{} {},{}", mx, my, mx + mw - 1, y + ch - 1)});
+    args.insert(args.end(),
+                {"-fill", "magenta", "-draw",
+                 fmt::format("rectangle {},{} {},{}", mx, my, mx + mw - 1, y + ch - 1)});
   }
   return args;
 }
@@ -109,7 +112,8 @@ fs::path draw_photo(const fs::path& path, const std::vector<Face>& faces, bool s
   if (sideways) args.insert(args.end(), {"-rotate", "-90"});
   args.insert(args.end(), {"-quality", "95", path.string()});
   run_ok(args);
-  if (sideways) run_ok({kExiftool, "-q", "-overwrite_original", "-n", "-Orientation=6", path.string()});
+  if (sideways)
+    run_ok({kExiftool, "-q", "-overwrite_original", "-n", "-Orientation=6", path.string()});
   return path;
 }
 
@@ -150,7 +154,8 @@ class FacePipeline : public ::testing::Test {
   std::vector<fs::path> preview_files() {
     std::vector<fs::path> files;
     if (fs::exists(thumbs_ / "face_previews")) {
-      for (const auto& entry : fs::directory_iterator(thumbs_ / "face_previews")) files.push_back(entry.path());
+      for (const auto& entry : fs::directory_iterator(thumbs_ / "face_previews"))
+        files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -181,8 +186,8 @@ std::vector<std::vector<float>> sorted_boxes(const std::vector<FaceRecord>& face
 }
 
 TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
-  const MediaItem item = add(draw_photo(dir_ / "sideways.jpg",
-                                        {{3, 4, Mark::left_third}, {12, 10, Mark::right_third}}, true));
+  const MediaItem item = add(draw_photo(
+      dir_ / "sideways.jpg", {{3, 4, Mark::left_third}, {12, 10, Mark::right_third}}, true));
   Result<FaceIndexResult> result = index(item, 2.0, true);
   ASSERT_TRUE(result) << result.error().full_text();
   EXPECT_EQ(result->count, 2u);
@@ -192,7 +197,8 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   const std::vector<FaceRecord> faces = faces_of(item.id);
   ASSERT_EQ(faces.size(), 2u);
   // Cells of 32 x 24 pixels in the upright 640 x 480 picture.
-  EXPECT_EQ(sorted_boxes(faces), (std::vector<std::vector<float>>{{96, 96, 32, 24}, {384, 240, 32, 24}}));
+  EXPECT_EQ(sorted_boxes(faces),
+            (std::vector<std::vector<float>>{{96, 96, 32, 24}, {384, 240, 32, 24}}));
   for (const FaceRecord& face : faces) {
     EXPECT_EQ(embedding_bytes(face.id), 512 * 4);
     const fs::path preview = thumbs_ / "face_previews" / fmt::format("{}.jpg", face.id);
@@ -264,8 +270,10 @@ TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
   EXPECT_EQ(worker->provider(), "CPUExecutionProvider");
 
   // The same two people in two photos, at other places; a third person once.
-  MediaItem one = add(draw_photo(dir_ / "one.jpg", {{2, 2, Mark::left_third}, {10, 12, Mark::right_third}}));
-  MediaItem two = add(draw_photo(dir_ / "two.jpg", {{15, 3, Mark::left_third}, {5, 15, Mark::right_third}}));
+  MediaItem one =
+      add(draw_photo(dir_ / "one.jpg", {{2, 2, Mark::left_third}, {10, 12, Mark::right_third}}));
+  MediaItem two =
+      add(draw_photo(dir_ / "two.jpg", {{15, 3, Mark::left_third}, {5, 15, Mark::right_third}}));
   MediaItem three = add(draw_photo(dir_ / "three.jpg", {{8, 8, Mark::bottom_half}}));
   for (MediaItem* item : {&one, &two, &three}) {
     Result<FaceIndexOutcome> indexed =
@@ -278,7 +286,8 @@ TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
 
   // Name the left-marked face of the first photo: its twin in the second follows.
   const std::vector<FaceRecord> first_faces = faces_of(one.id);
-  const FaceRecord& left = first_faces[0].bbox[0] < first_faces[1].bbox[0] ? first_faces[0] : first_faces[1];
+  const FaceRecord& left =
+      first_faces[0].bbox[0] < first_faces[1].bbox[0] ? first_faces[0] : first_faces[1];
   const std::int64_t ann = *db::insert_person(catalogue(), "Ann");
   ASSERT_TRUE(db::set_face_person(catalogue(), left.id, ann, std::nullopt));
   Result<std::int64_t> matched = match_unassigned_faces(catalogue(), 0.35, 500000);
@@ -309,7 +318,8 @@ TEST_F(FacePipeline, AStreamWorkerKilledBetweenRequestsFailsTheNextAndIsWaitedFo
   Result<FaceWorker> worker = start_face_stream_worker(kDataDir, offline_settings());
   ASSERT_TRUE(worker) << worker.error().full_text();
   MediaItem item = add(draw_photo(dir_ / "one.jpg", {{2, 2}}));
-  ASSERT_TRUE(index_faces_with_stream_worker(*worker, catalogue(), thumbs_, item, std::nullopt, false));
+  ASSERT_TRUE(
+      index_faces_with_stream_worker(*worker, catalogue(), thumbs_, item, std::nullopt, false));
 
   const pid_t pid = worker->process_id();
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
@@ -334,9 +344,11 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
   Result<FaceIndexResult> result = index(item);
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().plain_text().starts_with("Python face worker failed: ")) << result.error().plain_text();
+  EXPECT_TRUE(result.error().plain_text().starts_with("Python face worker failed: "))
+      << result.error().plain_text();
   EXPECT_TRUE(result.error().causes().empty());
-  EXPECT_NE(log.find(fmt::format("[face] index failed media_id={}: Python face worker failed: ", item.id)),
+  EXPECT_NE(log.find(fmt::format("[face] index failed media_id={}: Python face worker failed: ",
+                                 item.id)),
             std::string::npos)
       << log;
 

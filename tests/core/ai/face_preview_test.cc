@@ -75,7 +75,8 @@ media::Picture painted(std::uint32_t width, std::uint32_t height, int bands,
   std::vector<std::uint8_t> samples;
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      const bool marked = x >= mark.x && x < mark.x + mark.width && y >= mark.y && y < mark.y + mark.height;
+      const bool marked =
+          x >= mark.x && x < mark.x + mark.width && y >= mark.y && y < mark.y + mark.height;
       for (int b = 0; b < bands; ++b) samples.push_back((marked ? mark_colour : fill)[b]);
     }
   }
@@ -95,7 +96,8 @@ std::array<double, 3> mean_colour(const fs::path& path) {
 TEST(FacePreview, IsTheBoxWithItsMarginStretchedTo256Square) {
   ScratchDir dir;
   // A wide red face on blue: the preview (box plus a 12 % margin) is mostly red.
-  const media::Picture picture = painted(400, 300, 3, {0, 0, 255}, {100, 100, 100, 50}, {255, 0, 0});
+  const media::Picture picture =
+      painted(400, 300, 3, {0, 0, 255}, {100, 100, 100, 50}, {255, 0, 0});
   const fs::path out = dir / "previews" / "17.jpg";
   Status written = write_face_preview(picture, {100, 100, 100, 50}, out);
   ASSERT_TRUE(written) << written.error().full_text();

@@ -46,7 +46,8 @@ class FaceWorkerDriver : public ::testing::Test {
     return stand_in(
         "print(json.dumps({'ready': True, 'provider': 'CPUExecutionProvider'}), flush=True)\n"
         "for line in sys.stdin:\n"
-        "    print(" + answer + ", flush=True)\n");
+        "    print(" +
+        answer + ", flush=True)\n");
   }
 
   Result<FaceWorker> start(const WorkerProgram& program) {
@@ -63,7 +64,8 @@ TEST_F(FaceWorkerDriver, ReadyLinesThatStartAWorker) {
     std::string first_line;
     std::string provider;
   } cases[] = {
-      {"provider named", R"({"ready": true, "provider": "CPUExecutionProvider"})", "CPUExecutionProvider"},
+      {"provider named", R"({"ready": true, "provider": "CPUExecutionProvider"})",
+       "CPUExecutionProvider"},
       {"no provider", R"({"ready": true})", "unknown"},
       {"null provider", R"({"ready": true, "provider": null})", "unknown"},
       {"padded, CR LF", "   {\"ready\": true, \"provider\": \"X\"}  \r", "X"},
@@ -71,9 +73,9 @@ TEST_F(FaceWorkerDriver, ReadyLinesThatStartAWorker) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Result<FaceWorker> worker =
-        start(stand_in("sys.stdout.write(" + py_text(c.first_line) + " + '\\n')\n"
-                       "sys.stdout.flush()\nsys.stdin.read()\n"));
+    Result<FaceWorker> worker = start(stand_in("sys.stdout.write(" + py_text(c.first_line) +
+                                               " + '\\n')\n"
+                                               "sys.stdout.flush()\nsys.stdin.read()\n"));
     ASSERT_TRUE(worker) << worker.error().full_text();
     EXPECT_EQ(worker->provider(), c.provider);
   }
@@ -86,12 +88,14 @@ TEST_F(FaceWorkerDriver, ReadyLinesThatDoNot) {
     std::string message;
   } cases[] = {
       {"ends without a line", "sys.exit(1)\n", "parse face worker ready line"},
-      {"not JSON", "print('loading...', flush=True)\nsys.stdin.read()\n", "parse face worker ready line"},
+      {"not JSON", "print('loading...', flush=True)\nsys.stdin.read()\n",
+       "parse face worker ready line"},
       {"ready twice", "print('{\"ready\": true, \"ready\": true}', flush=True)\nsys.stdin.read()\n",
        "parse face worker ready line"},
       {"ready false", "print(json.dumps({'ready': False}), flush=True)\nsys.stdin.read()\n",
        "face worker did not report ready"},
-      {"ready absent", "print('{}', flush=True)\nsys.stdin.read()\n", "face worker did not report ready"},
+      {"ready absent", "print('{}', flush=True)\nsys.stdin.read()\n",
+       "face worker did not report ready"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,31 +108,32 @@ TEST_F(FaceWorkerDriver, ReadyLinesThatDoNot) {
 TEST_F(FaceWorkerDriver, AWorkerThatIsNotReadyIsKilledAndWaitedFor) {
   // It would otherwise sleep for a minute: the kill is what ends it.
   const fs::path pid_file = scratch_ / "pid";
-  Result<FaceWorker> worker = start(stand_in(
-      "open(" + py_text(pid_file.string()) + ", 'w').write(str(os.getpid()))\n"
-      "print(json.dumps({'ready': False}), flush=True)\n"
-      "import time\ntime.sleep(60)\n"));
+  Result<FaceWorker> worker = start(stand_in("open(" + py_text(pid_file.string()) +
+                                             ", 'w').write(str(os.getpid()))\n"
+                                             "print(json.dumps({'ready': False}), flush=True)\n"
+                                             "import time\ntime.sleep(60)\n"));
   ASSERT_FALSE(worker);
   EXPECT_TRUE(reaped(std::stoi(sorvi::testing::read_file(pid_file))));
 }
 
 TEST_F(FaceWorkerDriver, StartsTheScriptWithTheModelsOfTheDataDirectory) {
-  Result<FaceWorker> worker =
-      start(stand_in("print(json.dumps({'ready': True, 'provider': ' '.join(sys.argv[1:])}), flush=True)\n"
-                     "sys.stdin.read()\n"));
+  Result<FaceWorker> worker = start(stand_in(
+      "print(json.dumps({'ready': True, 'provider': ' '.join(sys.argv[1:])}), flush=True)\n"
+      "sys.stdin.read()\n"));
   ASSERT_TRUE(worker) << worker.error().full_text();
   EXPECT_EQ(worker->provider(), "--det-model " + yunet_model_path(scratch_.path()).string() +
-                                    " --rec-model " + recognizer_model_path(scratch_.path()).string() +
-                                    " --stream");
+                                    " --rec-model " +
+                                    recognizer_model_path(scratch_.path()).string() + " --stream");
 }
 
 TEST_F(FaceWorkerDriver, ARequestIsOneCompactLineInUtf8AndItsAnswerTheFaces) {
   // The stand-in reports the request it received as the provider of its one face.
-  Result<FaceWorker> worker = start(streaming(
-      "json.dumps({'faces': [{'bbox': [1, 2.5, 3, 4], 'embedding': [0.6, 0.8]},"
-      " {'bbox': [5, 6, 7, 8], 'embedding': []}], 'echo': line})"));
+  Result<FaceWorker> worker =
+      start(streaming("json.dumps({'faces': [{'bbox': [1, 2.5, 3, 4], 'embedding': [0.6, 0.8]},"
+                      " {'bbox': [5, 6, 7, 8], 'embedding': []}], 'echo': line})"));
   ASSERT_TRUE(worker) << worker.error().full_text();
-  Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/photos/été \"1\".jpg");
+  Result<std::vector<PythonFaceRecord>> faces =
+      face_stream_request(*worker, "/photos/été \"1\".jpg");
   ASSERT_TRUE(faces) << faces.error().full_text();
   ASSERT_EQ(faces->size(), 2u);
   EXPECT_EQ((*faces)[0].bbox, (std::array<float, 4>{1, 2.5f, 3, 4}));
@@ -174,10 +179,10 @@ TEST_F(FaceWorkerDriver, AnswersThatAreFailures) {
 
 TEST_F(FaceWorkerDriver, AWorkerKilledMidRequestGivesTheErrorAndLeavesNoZombie) {
   // The stand-in reads the request and dies before answering.
-  Result<FaceWorker> worker = start(stand_in(
-      "print(json.dumps({'ready': True}), flush=True)\n"
-      "sys.stdin.readline()\n"
-      "import signal\nos.kill(os.getpid(), signal.SIGKILL)\n"));
+  Result<FaceWorker> worker =
+      start(stand_in("print(json.dumps({'ready': True}), flush=True)\n"
+                     "sys.stdin.readline()\n"
+                     "import signal\nos.kill(os.getpid(), signal.SIGKILL)\n"));
   ASSERT_TRUE(worker) << worker.error().full_text();
   const pid_t pid = worker->process_id();
   Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/a.jpg");
@@ -198,11 +203,12 @@ TEST_F(FaceWorkerDriver, AWorkerKilledMidRequestGivesTheErrorAndLeavesNoZombie) 
 
 TEST_F(FaceWorkerDriver, OneShotRunsParseTheirOnlyLine) {
   const fs::path args_file = scratch_ / "args";
-  const WorkerProgram program = stand_in(
-      "open(" + py_text(args_file.string()) + ", 'w').write(' '.join(sys.argv[1:]))\n"
-      "print('[face-py] image ready size=4x4', file=sys.stderr)\n"
-      "print(json.dumps({'provider': 'CPUExecutionProvider',"
-      " 'faces': [{'bbox': [1, 2, 3, 4], 'embedding': [1, 0]}]}))\n");
+  const WorkerProgram program =
+      stand_in("open(" + py_text(args_file.string()) +
+               ", 'w').write(' '.join(sys.argv[1:]))\n"
+               "print('[face-py] image ready size=4x4', file=sys.stderr)\n"
+               "print(json.dumps({'provider': 'CPUExecutionProvider',"
+               " 'faces': [{'bbox': [1, 2, 3, 4], 'embedding': [1, 0]}]}))\n");
   Result<std::vector<PythonFaceRecord>> faces =
       run_face_worker(program, scratch_.path(), 7, "/photos/a b.jpg");
   ASSERT_TRUE(faces) << faces.error().full_text();
@@ -237,7 +243,8 @@ TEST_F(FaceWorkerDriver, OneShotFailures) {
   Result<std::vector<PythonFaceRecord>> faces =
       run_face_worker(stand_in("raise RuntimeError('no model')\n"), scratch_.path(), 1, "/a.jpg");
   ASSERT_FALSE(faces);
-  EXPECT_TRUE(faces.error().plain_text().ends_with("RuntimeError: no model")) << faces.error().plain_text();
+  EXPECT_TRUE(faces.error().plain_text().ends_with("RuntimeError: no model"))
+      << faces.error().plain_text();
 }
 
 TEST_F(FaceWorkerDriver, AnInterpreterThatCannotStart) {
@@ -246,7 +253,8 @@ TEST_F(FaceWorkerDriver, AnInterpreterThatCannotStart) {
   ASSERT_FALSE(worker);
   EXPECT_EQ(worker.error().full_text(), "spawn python face worker " + missing.interpreter.string() +
                                             ": No such file or directory (os error 2)");
-  Result<std::vector<PythonFaceRecord>> faces = run_face_worker(missing, scratch_.path(), 1, "/a.jpg");
+  Result<std::vector<PythonFaceRecord>> faces =
+      run_face_worker(missing, scratch_.path(), 1, "/a.jpg");
   ASSERT_FALSE(faces);
   EXPECT_EQ(faces.error().full_text(), "run python face worker " + missing.interpreter.string() +
                                            ": No such file or directory (os error 2)");

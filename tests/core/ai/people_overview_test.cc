@@ -9,12 +9,12 @@
 
 #include "base/json_codec.h"
 #include "core/ai/face_grouping.h"
+#include "core/ai/straightforward_faces.h"
 #include "core/db/catalog_fixture.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_store.h"
 #include "core/db/people_store.h"
 #include "core/db/settings.h"
-#include "core/ai/straightforward_faces.h"
 
 namespace sorvi::ai {
 namespace {
@@ -25,9 +25,11 @@ using Groups = std::vector<std::size_t>;
 TEST(FaceGrouping, FirstGroupWithAnAlikeMemberSingleLink) {
   const float t = 0.5f;
   // A, B, C with sim(A, B) < t, sim(A, C) >= t, sim(B, C) >= t: C joins A's group.
-  EXPECT_EQ(group_faces(std::vector<std::vector<float>>{{1, 0}, {0, 1}, {0.8f, 0.6f}}, t), (Groups{0, 1, 0}));
+  EXPECT_EQ(group_faces(std::vector<std::vector<float>>{{1, 0}, {0, 1}, {0.8f, 0.6f}}, t),
+            (Groups{0, 1, 0}));
   // sim(A, B) >= t, sim(B, C) >= t, sim(A, C) < t: one group, linked through B.
-  EXPECT_EQ(group_faces(std::vector<std::vector<float>>{{1, 0}, {0.8f, 0.6f}, {0, 1}}, t), (Groups{0, 0, 0}));
+  EXPECT_EQ(group_faces(std::vector<std::vector<float>>{{1, 0}, {0.8f, 0.6f}, {0, 1}}, t),
+            (Groups{0, 0, 0}));
   // Empty embeddings and lone lengths stay alone, unless 0 is alike enough.
   const std::vector<std::vector<float>> odd{{1, 0}, {}, {1, 0, 0}, {1, 0}, {}};
   EXPECT_EQ(group_faces(odd, t), (Groups{0, 1, 2, 0, 3}));
@@ -62,7 +64,8 @@ TEST(FaceGrouping, AgreesWithThePlainLoop) {
       faces.push_back(std::move(face));
     }
     for (float t : {0.0f, 0.35f, 0.6f, 0.95f}) {
-      EXPECT_EQ(group_faces(faces, t), testing::straightforward_groups(faces, t)) << "threshold " << t;
+      EXPECT_EQ(group_faces(faces, t), testing::straightforward_groups(faces, t))
+          << "threshold " << t;
     }
   }
 }
@@ -73,8 +76,8 @@ class PeopleOverview : public db::testing::CatalogTest {
 
   std::int64_t face(std::int64_t media, std::string_view bbox, std::vector<float> embedding,
                     std::optional<std::int64_t> person = std::nullopt, bool preview = true) {
-    Result<std::int64_t> id = db::insert_face_instance(db_, media, bbox, db::encode_embedding(embedding),
-                                                      person, std::nullopt, std::nullopt);
+    Result<std::int64_t> id = db::insert_face_instance(
+        db_, media, bbox, db::encode_embedding(embedding), person, std::nullopt, std::nullopt);
     EXPECT_TRUE(id) << id.error().full_text();
     if (preview) {
       EXPECT_TRUE(db::set_face_preview_path(db_, *id, fmt::format("/previews/{}.jpg", *id)));
@@ -97,7 +100,8 @@ TEST_F(PeopleOverview, NamedTilesShowTheCoverFaceOrTheLargestFace) {
   const std::int64_t m1 = add(first);
   const std::int64_t m2 = add(photo("/photos/2.jpg"));
   const std::int64_t m3 = add(photo("/photos/3.jpg"));
-  const std::int64_t ann = person("ann"), bob = person("Bob"), cy = person("Cy"), dee = person("Dee");
+  const std::int64_t ann = person("ann"), bob = person("Bob"), cy = person("Cy"),
+                     dee = person("Dee");
   // Ann: a small face in her cover item beats the larger one elsewhere.
   face(m2, "[0,0,90,90]", {1}, ann);
   const std::int64_t ann_cover_face = face(m1, "[10,20,30,40]", {1}, ann);
@@ -122,13 +126,14 @@ TEST_F(PeopleOverview, NamedTilesShowTheCoverFaceOrTheLargestFace) {
   EXPECT_EQ(a.media_item_id, m1);
   EXPECT_EQ(a.bbox, (std::vector<float>{10, 20, 30, 40}));
   EXPECT_EQ(a.face_preview_path, fmt::format("/previews/{}.jpg", ann_cover_face));
-  EXPECT_EQ(to_json_text(a),
-            fmt::format(R"({{"rowKind":"named","personId":{},"displayName":"ann","faceCount":2,)"
-                        R"("representativeFaceId":{},"mediaItemId":{},"filePath":"/photos/1.jpg",)"
-                        R"("thumbnailPath":"/thumbs/1.jpg","mediaType":"photo","width":640,"height":480,)"
-                        R"("bbox":[10.0,20.0,30.0,40.0],"faceInstanceIds":[],)"
-                        R"("facePreviewPath":"/previews/{}.jpg","socialCategory":"family"}})",
-                        ann, ann_cover_face, m1, ann_cover_face));
+  EXPECT_EQ(
+      to_json_text(a),
+      fmt::format(R"({{"rowKind":"named","personId":{},"displayName":"ann","faceCount":2,)"
+                  R"("representativeFaceId":{},"mediaItemId":{},"filePath":"/photos/1.jpg",)"
+                  R"("thumbnailPath":"/thumbs/1.jpg","mediaType":"photo","width":640,"height":480,)"
+                  R"("bbox":[10.0,20.0,30.0,40.0],"faceInstanceIds":[],)"
+                  R"("facePreviewPath":"/previews/{}.jpg","socialCategory":"family"}})",
+                  ann, ann_cover_face, m1, ann_cover_face));
   EXPECT_EQ(rows[1].person_id, bob);
   EXPECT_EQ(rows[1].representative_face_id, bob_largest);
   EXPECT_EQ(rows[1].media_item_id, m3);
@@ -153,13 +158,17 @@ TEST_F(PeopleOverview, UnnamedGroupsTheirRepresentativesAndTheOrder) {
   const std::int64_t lone_item = add(photo("/photos/gone.jpg"));
   face(lone_item, "[0,0,1,1]", {-1, 0});
   // An undecodable embedding is left out of every group.
-  sql(fmt::format("INSERT INTO face_instances (media_item_id, bbox_json, embedding) VALUES ({}, '[0,0,50,50]', x'01')", m));
+  sql(
+      fmt::format("INSERT INTO face_instances (media_item_id, bbox_json, embedding) VALUES ({}, "
+                  "'[0,0,50,50]', x'01')",
+                  m));
   // A named person with two items ties with group X's two faces.
   const std::int64_t zed = person("Zed");
   const std::int64_t zed_face = face(m, "[1,1,2,2]", {1}, zed);
   ASSERT_TRUE(db::add_media_person_link(db_, add(photo("/photos/2.jpg")), zed));
-  sql(fmt::format("PRAGMA foreign_keys = OFF; DELETE FROM media_items WHERE id = {}; PRAGMA foreign_keys = ON",
-                  lone_item));
+  sql(fmt::format(
+      "PRAGMA foreign_keys = OFF; DELETE FROM media_items WHERE id = {}; PRAGMA foreign_keys = ON",
+      lone_item));
 
   const std::vector<TrombinoscopeRow> rows = build();
   ASSERT_EQ(rows.size(), 3u);

@@ -31,7 +31,10 @@ std::optional<FaceMatcher::Match> straightforward_match(const References& refere
   for (const auto& [person_id, vectors] : references) {
     for (const std::vector<float>& reference : vectors) {
       const double score = straightforward_similarity(face, reference);
-      if (score > best) best = score, person = person_id;
+      if (score > best) {
+        best = score;
+        person = person_id;
+      }
     }
   }
   if (!person) return std::nullopt;

@@ -42,7 +42,8 @@ bool gone_within_seconds(pid_t pid) {
 TEST(PipedChild, ReadsLinesAsWrittenWhateverTheirLength) {
   const std::string long_line(20000, 'x');  // more than one buffer
   PipedChild child = start_shell("printf 'one\\r\\n\\ntwo\\n%s\\nlast' " + long_line);
-  const std::vector<std::string> expected{"one\r\n", "\n", "two\n", long_line + "\n", "last", "", ""};
+  const std::vector<std::string> expected{"one\r\n", "\n", "two\n", long_line + "\n",
+                                          "last",    "",   ""};
   for (const std::string& line : expected) {
     Result<std::string> read = child.read_line();
     ASSERT_TRUE(read) << read.error().full_text();
