@@ -12,6 +12,7 @@
 #include "core/media/content_hash.h"
 #include "core/media/fit_size.h"
 #include "core/media/picture_decoder.h"
+#include "core/media/picture_vips.h"
 #include "core/media/vips_handles.h"
 
 namespace sorvi::media {
@@ -24,21 +25,6 @@ constexpr int kDerivativeFormat = 3;
 bool something_at(const std::filesystem::path& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0;
-}
-
-// The picture's samples as a libvips image; it borrows them, so it must not outlive
-// `picture`.
-Result<VipsImagePtr> borrowed_image(const Picture& picture) {
-  const std::span<const std::uint8_t> samples = picture.samples();
-  VipsImagePtr wrapped(vips_image_new_from_memory(
-      samples.data(), samples.size(), static_cast<int>(picture.pixel_width()),
-      static_cast<int>(picture.pixel_height()), picture.bands(), VIPS_FORMAT_UCHAR));
-  if (!wrapped) return std::unexpected(vips_failure());
-  const VipsInterpretation interpretation =
-      picture.bands() == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-  return vips_step([&](VipsImage** out) {
-    return vips_copy(wrapped.get(), out, "interpretation", interpretation, nullptr);
-  });
 }
 
 // The picture scaled to the derivative's size and encoded as JPEG.

@@ -1,0 +1,225 @@
+#include "core/ai/face_indexing.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+#include "base/json_codec.h"
+#include "base/text.h"
+#include "core/ai/face_models.h"
+#include "core/ai/face_preview.h"
+#include "core/db/embedding_blob.h"
+#include "core/db/face_queries.h"
+#include "core/db/face_store.h"
+#include "core/db/media_store.h"
+#include "core/media/derivative_cache.h"
+#include "core/media/image_info.h"
+#include "core/media/picture_decoder.h"
+#include "core/video/video_tool.h"
+
+namespace sorvi::ai {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kThumbnailSuffix = "_512_o3.jpg";
+
+using Clock = std::chrono::steady_clock;
+
+std::string elapsed_ms(Clock::time_point since) {
+  return fmt::format("{:.0f}",
+                     std::chrono::duration<double, std::milli>(Clock::now() - since).count());
+}
+
+// The upright picture the previews of one call are cut from, decoded once, on the
+// first face that needs it.
+class PreviewSource {
+ public:
+  explicit PreviewSource(fs::path image) : image_(std::move(image)) {}
+
+  Status write(const std::array<float, 4>& box, const fs::path& out) {
+    if (!picture_) picture_ = decode_for_face_preview(image_);
+    if (!*picture_) return fail(AppError(picture_->error()));
+    return write_face_preview(**picture_, box, out);
+  }
+
+ private:
+  fs::path image_;
+  std::optional<Result<media::Picture>> picture_;
+};
+
+std::int32_t as_i32(std::int64_t count) {
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The frame's size and a thumbnail from it, for a video whose row lacks them; a
+// failure of either is passed over. True when the item changed.
+bool fill_video_details(MediaItem& item, const fs::path& frame, const fs::path& thumbs) {
+  const MediaItem before = item;
+  if (Result<media::ImageInfo> info = media::read_image_info(frame)) {
+    item.width = static_cast<std::int32_t>(info->width);
+    item.height = static_cast<std::int32_t>(info->height);
+  }
+  if (!item.thumbnail_path || !item.thumbnail_path->ends_with(kThumbnailSuffix)) {
+    if (Result<fs::path> thumbnail =
+            media::get_or_create_derivative(frame, thumbs, media::kThumbnailSize)) {
+      item.thumbnail_path = display_path(*thumbnail);
+    }
+  }
+  return item != before;
+}
+
+// What one-shot and stream indexing share around the worker's run.
+template <class AskWorker>
+Result<FaceIndexOutcome> index_faces(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
+                                     std::optional<double> frame_secs, bool merge,
+                                     AskWorker&& ask_worker) {
+  Result<fs::path> image = face_index_image_source(db, thumbs, item, frame_secs);
+  if (!image) return fail(std::move(image.error()));
+  const bool is_video = item.media_type == "video";
+  FaceIndexOutcome outcome;
+  if (frame_secs && is_video) outcome.frame_preview = *image;
+  const std::optional<double> source_frame_secs = is_video ? frame_secs : std::nullopt;
+
+  Result<std::vector<PythonFaceRecord>> faces = ask_worker(*image);
+  if (!faces) return fail(std::move(faces.error()));
+  Result<std::uint64_t> count =
+      store_face_records(db, item.id, *image, thumbs, *faces, merge && is_video, source_frame_secs);
+  if (!count) return fail(std::move(count.error()));
+  outcome.count = *count;
+  return outcome;
+}
+
+AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
+
+}  // namespace
+
+std::string face_box_json(const std::array<float, 4>& box) {
+  const std::array<double, 4> widened{box[0], box[1], box[2], box[3]};
+  return to_json_text(widened);
+}
+
+Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
+                                         std::optional<double> frame_secs) {
+  if (item.media_type == "photo") return fs::path(item.file_path);
+  if (item.media_type != "video") {
+    return fail("Unsupported media type for face indexing: {}", item.media_type);
+  }
+  const fs::path folder = thumbs / "video_frames";
+  Result<fs::path> frame = frame_secs ? video::extract_frame_at(item.file_path, folder, *frame_secs)
+                                      : video::extract_first_frame(item.file_path, folder);
+  if (!frame) return frame;
+  if (fill_video_details(item, *frame, thumbs)) {
+    if (Result<std::int64_t> stored = db::upsert_media_item(db, item); !stored) {
+      return fail(std::move(stored.error()));
+    }
+  }
+  return frame;
+}
+
+Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+                                         const fs::path& image, const fs::path& thumbs,
+                                         const std::vector<PythonFaceRecord>& faces, bool merge,
+                                         std::optional<double> source_frame_secs) {
+  if (!merge) {
+    if (Status removed = db::delete_faces_of_media(db, media_id); !removed)
+      return fail(std::move(removed.error()));
+  }
+  const fs::path previews = thumbs / "face_previews";
+  std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
+  fs::create_directories(previews, ignored);
+
+  PreviewSource source(image);
+  for (const PythonFaceRecord& face : faces) {
+    Result<std::int64_t> id = db::insert_face_instance(
+        db, media_id, face_box_json(face.bbox), db::encode_embedding(face.embedding), std::nullopt,
+        std::nullopt, source_frame_secs);
+    if (!id) return fail(std::move(id.error()));
+    const fs::path path = previews / fmt::format("{}.jpg", *id);
+    if (Status written = source.write(face.bbox, path); !written) {
+      std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
+                   static_cast<long long>(*id), display_path(path).c_str(),
+                   written.error().full_text().c_str());
+      continue;
+    }
+    if (Status recorded = db::set_face_preview_path(db, *id, display_path(path)); !recorded) {
+      std::fprintf(stderr, "[face] preview path db face_id=%lld: %s\n", static_cast<long long>(*id),
+                   recorded.error().full_text().c_str());
+    }
+  }
+  Result<std::int64_t> count = db::count_faces_of_media(db, media_id);
+  if (!count) return fail(std::move(count.error()));
+  if (Status stored = db::set_face_count(db, media_id, as_i32(*count)); !stored) {
+    return fail(std::move(stored.error()));
+  }
+  return faces.size();
+}
+
+Result<FaceIndexOutcome> index_faces_one_shot(db::CatalogDb& db, const fs::path& data_dir,
+                                              const AiSettings& settings, const fs::path& thumbs,
+                                              MediaItem& item, std::optional<double> frame_secs,
+                                              bool merge) {
+  return index_faces(db, thumbs, item, frame_secs, merge, [&](const fs::path& image) {
+    return run_face_worker(data_dir, settings, item.id, image);
+  });
+}
+
+Result<FaceIndexOutcome> index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
+                                                        const fs::path& thumbs, MediaItem& item,
+                                                        std::optional<double> frame_secs,
+                                                        bool merge) {
+  return index_faces(db, thumbs, item, frame_secs, merge,
+                     [&](const fs::path& image) { return face_stream_request(worker, image); });
+}
+
+Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
+                                                  const AiSettings& settings,
+                                                  const fs::path& thumbs, db::SharedDb& shared,
+                                                  MediaItem item, std::int64_t media_id,
+                                                  std::optional<double> frame_secs,
+                                                  std::optional<bool> merge_with_existing) {
+  const Clock::time_point started = Clock::now();
+  std::fprintf(stderr, "[face] index start media_id=%lld type=%s path=%s (Python ONNX Runtime)\n",
+               static_cast<long long>(media_id), item.media_type.c_str(), item.file_path.c_str());
+  if (Status models = ensure_face_models(data_dir, nullptr, settings); !models) {
+    return fail(outermost_only(models.error()));
+  }
+  std::fprintf(stderr, "[face] models verified media_id=%lld\n", static_cast<long long>(media_id));
+
+  auto catalogue = shared->lock();
+  if (!catalogue) return fail(std::move(catalogue.error()));
+  // The lock stays held across the frame extraction and the worker run: the item is
+  // indexed as one step against every other command.
+  Result<FaceIndexOutcome> indexed =
+      index_faces_one_shot(**catalogue, data_dir, settings, thumbs, item, frame_secs,
+                           merge_with_existing.value_or(false));
+  if (!indexed) {
+    std::fprintf(stderr, "[face] index failed media_id=%lld: %s\n",
+                 static_cast<long long>(media_id), indexed.error().plain_text().c_str());
+    return fail(outermost_only(indexed.error()));
+  }
+  FaceIndexResult result{.count = indexed->count};
+  if (indexed->frame_preview) result.frame_preview_path = display_path(*indexed->frame_preview);
+  if (item.media_type == "video") result.indexed_frame_secs = frame_secs;
+  std::fprintf(stderr, "[face] index done media_id=%lld faces=%llu total_ms=%s\n",
+               static_cast<long long>(media_id), static_cast<unsigned long long>(result.count),
+               elapsed_ms(started).c_str());
+  return result;
+}
+
+Status face_ensure_models_blocking(const fs::path& data_dir, const AiSettings& settings) {
+  std::fprintf(stderr, "[face] ensure models start\n");
+  const Clock::time_point started = Clock::now();
+  if (Status models = ensure_face_models(data_dir, nullptr, settings); !models) {
+    std::fprintf(stderr, "[face] ensure models failed: %s\n", models.error().plain_text().c_str());
+    return fail(outermost_only(models.error()));
+  }
+  std::fprintf(stderr, "[face] ensure models done total_ms=%s\n", elapsed_ms(started).c_str());
+  return {};
+}
+
+}  // namespace sorvi::ai

@@ -1,0 +1,108 @@
+#pragma once
+// Face indexing of one media item: choose the picture to look at (a photo's own file,
+// or one frame of a video), have the face worker find and embed its faces, store them
+// in the catalogue without a person, write one preview picture per face, and keep the
+// item's face_count equal to the number of its face rows.
+//
+// Stored forms:
+//   bbox_json   the box [x, y, width, height] in pixels of the upright picture, each
+//               32-bit value widened to 64 bits, compact JSON, shortest digits, whole
+//               numbers with ".0": [12.0,30.5,100.0,120.0]
+//   embedding   packed little-endian 32-bit floats (core/db/embedding_blob.h)
+//   preview     <thumbs>/face_previews/{face id}.jpg, 256 x 256 (face_preview.h)
+//   frames      videos are looked at through frames written to <thumbs>/video_frames
+//
+// Without merging (every photo, and every video unless asked), the item's old faces go
+// first, previews included: their people are forgotten. Merging (videos only) adds the
+// new frame's faces to those stored. A preview that cannot be written is logged and the
+// face kept without one; any other failure ends the call: rows stored before it stay,
+// and face_count is then recounted only by the next successful indexing.
+//
+// The functions run on the caller's thread; each takes the CatalogDb's lock only for
+// its own statements, never across a worker run.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/ai/ai_settings.h"
+#include "core/ai/face_worker.h"
+#include "core/db/catalog_db.h"
+#include "records/media_item.h"
+#include "records/people_records.h"
+#include "records/worker_records.h"
+
+namespace sorvi::ai {
+
+// The stored text of a face box.
+std::string face_box_json(const std::array<float, 4>& box);
+
+// The picture to analyse for `item`: a "photo" is its own file; a "video" gives the
+// frame at `frame_secs`, or its first frame, written under <thumbs>/video_frames. For a
+// video, the frame's size becomes the item's width and height when they differ, and a
+// 512-pixel thumbnail is made from the frame when the item's thumbnail is not such a
+// derivative; a changed item is written back (upsert_media_item) and updated in place.
+// A size or thumbnail that cannot be read or made is passed over. Failures: "Unsupported
+// media type for face indexing: {type}" (the type compared exactly), the video tool's
+// errors, the catalogue's.
+Result<std::filesystem::path> face_index_image_source(db::CatalogDb& db,
+                                                      const std::filesystem::path& thumbs,
+                                                      MediaItem& item,
+                                                      std::optional<double> frame_secs);
+
+// Stores the faces found in `image` for the media item (see above); returns how many
+// were given.
+Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+                                         const std::filesystem::path& image,
+                                         const std::filesystem::path& thumbs,
+                                         const std::vector<PythonFaceRecord>& faces, bool merge,
+                                         std::optional<double> source_frame_secs);
+
+// What one indexing did: the faces stored, and the frame looked at when a video was
+// indexed at a given time.
+struct FaceIndexOutcome {
+  std::uint64_t count = 0;
+  std::optional<std::filesystem::path> frame_preview;
+};
+
+// Indexes the item with a one-shot worker run. A photo always has its faces replaced;
+// a video's new faces carry the frame time.
+Result<FaceIndexOutcome> index_faces_one_shot(db::CatalogDb& db,
+                                              const std::filesystem::path& data_dir,
+                                              const AiSettings& settings,
+                                              const std::filesystem::path& thumbs, MediaItem& item,
+                                              std::optional<double> frame_secs, bool merge);
+
+// The same through a running stream worker (the enrichment job's). When the worker's
+// process ended during the request the message is "face worker exited unexpectedly":
+// drop the worker and start another for the next item.
+Result<FaceIndexOutcome> index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
+                                                        const std::filesystem::path& thumbs,
+                                                        MediaItem& item,
+                                                        std::optional<double> frame_secs,
+                                                        bool merge);
+
+// The body of the face indexing command, on a blocking thread: prepares the face
+// models, then holds the shared catalogue's lock for the rest of the call, worker run
+// included, and indexes `item` (as looked up by the command) with a one-shot run.
+// Logs its start, end and indexing failures. A failure carries only its outermost
+// message: the models' preparation's, "poisoned lock: another task failed inside", or
+// the indexing's.
+Result<FaceIndexResult> face_index_media_blocking(const std::filesystem::path& data_dir,
+                                                  const AiSettings& settings,
+                                                  const std::filesystem::path& thumbs,
+                                                  db::SharedDb& shared, MediaItem item,
+                                                  std::int64_t media_id,
+                                                  std::optional<double> frame_secs,
+                                                  std::optional<bool> merge_with_existing);
+
+// The body of the command that prepares the face models; logs its start and outcome.
+// A failure carries only its outermost message.
+Status face_ensure_models_blocking(const std::filesystem::path& data_dir,
+                                   const AiSettings& settings);
+
+}  // namespace sorvi::ai

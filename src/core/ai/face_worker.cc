@@ -1,0 +1,130 @@
+#include "core/ai/face_worker.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "base/context_messages.h"
+#include "base/json_codec.h"
+#include "base/text.h"
+#include "core/ai/face_models.h"
+#include "core/ai/worker_command.h"
+#include "core/video/child_process.h"
+
+namespace sorvi::ai {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A one-shot run loads both models and looks at one picture; nothing here gives up on
+// it, however slow the machine.
+constexpr std::chrono::hours kNoTimeLimit{24 * 365};
+
+std::vector<std::string> model_arguments(const fs::path& data_dir) {
+  return {"--det-model", yunet_model_path(data_dir).string(), "--rec-model",
+          recognizer_model_path(data_dir).string()};
+}
+
+std::string stream_request_line(const fs::path& image) {
+  std::string line = "{\"imagePath\":";
+  JsonWriter writer(line);
+  writer.string(display_path(image));
+  line += "}\n";
+  return line;
+}
+
+}  // namespace
+
+Result<FaceWorker> start_face_stream_worker(const fs::path& data_dir, const AiSettings& settings) {
+  Result<WorkerProgram> program = ensure_face_worker_script(data_dir, settings);
+  if (!program) return fail(std::move(program.error()));
+  return start_face_stream_worker(*program, data_dir);
+}
+
+Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
+                                            const fs::path& data_dir) {
+  std::vector<std::string> tail = model_arguments(data_dir);
+  tail.push_back("--stream");
+  Result<video::PipedChild> child = video::PipedChild::start(worker_command_line(program, tail));
+  if (!child) {
+    return fail(
+        std::move(child.error()).with_context(context_spawn_face_worker(program.interpreter)()));
+  }
+
+  Result<std::string> line = child->read_line();
+  if (!line) {
+    child->release();
+    return fail(std::move(line.error()).with_context("read face worker ready line"));
+  }
+  Result<FaceReadyLine> ready = read_json_line<FaceReadyLine>(trim(*line));
+  if (!ready) {
+    // A worker that wrote something else is not killed: it loses its input and ends.
+    child->release();
+    return fail(std::move(ready.error()).with_context("parse face worker ready line"));
+  }
+  if (!ready->ready) {
+    child->kill_and_wait();
+    return fail("face worker did not report ready");
+  }
+  std::string provider = ready->provider.value_or("unknown");
+  std::fprintf(stderr, "[face] stream worker ready provider=%s\n", provider.c_str());
+  return FaceWorker(std::move(*child), std::move(provider));
+}
+
+Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
+                                                          const fs::path& image) {
+  video::PipedChild& child = worker.child_;
+  if (Status written = child.write_all(stream_request_line(image)); !written) {
+    return fail(std::move(written.error()).with_context("write face worker request"));
+  }
+  Result<std::string> line = child.read_line();
+  if (!line) return fail(std::move(line.error()).with_context("read face worker response"));
+  if (line->empty()) return fail("face worker exited unexpectedly");
+  Result<FaceStreamResponse> answer = read_json_line<FaceStreamResponse>(trim(*line));
+  if (!answer) return fail(std::move(answer.error()).with_context("parse face worker response"));
+  if (answer->error) {
+    return fail("Python face worker failed for {}: {}", display_path(image), *answer->error);
+  }
+  return std::move(answer->faces);
+}
+
+Result<std::vector<PythonFaceRecord>> run_face_worker(const fs::path& data_dir,
+                                                      const AiSettings& settings,
+                                                      std::int64_t media_id,
+                                                      const fs::path& image) {
+  Result<WorkerProgram> program = ensure_face_worker_script(data_dir, settings);
+  if (!program) return fail(std::move(program.error()));
+  return run_face_worker(*program, data_dir, media_id, image);
+}
+
+Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& program,
+                                                      const fs::path& data_dir,
+                                                      std::int64_t media_id,
+                                                      const fs::path& image) {
+  const auto started = std::chrono::steady_clock::now();
+  std::fprintf(stderr, "[face] python worker start media_id=%lld image=%s\n",
+               static_cast<long long>(media_id), display_path(image).c_str());
+  std::vector<std::string> tail{"--image", image.string()};
+  for (std::string& argument : model_arguments(data_dir)) tail.push_back(std::move(argument));
+  Result<video::ProgramRun> run = video::run_program(
+      worker_command_line(program, tail), {.capture_output = true, .time_limit = kNoTimeLimit});
+  if (!run)
+    return fail(
+        std::move(run.error()).with_context(context_run_face_worker(program.interpreter)()));
+
+  const std::string log = lossy_utf8(run->err);
+  echo_lines_to_stderr(log);
+  if (run->exit_code != 0) return fail("Python face worker failed: {}", trim(log));
+
+  Result<PythonFaceResponse> answer = read_json_line<PythonFaceResponse>(trim(run->out));
+  if (!answer) return fail(std::move(answer.error()).with_context("parse python face worker JSON"));
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - started;
+  std::fprintf(stderr, "[face] python worker done provider=%s faces=%zu total_ms=%s\n",
+               answer->provider.c_str(), answer->faces.size(),
+               fmt::format("{:.0f}", elapsed.count()).c_str());
+  return std::move(answer->faces);
+}
+
+}  // namespace sorvi::ai

@@ -1,0 +1,89 @@
+#pragma once
+// The native side of the face worker script (workers/face_worker.py, whose README
+// gives the line protocol). Two ways of running it:
+//
+//   stream worker   one process loads the models once, reports ready, then answers one
+//                   request line per picture (the enrichment job keeps one per run);
+//   one-shot run    one process per picture, the picture on its command line, waited
+//                   for (a face command on one item the user chose).
+//
+// Both run the private environment's interpreter on the script it holds, isolated from
+// the user's Python settings and in UTF-8 mode, with the model paths of the data
+// directory; neither checks or fetches the models (callers run ensure_face_models
+// first). Neither has a time limit: a worker that never answers blocks its caller.
+//
+// Failures, outermost message first:
+//   the private environment's or the script's preparation (worker_scripts.h)
+//   "spawn python face worker {interpreter}"   the stream worker cannot be started
+//   "read face worker ready line"              reading its first line failed
+//   "parse face worker ready line"             that line is no ready line, or the worker
+//                                              ended before writing one
+//   "face worker did not report ready"         "ready" is false or absent
+//   "serialize face request", "write face worker request", "read face worker response"
+//   "face worker exited unexpectedly"          its output ended before an answer
+//   "parse face worker response"
+//   "Python face worker failed for {path}: {its message}"
+//   "run python face worker {interpreter}"     the one-shot run cannot be started
+//   "Python face worker failed: {its trimmed standard error}"
+//   "parse python face worker JSON"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/ai/ai_settings.h"
+#include "core/ai/worker_scripts.h"
+#include "core/video/piped_child.h"
+#include "records/worker_records.h"
+
+namespace sorvi::ai {
+
+// A running stream worker that has reported ready. Dropping it kills the process and
+// waits for it. Owned and used by one thread; requests go strictly one after another.
+class FaceWorker {
+ public:
+  FaceWorker(video::PipedChild child, std::string provider)
+      : child_(std::move(child)), provider_(std::move(provider)) {}
+
+  // The execution provider the worker's ready line named, or "unknown".
+  const std::string& provider() const { return provider_; }
+  pid_t process_id() const { return child_.pid(); }
+
+ private:
+  friend Result<std::vector<PythonFaceRecord>> face_stream_request(
+      FaceWorker& worker, const std::filesystem::path& image);
+
+  video::PipedChild child_;
+  std::string provider_;
+};
+
+// Prepares the script (ensure_face_worker_script) and starts a stream worker on it.
+Result<FaceWorker> start_face_stream_worker(const std::filesystem::path& data_dir,
+                                            const AiSettings& settings);
+
+// The same for a program already prepared: `program` runs with the model paths of
+// `data_dir`.
+Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
+                                            const std::filesystem::path& data_dir);
+
+// The faces of one picture, in the order the worker sent them (best first). A worker
+// that failed stays as it is; whether to go on with it is the caller's choice (one
+// whose message contains "exited unexpectedly" is gone).
+Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
+                                                          const std::filesystem::path& image);
+
+// Runs the script once on `image` (media_id only names the item in log lines).
+Result<std::vector<PythonFaceRecord>> run_face_worker(const std::filesystem::path& data_dir,
+                                                      const AiSettings& settings,
+                                                      std::int64_t media_id,
+                                                      const std::filesystem::path& image);
+
+// The same for a program already prepared.
+Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& program,
+                                                      const std::filesystem::path& data_dir,
+                                                      std::int64_t media_id,
+                                                      const std::filesystem::path& image);
+
+}  // namespace sorvi::ai

@@ -1,0 +1,182 @@
+#include "core/ai/people_overview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "core/ai/face_grouping.h"
+#include "core/db/embedding_blob.h"
+#include "core/db/face_queries.h"
+#include "core/db/media_store.h"
+#include "core/db/people_store.h"
+#include "core/db/row_readers.h"
+#include "core/db/settings.h"
+
+namespace sorvi::ai {
+namespace {
+
+constexpr float kAreaTie = 1e-6f;
+
+// Media items by id, each read once per build (a group photo stands behind many tiles).
+class ItemReader {
+ public:
+  explicit ItemReader(db::CatalogDb& db) : db_(db) {}
+
+  Result<const MediaItem*> get(std::int64_t id) {
+    auto [at, fresh] = items_.try_emplace(id);
+    if (fresh) {
+      Result<std::optional<MediaItem>> read = db::get_media_item_by_id(db_, id);
+      if (!read) {
+        items_.erase(at);
+        return fail(std::move(read.error()));
+      }
+      at->second = std::move(*read);
+    }
+    return at->second ? &*at->second : nullptr;
+  }
+
+ private:
+  db::CatalogDb& db_;
+  std::map<std::int64_t, std::optional<MediaItem>> items_;
+};
+
+TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::string_view bbox_json,
+                         const std::optional<std::string>& preview, const MediaItem& item) {
+  TrombinoscopeRow row;
+  row.row_kind = std::move(kind);
+  row.representative_face_id = face_id;
+  row.media_item_id = item.id;
+  row.file_path = item.file_path;
+  row.thumbnail_path = item.thumbnail_path;
+  row.media_type = item.media_type;
+  row.width = item.width;
+  row.height = item.height;
+  row.bbox = db::parse_bbox(bbox_json);
+  row.face_preview_path = preview;
+  return row;
+}
+
+// The person's tile, or none when no face of theirs leads to an item.
+Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader& items,
+                                                  const PersonSummary& person) {
+  std::optional<db::LargestFace> face;
+  const MediaItem* item = nullptr;
+  Result<std::optional<std::int64_t>> cover = db::get_person_cover(db, person.id);
+  if (!cover) return fail(std::move(cover.error()));
+  if (*cover) {
+    auto in_cover = db::list_person_faces_in_media(db, person.id, **cover);
+    if (!in_cover) return fail(std::move(in_cover.error()));
+    if (*in_cover) {
+      Result<const MediaItem*> cover_item = items.get(**cover);
+      if (!cover_item) return fail(std::move(cover_item.error()));
+      if (*cover_item) {
+        face = std::move(*in_cover);
+        item = *cover_item;
+      }
+    }
+  }
+  if (!item) {
+    auto largest = db::list_faces_of_person(db, person.id);
+    if (!largest) return fail(std::move(largest.error()));
+    if (!*largest) return std::nullopt;
+    Result<const MediaItem*> face_item = items.get((*largest)->media_item_id.value_or(0));
+    if (!face_item) return fail(std::move(face_item.error()));
+    if (!*face_item) return std::nullopt;
+    face = std::move(*largest);
+    item = *face_item;
+  }
+  TrombinoscopeRow row =
+      row_for("named", face->id, face->bbox_json, face->face_preview_path, *item);
+  row.person_id = person.id;
+  row.display_name = person.display_name;
+  row.face_count = person.face_count;
+  row.social_category = person.social_category;
+  return row;
+}
+
+// The face that stands for a group: the largest, ties (within kAreaTie) going to one
+// with a preview, then to the lower id.
+const db::UnassignedFace& representative(const std::vector<const db::UnassignedFace*>& members) {
+  const db::UnassignedFace* choice = members.front();
+  float choice_area = db::face_area(choice->bbox_json);
+  for (const db::UnassignedFace* face : members) {
+    if (face == choice) continue;
+    const float area = db::face_area(face->bbox_json);
+    bool replace = false;
+    if (area > choice_area + kAreaTie) {
+      replace = true;
+    } else if (std::fabs(area - choice_area) <= kAreaTie) {
+      const bool has = face->face_preview_path.has_value();
+      const bool choice_has = choice->face_preview_path.has_value();
+      replace = has != choice_has ? has : face->id < choice->id;
+    }
+    if (replace) {
+      choice = face;
+      choice_area = area;
+    }
+  }
+  return *choice;
+}
+
+Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::int64_t limit,
+                        std::vector<TrombinoscopeRow>& rows) {
+  const float threshold =
+      static_cast<float>(std::clamp(db::load_settings(db).face_match_threshold, 0.0, 1.0));
+  auto read = db::list_unassigned_faces(db, limit);
+  if (!read) return fail(std::move(read.error()));
+  std::vector<db::UnassignedFace> faces;
+  std::vector<std::vector<float>> embeddings;
+  for (db::UnassignedFace& face : *read) {
+    std::optional<std::vector<float>> vector = db::decode_embedding(face.embedding);
+    if (!vector) continue;
+    embeddings.push_back(std::move(*vector));
+    faces.push_back(std::move(face));
+  }
+  const std::vector<std::size_t> group_of = group_faces(embeddings, threshold);
+  std::vector<std::vector<const db::UnassignedFace*>> groups;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (group_of[i] == groups.size()) groups.emplace_back();
+    groups[group_of[i]].push_back(&faces[i]);
+  }
+  for (const std::vector<const db::UnassignedFace*>& members : groups) {
+    const db::UnassignedFace& face = representative(members);
+    Result<const MediaItem*> item = items.get(face.media_item_id);
+    if (!item) return fail(std::move(item.error()));
+    if (!*item) continue;
+    TrombinoscopeRow row =
+        row_for("unnamed_cluster", face.id, face.bbox_json, face.face_preview_path, **item);
+    row.face_count = static_cast<std::int64_t>(members.size());
+    for (const db::UnassignedFace* member : members) row.face_instance_ids.push_back(member->id);
+    std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
+    rows.push_back(std::move(row));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
+                                                          std::int64_t unnamed_limit) {
+  ItemReader items(db);
+  std::vector<TrombinoscopeRow> rows;
+  Result<std::vector<PersonSummary>> people = db::list_people_with_counts(db);
+  if (!people) return fail(std::move(people.error()));
+  for (const PersonSummary& person : *people) {
+    if (person.face_count < 1) continue;
+    Result<std::optional<TrombinoscopeRow>> row = named_row(db, items, person);
+    if (!row) return fail(std::move(row.error()));
+    if (*row) rows.push_back(std::move(**row));
+  }
+  if (Status added = add_unnamed_rows(db, items, unnamed_limit, rows); !added) {
+    return fail(std::move(added.error()));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TrombinoscopeRow& a, const TrombinoscopeRow& b) {
+                     if (a.face_count != b.face_count) return a.face_count > b.face_count;
+                     return a.representative_face_id < b.representative_face_id;
+                   });
+  return rows;
+}
+
+}  // namespace sorvi::ai

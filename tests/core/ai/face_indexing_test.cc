@@ -1,0 +1,250 @@
+// Face indexing around the worker: the stored box text, the picture chosen for an item,
+// and storing faces with their previews and the item's face count.
+
+#include "core/ai/face_indexing.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/db/catalog_fixture.h"
+#include "core/db/embedding_blob.h"
+#include "core/db/face_queries.h"
+#include "core/db/face_store.h"
+#include "core/db/media_store.h"
+#include "core/db/people_store.h"
+#include "testing/tool_run.h"
+
+namespace sorvi::ai {
+namespace {
+
+namespace fs = std::filesystem;
+using db::testing::photo;
+using sorvi::testing::kConvert;
+using sorvi::testing::kFfmpeg;
+using sorvi::testing::run_ok;
+
+TEST(FaceBoxJson, WidenedShortestDigitsWholeNumbersWithAPoint) {
+  const struct {
+    std::array<float, 4> box;
+    std::string text;
+  } cases[] = {
+      {{12, 30.5f, 100, 120}, "[12.0,30.5,100.0,120.0]"},
+      {{0.1f, 0, -0.0f, 1e-7f}, "[0.10000000149011612,0.0,-0.0,1.0000000116860974e-7]"},
+      {{1e20f, 3.4028235e38f, 16777216, 0.5f},
+       "[1.0000000200408773e20,3.4028234663852886e38,16777216.0,0.5]"},
+      {{std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, "[null,1.0,1.0,1.0]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(face_box_json(c.box), c.text);
+}
+
+class FaceStorage : public db::testing::CatalogTest {
+ protected:
+  FaceStorage() {
+    run_ok({kConvert, "-size", "400x300", "xc:white", "-fill", "blue", "-draw",
+            "rectangle 100,100 139,139", picture_.string()});
+  }
+
+  PythonFaceRecord face(std::array<float, 4> box, std::vector<float> embedding = {0.6f, 0.8f}) {
+    return {box, std::move(embedding)};
+  }
+
+  Result<std::uint64_t> store(std::int64_t media, const std::vector<PythonFaceRecord>& faces,
+                              bool merge = false, std::optional<double> frame = std::nullopt) {
+    return store_face_records(db_, media, picture_, thumbs_, faces, merge, frame);
+  }
+
+  std::vector<std::string> preview_files() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(thumbs_ / "face_previews")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The preview file names the item's face rows record, sorted.
+  std::vector<std::string> previews_of_rows(std::int64_t media) {
+    std::vector<std::string> names;
+    for (const FaceRecord& row :
+         db::list_faces_for_media(db_, media).value_or(std::vector<FaceRecord>{})) {
+      if (row.face_preview_path)
+        names.push_back(fs::path(*row.face_preview_path).filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path picture_ = dir_ / "photo.png";
+  fs::path thumbs_ = dir_ / "thumbs";
+};
+
+TEST_F(FaceStorage, StoresRowsPreviewsAndTheFaceCount) {
+  const std::int64_t m = add(photo(picture_.string()));
+  Result<std::uint64_t> stored =
+      store(m, {face({100, 100, 40, 40}, {0.6f, 0.8f, 0.0f}), face({10, 20, 30, 40})});
+  ASSERT_TRUE(stored) << stored.error().full_text();
+  EXPECT_EQ(*stored, 2u);
+
+  Result<std::vector<FaceRecord>> rows = db::list_faces_for_media(db_, m);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  const FaceRecord& first = (*rows)[0];
+  EXPECT_EQ(first.bbox, (std::vector<float>{100, 100, 40, 40}));
+  EXPECT_FALSE(first.person_id);
+  EXPECT_FALSE(first.match_confidence);
+  EXPECT_FALSE(first.source_frame_secs);
+  const fs::path preview = thumbs_ / "face_previews" / (std::to_string(first.id) + ".jpg");
+  EXPECT_EQ(first.face_preview_path, preview.string());
+  EXPECT_TRUE(fs::is_regular_file(preview));
+  EXPECT_EQ(
+      scalar(fmt::format("SELECT hex(embedding) FROM face_instances WHERE id = {}", first.id)),
+      "9A99193FCDCC4C3F00000000");
+  EXPECT_EQ(scalar(fmt::format("SELECT bbox_json FROM face_instances WHERE id = {}", first.id)),
+            "[100.0,100.0,40.0,40.0]");
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "2");
+}
+
+TEST_F(FaceStorage, ReplacingRemovesOldRowsAndPreviewsMergingKeepsThem) {
+  const std::int64_t m = add(photo(picture_.string()));
+  ASSERT_TRUE(store(m, {face({100, 100, 40, 40}), face({10, 20, 30, 40})}));
+  EXPECT_EQ(preview_files(), previews_of_rows(m));
+  ASSERT_EQ(preview_files().size(), 2u);
+  // A person the old faces had is forgotten with them.
+  const std::int64_t ann = *db::insert_person(db_, "Ann");
+  sql(fmt::format("UPDATE face_instances SET person_id = {}", ann));
+
+  ASSERT_TRUE(store(m, {face({50, 50, 20, 20})}));
+  EXPECT_EQ(preview_files(), previews_of_rows(m));
+  ASSERT_EQ(preview_files().size(), 1u);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances WHERE person_id IS NOT NULL"), "0");
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "1");
+
+  ASSERT_TRUE(store(m, {face({100, 100, 40, 40}), face({10, 20, 30, 40})}, true, 12.5));
+  EXPECT_EQ(preview_files(), previews_of_rows(m));
+  EXPECT_EQ(preview_files().size(), 3u);
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "3");
+  EXPECT_EQ(scalar("SELECT group_concat(COALESCE(source_frame_secs, 'none'), ' ') FROM "
+                   "(SELECT source_frame_secs FROM face_instances ORDER BY id)"),
+            "none 12.5 12.5");
+
+  // No face: every old one goes and the count is 0.
+  Result<std::uint64_t> none = store(m, {});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, 0u);
+  EXPECT_TRUE(preview_files().empty());
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "0");
+}
+
+TEST_F(FaceStorage, APreviewThatFailsLeavesTheFaceWithoutOne) {
+  const std::int64_t m = add(photo(picture_.string()));
+  ::testing::internal::CaptureStderr();
+  Result<std::uint64_t> stored = store(m, {face({10, 10, 0.5f, 40}), face({100, 100, 40, 40})});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(stored) << stored.error().full_text();
+  EXPECT_EQ(*stored, 2u);
+  Result<std::vector<FaceRecord>> rows = db::list_faces_for_media(db_, m);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_FALSE((*rows)[0].face_preview_path);
+  EXPECT_TRUE((*rows)[1].face_preview_path);
+  const fs::path path = thumbs_ / "face_previews" / (std::to_string((*rows)[0].id) + ".jpg");
+  EXPECT_NE(log.find(fmt::format(
+                "[face] preview write failed face_id={} path={}: bbox crop: bbox too small\n",
+                (*rows)[0].id, path.string())),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "2");
+}
+
+TEST_F(FaceStorage, AnUnreadablePictureStillStoresItsFaces) {
+  const std::int64_t m = add(photo((dir_ / "gone.jpg").string()));
+  ::testing::internal::CaptureStderr();
+  Result<std::uint64_t> stored =
+      store_face_records(db_, m, dir_ / "gone.jpg", thumbs_,
+                         {face({1, 1, 5, 5}), face({9, 9, 5, 5})}, false, std::nullopt);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(stored) << stored.error().full_text();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances WHERE face_preview_path IS NULL"), "2");
+  EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
+}
+
+TEST_F(FaceStorage, ARowThatCannotBeInsertedEndsTheCall) {
+  // No such media item: the foreign key refuses the row, and nothing is recounted.
+  Result<std::uint64_t> stored = store(4711, {face({1, 1, 5, 5})});
+  ASSERT_FALSE(stored);
+  EXPECT_NE(stored.error().full_text().find("FOREIGN KEY"), std::string::npos)
+      << stored.error().full_text();
+}
+
+class FaceImageSource : public db::testing::CatalogTest {
+ protected:
+  // Three seconds of grey at 320 x 240.
+  fs::path make_video() {
+    const fs::path path = dir_ / "clip.mp4";
+    run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+            "color=c=gray:s=320x240:r=25:d=3", "-pix_fmt", "yuv420p", path.string()});
+    return path;
+  }
+
+  MediaItem video_item(const fs::path& path) {
+    MediaItem item = photo(path.string());
+    item.media_type = "video";
+    item.id = add(item);
+    return item;
+  }
+
+  fs::path thumbs_ = dir_ / "thumbs";
+};
+
+TEST_F(FaceImageSource, APhotoIsItsOwnFileAndOtherTypesAreRefused) {
+  MediaItem item = photo("/photos/a.jpg");
+  item.id = add(item);
+  Result<fs::path> image = face_index_image_source(db_, thumbs_, item, 3.0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(*image, "/photos/a.jpg");
+  EXPECT_FALSE(fs::exists(thumbs_));
+
+  for (const char* type : {"Photo", "VIDEO", "audio", ""}) {
+    item.media_type = type;
+    Result<fs::path> refused = face_index_image_source(db_, thumbs_, item, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().plain_text(),
+              std::string("Unsupported media type for face indexing: ") + type);
+  }
+}
+
+TEST_F(FaceImageSource, AVideoGivesAFrameItsSizeAndAThumbnail) {
+  const fs::path video = make_video();
+  MediaItem item = video_item(video);
+  Result<fs::path> first = face_index_image_source(db_, thumbs_, item, std::nullopt);
+  ASSERT_TRUE(first) << first.error().full_text();
+  EXPECT_EQ(first->parent_path(), thumbs_ / "video_frames");
+  EXPECT_TRUE(first->filename().string().ends_with("_first.jpg"));
+  EXPECT_EQ(item.width, 320);
+  EXPECT_EQ(item.height, 240);
+  ASSERT_TRUE(item.thumbnail_path);
+  EXPECT_TRUE(item.thumbnail_path->ends_with("_512_o3.jpg"));
+  EXPECT_TRUE(fs::is_regular_file(*item.thumbnail_path));
+  // ... and the row was written back.
+  Result<std::optional<MediaItem>> stored = db::get_media_item_by_id(db_, item.id);
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->width, 320);
+  EXPECT_EQ((*stored)->thumbnail_path, item.thumbnail_path);
+
+  Result<fs::path> at = face_index_image_source(db_, thumbs_, item, 1.5);
+  ASSERT_TRUE(at) << at.error().full_text();
+  EXPECT_TRUE(at->filename().string().ends_with("_at_1500ms.jpg"));
+  EXPECT_TRUE(fs::is_regular_file(*at));
+}
+
+TEST_F(FaceImageSource, AVideoThatCannotBeReadFailsWithTheToolsMessage) {
+  sorvi::testing::write_file(dir_ / "broken.mp4", "not a video");
+  MediaItem item = video_item(dir_ / "broken.mp4");
+  Result<fs::path> frame = face_index_image_source(db_, thumbs_, item, std::nullopt);
+  ASSERT_FALSE(frame);
+  EXPECT_EQ(frame.error().plain_text(), "ffmpeg first frame failed");
+}
+
+}  // namespace
+}  // namespace sorvi::ai

@@ -1,0 +1,376 @@
+// Faces end to end: the real worker script in a private environment made from the
+// local wheels, on the synthetic models (a face is a blue cell of the detector's
+// 32-pixel grid; the embedding reads the magenta marks of the aligned face). Pictures
+// and videos are drawn with ImageMagick and ffmpeg.
+//
+// The data directory with the environment and the models is kept in the build tree
+// (SORVI_FACE_PIPELINE_DATA) and made once, under a file lock, so the test programs
+// that ctest runs side by side share it. The model addresses point at a closed
+// loopback port: nothing here can reach the network.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ai/face_indexing.h"
+#include "core/ai/face_matching.h"
+#include "core/ai/face_models.h"
+#include "core/ai/face_worker.h"
+#include "core/ai/people_overview.h"
+#include "core/ai/worker_scripts.h"
+#include "core/db/catalog_db.h"
+#include "core/db/face_queries.h"
+#include "core/db/face_store.h"
+#include "core/db/media_store.h"
+#include "core/db/people_store.h"
+#include "core/media/image_info.h"
+#include "testing/scratch_dir.h"
+#include "testing/tool_run.h"
+
+namespace sorvi::ai {
+namespace {
+
+namespace fs = std::filesystem;
+using sorvi::testing::kConvert;
+using sorvi::testing::kExiftool;
+using sorvi::testing::kFfmpeg;
+using sorvi::testing::run_ok;
+using sorvi::testing::ScratchDir;
+
+const fs::path kDataDir = SORVI_FACE_PIPELINE_DATA;
+
+AiSettings offline_settings() {
+  AiSettings settings;
+  settings.models = model_sources_at("http://127.0.0.1:9", settings.models);
+  settings.download.allow_loopback_http = true;
+  settings.download.attempts = 1;
+  return settings;
+}
+
+// Makes the shared data directory ready once: the synthetic models and the private
+// environment with the worker script.
+void prepare_data_dir() {
+  fs::create_directories(kDataDir);
+  const int lock = ::open((kDataDir / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const FaceModelsStatus models = face_models_status(kDataDir);
+  if (!models.yunet || !models.recognizer) {
+    run_ok({SORVI_WORKERS_PYTHON, "-B", SORVI_SYNTHETIC_MODELS, kDataDir.string()});
+  }
+  // pip installs from the local wheels only, and keeps no cache in the home folder.
+  ::setenv("PIP_NO_INDEX", "1", 1);
+  ::setenv("PIP_FIND_LINKS", SORVI_WHEELS_DIR, 1);
+  ::setenv("PIP_NO_CACHE_DIR", "1", 1);
+  Result<WorkerProgram> program = ensure_face_worker_script(kDataDir, offline_settings());
+  ::close(lock);
+  ASSERT_TRUE(program) << program.error().full_text();
+}
+
+// A face: the detector's cell (col, row) of a picture, and where its magenta mark is.
+// Faces marked differently are far apart (left and right thirds: a cosine of 0.21, each
+// against the bottom half: 0.25); a plain face is close to each (0.76).
+enum class Mark { none, left_third, right_third, bottom_half };
+struct Face {
+  int col, row;
+  Mark mark = Mark::none;
+};
+
+// The ImageMagick drawing arguments of faces in a width x height picture, whose cells
+// are width/20 x height/20 pixels.
+std::vector<std::string> face_drawing(int width, int height, const std::vector<Face>& faces) {
+  std::vector<std::string> args;
+  const int cw = width / 20, ch = height / 20, third = cw / 3;
+  for (const Face& f : faces) {
+    const int x = f.col * cw, y = f.row * ch;
+    args.insert(args.end(), {"-fill", "blue", "-draw",
+                             fmt::format("rectangle {},{} {},{}", x, y, x + cw - 1, y + ch - 1)});
+    if (f.mark == Mark::none) continue;
+    const int mx = f.mark == Mark::right_third ? x + cw - third : x;
+    const int my = f.mark == Mark::bottom_half ? y + ch / 2 : y;
+    const int mw = f.mark == Mark::bottom_half ? cw : third;
+    args.insert(args.end(),
+                {"-fill", "magenta", "-draw",
+                 fmt::format("rectangle {},{} {},{}", mx, my, mx + mw - 1, y + ch - 1)});
+  }
+  return args;
+}
+
+// A 640 x 480 JPEG of faces on white; with `sideways`, stored turned a quarter to the
+// left and tagged with orientation 6, so it is upright only when the tag is applied.
+fs::path draw_photo(const fs::path& path, const std::vector<Face>& faces, bool sideways = false) {
+  std::vector<std::string> args{kConvert, "-size", "640x480", "xc:white"};
+  for (std::string& a : face_drawing(640, 480, faces)) args.push_back(std::move(a));
+  if (sideways) args.insert(args.end(), {"-rotate", "-90"});
+  args.insert(args.end(), {"-quality", "95", path.string()});
+  run_ok(args);
+  if (sideways)
+    run_ok({kExiftool, "-q", "-overwrite_original", "-n", "-Orientation=6", path.string()});
+  return path;
+}
+
+class FacePipeline : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { prepare_data_dir(); }
+
+  FacePipeline() : shared_(db::make_shared_db(open())) {}
+
+  db::CatalogDb open() {
+    Result<db::CatalogDb> db = db::open_database(dir_ / "sorvi.db");
+    if (!db) throw std::runtime_error(db.error().full_text());
+    return std::move(*db);
+  }
+
+  // The catalogue, for the test's own reads and writes between the calls under test.
+  db::CatalogDb& catalogue() { return *shared_->lock_or_panic(); }
+
+  MediaItem add(const fs::path& path, const std::string& type = "photo") {
+    MediaItem item;
+    item.file_path = path.string();
+    item.file_name = path.filename().string();
+    item.media_type = type;
+    item.id = *db::upsert_media_item(catalogue(), item);
+    return item;
+  }
+
+  Result<FaceIndexResult> index(const MediaItem& item, std::optional<double> frame = std::nullopt,
+                                std::optional<bool> merge = std::nullopt) {
+    return face_index_media_blocking(kDataDir, offline_settings(), thumbs_, shared_, item, item.id,
+                                     frame, merge);
+  }
+
+  std::vector<FaceRecord> faces_of(std::int64_t media) {
+    return db::list_faces_for_media(catalogue(), media).value_or(std::vector<FaceRecord>{});
+  }
+
+  std::vector<fs::path> preview_files() {
+    std::vector<fs::path> files;
+    if (fs::exists(thumbs_ / "face_previews")) {
+      for (const auto& entry : fs::directory_iterator(thumbs_ / "face_previews"))
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::int64_t embedding_bytes(std::int64_t face_id) {
+    auto connection = catalogue().lock();
+    Result<db::Statement> select =
+        connection->query("SELECT length(embedding) FROM face_instances WHERE id = ?1", face_id);
+    if (!select || !select->step().value_or(false)) return -1;
+    return select->column_int(0).value_or(-1);
+  }
+
+  std::optional<std::int32_t> face_count(std::int64_t media) {
+    return (*db::get_media_item_by_id(catalogue(), media))->face_count;
+  }
+
+  ScratchDir dir_;
+  fs::path thumbs_ = dir_ / "thumbs";
+  db::SharedDb shared_;
+};
+
+std::vector<std::vector<float>> sorted_boxes(const std::vector<FaceRecord>& faces) {
+  std::vector<std::vector<float>> boxes;
+  for (const FaceRecord& face : faces) boxes.push_back(face.bbox);
+  std::sort(boxes.begin(), boxes.end());
+  return boxes;
+}
+
+TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
+  const MediaItem item = add(draw_photo(
+      dir_ / "sideways.jpg", {{3, 4, Mark::left_third}, {12, 10, Mark::right_third}}, true));
+  Result<FaceIndexResult> result = index(item, 2.0, true);
+  ASSERT_TRUE(result) << result.error().full_text();
+  EXPECT_EQ(result->count, 2u);
+  EXPECT_FALSE(result->frame_preview_path);  // a photo: no frame, whatever was asked
+  EXPECT_FALSE(result->indexed_frame_secs);
+
+  const std::vector<FaceRecord> faces = faces_of(item.id);
+  ASSERT_EQ(faces.size(), 2u);
+  // Cells of 32 x 24 pixels in the upright 640 x 480 picture.
+  EXPECT_EQ(sorted_boxes(faces),
+            (std::vector<std::vector<float>>{{96, 96, 32, 24}, {384, 240, 32, 24}}));
+  for (const FaceRecord& face : faces) {
+    EXPECT_EQ(embedding_bytes(face.id), 512 * 4);
+    const fs::path preview = thumbs_ / "face_previews" / fmt::format("{}.jpg", face.id);
+    EXPECT_EQ(face.face_preview_path, preview.string());
+    Result<media::ImageInfo> info = media::read_image_info(preview);
+    ASSERT_TRUE(info) << info.error().full_text();
+    EXPECT_EQ(info->width, 256u);
+    EXPECT_EQ(info->height, 256u);
+  }
+  EXPECT_EQ(face_count(item.id), 2);
+
+  // Indexing again replaces the faces: the old previews go with their rows.
+  // (Marked ".old" first, as the new rows may get the ids of the old.)
+  ASSERT_TRUE(catalogue().lock()->execute(
+      "UPDATE face_instances SET face_preview_path = face_preview_path || '.old'"));
+  for (const fs::path& preview : preview_files()) fs::rename(preview, preview.string() + ".old");
+  Result<FaceIndexResult> again = index(item);
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(again->count, 2u);
+  EXPECT_EQ(faces_of(item.id).size(), 2u);
+  EXPECT_EQ(preview_files().size(), 2u);
+  for (const fs::path& preview : preview_files()) EXPECT_EQ(preview.extension(), ".jpg");
+  EXPECT_EQ(face_count(item.id), 2);
+}
+
+TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {
+  // White for a second, then two faces.
+  const fs::path video = dir_ / "faces.mp4";
+  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+          "color=c=white:s=640x480:r=25:d=3", "-vf",
+          "drawbox=x=96:y=96:w=32:h=24:color=blue:t=fill:enable='gte(t,1)',"
+          "drawbox=x=384:y=240:w=32:h=24:color=blue:t=fill:enable='gte(t,1)',"
+          "drawbox=x=384:y=240:w=10:h=24:color=magenta:t=fill:enable='gte(t,1)'",
+          "-pix_fmt", "yuv420p", video.string()});
+  const MediaItem item = add(video, "video");
+
+  Result<FaceIndexResult> first = index(item);
+  ASSERT_TRUE(first) << first.error().full_text();
+  EXPECT_EQ(first->count, 0u);
+  EXPECT_FALSE(first->frame_preview_path);
+  EXPECT_FALSE(first->indexed_frame_secs);
+  EXPECT_EQ(face_count(item.id), 0);
+  // The first frame gave the row its size and a thumbnail.
+  const MediaItem stored = **db::get_media_item_by_id(catalogue(), item.id);
+  EXPECT_EQ(stored.width, 640);
+  EXPECT_EQ(stored.height, 480);
+  ASSERT_TRUE(stored.thumbnail_path);
+  EXPECT_TRUE(stored.thumbnail_path->ends_with("_512_o3.jpg"));
+
+  for (std::uint64_t rows : {2u, 4u}) {
+    Result<FaceIndexResult> at = index(item, 1.5, true);
+    ASSERT_TRUE(at) << at.error().full_text();
+    EXPECT_EQ(at->count, 2u);
+    ASSERT_TRUE(at->frame_preview_path);
+    EXPECT_TRUE(at->frame_preview_path->ends_with("_at_1500ms.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(*at->frame_preview_path));
+    EXPECT_EQ(at->indexed_frame_secs, 1.5);
+    const std::vector<FaceRecord> faces = faces_of(item.id);
+    ASSERT_EQ(faces.size(), rows);
+    for (const FaceRecord& face : faces) EXPECT_EQ(face.source_frame_secs, 1.5);
+    EXPECT_EQ(sorted_boxes(faces).front(), (std::vector<float>{96, 96, 32, 24}));
+    EXPECT_EQ(face_count(item.id), static_cast<std::int32_t>(rows));
+  }
+}
+
+TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
+  Result<FaceWorker> worker = start_face_stream_worker(kDataDir, offline_settings());
+  ASSERT_TRUE(worker) << worker.error().full_text();
+  EXPECT_EQ(worker->provider(), "CPUExecutionProvider");
+
+  // The same two people in two photos, at other places; a third person once.
+  MediaItem one =
+      add(draw_photo(dir_ / "one.jpg", {{2, 2, Mark::left_third}, {10, 12, Mark::right_third}}));
+  MediaItem two =
+      add(draw_photo(dir_ / "two.jpg", {{15, 3, Mark::left_third}, {5, 15, Mark::right_third}}));
+  MediaItem three = add(draw_photo(dir_ / "three.jpg", {{8, 8, Mark::bottom_half}}));
+  for (MediaItem* item : {&one, &two, &three}) {
+    Result<FaceIndexOutcome> indexed =
+        index_faces_with_stream_worker(*worker, catalogue(), thumbs_, *item, std::nullopt, false);
+    ASSERT_TRUE(indexed) << indexed.error().full_text();
+    EXPECT_FALSE(indexed->frame_preview);
+  }
+  EXPECT_EQ(face_count(one.id), 2);
+  EXPECT_EQ(face_count(three.id), 1);
+
+  // Name the left-marked face of the first photo: its twin in the second follows.
+  const std::vector<FaceRecord> first_faces = faces_of(one.id);
+  const FaceRecord& left =
+      first_faces[0].bbox[0] < first_faces[1].bbox[0] ? first_faces[0] : first_faces[1];
+  const std::int64_t ann = *db::insert_person(catalogue(), "Ann");
+  ASSERT_TRUE(db::set_face_person(catalogue(), left.id, ann, std::nullopt));
+  Result<std::int64_t> matched = match_unassigned_faces(catalogue(), 0.35, 500000);
+  ASSERT_TRUE(matched) << matched.error().full_text();
+  EXPECT_EQ(*matched, 1);
+  for (const FaceRecord& face : faces_of(two.id)) {
+    const bool is_left_marked = face.bbox[0] == 15 * 32;
+    EXPECT_EQ(face.person_id.has_value(), is_left_marked);
+    if (is_left_marked) {
+      EXPECT_GT(face.match_confidence.value_or(0), 0.99);
+    }
+  }
+
+  // The overview: Ann's tile, the right-marked pair grouped, the third person alone.
+  Result<std::vector<TrombinoscopeRow>> rows = build_trombinoscope(catalogue(), 4000);
+  ASSERT_TRUE(rows) << rows.error().full_text();
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[0].row_kind, "named");
+  EXPECT_EQ((*rows)[0].display_name, "Ann");
+  EXPECT_EQ((*rows)[0].face_count, 2);
+  EXPECT_EQ((*rows)[1].row_kind, "unnamed_cluster");
+  EXPECT_EQ((*rows)[1].face_instance_ids.size(), 2u);
+  EXPECT_EQ((*rows)[2].face_instance_ids.size(), 1u);
+  EXPECT_EQ((*rows)[2].media_item_id, three.id);
+}
+
+TEST_F(FacePipeline, AStreamWorkerKilledBetweenRequestsFailsTheNextAndIsWaitedFor) {
+  Result<FaceWorker> worker = start_face_stream_worker(kDataDir, offline_settings());
+  ASSERT_TRUE(worker) << worker.error().full_text();
+  MediaItem item = add(draw_photo(dir_ / "one.jpg", {{2, 2}}));
+  ASSERT_TRUE(
+      index_faces_with_stream_worker(*worker, catalogue(), thumbs_, item, std::nullopt, false));
+
+  const pid_t pid = worker->process_id();
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  Result<FaceIndexOutcome> after =
+      index_faces_with_stream_worker(*worker, catalogue(), thumbs_, item, std::nullopt, false);
+  ASSERT_FALSE(after);
+  EXPECT_TRUE(after.error().plain_text() == "write face worker request" ||
+              after.error().plain_text() == "face worker exited unexpectedly")
+      << after.error().full_text();
+  // The faces stored before stay; the count is the last successful one's.
+  EXPECT_EQ(face_count(item.id), 1);
+
+  worker = fail("dropped");
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
+  MediaItem item = add(dir_ / "missing.jpg");
+  ::testing::internal::CaptureStderr();
+  Result<FaceIndexResult> result = index(item);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().plain_text().starts_with("Python face worker failed: "))
+      << result.error().plain_text();
+  EXPECT_TRUE(result.error().causes().empty());
+  EXPECT_NE(log.find(fmt::format("[face] index failed media_id={}: Python face worker failed: ",
+                                 item.id)),
+            std::string::npos)
+      << log;
+
+  // A poisoned catalogue lock is refused after the models are verified.
+  std::thread([&] {
+    try {
+      auto guard = shared_->lock_or_panic();
+      throw std::runtime_error("a failing holder");
+    } catch (const std::runtime_error&) {
+    }
+  }).join();
+  Result<FaceIndexResult> poisoned = index(item);
+  ASSERT_FALSE(poisoned);
+  EXPECT_EQ(poisoned.error().plain_text(), "poisoned lock: another task failed inside");
+
+  EXPECT_TRUE(face_ensure_models_blocking(kDataDir, offline_settings()));
+  ScratchDir empty;
+  Status missing_models = face_ensure_models_blocking(empty.path(), offline_settings());
+  ASSERT_FALSE(missing_models);
+  EXPECT_EQ(missing_models.error().plain_text(), "download YuNet ONNX");
+  EXPECT_TRUE(missing_models.error().causes().empty());
+}
+
+}  // namespace
+}  // namespace sorvi::ai

@@ -1,0 +1,264 @@
+// The face worker's driver against stand-in workers: small Python scripts that answer
+// the way a real worker does, or fail the ways one can.
+
+#include "core/ai/face_worker.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "base/json_codec.h"
+#include "core/ai/face_models.h"
+#include "testing/scratch_dir.h"
+
+namespace sorvi::ai {
+namespace {
+
+namespace fs = std::filesystem;
+using sorvi::testing::ScratchDir;
+using sorvi::testing::write_file;
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+// A Python string literal of the text (JSON's form is one).
+std::string py_text(const std::string& text) { return to_json_text(text); }
+
+// True when `pid` is no child of ours any more: it was waited for.
+bool reaped(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+class FaceWorkerDriver : public ::testing::Test {
+ protected:
+  // A stand-in worker: the Python body runs with `sys`, `json` and `os` imported.
+  WorkerProgram stand_in(const std::string& body) {
+    const fs::path script = scratch_ / ("worker" + std::to_string(++scripts_) + ".py");
+    write_file(script, "import json, os, sys\n" + body);
+    return {kPython, script};
+  }
+
+  // A stand-in stream worker that reports ready, then answers each request line with
+  // `answer` (a Python expression over the request text `line`).
+  WorkerProgram streaming(const std::string& answer) {
+    return stand_in(
+        "print(json.dumps({'ready': True, 'provider': 'CPUExecutionProvider'}), flush=True)\n"
+        "for line in sys.stdin:\n"
+        "    print(" +
+        answer + ", flush=True)\n");
+  }
+
+  Result<FaceWorker> start(const WorkerProgram& program) {
+    return start_face_stream_worker(program, scratch_.path());
+  }
+
+  ScratchDir scratch_;
+  int scripts_ = 0;
+};
+
+TEST_F(FaceWorkerDriver, ReadyLinesThatStartAWorker) {
+  const struct {
+    const char* name;
+    std::string first_line;
+    std::string provider;
+  } cases[] = {
+      {"provider named", R"({"ready": true, "provider": "CPUExecutionProvider"})",
+       "CPUExecutionProvider"},
+      {"no provider", R"({"ready": true})", "unknown"},
+      {"null provider", R"({"ready": true, "provider": null})", "unknown"},
+      {"padded, CR LF", "   {\"ready\": true, \"provider\": \"X\"}  \r", "X"},
+      {"unknown keys", R"({"ready": true, "version": 3})", "unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<FaceWorker> worker = start(stand_in("sys.stdout.write(" + py_text(c.first_line) +
+                                               " + '\\n')\n"
+                                               "sys.stdout.flush()\nsys.stdin.read()\n"));
+    ASSERT_TRUE(worker) << worker.error().full_text();
+    EXPECT_EQ(worker->provider(), c.provider);
+  }
+}
+
+TEST_F(FaceWorkerDriver, ReadyLinesThatDoNot) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {"ends without a line", "sys.exit(1)\n", "parse face worker ready line"},
+      {"not JSON", "print('loading...', flush=True)\nsys.stdin.read()\n",
+       "parse face worker ready line"},
+      {"ready twice", "print('{\"ready\": true, \"ready\": true}', flush=True)\nsys.stdin.read()\n",
+       "parse face worker ready line"},
+      {"ready false", "print(json.dumps({'ready': False}), flush=True)\nsys.stdin.read()\n",
+       "face worker did not report ready"},
+      {"ready absent", "print('{}', flush=True)\nsys.stdin.read()\n",
+       "face worker did not report ready"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<FaceWorker> worker = start(stand_in(c.body));
+    ASSERT_FALSE(worker);
+    EXPECT_EQ(worker.error().plain_text(), c.message);
+  }
+}
+
+TEST_F(FaceWorkerDriver, AWorkerThatIsNotReadyIsKilledAndWaitedFor) {
+  // It would otherwise sleep for a minute: the kill is what ends it.
+  const fs::path pid_file = scratch_ / "pid";
+  Result<FaceWorker> worker = start(stand_in("open(" + py_text(pid_file.string()) +
+                                             ", 'w').write(str(os.getpid()))\n"
+                                             "print(json.dumps({'ready': False}), flush=True)\n"
+                                             "import time\ntime.sleep(60)\n"));
+  ASSERT_FALSE(worker);
+  EXPECT_TRUE(reaped(std::stoi(sorvi::testing::read_file(pid_file))));
+}
+
+TEST_F(FaceWorkerDriver, StartsTheScriptWithTheModelsOfTheDataDirectory) {
+  Result<FaceWorker> worker = start(stand_in(
+      "print(json.dumps({'ready': True, 'provider': ' '.join(sys.argv[1:])}), flush=True)\n"
+      "sys.stdin.read()\n"));
+  ASSERT_TRUE(worker) << worker.error().full_text();
+  EXPECT_EQ(worker->provider(), "--det-model " + yunet_model_path(scratch_.path()).string() +
+                                    " --rec-model " +
+                                    recognizer_model_path(scratch_.path()).string() + " --stream");
+}
+
+TEST_F(FaceWorkerDriver, ARequestIsOneCompactLineInUtf8AndItsAnswerTheFaces) {
+  // The stand-in reports the request it received as the provider of its one face.
+  Result<FaceWorker> worker =
+      start(streaming("json.dumps({'faces': [{'bbox': [1, 2.5, 3, 4], 'embedding': [0.6, 0.8]},"
+                      " {'bbox': [5, 6, 7, 8], 'embedding': []}], 'echo': line})"));
+  ASSERT_TRUE(worker) << worker.error().full_text();
+  Result<std::vector<PythonFaceRecord>> faces =
+      face_stream_request(*worker, "/photos/été \"1\".jpg");
+  ASSERT_TRUE(faces) << faces.error().full_text();
+  ASSERT_EQ(faces->size(), 2u);
+  EXPECT_EQ((*faces)[0].bbox, (std::array<float, 4>{1, 2.5f, 3, 4}));
+  EXPECT_EQ((*faces)[0].embedding, (std::vector<float>{0.6f, 0.8f}));
+  EXPECT_TRUE((*faces)[1].embedding.empty());
+
+  Result<FaceWorker> echoing = start(streaming("json.dumps({'faces': [], 'error': line})"));
+  ASSERT_TRUE(echoing);
+  Result<std::vector<PythonFaceRecord>> echoed = face_stream_request(*echoing, "/photos/été.jpg");
+  ASSERT_FALSE(echoed);
+  EXPECT_EQ(echoed.error().plain_text(),
+            "Python face worker failed for /photos/été.jpg: {\"imagePath\":\"/photos/été.jpg\"}\n");
+}
+
+TEST_F(FaceWorkerDriver, AnswersThatAreFailures) {
+  const struct {
+    const char* name;
+    std::string answer;
+    std::string message;
+  } cases[] = {
+      {"error beside faces",
+       "json.dumps({'faces': [{'bbox': [1, 2, 3, 4], 'embedding': [1]}], 'error': 'boom'})",
+       "Python face worker failed for /a.jpg: boom"},
+      {"null faces", "json.dumps({'faces': None})", "parse face worker response"},
+      {"three numbers in a box", "json.dumps({'faces': [{'bbox': [1, 2, 3], 'embedding': []}]})",
+       "parse face worker response"},
+      {"text after the answer", "json.dumps({'faces': []}) + ' {}'", "parse face worker response"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<FaceWorker> worker = start(streaming(c.answer));
+    ASSERT_TRUE(worker) << worker.error().full_text();
+    Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/a.jpg");
+    ASSERT_FALSE(faces);
+    EXPECT_EQ(faces.error().plain_text(), c.message);
+  }
+  Result<FaceWorker> worker = start(streaming("json.dumps({'faces': []})"));
+  ASSERT_TRUE(worker);
+  Result<std::vector<PythonFaceRecord>> none = face_stream_request(*worker, "/a.jpg");
+  ASSERT_TRUE(none) << none.error().full_text();
+  EXPECT_TRUE(none->empty());
+}
+
+TEST_F(FaceWorkerDriver, AWorkerKilledMidRequestGivesTheErrorAndLeavesNoZombie) {
+  // The stand-in reads the request and dies before answering.
+  Result<FaceWorker> worker =
+      start(stand_in("print(json.dumps({'ready': True}), flush=True)\n"
+                     "sys.stdin.readline()\n"
+                     "import signal\nos.kill(os.getpid(), signal.SIGKILL)\n"));
+  ASSERT_TRUE(worker) << worker.error().full_text();
+  const pid_t pid = worker->process_id();
+  Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/a.jpg");
+  ASSERT_FALSE(faces);
+  EXPECT_EQ(faces.error().plain_text(), "face worker exited unexpectedly");
+
+  // The next request finds the pipe broken (or, had the write slipped in before the
+  // process was fully gone, the output ended): an error either way.
+  Result<std::vector<PythonFaceRecord>> again = face_stream_request(*worker, "/b.jpg");
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().plain_text() == "write face worker request" ||
+              again.error().plain_text() == "face worker exited unexpectedly")
+      << again.error().full_text();
+
+  worker = fail("dropped");  // the worker goes: killed (already dead) and waited for
+  EXPECT_TRUE(reaped(pid));
+}
+
+TEST_F(FaceWorkerDriver, OneShotRunsParseTheirOnlyLine) {
+  const fs::path args_file = scratch_ / "args";
+  const WorkerProgram program =
+      stand_in("open(" + py_text(args_file.string()) +
+               ", 'w').write(' '.join(sys.argv[1:]))\n"
+               "print('[face-py] image ready size=4x4', file=sys.stderr)\n"
+               "print(json.dumps({'provider': 'CPUExecutionProvider',"
+               " 'faces': [{'bbox': [1, 2, 3, 4], 'embedding': [1, 0]}]}))\n");
+  Result<std::vector<PythonFaceRecord>> faces =
+      run_face_worker(program, scratch_.path(), 7, "/photos/a b.jpg");
+  ASSERT_TRUE(faces) << faces.error().full_text();
+  ASSERT_EQ(faces->size(), 1u);
+  EXPECT_EQ((*faces)[0].bbox, (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(sorvi::testing::read_file(args_file),
+            "--image /photos/a b.jpg --det-model " + yunet_model_path(scratch_.path()).string() +
+                " --rec-model " + recognizer_model_path(scratch_.path()).string());
+}
+
+TEST_F(FaceWorkerDriver, OneShotFailures) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {"traceback", "raise RuntimeError('no model')\n",
+       "Python face worker failed: Traceback (most recent call last):\n"},
+      {"no answer", "pass\n", "parse python face worker JSON"},
+      {"provider missing", "print(json.dumps({'faces': []}))\n", "parse python face worker JSON"},
+      {"two lines", "print('{\"provider\": \"x\", \"faces\": []}')\nprint('{}')\n",
+       "parse python face worker JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<std::vector<PythonFaceRecord>> faces =
+        run_face_worker(stand_in(c.body), scratch_.path(), 1, "/a.jpg");
+    ASSERT_FALSE(faces);
+    EXPECT_TRUE(faces.error().plain_text().starts_with(c.message)) << faces.error().plain_text();
+  }
+  // The whole traceback, trimmed, is the message.
+  Result<std::vector<PythonFaceRecord>> faces =
+      run_face_worker(stand_in("raise RuntimeError('no model')\n"), scratch_.path(), 1, "/a.jpg");
+  ASSERT_FALSE(faces);
+  EXPECT_TRUE(faces.error().plain_text().ends_with("RuntimeError: no model"))
+      << faces.error().plain_text();
+}
+
+TEST_F(FaceWorkerDriver, AnInterpreterThatCannotStart) {
+  const WorkerProgram missing{scratch_ / "no-python", scratch_ / "face_worker.py"};
+  Result<FaceWorker> worker = start(missing);
+  ASSERT_FALSE(worker);
+  EXPECT_EQ(worker.error().full_text(), "spawn python face worker " + missing.interpreter.string() +
+                                            ": No such file or directory (os error 2)");
+  Result<std::vector<PythonFaceRecord>> faces =
+      run_face_worker(missing, scratch_.path(), 1, "/a.jpg");
+  ASSERT_FALSE(faces);
+  EXPECT_EQ(faces.error().full_text(), "run python face worker " + missing.interpreter.string() +
+                                           ": No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace sorvi::ai
