@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "core/ai/face_models.h"
 #include "core/ai/face_preview.h"
+#include "core/db/face_previews.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
@@ -125,11 +126,11 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                          const fs::path& image, const fs::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs) {
+  const fs::path previews = db::face_preview_dir(thumbs);
   if (!merge) {
-    if (Status removed = db::delete_faces_of_media(db, media_id); !removed)
+    if (Status removed = db::delete_faces_of_media(db, media_id, previews); !removed)
       return fail(std::move(removed.error()));
   }
-  const fs::path previews = thumbs / "face_previews";
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
 
