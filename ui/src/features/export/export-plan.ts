@@ -125,12 +125,18 @@ export interface TreeFolder {
   files: string[];
 }
 
-// The plan's targets as a folder tree; folders in the locale's order of their names.
-export function planTree(plan: SortPlanEntry[]): TreeFolder {
+const slashed = (path: string) => path.replace(/\\/g, "/");
+
+// The plan's targets as a folder tree, below the destination when they lie inside it;
+// folders in the locale's order of their names.
+export function planTree(plan: SortPlanEntry[], destination = ""): TreeFolder {
   const root: TreeFolder = { name: "", count: 0, folders: [], files: [] };
   const index = new Map<TreeFolder, Map<string, TreeFolder>>();
+  const base = slashed(destination.trim()).replace(/\/+$/, "");
   for (const entry of plan) {
-    const segments = entry.toPath.replace(/\\/g, "/").split("/").filter((s) => s !== "");
+    const target = slashed(entry.toPath);
+    const inside = base !== "" && target.startsWith(`${base}/`) ? target.slice(base.length + 1) : target;
+    const segments = inside.split("/").filter((s) => s !== "");
     const file = segments.pop();
     if (file === undefined) continue;
     let folder = root;

@@ -39,10 +39,10 @@ function FolderView({ folder, depth }: { folder: TreeFolder; depth: number }) {
 }
 
 // The plan's target folders with how many files land below each.
-export function PlanTree({ plan }: { plan: SortPlanEntry[] }) {
+export function PlanTree({ plan, destination }: { plan: SortPlanEntry[]; destination: string }) {
   const t = useT();
   if (plan.length === 0) return <p className="text-sm text-sorvi-muted">{t("planTree.empty")}</p>;
-  const root = planTree(plan);
+  const root = planTree(plan, destination);
   return (
     <div className="flex flex-col gap-2" data-testid="plan-tree">
       <span className="text-xs font-semibold uppercase tracking-wide text-[#5f6875]">{t("planTree.header")}</span>
@@ -71,9 +71,9 @@ export function PlanThumbnails({ plan, items }: { plan: SortPlanEntry[]; items: 
     if (shown.length === 4) break;
   }
   return (
-    <div className="grid grid-cols-4 gap-2">
+    <div className="flex gap-2">
       {shown.map((item) => (
-        <img key={item.id} src={thumbnailUrl(item) ?? undefined} alt={item.fileName} className="aspect-square rounded-xl object-cover" />
+        <img key={item.id} src={thumbnailUrl(item) ?? undefined} alt={item.fileName} className="size-16 rounded-xl object-cover" />
       ))}
     </div>
   );

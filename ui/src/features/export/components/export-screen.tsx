@@ -223,13 +223,13 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
                 {t("exportScreen.safetyCheckShort")}
               </button>
             </div>
-            <div className="grid gap-4 md:grid-cols-[minmax(0,1fr)_auto]">
-              <PlanTree plan={state.plan} />
-              <div className="flex flex-col gap-1 text-sm">
+            <PlanTree plan={state.plan} destination={state.destination} />
+            <div className="flex flex-wrap items-center gap-4 text-sm">
+              <span className="flex flex-col">
                 <span>{t("exportScreen.filesCount", { count: counts.files.toLocaleString() })}</span>
                 <span>{t("exportScreen.videosCount", { count: counts.videos.toLocaleString() })}</span>
-                <PlanThumbnails plan={state.plan} items={context.items} />
-              </div>
+              </span>
+              <PlanThumbnails plan={state.plan} items={context.items} />
             </div>
           </section>
           <section className="sorvi-panel flex flex-col gap-3 p-5" aria-label={t("exportScreen.summaryTitle")}>
