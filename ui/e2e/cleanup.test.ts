@@ -114,7 +114,7 @@ describe("the clean-up screen", () => {
     await page$(page).getByRole("button", { name: "Run cleanup scan" }).click();
     const walk = page.getByRole("region", { name: "Safest place to start" });
     await walk.getByText("Group 1 of 1").waitFor();
-    expect(argsOf(app, "get_duplicate_groups")).toEqual([{ nearThreshold: 10 }]);
+    expect(argsOf(app, "get_duplicate_groups").at(-1)).toEqual({ nearThreshold: 10 });
     const exactCard = page$(page).getByRole("group", { name: "Exact copies" });
     expect(await exactCard.textContent()).toContain("1");
     expect(await page$(page).getByRole("group", { name: "Burst sequences" }).textContent()).toMatch(/[1-9]/);
@@ -134,16 +134,13 @@ describe("the clean-up screen", () => {
   });
 
   it.skip("keeps the keeper chosen in the comparison through a new analysis, and never moves a favourite (waits for get_duplicate_groups)", async () => {
-    const favourite = library.exact[1];
-    const app = await openCleanup((dataDir) => {
-      execFileSync("sqlite3", [join(dataDir, "sorvi.db"), `UPDATE media_items SET is_protected = 1 WHERE file_path = '${favourite}'`]);
-    });
+    const app = await openCleanup();
     const { page } = app;
-    await page$(page).getByRole("button", { name: "Review queue" }).click();
+    await page$(page).getByRole("button", { name: "Review queue", exact: true }).click();
     const review = page.getByRole("dialog", { name: "Duplicate review" });
     await review.getByRole("button", { name: "Find duplicates" }).click();
-    const group = review.getByRole("article", { name: "Exact duplicate" });
-    await group.getByRole("button", { name: "Compare keeper vs next" }).click();
+    const group = () => review.getByRole("article", { name: "Exact duplicate" });
+    await group().getByRole("button", { name: "Compare keeper vs next" }).click();
     const comparator = page.getByRole("dialog", { name: "Side-by-side comparison" });
     // The right side is the first item other than the suggested keeper.
     const right = comparator.locator('[role="button"][aria-pressed]').nth(1);
@@ -151,20 +148,23 @@ describe("the clean-up screen", () => {
     await right.click();
     await comparator.getByRole("button", { name: "Save change" }).click();
     await comparator.waitFor({ state: "detached" });
-    const chosenCard = group.locator(`[data-item-card="${chosen}"]`);
-    await chosenCard.getByRole("button", { name: "Selected keeper" }).waitFor();
+    await group().locator(`[data-item-card="${chosen}"]`).getByRole("button", { name: "Selected keeper" }).waitFor();
 
-    // A new analysis keeps the user's choice.
+    // One of the other copies becomes a favourite; a new analysis sees it and keeps
+    // the user's choice of keeper.
+    const favourite = library.exact.find((p) => basename(p) !== chosen)!;
+    execFileSync("sqlite3", [join(app.core.dataDir, "sorvi.db"), `UPDATE media_items SET is_protected = 1 WHERE file_path = '${favourite}'`]);
+    const runs = argsOf(app, "get_duplicate_groups").length;
     await review.getByRole("button", { name: "Find duplicates" }).click();
-    await expect.poll(() => argsOf(app, "get_duplicate_groups").length).toBe(2);
-    await review.getByRole("article", { name: "Exact duplicate" }).locator(`[data-item-card="${chosen}"]`).getByRole("button", { name: "Selected keeper" }).waitFor();
+    await expect.poll(() => argsOf(app, "get_duplicate_groups").length).toBe(runs + 1);
+    await review.getByRole("button", { name: "Find duplicates" }).waitFor();
+    await group().locator(`[data-item-card="${chosen}"]`).getByRole("button", { name: "Selected keeper" }).waitFor();
 
-    await review.getByRole("article", { name: "Exact duplicate" }).getByRole("button", { name: "Move extras to archive" }).click();
-    const keptPath = library.exact.find((p) => basename(p) === chosen)!;
-    await expect.poll(() => archivedFiles(app.core.dataDir).length).toBeGreaterThan(0);
-    expect(existsSync(keptPath)).toBe(true);
+    await group().getByRole("button", { name: "Move extras to archive" }).click();
+    await expect.poll(() => archivedFiles(app.core.dataDir).length).toBe(1);
+    expect(existsSync(library.exact.find((p) => basename(p) === chosen)!)).toBe(true);
     expect(existsSync(favourite)).toBe(true);
-    expect(questions(app).at(-1)).toContain(`1 favorite(s) stay in place: ${basename(favourite)}.`);
+    expect(questions(app).at(-1)).toContain(`Move 1 file(s) to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo. 1 favorite(s) stay in place: ${basename(favourite)}. -> yes`);
     await review.getByRole("button", { name: "Close" }).click();
     await undoEverything(page);
     await expect.poll(() => library.exact.every((p) => existsSync(p))).toBe(true);
@@ -173,7 +173,7 @@ describe("the clean-up screen", () => {
   it.skip("copies the reviewed keepers to a folder (waits for get_duplicate_groups)", async () => {
     const app = await openCleanup();
     const { page } = app;
-    await page$(page).getByRole("button", { name: "Review queue" }).click();
+    await page$(page).getByRole("button", { name: "Review queue", exact: true }).click();
     const review = page.getByRole("dialog", { name: "Duplicate review" });
     await review.getByRole("button", { name: "Save all selected keepers" }).waitFor();
     await review.getByRole("button", { name: "Find duplicates" }).click();

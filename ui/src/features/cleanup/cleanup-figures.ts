@@ -59,10 +59,10 @@ export function cleanupSizeText(bytes: number): string {
 }
 
 // The "Space to recover" figure: the keepers-aware total when there is one, else the
-// groups' own total.
+// groups' own total; a total under a tenth of a gigabyte reads in megabytes, not as
+// "0.0 GB".
 export function spaceToRecoverText(storageToRecoverGb: number, totalBytes: number): string {
-  if (storageToRecoverGb > 0) return `${storageToRecoverGb.toFixed(1)} GB`;
-  return cleanupSizeText(totalBytes);
+  return cleanupSizeText(storageToRecoverGb > 0 ? storageToRecoverGb * kGiB : totalBytes);
 }
 
 // The groups the page walks through: the exact copies, or every group when there is
@@ -81,11 +81,17 @@ function extensionOf(fileName: string): string {
   return dot > 0 && dot < fileName.length - 1 ? fileName.slice(dot + 1).toUpperCase() : "JPG";
 }
 
+function megapixelText(width: number, height: number): string {
+  const mp = (width * height) / 1_000_000;
+  // Whole megapixels, as cameras state them; a small picture keeps one decimal.
+  return `${mp >= 1 ? Math.round(mp) : mp.toFixed(1)} MP`;
+}
+
 // "12 MP · JPG · 2.40 MB · May 1, 2024": megapixels when both dimensions are known, the
 // file type, the size and the capture date.
 export function keeperLine(item: MediaItem, locale?: string): string {
   const parts: string[] = [];
-  if (item.width && item.height) parts.push(`${Math.round((item.width * item.height) / 1_000_000)} MP`);
+  if (item.width && item.height) parts.push(megapixelText(item.width, item.height));
   parts.push(extensionOf(item.fileName));
   parts.push(byteSizeText(item.fileSize));
   const date = leadingDate(item.capturedAt);
