@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { Chip } from "@/components/chip";
+import { OptionCard } from "@/components/option-card";
 import { cn } from "@/lib/cn";
 import { kCollisionStrategies, type CollisionStrategy } from "@/lib/collision";
 import { keyExists, useT } from "@/lib/i18n/i18n";
@@ -26,23 +27,6 @@ function StepCard({ step, title, helper, ready, children }: { step: number; titl
       <p className="text-sm text-sorvi-muted">{helper}</p>
       {children}
     </section>
-  );
-}
-
-function Choice({ active, title, hint, onClick }: { active: boolean; title: string; hint?: string; onClick: () => void }) {
-  return (
-    <button
-      type="button"
-      aria-pressed={active}
-      onClick={onClick}
-      className={cn(
-        "flex flex-col items-start rounded-2xl border px-3 py-2 text-start text-sm",
-        active ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white/70",
-      )}
-    >
-      <span className="font-semibold">{title}</span>
-      {hint ? <span className="text-xs text-sorvi-muted">{hint}</span> : null}
-    </button>
   );
 }
 
@@ -197,7 +181,7 @@ export function ExportSteps(props: ScopeProps) {
       <StepCard step={1} title={t("exportScreen.step1WhatToExport")} helper={t("exportScreen.step1Helper")} ready>
         <div className="grid grid-cols-2 gap-2 md:grid-cols-3" role="group" aria-label={t("exportScreen.step1WhatToExport")}>
           {kScopeTabs.map((tab) => (
-            <Choice key={tab} active={scope === tab} title={t(kScopeKeys[tab][0])} hint={t(kScopeKeys[tab][1])} onClick={() => onScope(tab)} />
+            <OptionCard key={tab} active={scope === tab} title={t(kScopeKeys[tab][0])} hint={t(kScopeKeys[tab][1])} onClick={() => onScope(tab)} />
           ))}
         </div>
         <ScopeControls {...props} />
@@ -225,7 +209,7 @@ export function ExportSteps(props: ScopeProps) {
       <StepCard step={3} title={t("exportScreen.step3FolderStyle")} helper={t("exportScreen.step3Helper")} ready={state.pattern.trim() !== ""}>
         <div className="grid grid-cols-2 gap-2 md:grid-cols-3">
           {kFolderStyles.map((style) => (
-            <Choice key={style.id} active={folderStyle === style.id} title={t(style.titleKey)} hint={style.hintKey ? t(style.hintKey) : undefined} onClick={() => actions.change({ pattern: style.pattern })} />
+            <OptionCard key={style.id} active={folderStyle === style.id} title={t(style.titleKey)} hint={style.hintKey ? t(style.hintKey) : undefined} onClick={() => actions.change({ pattern: style.pattern })} />
           ))}
         </div>
         <label className="flex flex-col gap-1 text-sm">
@@ -238,7 +222,7 @@ export function ExportSteps(props: ScopeProps) {
         <p className="text-xs text-sorvi-muted">{t("exportScreen.fileNamesSubtitle")}</p>
         <div className="grid grid-cols-2 gap-2">
           {kFileNameStyles.map((style) => (
-            <Choice key={style.id} active={fileNameStyle === style.id} title={t(style.titleKey)} hint={style.pattern || undefined} onClick={() => actions.change({ fileNamePattern: style.pattern })} />
+            <OptionCard key={style.id} active={fileNameStyle === style.id} title={t(style.titleKey)} hint={style.pattern || undefined} onClick={() => actions.change({ fileNamePattern: style.pattern })} />
           ))}
         </div>
         <label className="flex flex-col gap-1 text-sm">
@@ -255,7 +239,7 @@ export function ExportSteps(props: ScopeProps) {
       <StepCard step={5} title={t("exportScreen.step4Collision")} helper={t("exportScreen.step5Helper")} ready>
         <div className="grid grid-cols-3 gap-2" role="group" aria-label={t("exportScreen.step4Collision")}>
           {kCollisionStrategies.map((strategy) => (
-            <Choice
+            <OptionCard
               key={strategy}
               active={state.collision === strategy}
               title={t(kCollisionKeys[strategy][0])}

@@ -52,19 +52,3 @@ export function SettingsSection({ title, body, children, label }: { title: strin
     </section>
   );
 }
-
-export function OptionButton({ active, onClick, children }: { active: boolean; onClick: () => void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      aria-pressed={active}
-      onClick={onClick}
-      className={cn(
-        "flex flex-col items-start rounded-2xl border px-4 py-3 text-start text-sm",
-        active ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white/70",
-      )}
-    >
-      {children}
-    </button>
-  );
-}

@@ -1,9 +1,10 @@
 import { useState } from "react";
+import { OptionCard } from "@/components/option-card";
 import { useT } from "@/lib/i18n/i18n";
 import { confirmText } from "@/platform";
 import type { AppSettings, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { kFacePresets, mergeIds, nearestFacePreset } from "../settings-figures";
-import { OptionButton, SettingsSection } from "./controls";
+import { SettingsSection } from "./controls";
 import type { SettingsActions } from "./settings-screen";
 
 interface PeopleSectionProps {
@@ -95,10 +96,7 @@ export function PeopleSection({ settings, people, trombiRows, actions }: PeopleS
     <SettingsSection title={t("settings.peopleFaceSectionTitle")} body={t("settings.peopleFaceSectionBody")}>
       <div className="grid gap-2 md:grid-cols-3">
         {kFacePresets.map((p) => (
-          <OptionButton key={p.id} active={preset === p.id} onClick={() => void actions.patch({ faceMatchThreshold: p.value })}>
-            <span className="font-semibold">{t(p.key)}</span>
-            <span className="text-xs text-sorvi-muted tabular-nums">{p.value.toFixed(2)}</span>
-          </OptionButton>
+          <OptionCard key={p.id} active={preset === p.id} onClick={() => void actions.patch({ faceMatchThreshold: p.value })} title={t(p.key)} hint={p.value.toFixed(2)} />
         ))}
       </div>
       <p className="text-xs text-sorvi-muted">{t("settings.facePresetHint")}</p>

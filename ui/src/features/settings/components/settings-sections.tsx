@@ -1,11 +1,12 @@
 import { MoreHorizontal } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { LanguagePicker } from "@/components/language-picker";
+import { OptionCard } from "@/components/option-card";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import type { AppSettings } from "@/types/records";
 import { folderName, kPerformanceKeys, localScanningPatch, pausedPatch, performanceCard, type PerformanceCard } from "../settings-figures";
-import { OptionButton, SettingsSection, Switch } from "./controls";
+import { SettingsSection, Switch } from "./controls";
 import type { SettingsActions } from "./settings-screen";
 
 interface SectionProps {
@@ -122,10 +123,13 @@ export function PerformanceSection({ settings, actions }: SectionProps) {
     <SettingsSection title={t("settings.performanceModeTitle")}>
       <div className="grid gap-2 md:grid-cols-3">
         {(Object.keys(kPerformanceKeys) as PerformanceCard[]).map((mode) => (
-          <OptionButton key={mode} active={current === mode} onClick={() => void actions.patch({ performanceMode: mode })}>
-            <span className="font-semibold">{t(kPerformanceKeys[mode][0])}</span>
-            <span className="text-xs text-sorvi-muted">{t(kPerformanceKeys[mode][1])}</span>
-          </OptionButton>
+          <OptionCard
+            key={mode}
+            active={current === mode}
+            onClick={() => void actions.patch({ performanceMode: mode })}
+            title={t(kPerformanceKeys[mode][0])}
+            hint={t(kPerformanceKeys[mode][1])}
+          />
         ))}
       </div>
       <Switch
@@ -140,9 +144,7 @@ export function PerformanceSection({ settings, actions }: SectionProps) {
         <p className="text-xs text-sorvi-muted">{t("settings.placesMapModeHint")}</p>
         <div className="flex gap-2" role="group" aria-label={t("settings.placesMapModeTitle")}>
           {kMapModes.map((mode) => (
-            <OptionButton key={mode} active={mapMode === mode} onClick={() => void actions.patch({ placesMapMode: mode })}>
-              {t(`settings.placesMapMode.${mode}`)}
-            </OptionButton>
+            <OptionCard key={mode} active={mapMode === mode} onClick={() => void actions.patch({ placesMapMode: mode })} title={t(`settings.placesMapMode.${mode}`)} />
           ))}
         </div>
       </div>
