@@ -27,6 +27,9 @@ export interface CoreOptions {
   // Variables for the program: SORVI_HEADLESS_FOLDER answers the folder picker,
   // SORVI_HEADLESS_CONFIRM the yes/no questions.
   env?: Record<string, string>;
+  // A data directory to serve (kept when the core stops), so a test can start the
+  // program again on what the first run left; a fresh one when absent.
+  dataDir?: string;
 }
 
 // A home of its own for a child process, so nothing reaches the real home directory;
@@ -56,7 +59,7 @@ function waitForExit(child: ChildProcess): Promise<void> {
 
 export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
   const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
-  const dataDir = join(root, "data");
+  const dataDir = options.dataDir ?? join(root, "data");
   const child = spawn(sorviBinary(), ["serve", "--data-dir", dataDir, "--port", "0"], {
     env: { ...privateEnv(root), ...options.env },
     stdio: ["ignore", "pipe", "pipe"],

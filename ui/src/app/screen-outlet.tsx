@@ -1,16 +1,15 @@
-import { ActivityScreen } from "@/features/activity/components/activity-screen";
-import { CleanupScreen } from "@/features/cleanup/components/cleanup-screen";
-import { ExportScreen } from "@/features/export/components/export-screen";
 import { HomeScreen } from "@/features/home/components/home-screen";
 import { LibraryScreen } from "@/features/library/components/library-screen";
 import { MapScreen } from "@/features/map/components/map-screen";
 import { MemoriesScreen } from "@/features/memories/components/memories-screen";
 import { PeopleScreen } from "@/features/people/components/people-screen";
-import { SettingsScreen } from "@/features/settings/components/settings-screen";
 import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
+import { ActivityHost } from "./activity-host";
+import { CleanupHost } from "./cleanup-host";
+import { ExportHost } from "./export-host";
 import { useHomeProps, useLibraryProps } from "./screen-props";
-import { changeLanguage } from "./shell-actions";
+import { SettingsHost } from "./settings-host";
 
 function HomeHost() {
   return <HomeScreen {...useHomeProps()} />;
@@ -24,14 +23,14 @@ function LibraryHost() {
 // loaded. A screen's own state lives only while it is shown.
 export function ScreenOutlet() {
   const tab = useAppStore((s) => s.tab);
-  const settingsLoaded = useAppStore((s) => s.settings !== null);
+  const settings = useAppStore((s) => s.settings);
   switch (tab) {
     case "home":
       return <HomeHost />;
     case "library":
       return <LibraryHost />;
     case "cleanup":
-      return <CleanupScreen />;
+      return <CleanupHost />;
     case "people":
       return <PeopleScreen />;
     case "memories":
@@ -41,10 +40,10 @@ export function ScreenOutlet() {
     case "map":
       return <MapScreen />;
     case "export":
-      return <ExportScreen />;
+      return <ExportHost />;
     case "activity":
-      return <ActivityScreen />;
+      return <ActivityHost />;
     case "settings":
-      return settingsLoaded ? <SettingsScreen onLanguageChange={(code) => void changeLanguage(code)} /> : null;
+      return settings ? <SettingsHost settings={settings} /> : null;
   }
 }

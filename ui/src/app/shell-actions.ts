@@ -3,7 +3,8 @@
 // states: shown in a native alert with the core's text, or dropped with nothing
 // changed; none escapes as an unhandled rejection.
 
-import { comparisonOf, suggestedKeeper } from "@/lib/comparison";
+import { comparisonOf } from "@/lib/comparison";
+import { keepersAfterAnalysis, withManualKeeper } from "@/lib/duplicate-keepers";
 import { errorText } from "@/lib/error-text";
 import { isFilterActive, localFilterMatch } from "@/lib/media-filter";
 import { normalizeLanguage } from "@/lib/i18n/languages";
@@ -285,23 +286,14 @@ export async function openFilteredLibrary(filter: MediaFilter): Promise<void> {
   });
 }
 
-// The keeper each group suggests: its best item, else its first.
-function suggestedKeepers(groups: DuplicateGroup[]): Record<string, number> {
-  const keepers: Record<string, number> = {};
-  for (const group of groups) {
-    const keeper = suggestedKeeper(group);
-    if (keeper !== null) keepers[group.id] = keeper;
-  }
-  return keepers;
-}
-
 // Runs the duplicate analysis with the current threshold.
 export async function analyzeDuplicates(): Promise<void> {
-  patchShell({ loading: true, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
+  patchShell({ loading: true, dupFeedback: null, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
   try {
     const groups = await core.getDuplicateGroups(app().dupThreshold);
     app().setDuplicates(groups);
-    patchShell({ duplicateKeepers: suggestedKeepers(groups), dupesAnalyzed: true });
+    // Keepers the user chose stay chosen; every other group starts on its suggestion.
+    patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true });
   } catch {
     // The previous groups stay; the screen shows no message for a failed analysis.
   } finally {
@@ -421,7 +413,12 @@ export function closeComparator(): void {
   patchShell({ comparator: null });
 }
 
-// Records the keeper chosen for a group; no file is touched.
+// Records the keeper chosen for a group; no file is touched. The choice is the user's,
+// so later analyses keep it.
 export function setDuplicateKeeper(groupId: string, keeperId: number): void {
-  patchShell({ duplicateKeepers: { ...shell().duplicateKeepers, [groupId]: keeperId } });
+  const group = app().duplicates.find((g) => g.id === groupId);
+  patchShell({
+    duplicateKeepers: { ...shell().duplicateKeepers, [groupId]: keeperId },
+    manualKeeperIds: group ? withManualKeeper(shell().manualKeeperIds, group, keeperId) : shell().manualKeeperIds,
+  });
 }

@@ -4,6 +4,9 @@
 // an equal value wakes nobody.
 
 import { create } from "zustand";
+import type { Feedback } from "@/components/status-line";
+import type { ExportOutcome } from "@/features/export/export-plan";
+import type { CollisionStrategy } from "@/lib/collision";
 import { changedPart } from "@/store/app-store";
 import type {
   AiPrefetchStatus,
@@ -20,6 +23,7 @@ import type {
   OperationManifestSummary,
   PersonSummary,
   ScanDone,
+  SortPlanEntry,
   TrombinoscopeRow,
 } from "@/types/records";
 
@@ -68,6 +72,24 @@ export interface ShellData {
   // criteria filter, and a counter it watches to bring the selection into view.
   exportCriteria: MediaFilter | null;
   exportSelectionFocus: number;
+  // The rest of the export's state, kept while other screens are shown; changing the
+  // criteria, a pattern or the destination drops the plan and the outcome.
+  exportDateRangeFocus: number;
+  exportPattern: string;
+  exportAlbumFolder: string;
+  exportFileNamePattern: string;
+  exportDestination: string;
+  exportPlan: SortPlanEntry[];
+  exportFeedback: Feedback | null;
+  exportOutcome: ExportOutcome | null;
+  exportAlsoXmp: boolean;
+  // Shared by the export and the clean-up's keeper copies.
+  collisionStrategy: CollisionStrategy;
+  // The clean-up's duplicate review: the items the user chose as keepers (kept through
+  // later analyses), where keepers are copied to, and how the last copy or move went.
+  manualKeeperIds: number[];
+  keeperDestination: string;
+  dupFeedback: Feedback | null;
 }
 
 export const kInitialShellData: ShellData = {
@@ -101,6 +123,19 @@ export const kInitialShellData: ShellData = {
   memoriesSeed: null,
   exportCriteria: null,
   exportSelectionFocus: 0,
+  exportDateRangeFocus: 0,
+  exportPattern: "{year}/{year}-{month}",
+  exportAlbumFolder: "",
+  exportFileNamePattern: "",
+  exportDestination: "",
+  exportPlan: [],
+  exportFeedback: null,
+  exportOutcome: null,
+  exportAlsoXmp: false,
+  collisionStrategy: "rename",
+  manualKeeperIds: [],
+  keeperDestination: "",
+  dupFeedback: null,
 };
 
 export const useShellStore = create<ShellData>()(() => kInitialShellData);

@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 import { switchLanguage } from "@/lib/i18n/i18n";
-import { core } from "@/platform";
+import { core, readTelemetry } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { patchShell } from "./shell-store";
 
@@ -17,6 +17,7 @@ export function useStartup(): void {
       if (!cancelled) apply(value);
     };
 
+    patchShell({ telemetry: readTelemetry() });
     core.aiPrefetchStatus().then(live((aiStatus) => patchShell({ aiStatus }))).catch(ignore);
     core
       .getSmartLabelTaxonomy()

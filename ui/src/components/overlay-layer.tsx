@@ -3,14 +3,15 @@ import { cn } from "@/lib/cn";
 
 interface OverlayLayerProps {
   // Stacking order among the shell's layers; higher covers lower.
-  level: "dialog" | "onboarding" | "help" | "viewer";
+  // "screen" is a screen's own dialog, under the viewer it may open.
+  level: "dialog" | "onboarding" | "help" | "viewer" | "screen";
   label: string;
   onBackdropClick?: () => void;
   className?: string;
   children: ReactNode;
 }
 
-const kLevels = { viewer: "z-30", help: "z-40", onboarding: "z-50", dialog: "z-[70]" } as const;
+const kLevels = { screen: "z-20", viewer: "z-30", help: "z-40", onboarding: "z-50", dialog: "z-[70]" } as const;
 
 // A full-window modal layer; a click on the backdrop itself (not on the content)
 // reaches onBackdropClick.

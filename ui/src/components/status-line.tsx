@@ -9,3 +9,13 @@ export function StatusLine({ text, tone = "plain" }: { text: string | null; tone
     </p>
   );
 }
+
+// How a screen's last command went: "ok" or "err" with its text.
+export interface Feedback {
+  kind: "ok" | "err";
+  text: string;
+}
+
+export function FeedbackLine({ feedback }: { feedback: Feedback | null }) {
+  return <StatusLine text={feedback?.text ?? null} tone={feedback?.kind === "err" ? "error" : "plain"} />;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { OperationManifestSummary } from "@/types/records";
-import { activityEntries } from "./activity-entries";
+import { activityEntries, parseCoreTime } from "./activity-entries";
 
 const t = (key: string, values?: Record<string, unknown>) => (values ? `${key}:${values.count}` : key);
 const now = new Date("2025-03-10T12:00:00Z");
@@ -47,5 +47,34 @@ describe("activityEntries", () => {
   it("dates an unreadable creation time now", () => {
     const [entry] = activityEntries([manifest({ createdAt: "yesterday-ish" })], now, t);
     expect(entry.sortTime).toEqual(now);
+  });
+});
+
+describe("parseCoreTime", () => {
+  it.each([
+    // The catalogue's own stamps carry no zone and are UTC.
+    ["2025-03-10 11:00:00", "2025-03-10T11:00:00.000Z"],
+    ["2025-03-10T11:00:00", "2025-03-10T11:00:00.000Z"],
+    ["2025-03-10 11:00", "2025-03-10T11:00:00.000Z"],
+    // A text with its own zone keeps it.
+    ["2025-03-10T11:00:00+02:00", "2025-03-10T09:00:00.000Z"],
+  ])("reads %s as %s", (text, iso) => {
+    expect(parseCoreTime(text)?.toISOString()).toBe(iso);
+  });
+
+  it("reads nothing from text that is no time", () => {
+    expect(parseCoreTime("yesterday-ish")).toBeNull();
+  });
+
+  it("puts a stamp of a minute ago under just now in a viewer's zone far from UTC", () => {
+    const zone = process.env.TZ;
+    process.env.TZ = "Asia/Tokyo";
+    try {
+      const [entry] = activityEntries([manifest({ createdAt: "2025-03-10 11:59:00" })], now, t);
+      expect(entry.time).toBe("relativeTime.justNow");
+    } finally {
+      if (zone === undefined) delete process.env.TZ;
+      else process.env.TZ = zone;
+    }
   });
 });

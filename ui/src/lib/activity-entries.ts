@@ -17,11 +17,33 @@ export interface ActivityEntry {
   status: "undone" | "undo_available" | "completed";
 }
 
+// The core stamps its records with SQLite's datetime('now'): "YYYY-MM-DD HH:MM:SS" in
+// UTC with no zone, which a browser would read as local time. Such a text is read as
+// UTC; a text with its own zone as that zone. Null when it cannot be read.
+export function parseCoreTime(text: string): Date | null {
+  const plain = /^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)$/.exec(text.trim());
+  const parsed = new Date(plain ? `${plain[1]}T${plain[2]}Z` : text);
+  return Number.isNaN(parsed.getTime()) ? null : parsed;
+}
+
+// A core time stamp in the viewer's local time ("Mar 10, 2025, 01:05 PM" in English);
+// the stored text itself when it cannot be read.
+export function coreTimeText(text: string): string {
+  const parsed = parseCoreTime(text);
+  if (!parsed) return text;
+  return parsed.toLocaleString(undefined, { year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" });
+}
+
+// An archive or move puts files aside (clean-up); every other action copies them.
+export function isCleanupAction(action: string): boolean {
+  const lower = action.toLowerCase();
+  return lower === "archive" || lower === "move";
+}
+
 export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T): ActivityEntry[] {
   const entries = manifests.map((manifest): ActivityEntry => {
-    const parsed = new Date(manifest.createdAt);
-    const sortTime = Number.isNaN(parsed.getTime()) ? now : parsed;
-    const cleanup = manifest.action === "archive" || manifest.action === "move";
+    const sortTime = parseCoreTime(manifest.createdAt) ?? now;
+    const cleanup = isCleanupAction(manifest.action);
     const count = manifest.fileCount.toLocaleString();
     return {
       id: manifest.id,

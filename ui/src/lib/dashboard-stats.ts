@@ -1,6 +1,7 @@
 // The dashboard figures several screens show, computed from what the shell loaded.
 
 import type { CalendarBounds, DiskUsage, DuplicateGroup, HomeStats, MediaItem, PersonSummary } from "@/types/records";
+import { keeperOf, recoverableBytes } from "./duplicate-keepers";
 import { sceneLabels } from "./scene-labels";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
@@ -30,10 +31,6 @@ export interface DashboardStats {
 const kGb = 1024 ** 3;
 const kLabelSample = 200;
 
-function keeperOf(group: DuplicateGroup, keepers: Record<string, number>): number | undefined {
-  return keepers[group.id] ?? group.bestId ?? group.items[0]?.id;
-}
-
 export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
   const stats = input.homeStats;
   const mediaCount = stats ? stats.mediaCount : input.mediaTotal !== 0 ? input.mediaTotal : input.items.length;
@@ -55,11 +52,10 @@ export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
   }
   if (momentsCount === 0) momentsCount = Math.min(mediaCount, input.items.length);
 
-  let recoverBytes = 0;
-  for (const group of input.duplicates) {
-    const keeper = keeperOf(group, input.duplicateKeepers);
-    for (const item of group.items) if (item.id !== keeper) recoverBytes += item.fileSize ?? 0;
-  }
+  const recoverBytes = input.duplicates.reduce(
+    (sum, group) => sum + recoverableBytes(group, keeperOf(group, input.duplicateKeepers)),
+    0,
+  );
 
   const disk = input.diskUsage && input.diskUsage.totalBytes > 0 ? input.diskUsage : null;
   const gbText = (bytes: number) => (bytes / kGb).toFixed(1);

@@ -193,6 +193,9 @@ export const setMediaSceneTags = (mediaId: number, labels: string[]) =>
   call<MediaItem>("set_media_scene_tags_cmd", { mediaId, labels });
 export const writeXmpSidecarForMedia = (mediaId: number, keywords: string[]) =>
   call<null>("write_xmp_sidecar_for_media", { mediaId, keywords });
+// The sidecar of any file, such as an exported copy (its original is left alone).
+export const writeXmpSidecar = (filePath: string, keywords: string[]) =>
+  call<null>("write_xmp_sidecar", { filePath, keywords });
 
 // ---- Places ------------------------------------------------------------------------
 

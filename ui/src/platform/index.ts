@@ -10,3 +10,4 @@ export { assetUrl } from "./media-url";
 export { installHost, type Host, type CoreEvent, type Unlisten, type DialogKind } from "./host";
 export { createLoopbackHost } from "./loopback-host";
 export { installExternalLinks } from "./links";
+export { downloadText } from "./download";

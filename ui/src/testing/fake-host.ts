@@ -78,7 +78,7 @@ export class FakeHost implements Host {
   }
 
   async openUrl() {}
-  async openPath() {}
+  async openPath(_path: string) {}
 
   async checkUpdate() {
     return this.update;

@@ -1,8 +1,325 @@
-import { ScreenFrame } from "@/components/screen-frame";
+import { Archive, Copy, Search, ShieldCheck } from "lucide-react";
+import { useMemo, useState } from "react";
+import { Chip } from "@/components/chip";
+import { StatCard } from "@/components/stat-card";
+import { coreTimeText, type ActivityEntry } from "@/lib/activity-entries";
+import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
+import { downloadText } from "@/platform";
+import type { OperationManifestSummary } from "@/types/records";
+import {
+  categoryCounts,
+  dayCounts,
+  deltaVsYesterday,
+  downloadDate,
+  kCategoryFilters,
+  kRingColours,
+  manifestsCsv,
+  manifestsJson,
+  ringGradient,
+  startOfDay,
+  timeline,
+  totalsOf,
+  type CategoryFilter,
+} from "../activity-figures";
 
-// The activity screen's frame; its content arrives with the screen's own work.
-export function ActivityScreen() {
+export interface ActivityScreenProps {
+  manifests: OperationManifestSummary[];
+  entries: ActivityEntry[];
+  loading: boolean;
+  // Undoes the given operation (the newest undoable one for null).
+  onUndo: (manifestId: string | null) => void;
+  onRefresh: () => void;
+}
+
+const capitalised = (text: string) => (text ? text[0].toUpperCase() + text.slice(1) : text);
+const kFilterKeys: Record<CategoryFilter, string> = {
+  all: "activityScreen.filterAll",
+  cleanup: "activityScreen.filterCleanup",
+  export: "activityScreen.filterExport",
+  people: "activityScreen.filterPeople",
+  memories: "activityScreen.filterMemories",
+  system: "activityScreen.filterSystem",
+};
+const kStatusKeys = {
+  undo_available: "activityScreen.statusUndoAvailable",
+  undone: "activityScreen.statusUndone",
+  completed: "activityScreen.statusCompleted",
+} as const;
+
+function downloadJson(manifests: OperationManifestSummary[]): void {
+  downloadText(`sorvi-activity-reports-${downloadDate(new Date())}.json`, manifestsJson(manifests), "application/json");
+}
+
+function downloadCsv(manifests: OperationManifestSummary[]): void {
+  downloadText(`sorvi-activity-manifests-${downloadDate(new Date())}.csv`, manifestsCsv(manifests), "text/csv;charset=utf-8");
+}
+
+function CategoryIcon({ entry }: { entry: ActivityEntry }) {
+  const Icon = entry.category === "cleanup" ? Archive : Copy;
+  return (
+    <span className={cn("grid size-9 shrink-0 place-items-center rounded-full", entry.tone === "coral" ? "bg-[#ffe7d8] text-[#ef623f]" : "bg-[#47b39d]/15 text-[#168f83]")}>
+      <Icon className="size-4" aria-hidden />
+    </span>
+  );
+}
+
+function DetailPanel({ entry, manifest, loading, onUndo, onReport }: { entry: ActivityEntry | null; manifest: OperationManifestSummary | null; loading: boolean; onUndo: (id: string) => void; onReport: () => void }) {
   const t = useT();
-  return <ScreenFrame title={t("home.sidebarNavActivity")} />;
+  if (!entry) return <p className="text-sm text-sorvi-muted">{t("activityScreen.pickActivity")}</p>;
+  const statusTag = entry.status === "undo_available" ? "activityScreen.tagUndoOpen" : kStatusKeys[entry.status];
+  const canUndo = Boolean(manifest?.canUndo) && !manifest?.undone;
+  const rows: [string, string][] = [
+    [t("activityScreen.detailWhen"), entry.sortTime.toLocaleString(undefined, { weekday: "short", hour: "2-digit", minute: "2-digit", month: "short", day: "numeric" })],
+  ];
+  if (manifest) {
+    rows.push(
+      [t("activityScreen.detailFiles"), manifest.fileCount.toLocaleString()],
+      [t("activityScreen.detailOperation"), capitalised(manifest.action)],
+      [t("activityScreen.detailLoggedAt"), coreTimeText(manifest.createdAt)],
+    );
+  }
+  rows.push([t("activityScreen.detailOriginals"), t("activityScreen.originalsUnchanged")]);
+  return (
+    <div className="flex flex-col gap-3" data-testid="activity-detail">
+      <div className="flex items-center gap-3">
+        <CategoryIcon entry={entry} />
+        <div>
+          <h3 className="font-semibold">{entry.title}</h3>
+          <p className="text-xs text-sorvi-muted">{entry.detail}</p>
+        </div>
+      </div>
+      <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1 text-sm">
+        {rows.map(([label, value]) => (
+          <div key={label} className="contents">
+            <dt className="text-sorvi-muted">{label}</dt>
+            <dd className="text-end">{value}</dd>
+          </div>
+        ))}
+      </dl>
+      <div className="flex flex-wrap gap-2 text-xs">
+        <span className="rounded-full bg-sorvi-elevated px-2.5 py-0.5">{t(kFilterKeys[entry.category])}</span>
+        <span className="rounded-full bg-sorvi-elevated px-2.5 py-0.5">{t("activityScreen.tagSafe")}</span>
+        <span className="rounded-full bg-sorvi-elevated px-2.5 py-0.5">{t(statusTag)}</span>
+      </div>
+      <div className="flex flex-wrap gap-2">
+        <button type="button" onClick={onReport} className="rounded-full border border-sorvi-border bg-white/70 px-3 py-1.5 text-xs font-semibold">
+          {t("activityScreen.openReport")}
+        </button>
+        <button type="button" disabled title={t("activityScreen.openFolderTitle")} className="rounded-full border border-sorvi-border bg-white/70 px-3 py-1.5 text-xs font-semibold opacity-50">
+          {t("activityScreen.openFolderDisabled")}
+        </button>
+        <button
+          type="button"
+          onClick={() => manifest && onUndo(manifest.id)}
+          disabled={loading || !manifest || !canUndo}
+          className="sorvi-cta rounded-full px-3 py-1.5 text-xs font-semibold disabled:opacity-50"
+        >
+          {t("activityScreen.undoAction")}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+// Every recorded file operation, by day, with totals, filters, details, undo of the
+// newest one and downloads of the list.
+export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh }: ActivityScreenProps) {
+  const t = useT();
+  const [search, setSearch] = useState("");
+  const [filter, setFilter] = useState<CategoryFilter>("all");
+  const [newestFirst, setNewestFirst] = useState(true);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  // Fixed while the screen is shown: "Actions today" counts from this midnight.
+  const [startOfToday] = useState(() => startOfDay(new Date()));
+
+  const totals = totalsOf(manifests);
+  const days = dayCounts(entries, startOfToday);
+  const delta = deltaVsYesterday(days);
+  const groups = useMemo(() => timeline(entries, filter, search, newestFirst, new Date()), [entries, filter, search, newestFirst]);
+  const shown = groups.flatMap((g) => g.entries);
+  const selected = shown.find((e) => e.id === selectedId) ?? shown[0] ?? null;
+  const selectedManifest = selected ? manifests.find((m) => m.id === selected.manifestId) ?? null : null;
+  const counts = categoryCounts(entries);
+  const hasCopy = manifests.some((m) => m.action.toLowerCase() === "copy");
+  const hasArchive = manifests.some((m) => ["archive", "move"].includes(m.action.toLowerCase()));
+
+  return (
+    <section className="flex min-h-0 flex-1 flex-col gap-6 overflow-y-auto p-8" aria-label={t("activityScreen.title")}>
+      <header className="flex flex-wrap items-end justify-between gap-4">
+        <div>
+          <h1 className="font-serif text-3xl">{t("activityScreen.title")}</h1>
+          <p className="mt-1 text-sm text-sorvi-muted">{t("activityScreen.subtitle")}</p>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <label className="flex items-center gap-2 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5">
+            <Search className="size-4 text-sorvi-muted" aria-hidden />
+            <input value={search} onChange={(e) => setSearch(e.target.value)} placeholder={t("activityScreen.searchPlaceholder")} aria-label={t("activityScreen.searchPlaceholder")} className="w-56 bg-transparent text-sm outline-none" />
+          </label>
+          <button type="button" onClick={() => onUndo(null)} disabled={loading || !totals.undoable} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold disabled:opacity-50">
+            {t("activityScreen.undoLast")}
+          </button>
+          <button type="button" onClick={() => downloadCsv(manifests)} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
+            {t("activityScreen.exportCsv")}
+          </button>
+          <button type="button" onClick={() => downloadJson(manifests)} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
+            {t("activityScreen.exportJson")}
+          </button>
+        </div>
+      </header>
+
+      <section className="sorvi-panel flex flex-wrap items-center justify-between gap-4 p-5" aria-label={t("activityScreen.safetyCenter")}>
+        <div className="flex items-start gap-3">
+          <ShieldCheck className="size-7 shrink-0 text-[#168f83]" aria-hidden />
+          <div>
+            <span className="text-xs font-semibold uppercase tracking-wide text-[#5f6875]">{t("activityScreen.safetyKicker")}</span>
+            <h2 className="font-serif text-xl">{t("activityScreen.safetyCenter")}</h2>
+            <p className="text-sm" data-testid="safety-body">
+              {t("activityScreen.safetyBody", {
+                deleted: totals.deleted,
+                modified: totals.modified,
+                archived: totals.archived.toLocaleString(),
+                copied: totals.copied.toLocaleString(),
+              })}
+            </p>
+            <p className="text-sm text-sorvi-muted">{t(totals.undoable ? "activityScreen.undoableYes" : "activityScreen.undoableNo")}</p>
+          </div>
+        </div>
+        <button type="button" onClick={onRefresh} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
+          {t("activityScreen.refresh")}
+        </button>
+      </section>
+
+      <div className="grid grid-cols-2 gap-4 xl:grid-cols-4">
+        <StatCard
+          label={t("activityScreen.metricActionsToday")}
+          value={days.today}
+          detail={delta ? t("activityScreen.metricDeltaVsYesterday", delta) : t("activityScreen.metricNoActivity")}
+        />
+        <StatCard label={t("activityScreen.metricFilesCopied")} value={totals.copied.toLocaleString()} detail={t(hasCopy ? "activityScreen.metricCopiedSubLast" : "activityScreen.metricCopiedSubNone")} />
+        <StatCard label={t("activityScreen.metricFilesArchived")} value={totals.archived.toLocaleString()} detail={t(hasArchive ? "activityScreen.metricArchivedSub" : "activityScreen.metricArchivedSubNone")} />
+        <StatCard
+          label={t("activityScreen.metricUndo")}
+          value={t(totals.undoable ? "activityScreen.metricUndoActionOne" : "activityScreen.metricUndoActionNone")}
+          detail={t(totals.undoable ? "activityScreen.metricUndoSub24h" : "activityScreen.metricUndoSubNone")}
+        />
+      </div>
+
+      <div className="grid gap-6 xl:grid-cols-[minmax(0,2fr)_minmax(0,1fr)]">
+        <section className="sorvi-panel flex flex-col gap-4 p-5" aria-label={t("activityScreen.recentActivity")}>
+          <header className="flex flex-wrap items-end justify-between gap-3">
+            <div>
+              <h2 className="font-serif text-xl">{t("activityScreen.recentActivity")}</h2>
+              <p className="text-xs text-sorvi-muted">{t("activityScreen.recentActivityHint")}</p>
+            </div>
+            <label className="flex items-center gap-2 text-sm">
+              {t("activityScreen.sortBy")}
+              <select value={newestFirst ? "newest" : "oldest"} onChange={(e) => setNewestFirst(e.target.value === "newest")} className="rounded-full border border-sorvi-border bg-white/80 px-3 py-1">
+                <option value="newest">{t("activityScreen.sortNewest")}</option>
+                <option value="oldest">{t("activityScreen.sortOldest")}</option>
+              </select>
+            </label>
+          </header>
+          <div className="flex flex-wrap gap-2">
+            {kCategoryFilters.map((id) => (
+              <Chip key={id} active={filter === id} onClick={() => setFilter(id)}>
+                {t(kFilterKeys[id])}
+              </Chip>
+            ))}
+          </div>
+          {groups.length === 0 ? <p className="text-sm text-sorvi-muted">{t("activityScreen.emptyFilter")}</p> : null}
+          {groups.map((group) => (
+            <div key={group.bucket} className="flex flex-col gap-2">
+              <h3 className="text-xs font-semibold uppercase tracking-wide text-[#5f6875]">{t(group.bucket)}</h3>
+              <ul className="flex flex-col gap-2">
+                {group.entries.map((entry) => (
+                  <li key={entry.id}>
+                    <button
+                      type="button"
+                      onClick={() => setSelectedId(entry.id)}
+                      aria-pressed={selected?.id === entry.id}
+                      data-entry-status={entry.status}
+                      className={cn(
+                        "flex w-full items-center gap-3 rounded-2xl border px-3 py-2 text-start",
+                        selected?.id === entry.id ? "border-[#f2c9b3] bg-[#ffe7d8]/60" : "border-sorvi-border bg-white/70",
+                      )}
+                    >
+                      <CategoryIcon entry={entry} />
+                      <span className="min-w-0 flex-1">
+                        <span className="flex flex-wrap items-center gap-2">
+                          <span className="font-semibold">{entry.title}</span>
+                          <span className="rounded-full bg-sorvi-elevated px-2 py-0.5 text-xs">{t(kStatusKeys[entry.status])}</span>
+                        </span>
+                        <span className="block text-xs text-sorvi-muted">{entry.detail}</span>
+                      </span>
+                      <span className="shrink-0 text-xs text-[#5f6875]">{entry.time}</span>
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            </div>
+          ))}
+        </section>
+        <aside className="sorvi-panel hidden flex-col gap-4 p-5 xl:flex" aria-label={t("activityScreen.detailOperation")}>
+          <DetailPanel entry={selected} manifest={selectedManifest} loading={loading} onUndo={onUndo} onReport={() => downloadJson(manifests)} />
+          <div className="mt-2 text-sm">
+            <h3 className="font-semibold">{t("activityScreen.safetySummary")}</h3>
+            <ul className="list-disc ps-5 text-sorvi-muted">
+              <li>{t("activityScreen.safetyBulletLog")}</li>
+              <li>{t("activityScreen.safetyBulletUndo")}</li>
+              <li>{t("activityScreen.safetyBulletNoAutoDelete")}</li>
+            </ul>
+          </div>
+        </aside>
+      </div>
+
+      <div className="grid gap-6 lg:grid-cols-3">
+        <section className="sorvi-panel flex flex-col items-center gap-3 p-5" aria-label={t("activityScreen.highlightsTitle")}>
+          <h2 className="self-start font-serif text-xl">{t("activityScreen.highlightsTitle")}</h2>
+          <div className="grid size-32 place-items-center rounded-full" style={{ background: ringGradient(counts) }} data-testid="highlights-ring">
+            <div className="grid size-24 place-items-center rounded-full bg-[#fffaf2] text-center">
+              <span className="font-serif text-2xl">{counts.total}</span>
+              <span className="-mt-3 text-xs text-sorvi-muted">{t("activityScreen.highlightsEvents")}</span>
+            </div>
+          </div>
+          <ul className="grid grid-cols-2 gap-x-4 gap-y-1 text-sm">
+            {(["cleanup", "export", "people", "memories"] as const).map((key) => (
+              <li key={key} className="flex items-center gap-2">
+                <span className="size-2.5 rounded-full" style={{ background: kRingColours[key] }} />
+                {t(`activityScreen.legend${capitalised(key)}`)} <span className="tabular-nums text-sorvi-muted">{counts[key]}</span>
+              </li>
+            ))}
+          </ul>
+        </section>
+        <section className="sorvi-panel flex flex-col gap-3 p-5" aria-label={t("activityScreen.reportsTitle")}>
+          <h2 className="font-serif text-xl">{t("activityScreen.reportsTitle")}</h2>
+          <p className="text-xs text-sorvi-muted">{t("activityScreen.reportsSubtitle")}</p>
+          {manifests.length === 0 ? <p className="text-sm text-sorvi-muted">{t("activityScreen.reportsEmpty")}</p> : null}
+          <ul className="flex flex-col gap-2">
+            {manifests.slice(0, 4).map((m) => (
+              <li key={m.id} className="flex items-center justify-between gap-2 text-sm">
+                <span>
+                  <span className="block font-semibold">{capitalised(t("activityScreen.reportLine", { action: m.action }))}</span>
+                  <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: m.fileCount.toLocaleString(), at: coreTimeText(m.createdAt) })}</span>
+                </span>
+                <span className="rounded-full bg-sorvi-elevated px-2 py-0.5 text-xs">
+                  {t(m.undone ? "activityScreen.badgeUndone" : m.canUndo ? "activityScreen.badgeUndo" : "activityScreen.badgeDone")}
+                </span>
+              </li>
+            ))}
+          </ul>
+          <button type="button" onClick={() => downloadJson(manifests)} className="w-fit text-sm underline">
+            {t("activityScreen.downloadJsonHint")}
+          </button>
+        </section>
+        <section className="sorvi-panel flex flex-col gap-2 p-5 text-sm">
+          <h2 className="font-serif text-xl">{t("activityScreen.tipsTitle")}</h2>
+          <p className="text-sorvi-muted">{t("activityScreen.tipsBody")}</p>
+          <button type="button" onClick={onRefresh} className="w-fit underline">
+            {t("activityScreen.learnMore")}
+          </button>
+        </section>
+      </div>
+    </section>
+  );
 }

@@ -208,7 +208,7 @@ describe("views", () => {
   it("numbers a stack's items and names its suggested best", () => {
     useAppStore.getState().setLibraryViewMode("stacks");
     showLibrary({ duplicates: [{ id: "g1", items: [items[0], items[2]], bestId: 3, reason: "near_duplicate" }] });
-    expect(screen.getByText("near duplicate")).toBeTruthy();
+    expect(screen.getByText("Very similar")).toBeTruthy();
     expect(screen.getByText("Suggested best #2")).toBeTruthy();
   });
 

@@ -1,4 +1,5 @@
 import { X } from "lucide-react";
+import { motion } from "motion/react";
 import { useState } from "react";
 import { FallbackImage } from "@/components/fallback-image";
 import { OverlayLayer } from "@/components/overlay-layer";
@@ -78,7 +79,12 @@ export function Comparator(props: ComparatorProps) {
   };
   return (
     <OverlayLayer level="viewer" label={t("comparator.title")} onBackdropClick={props.onClose} className="bg-black/70">
-      <section className="sorvi-panel flex w-full max-w-5xl flex-col gap-4 p-6">
+      <motion.section
+        initial={{ opacity: 0, scale: 0.98 }}
+        animate={{ opacity: 1, scale: 1 }}
+        transition={{ duration: 0.18 }}
+        className="sorvi-panel flex w-full max-w-5xl flex-col gap-4 p-6"
+      >
         <header className="flex items-center justify-between">
           <h2 className="font-serif text-2xl">{t("comparator.title")}</h2>
           <button type="button" aria-label={t("comparator.close")} onClick={props.onClose} className="rounded-full border border-sorvi-border p-2">
@@ -98,7 +104,7 @@ export function Comparator(props: ComparatorProps) {
             {t("comparator.saveChange")}
           </button>
         </div>
-      </section>
+      </motion.section>
     </OverlayLayer>
   );
 }

@@ -1,0 +1,152 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { makeItem } from "@/testing/data";
+import type { FakeHost } from "@/testing/fake-host";
+import { freshState } from "@/testing/fresh-state";
+import type { SortPlanEntry } from "@/types/records";
+import { applyExportPlan, buildExportPlan, kPlanPage, openExportFolder, setExportCriteria } from "./export-actions";
+import { patchShell, shell } from "./shell-store";
+
+let host: FakeHost;
+
+const entries = (count: number, from = 0): SortPlanEntry[] =>
+  Array.from({ length: count }, (_, i) => ({ fromPath: `/lib/${from + i}.jpg`, toPath: `/out/${from + i}.jpg`, action: "copy" }));
+
+beforeEach(() => {
+  host = freshState();
+  host.answer({ get_media_count: 0, get_media_filtered: [], list_operation_manifests: [] });
+  patchShell({ exportDestination: "/out" });
+});
+
+describe("buildExportPlan", () => {
+  it("asks for the plan page by page, so a large export is never cut short", async () => {
+    host.on("build_sort_plan_cmd", (args) => {
+      const { offset } = args.req as { offset: number };
+      return entries(offset === 0 ? kPlanPage : 7, offset);
+    });
+    await buildExportPlan({ mediaType: "photo" });
+    expect(host.callsOf("build_sort_plan_cmd").map((a) => (a.req as { offset: number; limit: number }).offset)).toEqual([0, kPlanPage]);
+    expect(shell().exportPlan).toHaveLength(kPlanPage + 7);
+    expect(shell().exportFeedback?.text).toBe(
+      `Preview ready: ${(kPlanPage + 7).toLocaleString()} file operation(s). Dry run validates the export before you copy anything.`,
+    );
+  });
+
+  it.each([
+    [{ exportDestination: "  " }, "Choose a destination folder (Pick or paste a path) before building a plan."],
+    [{ exportPattern: " " }, "Pattern cannot be empty."],
+  ])("stops with %j", async (patch, text) => {
+    patchShell(patch);
+    await buildExportPlan({});
+    expect(shell().exportFeedback).toEqual({ kind: "err", text });
+    expect(host.callsOf("build_sort_plan_cmd")).toEqual([]);
+  });
+
+  it.each([
+    [{ userTag: "beach" }, "Preview is empty: nothing matched the current criteria. Adjust person, date, place, or action filters and try again."],
+    [{}, "Preview is empty: no media matched, or the library is empty. Scan folders first."],
+  ])("explains an empty plan for %j", async (criteria, text) => {
+    host.answer({ build_sort_plan_cmd: [] });
+    await buildExportPlan(criteria);
+    expect(shell().exportFeedback).toEqual({ kind: "err", text });
+  });
+
+  it("shows a failure and empties the plan", async () => {
+    patchShell({ exportPlan: entries(2) });
+    host.on("build_sort_plan_cmd", () => {
+      throw "unknown token {wat}";
+    });
+    await buildExportPlan({});
+    expect(shell().exportPlan).toEqual([]);
+    expect(shell().exportFeedback).toEqual({ kind: "err", text: "unknown token {wat}" });
+  });
+});
+
+describe("applyExportPlan", () => {
+  it("counts what the skip rule left out", async () => {
+    patchShell({ exportPlan: entries(3), collisionStrategy: "skip" });
+    host.answer({ apply_sort_plan_cmd: JSON.stringify(entries(2)) });
+    await applyExportPlan(false, {});
+    expect(host.callsOf("apply_sort_plan_cmd")).toEqual([{ req: { entries: entries(3), dryRun: false, collision: "skip" } }]);
+    expect(shell().exportFeedback?.text).toBe("Applied: 2 file operation(s). Use Undo in Settings if needed.");
+    expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 1, dryRun: false, destination: "/out" });
+    expect(host.callsOf("list_operation_manifests")).toHaveLength(1);
+  });
+
+  it("reads an answer that is no list as the whole plan, and a dry run reloads nothing", async () => {
+    patchShell({ exportPlan: entries(3) });
+    host.answer({ apply_sort_plan_cmd: "garbled" });
+    await applyExportPlan(true, {});
+    expect(shell().exportFeedback?.text).toBe("Dry run complete: would process 3 path(s). No files were copied or moved.");
+    expect(host.callsOf("list_operation_manifests")).toEqual([]);
+  });
+
+  it("sends a large plan in parts, each its own operation", async () => {
+    patchShell({ exportPlan: entries(kPlanPage + 2) });
+    host.on("apply_sort_plan_cmd", (args) => JSON.stringify((args.req as { entries: SortPlanEntry[] }).entries));
+    await applyExportPlan(false, {});
+    expect(host.callsOf("apply_sort_plan_cmd").map((a) => (a.req as { entries: unknown[] }).entries.length)).toEqual([kPlanPage, 2]);
+    expect(shell().exportFeedback?.text).toBe(
+      `Applied: ${(kPlanPage + 2).toLocaleString()} file operation(s) in 2 parts, each undone on its own from Activity.`,
+    );
+  });
+
+  it("keeps the plan after a failure and shows the core's text", async () => {
+    patchShell({ exportPlan: entries(1) });
+    host.on("apply_sort_plan_cmd", () => {
+      throw "copy /lib/0.jpg -> /out/0.jpg: Read-only file system (os error 30)";
+    });
+    await applyExportPlan(false, {});
+    expect(shell().exportPlan).toHaveLength(1);
+    expect(shell().exportFeedback).toEqual({ kind: "err", text: "copy /lib/0.jpg -> /out/0.jpg: Read-only file system (os error 30)" });
+    expect(shell().loading).toBe(false);
+  });
+
+  it("writes each copy's sidecar beside the copy, never beside the original", async () => {
+    patchShell({ exportPlan: entries(2), exportAlsoXmp: true });
+    host.answer({
+      apply_sort_plan_cmd: JSON.stringify(entries(2)),
+      get_media_filtered: [makeItem(10, { filePath: "/lib/0.jpg" }), makeItem(11, { filePath: "/lib/1.jpg" })],
+      write_xmp_sidecar: null,
+    });
+    host.on("list_sorvi_user_tags_cmd", (args) => (args.mediaId === 10 ? [[1, "Tom & Jerry"]] : []));
+    await applyExportPlan(false, { mediaType: "photo" });
+    expect(host.callsOf("get_media_filtered")[0]).toMatchObject({ req: { filter: { mediaType: "photo" } } });
+    expect(host.callsOf("write_xmp_sidecar")).toEqual([
+      { filePath: "/out/0.jpg", keywords: ["Tom & Jerry"] },
+      { filePath: "/out/1.jpg", keywords: [] },
+    ]);
+    expect(host.callsOf("write_xmp_sidecar_for_media")).toEqual([]);
+    expect(shell().exportOutcome?.xmpWritten).toBe(2);
+  });
+
+  it("asks for a plan first", async () => {
+    await applyExportPlan(false, {});
+    expect(shell().exportFeedback).toEqual({ kind: "err", text: "Build a plan first." });
+  });
+});
+
+describe("the plan's inputs", () => {
+  it("drop the plan and the outcome when the criteria, a pattern or the destination change", () => {
+    for (const patch of [{ exportPattern: "{year}" }, { exportDestination: "/elsewhere" }, { exportAlbumFolder: "Trip" }]) {
+      patchShell({ exportPlan: entries(1), exportOutcome: { copied: 1, skipped: 0, dryRun: false, destination: "/out" } });
+      patchShell(patch);
+      expect([patch, shell().exportPlan, shell().exportOutcome]).toEqual([patch, [], null]);
+    }
+    patchShell({ exportPlan: entries(1) });
+    setExportCriteria({ personId: 3 });
+    expect(shell().exportPlan).toEqual([]);
+    patchShell({ exportPlan: entries(1) });
+    patchShell({ collisionStrategy: "overwrite" });
+    expect(shell().exportPlan).toHaveLength(1);
+  });
+});
+
+describe("openExportFolder", () => {
+  it("opens the folder the export wrote to, and tells when it is gone", async () => {
+    const openPath = vi.spyOn(host, "openPath").mockRejectedValue("no such folder or file: /out");
+    patchShell({ exportOutcome: { copied: 1, skipped: 0, dryRun: false, destination: "/out" } });
+    await openExportFolder();
+    expect(openPath).toHaveBeenCalledWith("/out");
+    expect(shell().exportFeedback).toEqual({ kind: "err", text: "no such folder or file: /out" });
+  });
+});

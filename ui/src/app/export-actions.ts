@@ -1,0 +1,243 @@
+// The export's shell actions: its state lives in the shell store so it outlives the
+// tab. Building asks the core for the plan page by page, so an export larger than one
+// page is never cut short; applying sends the plan in pages too, each recorded as one
+// operation the activity screen can undo.
+
+import type { Feedback } from "@/components/status-line";
+import {
+  appliedCount,
+  appliedOps,
+  criteriaHoldCondition,
+  type ExportOutcome,
+} from "@/features/export/export-plan";
+import { errorText } from "@/lib/error-text";
+import { t } from "@/lib/i18n/i18n";
+import { normalizeWindowsPath } from "@/lib/paths";
+import { core, openFolder } from "@/platform";
+import { useAppStore } from "@/store/app-store";
+import type { MediaFilter, SortPlanEntry } from "@/types/records";
+import { reloadMediaList } from "./media-list";
+import { patchShell, shell, useShellStore, type ShellData } from "./shell-store";
+
+// The most entries the core plans, or is sent to apply, in one call.
+export const kPlanPage = 5000;
+
+const ignore = () => undefined;
+const ok = (text: string): Feedback => ({ kind: "ok", text });
+const err = (text: string): Feedback => ({ kind: "err", text });
+
+// Changing any of these makes the plan and its outcome stale.
+const kPlanInputs = [
+  "exportCriteria",
+  "exportPattern",
+  "exportAlbumFolder",
+  "exportFileNamePattern",
+  "exportDestination",
+] as const satisfies readonly (keyof ShellData)[];
+
+// Whoever changes them (this screen, or another handing over criteria), the plan and
+// the outcome go.
+useShellStore.subscribe((state, previous) => {
+  if (kPlanInputs.some((key) => state[key] !== previous[key]) && (state.exportPlan.length > 0 || state.exportOutcome)) {
+    patchShell({ exportPlan: [], exportOutcome: null });
+  }
+});
+
+export type ExportPatch = Partial<
+  Pick<
+    ShellData,
+    | "exportCriteria"
+    | "exportPattern"
+    | "exportAlbumFolder"
+    | "exportFileNamePattern"
+    | "exportDestination"
+    | "collisionStrategy"
+    | "exportAlsoXmp"
+    | "exportFeedback"
+    | "exportOutcome"
+    | "exportPlan"
+  >
+>;
+
+export function patchExport(patch: ExportPatch): void {
+  patchShell(patch);
+}
+
+// Criteria handed over from another screen (or chosen here): a new start for the plan.
+export function setExportCriteria(criteria: MediaFilter): void {
+  patchShell({ exportCriteria: criteria, exportPlan: [], exportOutcome: null });
+}
+
+export async function pickExportDestination(): Promise<void> {
+  const path = await core.pickFolder().catch(() => null);
+  if (path) patchShell({ exportDestination: normalizeWindowsPath(path) });
+}
+
+async function planPages(criteria: MediaFilter): Promise<SortPlanEntry[]> {
+  const s = shell();
+  const plan: SortPlanEntry[] = [];
+  for (let offset = 0; ; offset += kPlanPage) {
+    const page = await core.buildSortPlan({
+      pattern: s.exportPattern.trim(),
+      destRoot: s.exportDestination.trim(),
+      offset,
+      limit: kPlanPage,
+      filter: criteria,
+      fileNamePattern: s.exportFileNamePattern,
+      albumFolder: s.exportAlbumFolder,
+    });
+    plan.push(...page);
+    if (page.length < kPlanPage) return plan;
+  }
+}
+
+// Builds the preview plan for the given criteria.
+export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
+  patchShell({ exportFeedback: null });
+  const s = shell();
+  if (s.exportDestination.trim() === "") {
+    patchShell({ exportFeedback: err(t("sortFeedback.destRequired")) });
+    return;
+  }
+  if (s.exportPattern.trim() === "") {
+    patchShell({ exportFeedback: err(t("sortFeedback.patternEmpty")) });
+    return;
+  }
+  patchShell({ loading: true });
+  try {
+    const plan = await planPages(criteria);
+    let feedback: Feedback;
+    if (plan.length > 0) feedback = ok(t("sortFeedback.previewReady", { count: plan.length.toLocaleString() }));
+    else if (criteriaHoldCondition(criteria)) feedback = err(t("sortFeedback.previewEmptyFiltered"));
+    else feedback = err(t("sortFeedback.previewEmpty"));
+    patchShell({ exportPlan: plan, exportOutcome: null, exportFeedback: feedback });
+  } catch (error) {
+    patchShell({ exportPlan: [], exportFeedback: err(errorText(error)) });
+  } finally {
+    patchShell({ loading: false });
+  }
+}
+
+// The catalogue ids of the files a plan copies, looked up by path among the items the
+// plan was built from.
+async function idsByPath(criteria: MediaFilter, count: number): Promise<Map<string, number>> {
+  const ids = new Map<string, number>();
+  for (let offset = 0; offset < count; offset += kPlanPage) {
+    const items = await core.getMediaFiltered({ offset, limit: kPlanPage, sortBy: "captured_at", ascending: false, filter: criteria });
+    for (const item of items) ids.set(item.filePath, item.id);
+    if (items.length < kPlanPage) break;
+  }
+  return ids;
+}
+
+// Writes a sidecar with each copied file's user tags beside the copy; the originals are
+// not touched. The count of sidecars written.
+async function writeSidecars(ops: SortPlanEntry[], criteria: MediaFilter): Promise<number> {
+  const ids = await idsByPath(criteria, ops.length).catch(() => new Map<string, number>());
+  let written = 0;
+  for (const op of ops) {
+    const id = ids.get(op.fromPath);
+    if (id === undefined) continue;
+    try {
+      const tags = await core.listUserTags(id);
+      await core.writeXmpSidecar(op.toPath, tags.map(([, value]) => value));
+      written += 1;
+    } catch {
+      // A sidecar that could not be written is left out of the count.
+    }
+  }
+  return written;
+}
+
+// A dry run (nothing written) or the export itself, of the plan built last; criteria
+// are the ones it was built with.
+export async function applyExportPlan(dryRun: boolean, criteria: MediaFilter): Promise<void> {
+  const s = shell();
+  const plan = s.exportPlan;
+  if (plan.length === 0) {
+    patchShell({ exportFeedback: err(t("sortFeedback.buildFirst")) });
+    return;
+  }
+  patchShell({ loading: true, exportFeedback: null });
+  const ops: SortPlanEntry[] = [];
+  let count = 0;
+  let parts = 0;
+  try {
+    for (let at = 0; at < plan.length; at += kPlanPage) {
+      const page = plan.slice(at, at + kPlanPage);
+      const answer = await core.applySortPlan(page, dryRun, s.collisionStrategy);
+      count += appliedCount(answer, page.length);
+      ops.push(...appliedOps(answer));
+      parts += 1;
+    }
+    const feedback = dryRun
+      ? t("sortFeedback.dryDone", { count: count.toLocaleString() })
+      : parts > 1
+        ? t("sortFeedback.appliedParts", { count: count.toLocaleString(), parts })
+        : t("sortFeedback.applied", { count: count.toLocaleString() });
+    const outcome: ExportOutcome = {
+      copied: count,
+      skipped: Math.max(0, plan.length - count),
+      dryRun,
+      destination: s.exportDestination.trim(),
+    };
+    if (!dryRun && s.exportAlsoXmp) outcome.xmpWritten = await writeSidecars(ops, criteria);
+    patchShell({ exportFeedback: ok(feedback), exportOutcome: outcome });
+  } catch (error) {
+    const text = errorText(error);
+    patchShell({ exportFeedback: err(parts > 0 && !dryRun ? t("sortFeedback.partlyApplied", { count: count.toLocaleString(), error: text }) : text) });
+  } finally {
+    if (!dryRun && parts > 0) await refreshAfterFileWork();
+    patchShell({ loading: false });
+  }
+}
+
+// The recorded operations (none when they cannot be listed).
+export async function reloadManifests(): Promise<void> {
+  patchShell({ manifests: await core.listOperationManifests(12).catch(() => []) });
+}
+
+// After files were copied or moved: the media list and the recorded operations.
+export async function refreshAfterFileWork(): Promise<void> {
+  await reloadMediaList().catch(ignore);
+  await reloadManifests();
+}
+
+// Opens the folder the last export wrote to. The core opens only a folder that
+// exists; when it is gone the feedback says so.
+export async function openExportFolder(): Promise<void> {
+  const destination = shell().exportOutcome?.destination ?? "";
+  if (destination === "") return;
+  try {
+    await openFolder(destination);
+  } catch (error) {
+    patchShell({ exportFeedback: err(errorText(error)) });
+  }
+}
+
+export function dismissExportOutcome(): void {
+  patchShell({ exportOutcome: null });
+}
+
+// A fresh export: no criteria, destination or album, original names, folders by year
+// and month.
+export function newExport(): void {
+  patchShell({
+    exportCriteria: {},
+    exportDestination: "",
+    exportAlbumFolder: "",
+    exportFileNamePattern: "",
+    exportPattern: "{year}/{year}-{month}",
+    exportPlan: [],
+    exportOutcome: null,
+    exportFeedback: null,
+  });
+}
+
+// The export screen with these criteria and the note that they were filled in, as the
+// settings screen's export of a person leads there.
+export function exportForPerson(personId: number, name: string): void {
+  setExportCriteria({ personId });
+  patchShell({ exportFeedback: ok(t("sortFeedback.exportCriteriaPrefilled", { name })) });
+  useAppStore.getState().setTab("export");
+}

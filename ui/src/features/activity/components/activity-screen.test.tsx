@@ -1,0 +1,52 @@
+import { render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { activityEntries } from "@/lib/activity-entries";
+import { t } from "@/lib/i18n/i18n";
+import { freshState } from "@/testing/fresh-state";
+import type { OperationManifestSummary } from "@/types/records";
+import { ActivityScreen } from "./activity-screen";
+
+beforeEach(() => {
+  freshState();
+});
+
+const iso = (minutesAgo: number) => new Date(Date.now() - minutesAgo * 60_000).toISOString().slice(0, 19).replace("T", " ");
+
+function showActivity(manifests: OperationManifestSummary[], loading = false) {
+  const onUndo = vi.fn();
+  render(<ActivityScreen manifests={manifests} entries={activityEntries(manifests, new Date(), t)} loading={loading} onUndo={onUndo} onRefresh={vi.fn()} />);
+  return onUndo;
+}
+
+describe("the activity screen", () => {
+  it("shows nothing to undo and an empty ring without records", () => {
+    showActivity([]);
+    expect(screen.getByRole("button", { name: "Undo last action" }).hasAttribute("disabled")).toBe(true);
+    expect(screen.getByText("No activity matches this filter.")).toBeTruthy();
+    expect(screen.getByRole("group", { name: "Actions today" }).textContent).toContain("No activity yet");
+    expect(screen.getByTestId("highlights-ring").textContent).toContain("0");
+  });
+
+  it("undoes the newest record from the header and a chosen one by its id", async () => {
+    const onUndo = showActivity([
+      { id: "new", createdAt: iso(1), action: "copy", fileCount: 3, canUndo: true, undone: false },
+      { id: "old", createdAt: iso(30), action: "archive", fileCount: 2, canUndo: false, undone: true },
+    ]);
+    await userEvent.click(screen.getByRole("button", { name: "Undo last action" }));
+    expect(onUndo).toHaveBeenLastCalledWith(null);
+    const detail = screen.getByTestId("activity-detail");
+    expect(within(detail).getByText("Export completed")).toBeTruthy();
+    await userEvent.click(within(detail).getByRole("button", { name: "Undo action" }));
+    expect(onUndo).toHaveBeenLastCalledWith("new");
+    await userEvent.click(screen.getByRole("button", { name: /Cleanup archived/ }));
+    expect(within(screen.getByTestId("activity-detail")).getByRole("button", { name: "Undo action" }).hasAttribute("disabled")).toBe(true);
+    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 2 moved to archive, 3 copied.");
+  });
+
+  it("filters the timeline by category", async () => {
+    showActivity([{ id: "a", createdAt: iso(5), action: "copy", fileCount: 1, canUndo: true, undone: false }]);
+    await userEvent.click(screen.getByRole("button", { name: "People" }));
+    expect(screen.getByText("No activity matches this filter.")).toBeTruthy();
+  });
+});

@@ -1,0 +1,143 @@
+import { render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { makeItem } from "@/testing/data";
+import type { FakeHost } from "@/testing/fake-host";
+import { freshState } from "@/testing/fresh-state";
+import type { DuplicateGroup } from "@/types/records";
+import { CleanupScreen, type CleanupActions, type CleanupScreenProps } from "./cleanup-screen";
+import type { DuplicateReviewState } from "./review-dialog";
+
+let host: FakeHost;
+
+const exact = (id: string, first: number): DuplicateGroup => ({
+  id,
+  reason: "exact_duplicate",
+  bestId: first,
+  items: [0, 1, 2].map((k) => makeItem(first + k, { fileSize: 1024 * 1024, fileName: `g${first + k}.jpg` })),
+});
+
+function showCleanup(review: Partial<DuplicateReviewState> = {}, overrides: Partial<CleanupScreenProps> = {}) {
+  const actions: CleanupActions = {
+    analyze: vi.fn(),
+    setDupThreshold: vi.fn(),
+    pickDestination: vi.fn(),
+    setDestination: vi.fn(),
+    chooseKeeper: vi.fn(),
+    preview: vi.fn(),
+    compare: vi.fn(),
+    saveKeepers: vi.fn(),
+    archiveExtras: vi.fn(async (group: DuplicateGroup) => group.items.length - 1),
+    scanLibrary: vi.fn(),
+    openActivity: vi.fn(),
+    libraryRefresh: vi.fn(async () => undefined),
+  };
+  const props: CleanupScreenProps = {
+    review: {
+      groups: [exact("a", 1), exact("b", 10)],
+      keepers: {},
+      dupThreshold: 10,
+      analyzed: true,
+      progress: null,
+      destination: "",
+      feedback: null,
+      collision: "rename",
+      busy: false,
+      ...review,
+    },
+    items: [makeItem(1)],
+    storageToRecoverGb: 0,
+    recentActivity: [],
+    actions,
+    ...overrides,
+  };
+  render(<CleanupScreen {...props} />);
+  return actions;
+}
+
+beforeEach(() => {
+  host = freshState();
+  host.answer({
+    get_cleanup_hub_stats_cmd: { blurryCount: 2, blurryBytes: 3 * 1024 * 1024, largeVideoCount: 0, largeVideoBytes: 0 },
+    cleanup_progress_get: [7, 1, null],
+    cleanup_progress_increment: null,
+    record_recipe_run_cmd: null,
+  });
+});
+
+describe("the clean-up screen", () => {
+  it("shows what each kind can free, and the lifetime count from the core", async () => {
+    showCleanup();
+    const exactCard = screen.getByRole("group", { name: "Exact copies" });
+    expect(exactCard.textContent).toBe("Exact copies24.0 MB · recoverable");
+    await screen.findByText("3.0 MB · items");
+    expect(screen.getByRole("group", { name: "Space to recover" }).textContent).toContain("4.0 MB");
+    const progress = screen.getByRole("region", { name: "Cleanup progress" });
+    await within(progress).findByText("7");
+  });
+
+  it("counts a kept recommendation with what it moved, and a skip without, walking on", async () => {
+    const actions = showCleanup();
+    const walk = screen.getByRole("region", { name: "Safest place to start" });
+    expect(within(walk).getByText("Group 1 of 2")).toBeTruthy();
+    await userEvent.click(within(walk).getByRole("button", { name: "Skip group" }));
+    expect(within(walk).getByText("Group 2 of 2")).toBeTruthy();
+    await userEvent.click(within(walk).getByRole("button", { name: "Keep recommended" }));
+    expect(actions.archiveExtras).toHaveBeenCalledWith(expect.objectContaining({ id: "b" }));
+    expect(host.callsOf("cleanup_progress_increment")).toEqual([
+      { category: "exact", reviewedDelta: 1, archivedDelta: 0 },
+      { category: "exact", reviewedDelta: 1, archivedDelta: 2 },
+    ]);
+    expect(screen.getByTestId("reviewed-percent").textContent).toBe("100%");
+  });
+
+  it("counts nothing when keeping the recommendation moved nothing", async () => {
+    const actions = showCleanup();
+    vi.mocked(actions.archiveExtras).mockResolvedValue(0);
+    await userEvent.click(screen.getByRole("button", { name: "Keep recommended" }));
+    expect(host.callsOf("cleanup_progress_increment")).toEqual([]);
+  });
+
+  it("offers a scan on an empty library", async () => {
+    const actions = showCleanup({}, { items: [] });
+    await userEvent.click(screen.getByRole("button", { name: "Scan library" }));
+    expect(actions.scanLibrary).toHaveBeenCalled();
+    expect(screen.getByText("No cleanup suggestions yet")).toBeTruthy();
+  });
+
+  it("shows one kind of group in the review, or all of them", async () => {
+    const near: DuplicateGroup = { ...exact("n", 20), reason: "near_duplicate" };
+    showCleanup({ groups: [exact("a", 1), near] });
+    await userEvent.click(screen.getByRole("button", { name: "Review queue" }));
+    const dialog = screen.getByRole("dialog", { name: "Duplicate review" });
+    expect(within(dialog).getAllByRole("article")).toHaveLength(2);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Close" }));
+    const similar = screen.getByRole("article", { name: "Similar photos" });
+    await userEvent.click(within(similar).getByRole("button", { name: "Review" }));
+    const filtered = screen.getByRole("dialog", { name: "Similar photos" });
+    expect(within(filtered).getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["Very similar"]);
+    await userEvent.click(within(filtered).getByRole("button", { name: "Show all types" }));
+    expect(within(screen.getByRole("dialog", { name: "Duplicate review" })).getAllByRole("article")).toHaveLength(2);
+  });
+
+  it("records a guided review only when it did something", async () => {
+    host.answer({ get_media_filtered: [makeItem(5, { blurScore: 0.5, fileName: "soft.jpg" })], set_protected_cmd: null });
+    showCleanup();
+    const open = () => userEvent.click(within(screen.getByRole("article", { name: "Blurry photos" })).getByRole("button", { name: "Review" }));
+    await open();
+    let flow = screen.getByRole("dialog", { name: "Blurry photos" });
+    await within(flow).findByText("soft.jpg");
+    await userEvent.click(within(flow).getByRole("button", { name: "Close" }));
+    expect(host.callsOf("record_recipe_run_cmd")).toEqual([]);
+
+    await open();
+    flow = screen.getByRole("dialog", { name: "Blurry photos" });
+    await userEvent.click(await within(flow).findByRole("button", { name: "Keep in library" }));
+    await within(flow).findByText("No blurry candidates match this filter. Great news.");
+    expect(host.callsOf("set_protected_cmd")).toEqual([{ mediaId: 5, protected: true }]);
+    await userEvent.click(within(flow).getByRole("button", { name: "Close" }));
+    expect(host.callsOf("record_recipe_run_cmd")).toEqual([
+      { recipeId: "cleanup_blurry", ok: true, detail: '{"kept":1,"archived":0}', affectedCount: 0 },
+    ]);
+  });
+});

@@ -1,0 +1,24 @@
+import { describe, expect, it } from "vitest";
+import { makeItem } from "@/testing/data";
+import { blurryQueue, blurryReasons } from "./review-queues";
+
+describe("blurryQueue", () => {
+  it("keeps scores below the threshold, softest first", () => {
+    const items = [makeItem(1, { blurScore: 2.5 }), makeItem(2, { blurScore: 3 }), makeItem(3, { blurScore: 0.4 }), makeItem(4, { blurScore: null })];
+    expect(blurryQueue(items).map((i) => i.id)).toEqual([3, 1]);
+  });
+});
+
+describe("blurryReasons", () => {
+  it("marks every reason for a queue of one", () => {
+    const only = makeItem(1, { blurScore: 2 });
+    expect(blurryReasons(only, [only])).toEqual({ lowestSharpness: true, lowResolution: true, missingDate: true });
+  });
+
+  it("judges an item against the quarter of lowest scores and the median resolution", () => {
+    const queue = [0.1, 0.5, 1, 2].map((score, i) => makeItem(i + 1, { blurScore: score, width: 100 * (i + 1), height: 100 }));
+    // Index floor(0.25 × 4) = 1 of the ascending scores is 0.5; index 2 of the resolutions is 30,000.
+    expect(blurryReasons(queue[1], queue)).toEqual({ lowestSharpness: true, lowResolution: true, missingDate: false });
+    expect(blurryReasons({ ...queue[3], capturedAt: null }, queue)).toEqual({ lowestSharpness: false, lowResolution: false, missingDate: true });
+  });
+});

@@ -1,0 +1,165 @@
+import { describe, expect, it } from "vitest";
+import { t } from "@/lib/i18n/i18n";
+import { makeItem } from "@/testing/data";
+import type { MediaFilter, PersonSummary, SortPlanEntry } from "@/types/records";
+import {
+  appliedCount,
+  buildCriteria,
+  criteriaForScope,
+  estimatedSizeText,
+  planCounts,
+  planTree,
+  presetCriteriaJson,
+  readPresetCriteria,
+  styleIdOf,
+  kFolderStyles,
+  summaryTags,
+  togglePerson,
+  upcomingWeekend,
+  type ScopeTab,
+} from "./export-plan";
+
+const people: PersonSummary[] = [
+  { id: 4, displayName: "Anna", faceCount: 3 },
+  { id: 9, displayName: "Leo", faceCount: 1 },
+];
+const ctx = { people, smartLabelSlugs: ["wedding", "beach"], today: new Date(2025, 5, 15) };
+const full: MediaFilter = {
+  personIds: [9],
+  capturedAfter: "2024-02-01",
+  capturedBefore: "2024-03-01",
+  smartLabel: "beach",
+  userTag: "paris",
+  mediaType: "photo",
+};
+
+describe("criteriaForScope", () => {
+  it.each<[ScopeTab, MediaFilter, MediaFilter]>([
+    ["all", full, {}],
+    ["person", full, { personIds: [9], mediaType: "photo" }],
+    ["person", { personId: 4 }, { personIds: [4] }],
+    ["person", {}, { personIds: [4] }],
+    ["daterange", full, { capturedAfter: "2024-02-01", capturedBefore: "2024-03-01", mediaType: "photo" }],
+    ["daterange", { personIds: [4] }, { capturedAfter: "2025-01-01", capturedBefore: "2025-12-31" }],
+    ["place", full, { userTag: "paris", mediaType: "photo" }],
+    ["place", {}, { userTag: "" }],
+    ["moment", full, { smartLabel: "beach", mediaType: "photo" }],
+    ["moment", {}, { smartLabel: "wedding" }],
+    ["selected", full, full],
+  ])("%s rewrites %j as %j", (scope, criteria, want) => {
+    expect(criteriaForScope(scope, criteria, ctx)).toEqual(want);
+  });
+
+  it("keeps the dates and drops the people going from person to date range", () => {
+    const person = criteriaForScope("person", { capturedAfter: "2024-01-01", personIds: [4] }, ctx);
+    const dated = criteriaForScope("daterange", { ...person, capturedAfter: "2024-01-01", capturedBefore: "2024-06-30" }, ctx);
+    expect(dated).toEqual({ capturedAfter: "2024-01-01", capturedBefore: "2024-06-30" });
+  });
+});
+
+describe("people and selection", () => {
+  it("keeps chosen people sorted and drops the condition when none is left", () => {
+    expect(togglePerson({ personId: 2, personIds: [9] }, 4)).toEqual({ personIds: [4, 9] });
+    expect(togglePerson({ personIds: [4] }, 4)).toEqual({});
+  });
+
+  it("sends the selection only on the selected scope", () => {
+    expect(buildCriteria("selected", { mediaType: "photo", idIn: [1] }, [5, 6])).toEqual({ mediaType: "photo", idIn: [5, 6] });
+    expect(buildCriteria("all", { mediaType: "photo", idIn: [1] }, [5, 6])).toEqual({ mediaType: "photo" });
+  });
+
+  it.each([
+    [new Date(2025, 5, 11), "2025-06-14", "2025-06-15"],
+    [new Date(2025, 5, 14), "2025-06-21", "2025-06-22"],
+    [new Date(2025, 5, 15), "2025-06-21", "2025-06-22"],
+    [new Date(2025, 11, 31), "2026-01-03", "2026-01-04"],
+  ])("on %s the upcoming weekend is %s to %s", (today, from, to) => {
+    expect(upcomingWeekend(today)).toEqual({ from, to });
+  });
+});
+
+const entry = (fromPath: string, toPath: string): SortPlanEntry => ({ fromPath, toPath, action: "copy" });
+
+describe("the plan view", () => {
+  const plan = [
+    entry("/lib/a.jpg", "/out/2024/2024-05/a.jpg"),
+    entry("/lib/b.MOV", "/out/2024/2024-05/b.MOV"),
+    entry("/lib/c.jpg", "/out/2024/2024-05/c.jpg"),
+    entry("/lib/d.jpg", "/out/2023/2023-01/d.jpg"),
+    entry("/lib/e.jpg", "/out/e.jpg"),
+  ];
+
+  it("builds the folder tree below the destination, with counts and names in order", () => {
+    const root = planTree(plan, "/out/");
+    expect(root.count).toBe(5);
+    expect(root.files).toEqual(["e.jpg"]);
+    expect(root.folders.map((f) => [f.name, f.count])).toEqual([
+      ["2023", 1],
+      ["2024", 3],
+    ]);
+    expect(root.folders[1].folders[0]).toEqual({ name: "2024-05", count: 3, folders: [], files: ["a.jpg", "b.MOV", "c.jpg"] });
+  });
+
+  it("reads backslashes as separators and keeps targets outside the destination whole", () => {
+    const root = planTree([entry("x", "D:\\Out\\2024\\x.jpg"), entry("y", "/elsewhere/y.jpg")], "D:\\Out");
+    expect(root.folders.map((f) => f.name)).toEqual(["2024", "elsewhere"]);
+  });
+
+  it("counts videos by extension and sizes sources it does not know as 3 MiB", () => {
+    expect(planCounts(plan)).toEqual({ files: 5, videos: 1, photos: 4 });
+    const items = [makeItem(1, { filePath: "/lib/a.jpg", fileSize: 1024 ** 3 })];
+    expect(estimatedSizeText(plan, items)).toBe("1.0 GB");
+    expect(estimatedSizeText(plan.slice(1, 3), [])).toBe("6 MB");
+    expect(estimatedSizeText([], items)).toBe("-");
+  });
+
+  it("counts an apply answer's operations, or the plan when the answer is no list", () => {
+    expect(appliedCount('[{"fromPath":"a","toPath":"b","action":"copy"},{"fromPath":"c","toPath":"d","action":"copy"}]', 3)).toBe(2);
+    expect(appliedCount("not json", 3)).toBe(3);
+    expect(appliedCount('{"x":1}', 3)).toBe(3);
+  });
+});
+
+describe("presets", () => {
+  it("round-trip without the selection", () => {
+    const text = presetCriteriaJson({
+      scopeTab: "selected",
+      mediaFilter: { mediaType: "video", idIn: [1, 2] },
+      collision: "skip",
+      albumFolder: " Trip ",
+      fileNamePattern: " {date} ",
+    });
+    expect(JSON.parse(text)).toEqual({ v: 2, scopeTab: "selected", mediaFilter: { mediaType: "video" }, collision: "skip", albumFolder: "Trip", fileNamePattern: "{date}" });
+    expect(readPresetCriteria(text)).toEqual({ scopeTab: "selected", mediaFilter: { mediaType: "video" }, collision: "skip", albumFolder: "Trip", fileNamePattern: "{date}" });
+  });
+
+  it.each(["not json", "[]", '{"scopeTab":"all","collision":"rename"}', '{"mediaFilter":{},"collision":"rename"}', '{"mediaFilter":{},"scopeTab":"all"}'])(
+    "refuses %s",
+    (text) => {
+      expect(readPresetCriteria(text)).toBeNull();
+    },
+  );
+
+  it("treats missing texts as empty", () => {
+    expect(readPresetCriteria('{"mediaFilter":{},"scopeTab":"place","collision":"rename","albumFolder":3}')).toMatchObject({ albumFolder: "", fileNamePattern: "" });
+  });
+});
+
+describe("styles and summary", () => {
+  it("names the style of a pattern, or custom", () => {
+    expect(styleIdOf("{country}/{year}-{month}", kFolderStyles)).toBe("place");
+    expect(styleIdOf("{camera}", kFolderStyles)).toBe("custom");
+  });
+
+  it("tags what narrows the export, or what it is", () => {
+    const base = { scope: "person" as ScopeTab, selectedCount: 0, people, labelName: (s: string) => s.toUpperCase(), folderStyleTitle: "By year & month", t };
+    expect(summaryTags({ ...base, criteria: { userTag: "paris", smartLabel: "beach", capturedAfter: "2024-02-01", personIds: [4, 9] } })).toEqual([
+      "paris",
+      "BEACH",
+      "2024",
+      "Anna · Leo",
+    ]);
+    expect(summaryTags({ ...base, scope: "selected", selectedCount: 2, criteria: {} })).toEqual(["2 selected"]);
+    expect(summaryTags({ ...base, criteria: {} })).toEqual(["Local", "Copy-only", "By year & month"]);
+  });
+});

@@ -1,0 +1,121 @@
+import { useState } from "react";
+import { OptionCard } from "@/components/option-card";
+import { useT } from "@/lib/i18n/i18n";
+import { confirmText } from "@/platform";
+import type { AppSettings, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import { kFacePresets, mergeIds, nearestFacePreset } from "../settings-figures";
+import { SettingsSection } from "./controls";
+import type { SettingsActions } from "./settings-screen";
+
+interface PeopleSectionProps {
+  settings: AppSettings;
+  people: PersonSummary[];
+  trombiRows: TrombinoscopeRow[];
+  actions: SettingsActions;
+}
+
+function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, "trombiRows">) {
+  const t = useT();
+  const [keep, setKeep] = useState("");
+  const [remove, setRemove] = useState("");
+  const deletePerson = async (person: PersonSummary) => {
+    if (!(await confirmText(t("settings.deletePersonConfirm", { name: person.displayName })))) return;
+    await actions.deletePerson(person.id);
+  };
+  const merge = async () => {
+    const ids = mergeIds(keep, remove);
+    if (!ids) return;
+    if (!(await actions.mergePeople(ids.keepId, ids.removeId))) return;
+    setKeep("");
+    setRemove("");
+  };
+  return (
+    <div className="flex flex-col gap-3 rounded-2xl border border-sorvi-border bg-white/60 p-4">
+      <h3 className="font-semibold">{t("settings.peopleTitle")}</h3>
+      <p className="text-xs text-sorvi-muted">{t("settings.peopleBody")}</p>
+      <label className="flex flex-col gap-1 text-sm">
+        <span className="flex justify-between">
+          {t("settings.matchThreshold")} <span className="tabular-nums">{settings.faceMatchThreshold.toFixed(2)}</span>
+        </span>
+        <input
+          type="range"
+          min={0.15}
+          max={0.55}
+          step={0.01}
+          value={settings.faceMatchThreshold}
+          onChange={(e) => void actions.patch({ faceMatchThreshold: Number(e.target.value) })}
+          className="accent-[#ef623f]"
+        />
+      </label>
+      <ul className="flex max-h-64 flex-col gap-1 overflow-y-auto">
+        {people.map((person) => (
+          <li key={person.id} className="flex items-center justify-between gap-2 text-sm">
+            <span className="truncate">{t("settings.facesSuffix", { name: person.displayName, count: person.faceCount })}</span>
+            <span className="flex shrink-0 gap-1">
+              <button type="button" onClick={() => actions.openLibraryForPerson(person.id)} className="rounded-full border border-sorvi-border px-2.5 py-0.5 text-xs">
+                {t("settings.collection")}
+              </button>
+              <button type="button" onClick={() => actions.exportPerson(person.id, person.displayName)} className="rounded-full border border-sorvi-border px-2.5 py-0.5 text-xs">
+                {t("settings.exportDots")}
+              </button>
+              <button type="button" onClick={() => void deletePerson(person)} className="rounded-full border border-sorvi-border px-2.5 py-0.5 text-xs text-sorvi-error">
+                {t("settings.deletePerson")}
+              </button>
+            </span>
+          </li>
+        ))}
+      </ul>
+      <div className="flex flex-wrap items-end gap-2">
+        <label className="flex flex-col gap-1 text-xs">
+          {t("settings.mergeKeepLabel")}
+          <input value={keep} onChange={(e) => setKeep(e.target.value)} className="w-32 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5 text-sm" />
+        </label>
+        <label className="flex flex-col gap-1 text-xs">
+          {t("settings.mergeRemoveLabel")}
+          <input value={remove} onChange={(e) => setRemove(e.target.value)} className="w-32 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5 text-sm" />
+        </label>
+        <button type="button" onClick={() => void merge()} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-1.5 text-sm font-semibold">
+          {t("settings.merge")}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function PeopleSection({ settings, people, trombiRows, actions }: PeopleSectionProps) {
+  const t = useT();
+  const preset = nearestFacePreset(settings.faceMatchThreshold);
+  const unnamed = trombiRows.filter((row) => row.rowKind === "unnamed_cluster");
+  const faces = people.reduce((sum, p) => sum + p.faceCount, 0) + unnamed.reduce((sum, row) => sum + row.faceCount, 0);
+  const counters: [string, number][] = [
+    [t("settings.namedPeople"), people.length],
+    [t("settings.unnamedGroups"), unnamed.length],
+    [t("settings.photosWithFaces"), faces],
+  ];
+  return (
+    <SettingsSection title={t("settings.peopleFaceSectionTitle")} body={t("settings.peopleFaceSectionBody")}>
+      <div className="grid gap-2 md:grid-cols-3">
+        {kFacePresets.map((p) => (
+          <OptionCard key={p.id} active={preset === p.id} onClick={() => void actions.patch({ faceMatchThreshold: p.value })} title={t(p.key)} hint={p.value.toFixed(2)} />
+        ))}
+      </div>
+      <p className="text-xs text-sorvi-muted">{t("settings.facePresetHint")}</p>
+      <dl className="grid grid-cols-3 gap-2 text-center">
+        {counters.map(([label, value]) => (
+          <div key={label} className="rounded-2xl bg-sorvi-elevated p-3">
+            <dd className="font-serif text-2xl">{value}</dd>
+            <dt className="text-xs text-sorvi-muted">{label}</dt>
+          </div>
+        ))}
+      </dl>
+      <div className="flex flex-wrap gap-2">
+        {(["settings.mergePeople", "settings.reviewUnnamed", "settings.manageHiddenFaces"] as const).map((key) => (
+          <button key={key} type="button" onClick={actions.openPeople} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-1.5 text-sm font-semibold">
+            {t(key)}
+          </button>
+        ))}
+      </div>
+      {settings.advancedTools && !settings.consumerSimpleMode ? <AdvancedPeople settings={settings} people={people} actions={actions} /> : null}
+    </SettingsSection>
+  );
+}

@@ -1,0 +1,114 @@
+import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { makeSettings } from "@/testing/data";
+import type { FakeHost } from "@/testing/fake-host";
+import { freshState } from "@/testing/fresh-state";
+import type { AppSettings } from "@/types/records";
+import { SettingsScreen, type SettingsActions, type SettingsScreenProps } from "./settings-screen";
+
+let host: FakeHost;
+
+function showSettings(settings: Partial<AppSettings> = {}, overrides: Partial<SettingsScreenProps> = {}) {
+  const actions = {
+    patch: vi.fn(async () => true),
+    changeLanguage: vi.fn(),
+    addFolder: vi.fn(),
+    removeFolder: vi.fn(),
+    rescan: vi.fn(),
+    undo: vi.fn(),
+    resetOnboarding: vi.fn(),
+    openHelp: vi.fn(),
+    openActivity: vi.fn(),
+    openPeople: vi.fn(),
+    openLibraryForPerson: vi.fn(),
+    exportPerson: vi.fn(),
+    deletePerson: vi.fn(async () => undefined),
+    mergePeople: vi.fn(async () => true),
+    setCalendarFallback: vi.fn(),
+    setUtilitySeparation: vi.fn(),
+    setTelemetry: vi.fn(),
+  } satisfies SettingsActions;
+  render(
+    <SettingsScreen
+      settings={makeSettings(settings)}
+      roots={["/photos", "D:\\Pictures"]}
+      people={[{ id: 7, displayName: "Mia", faceCount: 4 }]}
+      trombiRows={[]}
+      mediaCount={1200}
+      jobRunning={false}
+      manifests={[]}
+      loading={false}
+      telemetry={false}
+      actions={actions}
+      {...overrides}
+    />,
+  );
+  return actions;
+}
+
+beforeEach(() => {
+  host = freshState();
+});
+
+describe("the settings screen", () => {
+  it("turns scanning off with what depends on it in one save", async () => {
+    const actions = showSettings();
+    await userEvent.click(screen.getByRole("switch", { name: "Local photo scanning" }));
+    expect(actions.patch).toHaveBeenCalledWith({ localPhotoScanning: false, faceGroupingEnabled: false, sceneAnalysisEnabled: false });
+  });
+
+  it("shows paused folders as paused and resumes them", async () => {
+    const actions = showSettings({ pausedLibraryRoots: ["/photos"] });
+    const row = screen.getByRole("listitem", { name: "/photos" });
+    expect(row.textContent).toContain("Paused");
+    expect(screen.getByRole("listitem", { name: "D:\\Pictures" }).textContent).toContain("Watching");
+    await userEvent.click(screen.getByRole("button", { name: "Resume" }));
+    expect(actions.patch).toHaveBeenCalledWith({ pausedLibraryRoots: [] });
+  });
+
+  it("removes a folder from its menu, with or without its index", async () => {
+    const actions = showSettings();
+    await userEvent.click(screen.getByRole("button", { name: "More actions for Pictures" }));
+    await userEvent.click(screen.getByRole("menuitem", { name: "Clear from Sorvi" }));
+    expect(actions.removeFolder).toHaveBeenCalledWith("D:\\Pictures", true);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("shows only the sections the search names", async () => {
+    showSettings();
+    await userEvent.type(screen.getByRole("textbox", { name: "Search settings…" }), "cpu");
+    expect(screen.getAllByRole("heading", { level: 2 }).map((h) => h.textContent)).toEqual(["Performance mode", "Quick glance", "Your library stays yours"]);
+  });
+
+  it("merges only two numbers, and empties the fields afterwards", async () => {
+    const actions = showSettings({ advancedTools: true, consumerSimpleMode: false });
+    const keep = screen.getByRole("textbox", { name: "Keep person id" });
+    const remove = screen.getByRole("textbox", { name: "Merge id" });
+    await userEvent.type(keep, "12");
+    await userEvent.type(remove, "abc");
+    await userEvent.click(screen.getByRole("button", { name: "Merge" }));
+    expect(actions.mergePeople).not.toHaveBeenCalled();
+    await userEvent.clear(remove);
+    await userEvent.type(remove, "7");
+    await userEvent.click(screen.getByRole("button", { name: "Merge" }));
+    expect(actions.mergePeople).toHaveBeenCalledWith(12, 7);
+    expect((keep as HTMLInputElement).value).toBe("");
+  });
+
+  it("restores the defaults only after a yes", async () => {
+    const actions = showSettings();
+    host.confirmAnswer = false;
+    await userEvent.click(screen.getByRole("button", { name: "Restore defaults" }));
+    expect(actions.patch).not.toHaveBeenCalled();
+    host.confirmAnswer = true;
+    await userEvent.click(screen.getByRole("button", { name: "Restore defaults" }));
+    expect(host.questions).toEqual(["Reset your preferences to their defaults? Your library folders are kept.", "Reset your preferences to their defaults? Your library folders are kept."]);
+    expect(actions.patch).toHaveBeenCalledWith(expect.objectContaining({ localPhotoScanning: true, pausedLibraryRoots: [] }));
+  });
+
+  it("highlights the face preset nearest the threshold", () => {
+    showSettings({ faceMatchThreshold: 0.315 });
+    expect(screen.getByRole("button", { name: /^Loose/ }).getAttribute("aria-pressed")).toBe("true");
+  });
+});

@@ -1,0 +1,54 @@
+// Which item of a duplicate group is kept, and what leaving the others aside means:
+// the bytes it frees and the files it moves. Favourites are never moved aside.
+
+import type { DuplicateGroup, MediaItem } from "@/types/records";
+import { suggestedKeeper } from "./comparison";
+
+export type KeeperMap = Record<string, number>;
+
+// The chosen keeper, else the group's suggestion.
+export function keeperOf(group: DuplicateGroup, keepers: KeeperMap): number | null {
+  return keepers[group.id] ?? suggestedKeeper(group);
+}
+
+// The keepers after an analysis. Group ids are new with every analysis, so a choice
+// the user made is found again by its item: a group holding an item the user chose
+// keeps it (the first such item in group order); every other group starts on its
+// suggestion.
+export function keepersAfterAnalysis(groups: DuplicateGroup[], manualKeeperIds: readonly number[]): KeeperMap {
+  const manual = new Set(manualKeeperIds);
+  const keepers: KeeperMap = {};
+  for (const group of groups) {
+    const chosen = group.items.find((item) => manual.has(item.id))?.id;
+    const keeper = chosen ?? suggestedKeeper(group);
+    if (keeper !== null) keepers[group.id] = keeper;
+  }
+  return keepers;
+}
+
+// The user's choices with one more: the group's other items stop being choices, so an
+// item the user turned away from never comes back as the keeper of a later analysis.
+export function withManualKeeper(manualKeeperIds: readonly number[], group: DuplicateGroup, keeperId: number): number[] {
+  const others = new Set(group.items.map((item) => item.id));
+  return [...manualKeeperIds.filter((id) => !others.has(id)), keeperId];
+}
+
+// The bytes the group's items other than its keeper take (a missing size counts 0).
+export function recoverableBytes(group: DuplicateGroup, keeperId: number | null): number {
+  return group.items.reduce((sum, item) => (item.id === keeperId ? sum : sum + (item.fileSize ?? 0)), 0);
+}
+
+export interface Extras {
+  // Items that move to the archive.
+  archive: MediaItem[];
+  // Favourites among the other items: they stay where they are.
+  protectedKept: MediaItem[];
+}
+
+export function extrasOf(group: DuplicateGroup, keeperId: number | null): Extras {
+  const others = group.items.filter((item) => item.id !== keeperId);
+  return {
+    archive: others.filter((item) => !item.isProtected),
+    protectedKept: others.filter((item) => item.isProtected),
+  };
+}
