@@ -117,7 +117,7 @@ describe("the export screen", () => {
     expect(await screen(page).getByRole("button", { name: "Start export" }).isDisabled()).toBe(true);
   });
 
-  it.skip("saves a preset and loads it back (waits for save_export_preset_cmd and list_export_presets_cmd)", async () => {
+  it("saves a preset and loads it back", async () => {
     const { page } = await openApp(suite.browser, suite.cores, { library: library.folder });
     await showTab(page, "Export");
     await buildDateRange(page, "2023-01-01", "2023-12-31", join(destination, "preset"));
