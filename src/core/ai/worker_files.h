@@ -15,7 +15,7 @@ std::string_view pinned_requirements();
 std::string_view face_worker_source();
 std::string_view clip_worker_source();
 
-// The package specifications of a requirements text, in order: every line with its
+// The package pins of a requirements text, in order: every line with its
 // comment ("#" onwards) and surrounding blanks removed, empty lines skipped.
 std::vector<std::string> package_specs(std::string_view requirements);
 
