@@ -4,11 +4,11 @@ import { ExportScreen } from "@/features/export/components/export-screen";
 import { HomeScreen } from "@/features/home/components/home-screen";
 import { LibraryScreen } from "@/features/library/components/library-screen";
 import { MapScreen } from "@/features/map/components/map-screen";
-import { MemoriesScreen } from "@/features/memories/components/memories-screen";
 import { PeopleScreen } from "@/features/people/components/people-screen";
 import { SettingsScreen } from "@/features/settings/components/settings-screen";
 import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
+import { MemoriesHost } from "./memories-host";
 import { useHomeProps, useLibraryProps } from "./screen-props";
 import { changeLanguage } from "./shell-actions";
 
@@ -35,7 +35,7 @@ export function ScreenOutlet() {
     case "people":
       return <PeopleScreen />;
     case "memories":
-      return <MemoriesScreen />;
+      return <MemoriesHost />;
     case "time":
       return <TimeScreen />;
     case "map":

@@ -1,4 +1,7 @@
 import type { ResourceTree } from "../translate";
+import { memoriesScreen, memoryMap, placeRelive } from "./en-memories";
+import { people } from "./en-people";
+import { time } from "./en-time";
 
 // The English texts: complete, and the fallback of every other language.
 export const en: ResourceTree = {
@@ -369,12 +372,11 @@ export const en: ResourceTree = {
   duplicates: {
     selectedKeeper: "Selected keeper",
   },
-  people: {
-    moreActions: "More actions",
-  },
-  time: {
-    exportSelection: "Export…",
-  },
+  people,
+  time,
+  placeRelive,
+  memoriesScreen,
+  memoryMap,
   exportScreen: {
     selectForExport: "Select for export",
     doneSelecting: "Done",
