@@ -6,9 +6,9 @@ import { LibraryScreen } from "@/features/library/components/library-screen";
 import { MapScreen } from "@/features/map/components/map-screen";
 import { PeopleScreen } from "@/features/people/components/people-screen";
 import { SettingsScreen } from "@/features/settings/components/settings-screen";
-import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
 import { MemoriesHost } from "./memories-host";
+import { TimeHost } from "./time-host";
 import { useHomeProps, useLibraryProps } from "./screen-props";
 import { changeLanguage } from "./shell-actions";
 
@@ -37,7 +37,7 @@ export function ScreenOutlet() {
     case "memories":
       return <MemoriesHost />;
     case "time":
-      return <TimeScreen />;
+      return <TimeHost />;
     case "map":
       return <MapScreen />;
     case "export":

@@ -330,7 +330,7 @@ export function toggleHelp(): void {
 
 // Runs a change of the state the media list follows, then reloads the list unless the
 // change itself made the reload effect run (so one change asks the core once).
-async function changeAndReload(change: () => void): Promise<void> {
+export async function changeAndReload(change: () => void): Promise<void> {
   const before = reloadDepsKey();
   change();
   if (reloadDepsKey() === before) await reloadMediaList().catch(ignore);

@@ -68,6 +68,7 @@ export interface ShellData {
   // criteria filter, and a counter it watches to bring the selection into view.
   exportCriteria: MediaFilter | null;
   exportSelectionFocus: number;
+  exportDateRangeFocus: number;
 }
 
 export const kInitialShellData: ShellData = {
@@ -101,6 +102,7 @@ export const kInitialShellData: ShellData = {
   memoriesSeed: null,
   exportCriteria: null,
   exportSelectionFocus: 0,
+  exportDateRangeFocus: 0,
 };
 
 export const useShellStore = create<ShellData>()(() => kInitialShellData);

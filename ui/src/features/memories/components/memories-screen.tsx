@@ -4,6 +4,7 @@ import { Chip } from "@/components/chip";
 import { MemoryCapsule } from "@/components/memory-capsule/memory-capsule";
 import { useBucketCovers } from "@/components/memory-covers/use-bucket-covers";
 import { usePlacePins } from "@/components/places/use-place-pins";
+import { SortSelect } from "@/components/sort-select";
 import { Spinner } from "@/components/spinner";
 import { StatCard } from "@/components/stat-card";
 import { keyExists, useLanguage, useT } from "@/lib/i18n/i18n";
@@ -58,12 +59,6 @@ const kSections: Record<Exclude<BucketKind, "timeline">, string> = {
   events: "memoriesScreen.sectionEvents",
 };
 
-export const kSortChoices = [
-  { value: "captured_at:desc", sortBy: "captured_at", ascending: false, key: "time.sortNewest" },
-  { value: "captured_at:asc", sortBy: "captured_at", ascending: true, key: "time.sortOldest" },
-  { value: "name:desc", sortBy: "name", ascending: false, key: "time.sortName" },
-  { value: "size:desc", sortBy: "size", ascending: false, key: "time.sortSize" },
-];
 
 // Memories: the loaded media grouped by month and scene, place, scene, trip or event,
 // with the selected memory's details, a small map of the places, and the capsule that
@@ -114,7 +109,6 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
 
   const placesCount = distinctPlaces(items);
   const sections = bucketSections(mode, buckets);
-  const sortValue = `${props.sortBy}:${props.sortAsc ? "asc" : "desc"}`;
   const years = yearsCovered(props.calendarBounds);
   return (
     <section className="flex min-h-0 flex-1 flex-col overflow-y-auto p-8" aria-label={t("memoriesScreen.title")}>
@@ -171,23 +165,7 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
               <h2 className="font-serif text-2xl text-sorvi-ink">{t("memoriesScreen.exploreHeading")}</h2>
               <p className="text-sm text-sorvi-muted">{t("memoriesScreen.exploreSubtitle")}</p>
             </div>
-            <label className="flex items-center gap-2 text-sm text-sorvi-muted">
-              {t("memoriesScreen.sortBy")}
-              <select
-                value={sortValue}
-                onChange={(event) => {
-                  const choice = kSortChoices.find((c) => c.value === event.target.value);
-                  if (choice) props.setSort(choice.sortBy, choice.ascending);
-                }}
-                className="rounded-xl border border-sorvi-border bg-white px-2 py-1.5 text-sorvi-ink"
-              >
-                {kSortChoices.map((choice) => (
-                  <option key={choice.value} value={choice.value}>
-                    {t(choice.key)}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <SortSelect label={t("memoriesScreen.sortBy")} sortBy={props.sortBy} sortAsc={props.sortAsc} setSort={props.setSort} />
           </div>
           <div className="flex flex-wrap gap-2" role="group" aria-label={t("memoriesScreen.exploreHeading")}>
             {kModes.map(({ kind, key }) => (

@@ -1,7 +1,7 @@
 import type { ResourceTree } from "../translate";
 import { memoriesScreen, memoryMap, placeRelive } from "./en-memories";
 import { people } from "./en-people";
-import { time } from "./en-time";
+import { calendar, calendarWeekdays, homeTime, time } from "./en-time";
 
 // The English texts: complete, and the fallback of every other language.
 export const en: ResourceTree = {
@@ -10,6 +10,7 @@ export const en: ResourceTree = {
     optional: "Optional",
   },
   home: {
+    ...homeTime,
     brandName: "Sorvi",
     sidebarNavHome: "Home",
     sidebarNavLibrary: "Library",
@@ -374,6 +375,8 @@ export const en: ResourceTree = {
   },
   people,
   time,
+  calendar,
+  calendarWeekdays,
   placeRelive,
   memoriesScreen,
   memoryMap,
