@@ -4,10 +4,10 @@ import { ExportScreen } from "@/features/export/components/export-screen";
 import { HomeScreen } from "@/features/home/components/home-screen";
 import { LibraryScreen } from "@/features/library/components/library-screen";
 import { MapScreen } from "@/features/map/components/map-screen";
-import { PeopleScreen } from "@/features/people/components/people-screen";
 import { SettingsScreen } from "@/features/settings/components/settings-screen";
 import { useAppStore } from "@/store/app-store";
 import { MemoriesHost } from "./memories-host";
+import { PeopleHost } from "./people-host";
 import { TimeHost } from "./time-host";
 import { useHomeProps, useLibraryProps } from "./screen-props";
 import { changeLanguage } from "./shell-actions";
@@ -33,7 +33,7 @@ export function ScreenOutlet() {
     case "cleanup":
       return <CleanupScreen />;
     case "people":
-      return <PeopleScreen />;
+      return <PeopleHost />;
     case "memories":
       return <MemoriesHost />;
     case "time":

@@ -15,7 +15,7 @@ import type { UtilityView } from "@/lib/media-filter";
 import type { LibraryViewMode } from "@/store/app-store";
 import type { AppSettings, DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
 import { currentEffectiveFilter, mediaListTickets, reloadDepsKey, reloadMediaList, showItems } from "./media-list";
-import { patchShell, shell } from "./shell-store";
+import { patchShell, shell, type LightboxState } from "./shell-store";
 
 const app = () => useAppStore.getState();
 
@@ -266,10 +266,10 @@ export function withoutItem(lightbox: { items: MediaItem[]; index: number }, id:
   return { items, index: Math.max(0, index) };
 }
 
-export function openLightbox(items: MediaItem[], target: number | MediaItem): void {
+export function openLightbox(items: MediaItem[], target: number | MediaItem, detached?: LightboxState["detached"]): void {
   const index = typeof target === "number" ? target : items.findIndex((x) => x.id === target.id);
   if (index < 0 || index >= items.length) return;
-  patchShell({ lightbox: { items, index } });
+  patchShell({ lightbox: detached ? { items, index, detached } : { items, index } });
 }
 
 export function closeLightbox(): void {

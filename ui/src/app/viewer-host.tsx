@@ -12,6 +12,23 @@ export function ViewerHost() {
   const people = useShellStore((s) => s.people);
   const advancedMode = useAppStore((s) => !(s.settings?.consumerSimpleMode ?? false));
   if (!lightbox) return null;
+  const detached = lightbox.detached;
+  if (detached) {
+    return (
+      <Lightbox
+        items={lightbox.items}
+        index={lightbox.index}
+        people={people}
+        advancedMode={false}
+        onClose={closeLightbox}
+        onChangeIndex={showLightboxItem}
+        onFacesUpdated={detached.onFacesUpdated}
+        onTagsUpdated={ignore}
+        onMediaItemUpdated={ignore}
+        onProtectedToggle={ignore}
+      />
+    );
+  }
   return (
     <Lightbox
       items={lightbox.items}

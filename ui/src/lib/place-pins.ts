@@ -142,3 +142,17 @@ export function pinHint(inputs: PinHintInputs): string | null {
 export function hasPlaceName(item: PlaceFields): boolean {
   return (item.placeCity ?? "").trim() !== "" || (item.placeCountry ?? "").trim() !== "";
 }
+
+// The place text found most often among the items; the first one found wins ties.
+export function mostFrequentPlace(items: PlaceFields[]): string | null {
+  const counts = new Map<string, number>();
+  let best: string | null = null;
+  for (const item of items) {
+    const text = placeText(item);
+    if (text === "") continue;
+    const n = (counts.get(text) ?? 0) + 1;
+    counts.set(text, n);
+    if (best === null || n > (counts.get(best) ?? 0)) best = text;
+  }
+  return best;
+}

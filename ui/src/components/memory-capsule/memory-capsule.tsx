@@ -10,6 +10,7 @@ import { capsuleDateRange, carriesLabel, daysRevisited, longDateText } from "./c
 import { CapsuleSide } from "./capsule-side";
 import { CapsuleStrip } from "./capsule-strip";
 import { useCapsulePeople, useItemPeople, useTaxonomy } from "./use-capsule-data";
+import { useScrollLock } from "@/components/use-scroll-lock";
 import { usePrefersReducedMotion } from "./use-reduced-motion";
 import { ZoomablePhoto } from "./zoomable-photo";
 
@@ -48,17 +49,6 @@ function useRevealAnimation(ref: RefObject<HTMLElement | null>, reducedMotion: b
       easing: "ease-out",
     });
   }, [ref, reducedMotion]);
-}
-
-// While open, the page under the dialog does not scroll.
-function useScrollLock(): void {
-  useEffect(() => {
-    const before = document.body.style.overflow;
-    document.body.style.overflow = "hidden";
-    return () => {
-      document.body.style.overflow = before;
-    };
-  }, []);
 }
 
 function CapsuleDialog({ onClose, placeLabel, items, badgeVariant, onMediaUpdated, people: givenPeople, onProtectedToggle }: MemoryCapsuleProps) {

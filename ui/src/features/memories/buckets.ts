@@ -2,7 +2,7 @@
 // trip, event). Each bucket knows its cover, counts, dates and the filter that shows
 // the same media in the library. The subtitles are fixed English texts.
 
-import { placeText } from "@/lib/place-pins";
+import { mostFrequentPlace, placeText } from "@/lib/place-pins";
 import { sceneLabels } from "@/lib/scene-labels";
 import type { EventAlbum, MediaFilter, MediaItem, TripCluster } from "@/types/records";
 
@@ -47,20 +47,6 @@ const newestFirst = (a: MediaItem, b: MediaItem) => (capturedText(a) < capturedT
 const byDescending = (score: (item: MediaItem) => number) => (a: MediaItem, b: MediaItem) => score(b) - score(a);
 const finiteOr = (value: number | null | undefined, fallback: number | null) =>
   value !== null && value !== undefined && Number.isFinite(value) ? value : fallback;
-
-// The place text found most often among the items; the first one found wins ties.
-export function mostFrequentPlace(items: MediaItem[]): string | null {
-  const counts = new Map<string, number>();
-  let best: string | null = null;
-  for (const item of items) {
-    const text = placeText(item);
-    if (text === "") continue;
-    const n = (counts.get(text) ?? 0) + 1;
-    counts.set(text, n);
-    if (best === null || n > (counts.get(best) ?? 0)) best = text;
-  }
-  return best;
-}
 
 // "-" without capture times; one day as "3 May 2024"; else "3 May - 9 Jun 2024"
 // (system locale), read from the capture texts so no time zone moves a day.

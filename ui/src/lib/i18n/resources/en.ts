@@ -1,6 +1,7 @@
 import type { ResourceTree } from "../translate";
+import { lightboxFaces } from "./en-faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./en-memories";
-import { people } from "./en-people";
+import { people, trombinoscope } from "./en-people";
 import { calendar, calendarWeekdays, homeTime, time } from "./en-time";
 
 // The English texts: complete, and the fallback of every other language.
@@ -324,6 +325,7 @@ export const en: ResourceTree = {
     viewAllLink: "View all",
   },
   lightbox: {
+    ...lightboxFaces,
     closePreview: "Close preview",
     prevItem: "Previous item",
     nextItem: "Next item",
@@ -374,6 +376,7 @@ export const en: ResourceTree = {
     selectedKeeper: "Selected keeper",
   },
   people,
+  trombinoscope,
   time,
   calendar,
   calendarWeekdays,
