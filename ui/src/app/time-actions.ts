@@ -3,12 +3,12 @@
 import { useAppStore } from "@/store/app-store";
 import type { TimeBrowseScope } from "@/store/app-store";
 import { currentEffectiveFilter } from "./media-list";
-import { changeAndReload, patchSettings } from "./shell-actions";
+import { patchSettings } from "./shell-actions";
 import { patchShell, shell } from "./shell-store";
 
-// The period the time screen lists; the list is reloaded even when it stays the same.
-export async function setTimeBrowse(period: { scope: TimeBrowseScope; monthKey?: string | null; year?: number | null }): Promise<void> {
-  await changeAndReload(() => useAppStore.getState().setTimeBrowse(period));
+// The period the time screen lists; a change reloads the list.
+export function setTimeBrowse(period: { scope: TimeBrowseScope; monthKey?: string | null; year?: number | null }): void {
+  useAppStore.getState().setTimeBrowse(period);
 }
 
 // Saves whether undated items count by their file date; the counts, the bounds and

@@ -1,6 +1,6 @@
 import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
-import { useEffectiveFilter, useMtimeFallback } from "./media-list";
+import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
 import { exportSelection, openFilteredLibrary, openLightbox, setSort, toggleProtection, updateItem } from "./shell-actions";
 import { useShellStore } from "./shell-store";
 import { exportCalendarRange, setTimeBrowse, setUseMtimeFallback } from "./time-actions";
@@ -33,7 +33,8 @@ export function TimeHost() {
       timeBrowseScope={useAppStore((s) => s.timeBrowseScope)}
       timeMonthKey={useAppStore((s) => s.timeMonthKey)}
       timeBrowseYear={useAppStore((s) => s.timeBrowseYear)}
-      setTimeBrowse={(period) => void setTimeBrowse(period)}
+      setTimeBrowse={setTimeBrowse}
+      refreshLibrary={() => void reloadMediaList().catch(() => undefined)}
       onOpenLibraryWithFilter={(filter) => void openFilteredLibrary(filter)}
       onExportCalendarRange={exportCalendarRange}
       librarySelectedIds={useAppStore((s) => s.librarySelectedIds)}

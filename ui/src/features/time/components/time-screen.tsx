@@ -34,6 +34,8 @@ export interface TimeScreenProps {
   timeMonthKey: string | null;
   timeBrowseYear: number | null;
   setTimeBrowse: (period: BrowsePeriod) => void;
+  // Reloads the listed period's media as they are now.
+  refreshLibrary: () => void;
   onOpenLibraryWithFilter: (filter: MediaFilter) => void;
   onExportCalendarRange: (range: { capturedAfter: string; capturedBefore: string }) => void;
   librarySelectedIds: number[];
@@ -161,7 +163,8 @@ export function TimeScreen(props: TimeScreenProps) {
               useMtimeFallback={useMtimeFallback}
               onFullMonth={(monthKey) => {
                 lastReport.current = { scope: "month", monthKey };
-                setTimeBrowse({ scope: "month", monthKey });
+                if (props.timeBrowseScope === "month" && props.timeMonthKey === monthKey) props.refreshLibrary();
+                else setTimeBrowse({ scope: "month", monthKey });
               }}
               onPickDay={(month, day) => void pickDay(month, day)}
             />
