@@ -164,8 +164,14 @@ describe("the time screen's timeline and overview", () => {
     await page.getByRole("heading", { name: /^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), May \d+, 2024$/ }).waitFor();
   });
 
-  it("opens a month of the overview in the calendar", async () => {
+  it("lists a month's first day from its timeline title, and opens a month of the overview", async () => {
     const { page } = await openTime();
+    await button(page, "Timeline").click();
+    // May 2024 has media on the 20th and the 21st.
+    await page.locator("[data-month='2024-05']").getByRole("button", { name: "May 2024" }).click();
+    await page.getByRole("heading", { name: "Monday, May 20, 2024" }).waitFor();
+    await expect.poll(() => periodTiles(page)).toEqual(["sunset.jpg"]);
+
     await button(page, "Overview").click();
     const overview = page.getByRole("region", { name: "Overview" });
     await overview.getByRole("button", { name: "Jan 2024: 1" }).click();
