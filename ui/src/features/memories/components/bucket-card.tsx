@@ -1,5 +1,6 @@
-import { Check, ImageIcon, Star } from "lucide-react";
+import { ImageIcon, Star } from "lucide-react";
 import { memo } from "react";
+import { SelectedMark } from "@/components/selected-mark";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
@@ -78,11 +79,7 @@ export const BucketCard = memo(function BucketCard({ bucket, cover, selected, on
           </span>
         </span>
       </button>
-      {selected ? (
-        <span className="pointer-events-none absolute start-2 top-2 rounded-full bg-[#ef623f] p-1 text-white" aria-hidden>
-          <Check className="size-3" />
-        </span>
-      ) : null}
+      {selected ? <SelectedMark /> : null}
       {cover ? <FavouriteStar item={cover} onToggle={onProtectedToggle} className="absolute end-2 top-2" /> : null}
     </article>
   );

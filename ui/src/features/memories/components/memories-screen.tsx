@@ -1,9 +1,10 @@
-import { CalendarDays, Search, Sparkles } from "lucide-react";
+import { CalendarDays, Sparkles } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Chip } from "@/components/chip";
 import { MemoryCapsule } from "@/components/memory-capsule/memory-capsule";
 import { useBucketCovers } from "@/components/memory-covers/use-bucket-covers";
 import { usePlacePins } from "@/components/places/use-place-pins";
+import { SearchField } from "@/components/search-field";
 import { SortSelect } from "@/components/sort-select";
 import { Spinner } from "@/components/spinner";
 import { StatCard } from "@/components/stat-card";
@@ -118,20 +119,13 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
           <p className="mt-1 text-sm text-sorvi-muted">{t("memoriesScreen.subtitle")}</p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <label className="flex items-center gap-2 rounded-2xl border border-sorvi-border bg-white/80 px-3 py-2">
-            <Search className="size-4 text-sorvi-muted" aria-hidden />
-            <input
-              type="search"
-              aria-label={t("memoriesScreen.searchPlaceholder")}
-              placeholder={t("memoriesScreen.searchPlaceholder")}
-              value={props.searchQuery}
-              onChange={(event) => props.onSearchQueryChange(event.target.value)}
-              onKeyDown={(event) => {
-                if (event.key === "Enter") props.onSearch();
-              }}
-              className="w-56 bg-transparent text-sm outline-none"
-            />
-          </label>
+          <SearchField
+            label={t("memoriesScreen.searchPlaceholder")}
+            value={props.searchQuery}
+            onChange={props.onSearchQueryChange}
+            onEnter={props.onSearch}
+            className="w-72"
+          />
           <button type="button" disabled={props.buildMomentsBusy} onClick={props.onBuildMoments} className="sorvi-cta flex items-center gap-2 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
             {props.buildMomentsBusy ? <Spinner /> : <Sparkles className="size-4" aria-hidden />}
             {t("memoriesScreen.buildMoments")}

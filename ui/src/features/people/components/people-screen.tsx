@@ -1,6 +1,7 @@
-import { LayoutGrid, List, RefreshCw, ScanFace, Search, Users } from "lucide-react";
+import { LayoutGrid, List, RefreshCw, ScanFace, Users } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { Chip } from "@/components/chip";
+import { SearchField } from "@/components/search-field";
 import { Spinner } from "@/components/spinner";
 import { StatCard } from "@/components/stat-card";
 import { cn } from "@/lib/cn";
@@ -142,17 +143,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
           <p className="mt-1 text-sm text-sorvi-muted">{t("people.screenSubtitle")}</p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <label className="flex items-center gap-2 rounded-2xl border border-sorvi-border bg-white/80 px-3 py-2">
-            <Search className="size-4 text-sorvi-muted" aria-hidden />
-            <input
-              type="search"
-              aria-label={t("people.searchPlaceholder")}
-              placeholder={t("people.searchPlaceholder")}
-              value={search}
-              onChange={(event) => setSearch(event.target.value)}
-              className="w-56 bg-transparent text-sm outline-none"
-            />
-          </label>
+          <SearchField label={t("people.searchPlaceholder")} value={search} onChange={setSearch} className="w-72" />
           <button type="button" disabled={busyScan} onClick={props.onScanForPeople} className="sorvi-cta flex items-center gap-2 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
             {busyScan ? <Spinner /> : <ScanFace className="size-4" aria-hidden />}
             {t("people.scanForPeople")}

@@ -1,5 +1,6 @@
-import { Check, MoreHorizontal, UserRound } from "lucide-react";
+import { MoreHorizontal, UserRound } from "lucide-react";
 import { memo, useEffect, useRef } from "react";
+import { SelectedMark } from "@/components/selected-mark";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import { itemFromTrombinoscopeRow, thumbnailUrl } from "@/lib/media-sources";
@@ -116,11 +117,7 @@ export const PersonCard = memo(function PersonCard({ row, selected, menuOpen, la
           ) : null}
         </span>
       </button>
-      {selected ? (
-        <span className="pointer-events-none absolute start-2 top-2 rounded-full bg-[#ef623f] p-1 text-white" aria-hidden>
-          <Check className="size-3" />
-        </span>
-      ) : null}
+      {selected ? <SelectedMark /> : null}
       <button
         type="button"
         aria-label={t("people.moreActions")}
