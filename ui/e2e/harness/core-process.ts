@@ -20,6 +20,9 @@ export interface RunningCore {
   dataDir: string;
   // Every line the program printed so far (the headless dialogs print theirs).
   output(): string[];
+  // Ends the program and starts it again on the same data directory; the origin and
+  // launch URL change to the new process's.
+  restart(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -57,16 +60,20 @@ function waitForExit(child: ChildProcess): Promise<void> {
   });
 }
 
-export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
-  const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
-  const dataDir = options.dataDir ?? join(root, "data");
+interface Serving {
+  child: ChildProcess;
+  origin: string;
+  token: string;
+}
+
+// Runs `sorvi serve` on the data directory and resolves once it serves. The serving
+// line is looked for on both streams; every line is kept for the message when the
+// program ends without serving, and for the tests.
+async function serve(root: string, dataDir: string, options: CoreOptions, lines: string[]): Promise<Serving> {
   const child = spawn(sorviBinary(), ["serve", "--data-dir", dataDir, "--port", "0"], {
     env: { ...privateEnv(root), ...options.env },
     stdio: ["ignore", "pipe", "pipe"],
   });
-  // The serving line is looked for on both streams; everything is kept for the
-  // message when the program ends without serving, and for the tests.
-  const lines: string[] = [];
   const serving = await new Promise<RegExpExecArray>((done, fail) => {
     for (const stream of [child.stdout!, child.stderr!]) {
       createInterface({ input: stream }).on("line", (line) => {
@@ -78,10 +85,33 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
     child.once("error", fail);
     child.once("exit", (code) => fail(new Error(`sorvi serve ended with ${code} before serving:\n${lines.join("\n")}`)));
   });
-  const stop = async () => {
-    child.kill("SIGTERM");
-    await waitForExit(child);
-    await rm(root, { recursive: true, force: true });
+  return { child, origin: serving[1], token: serving[2] };
+}
+
+export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
+  const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
+  const dataDir = options.dataDir ?? join(root, "data");
+  const lines: string[] = [];
+  let current = await serve(root, dataDir, options, lines);
+  const end = async () => {
+    current.child.kill("SIGTERM");
+    await waitForExit(current.child);
   };
-  return { origin: serving[1], launchUrl: `${serving[1]}/?token=${serving[2]}`, dataDir, output: () => [...lines], stop };
+  const core: RunningCore = {
+    origin: current.origin,
+    launchUrl: `${current.origin}/?token=${current.token}`,
+    dataDir,
+    output: () => [...lines],
+    restart: async () => {
+      await end();
+      current = await serve(root, dataDir, options, lines);
+      core.origin = current.origin;
+      core.launchUrl = `${current.origin}/?token=${current.token}`;
+    },
+    stop: async () => {
+      await end();
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+  return core;
 }

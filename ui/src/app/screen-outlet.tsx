@@ -1,15 +1,15 @@
 import { HomeScreen } from "@/features/home/components/home-screen";
 import { LibraryScreen } from "@/features/library/components/library-screen";
 import { MapScreen } from "@/features/map/components/map-screen";
-import { MemoriesScreen } from "@/features/memories/components/memories-screen";
-import { PeopleScreen } from "@/features/people/components/people-screen";
-import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
 import { ActivityHost } from "./activity-host";
 import { CleanupHost } from "./cleanup-host";
 import { ExportHost } from "./export-host";
+import { MemoriesHost } from "./memories-host";
+import { PeopleHost } from "./people-host";
 import { useHomeProps, useLibraryProps } from "./screen-props";
 import { SettingsHost } from "./settings-host";
+import { TimeHost } from "./time-host";
 
 function HomeHost() {
   return <HomeScreen {...useHomeProps()} />;
@@ -32,11 +32,11 @@ export function ScreenOutlet() {
     case "cleanup":
       return <CleanupHost />;
     case "people":
-      return <PeopleScreen />;
+      return <PeopleHost />;
     case "memories":
-      return <MemoriesScreen />;
+      return <MemoriesHost />;
     case "time":
-      return <TimeScreen />;
+      return <TimeHost />;
     case "map":
       return <MapScreen />;
     case "export":

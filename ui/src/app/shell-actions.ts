@@ -16,7 +16,7 @@ import type { UtilityView } from "@/lib/media-filter";
 import type { LibraryViewMode } from "@/store/app-store";
 import type { AppSettings, DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
 import { currentEffectiveFilter, mediaListTickets, reloadDepsKey, reloadMediaList, showItems } from "./media-list";
-import { patchShell, shell } from "./shell-store";
+import { patchShell, shell, type LightboxState } from "./shell-store";
 
 const app = () => useAppStore.getState();
 
@@ -267,10 +267,10 @@ export function withoutItem(lightbox: { items: MediaItem[]; index: number }, id:
   return { items, index: Math.max(0, index) };
 }
 
-export function openLightbox(items: MediaItem[], target: number | MediaItem): void {
+export function openLightbox(items: MediaItem[], target: number | MediaItem, detached?: LightboxState["detached"]): void {
   const index = typeof target === "number" ? target : items.findIndex((x) => x.id === target.id);
   if (index < 0 || index >= items.length) return;
-  patchShell({ lightbox: { items, index } });
+  patchShell({ lightbox: detached ? { items, index, detached } : { items, index } });
 }
 
 export function closeLightbox(): void {
@@ -322,7 +322,7 @@ export function toggleHelp(): void {
 
 // Runs a change of the state the media list follows, then reloads the list unless the
 // change itself made the reload effect run (so one change asks the core once).
-async function changeAndReload(change: () => void): Promise<void> {
+export async function changeAndReload(change: () => void): Promise<void> {
   const before = reloadDepsKey();
   change();
   if (reloadDepsKey() === before) await reloadMediaList().catch(ignore);

@@ -30,6 +30,10 @@ import type {
 export interface LightboxState {
   items: MediaItem[];
   index: number;
+  // A viewer another dialog opened over its own list (the people capsule): simple
+  // mode, its face changes reported to that dialog, and no protection, tag or item
+  // changes passed back to the shell's lists.
+  detached?: { onFacesUpdated: () => void };
 }
 
 export interface ComparatorState {

@@ -1,5 +1,7 @@
-import { useEffect, useId, useRef, useState, type ReactNode, type Ref } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode, type Ref } from "react";
+import { createPortal } from "react-dom";
 import { cn } from "@/lib/cn";
+import { listPlacement } from "@/lib/floating-list";
 
 export interface ComboboxProps {
   label: string;
@@ -20,6 +22,39 @@ export interface ComboboxProps {
   inputRef?: Ref<HTMLInputElement>;
   className?: string;
   inputClassName?: string;
+  // The list floats above the page beside the field (following scrolling and
+  // resizing) instead of opening inside the field's box, so no scrolling panel cuts
+  // it off.
+  floating?: boolean;
+}
+
+// The fixed position of a floating list, kept beside its field while the page
+// scrolls or resizes.
+function useFloatingPlacement(field: HTMLElement | null, open: boolean): CSSProperties | null {
+  const [style, setStyle] = useState<CSSProperties | null>(null);
+  useLayoutEffect(() => {
+    if (!open || !field) return;
+    const place = () => {
+      const box = field.getBoundingClientRect();
+      const at = listPlacement(box, window.innerHeight);
+      setStyle({
+        position: "fixed",
+        left: at.left,
+        width: at.width,
+        maxHeight: at.maxHeight,
+        top: at.top ?? undefined,
+        bottom: at.bottom ?? undefined,
+      });
+    };
+    place();
+    window.addEventListener("scroll", place, true);
+    window.addEventListener("resize", place);
+    return () => {
+      window.removeEventListener("scroll", place, true);
+      window.removeEventListener("resize", place);
+    };
+  }, [field, open]);
+  return open ? style : null;
 }
 
 // A text field with a list of choices below it. The list opens on focus or typing and
@@ -40,10 +75,13 @@ export function Combobox({
   inputRef,
   className,
   inputClassName,
+  floating = false,
 }: ComboboxProps) {
   const id = useId();
   const listId = `${id}-list`;
   const rootRef = useRef<HTMLDivElement>(null);
+  const listRef = useRef<HTMLUListElement>(null);
+  const [field, setField] = useState<HTMLInputElement | null>(null);
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(highlight === "first" ? 0 : -1);
   const optionsKey = options.join("\u0000");
@@ -58,17 +96,53 @@ export function Combobox({
   useEffect(() => {
     if (!open) return;
     const onPress = (event: MouseEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
+      const target = event.target as Node;
+      if (!rootRef.current?.contains(target) && !listRef.current?.contains(target)) setOpen(false);
     };
     document.addEventListener("mousedown", onPress);
     return () => document.removeEventListener("mousedown", onPress);
   }, [open]);
 
   const showList = open && options.length > 0;
+  const floatingStyle = useFloatingPlacement(field, floating && showList);
   const choose = (option: string) => {
     setOpen(false);
     onChoose(option);
   };
+
+  const list = (
+    <ul
+      ref={listRef}
+      id={listId}
+      role="listbox"
+      aria-label={label}
+      hidden={!showList}
+      style={floating ? (floatingStyle ?? undefined) : undefined}
+      className={cn(
+        "overflow-y-auto rounded-xl border border-sorvi-border bg-white py-1 text-sorvi-ink shadow-lg",
+        floating ? "z-[80]" : "absolute inset-x-0 top-full z-20 mt-1 max-h-56",
+      )}
+    >
+      {showList
+        ? options.map((option, index) => (
+            <li
+              key={`${option}-${index}`}
+              id={`${id}-opt-${index}`}
+              role="option"
+              aria-selected={index === active}
+              onMouseEnter={() => setActive(index)}
+              onMouseDown={(event) => {
+                event.preventDefault();
+                choose(option);
+              }}
+              className={cn("cursor-pointer px-3 py-1.5 text-sm", index === active && "bg-[#ffe7d8] text-[#c94f37]")}
+            >
+              {renderOption ? renderOption(option) : option}
+            </li>
+          ))
+        : null}
+    </ul>
+  );
 
   return (
     <div ref={rootRef} className={cn("relative flex flex-col gap-1", className)}>
@@ -77,7 +151,11 @@ export function Combobox({
       </label>
       <input
         id={id}
-        ref={inputRef}
+        ref={(element) => {
+          setField(element);
+          if (typeof inputRef === "function") inputRef(element);
+          else if (inputRef) inputRef.current = element;
+        }}
         type="text"
         role="combobox"
         aria-expanded={showList}
@@ -120,32 +198,7 @@ export function Combobox({
           inputClassName,
         )}
       />
-      <ul
-        id={listId}
-        role="listbox"
-        aria-label={label}
-        hidden={!showList}
-        className="absolute inset-x-0 top-full z-20 mt-1 max-h-56 overflow-y-auto rounded-xl border border-sorvi-border bg-white py-1 shadow-lg"
-      >
-        {showList
-          ? options.map((option, index) => (
-              <li
-                key={`${option}-${index}`}
-                id={`${id}-opt-${index}`}
-                role="option"
-                aria-selected={index === active}
-                onMouseEnter={() => setActive(index)}
-                onMouseDown={(event) => {
-                  event.preventDefault();
-                  choose(option);
-                }}
-                className={cn("cursor-pointer px-3 py-1.5 text-sm", index === active && "bg-[#ffe7d8] text-[#c94f37]")}
-              >
-                {renderOption ? renderOption(option) : option}
-              </li>
-            ))
-          : null}
-      </ul>
+      {floating && showList ? createPortal(list, document.body) : floating ? null : list}
     </div>
   );
 }

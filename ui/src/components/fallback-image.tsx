@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useState, type ReactNode, type Ref } from "react";
 
 interface FallbackImageProps {
   src: string;
@@ -9,15 +9,17 @@ interface FallbackImageProps {
   className?: string;
   // Shown when neither source can be shown.
   unavailable: ReactNode;
+  imgRef?: Ref<HTMLImageElement>;
 }
 
-export function FallbackImage({ src, fallbackSrc, alt, className, unavailable }: FallbackImageProps) {
+export function FallbackImage({ src, fallbackSrc, alt, className, unavailable, imgRef }: FallbackImageProps) {
   const [failed, setFailed] = useState<"none" | "first" | "all">("none");
   const shown = failed === "none" ? src : failed === "first" && fallbackSrc ? fallbackSrc : null;
   if (!shown) return <>{unavailable}</>;
   return (
     <img
       key={shown}
+      ref={imgRef}
       src={shown}
       alt={alt}
       onError={() => setFailed((f) => (f === "none" && fallbackSrc ? "first" : "all"))}

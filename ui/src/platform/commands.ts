@@ -135,8 +135,9 @@ export const videoFilmstripPaths = (path: string, everySecs: number) =>
 
 export const faceEnsureModels = () => call<null>("face_ensure_models");
 export const faceModelsStatus = () => call<FaceModelsStatus>("face_models_status");
+// Photos send no frame time: the key is left out rather than sent empty.
 export const faceIndexMedia = (mediaId: number, frameSecs: number | null, mergeWithExisting: boolean) =>
-  call<FaceIndexResult>("face_index_media", { mediaId, frameSecs, mergeWithExisting });
+  call<FaceIndexResult>("face_index_media", frameSecs === null ? { mediaId, mergeWithExisting } : { mediaId, frameSecs, mergeWithExisting });
 export const faceListForMedia = (mediaId: number) => call<FaceRecord[]>("face_list_for_media", { mediaId });
 export const faceAssignName = (faceInstanceId: number, displayName: string) =>
   call<number>("face_assign_name", { faceInstanceId, displayName });

@@ -1,6 +1,6 @@
 // Factories of valid records; each test overrides only the fields it is about.
 
-import type { AppSettings, HomeStats, MediaItem, ScanProgress } from "@/types/records";
+import type { AppSettings, HomeStats, MediaItem, ScanProgress, TrombinoscopeRow } from "@/types/records";
 
 export function makeSettings(overrides: Partial<AppSettings> = {}): AppSettings {
   return {
@@ -58,6 +58,26 @@ export function makeHomeStats(overrides: Partial<HomeStats> = {}): HomeStats {
     topPlaces: [],
     topScenes: [],
     libraryHealthScore: 0,
+    ...overrides,
+  };
+}
+
+export function makeTrombinoscopeRow(overrides: Partial<TrombinoscopeRow> = {}): TrombinoscopeRow {
+  return {
+    rowKind: "named",
+    personId: 1,
+    displayName: "Ann",
+    faceCount: 1,
+    representativeFaceId: 1,
+    mediaItemId: 1,
+    filePath: "/p/a.jpg",
+    thumbnailPath: null,
+    mediaType: "photo",
+    width: 400,
+    height: 300,
+    bbox: [10, 10, 40, 40],
+    faceInstanceIds: [],
+    facePreviewPath: null,
     ...overrides,
   };
 }

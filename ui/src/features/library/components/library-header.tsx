@@ -1,4 +1,5 @@
-import { FolderPlus, ScanLine, Search } from "lucide-react";
+import { FolderPlus, ScanLine } from "lucide-react";
+import { SearchField } from "@/components/search-field";
 import { useT } from "@/lib/i18n/i18n";
 import { useAppStore } from "@/store/app-store";
 
@@ -23,20 +24,13 @@ export function LibraryHeader(props: LibraryHeaderProps) {
         <p className="mt-1 text-sm text-sorvi-muted">{t("libraryScreen.subtitle")}</p>
       </div>
       <div className="flex flex-wrap items-center gap-3">
-        <label className="sorvi-glass flex min-w-64 flex-1 items-center gap-2 rounded-2xl px-4 py-2.5">
-          <Search className="size-4 text-sorvi-muted" aria-hidden />
-          <input
-            type="search"
-            value={searchQuery}
-            placeholder={t("libraryScreen.searchPlaceholder")}
-            aria-label={t("libraryScreen.searchPlaceholder")}
-            onChange={(event) => setSearchQuery(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === "Enter") props.onSearch();
-            }}
-            className="w-full bg-transparent text-sm outline-none placeholder:text-sorvi-muted"
-          />
-        </label>
+        <SearchField
+          label={t("libraryScreen.searchPlaceholder")}
+          value={searchQuery}
+          onChange={setSearchQuery}
+          onEnter={props.onSearch}
+          className="min-w-64 flex-1"
+        />
         <button type="button" onClick={props.onAddFolder} className={outline}>
           <FolderPlus className="size-4" aria-hidden />
           {t("libraryScreen.addFolder")}

@@ -1,8 +1,272 @@
-import { ScreenFrame } from "@/components/screen-frame";
+import { LayoutGrid, List, RefreshCw, ScanFace, Users } from "lucide-react";
+import { useCallback, useMemo, useState } from "react";
+import { Chip } from "@/components/chip";
+import { SearchField } from "@/components/search-field";
+import { Spinner } from "@/components/spinner";
+import { StatCard } from "@/components/stat-card";
+import { cn } from "@/lib/cn";
+import { errorText } from "@/lib/error-text";
 import { useT } from "@/lib/i18n/i18n";
+import { alertText, confirmText, core } from "@/platform";
+import type { MediaItem, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import {
+  cardKey,
+  isCluster,
+  isNamed,
+  keepSelection,
+  peopleCounters,
+  rowIdentity,
+  visibleRows,
+  type PeopleChip,
+  type PeopleSort,
+} from "../people-cards";
+import { CoverPicker } from "./cover-picker";
+import { PeopleCapsule } from "./people-capsule";
+import { CardPicture, PersonCard, type CardActions } from "./person-card";
+import { SidePanel } from "./side-panel";
 
-// The people screen's frame; its content arrives with the screen's own work.
-export function PeopleScreen() {
+export interface PeopleScreenProps {
+  rows: TrombinoscopeRow[];
+  people: PersonSummary[];
+  items: MediaItem[];
+  loading: boolean;
+  scanOrEnrichBusy: boolean;
+  onRefresh: () => void;
+  onScanForPeople: () => void;
+  onFilterByPerson: (personId: number) => void;
+  onBulkNamed: () => void;
+  onViewMemories: (personId: number) => void;
+  onCreateExport: (personId: number) => void;
+  onOpenFamilyTrips: () => void;
+  onOpenPhoto: (items: MediaItem[], item: MediaItem, onFacesUpdated: () => void) => void;
+  viewerOpen: boolean;
+}
+
+const kChips: { chip: PeopleChip; key: string }[] = [
+  { chip: "all", key: "people.chipAll" },
+  { chip: "named", key: "people.chipNamed" },
+  { chip: "review", key: "people.chipReview" },
+  { chip: "families", key: "people.chipFamilies" },
+  { chip: "friends", key: "people.chipFriends" },
+  { chip: "otherSocial", key: "people.chipOtherSocial" },
+  { chip: "recent", key: "people.chipRecentlySeen" },
+];
+
+const kSorts: { sort: PeopleSort; key: string }[] = [
+  { sort: "recent", key: "people.sortRecent" },
+  { sort: "name", key: "people.sortName" },
+  { sort: "photos", key: "people.sortPhotos" },
+];
+
+// People: the wall of named people and unnamed face groups that face grouping found,
+// with the selected card's details, its capsule for naming and merging, and its cover.
+export function PeopleScreen(props: PeopleScreenProps) {
   const t = useT();
-  return <ScreenFrame title={t("home.sidebarNavPeople")} />;
+  const { rows, onBulkNamed, onRefresh } = props;
+  const [search, setSearch] = useState("");
+  const [chip, setChip] = useState<PeopleChip>("all");
+  const [sort, setSort] = useState<PeopleSort>("recent");
+  const [layout, setLayout] = useState<"grid" | "list">("grid");
+  const [chosen, setChosen] = useState<TrombinoscopeRow | null>(null);
+  const [capsuleRow, setCapsuleRow] = useState<TrombinoscopeRow | null>(null);
+  const [coverFor, setCoverFor] = useState<number | null>(null);
+  const [menuKey, setMenuKey] = useState<string | null>(null);
+
+  const shown = useMemo(() => visibleRows(rows, { search, chip, sort }), [rows, search, chip, sort]);
+  const selected = keepSelection(shown, chosen);
+  const counters = useMemo(() => peopleCounters(rows, props.items), [rows, props.items]);
+  // An open capsule follows its card across reloads.
+  const capsule = capsuleRow ? (rows.find((row) => rowIdentity(row) === rowIdentity(capsuleRow)) ?? capsuleRow) : null;
+  const named = rows.filter(isNamed);
+
+  const actions: CardActions = useMemo(
+    () => ({
+      select: (row) => setChosen(row),
+      openCapsule: (row) => {
+        setChosen(row);
+        setCapsuleRow(row);
+      },
+      toggleMenu: (row) => setMenuKey(row ? cardKey(row) : null),
+      seePhotos: props.onFilterByPerson,
+      chooseCover: setCoverFor,
+      hidePerson: async (row) => {
+        if (row.personId === null || !(await confirmText(t("people.confirmHidePerson")))) return;
+        try {
+          await core.faceDeletePerson(row.personId);
+          onBulkNamed();
+          setChosen(null);
+        } catch (error) {
+          void alertText(errorText(error));
+        }
+      },
+      deleteGroup: async (row) => {
+        if (row.faceInstanceIds.length === 0 || !(await confirmText(t("people.confirmDeleteUnnamedGroup")))) return;
+        try {
+          await core.faceDeleteUnnamedCluster(row.faceInstanceIds);
+          onRefresh();
+          setChosen(null);
+        } catch (error) {
+          void alertText(errorText(error));
+        }
+      },
+    }),
+    [props.onFilterByPerson, onBulkNamed, onRefresh, t],
+  );
+
+  const reviewUnnamed = useCallback(() => {
+    setChip("review");
+    const cluster = rows.find(isCluster);
+    if (cluster) actions.openCapsule(cluster);
+  }, [rows, actions]);
+
+  const busyScan = props.scanOrEnrichBusy;
+  if (!props.loading && rows.length === 0) {
+    return (
+      <section className="flex flex-1 items-center justify-center p-8" aria-label={t("people.screenTitle")}>
+        <div className="sorvi-panel flex max-w-md flex-col items-center gap-3 p-8 text-center">
+          <Users className="size-10 text-[#ef623f]" aria-hidden />
+          <h1 className="font-serif text-2xl text-sorvi-ink">{t("people.emptyTitle")}</h1>
+          <p className="text-sm text-sorvi-muted">{t("people.emptyBody")}</p>
+          <button type="button" disabled={busyScan} onClick={props.onScanForPeople} className="sorvi-cta rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
+            {t("people.findPeopleCta")}
+          </button>
+        </div>
+      </section>
+    );
+  }
+
+  return (
+    <section className="sorvi-redesign flex min-h-0 flex-1 flex-col overflow-y-auto p-8" aria-label={t("people.screenTitle")}>
+      <header className="flex flex-wrap items-end justify-between gap-4">
+        <div>
+          <h1 className="font-serif text-3xl text-sorvi-ink">{t("people.screenTitle")}</h1>
+          <p className="mt-1 text-sm text-sorvi-muted">{t("people.screenSubtitle")}</p>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <SearchField label={t("people.searchPlaceholder")} value={search} onChange={setSearch} className="w-72" />
+          <button type="button" disabled={busyScan} onClick={props.onScanForPeople} className="sorvi-cta flex items-center gap-2 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
+            {busyScan ? <Spinner /> : <ScanFace className="size-4" aria-hidden />}
+            {t("people.scanForPeople")}
+          </button>
+          <button type="button" onClick={reviewUnnamed} className="rounded-2xl border border-sorvi-border bg-white px-4 py-2 text-sm font-semibold">
+            {t("people.reviewUnnamed")}
+          </button>
+          <button
+            type="button"
+            aria-label={t("trombinoscope.refresh")}
+            title={t("trombinoscope.refresh")}
+            disabled={props.loading}
+            onClick={onRefresh}
+            className="rounded-2xl border border-sorvi-border bg-white p-2.5 disabled:opacity-50"
+          >
+            <RefreshCw className={cn("size-4", props.loading && "animate-spin")} aria-hidden />
+          </button>
+        </div>
+      </header>
+
+      <div className="mt-6 grid grid-cols-2 gap-3 lg:grid-cols-5">
+        <StatCard label={t("people.statPeopleFound")} value={counters.found.toLocaleString()} detail={counters.found > 0 ? t("people.statHintIndexed", { count: counters.found.toLocaleString() }) : t("people.statHintReady")} />
+        <StatCard label={t("people.statNamed")} value={counters.named.toLocaleString()} detail={counters.named > 0 ? t("people.statHintNamed") : t("people.statHintNoNames")} />
+        <StatCard label={t("people.statUnnamedGroups")} value={counters.unnamedGroups.toLocaleString()} detail={counters.unnamedGroups > 0 ? t("people.statHintUnnamed") : t("people.statHintAllClear")} />
+        <StatCard label={t("people.statPhotosWithFaces")} value={counters.photosWithFaces.toLocaleString()} detail={t("people.statHintAcross")} />
+        <StatCard label={t("people.statReadyReview")} value={counters.facesToReview.toLocaleString()} detail={counters.facesToReview > 0 ? t("people.facesToReview") : t("people.statHintNoQueue")} />
+      </div>
+
+      <div className="mt-6 flex flex-wrap items-center justify-between gap-3">
+        <div className="flex flex-wrap gap-2" role="group" aria-label={t("people.screenTitle")}>
+          {kChips.map((entry) => (
+            <Chip key={entry.chip} active={chip === entry.chip} onClick={() => setChip(entry.chip)}>
+              {t(entry.key)}
+            </Chip>
+          ))}
+        </div>
+        <div className="flex items-center gap-2">
+          <label className="flex items-center gap-2 text-sm text-sorvi-muted">
+            {t("people.sortBy")}
+            <select value={sort} onChange={(event) => setSort(event.target.value as PeopleSort)} className="rounded-xl border border-sorvi-border bg-white px-2 py-1.5 text-sorvi-ink">
+              {kSorts.map((entry) => (
+                <option key={entry.sort} value={entry.sort}>
+                  {t(entry.key)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <button type="button" aria-pressed={layout === "grid"} aria-label={t("people.viewGrid")} title={t("people.viewGrid")} onClick={() => setLayout("grid")} className={cn("rounded-xl border p-2", layout === "grid" ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white")}>
+            <LayoutGrid className="size-4" aria-hidden />
+          </button>
+          <button type="button" aria-pressed={layout === "list"} aria-label={t("people.viewList")} title={t("people.viewList")} onClick={() => setLayout("list")} className={cn("rounded-xl border p-2", layout === "list" ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white")}>
+            <List className="size-4" aria-hidden />
+          </button>
+        </div>
+      </div>
+
+      <div className="mt-4 flex flex-col gap-6 xl:flex-row">
+        <div className="min-w-0 flex-1">
+          {props.loading ? <p className="mb-3 text-sm text-sorvi-muted">{t("people.loading")}</p> : null}
+          <ul className={cn(layout === "grid" ? "grid grid-cols-2 gap-3 md:grid-cols-3 2xl:grid-cols-4" : "flex flex-col gap-2")} aria-label={t("people.screenTitle")} data-testid="people-wall">
+            {shown.map((row) => (
+              <li key={cardKey(row)}>
+                <PersonCard row={row} layout={layout} selected={selected !== null && rowIdentity(selected) === rowIdentity(row)} menuOpen={menuKey === cardKey(row)} actions={actions} />
+              </li>
+            ))}
+            {named.length >= 2 ? (
+              <li>
+                <button type="button" onClick={props.onOpenFamilyTrips} className="flex size-full flex-col gap-2 rounded-3xl border border-dashed border-[#f2c9b3] bg-[#fff6ec] p-3 text-start">
+                  <span className="grid grid-cols-2 gap-1">
+                    {named.slice(0, 4).map((row) => (
+                      <CardPicture key={cardKey(row)} row={row} className="aspect-square rounded-xl" />
+                    ))}
+                  </span>
+                  <span className="font-serif text-lg text-sorvi-ink">{t("people.familyTrips")}</span>
+                  <span className="text-xs text-sorvi-muted">{t("people.familyTripsHint")}</span>
+                </button>
+              </li>
+            ) : null}
+          </ul>
+        </div>
+        <div className="w-full shrink-0 xl:w-[380px]">
+          <SidePanel
+            row={selected}
+            rows={rows}
+            people={props.people}
+            counters={counters}
+            onOpenCapsule={actions.openCapsule}
+            onChooseCover={setCoverFor}
+            onSelectPerson={(personId) => {
+              const row = rows.find((r) => isNamed(r) && r.personId === personId);
+              if (row) setChosen(row);
+            }}
+            onChip={setChip}
+            onFilterByPerson={props.onFilterByPerson}
+            onViewMemories={props.onViewMemories}
+            onCreateExport={props.onCreateExport}
+            onBulkNamed={onBulkNamed}
+          />
+        </div>
+      </div>
+
+      {capsule ? (
+        <PeopleCapsule
+          key={rowIdentity(capsule)}
+          row={capsule}
+          people={props.people}
+          onClose={() => setCapsuleRow(null)}
+          onBulkNamed={onBulkNamed}
+          onFilterByPerson={props.onFilterByPerson}
+          onOpenPhoto={props.onOpenPhoto}
+          viewerOpen={props.viewerOpen}
+        />
+      ) : null}
+      {coverFor !== null ? (
+        <CoverPicker
+          personId={coverFor}
+          onClose={() => setCoverFor(null)}
+          onSaved={() => {
+            onRefresh();
+            onBulkNamed();
+          }}
+        />
+      ) : null}
+    </section>
+  );
 }

@@ -1,8 +1,178 @@
-import { ScreenFrame } from "@/components/screen-frame";
+import { useCallback, useRef, useState } from "react";
+import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
+import { core } from "@/platform";
+import type { TimeBrowseScope } from "@/store/app-store";
+import type { MediaFilter, MediaItem, PersonSummary } from "@/types/records";
+import { addMonths, firstDayWithMedia, type Bounds } from "../calendar-math";
+import type { BrowsePeriod } from "../time-figures";
+import { CalendarPanel } from "./calendar-panel";
+import { OverviewMode } from "./overview-mode";
+import { PeriodPanel } from "./period-panel";
+import { TimelineMode } from "./timeline-mode";
 
-// The time screen's frame; its content arrives with the screen's own work.
-export function TimeScreen() {
+export interface TimeScreenProps {
+  calendarSelectedDate: string | null;
+  onCalendarSelectedDateChange: (day: string | null) => void;
+  calendarFilter: MediaFilter;
+  useMtimeFallback: boolean;
+  onUseMtimeFallbackChange: (value: boolean) => void;
+  libraryMinYmd: string | null;
+  libraryMaxYmd: string | null;
+  boundsVersion: number;
+  items: MediaItem[];
+  selected: MediaItem | null;
+  setSelected: (item: MediaItem) => void;
+  openLightbox: (items: MediaItem[], item: MediaItem) => void;
+  people: PersonSummary[];
+  onMediaItemUpdated: (item: MediaItem) => void;
+  onProtectedToggle: (id: number, value: boolean) => void;
+  sortBy: string;
+  sortAsc: boolean;
+  setSort: (sortBy: string, ascending: boolean) => void;
+  timeBrowseScope: TimeBrowseScope;
+  timeMonthKey: string | null;
+  timeBrowseYear: number | null;
+  setTimeBrowse: (period: BrowsePeriod) => void;
+  // Reloads the listed period's media as they are now.
+  refreshLibrary: () => void;
+  onOpenLibraryWithFilter: (filter: MediaFilter) => void;
+  onExportCalendarRange: (range: { capturedAfter: string; capturedBefore: string }) => void;
+  librarySelectedIds: number[];
+  toggleLibrarySelectedId: (id: number) => void;
+  clearLibrarySelectedIds: () => void;
+  onExportSelection: () => void;
+}
+
+type Mode = "calendar" | "timeline" | "overview";
+const kModes: { mode: Mode; key: string }[] = [
+  { mode: "calendar", key: "time.modeCalendar" },
+  { mode: "timeline", key: "time.modeTimeline" },
+  { mode: "overview", key: "time.modeOverview" },
+];
+
+const samePeriod = (a: BrowsePeriod | null, b: BrowsePeriod) =>
+  a !== null && a.scope === b.scope && (a.monthKey ?? null) === (b.monthKey ?? null) && (a.year ?? null) === (b.year ?? null);
+
+// Time: the library by date. The right column is a calendar, a timeline of months or a
+// year overview; the left column lists the chosen day, month or year.
+export function TimeScreen(props: TimeScreenProps) {
   const t = useT();
-  return <ScreenFrame title={t("home.sidebarNavTime")} />;
+  const [mode, setMode] = useState<Mode>("calendar");
+  const [moveTo, setMoveTo] = useState<{ month: string; nonce: number } | null>(null);
+  const bounds: Bounds = { min: props.libraryMinYmd, max: props.libraryMaxYmd };
+  const { setTimeBrowse, calendarFilter, useMtimeFallback, onCalendarSelectedDateChange } = props;
+
+  const lastReport = useRef<BrowsePeriod | null>(null);
+  const browse = useCallback(
+    (period: BrowsePeriod) => {
+      if (samePeriod(lastReport.current, period)) return;
+      lastReport.current = period;
+      setTimeBrowse(period);
+    },
+    [setTimeBrowse],
+  );
+
+  const moveCalendar = (month: string) => setMoveTo((before) => ({ month, nonce: (before?.nonce ?? 0) + 1 }));
+
+  // The month's first day with media, from one counts query; null when it has none or
+  // the query fails.
+  const firstDayOf = async (month: string): Promise<string | null> => {
+    const counts = await core
+      .getCalendarRangeCounts({ start: month, endExclusive: addMonths(month, 1), filter: calendarFilter, useMtimeFallback })
+      .catch(() => []);
+    return firstDayWithMedia(counts);
+  };
+
+  const pickDay = async (month: string, day: string | null) => {
+    const chosen = day ?? (await firstDayOf(month));
+    if (!chosen) return;
+    browse({ scope: "day" });
+    moveCalendar(month);
+    onCalendarSelectedDateChange(chosen);
+  };
+
+  const openMonthInCalendar = async (month: string) => {
+    setMode("calendar");
+    moveCalendar(month);
+    browse({ scope: "month", monthKey: month.slice(0, 7) });
+    onCalendarSelectedDateChange((await firstDayOf(month)) ?? month);
+  };
+
+  const period = { scope: props.timeBrowseScope, monthKey: props.timeMonthKey, year: props.timeBrowseYear, selectedDate: props.calendarSelectedDate };
+  return (
+    <section className="flex min-h-0 flex-1 flex-col gap-5 p-8" aria-label={t("home.timeScreenTitle")}>
+      <header>
+        <p className="text-xs font-semibold uppercase tracking-[0.18em] text-[#ef623f]">{t("time.heroKicker")}</p>
+        <h1 className="font-serif text-3xl text-sorvi-ink">{t("home.timeScreenTitle")}</h1>
+        <p className="mt-1 max-w-3xl text-sm text-sorvi-muted">{t("home.timeScreenSubtitle")}</p>
+      </header>
+      <div className="flex min-h-0 flex-1 gap-6">
+        <div className="flex min-h-0 min-w-0 flex-1 flex-col overflow-y-auto pe-2" data-testid="time-period-scroll">
+          <PeriodPanel
+            period={period}
+            items={props.items}
+            selected={props.selected}
+            setSelected={props.setSelected}
+            openLightbox={props.openLightbox}
+            people={props.people}
+            onMediaItemUpdated={props.onMediaItemUpdated}
+            onProtectedToggle={props.onProtectedToggle}
+            sortBy={props.sortBy}
+            sortAsc={props.sortAsc}
+            setSort={props.setSort}
+            onDayView={() => browse({ scope: "day" })}
+            onOpenLibraryWithFilter={props.onOpenLibraryWithFilter}
+            selectedIds={props.librarySelectedIds}
+            toggleSelectedId={props.toggleLibrarySelectedId}
+            clearSelectedIds={props.clearLibrarySelectedIds}
+            onExportSelection={props.onExportSelection}
+          />
+        </div>
+        <div className="flex min-h-0 w-[460px] shrink-0 flex-col gap-4 overflow-y-auto rounded-3xl sorvi-glass p-5" data-testid="time-mode-scroll">
+          <div className="flex gap-1 self-start rounded-2xl bg-white/70 p-1" role="group" aria-label={t("home.timeScreenTitle")}>
+            {kModes.map((entry) => (
+              <button
+                key={entry.mode}
+                type="button"
+                aria-pressed={mode === entry.mode}
+                onClick={() => setMode(entry.mode)}
+                className={cn("rounded-xl px-3 py-1.5 text-sm", mode === entry.mode ? "bg-[#ffe7d8] font-semibold text-[#ef623f]" : "text-sorvi-ink")}
+              >
+                {t(entry.key)}
+              </button>
+            ))}
+          </div>
+          {mode === "calendar" ? (
+            <CalendarPanel
+              bounds={bounds}
+              boundsVersion={props.boundsVersion}
+              filter={calendarFilter}
+              useMtimeFallback={useMtimeFallback}
+              onUseMtimeFallbackChange={props.onUseMtimeFallbackChange}
+              selectedDate={props.calendarSelectedDate}
+              onSelectDate={onCalendarSelectedDateChange}
+              moveTo={moveTo}
+              onBrowse={browse}
+              onExportRange={props.onExportCalendarRange}
+            />
+          ) : mode === "timeline" ? (
+            <TimelineMode
+              bounds={bounds}
+              filter={calendarFilter}
+              useMtimeFallback={useMtimeFallback}
+              onFullMonth={(monthKey) => {
+                lastReport.current = { scope: "month", monthKey };
+                if (props.timeBrowseScope === "month" && props.timeMonthKey === monthKey) props.refreshLibrary();
+                else setTimeBrowse({ scope: "month", monthKey });
+              }}
+              onPickDay={(month, day) => void pickDay(month, day)}
+            />
+          ) : (
+            <OverviewMode bounds={bounds} filter={calendarFilter} useMtimeFallback={useMtimeFallback} onOpenMonth={(month) => void openMonthInCalendar(month)} />
+          )}
+        </div>
+      </div>
+    </section>
+  );
 }

@@ -4,10 +4,14 @@ import { OverlayLayer } from "@/components/overlay-layer";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import type { MediaItem, PersonSummary } from "@/types/records";
+import { useMemo, useRef } from "react";
+import { numberFaces } from "../face-figures";
+import { useFaceModels, useFaceTagging } from "../hooks/use-face-tagging";
 import { useItemTags } from "../hooks/use-item-tags";
 import { headerLine } from "../viewer-figures";
 import { CaptureKindSection } from "./capture-kind-section";
-import { MediaStage } from "./media-stage";
+import { FacesSection } from "./faces-section";
+import { MediaStage, type StageFaces } from "./media-stage";
 import { SceneLabelsSection } from "./scene-labels-section";
 import { UserTagsSection, XmpSection } from "./user-tags-section";
 
@@ -25,6 +29,9 @@ export interface LightboxProps {
   onProtectedToggle: (id: number, value: boolean) => void;
 }
 
+// Stands in while the list is empty, so the hooks run in the same order every render.
+const kNoItem: MediaItem = { id: -1, filePath: "", fileName: "", mediaType: "" };
+
 // The full-window viewer: one item of a list, large, with the work that can be done on
 // it. Its list is the one it was opened with; moving stops at either end.
 export function Lightbox(props: LightboxProps) {
@@ -32,7 +39,18 @@ export function Lightbox(props: LightboxProps) {
   const { items, index } = props;
   const item = items[index];
   const { tags, reload: reloadTags } = useItemTags(item?.id ?? -1);
+  const videoRef = useRef<HTMLVideoElement | null>(null);
+  const { models, refresh: refreshModels } = useFaceModels();
+  const tagging = useFaceTagging(item ?? kNoItem, props.onFacesUpdated, refreshModels);
+  const numbered = useMemo(() => numberFaces(tagging.faces), [tagging.faces]);
   if (!item) return null;
+  const stageFaces: StageFaces = {
+    faces: numbered,
+    selectedId: tagging.selected?.id ?? null,
+    onSelect: tagging.select,
+    frameUrl: tagging.frameUrl,
+    frameSecs: tagging.frameSecs,
+  };
   const favourite = Boolean(item.isProtected);
   const many = items.length > 1;
   const isMedia = item.mediaType === "photo" || item.mediaType === "video";
@@ -68,7 +86,7 @@ export function Lightbox(props: LightboxProps) {
             </div>
           </header>
           <div className="relative flex min-h-0 flex-1 items-center justify-center">
-            <MediaStage item={item} />
+            <MediaStage item={item} faces={stageFaces} videoRef={videoRef} />
             {many ? (
               <>
                 <button type="button" aria-label={t("lightbox.prevItem")} disabled={index === 0} onClick={() => props.onChangeIndex(index - 1)} className={cn(navButton, "start-2")}>
@@ -87,6 +105,9 @@ export function Lightbox(props: LightboxProps) {
           <UserTagsSection key={`tags-${item.id}`} mediaId={item.id} tags={tags} reloadTags={reloadTags} onTagsUpdated={props.onTagsUpdated} />
           {props.advancedMode ? <XmpSection mediaId={item.id} tags={tags} /> : null}
           <ManualPeopleSection mediaItemId={item.id} people={props.people} onUpdated={props.onFacesUpdated} />
+          {isMedia ? (
+            <FacesSection item={item} faces={numbered} tagging={tagging} people={props.people} advanced={props.advancedMode} models={models} videoRef={videoRef} />
+          ) : null}
         </aside>
       </div>
     </OverlayLayer>

@@ -1,30 +1,53 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { FallbackImage } from "@/components/fallback-image";
 import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl, viewerSource } from "@/lib/media-sources";
-import type { MediaItem } from "@/types/records";
+import type { FaceRecord, MediaItem } from "@/types/records";
+import { facesOnFrame, type NumberedFace } from "../face-figures";
 import { useFilmstrip } from "../hooks/use-filmstrip";
+import { FaceBoxes } from "./face-boxes";
 
-// A photo fitted into the view; the thumbnail shows when the original cannot.
-function Photo({ item, src, fallbackSrc }: { item: MediaItem; src: string; fallbackSrc: string | null }) {
+export interface StageFaces {
+  faces: NumberedFace[];
+  selectedId: number | null;
+  onSelect: (face: FaceRecord) => void;
+  // A frame picture from face work or a chosen face, and its video time.
+  frameUrl: string | null;
+  frameSecs: number | null;
+}
+
+interface MediaStageProps {
+  item: MediaItem;
+  faces: StageFaces;
+  videoRef: RefObject<HTMLVideoElement | null>;
+}
+
+// A photo fitted into the view with its face boxes; the thumbnail shows when the
+// original cannot.
+function Photo({ item, src, fallbackSrc, faces }: { item: MediaItem; src: string; fallbackSrc: string | null; faces: StageFaces }) {
   const t = useT();
+  const [image, setImage] = useState<HTMLImageElement | null>(null);
   return (
-    <FallbackImage
-      src={src}
-      fallbackSrc={fallbackSrc}
-      alt={item.fileName}
-      className="max-h-full max-w-full object-contain"
-      unavailable={<p className="text-sm text-white/80">{t("lightbox.previewUnavailable")}</p>}
-    />
+    <div className="relative flex size-full items-center justify-center">
+      <FallbackImage
+        src={src}
+        fallbackSrc={fallbackSrc}
+        alt={item.fileName}
+        imgRef={setImage}
+        className="max-h-full max-w-full object-contain"
+        unavailable={<p className="text-sm text-white/80">{t("lightbox.previewUnavailable")}</p>}
+      />
+      <FaceBoxes image={image} item={item} faces={faces.faces} selectedId={faces.selectedId} onSelect={faces.onSelect} />
+    </div>
   );
 }
 
 // A video player that starts muted; its source goes away with the item, so nothing
 // keeps playing or loading after the viewer moved on.
-function VideoPlayer({ src, poster }: { src: string; poster: string | null }) {
-  const ref = useRef<HTMLVideoElement>(null);
+function VideoPlayer({ src, poster, videoRef }: { src: string; poster: string | null; videoRef: RefObject<HTMLVideoElement | null> }) {
+  const ownRef = useRef<HTMLVideoElement | null>(null);
   useEffect(() => {
-    const video = ref.current;
+    const video = ownRef.current;
     return () => {
       if (!video) return;
       video.pause();
@@ -32,24 +55,42 @@ function VideoPlayer({ src, poster }: { src: string; poster: string | null }) {
       video.load();
     };
   }, [src]);
-  return <video ref={ref} src={src} poster={poster ?? undefined} controls autoPlay muted className="max-h-[55vh] max-w-full rounded-xl bg-black" />;
+  return (
+    <video
+      ref={(element) => {
+        ownRef.current = element;
+        videoRef.current = element;
+      }}
+      src={src}
+      poster={poster ?? undefined}
+      controls
+      autoPlay
+      muted
+      className="max-h-[45vh] max-w-full rounded-xl bg-black"
+    />
+  );
 }
 
-function VideoExtras({ item }: { item: MediaItem }) {
+function VideoExtras({ item, faces }: { item: MediaItem; faces: StageFaces }) {
   const t = useT();
   const { frames, loading } = useFilmstrip(item);
+  const [image, setImage] = useState<HTMLImageElement | null>(null);
   const thumb = thumbnailUrl(item);
   const sized = (item.width ?? 0) > 0 && (item.height ?? 0) > 0;
-  const frame = frames[0] ?? (sized ? thumb : null);
+  // While the filmstrip is made, only a frame from face work stands in for it.
+  const frame = faces.frameUrl ?? (loading ? null : (frames[0] ?? (sized ? thumb : null)));
   return (
     <div className="flex w-full flex-col items-center gap-2">
-      {loading ? (
-        <p className="text-xs text-white/70">{t("lightbox.loadingRepFrame")}</p>
-      ) : frame ? (
+      {frame ? (
         <figure className="flex flex-col items-center gap-1">
-          <img src={frame} alt={t("lightbox.repFrameAlt", { fileName: item.fileName })} className="max-h-32 rounded-lg" />
+          <div className="relative">
+            <img ref={setImage} src={frame} alt={t("lightbox.repFrameAlt", { fileName: item.fileName })} className="max-h-48 rounded-lg" />
+            <FaceBoxes image={image} item={item} faces={facesOnFrame(faces.faces, faces.frameSecs)} selectedId={faces.selectedId} onSelect={faces.onSelect} videoFrame />
+          </div>
           <figcaption className="text-xs text-white/70">{t("lightbox.repFrameHint")}</figcaption>
         </figure>
+      ) : loading ? (
+        <p className="text-xs text-white/70">{t("lightbox.loadingRepFrame")}</p>
       ) : null}
       {loading ? (
         <p className="text-xs text-white/70">{t("lightbox.filmstripBusy")}</p>
@@ -67,18 +108,18 @@ function VideoExtras({ item }: { item: MediaItem }) {
 }
 
 // The shown item, large: the photo, or the video with its representative frame and
-// filmstrip.
-export function MediaStage({ item }: { item: MediaItem }) {
+// filmstrip, each with the face boxes that belong on it.
+export function MediaStage({ item, faces, videoRef }: MediaStageProps) {
   const t = useT();
   const source = viewerSource(item);
   if (!source) return <p className="text-sm text-white/80">{t("lightbox.previewUnavailable")}</p>;
   if (source.kind === "video") {
     return (
       <div className="flex size-full flex-col items-center justify-center gap-3">
-        <VideoPlayer key={item.id} src={source.src} poster={source.posterSrc} />
-        <VideoExtras item={item} />
+        <VideoPlayer key={item.id} src={source.src} poster={source.posterSrc} videoRef={videoRef} />
+        <VideoExtras item={item} faces={faces} />
       </div>
     );
   }
-  return <Photo key={item.id} item={item} src={source.src} fallbackSrc={source.fallbackSrc} />;
+  return <Photo key={item.id} item={item} src={source.src} fallbackSrc={source.fallbackSrc} faces={faces} />;
 }

@@ -1,4 +1,8 @@
 import type { ResourceTree } from "../translate";
+import { lightboxFaces } from "./en-faces";
+import { memoriesScreen, memoryMap, placeRelive } from "./en-memories";
+import { people, trombinoscope } from "./en-people";
+import { calendar, calendarWeekdays, homeTime, time } from "./en-time";
 
 // The English texts: complete, and the fallback of every other language.
 export const en: ResourceTree = {
@@ -7,6 +11,7 @@ export const en: ResourceTree = {
     optional: "Optional",
   },
   home: {
+    ...homeTime,
     brandName: "Sorvi",
     sidebarNavHome: "Home",
     sidebarNavLibrary: "Library",
@@ -320,6 +325,7 @@ export const en: ResourceTree = {
     viewAllLink: "View all",
   },
   lightbox: {
+    ...lightboxFaces,
     closePreview: "Close preview",
     prevItem: "Previous item",
     nextItem: "Next item",
@@ -369,12 +375,14 @@ export const en: ResourceTree = {
   duplicates: {
     selectedKeeper: "Selected keeper",
   },
-  people: {
-    moreActions: "More actions",
-  },
-  time: {
-    exportSelection: "Export…",
-  },
+  people,
+  trombinoscope,
+  time,
+  calendar,
+  calendarWeekdays,
+  placeRelive,
+  memoriesScreen,
+  memoryMap,
   exportScreen: {
     selectForExport: "Select for export",
     doneSelecting: "Done",

@@ -1,0 +1,144 @@
+// The time and people screens on large generated catalogues, measured in Chromium
+// against the real core. The figures are printed for the reader, never asserted: how
+// fast a shared machine runs is not a property of the code.
+
+import type { Page } from "playwright-core";
+import { describe, it } from "vitest";
+import { openApp, shot, showTab } from "./harness/app";
+import { addGeneratedRows } from "./harness/catalogue";
+import { runSql } from "./harness/people";
+import { screensSuite } from "./harness/suite";
+
+const suite = screensSuite();
+const report = (line: string) => console.log(`[speed] ${line}`);
+
+// Starts collecting main-thread tasks over 50 ms in the page.
+async function watchLongTasks(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const w = window as unknown as { __longTasks: number[]; __longObserver?: PerformanceObserver };
+    w.__longTasks = [];
+    w.__longObserver?.disconnect();
+    w.__longObserver = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) w.__longTasks.push(entry.duration);
+    });
+    w.__longObserver.observe({ type: "longtask" });
+  });
+}
+
+async function longTaskLine(page: Page): Promise<string> {
+  const tasks = await page.evaluate(() => (window as unknown as { __longTasks: number[] }).__longTasks);
+  const longest = tasks.length ? Math.max(...tasks) : 0;
+  return `${tasks.length} main-thread tasks over 50 ms, longest ${longest.toFixed(0)} ms, ${tasks.filter((d) => d > 100).length} over 100 ms`;
+}
+
+describe("the time screen on 100,000 rows over 20 years", () => {
+  const rows = 100_000;
+  it("jumps to months across the years", { timeout: 300_000 }, async () => {
+    // One row every 105 minutes back from the end of 2024 covers twenty years.
+    const app = await openApp(suite.browser, suite.cores, {
+      library: suite.library.folder,
+      prepare: (core) => {
+        addGeneratedRows(core.dataDir, rows, 105);
+        // The files the scan dated by today's date would move the calendar's end.
+        runSql(core.dataDir, "UPDATE media_items SET captured_at = '2024-08-02T10:00:00+00:00' WHERE file_path NOT LIKE '/generated/%';");
+      },
+    });
+    const { page } = app;
+    await showTab(page, "Time");
+    const calendar = page.getByRole("region", { name: "Calendar" });
+    const heading = calendar.getByRole("button", { name: "Open month and year picker" });
+    await heading.filter({ hasText: "2024" }).waitFor({ timeout: 120_000 });
+    await watchLongTasks(page);
+
+    const targets = [
+      ["2005", "March"],
+      ["2011", "July"],
+      ["2016", "November"],
+      ["2021", "February"],
+      ["2024", "September"],
+    ];
+    const times: string[] = [];
+    for (const [year, month] of targets) {
+      await heading.click();
+      await calendar.getByLabel("Year", { exact: true }).selectOption(year);
+      await heading.click();
+      const title = `${month} ${year}`;
+      // From the month's choice to its first thumbnail decoded and two frames painted.
+      const ms = await page.evaluate(async ({ month: name, title: wanted }) => {
+        const select = [...document.querySelectorAll("select")].find((s) => s.getAttribute("aria-label") === "Month")!;
+        const option = [...select.options].find((o) => o.textContent === name)!;
+        const start = performance.now();
+        select.value = option.value;
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+        await new Promise<void>((done) => {
+          const check = () => {
+            const panel = document.querySelector('[data-testid="time-period-scroll"]');
+            // The panel's title and the grid's first month heading both name the month.
+            const titled = panel?.querySelector("h2")?.textContent === wanted && panel?.querySelector("h3")?.textContent === wanted;
+            const img = panel?.querySelector<HTMLImageElement>("[data-media-id] img");
+            if (titled && img && img.complete && img.naturalWidth > 0) done();
+            else requestAnimationFrame(check);
+          };
+          check();
+        });
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        return performance.now() - start;
+      }, { month, title });
+      times.push(`${title} ${ms.toFixed(0)} ms`);
+    }
+    report(`time screen, ${rows.toLocaleString("en-US")} rows over 20 years: month painted after its choice: ${times.join(", ")}`);
+    report(`time screen jumps: ${await longTaskLine(page)}`);
+    await shot(page, "speed-time-jump");
+
+    await watchLongTasks(page);
+    await page.getByRole("button", { name: "Timeline", exact: true }).click();
+    await page.locator("[data-month]").first().waitFor();
+    await page.getByTestId("time-mode-scroll").evaluate(async (el) => {
+      while (el.scrollTop + el.clientHeight < el.scrollHeight - 1) {
+        el.scrollBy(0, el.clientHeight);
+        await new Promise((done) => requestAnimationFrame(done));
+      }
+    });
+    report(`time screen timeline of ${await page.locator("[data-month]").count()} months scrolled top to bottom: ${await longTaskLine(page)}`);
+  });
+});
+
+// 2,000 people with 20 faces each, and 10,000 faces nobody has named, on the library's
+// photos; every embedding is empty, so each unnamed face makes a group of its own.
+const kCrowdSql = `
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+INSERT INTO people (id, display_name) SELECT i, printf('Person %04d', i) FROM n;
+CREATE TEMP TABLE items AS SELECT row_number() OVER (ORDER BY id) - 1 AS k, id FROM media_items;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999)
+INSERT INTO face_instances (media_item_id, bbox_json, embedding, person_id)
+SELECT (SELECT id FROM items WHERE k = i % (SELECT count(*) FROM items)), '[10,10,40,40]', zeroblob(16),
+       CASE WHEN i < 40000 THEN 1 + i % 2000 ELSE NULL END
+FROM n;
+UPDATE media_items SET face_count = (SELECT count(*) FROM face_instances f WHERE f.media_item_id = media_items.id);
+COMMIT;
+`;
+
+describe("the people screen with 2,000 people and 50,000 faces", () => {
+  it.skip("scrolls the wall (waits for face_list_trombinoscope and face_list_people)", { timeout: 300_000 }, async () => {
+    const app = await openApp(suite.browser, suite.cores, {
+      library: suite.library.folder,
+      prepare: (core) => runSql(core.dataDir, kCrowdSql),
+    });
+    const { page } = app;
+    const started = Date.now();
+    await showTab(page, "People");
+    await page.getByTestId("people-wall").locator("[data-card]").first().waitFor({ timeout: 120_000 });
+    report(`people screen: wall shown ${Date.now() - started} ms after the tab was chosen`);
+    await watchLongTasks(page);
+    const cards = await page.getByRole("region", { name: "People" }).evaluate(async (el) => {
+      while (el.scrollTop + el.clientHeight < el.scrollHeight - 1) {
+        el.scrollBy(0, el.clientHeight * 0.75);
+        await new Promise((done) => requestAnimationFrame(done));
+      }
+      return el.querySelectorAll("[data-card]").length;
+    });
+    report(`people screen: ${cards} cards scrolled top to bottom: ${await longTaskLine(page)}`);
+    await shot(page, "speed-people");
+  });
+});

@@ -1,0 +1,52 @@
+// The shell's actions for the people screen.
+
+import { useAppStore } from "@/store/app-store";
+import type { MediaFilter } from "@/types/records";
+import { setExportCriteria } from "./export-actions";
+import { reloadMediaList } from "./media-list";
+import { changeAndReload, loadPeople, loadTrombinoscope, openFilteredLibrary } from "./shell-actions";
+import { patchShell, shell } from "./shell-store";
+
+const ignore = () => undefined;
+const app = () => useAppStore.getState();
+
+// The current library filter narrowed to one person.
+function personFilter(personId: number): MediaFilter {
+  const filter: MediaFilter = { ...app().libraryFilter, personId };
+  delete filter.personIds;
+  return filter;
+}
+
+export async function showPersonInLibrary(personId: number): Promise<void> {
+  await openFilteredLibrary(personFilter(personId));
+}
+
+// The person's media on the time screen, from its latest month.
+export async function showPersonMemories(personId: number): Promise<void> {
+  const filter = personFilter(personId);
+  await changeAndReload(() => {
+    app().setLibraryFilter(filter);
+    patchShell({ libraryFiltersActive: true });
+    app().setCalendarSelectedDate(null);
+    app().setTab("time");
+  });
+}
+
+export async function exportPerson(personId: number): Promise<void> {
+  app().setLibraryFilter(personFilter(personId));
+  setExportCriteria({ ...(shell().exportCriteria ?? {}), personId });
+  app().setTab("export");
+  await reloadMediaList().catch(ignore);
+}
+
+// The library showing every photo with people in it.
+export async function showFamilyTrips(): Promise<void> {
+  const filter: MediaFilter = { ...app().libraryFilter, hasPeople: true };
+  delete filter.personId;
+  await openFilteredLibrary(filter);
+}
+
+// After names, merges or deletions: the people, the wall and the list.
+export async function refreshAfterNaming(): Promise<void> {
+  await Promise.all([loadPeople(), loadTrombinoscope(), reloadMediaList().catch(ignore)]);
+}

@@ -1,0 +1,26 @@
+import { PeopleScreen } from "@/features/people/components/people-screen";
+import { useAppStore } from "@/store/app-store";
+import { exportPerson, refreshAfterNaming, showFamilyTrips, showPersonInLibrary, showPersonMemories } from "./people-actions";
+import { enrich, loadTrombinoscope, openLightbox } from "./shell-actions";
+import { useShellStore } from "./shell-store";
+
+export function PeopleHost() {
+  return (
+    <PeopleScreen
+      rows={useShellStore((s) => s.trombiRows)}
+      people={useShellStore((s) => s.people)}
+      items={useAppStore((s) => s.items)}
+      loading={useShellStore((s) => s.trombiLoading)}
+      scanOrEnrichBusy={useAppStore((s) => s.scan !== null || s.enrichment !== null)}
+      onRefresh={() => void loadTrombinoscope()}
+      onScanForPeople={() => void enrich("people", { switchTab: false })}
+      onFilterByPerson={(personId) => void showPersonInLibrary(personId)}
+      onBulkNamed={() => void refreshAfterNaming()}
+      onViewMemories={(personId) => void showPersonMemories(personId)}
+      onCreateExport={(personId) => void exportPerson(personId)}
+      onOpenFamilyTrips={() => void showFamilyTrips()}
+      onOpenPhoto={(items, item, onFacesUpdated) => openLightbox(items, item, { onFacesUpdated })}
+      viewerOpen={useShellStore((s) => s.lightbox !== null)}
+    />
+  );
+}

@@ -1,0 +1,95 @@
+// The memories screen's counters and its detail column's small texts.
+
+import type { CalendarBounds, MediaItem, PersonSummary } from "@/types/records";
+import type { BucketKind, MemoryBucket } from "./buckets";
+
+export function yearsCovered(bounds: CalendarBounds | null): number {
+  const first = Number(bounds?.min?.slice(0, 4));
+  const last = Number(bounds?.max?.slice(0, 4));
+  if (!bounds?.min || !bounds?.max || !Number.isFinite(first) || !Number.isFinite(last)) return 0;
+  return Math.max(1, last - first + 1);
+}
+
+// The dashboard's moments count, or an estimate of one moment per eight items while
+// nothing is labelled; never more than the items.
+export function momentsFound(dashboardMoments: number, itemCount: number): number {
+  if (itemCount === 0) return 0;
+  const estimate = dashboardMoments > 0 ? dashboardMoments : Math.round(itemCount / 8);
+  return Math.max(dashboardMoments, Math.min(itemCount, estimate));
+}
+
+export function distinctPlaces(items: Pick<MediaItem, "placeCity" | "placeCountry">[]): number {
+  const pairs = new Set<string>();
+  for (const item of items) {
+    const city = (item.placeCity ?? "").trim();
+    const country = (item.placeCountry ?? "").trim();
+    if (city !== "" || country !== "") pairs.add(`${city}\u0000${country}`);
+  }
+  return pairs.size;
+}
+
+const kTypeNames: Record<BucketKind, string> = {
+  places: "Place",
+  moments: "Moment",
+  trips: "Trip",
+  events: "Event",
+  timeline: "Memory",
+};
+
+export function bucketTypeName(kind: BucketKind): string {
+  return kTypeNames[kind];
+}
+
+// The people line of a bucket: "-" when its items show no face; else the first four
+// people of the library, or "N faces detected" while nobody is named.
+export function bucketPeopleText(items: Pick<MediaItem, "faceCount">[], people: PersonSummary[]): string {
+  const faces = items.reduce((sum, item) => sum + Math.max(0, item.faceCount ?? 0), 0);
+  if (items.length === 0 || faces === 0) return "-";
+  if (people.length === 0) return `${faces.toLocaleString()} faces detected`;
+  return people
+    .slice(0, 4)
+    .map((p) => p.displayName)
+    .join(", ");
+}
+
+export interface BucketTag {
+  // A scene label, or null for the indoor/outdoor tag.
+  slug: string | null;
+  text: string;
+  highlighted: boolean;
+}
+
+const kHighlightedTags = new Set(["travel", "family", "outdoor", "spring"]);
+const kMaxTags = 6;
+
+// The bucket's labels, then (except for places) whether its media were taken indoors
+// or outdoors, six at most.
+export function bucketTags(
+  bucket: MemoryBucket,
+  items: Pick<MediaItem, "indoorOutdoor">[],
+  names: { label: (slug: string) => string; indoor: string; outdoor: string },
+): BucketTag[] {
+  const tags: BucketTag[] = bucket.tagSlugs.map((slug) => ({ slug, text: names.label(slug), highlighted: kHighlightedTags.has(slug) }));
+  if (bucket.kind !== "places") {
+    const io = items.map((item) => (item.indoorOutdoor ?? "").trim()).find((value) => value !== "");
+    if (io !== undefined) {
+      const indoor = io.toLowerCase() === "indoor";
+      tags.push({ slug: null, text: indoor ? names.indoor : names.outdoor, highlighted: !indoor });
+    }
+  }
+  return tags.slice(0, kMaxTags);
+}
+
+// Timeline buckets in sections by month (newest first; ten per section); the other
+// kinds in one section of fifteen.
+export function bucketSections(kind: BucketKind, buckets: MemoryBucket[]): { monthKey: string | null; buckets: MemoryBucket[] }[] {
+  if (kind !== "timeline") return buckets.length === 0 ? [] : [{ monthKey: null, buckets: buckets.slice(0, 15) }];
+  const sections: { monthKey: string | null; buckets: MemoryBucket[] }[] = [];
+  for (const bucket of buckets) {
+    const last = sections[sections.length - 1];
+    if (last && last.monthKey === bucket.monthKey) {
+      if (last.buckets.length < 10) last.buckets.push(bucket);
+    } else sections.push({ monthKey: bucket.monthKey, buckets: [bucket] });
+  }
+  return sections;
+}

@@ -1,0 +1,134 @@
+import { MoreHorizontal, UserRound } from "lucide-react";
+import { memo, useEffect, useRef } from "react";
+import { SelectedMark } from "@/components/selected-mark";
+import { cn } from "@/lib/cn";
+import { useT } from "@/lib/i18n/i18n";
+import { itemFromTrombinoscopeRow, thumbnailUrl } from "@/lib/media-sources";
+import type { TrombinoscopeRow } from "@/types/records";
+import { isNamed, savedCategory } from "../people-cards";
+
+export interface CardActions {
+  select: (row: TrombinoscopeRow) => void;
+  openCapsule: (row: TrombinoscopeRow) => void;
+  toggleMenu: (row: TrombinoscopeRow | null) => void;
+  seePhotos: (personId: number) => void;
+  chooseCover: (personId: number) => void;
+  hidePerson: (row: TrombinoscopeRow) => void;
+  deleteGroup: (row: TrombinoscopeRow) => void;
+}
+
+interface PersonCardProps {
+  row: TrombinoscopeRow;
+  selected: boolean;
+  menuOpen: boolean;
+  layout: "grid" | "list";
+  actions: CardActions;
+}
+
+export function CardPicture({ row, className }: { row: TrombinoscopeRow; className?: string }) {
+  const src = thumbnailUrl(itemFromTrombinoscopeRow(row));
+  return (
+    <span className={cn("grid place-items-center overflow-hidden bg-sorvi-elevated", className)}>
+      {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : <UserRound className="size-8 text-sorvi-muted" aria-hidden />}
+    </span>
+  );
+}
+
+function CardMenu({ row, actions }: { row: TrombinoscopeRow; actions: CardActions }) {
+  const t = useT();
+  const menuRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const onPress = (event: MouseEvent) => {
+      if (!menuRef.current?.parentElement?.contains(event.target as Node)) actions.toggleMenu(null);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [actions]);
+  const entry = "block w-full px-3 py-1.5 text-start text-sm hover:bg-[#ffe7d8]";
+  const item = (label: string, perform: () => void) => (
+    <button
+      type="button"
+      role="menuitem"
+      className={entry}
+      onClick={() => {
+        actions.toggleMenu(null);
+        perform();
+      }}
+    >
+      {label}
+    </button>
+  );
+  return (
+    <div ref={menuRef} role="menu" aria-label={t("people.moreActions")} className="absolute end-2 top-10 z-10 w-52 rounded-xl border border-sorvi-border bg-white py-1 shadow-lg">
+      {isNamed(row) && row.personId !== null ? (
+        <>
+          {item(t("people.seePhotos"), () => actions.seePhotos(row.personId as number))}
+          {item(t("people.renameOrReview"), () => actions.openCapsule(row))}
+          {item(t("people.chooseCover"), () => actions.chooseCover(row.personId as number))}
+          {item(t("people.hidePerson"), () => actions.hidePerson(row))}
+        </>
+      ) : (
+        <>
+          {item(t("people.namePerson"), () => actions.openCapsule(row))}
+          {item(t("people.renameOrReview"), () => actions.openCapsule(row))}
+          {item(t("people.deleteGroup"), () => actions.deleteGroup(row))}
+        </>
+      )}
+    </div>
+  );
+}
+
+// One person or unnamed group on the wall. A click selects it, a double-click opens its
+// capsule; its menu holds the rest.
+export const PersonCard = memo(function PersonCard({ row, selected, menuOpen, layout, actions }: PersonCardProps) {
+  const t = useT();
+  const named = isNamed(row);
+  const name = named ? row.displayName || "—" : t("people.unnamedGroup");
+  const category = named ? savedCategory(row.socialCategory) : null;
+  const grid = layout === "grid";
+  return (
+    <article
+      className={cn(
+        "relative rounded-3xl border bg-white/85 shadow-sm",
+        selected ? "border-[#ef623f] ring-2 ring-[#ef623f]" : "border-sorvi-border",
+        grid ? "[content-visibility:auto] [contain-intrinsic-size:auto_360px]" : "[content-visibility:auto] [contain-intrinsic-size:auto_120px]",
+      )}
+      data-card={`${row.rowKind}-${row.representativeFaceId}`}
+    >
+      <button
+        type="button"
+        aria-pressed={selected}
+        aria-label={name}
+        title={t("people.openCapsuleHint")}
+        onClick={() => actions.select(row)}
+        onDoubleClick={() => actions.openCapsule(row)}
+        className={cn("flex w-full text-start", grid ? "flex-col" : "flex-row items-center gap-3 p-2")}
+      >
+        <CardPicture row={row} className={grid ? "aspect-square w-full rounded-t-3xl" : "size-20 shrink-0 rounded-2xl"} />
+        <span className={cn("flex flex-col gap-0.5", grid ? "p-3" : "")}>
+          <span className="truncate font-serif text-lg text-sorvi-ink">{name}</span>
+          <span className="text-xs text-sorvi-muted">
+            {row.faceCount.toLocaleString()} {row.faceCount === 1 ? t("people.photoSingular") : t("people.photoPlural")}
+          </span>
+          {category ? (
+            <span className="mt-1 self-start rounded-full bg-[#e4f4ef] px-2 py-0.5 text-[11px] font-semibold text-[#168f83]">
+              {t(`people.category${category[0].toUpperCase()}${category.slice(1)}`)}
+            </span>
+          ) : null}
+        </span>
+      </button>
+      {selected ? <SelectedMark /> : null}
+      <button
+        type="button"
+        aria-label={t("people.moreActions")}
+        aria-haspopup="menu"
+        aria-expanded={menuOpen}
+        onClick={() => actions.toggleMenu(menuOpen ? null : row)}
+        className="absolute end-2 top-2 rounded-full bg-white/90 p-1.5 text-sorvi-ink shadow-sm hover:bg-white"
+      >
+        <MoreHorizontal className="size-4" aria-hidden />
+      </button>
+      {menuOpen ? <CardMenu row={row} actions={actions} /> : null}
+    </article>
+  );
+});

@@ -1,0 +1,133 @@
+import { Sparkles } from "lucide-react";
+import { useState } from "react";
+import { MemoryCapsule } from "@/components/memory-capsule/memory-capsule";
+import { MonthGrid } from "@/components/media-grid/month-grid";
+import { SortSelect } from "@/components/sort-select";
+import { cn } from "@/lib/cn";
+import { useLanguage, useT } from "@/lib/i18n/i18n";
+import type { MediaFilter, MediaItem, PersonSummary } from "@/types/records";
+import { periodDays, periodTitle, type PeriodState } from "../time-figures";
+
+export interface PeriodPanelProps {
+  period: PeriodState;
+  items: MediaItem[];
+  selected: MediaItem | null;
+  setSelected: (item: MediaItem) => void;
+  openLightbox: (items: MediaItem[], item: MediaItem) => void;
+  people: PersonSummary[];
+  onMediaItemUpdated: (item: MediaItem) => void;
+  onProtectedToggle: (id: number, value: boolean) => void;
+  sortBy: string;
+  sortAsc: boolean;
+  setSort: (sortBy: string, ascending: boolean) => void;
+  onDayView: () => void;
+  onOpenLibraryWithFilter: (filter: MediaFilter) => void;
+  selectedIds: number[];
+  toggleSelectedId: (id: number) => void;
+  clearSelectedIds: () => void;
+  onExportSelection: () => void;
+}
+
+
+// The left column: the listed period's media in a month grid, with the capsule, the
+// library shortcut and selection for export.
+export function PeriodPanel(props: PeriodPanelProps) {
+  const t = useT();
+  const language = useLanguage();
+  const { period, items } = props;
+  const [selecting, setSelecting] = useState(false);
+  const [capsuleOpen, setCapsuleOpen] = useState(false);
+  const days = periodDays(period);
+  const title = periodTitle(period, language);
+  const hasMedia = days !== null && items.length > 0;
+  const scopeKey = period.scope === "month" ? "time.scopeMonth" : period.scope === "year" ? "time.scopeYear" : "time.scopeDay";
+  const button = "rounded-2xl border border-sorvi-border bg-white px-3 py-1.5 text-sm font-semibold disabled:opacity-50";
+  return (
+    <section className="flex min-h-0 flex-col gap-3" aria-label={title ?? t("time.pickADate")}>
+      <div className="flex flex-wrap items-center gap-2">
+        <span className="rounded-full bg-[#ffe7d8] px-2.5 py-0.5 text-xs font-semibold text-[#c94f37]">{t(scopeKey)}</span>
+        {period.scope !== "day" ? (
+          <button type="button" onClick={props.onDayView} className="text-xs font-semibold text-[#ef623f] hover:underline">
+            {t("time.backToDay")}
+          </button>
+        ) : null}
+      </div>
+      <div>
+        <h2 className="font-serif text-2xl text-sorvi-ink">{title ?? t("time.pickADate")}</h2>
+        <p className="text-sm text-sorvi-muted">{days ? t("time.itemsCount", { count: items.length.toLocaleString(language) }) : t("time.emptyPickHint")}</p>
+      </div>
+      <div className="flex flex-wrap items-center gap-2">
+        <SortSelect label={t("time.sortLabel")} sortBy={props.sortBy} sortAsc={props.sortAsc} setSort={props.setSort} />
+        <button type="button" disabled={!hasMedia} onClick={() => setCapsuleOpen(true)} className={cn(button, "flex items-center gap-1.5")}>
+          <Sparkles className="size-4 text-[#ef623f]" aria-hidden />
+          {t("time.openCapsule")}
+        </button>
+        <button
+          type="button"
+          disabled={!days}
+          onClick={() => days && props.onOpenLibraryWithFilter({ capturedAfter: days.first, capturedBefore: days.last })}
+          className={button}
+        >
+          {t("time.openInLibrary")}
+        </button>
+      </div>
+      <div className="flex flex-wrap items-center gap-2">
+        <button type="button" disabled={!hasMedia} aria-pressed={selecting} onClick={() => setSelecting((s) => !s)} className={button}>
+          {selecting ? t("exportScreen.doneSelecting") : t("exportScreen.selectForExport")}
+        </button>
+        {selecting ? (
+          <>
+            <button
+              type="button"
+              onClick={() => {
+                props.clearSelectedIds();
+                for (const item of items) props.toggleSelectedId(item.id);
+              }}
+              className={button}
+            >
+              {t("time.selectAllInView")}
+            </button>
+            {props.selectedIds.length > 0 ? (
+              <button type="button" onClick={props.clearSelectedIds} className={button}>
+                {t("exportScreen.clearSelection", { count: props.selectedIds.length })}
+              </button>
+            ) : null}
+            <button type="button" disabled={props.selectedIds.length === 0} onClick={props.onExportSelection} className="sorvi-cta rounded-2xl px-3 py-1.5 text-sm font-semibold disabled:opacity-50">
+              {t("time.exportSelection")} ({props.selectedIds.length})
+            </button>
+          </>
+        ) : null}
+      </div>
+      {!days ? (
+        <p className="sorvi-glass rounded-3xl p-5 text-sm text-sorvi-muted">{t("time.panelEmptyNoSelection")}</p>
+      ) : items.length === 0 ? (
+        <div className="sorvi-glass rounded-3xl p-5">
+          <p className="font-serif text-lg text-sorvi-ink">{t("time.panelEmptyNoMedia")}</p>
+          <p className="text-sm text-sorvi-muted">{t("time.panelEmptyNoMediaHint")}</p>
+        </div>
+      ) : (
+        <MonthGrid
+          items={items}
+          currentId={props.selected?.id ?? null}
+          onCurrentChange={props.setSelected}
+          onOpen={(item) => props.openLightbox(items, item)}
+          openOnClick
+          selectionMode={selecting}
+          selectedIds={props.selectedIds}
+          onToggleSelected={props.toggleSelectedId}
+          onProtectedToggle={props.onProtectedToggle}
+        />
+      )}
+      <MemoryCapsule
+        open={capsuleOpen && hasMedia}
+        onClose={() => setCapsuleOpen(false)}
+        placeLabel={title ?? t("time.memoryCapsuleFallback")}
+        items={items}
+        badgeVariant="moment"
+        onMediaUpdated={props.onMediaItemUpdated}
+        people={props.people}
+        onProtectedToggle={props.onProtectedToggle}
+      />
+    </section>
+  );
+}

@@ -1,0 +1,79 @@
+import { describe, expect, it } from "vitest";
+import { makeItem } from "@/testing/data";
+import { buildPins, labelsToResolve, pinHint, pinId, type LatLon } from "./place-pins";
+
+describe("pin ids", () => {
+  it.each([
+    ["rounded to a tenth in shortest form", { lat: 48.8566, lon: 2.3522 }, "Paris, France@@48.9@@2.4"],
+    ["whole numbers without a point", { lat: 2.04, lon: -0.96 }, "Paris, France@@2@@-1"],
+    ["halves up, as written in decimal", { lat: 48.85, lon: 0.15 }, "Paris, France@@48.9@@0.2"],
+    ["negative halves toward positive infinity", { lat: -33.45, lon: -70.65 }, "Paris, France@@-33.4@@-70.6"],
+    ["no negative zero", { lat: -0.04, lon: -0.05 }, "Paris, France@@0@@0"],
+  ])("%s", (_name, at, id) => {
+    expect(pinId({ label: "Paris, France", ...at })).toBe(id);
+  });
+});
+
+const gps = (id: number, lat: number | string, lon: number | string, city?: string, country?: string) =>
+  makeItem(id, { gpsLat: lat as number, gpsLon: lon as number, placeCity: city ?? null, placeCountry: country ?? null });
+const named = (id: number, city: string | null, country: string | null) =>
+  makeItem(id, { placeCity: city, placeCountry: country });
+
+describe("building pins", () => {
+  it("puts a named item at the GPS items' position when its place is not resolved", () => {
+    const pins = buildPins([gps(1, 60.17, 24.94, "Helsinki", "Finland"), named(2, "Helsinki", "Finland")], new Map());
+    expect(pins).toEqual([
+      { label: "Helsinki, Finland", lat: 60.17, lon: 24.94, count: 1 },
+      { label: "Helsinki, Finland", lat: 60.17, lon: 24.94, count: 1 },
+    ]);
+  });
+
+  it("prefers resolved coordinates, averages GPS per place, counts per pin and orders by count", () => {
+    const resolved = new Map<string, LatLon>([["Oslo, Norway", { lat: 59.91, lon: 10.75 }]]);
+    const pins = buildPins(
+      [
+        named(1, "Oslo", "Norway"),
+        named(2, " Oslo ", "Norway"),
+        named(3, "Oslo", "Norway"),
+        gps(4, 60.1, 24.9),
+        gps(5, "60.12", "24.94"),
+        named(6, null, "Atlantis"), // neither resolved nor located: skipped
+        makeItem(7), // no place data at all
+      ],
+      resolved,
+    );
+    expect(pins.map((p) => [p.label, p.count])).toEqual([
+      ["Oslo, Norway", 3],
+      ["Pinned place", 2],
+    ]);
+    expect(pins[0]).toMatchObject({ lat: 59.91, lon: 10.75 });
+    expect(pins[1].lat).toBeCloseTo(60.11);
+  });
+
+  it("keeps pins apart by rounded position and by place text", () => {
+    const pins = buildPins(
+      [gps(1, 60.16, 24.9, "Helsinki"), gps(2, 60.26, 24.9, "Helsinki"), gps(3, 60.16, 24.9, "Espoo"), gps(4, 60.17, 24.9, "Helsinki")],
+      new Map(),
+    );
+    expect(pins.map((p) => `${p.label} ${p.count}`)).toEqual(["Helsinki 2", "Helsinki 1", "Espoo 1"]);
+  });
+
+  it("asks coordinates only for the distinct place texts of items without GPS", () => {
+    const items = [named(1, "Oslo", "Norway"), named(2, "Oslo ", "Norway"), gps(3, 1, 1, "Rome", "Italy"), named(4, "", ""), named(5, "Bergen", null)];
+    expect(labelsToResolve(items)).toEqual(["Bergen", "Oslo, Norway"]);
+  });
+});
+
+describe("the hint of an empty map", () => {
+  const base = { pinCount: 0, resolving: false, anyPlaceName: true, labelsSent: 2, labelsResolved: 0, onlineLookup: true };
+  it.each([
+    ["pins shown", { pinCount: 3 }, null],
+    ["resolving", { resolving: true }, "Resolving place names on the map…"],
+    ["offline and nothing cached", { onlineLookup: false }, "Turn on “Place names (online)” in Settings to resolve cities on the map (already cached places still show)."],
+    ["online but unknown", {}, "Could not resolve these place names — check spelling or try library enrichment."],
+    ["no label sent", { labelsSent: 0 }, "No mappable locations in the current view."],
+    ["no place data", { anyPlaceName: false, labelsSent: 0 }, "Add GPS or city/country metadata to your files to see pins."],
+  ])("%s", (_name, overrides, hint) => {
+    expect(pinHint({ ...base, ...overrides })).toBe(hint);
+  });
+});
