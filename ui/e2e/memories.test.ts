@@ -88,7 +88,7 @@ describe("the memories screen", () => {
     await expect.poll(() => (argsOf(app, "get_media_filtered").at(-1)?.req as { filter: Record<string, unknown> }).filter).toMatchObject({ isProtected: true });
   });
 
-  it.skip("lists trips and event albums (waits for list_trip_clusters_cmd and list_event_albums_cmd)", async () => {
+  it("lists trips and event albums", async () => {
     const { page, client } = await openMemories();
     const trips = await client.invoke<{ id: string }[]>("list_trip_clusters_cmd");
     const events = await client.invoke<{ id: string }[]>("list_event_albums_cmd");
@@ -101,7 +101,7 @@ describe("the memories screen", () => {
     await expect.poll(ids).toEqual(events.slice(0, 15).map((e) => `event:${e.id}`));
   });
 
-  it.skip("keeps a chosen cover across a restart and resets it (waits for memory_bucket_set_cover_cmd and memory_bucket_get_covers_batch_cmd)", async () => {
+  it("keeps a chosen cover across a restart and resets it", async () => {
     const app = await openMemories();
     const { client } = app;
     let page = app.page;
