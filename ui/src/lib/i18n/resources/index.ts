@@ -1,3 +1,4 @@
+import type { LanguageCode } from "../languages";
 import type { ResourceTree, Resources } from "../translate";
 import { en } from "./en";
 import { enActivity } from "./en-activity";
@@ -18,6 +19,12 @@ function joined(...trees: ResourceTree[]): ResourceTree {
   return out;
 }
 
-// The compiled-in resources. The other languages join here as their resources are
-// written; until then every key shows in English.
-export const resources: Resources = { en: joined(en, enCleanup, enExport, enActivity, enSettings) };
+// The compiled-in resources, one tree per language.
+export const resources: Resources = {
+  en: joined(en, enCleanup, enExport, enActivity, enSettings),
+};
+
+// Per language, the keys whose text is rightly the same as the English one (a word the
+// language shares with English, such as "Album" or "Export" in German); every other
+// text differs from the English one.
+export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {};
