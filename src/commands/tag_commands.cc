@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "commands/catalog_access.h"
-#include "commands/catalogued_media.h"
+#include "commands/library_file.h"
 #include "core/db/media_edits.h"
 #include "core/db/media_store.h"
 #include "core/db/user_tags.h"
@@ -53,12 +53,12 @@ Result<std::vector<std::string>> list_sorvi_user_tag_suggestions_cmd(
 
 Status write_xmp_sidecar(const AppState& state, std::string file_path,
                          std::vector<std::string> keywords) {
-  if (Status form = check_media_path_form(file_path); !form) return form;
-  Result<MediaItem> item = with_catalog(
-      state, [&](db::CatalogDb& db) { return catalogued_media_at(db, file_path); });
-  if (!item) return fail(std::move(item.error()));
+  if (Status form = check_file_path_form(file_path); !form) return form;
+  Status known =
+      with_catalog(state, [&](db::CatalogDb& db) { return check_library_file(db, file_path); });
+  if (!known) return known;
   // The catalogue lock is released: the file work may wait on a slow disk.
-  return media::write_xmp_sidecar(item->file_path, keywords);
+  return media::write_xmp_sidecar(file_path, keywords);
 }
 
 Status write_xmp_sidecar_for_media(const AppState& state, std::int64_t media_id,

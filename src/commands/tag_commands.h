@@ -34,8 +34,8 @@ Status remove_sorvi_user_tag_cmd(const AppState& state, std::int64_t row_id);
 Result<std::vector<std::string>> list_sorvi_user_tag_suggestions_cmd(
     const AppState& state, std::string prefix, std::optional<std::int64_t> limit);
 
-// Writes the keywords into the XMP sidecar of the catalogued file at `file_path`
-// (xmp_sidecar.h; catalogued_media.h for the refusals of the path).
+// Writes the keywords into the XMP sidecar of the library's file at `file_path`
+// (xmp_sidecar.h; library_file.h for the files accepted and the refusals).
 Status write_xmp_sidecar(const AppState& state, std::string file_path,
                          std::vector<std::string> keywords);
 

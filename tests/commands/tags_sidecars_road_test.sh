@@ -3,7 +3,8 @@
 # library: tags kept once without case, suggestions that take "%" and "_" literally,
 # curation labels, protection, capture kinds, scene labels set by hand, and sidecars,
 # new ones byte for byte and merges into sidecars exiftool wrote (read back with
-# exiftool), with the exact rejection texts.
+# exiftool), beside catalogued files and exported copies only, with the exact
+# rejection texts.
 # Usage: tags_sidecars_road_test.sh PATH_TO_SORVI
 set -euo pipefail
 sorvi=$1
@@ -142,6 +143,19 @@ rm "$library/garbled.xmp"
 mkdir "$library/garbled.xmp"
 rejects "a folder in the sidecar's place" write_xmp_sidecar \
   "{\"filePath\":\"$library/garbled.jpg\",\"keywords\":[\"x\"]}" "Is a directory (os error 21)"
+
+# The copies an export made take sidecars too, until the export is undone.
+export_dir=$work/export
+copy=$export_dir/2024/other.jpg
+invoke apply_sort_plan_cmd "{\"req\":{\"entries\":[{\"fromPath\":\"$library/other.jpg\",\"toPath\":\"$copy\",\"action\":\"copy\"}],\"dryRun\":false}}" >/dev/null
+answers "beside an exported copy" write_xmp_sidecar "{\"filePath\":\"$copy\",\"keywords\":[\"x\"]}" null
+check "the copy's sidecar" "$(packet "<rdf:li>x</rdf:li>" | base64 -w0)" "$(base64 -w0 "$export_dir/2024/other.xmp")"
+check "not beside the original" no "$([[ -e $library/other.xmp ]] && echo yes || echo no)"
+invoke undo_last_manifest '{}' >/dev/null
+rejects "beside an undone copy" write_xmp_sidecar "{\"filePath\":\"$copy\",\"keywords\":[\"x\"]}" \
+  "not a catalogued file: $copy"
+rejects "beside the copy's folder" write_xmp_sidecar \
+  "{\"filePath\":\"$export_dir/2024\",\"keywords\":[\"x\"]}" "not a catalogued file: $export_dir/2024"
 
 # Only catalogued files, named exactly.
 rejects "unknown media" write_xmp_sidecar_for_media '{"mediaId":999,"keywords":["x"]}' \
