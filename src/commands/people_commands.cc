@@ -41,6 +41,19 @@ Result<std::int64_t> find_or_add_person(db::CatalogDb& db, const std::string& na
   return db::insert_person(db, name);
 }
 
+// Under the lock, finds or makes the person who carries the (checked) name and runs
+// `give(db, person id)`; the person id. A person made stays when `give` fails.
+template <class Give>
+Result<std::int64_t> give_to_person_named(const AppState& state, const std::string& name,
+                                          Give&& give) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
+    Result<std::int64_t> person = find_or_add_person(db, name);
+    if (!person) return person;
+    if (Status given = give(db, *person); !given) return fail(std::move(given.error()));
+    return person;
+  });
+}
+
 // The category as stored: none for an absent or blank one, else one of the known
 // categories in lower case.
 Result<std::optional<std::string>> social_category(const std::optional<std::string>& given) {
@@ -100,13 +113,8 @@ Result<std::int64_t> face_assign_name(const AppState& state, std::int64_t face_i
                                       std::string display_name) {
   Result<std::string> name = person_name(display_name);
   if (!name) return fail(std::move(name.error()));
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
-    Result<std::int64_t> person = find_or_add_person(db, *name);
-    if (!person) return person;
-    if (Status set = db::set_face_person(db, face_instance_id, *person, std::nullopt); !set) {
-      return fail(std::move(set.error()));
-    }
-    return person;
+  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) {
+    return db::set_face_person(db, face_instance_id, person, std::nullopt);
   });
 }
 
@@ -116,16 +124,12 @@ Result<std::int64_t> face_assign_name_bulk(const AppState& state,
   Result<std::string> name = person_name(display_name);
   if (!name) return fail(std::move(name.error()));
   if (face_instance_ids.empty()) return fail("No faces selected");
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
-    Result<std::int64_t> person = find_or_add_person(db, *name);
-    if (!person) return person;
+  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) -> Status {
     // One face at a time, as listed: a failure leaves the faces before it assigned.
     for (const std::int64_t face : face_instance_ids) {
-      if (Status set = db::set_face_person(db, face, *person, std::nullopt); !set) {
-        return fail(std::move(set.error()));
-      }
+      if (Status set = db::set_face_person(db, face, person, std::nullopt); !set) return set;
     }
-    return person;
+    return {};
   });
 }
 
@@ -212,13 +216,8 @@ Result<std::int64_t> media_assign_person_by_name(const AppState& state, std::int
                                                  std::string display_name) {
   Result<std::string> name = person_name(display_name);
   if (!name) return fail(std::move(name.error()));
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
-    Result<std::int64_t> person = find_or_add_person(db, *name);
-    if (!person) return person;
-    if (Status linked = db::add_media_person_link(db, media_item_id, *person); !linked) {
-      return fail(std::move(linked.error()));
-    }
-    return person;
+  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) {
+    return db::add_media_person_link(db, media_item_id, person);
   });
 }
 

@@ -14,11 +14,7 @@ mkdir -p "$library"
 /usr/bin/convert -size 64x48 xc:gray50 "$library/alpha.jpg"
 /usr/bin/convert -size 64x48 xc:red "$library/beta.jpg"
 /usr/bin/convert -size 64x48 xc:blue "$library/gamma.jpg"
-answers "add folder" add_library_folder "{\"path\":\"$library\"}" null
-invoke --wait-event scan-done --timeout-ms 300000 start_scan \
-  "{\"paths\":[\"$library\"],\"sessionId\":\"people\"}" >/dev/null 2>&1
-items=$(invoke get_media_items '{"offset":0,"limit":10,"sortBy":"","ascending":true}')
-id_of() { jq ".[] | select(.fileName == \"$1\") | .id" <<<"$items"; }
+scan_library "$library"
 a=$(id_of alpha.jpg)
 b=$(id_of beta.jpg)
 c=$(id_of gamma.jpg)

@@ -16,11 +16,7 @@ mkdir -p "$library"
 /usr/bin/convert -size 64x48 xc:red "$library/photo.png"
 /usr/bin/convert -size 64x48 xc:blue "$library/other.jpg"
 /usr/bin/convert -size 64x48 xc:green "$library/garbled.jpg"
-answers "add folder" add_library_folder "{\"path\":\"$library\"}" null
-invoke --wait-event scan-done --timeout-ms 300000 start_scan \
-  "{\"paths\":[\"$library\"],\"sessionId\":\"tags\"}" >/dev/null 2>&1
-items=$(invoke get_media_items '{"offset":0,"limit":10,"sortBy":"","ascending":true}')
-id_of() { jq ".[] | select(.fileName == \"$1\") | .id" <<<"$items"; }
+scan_library "$library"
 jpg=$(id_of photo.jpg)
 png=$(id_of photo.png)
 other=$(id_of other.jpg)
