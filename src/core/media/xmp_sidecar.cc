@@ -130,13 +130,6 @@ std::string new_xmp_sidecar_packet(std::span<const std::string> keywords) {
   return packet;
 }
 
-Result<std::string> merge_xmp_keywords(std::string_view existing,
-                                       std::span<const std::string> keywords) {
-  Result<Exiv2::XmpData> data = parse_xmp(existing);
-  if (!data) return fail(std::move(data.error()));
-  return serialise_with_keywords(std::move(*data), keywords);
-}
-
 Status write_xmp_sidecar(const std::filesystem::path& media_path,
                          std::span<const std::string> keywords) {
   const std::filesystem::path sidecar = xmp_sidecar_path(media_path);

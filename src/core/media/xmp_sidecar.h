@@ -6,10 +6,12 @@
 // A sidecar written by another program holds that program's data too (ratings,
 // titles, edit history, its own keywords), so an existing sidecar is never replaced
 // wholesale: its XMP is parsed and the keywords are added to its dc:subject bag, every
-// other property kept, and the whole is serialised again by exiv2's XMP toolkit. Only
-// a sidecar that holds nothing but what this writer itself would write for its
-// keywords (or nothing at all) is replaced by the new packet. A sidecar that does not
-// parse as XMP is left untouched and the write fails.
+// other property kept, and the whole is serialised again by exiv2's XMP toolkit: the
+// bag holds its own items first, in their order, then each keyword it lacks (compared
+// exactly; empty keywords are not added). Only a sidecar that holds nothing but what
+// this writer itself would write for some keywords (or no property at all) is replaced
+// by the new packet. A sidecar that does not parse as XMP is left untouched and the
+// write fails.
 //
 // Files are written to a temporary name beside the sidecar and renamed into place, so
 // a reader never sees half a sidecar. Safe from any thread.
@@ -41,12 +43,6 @@ std::filesystem::path xmp_sidecar_path(const std::filesystem::path& media_path);
 //     </rdf:RDF>
 //   </x:xmpmeta>
 std::string new_xmp_sidecar_packet(std::span<const std::string> keywords);
-
-// The existing sidecar's text with the keywords added to its dc:subject bag: its items
-// first, in their order, then each keyword it lacks (compared exactly; empty keywords
-// are not added). Fails with "not an XMP packet" when the text does not parse.
-Result<std::string> merge_xmp_keywords(std::string_view existing,
-                                       std::span<const std::string> keywords);
 
 // Writes the keywords into the sidecar of the media file, as described above. A file
 // that cannot be read or written fails with the operating system's error text alone;
