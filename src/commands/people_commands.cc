@@ -1,98 +1,246 @@
 #include "commands/people_commands.h"
 
-#include "commands/pending_command.h"
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "base/text.h"
+#include "commands/catalog_access.h"
+#include "core/ai/face_matching.h"
+#include "core/ai/people_overview.h"
+#include "core/db/face_previews.h"
+#include "core/db/face_queries.h"
+#include "core/db/face_store.h"
+#include "core/db/people_cooccurrence.h"
+#include "core/db/people_store.h"
+#include "core/db/settings.h"
 
 namespace sorvi::commands {
 
-Result<std::vector<FaceRecord>> face_list_for_media(const AppState& state, std::int64_t) {
-  return not_implemented_on_catalog(state, "face_list_for_media");
+namespace {
+
+constexpr std::int64_t kDefaultFacesForPerson = 20000;
+constexpr std::int64_t kDefaultUnnamedFaces = 4000;
+constexpr std::int64_t kMaxUnnamedFaces = 20000;
+constexpr std::int64_t kDefaultCoOccurring = 12;
+constexpr std::array<std::string_view, 3> kSocialCategories = {"family", "friends", "other"};
+
+// A display name as people are kept under: trimmed, never empty.
+Result<std::string> person_name(std::string_view display_name) {
+  const std::string_view name = trim(display_name);
+  if (name.empty()) return fail("Name is empty");
+  return std::string(name);
 }
 
-Result<std::vector<FaceRecord>> face_list_for_person(const AppState& state, std::int64_t,
-                                                     std::optional<std::int64_t>) {
-  return not_implemented_on_catalog(state, "face_list_for_person");
+// The person who carries the name (ASCII case ignored; the lowest id of several), made
+// when nobody does.
+Result<std::int64_t> find_or_add_person(db::CatalogDb& db, const std::string& name) {
+  Result<std::optional<std::int64_t>> found = db::find_person_by_name(db, name);
+  if (!found) return fail(std::move(found.error()));
+  if (*found) return **found;
+  return db::insert_person(db, name);
 }
 
-Result<std::vector<FaceRecord>> face_list_by_ids(const AppState& state, std::vector<std::int64_t>) {
-  return not_implemented_on_catalog(state, "face_list_by_ids");
+// Under the lock, finds or makes the person who carries the (checked) name and runs
+// `give(db, person id)`; the person id. A person made stays when `give` fails.
+template <class Give>
+Result<std::int64_t> give_to_person_named(const AppState& state, const std::string& name,
+                                          Give&& give) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
+    Result<std::int64_t> person = find_or_add_person(db, name);
+    if (!person) return person;
+    if (Status given = give(db, *person); !given) return fail(std::move(given.error()));
+    return person;
+  });
 }
 
-Status face_set_assignment(const AppState& state, std::int64_t, std::optional<std::int64_t>) {
-  return not_implemented_on_catalog(state, "face_set_assignment");
+// The category as stored: none for an absent or blank one, else one of the known
+// categories in lower case.
+Result<std::optional<std::string>> social_category(const std::optional<std::string>& given) {
+  if (!given || is_blank(*given)) return std::nullopt;
+  std::string category = to_lower(trim(*given));
+  if (std::ranges::find(kSocialCategories, category) == kSocialCategories.end()) {
+    return fail("Invalid category: {}", category);
+  }
+  return category;
 }
 
-Status face_clear_assignment(const AppState& state, std::int64_t) {
-  return not_implemented_on_catalog(state, "face_clear_assignment");
+}  // namespace
+
+Result<std::vector<FaceRecord>> face_list_for_media(const AppState& state, std::int64_t media_id) {
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return db::list_faces_for_media(db, media_id); });
 }
 
-Status face_delete_face_instances(const AppState& state, std::vector<std::int64_t>) {
-  return not_implemented_on_catalog(state, "face_delete_face_instances");
+Result<std::vector<FaceRecord>> face_list_for_person(const AppState& state, std::int64_t person_id,
+                                                     std::optional<std::int64_t> limit) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::list_faces_for_person(db, person_id, limit.value_or(kDefaultFacesForPerson));
+  });
 }
 
-Status face_delete_unnamed_cluster(const AppState& state, std::vector<std::int64_t>) {
-  return not_implemented_on_catalog(state, "face_delete_unnamed_cluster");
+Result<std::vector<FaceRecord>> face_list_by_ids(const AppState& state,
+                                                 std::vector<std::int64_t> face_instance_ids) {
+  return with_catalog(
+      state, [&](db::CatalogDb& db) { return db::list_faces_by_ids(db, face_instance_ids); });
 }
 
-Result<std::int64_t> face_assign_name(const AppState& state, std::int64_t, std::string) {
-  return not_implemented_on_catalog(state, "face_assign_name");
+Status face_set_assignment(const AppState& state, std::int64_t face_instance_id,
+                           std::optional<std::int64_t> person_id) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::set_face_person(db, face_instance_id, person_id, std::nullopt);
+  });
 }
 
-Result<std::int64_t> face_assign_name_bulk(const AppState& state, std::vector<std::int64_t>,
-                                           std::string) {
-  return not_implemented_on_catalog(state, "face_assign_name_bulk");
+Status face_clear_assignment(const AppState& state, std::int64_t face_instance_id) {
+  return face_set_assignment(state, face_instance_id, std::nullopt);
 }
 
-Result<std::int64_t> face_reassign_person_display_name(const AppState& state, std::int64_t,
-                                                       std::string) {
-  return not_implemented_on_catalog(state, "face_reassign_person_display_name");
+Status face_delete_face_instances(const AppState& state,
+                                  std::vector<std::int64_t> face_instance_ids) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::delete_face_instances(db, face_instance_ids, db::face_preview_dir(state.thumbs_dir));
+  });
 }
 
-Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(const AppState& state,
-                                                              std::optional<std::int64_t>) {
-  return not_implemented_on_catalog(state, "face_list_trombinoscope");
+Status face_delete_unnamed_cluster(const AppState& state,
+                                   std::vector<std::int64_t> face_instance_ids) {
+  if (face_instance_ids.empty()) return {};
+  return face_delete_face_instances(state, std::move(face_instance_ids));
 }
 
-Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t) {
-  return not_implemented_on_catalog(state, "face_match_unassigned");
+Result<std::int64_t> face_assign_name(const AppState& state, std::int64_t face_instance_id,
+                                      std::string display_name) {
+  Result<std::string> name = person_name(display_name);
+  if (!name) return fail(std::move(name.error()));
+  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) {
+    return db::set_face_person(db, face_instance_id, person, std::nullopt);
+  });
+}
+
+Result<std::int64_t> face_assign_name_bulk(const AppState& state,
+                                           std::vector<std::int64_t> face_instance_ids,
+                                           std::string display_name) {
+  Result<std::string> name = person_name(display_name);
+  if (!name) return fail(std::move(name.error()));
+  if (face_instance_ids.empty()) return fail("No faces selected");
+  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) -> Status {
+    // One face at a time, as listed: a failure leaves the faces before it assigned.
+    for (const std::int64_t face : face_instance_ids) {
+      if (Status set = db::set_face_person(db, face, person, std::nullopt); !set) return set;
+    }
+    return {};
+  });
+}
+
+Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
+                                                       std::int64_t person_id,
+                                                       std::string display_name) {
+  Result<std::string> name = person_name(display_name);
+  if (!name) return fail(std::move(name.error()));
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
+    Result<std::optional<std::int64_t>> carrier = db::find_person_by_name(db, *name);
+    if (!carrier) return fail(std::move(carrier.error()));
+    if (!*carrier) {
+      if (Status renamed = db::rename_person(db, person_id, *name); !renamed) {
+        return fail(std::move(renamed.error()));
+      }
+      return person_id;
+    }
+    // The name is taken: the person joins the one carrying it, whose spelling stays.
+    // When that is the person itself, only the letter case differs and nothing changes.
+    if (**carrier != person_id) {
+      if (Status merged = db::merge_people(db, **carrier, person_id); !merged) {
+        return fail(std::move(merged.error()));
+      }
+    }
+    return **carrier;
+  });
+}
+
+Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
+    const AppState& state, std::optional<std::int64_t> unnamed_limit) {
+  const std::int64_t limit =
+      std::clamp<std::int64_t>(unnamed_limit.value_or(kDefaultUnnamedFaces), 1, kMaxUnnamedFaces);
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return ai::build_trombinoscope(db, limit); });
+}
+
+Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
+    const double threshold = db::load_settings(db).face_match_threshold;
+    Result<std::int64_t> matched =
+        ai::match_unassigned_faces(db, threshold, std::max<std::int64_t>(limit, 1));
+    if (!matched) return fail(std::move(matched.error()));
+    return static_cast<std::uint64_t>(*matched);
+  });
 }
 
 Result<std::vector<PersonSummary>> face_list_people(const AppState& state) {
-  return not_implemented_on_catalog(state, "face_list_people");
+  return with_catalog(state, [](db::CatalogDb& db) { return db::list_people_with_counts(db); });
 }
 
-Status face_merge_people(const AppState& state, std::int64_t, std::int64_t) {
-  return not_implemented_on_catalog(state, "face_merge_people");
+Status face_merge_people(const AppState& state, std::int64_t keep_id, std::int64_t remove_id) {
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return db::merge_people(db, keep_id, remove_id); });
 }
 
-Status face_delete_person(const AppState& state, std::int64_t) {
-  return not_implemented_on_catalog(state, "face_delete_person");
+Status face_delete_person(const AppState& state, std::int64_t person_id) {
+  return with_catalog(state, [&](db::CatalogDb& db) { return db::delete_person(db, person_id); });
 }
 
-Status face_set_person_social_category(const AppState& state, std::int64_t,
-                                       std::optional<std::string>) {
-  return not_implemented_on_catalog(state, "face_set_person_social_category");
+Status face_set_person_social_category(const AppState& state, std::int64_t person_id,
+                                       std::optional<std::string> category) {
+  Result<std::optional<std::string>> stored = social_category(category);
+  if (!stored) return fail(std::move(stored.error()));
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::set_person_social_category(db, person_id, *stored);
+  });
 }
 
-Status face_set_person_cover(const AppState& state, std::int64_t, std::optional<std::int64_t>) {
-  return not_implemented_on_catalog(state, "face_set_person_cover");
+Status face_set_person_cover(const AppState& state, std::int64_t person_id,
+                             std::optional<std::int64_t> media_item_id) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Status {
+    if (media_item_id) {
+      // A cover must show the person's face; a manual link alone has nothing to show.
+      Result<std::optional<db::LargestFace>> face =
+          db::list_person_faces_in_media(db, person_id, *media_item_id);
+      if (!face) return fail(std::move(face.error()));
+      if (!*face) return fail("That photo does not include this person.");
+    }
+    return db::set_person_cover(db, person_id, media_item_id);
+  });
 }
 
-Result<std::int64_t> media_assign_person_by_name(const AppState& state, std::int64_t, std::string) {
-  return not_implemented_on_catalog(state, "media_assign_person_by_name");
+Result<std::int64_t> media_assign_person_by_name(const AppState& state, std::int64_t media_item_id,
+                                                 std::string display_name) {
+  Result<std::string> name = person_name(display_name);
+  if (!name) return fail(std::move(name.error()));
+  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) {
+    return db::add_media_person_link(db, media_item_id, person);
+  });
 }
 
-Status media_remove_person_link(const AppState& state, std::int64_t, std::int64_t) {
-  return not_implemented_on_catalog(state, "media_remove_person_link");
+Status media_remove_person_link(const AppState& state, std::int64_t media_item_id,
+                                std::int64_t person_id) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::remove_media_person_link(db, media_item_id, person_id);
+  });
 }
 
 Result<std::vector<ManualPersonLink>> media_list_manual_people(const AppState& state,
-                                                               std::int64_t) {
-  return not_implemented_on_catalog(state, "media_list_manual_people");
+                                                               std::int64_t media_item_id) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::list_manual_people_for_media(db, media_item_id);
+  });
 }
 
-Result<std::vector<CoOccurringPerson>> co_occurring_people_cmd(const AppState& state, std::int64_t,
-                                                               std::optional<std::int64_t>) {
-  return not_implemented_on_catalog(state, "co_occurring_people_cmd");
+Result<std::vector<CoOccurringPerson>> co_occurring_people_cmd(const AppState& state,
+                                                               std::int64_t person_id,
+                                                               std::optional<std::int64_t> limit) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::co_occurring_people(db, person_id, limit.value_or(kDefaultCoOccurring));
+  });
 }
 
 }  // namespace sorvi::commands

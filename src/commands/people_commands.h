@@ -1,7 +1,15 @@
 #pragma once
-// Faces and people.
+// Faces and people: naming faces, correcting and merging people, covers, social
+// categories, manual links between people and media, and the face and people lists.
 //
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+// The name rule of every command that takes a display name: the name is trimmed of
+// Unicode white space, and an empty one fails with "Name is empty" before the
+// catalogue is touched; it then names the person whose name equals it with ASCII case
+// ignored (the lowest id of several), who is created with the trimmed name when there
+// is none. Faces named by hand carry no match confidence.
+//
+// Every handler holds the catalogue lock for its whole catalogue work and answers the
+// catalogue's error text; nothing is undone on a failure part-way.
 
 #include <cstdint>
 #include <optional>
@@ -36,29 +44,34 @@ Status face_clear_assignment(const AppState& state, std::int64_t face_instance_i
 Status face_delete_face_instances(const AppState& state,
                                   std::vector<std::int64_t> face_instance_ids);
 
-// The same for a cluster of unnamed faces.
+// The same for a cluster of unnamed faces; an empty list does nothing at once.
 Status face_delete_unnamed_cluster(const AppState& state,
                                    std::vector<std::int64_t> face_instance_ids);
 
-// Assigns the face to the person of that name (made when missing); the person id.
+// Assigns the face to the person of that name (the name rule); the person id.
 Result<std::int64_t> face_assign_name(const AppState& state, std::int64_t face_instance_id,
                                       std::string display_name);
 
-// The same for several faces; the person id.
+// The same for several faces, in list order; "No faces selected" for an empty list
+// (after the name check); the person id.
 Result<std::int64_t> face_assign_name_bulk(const AppState& state,
                                            std::vector<std::int64_t> face_instance_ids,
                                            std::string display_name);
 
-// Renames the person or merges it into the one of that name; the surviving id.
+// Renames the person, or merges it into another person already carrying the name
+// (ASCII case ignored), who keeps their spelling; the id of the person now carrying
+// the name. A change of letter case alone is not stored.
 Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
                                                        std::int64_t person_id,
                                                        std::string display_name);
 
-// The people overview.
+// The people overview, grouping at most `unnamed_limit` (absent: 4000; held to
+// 1..20000) unassigned faces.
 Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit);
 
-// Matches unassigned faces to people; the number assigned.
+// Matches at most max(limit, 1) unassigned faces to people with the settings'
+// threshold; the number assigned.
 Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit);
 
 // Every person with the number of media showing them.
@@ -70,11 +83,13 @@ Status face_merge_people(const AppState& state, std::int64_t keep_id, std::int64
 // Deletes the person; their faces become unassigned.
 Status face_delete_person(const AppState& state, std::int64_t person_id);
 
-// Sets or clears the person's social category.
+// Sets or clears (absent or blank) the person's social category: "family", "friends"
+// or "other" after trimming and lower-casing, else "Invalid category: {lower-cased}".
 Status face_set_person_social_category(const AppState& state, std::int64_t person_id,
                                        std::optional<std::string> category);
 
-// Sets or clears the person's cover.
+// Sets or clears the person's cover. A cover must hold a face of the person, else
+// "That photo does not include this person.".
 Status face_set_person_cover(const AppState& state, std::int64_t person_id,
                              std::optional<std::int64_t> media_item_id);
 
@@ -90,7 +105,7 @@ Status media_remove_person_link(const AppState& state, std::int64_t media_item_i
 Result<std::vector<ManualPersonLink>> media_list_manual_people(const AppState& state,
                                                                std::int64_t media_item_id);
 
-// The people seen most often with the person.
+// The people seen most often with the person (absent limit: 12; held to 1..50).
 Result<std::vector<CoOccurringPerson>> co_occurring_people_cmd(const AppState& state,
                                                                std::int64_t person_id,
                                                                std::optional<std::int64_t> limit);

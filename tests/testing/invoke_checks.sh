@@ -37,3 +37,13 @@ rejects() {
   check "$1 exit" 1 "$code"
   check "$1" "$4" "$err"
 }
+
+# scan_library FOLDER: adds the folder to the library and scans it to the end; then
+# `id_of NAME` gives the id of the catalogued file of that name.
+scan_library() {
+  answers "add folder $1" add_library_folder "{\"path\":\"$1\"}" null
+  invoke --wait-event scan-done --timeout-ms 300000 start_scan \
+    "{\"paths\":[\"$1\"],\"sessionId\":\"scan\"}" >/dev/null 2>&1
+  scanned_items=$(invoke get_media_items '{"offset":0,"limit":100000,"sortBy":"","ascending":true}')
+}
+id_of() { jq ".[] | select(.fileName == \"$1\") | .id" <<<"$scanned_items"; }

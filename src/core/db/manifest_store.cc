@@ -52,6 +52,16 @@ Result<std::optional<std::pair<std::string, std::string>>> latest_undoable_manif
   return latest_undoable(*connection);
 }
 
+Result<bool> recent_manifests_contain(CatalogDb& db, std::string_view text, std::int64_t newest) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      "SELECT 1 FROM (SELECT json FROM operation_manifests WHERE COALESCE(is_undone, 0) = 0 "
+      "ORDER BY datetime(created_at) DESC, rowid DESC LIMIT ?2) WHERE instr(json, ?1) > 0 LIMIT 1",
+      text, newest);
+  if (!select) return fail(std::move(select.error()));
+  return select->step();
+}
+
 Result<std::vector<ManifestListRow>> list_manifests(CatalogDb& db, std::uint32_t limit) {
   // Both reads under one hold of the lock, so that they agree.
   auto connection = db.lock();

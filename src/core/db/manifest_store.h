@@ -2,7 +2,7 @@
 // Operation manifests: the JSON text of the file operations one applied plan or
 // archive carried out, kept so that undo can walk them backwards. A manifest is
 // undoable until it is marked undone. Texts are stored as given; nothing here reads
-// them. Newest means the latest creation time (to the second), and of manifests created
+// them (but for the substring search below). Newest means the latest creation time (to the second), and of manifests created
 // in the same second the one stored last (storing an id again counts as storing it
 // last).
 //
@@ -41,6 +41,10 @@ struct ManifestListRow {
   bool undone = false;
   bool can_undo = false;  // the newest manifest not undone: what undo takes next
 };
+
+// Whether one of the `newest` latest manifests not undone holds `text` (a plain
+// substring search of the stored texts).
+Result<bool> recent_manifests_contain(CatalogDb& db, std::string_view text, std::int64_t newest);
 
 // The newest manifests first, at most `limit` raised to 1 and cut to 100.
 Result<std::vector<ManifestListRow>> list_manifests(CatalogDb& db, std::uint32_t limit);

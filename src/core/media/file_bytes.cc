@@ -64,10 +64,11 @@ Result<std::string> read_file_prefix(const std::filesystem::path& path, std::siz
   return bytes;
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  auto file = open_for_reading(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  auto size = file_size(file->get());
+namespace {
+
+// The rest of the open file, read to its end.
+Result<std::string> read_to_end(const FileDescriptor& file) {
+  auto size = file_size(file.get());
   if (!size) return std::unexpected(std::move(size.error()));
 
   // One byte more than the expected size, so a file that grew shows it at once.
@@ -75,7 +76,7 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   std::size_t filled = 0;
   for (;;) {
     auto span = std::as_writable_bytes(std::span(bytes)).subspan(filled);
-    auto got = read_fully(file->get(), span);
+    auto got = read_fully(file.get(), span);
     if (!got) return std::unexpected(std::move(got.error()));
     filled += *got;
     if (filled < bytes.size()) break;
@@ -83,6 +84,23 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   }
   bytes.resize(filled);
   return bytes;
+}
+
+}  // namespace
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  auto file = open_for_reading(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return read_to_end(*file);
+}
+
+Result<std::optional<std::string>> read_file_bytes_if_present(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return fail_errno(errno);
+  }
+  return read_to_end(FileDescriptor(fd));
 }
 
 }  // namespace sorvi::media

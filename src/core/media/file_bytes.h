@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -41,6 +42,9 @@ Result<std::size_t> read_fully(int fd, std::span<std::byte> buffer);
 // Reads the whole file. The size is taken from the file system first; a file that
 // grows while it is read is read to its new end.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+// The same, or none when no file has the path (a dangling link included).
+Result<std::optional<std::string>> read_file_bytes_if_present(const std::filesystem::path& path);
 
 // The file's first `count` bytes, or all of a shorter file.
 Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t count);

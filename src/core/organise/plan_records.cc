@@ -15,6 +15,11 @@ std::string write_operation_manifest(const std::vector<AppliedOp>& operations) {
   return to_json_text(operations);
 }
 
+std::string manifest_copy_target_text(std::string_view to_path) {
+  return "\"toPath\":" + to_json_text(std::string(to_path)) + ",\"action\":" +
+         to_json_text(std::string(kCopyAction)) + "}";
+}
+
 Result<std::vector<AppliedOp>> parse_operation_manifest(std::string_view text) {
   Result<std::vector<AppliedOp>> operations = read_json_text<std::vector<AppliedOp>>(text);
   if (!operations) return operations;

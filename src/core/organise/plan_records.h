@@ -34,6 +34,11 @@ inline constexpr std::string_view kArchiveAction = "archive";
 
 std::string write_operation_manifest(const std::vector<AppliedOp>& operations);
 
+// The text every manifest holding a copy to `to_path` contains: that operation's object
+// from its "toPath" key to its end. Escaped quotes inside paths keep it from matching
+// anywhere else, so a manifest holds it exactly when it copied a file there.
+std::string manifest_copy_target_text(std::string_view to_path);
+
 // Reads manifest text: one JSON array (white space around tokens allowed, nothing
 // after it) of AppliedOp objects or three-string arrays. Fails with the reader's
 // message, or "path contains a NUL character: ..." for a path no file can have.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db/catalog_db.h"
+#include "core/db/manifest_store.h"
 #include "core/organise/sort_plan.h"
+#include "testing/scratch_dir.h"
 
 namespace sorvi::organise {
 namespace {
@@ -27,6 +30,40 @@ TEST(OperationManifest, IsCompactJsonReadBackAsWritten) {
             R"({"fromPath":"/x/\"q\".jpg","toPath":"/y/ä.jpg","action":"archive"}])");
   EXPECT_EQ(parse_operation_manifest(text), ops);
   EXPECT_EQ(write_operation_manifest({}), "[]");
+}
+
+// The stored manifests are searched for a copy's target as text; nothing else in them
+// may pass for one.
+TEST(OperationManifest, ACopyTargetIsFoundOnlyWhereARecentManifestCopiedThere) {
+  testing::ScratchDir dir;
+  Result<db::CatalogDb> db = db::open_database(dir / "sorvi.db");
+  ASSERT_TRUE(db) << db.error().full_text();
+  const auto save = [&](std::string_view id, const std::vector<AppliedOp>& ops) {
+    ASSERT_TRUE(db::save_operation_manifest(*db, id, write_operation_manifest(ops)));
+  };
+  save("undone", {{"/lib/u.jpg", "/out/undone.jpg", "copy"}});
+  ASSERT_TRUE(db::mark_manifest_undone(*db, "undone"));
+  save("old", {{"/lib/o.jpg", "/out/old.jpg", "copy"}});
+  save("export", {{"/lib/a.jpg", "/out/a.jpg", "copy"},
+                  {"/lib/\"q\".jpg", "/out/\"q\".jpg", "copy"},
+                  {"/lib/m.jpg", "/out/moved.jpg", "move"},
+                  {"/lib/\",\"toPath\":\"/out/fake.jpg\",\"action\":\"copy\"}", "/out/b.jpg", "copy"}});
+
+  const struct {
+    const char* path;
+    bool found;  // among the two newest manifests
+  } cases[] = {
+      {"/out/a.jpg", true},       {"/out/\"q\".jpg", true}, {"/out/b.jpg", true},
+      {"/out/old.jpg", true},     {"/out/a", false},        {"/out/a.jpg.xmp", false},
+      {"/lib/a.jpg", false},      {"/out/moved.jpg", false}, {"/out/fake.jpg", false},
+      {"/out/undone.jpg", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(db::recent_manifests_contain(*db, manifest_copy_target_text(c.path), 2), c.found);
+  }
+  // Only the newest ones count.
+  EXPECT_EQ(db::recent_manifests_contain(*db, manifest_copy_target_text("/out/old.jpg"), 1), false);
 }
 
 TEST(OperationManifest, ReaderAcceptsBothFormsAndNamesWhatIsWrong) {
