@@ -5,14 +5,18 @@ import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
+import { ja } from "./ja";
 import { joined } from "./joined";
 
 // The compiled-in resources, one tree per language.
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
+  ja,
 };
 
 // Per language, the keys whose text is rightly the same as the English one (a word the
 // language shares with English, such as "Album" or "Export" in German); every other
 // text differs from the English one.
-export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {};
+export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
+  ja: ["exportScreen.fileNamePatternPlaceholder"],
+};
