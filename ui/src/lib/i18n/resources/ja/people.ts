@@ -12,7 +12,7 @@ export const people: ResourceTree = {
   emptyBody: "Sorvi はこのコンピュータ上で、写真の中の顔を外部に送らずに探せます。",
   findPeopleCta: "人物を探す",
   statPeopleFound: "見つかった人物",
-  statHintIndexed: "{{count}}件をインデックス済み",
+  statHintIndexed: "{{count}}人をインデックス済み",
   statHintReady: "スキャンの準備完了",
   statNamed: "名前のある人物",
   statHintNamed: "このデバイスで命名",
