@@ -6,14 +6,16 @@ import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
 import { ja } from "./ja";
-import { ko } from "./ko";
 import { joined } from "./joined";
+import { ko } from "./ko";
+import { zhHans } from "./zh-hans";
 
 // The compiled-in resources, one tree per language.
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
   ja,
   ko,
+  "zh-Hans": zhHans,
 };
 
 // Per language, the keys whose text is rightly the same as the English one (a word the
@@ -22,4 +24,5 @@ export const resources: Resources = {
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
+  "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
 };
