@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../../translate";
+import { languageNames } from "../language-names";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
@@ -448,21 +449,5 @@ export const jaMain: ResourceTree = {
     document_scan: "書類のスキャン",
     technical_reference: "技術資料・記録",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  languageNames,
 };

@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../../translate";
+import { languageNames } from "../language-names";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
@@ -448,21 +449,5 @@ export const koMain: ResourceTree = {
     document_scan: "문서 스캔",
     technical_reference: "기술 자료/참고",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  languageNames,
 };

@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../../translate";
+import { languageNames } from "../language-names";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
@@ -448,21 +449,5 @@ export const zhHansMain: ResourceTree = {
     document_scan: "文档扫描",
     technical_reference: "技术资料/参考",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  languageNames,
 };
