@@ -3,6 +3,7 @@ import { lightboxFaces } from "./en-faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./en-memories";
 import { people, trombinoscope } from "./en-people";
 import { calendar, calendarWeekdays, homeTime, time } from "./en-time";
+import { languageNames } from "./language-names";
 
 // The English texts: complete, and the fallback of every other language.
 export const en: ResourceTree = {
@@ -448,21 +449,5 @@ export const en: ResourceTree = {
     document_scan: "Document scan",
     technical_reference: "Technical / reference",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  languageNames,
 };

@@ -1,0 +1,10 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { jaActivity } from "./activity";
+import { jaCleanup } from "./cleanup";
+import { jaExport } from "./export";
+import { jaMain } from "./main";
+import { jaSettings } from "./settings";
+
+// The Japanese texts, joined from their parts.
+export const ja: ResourceTree = joined(jaMain, jaCleanup, jaExport, jaActivity, jaSettings);

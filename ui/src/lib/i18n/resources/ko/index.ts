@@ -1,0 +1,10 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { koActivity } from "./activity";
+import { koCleanup } from "./cleanup";
+import { koExport } from "./export";
+import { koMain } from "./main";
+import { koSettings } from "./settings";
+
+// The Korean texts, joined from their parts.
+export const ko: ResourceTree = joined(koMain, koCleanup, koExport, koActivity, koSettings);

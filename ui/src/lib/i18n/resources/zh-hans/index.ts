@@ -1,0 +1,10 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { zhHansActivity } from "./activity";
+import { zhHansCleanup } from "./cleanup";
+import { zhHansExport } from "./export";
+import { zhHansMain } from "./main";
+import { zhHansSettings } from "./settings";
+
+// The Simplified Chinese texts, joined from their parts.
+export const zhHans: ResourceTree = joined(zhHansMain, zhHansCleanup, zhHansExport, zhHansActivity, zhHansSettings);
