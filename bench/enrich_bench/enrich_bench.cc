@@ -11,10 +11,11 @@
 // scene labels, places through a loopback geocoding service, matching) on C cores
 // (default 4) and prints items per second. Beside it: the same photos decoded alone
 // (full size, upright) one after another on the same cores, as the job handles one item
-// at a time. Target: the job takes at most twice the decoding.
+// at a time, and the two workers alone answering one request per photo (their share of
+// the job, which the synthetic models keep small but not nil). Target: the job takes
+// at most twice the decoding.
 
 #include <fmt/format.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,8 @@
 #include "base/recording_event_sink.h"
 #include "core/ai/clip_models.h"
 #include "core/ai/clip_test_data.h"
+#include "core/ai/clip_worker.h"
+#include "core/ai/face_worker.h"
 #include "core/ai/face_models.h"
 #include "core/enrich/enrichment_job.h"
 #include "core/enrich/local_enrichment_ai.h"
@@ -36,10 +39,12 @@
 #include "core/scan/scan_job.h"
 #include "testing/fake_geocoder.h"
 #include "testing/tool_run.h"
+#include "pinned_cores.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sorvi::bench::pin_to_cores;
 using Clock = std::chrono::steady_clock;
 using sorvi::testing::kConvert;
 using sorvi::testing::kExiftool;
@@ -53,22 +58,6 @@ void run_or_die(const std::vector<std::string>& argv) {
     fmt::print(stderr, "enrich_bench: {} failed\n", argv.front());
     std::exit(1);
   }
-}
-
-// Keeps this process and its children on the first `cores` CPUs it may use.
-void pin_to_cores(unsigned cores) {
-  cpu_set_t allowed, chosen;
-  CPU_ZERO(&allowed);
-  CPU_ZERO(&chosen);
-  sched_getaffinity(0, sizeof allowed, &allowed);
-  unsigned taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &chosen);
-      ++taken;
-    }
-  }
-  sched_setaffinity(0, sizeof chosen, &chosen);
 }
 
 std::vector<fs::path> make_photos(const fs::path& folder, int count, int width, int height) {
@@ -173,6 +162,30 @@ int main(int argc, char** argv) {
   }
   const double decode_seconds = seconds_since(decode_start);
 
+  // The workers alone on the same photos: one stream request each, nothing stored.
+  const auto faces_start = Clock::now();
+  {
+    sorvi::Result<sorvi::ai::FaceWorker> worker =
+        sorvi::ai::start_face_stream_worker(data.data_dir(), data.settings());
+    if (!worker) {
+      fmt::print(stderr, "enrich_bench: {}\n", worker.error().full_text());
+      return 1;
+    }
+    for (const fs::path& photo : photos) (void)sorvi::ai::face_stream_request(*worker, photo);
+  }
+  const double faces_seconds = seconds_since(faces_start);
+  const auto clip_start = Clock::now();
+  {
+    sorvi::Result<sorvi::ai::ClipWorker> worker =
+        sorvi::ai::run_clip_worker(data.data_dir(), data.settings());
+    if (!worker) {
+      fmt::print(stderr, "enrich_bench: {}\n", worker.error().full_text());
+      return 1;
+    }
+    for (const fs::path& photo : photos) (void)sorvi::ai::clip_worker_analyze(*worker, photo);
+  }
+  const double clip_seconds = seconds_since(clip_start);
+
   const double count = static_cast<double>(photos.size());
   fmt::print("  enrichment job (whole):   {:8.1f} items/s  ({:.1f} s)\n", count / enrich_seconds,
              enrich_seconds);
@@ -180,5 +193,10 @@ int main(int argc, char** argv) {
              count / decode_seconds, decode_seconds, static_cast<double>(pixels) / 1e6);
   fmt::print("  job / decoding:           {:8.2f}x (target: at most 2x)\n",
              enrich_seconds / decode_seconds);
+  fmt::print("  of the job, the workers' own requests (faces {:.1f} s, scenes {:.1f} s): {:.1f} s;\n"
+             "  the rest, ours: {:.1f} s = {:.2f}x the decoding\n",
+             faces_seconds, clip_seconds, faces_seconds + clip_seconds,
+             enrich_seconds - faces_seconds - clip_seconds,
+             (enrich_seconds - faces_seconds - clip_seconds) / decode_seconds);
   return 0;
 }

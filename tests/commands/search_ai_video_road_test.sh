@@ -45,16 +45,6 @@ exec /usr/bin/ffmpeg "\$@"
 EOF
 chmod +x "$work/bin/ffmpeg"
 export PATH=$work/bin:$PATH
-# The AI commands log to standard error: their rejection text is its last line.
-rejects_logged() {  # rejects_logged NAME COMMAND ARGS_JSON EXPECTED
-  local err code
-  set +e
-  err=$(invoke "$2" "$3" 2>&1 >/dev/null)
-  code=$?
-  set -e
-  check "$1 exit" 1 "$code"
-  check "$1" "$4" "$(tail -n 1 <<<"$err")"
-}
 ffmpeg_runs() { if [[ -f $runs ]]; then wc -l <"$runs"; else echo 0; fi; }
 
 # ---- The library -------------------------------------------------------------------------
@@ -93,7 +83,7 @@ id_of() { jq ".[] | select(.fileName == \"$1\") | .id" <<<"$items"; }
 names() { jq -c '[.[].fileName]'; }
 
 # ---- Scene labels on request ---------------------------------------------------------------
-rejects_logged "label an unknown item" run_ai_heuristic_one '{"mediaId":999}' "No media with id 999"
+rejects "label an unknown item" run_ai_heuristic_one '{"mediaId":999}' "No media with id 999"
 sea=$(invoke run_ai_heuristic_one "{\"mediaId\":$(id_of sea.jpg)}")
 check "sea labelled" '["beach","outdoor","sea.jpg"]' \
   "$(jq -c '[(.sceneTags | fromjson | .[0].label), .indoorOutdoor, .fileName]' <<<"$sea")"
@@ -147,7 +137,7 @@ check "keepers among the members, ids unique UUIDs" true \
 
 # ---- Faces on request ----------------------------------------------------------------------
 answers "face models present" face_ensure_models '{}' null
-rejects_logged "faces of an unknown item" face_index_media '{"mediaId":999}' "Media not found"
+rejects "faces of an unknown item" face_index_media '{"mediaId":999}' "Media not found"
 answers "faces of a photo" face_index_media "{\"mediaId\":$(id_of face.jpg)}" \
   '{"count":1,"framePreviewPath":null,"indexedFrameSecs":null}'
 answers "a photo ignores the frame time" face_index_media \
