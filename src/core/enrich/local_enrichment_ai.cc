@@ -8,23 +8,20 @@
 namespace sorvi::enrich {
 namespace {
 
-class LocalFaceWorker final : public FaceWorker {
+// A worker of the AI services behind the job's interface for it; dropping it drops
+// the worker, which ends its process.
+template <class Interface, class Worker>
+class HeldWorker final : public Interface {
  public:
-  explicit LocalFaceWorker(ai::FaceWorker worker) : worker_(std::move(worker)) {}
-  ai::FaceWorker& worker() { return worker_; }
+  explicit HeldWorker(Worker worker) : worker_(std::move(worker)) {}
+  Worker& worker() { return worker_; }
 
  private:
-  ai::FaceWorker worker_;
+  Worker worker_;
 };
 
-class LocalClipWorker final : public ClipWorker {
- public:
-  explicit LocalClipWorker(ai::ClipWorker worker) : worker_(std::move(worker)) {}
-  ai::ClipWorker& worker() { return worker_; }
-
- private:
-  ai::ClipWorker worker_;
-};
+using LocalFaceWorker = HeldWorker<FaceWorker, ai::FaceWorker>;
+using LocalClipWorker = HeldWorker<ClipWorker, ai::ClipWorker>;
 
 class LocalEnrichmentAi final : public EnrichmentAi {
  public:
