@@ -21,7 +21,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,12 +42,15 @@
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/scan_job.h"
+#include "pinned_cores.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using sorvi::bench::allowed_cores;
+using sorvi::bench::pin_to_cores;
 using Clock = std::chrono::steady_clock;
 using sorvi::MediaItem;
 
@@ -91,29 +93,6 @@ void in_parallel(int count, unsigned threads, Work work) {
     });
   }
   for (std::thread& t : pool) t.join();
-}
-
-unsigned allowed_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(0, sizeof set, &set);
-  return static_cast<unsigned>(CPU_COUNT(&set));
-}
-
-// Keeps this process and its children on the first `cores` CPUs it may use.
-void pin_to_cores(unsigned cores) {
-  cpu_set_t allowed, chosen;
-  CPU_ZERO(&allowed);
-  CPU_ZERO(&chosen);
-  sched_getaffinity(0, sizeof allowed, &allowed);
-  unsigned taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &chosen);
-      ++taken;
-    }
-  }
-  sched_setaffinity(0, sizeof chosen, &chosen);
 }
 
 // Starts the peak resident memory over from what the process holds now.

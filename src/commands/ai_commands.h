@@ -1,7 +1,6 @@
 #pragma once
-// On-device AI: model preparation, face indexing, scene labels and the prefetch.
-//
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+// On-device AI: model preparation, face indexing, scene labels and the prefetch. The
+// asynchronous ones do their work on the blocking pool (core/ai gives their errors).
 
 #include <cstdint>
 #include <optional>

@@ -1,21 +1,102 @@
 #include "commands/search_commands.h"
 
-#include "commands/pending_command.h"
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "base/text.h"
+#include "commands/catalog_access.h"
+#include "core/ai/clip_models.h"
+#include "core/ai/clip_search.h"
+#include "core/analysis/duplicate_analysis.h"
+#include "core/db/media_queries.h"
+#include "core/db/media_store.h"
 
 namespace sorvi::commands {
+namespace {
 
-Result<std::vector<MediaItem>> search_media_cmd(TaskContext&, const AppState&, std::string) {
-  return not_implemented("search_media_cmd");
+constexpr std::int64_t kDefaultVectorLimit = 24;
+constexpr std::int64_t kMaxVectorLimit = 500;
+
+ai::ClipSearchContext search_context(const AppState& state) {
+  return {.db = state.db,
+          .vectors = state.clip_vectors,
+          .data_dir = state.data_dir,
+          .settings = state.ai_settings};
 }
 
-Result<std::vector<std::int64_t>> vector_search_cmd(TaskContext&, const AppState&, std::string,
-                                                    std::optional<std::int64_t>) {
-  return not_implemented("vector_search_cmd");
+// The semantic hits first, in rank order, then the text hits in theirs; each item once.
+// A semantic hit that is gone (or cannot be read) is skipped.
+Result<std::vector<MediaItem>> merge_hits(db::CatalogDb& catalog,
+                                          const std::vector<std::int64_t>& semantic_ids,
+                                          std::vector<MediaItem> text_hits) {
+  std::vector<MediaItem> merged;
+  merged.reserve(semantic_ids.size() + text_hits.size());
+  std::unordered_set<std::int64_t> seen;
+  for (const std::int64_t id : semantic_ids) {
+    if (!seen.insert(id).second) continue;
+    Result<std::optional<MediaItem>> item = db::get_media_item_by_id(catalog, id);
+    if (item && *item) merged.push_back(std::move(**item));
+  }
+  for (MediaItem& item : text_hits) {
+    if (seen.insert(item.id).second) merged.push_back(std::move(item));
+  }
+  return merged;
 }
 
-Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext&, AppHandle, const AppState&,
-                                                         std::uint32_t) {
-  return not_implemented("get_duplicate_groups");
+}  // namespace
+
+Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppState& state,
+                                                std::string query) {
+  const std::string text(trim(query));
+  if (text.empty()) return std::vector<MediaItem>();
+
+  Result<std::vector<MediaItem>> text_hits =
+      with_catalog(state, [&](db::CatalogDb& catalog) { return db::search_media_text(catalog, text); });
+  if (!text_hits) return fail(std::move(text_hits.error()));
+
+  std::vector<std::int64_t> semantic_ids;
+  if (ai::clip_models_ready(state.data_dir)) {
+    auto ranked = task.run_blocking(
+        [search = search_context(state), text] { return ai::semantic_search_top80(search, text); });
+    if (!ranked) return fail(std::move(ranked.error()));
+    // A semantic search that fails leaves the text hits to answer alone.
+    if (*ranked) semantic_ids = std::move(**ranked);
+  }
+
+  return with_catalog(state, [&](db::CatalogDb& catalog) {
+    return merge_hits(catalog, semantic_ids, std::move(*text_hits));
+  });
+}
+
+Result<std::vector<std::int64_t>> vector_search_cmd(TaskContext& task, const AppState& state,
+                                                    std::string query,
+                                                    std::optional<std::int64_t> limit) {
+  const std::string text(trim(query));
+  if (text.empty()) return std::vector<std::int64_t>();
+  if (!ai::clip_models_ready(state.data_dir)) {
+    return fail(
+        "Semantic search is not ready yet \u2014 AI models are still downloading in the "
+        "background.");
+  }
+  const auto count =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(limit.value_or(kDefaultVectorLimit), 1,
+                                                        kMaxVectorLimit));
+  auto ranked = task.run_blocking([search = search_context(state), text, count] {
+    return ai::vector_search_cmd_blocking(search, text, count);
+  });
+  if (!ranked) return fail(std::move(ranked.error()));
+  return std::move(*ranked);
+}
+
+Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppHandle app,
+                                                         const AppState& state,
+                                                         std::uint32_t near_threshold) {
+  auto groups = task.run_blocking([events = app.events, db = state.db, near_threshold]() mutable {
+    return analysis::analyze_duplicates(*events, db, near_threshold);
+  });
+  if (!groups) return fail(std::move(groups.error()));
+  return std::move(*groups);
 }
 
 }  // namespace sorvi::commands

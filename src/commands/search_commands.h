@@ -1,7 +1,7 @@
 #pragma once
-// Text, semantic and duplicate search: asynchronous commands.
-//
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h).
+// Text, semantic and duplicate search: asynchronous commands whose heavy work runs on
+// the blocking pool. The semantic half needs the image-text models, looked for on
+// every call.
 
 #include <cstdint>
 #include <optional>
@@ -16,16 +16,19 @@
 
 namespace sorvi::commands {
 
-// Semantic hits first, then text hits.
+// Semantic hits first, then text hits, each item once; a blank query finds nothing. A
+// failing semantic search leaves the text hits alone.
 Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppState& state,
                                                 std::string query);
 
-// Media ids ranked against the query, best first.
+// Media ids ranked against the query, best first: `limit` (24 when absent) clamped to
+// 1..500. Without the models: "Semantic search is not ready yet — AI models are still
+// downloading in the background."
 Result<std::vector<std::int64_t>> vector_search_cmd(TaskContext& task, const AppState& state,
                                                     std::string query,
                                                     std::optional<std::int64_t> limit);
 
-// Exact duplicates, near duplicates and bursts.
+// Exact duplicates, near duplicates and bursts, with "dup-analyze-progress" events.
 Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppHandle app,
                                                          const AppState& state,
                                                          std::uint32_t near_threshold);

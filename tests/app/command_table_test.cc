@@ -87,7 +87,7 @@ const std::vector<Expected> kCommandSet = {
     {"undo_manifest", "state", "manifestId?"},
     {"list_operation_manifests", "state", "limit?"},
     // Video.
-    {"video_scene_timestamps", "", "path threshold"},
+    {"video_scene_timestamps", "state", "path threshold"},
     {"video_filmstrip_paths", "state", "path everySecs"},
     {"preview_video_frame_at_secs", "state", "mediaId secs"},
     // Faces and people.

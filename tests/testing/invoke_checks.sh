@@ -27,7 +27,8 @@ answers() {
   check "$1" "$4" "$out"
 }
 
-# rejects NAME COMMAND ARGS_JSON EXPECTED: the call fails with exactly that text.
+# rejects NAME COMMAND ARGS_JSON EXPECTED: the call fails with exactly that text, the
+# last line of standard error (what the command logged before goes first).
 rejects() {
   local err code
   set +e
@@ -35,7 +36,7 @@ rejects() {
   code=$?
   set -e
   check "$1 exit" 1 "$code"
-  check "$1" "$4" "$err"
+  check "$1" "$4" "$(tail -n 1 <<<"$err")"
 }
 
 # scan_library FOLDER: adds the folder to the library and scans it to the end; then

@@ -4,6 +4,7 @@
 #include "base/json_writer.h"
 #include "base/text.h"
 #include "core/ai/clip_models.h"
+#include "core/ai/worker_command.h"
 #include "core/ai/worker_output.h"
 #include "core/ai/worker_scripts.h"
 #include "records/worker_records.h"
@@ -40,7 +41,7 @@ Result<std::vector<float>> clip_embed_query(const fs::path& data_dir, const AiSe
   if (!program) return fail(std::move(program.error()));
   const std::string request = query_request(query, clip_model_dir(data_dir));
 
-  const std::vector<std::string> argv = {program->interpreter.string(), program->script.string()};
+  const std::vector<std::string> argv = worker_command_line(*program, {});
   Result<video::ChildProcess> process =
       video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/true));
   if (!process) {

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "core/ai/clip_models.h"
 #include "core/ai/clip_taxonomy.h"
+#include "core/ai/worker_command.h"
 #include "core/ai/worker_output.h"
 #include "core/ai/worker_scripts.h"
 
@@ -66,7 +67,7 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
   if (!program) return fail(std::move(program.error()));
   const std::string config = clip_worker_config_line(clip_model_dir(data_dir));
 
-  const std::vector<std::string> argv = {program->interpreter.string(), program->script.string()};
+  const std::vector<std::string> argv = worker_command_line(*program, {});
   Result<video::ChildProcess> process =
       video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/false));
   if (!process) {

@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A one-shot run loads both models and looks at one picture; nothing here gives up on
-// it, however slow the machine.
-constexpr std::chrono::hours kNoTimeLimit{24 * 365};
-
 std::vector<std::string> model_arguments(const fs::path& data_dir) {
   return {"--det-model", yunet_model_path(data_dir).string(), "--rec-model",
           recognizer_model_path(data_dir).string()};
@@ -46,27 +42,19 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
                                             const fs::path& data_dir) {
   std::vector<std::string> tail = model_arguments(data_dir);
   tail.push_back("--stream");
-  Result<video::PipedChild> child = video::PipedChild::start(worker_command_line(program, tail));
+  Result<video::ChildProcess> child = video::ChildProcess::start(
+      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/false));
   if (!child) {
     return fail(
         std::move(child.error()).with_context(context_spawn_face_worker(program.interpreter)()));
   }
-
+  // From here on every way out but success drops the child: it is killed and waited
+  // for, so a worker that failed to report ready never lingers.
   Result<std::string> line = child->read_line();
-  if (!line) {
-    child->release();
-    return fail(std::move(line.error()).with_context("read face worker ready line"));
-  }
+  if (!line) return fail(std::move(line.error()).with_context("read face worker ready line"));
   Result<FaceReadyLine> ready = read_json_line<FaceReadyLine>(trim(*line));
-  if (!ready) {
-    // A worker that wrote something else is not killed: it loses its input and ends.
-    child->release();
-    return fail(std::move(ready.error()).with_context("parse face worker ready line"));
-  }
-  if (!ready->ready) {
-    child->kill_and_wait();
-    return fail("face worker did not report ready");
-  }
+  if (!ready) return fail(std::move(ready.error()).with_context("parse face worker ready line"));
+  if (!ready->ready) return fail("face worker did not report ready");
   std::string provider = ready->provider.value_or("unknown");
   std::fprintf(stderr, "[face] stream worker ready provider=%s\n", provider.c_str());
   return FaceWorker(std::move(*child), std::move(provider));
@@ -74,7 +62,7 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
 
 Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
                                                           const fs::path& image) {
-  video::PipedChild& child = worker.child_;
+  video::ChildProcess& child = worker.child_;
   if (Status written = child.write_all(stream_request_line(image)); !written) {
     return fail(std::move(written.error()).with_context("write face worker request"));
   }
@@ -107,11 +95,16 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
                static_cast<long long>(media_id), display_path(image).c_str());
   std::vector<std::string> tail{"--image", image.string()};
   for (std::string& argument : model_arguments(data_dir)) tail.push_back(std::move(argument));
-  Result<video::ProgramRun> run = video::run_program(
-      worker_command_line(program, tail), {.capture_output = true, .time_limit = kNoTimeLimit});
-  if (!run)
-    return fail(
-        std::move(run.error()).with_context(context_run_face_worker(program.interpreter)()));
+  // Nothing here gives up on a run, however slow the machine: it loads both models and
+  // looks at one picture.
+  Result<video::ChildProcess> child = video::ChildProcess::start(
+      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/true));
+  const auto run_failed = [&](AppError error) {
+    return fail(std::move(error).with_context(context_run_face_worker(program.interpreter)()));
+  };
+  if (!child) return run_failed(std::move(child.error()));
+  Result<video::ProgramRun> run = child->finish();
+  if (!run) return run_failed(std::move(run.error()));
 
   const std::string log = lossy_utf8(run->err);
   echo_lines_to_stderr(log);

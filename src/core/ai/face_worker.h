@@ -8,8 +8,8 @@
 //                   for (a face command on one item the user chose).
 //
 // Both run the private environment's interpreter on the script it holds, isolated from
-// the user's Python settings and in UTF-8 mode, with the model paths of the data
-// directory; neither checks or fetches the models (callers run ensure_face_models
+// the user's Python settings and in UTF-8 mode (worker_command.h, worker_scripts.h),
+// with the model paths of the data directory; neither checks or fetches the models (callers run ensure_face_models
 // first). Neither has a time limit: a worker that never answers blocks its caller.
 //
 // Failures, outermost message first:
@@ -35,7 +35,7 @@
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
 #include "core/ai/worker_scripts.h"
-#include "core/video/piped_child.h"
+#include "core/video/child_process.h"
 #include "records/worker_records.h"
 
 namespace sorvi::ai {
@@ -44,7 +44,7 @@ namespace sorvi::ai {
 // waits for it. Owned and used by one thread; requests go strictly one after another.
 class FaceWorker {
  public:
-  FaceWorker(video::PipedChild child, std::string provider)
+  FaceWorker(video::ChildProcess child, std::string provider)
       : child_(std::move(child)), provider_(std::move(provider)) {}
 
   // The execution provider the worker's ready line named, or "unknown".
@@ -55,7 +55,7 @@ class FaceWorker {
   friend Result<std::vector<PythonFaceRecord>> face_stream_request(
       FaceWorker& worker, const std::filesystem::path& image);
 
-  video::PipedChild child_;
+  video::ChildProcess child_;
   std::string provider_;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the enrichment job asks of the on-device AI: the face models, the two stream
-// workers, the reading of an image-text analysis into a media item, and the final
-// matching of faces to people. The job sees them only through this interface; the
-// AI services implement it (local_enrichment_ai.h), tests pass fakes.
+// workers and what they do, and the final matching of faces to people: everything
+// that runs a worker process or a model. The job reaches them only through this
+// interface (an image-text analysis is applied to an item as core/ai/scene_labels.h
+// says); the AI services implement it (local_enrichment_ai.h), tests pass fakes.
 //
 // One job uses an EnrichmentAi at a time, from its own thread; implementations need
 // not be safe for concurrent use.
@@ -11,13 +12,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "base/app_error.h"
+#include "core/ai/clip_worker.h"
 #include "core/db/catalog_db.h"
 #include "records/media_item.h"
-#include "records/worker_records.h"
 
 namespace sorvi::enrich {
 
@@ -67,22 +67,12 @@ class EnrichmentAi {
   virtual Result<std::unique_ptr<ClipWorker>> run_clip_worker(
       const std::filesystem::path& data_dir) = 0;
 
-  // One analysis of the image at `image`. Failures: "serialize CLIP request", "write
-  // CLIP worker request", "read CLIP worker response" or "parse CLIP worker response"
-  // over the cause, or "CLIP worker exited unexpectedly" when the worker's output
-  // ended. An answer may carry the worker's own error text instead of labels.
-  virtual Result<PythonClipItem> clip_worker_analyze(ClipWorker& worker,
-                                                     const std::filesystem::path& image) = 0;
-
-  // Sets the item's scene_tags (the compact JSON array of {"label", "score"} objects
-  // in list order), indoor_outdoor and aesthetic_score (none makes them absent).
-  virtual void labels_to_json(MediaItem& item, std::span<const PythonClipLabel> labels,
-                              const std::optional<std::string>& indoor_outdoor,
-                              std::optional<double> aesthetic_score) = 0;
-
-  // "screenshot", "document" or "reference" when the label scores say so; else none.
-  virtual std::optional<std::string> capture_kind_from_labels(
-      std::span<const PythonClipLabel> labels) = 0;
+  // One analysis of the image at `image`. The worker's own failure for the image is a
+  // failed result, not an error. Errors: "write CLIP worker request", "read CLIP worker
+  // response" or "parse CLIP worker response" over the cause, or "CLIP worker exited
+  // unexpectedly" when the worker has ended.
+  virtual Result<ai::ClipImageResult> clip_worker_analyze(ClipWorker& worker,
+                                                          const std::filesystem::path& image) = 0;
 
   // Assigns unassigned faces to named people whose faces match at least as well as
   // `threshold`, looking at no more than `limit` faces; the number assigned.

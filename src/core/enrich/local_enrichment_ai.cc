@@ -1,16 +1,27 @@
 #include "core/enrich/local_enrichment_ai.h"
 
-#include "base/panic.h"
+#include "core/ai/face_indexing.h"
+#include "core/ai/face_matching.h"
 #include "core/ai/face_models.h"
+#include "core/ai/face_worker.h"
 
 namespace sorvi::enrich {
 namespace {
 
-// TODO: face indexing with the stream worker, the image-text worker, reading its labels
-// and matching faces to people are being built beside this job; until they are
-// wired in here, the job prepares the face models, finds its workers unavailable (and,
-// after a few tries, stops asking for them) and still names places.
-constexpr std::string_view kNotYet = "not available in this build yet";
+// A worker of the AI services behind the job's interface for it; dropping it drops
+// the worker, which ends its process.
+template <class Interface, class Worker>
+class HeldWorker final : public Interface {
+ public:
+  explicit HeldWorker(Worker worker) : worker_(std::move(worker)) {}
+  Worker& worker() { return worker_; }
+
+ private:
+  Worker worker_;
+};
+
+using LocalFaceWorker = HeldWorker<FaceWorker, ai::FaceWorker>;
+using LocalClipWorker = HeldWorker<ClipWorker, ai::ClipWorker>;
 
 class LocalEnrichmentAi final : public EnrichmentAi {
  public:
@@ -19,29 +30,42 @@ class LocalEnrichmentAi final : public EnrichmentAi {
   Status ensure_face_models(const std::filesystem::path& data_dir) override {
     return ai::ensure_face_models(data_dir, nullptr, settings_);
   }
+
   Result<std::unique_ptr<FaceWorker>> start_face_stream_worker(
-      const std::filesystem::path&) override {
-    return fail("face worker: {}", kNotYet);
+      const std::filesystem::path& data_dir) override {
+    Result<ai::FaceWorker> started = ai::start_face_stream_worker(data_dir, settings_);
+    if (!started) return fail(std::move(started.error()));
+    return std::make_unique<LocalFaceWorker>(std::move(*started));
   }
-  Status index_faces_with_stream_worker(FaceWorker&, db::CatalogDb&, const std::filesystem::path&,
-                                        MediaItem&) override {
-    panic("face indexing without a face worker");
+
+  Status index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
+                                        const std::filesystem::path& base_dir,
+                                        MediaItem& item) override {
+    // Every worker the job holds was started by this object.
+    auto& local = static_cast<LocalFaceWorker&>(worker);
+    Result<ai::FaceIndexOutcome> indexed = ai::index_faces_with_stream_worker(
+        local.worker(), db, base_dir, item, std::nullopt, /*merge=*/false);
+    if (!indexed) return fail(std::move(indexed.error()));
+    return {};
   }
-  Result<std::unique_ptr<ClipWorker>> run_clip_worker(const std::filesystem::path&) override {
-    return fail("CLIP worker: {}", kNotYet);
+
+  Result<std::unique_ptr<ClipWorker>> run_clip_worker(
+      const std::filesystem::path& data_dir) override {
+    Result<ai::ClipWorker> started = ai::run_clip_worker(data_dir, settings_);
+    if (!started) return fail(std::move(started.error()));
+    return std::make_unique<LocalClipWorker>(std::move(*started));
   }
-  Result<PythonClipItem> clip_worker_analyze(ClipWorker&, const std::filesystem::path&) override {
-    panic("image analysis without a CLIP worker");
+
+  Result<ai::ClipImageResult> clip_worker_analyze(ClipWorker& worker,
+                                                  const std::filesystem::path& image) override {
+    return ai::clip_worker_analyze(static_cast<LocalClipWorker&>(worker).worker(), image);
   }
-  void labels_to_json(MediaItem&, std::span<const PythonClipLabel>,
-                      const std::optional<std::string>&, std::optional<double>) override {
-    panic("scene labels without a CLIP worker");
-  }
-  std::optional<std::string> capture_kind_from_labels(std::span<const PythonClipLabel>) override {
-    panic("capture kind without a CLIP worker");
-  }
-  Result<std::uint64_t> match_unassigned_faces(db::CatalogDb&, double, std::int64_t) override {
-    return fail("matching faces to people: {}", kNotYet);
+
+  Result<std::uint64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
+                                               std::int64_t limit) override {
+    Result<std::int64_t> matched = ai::match_unassigned_faces(db, threshold, limit);
+    if (!matched) return fail(std::move(matched.error()));
+    return static_cast<std::uint64_t>(*matched);
   }
 
  private:

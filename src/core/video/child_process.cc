@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -92,34 +94,12 @@ std::vector<char*> null_terminated(std::span<const std::string> texts) {
   return pointers;
 }
 
-// Writes with SIGPIPE blocked on this thread, so a reader that has gone away gives
-// EPIPE instead of ending our process; the SIGPIPE our write raised is taken back
-// before the thread's mask is restored.
-Status write_without_sigpipe(int fd, std::string_view bytes) {
-  sigset_t pipe_signal, old_mask, pending;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigpending(&pending);
-  const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
-  int error = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (error == EPIPE && !pending_before) {
-    const timespec no_wait{0, 0};
-    // Nothing to take back when SIGPIPE is ignored process-wide: then none is pending.
-    ::sigtimedwait(&pipe_signal, nullptr, &no_wait);
-  }
-  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  if (error != 0) return fail_errno(error);
-  return {};
+// Writing to a child that has gone must fail with EPIPE, never end our process: the
+// signal is ignored for the whole process, once, before the first child with a pipe
+// to its input starts.
+void ignore_sigpipe_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
 }  // namespace
@@ -193,6 +173,7 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramO
 
 Result<ChildProcess> ChildProcess::start(std::span<const std::string> argv,
                                          const ChildOptions& options) {
+  ignore_sigpipe_once();
   Result<Pipe> input = make_pipe();
   if (!input) return fail(std::move(input.error()));
   Result<Pipe> output = make_pipe();
@@ -243,7 +224,15 @@ ChildProcess::~ChildProcess() {
 
 Status ChildProcess::write_all(std::string_view bytes) {
   if (input_.get() < 0) return fail("input already closed");
-  return write_without_sigpipe(input_.get(), bytes);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(input_.get(), bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
 }
 
 void ChildProcess::close_input() { input_ = FileDescriptor(-1); }

@@ -57,11 +57,14 @@ struct ChildOptions {
 
 // A child process we talk to through pipes: its standard input is ours to write and its
 // standard output ours to read, line by line or whole, for programs that answer one
-// request line with one answer line. Started without a shell, like run_program.
+// request line with one answer line (the worker scripts, in stream mode and one run at
+// a time). Started without a shell, like run_program.
 //
 // Dropping it ends the child: it is killed (SIGKILL; a failure is ignored) and waited
-// for, then the pipes are closed. There is no time limit anywhere: a read waits until
-// the child writes or ends.
+// for, then the pipes are closed, so no child is left behind as a zombie. There is no
+// time limit anywhere: a read waits until the child writes or ends. The first start
+// ignores SIGPIPE for the whole process, so writing to a child that has gone fails with
+// "Broken pipe (os error 32)" instead of ending us.
 //
 // Move-only; one thread at a time.
 class ChildProcess {
@@ -80,8 +83,8 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
 
   // Writes every byte to the child's standard input. A child that has ended (or closed
-  // its input) gives "Broken pipe (os error 32)"; our process is never signalled for
-  // it. Fails with "input already closed" after close_input().
+  // its input) gives "Broken pipe (os error 32)". Fails with "input already closed"
+  // after close_input().
   Status write_all(std::string_view bytes);
 
   // Closes the child's standard input, so it reads the end of its input.

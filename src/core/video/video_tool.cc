@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "base/number_text.h"
 #include "base/text.h"
@@ -99,6 +100,39 @@ Result<fs::path> extract_one_frame(const fs::path& video, const fs::path& output
   return output;
 }
 
+// The filmstrip frames of the video with `stem` in `folder`, in no order.
+Result<std::vector<fs::path>> filmstrip_frames(const fs::path& folder, std::string_view stem) {
+  std::vector<fs::path> frames;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_filmstrip_frame_of(it->path().filename().native(), stem)) frames.push_back(it->path());
+  }
+  if (error) return fail(AppError::from_error_code(error));
+  return frames;
+}
+
+// The frame number of a filmstrip frame's name ({stem}_{digits}.jpg): past 9999 the
+// names grow a digit, so names alone would sort frame 10000 before frame 9999.
+std::pair<std::size_t, std::string> frame_number(const fs::path& frame, std::string_view stem) {
+  const std::string name = frame.filename().string();
+  std::string digits = name.substr(stem.size() + 1, name.size() - stem.size() - 5);
+  const std::size_t leading_zeros = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  digits.erase(0, leading_zeros);
+  return {digits.size(), std::move(digits)};
+}
+
+// One or more digits, optionally one point and one or more digits: nothing else may
+// reach the filter text.
+bool is_plain_decimal(std::string_view text) {
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return digits(text);
+  return digits(text.substr(0, point)) && digits(text.substr(point + 1));
+}
+
 // The number right after the first "pts_time:" of a line, while digits or "." follow.
 std::optional<double> pts_time_of(std::string_view line) {
   constexpr std::string_view kKey = "pts_time:";
@@ -160,6 +194,14 @@ Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, cons
   if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
   const std::string filter = "fps=1/" + plain_number_text(every_seconds);
   if (Status ok = require_utf8(pattern, "pattern"); !ok) return fail(std::move(ok.error()));
+  // The frames of an earlier run at another interval would mix with this run's.
+  Result<std::vector<fs::path>> earlier = filmstrip_frames(folder, stem);
+  if (!earlier) return fail(std::move(earlier.error()));
+  for (const fs::path& frame : *earlier) {
+    std::error_code error;
+    fs::remove(frame, error);
+    if (error) return fail(AppError::from_error_code(error));
+  }
   std::error_code ignored;  // as in file_operand
   fs::path absolute_folder = fs::absolute(folder, ignored);
   if (absolute_folder.empty()) absolute_folder = folder;
@@ -172,26 +214,21 @@ Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, cons
     return fail(std::move(ok.error()));
   }
 
-  std::vector<fs::path> frames;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (is_filmstrip_frame_of(it->path().filename().native(), stem)) frames.push_back(it->path());
-  }
-  if (error) return fail(AppError::from_error_code(error));
-  std::sort(frames.begin(), frames.end(),
-            [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+  Result<std::vector<fs::path>> frames = filmstrip_frames(folder, stem);
+  if (!frames) return fail(std::move(frames.error()));
+  std::sort(frames->begin(), frames->end(), [&](const fs::path& a, const fs::path& b) {
+    return frame_number(a, stem) < frame_number(b, stem);
+  });
   return frames;
 }
 
 Result<std::vector<double>> detect_scene_changes(const fs::path& video, std::string_view threshold,
                                                  const VideoTools& tools) {
   if (Status ok = require_utf8(video, "path utf8"); !ok) return fail(std::move(ok.error()));
-  const std::optional<double> level = parse_decimal(threshold);
-  if (!level || !std::isfinite(*level)) {
+  if (!is_plain_decimal(threshold)) {
     return fail("scene threshold is not a number: {}", debug_quote(threshold));
   }
-  const std::string filter =
-      fmt::format("select='gt(scene,{})',showinfo", plain_number_text(*level));
+  const std::string filter = fmt::format("select='gt(scene,{})',showinfo", threshold);
   // The times come from showinfo's lines, which need the tool's ordinary log level.
   const Result<ProgramRun> run =
       run_tool({tools.ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-i", file_operand(video),

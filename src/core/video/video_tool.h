@@ -63,16 +63,18 @@ Result<std::filesystem::path> extract_frame_at(const std::filesystem::path& vide
                                                const std::filesystem::path& folder, double seconds,
                                                const VideoTools& tools = {});
 
-// Writes one frame every `every_seconds` as {stem}_0001.jpg, ... and lists every
-// filmstrip frame of this video in `folder`, earlier runs' included, sorted by name.
+// Removes this video's filmstrip frames left in `folder` by an earlier run, writes one
+// frame every `every_seconds` as {stem}_0001.jpg, ... and lists them sorted by frame
+// number. A frame that cannot be removed fails the call with the system's error.
 Result<std::vector<std::filesystem::path>> export_video_filmstrip(
     const std::filesystem::path& video, const std::filesystem::path& folder, double every_seconds,
     const VideoTools& tools = {});
 
 // The times in seconds of the frames whose scene score exceeds `threshold`, in the
 // order ffmpeg reports them; empty when the tool failed (its exit code is not looked
-// at). A threshold that is not a finite decimal number is refused before anything
-// runs: "scene threshold is not a number: {quoted text}".
+// at). A threshold other than digits, optionally with one point and more digits
+// ("0.4"), is refused before anything runs: "scene threshold is not a number: {quoted
+// text}"; the text as given goes into the tool's filter.
 Result<std::vector<double>> detect_scene_changes(const std::filesystem::path& video,
                                                  std::string_view threshold,
                                                  const VideoTools& tools = {});

@@ -212,18 +212,21 @@ TEST_F(EnrichmentTest, AnAnswerDecidesTheCaptureKindEmbeddingAndWhetherAnythingI
   item("shot.png");
   item("failed.jpg");
   item("no_embedding.jpg");
-  ai_.analyses["shot.png"] = {.smart_labels = {{"screenshot", 0.9}},
+  item("no_labels.jpg");
+  ai_.analyses["shot.png"] = {.labels = std::vector<PythonClipLabel>{{"screenshot_ui", 0.9}},
                               .indoor_outdoor = "indoor",
-                              .image_embedding = std::vector<double>{}};
+                              .image_embedding = std::vector<float>{}};
   ai_.analyses["failed.jpg"] = {.error = "cannot identify image file"};
-  ai_.analyses["no_embedding.jpg"] = {.smart_labels = {}, .indoor_outdoor = "outdoor"};
+  ai_.analyses["no_embedding.jpg"] = {.labels = std::vector<PythonClipLabel>{},
+                                      .indoor_outdoor = "outdoor"};
+  ai_.analyses["no_labels.jpg"] = {.indoor_outdoor = "outdoor"};
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(run_ok(EnrichmentMode::kScenes).clip_ran, 2u);
   const std::string log = ::testing::internal::GetCapturedStderr();
 
   const MediaItem shot = row(1);
   EXPECT_EQ(shot.capture_kind, "screenshot");
-  EXPECT_EQ(shot.scene_tags, R"([{"label":"screenshot","score":0.9}])");
+  EXPECT_EQ(shot.scene_tags, R"([{"label":"screenshot_ui","score":0.9}])");
   EXPECT_EQ(shot.aesthetic_score, std::nullopt);  // the file is not there to rate
   EXPECT_EQ(scalar("SELECT quote(clip_embedding) FROM media_items WHERE id = 1"), "X''");
 
@@ -236,6 +239,10 @@ TEST_F(EnrichmentTest, AnAnswerDecidesTheCaptureKindEmbeddingAndWhetherAnythingI
   EXPECT_EQ(row(3).scene_tags, "[]");
   EXPECT_EQ(row(3).capture_kind, "camera");
   EXPECT_EQ(scalar("SELECT quote(clip_embedding) FROM media_items WHERE id = 3"), "NULL");
+
+  // An answer without a labels list is no analysis: nothing is stored.
+  EXPECT_EQ(row(4).scene_tags, std::nullopt);
+  EXPECT_EQ(row(4).indoor_outdoor, std::nullopt);
 }
 
 TEST_F(EnrichmentTest, AWorkerThatDiesIsDroppedAndTheNextItemStartsANewOne) {

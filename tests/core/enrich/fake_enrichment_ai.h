@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/json_writer.h"
 #include "core/db/media_store.h"
 #include "core/enrich/enrichment_ai.h"
 
@@ -34,13 +33,13 @@ class FakeEnrichmentAi final : public EnrichmentAi {
   std::map<std::string, std::string> face_errors;  // file name -> error text
   std::int32_t faces_found = 1;             // the face count indexing stores
   // The answer to an analysis; by the image's file name, else `default_analysis`.
-  std::map<std::string, PythonClipItem> analyses;
-  PythonClipItem default_analysis{
+  std::map<std::string, ai::ClipImageResult> analyses;
+  ai::ClipImageResult default_analysis{
       .image_path = "",
-      .smart_labels = {{"beach", 0.8}, {"sunset", 0.15}},
+      .labels = std::vector<PythonClipLabel>{{"beach", 0.8}, {"sunset", 0.15}},
       .indoor_outdoor = "outdoor",
       .indoor_outdoor_confidence = 0.9,
-      .image_embedding = std::vector<double>{0.5, -0.25, 1.0},
+      .image_embedding = std::vector<float>{0.5, -0.25, 1.0},
       .error = std::nullopt};
   std::function<void(db::CatalogDb&, const MediaItem&)> on_faces;  // runs inside indexing
   Result<std::uint64_t> matched = 0;
@@ -96,43 +95,15 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     return std::make_unique<Worker<ClipWorker>>(calls, "clip drop");
   }
 
-  Result<PythonClipItem> clip_worker_analyze(ClipWorker&,
-                                             const std::filesystem::path& image) override {
+  Result<ai::ClipImageResult> clip_worker_analyze(ClipWorker&,
+                                                  const std::filesystem::path& image) override {
     const std::string name = image.filename().string();
     calls.push_back("clip " + name);
     if (clip_worker_dies_on.contains(name)) return fail("CLIP worker exited unexpectedly");
     auto found = analyses.find(name);
-    PythonClipItem answer = found != analyses.end() ? found->second : default_analysis;
+    ai::ClipImageResult answer = found != analyses.end() ? found->second : default_analysis;
     answer.image_path = image.string();
     return answer;
-  }
-
-  void labels_to_json(MediaItem& item, std::span<const PythonClipLabel> labels,
-                      const std::optional<std::string>& indoor_outdoor,
-                      std::optional<double> aesthetic_score) override {
-    std::string tags;
-    JsonWriter w(tags);
-    w.begin_array();
-    for (const PythonClipLabel& label : labels) {
-      w.begin_object();
-      w.key("label");
-      w.string(label.label);
-      w.key("score");
-      w.real(label.score);
-      w.end_object();
-    }
-    w.end_array();
-    item.scene_tags = tags;
-    item.indoor_outdoor = indoor_outdoor;
-    item.aesthetic_score = aesthetic_score;
-  }
-
-  std::optional<std::string> capture_kind_from_labels(
-      std::span<const PythonClipLabel> labels) override {
-    for (const PythonClipLabel& label : labels) {
-      if (label.label == "screenshot" && label.score >= 0.5) return "screenshot";
-    }
-    return std::nullopt;
   }
 
   Result<std::uint64_t> match_unassigned_faces(db::CatalogDb&, double threshold,

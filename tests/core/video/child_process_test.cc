@@ -19,17 +19,18 @@ Result<ChildProcess> shell(const std::string& script, const ChildOptions& option
 bool still_running(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 // Lines come out whole however the child's writes are cut: one longer than the read
-// buffer, several in one write, and a last one without a line feed before the end.
+// buffer, several in one write (a CR LF and an empty line among them), and a last one
+// without a line feed before the end.
 TEST(ChildProcess, ReadsAnswerLinesOfAnyLengthAndTheEnd) {
   Result<ChildProcess> child = shell(R"(while IFS= read -r line; do echo "got $line"; done
-printf 'one\ntwo\nlast')");
+printf 'one\r\n\ntwo\nlast')");
   ASSERT_TRUE(child) << child.error().full_text();
   const std::string long_text(20000, 'x');
   ASSERT_TRUE(child->write_all("short\n" + long_text + "\n"));
   EXPECT_EQ(*child->read_line(), "got short\n");
   EXPECT_EQ(*child->read_line(), "got " + long_text + "\n");
   child->close_input();
-  for (const char* expected : {"one\n", "two\n", "last", "", ""}) {
+  for (const char* expected : {"one\r\n", "\n", "two\n", "last", "", ""}) {
     Result<std::string> line = child->read_line();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, expected);
@@ -37,14 +38,24 @@ printf 'one\ntwo\nlast')");
   EXPECT_FALSE(child->write_all("more\n"));  // the input is closed
 }
 
-// A child that ended makes our writes fail with the pipe's error; our process lives on.
-TEST(ChildProcess, WritingToAChildThatEndedFailsQuietly) {
-  Result<ChildProcess> child = shell("exit 0");
-  ASSERT_TRUE(child);
-  EXPECT_EQ(*child->read_line(), "");  // its output ended: it is gone
-  const Status written = child->write_all(std::string(200000, 'x'));
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().plain_text(), "Broken pipe (os error 32)");
+// A child that ended, or closed its input, makes our writes fail with the pipe's error;
+// our process lives on, SIGPIPE being ignored process-wide.
+TEST(ChildProcess, WritingToAChildThatIsGoneFailsQuietly) {
+  // (A child that just ended may let go of its input a moment after its output, so the
+  // second child closes its input first and says so.)
+  for (const char* script : {"exit 0", "exec 0<&-; echo closed; exec sleep 60"}) {
+    SCOPED_TRACE(script);
+    Result<ChildProcess> child = shell(script);
+    ASSERT_TRUE(child);
+    const std::string said = *child->read_line();
+    EXPECT_TRUE(said.empty() || said == "closed\n") << said;
+    const Status written = child->write_all(std::string(200000, 'x'));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().plain_text(), "Broken pipe (os error 32)");
+  }
+  struct sigaction pipe_action {};
+  ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &pipe_action), 0);
+  EXPECT_EQ(pipe_action.sa_handler, SIG_IGN);
 }
 
 TEST(ChildProcess, FinishCollectsBothStreamsAndTheExitCode) {

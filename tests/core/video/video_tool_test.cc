@@ -101,25 +101,34 @@ TEST_F(VideoToolTest, FrameAtATimeIsNamedByTheTimeAskedAndClampedToTheVideo) {
   }
 }
 
-TEST_F(VideoToolTest, FilmstripListsThisVideosFramesOnlySortedByName) {
+TEST_F(VideoToolTest, FilmstripListsThisRunsFramesOnlyInFrameOrder) {
   const fs::path video = make_video(dir_ / "v.mp4");
   const fs::path folder = dir_ / "filmstrip";
   const std::string stem = frame_name_stem(video);
-  // Left by an earlier run, by another video whose stem extends this one, and a first
-  // frame: only the first is this video's filmstrip.
+  // Left by an earlier run (removed), by another video whose stem extends this one,
+  // and a first frame (both kept, neither listed).
   write_file(folder / (stem + "_0009.jpg"), "earlier");
+  write_file(folder / (stem + "_10000.jpg"), "earlier");
   write_file(folder / (stem + "A_0001.jpg"), "another video");
   write_file(folder / (stem + "_first.jpg"), "first frame");
 
+  const auto names_of = [](const std::vector<fs::path>& frames) {
+    std::vector<std::string> names;
+    for (const fs::path& frame : frames) names.push_back(frame.filename().string());
+    return names;
+  };
   const Result<std::vector<fs::path>> frames = export_video_filmstrip(video, folder, 1.0);
   ASSERT_TRUE(frames) << frames.error().full_text();
-  std::vector<std::string> names;
-  for (const fs::path& frame : *frames) names.push_back(frame.filename().string());
-  std::vector<std::string> expected;
-  for (const char* n : {"_0001.jpg", "_0002.jpg", "_0003.jpg", "_0009.jpg"})
-    expected.push_back(stem + n);
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names_of(*frames), (std::vector<std::string>{stem + "_0001.jpg", stem + "_0002.jpg",
+                                                         stem + "_0003.jpg"}));
   EXPECT_TRUE(media::read_image_info(frames->front()));
+  EXPECT_TRUE(fs::exists(folder / (stem + "A_0001.jpg")));
+  EXPECT_TRUE(fs::exists(folder / (stem + "_first.jpg")));
+
+  // A second run at a longer interval lists its own frames alone.
+  const Result<std::vector<fs::path>> again = export_video_filmstrip(video, folder, 2.0);
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(names_of(*again), (std::vector<std::string>{stem + "_0001.jpg", stem + "_0002.jpg"}));
 }
 
 TEST_F(VideoToolTest, FramesGoWhereAskedWhateverTheNamesHold) {
@@ -153,7 +162,8 @@ TEST_F(VideoToolTest, SceneChangesAreTheTimesFfmpegReports) {
 
 TEST_F(VideoToolTest, ThresholdsThatAreNoNumberAreRefusedBeforeTheToolRuns) {
   const VideoTools missing{.ffmpeg = "sorvi-no-such-ffmpeg"};
-  for (const char* threshold : {"abc", "0.3)',drawtext=text='x", "", "nan", "inf", "0.3 "}) {
+  for (const char* threshold : {"abc", "0.3)',drawtext=text='x", "", "nan", "inf", "0.3 ", "1e-1",
+                                "-0.3", "+0.3", ".3", "3.", "0..3", "0.3.1"}) {
     SCOPED_TRACE(threshold);
     const Result<std::vector<double>> times =
         detect_scene_changes(dir_ / "v.mp4", threshold, missing);
