@@ -3,8 +3,8 @@
 //
 // A library scan and an enrichment never run at once: each start reads the other job's
 // flag, then claims its own by exchange; a refusal leaves both flags as they were.
-// Handlers not built yet answer "not implemented: NAME" (see pending_command.h). A path
-// argument holding a NUL character is refused before anything else (path_argument.h).
+// A path argument holding a NUL character is refused before anything else
+// (path_argument.h).
 
 #include <cstdint>
 #include <optional>
