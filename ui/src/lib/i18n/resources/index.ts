@@ -8,12 +8,14 @@ import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
 import { joined } from "./joined";
 import { nl, nlKeptAsInEnglish } from "./nl";
+import { sv, svKeptAsInEnglish } from "./sv";
 
 // The compiled-in resources, one tree per language.
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
   de,
   nl,
+  sv,
 };
 
 // Per language, the keys whose text is rightly the same as the English one (a word the
@@ -22,4 +24,5 @@ export const resources: Resources = {
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   de: deKeptAsInEnglish,
   nl: nlKeptAsInEnglish,
+  sv: svKeptAsInEnglish,
 };
