@@ -8,6 +8,7 @@ import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
 import { joined } from "./joined";
 import { nl, nlKeptAsInEnglish } from "./nl";
+import { pl, plKeptAsInEnglish } from "./pl";
 import { sv, svKeptAsInEnglish } from "./sv";
 
 // The compiled-in resources, one tree per language.
@@ -15,6 +16,7 @@ export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
   de,
   nl,
+  pl,
   sv,
 };
 
@@ -24,5 +26,6 @@ export const resources: Resources = {
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   de: deKeptAsInEnglish,
   nl: nlKeptAsInEnglish,
+  pl: plKeptAsInEnglish,
   sv: svKeptAsInEnglish,
 };
