@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../../translate";
+import { en } from "../en";
 import { nlLightboxFaces } from "./faces";
 import { nlMemoriesScreen, nlMemoryMap, nlPlaceRelive } from "./memories";
 import { nlPeople, nlTrombinoscope } from "./people";
@@ -448,21 +449,6 @@ export const nlMain: ResourceTree = {
     document_scan: "Documentscan",
     technical_reference: "Techniek / referentie",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  // Every language list names each language in its own tongue, whatever the interface language.
+  languageNames: en.languageNames,
 };

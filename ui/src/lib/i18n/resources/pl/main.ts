@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../../translate";
+import { en } from "../en";
 import { plLightboxFaces } from "./faces";
 import { plMemoriesScreen, plMemoryMap, plPlaceRelive } from "./memories";
 import { plPeople, plTrombinoscope } from "./people";
@@ -450,21 +451,6 @@ export const plMain: ResourceTree = {
     document_scan: "Skan dokumentu",
     technical_reference: "Technika / dokumentacja",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  // Every language list names each language in its own tongue, whatever the interface language.
+  languageNames: en.languageNames,
 };

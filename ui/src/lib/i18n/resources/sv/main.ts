@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../../translate";
+import { en } from "../en";
 import { svLightboxFaces } from "./faces";
 import { svMemoriesScreen, svMemoryMap, svPlaceRelive } from "./memories";
 import { svPeople, svTrombinoscope } from "./people";
@@ -448,21 +449,6 @@ export const svMain: ResourceTree = {
     document_scan: "Dokumentskanning",
     technical_reference: "Teknik / referens",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  // Every language list names each language in its own tongue, whatever the interface language.
+  languageNames: en.languageNames,
 };
