@@ -82,7 +82,7 @@ export const nlPeople: ResourceTree = {
   insightFriends: "Vrienden",
   insightActionFriends: "Filteren op vrienden",
   insightTravel: "Reizen",
-  insightActionTravel: "Naar momenten met reistaferelen",
+  insightActionTravel: "Naar momenten met reisscènes",
   insightOther: "Overig",
   insightActionOther: "Filteren op overige en naamloze groepen",
   coOccurringTitle: "Vaak samen met",

@@ -34,7 +34,7 @@ export const nlSettings: ResourceTree = {
     privacySubtitle: "Wat Sorvi op dit apparaat mag doen, en het enige dat online gaat.",
     toggleLocalScanning: "Lokaal foto's scannen",
     toggleFaceGrouping: "Gezichtsgroepering op dit apparaat",
-    toggleSceneAnalysis: "Analyse van taferelen en momenten",
+    toggleSceneAnalysis: "Analyse van scènes en momenten",
     togglePlaceNames: "Plaatsnamen via online opzoeken",
     toggleTelemetry: "Anonieme gebruiksstatistieken (vrijwillig)",
     privacyFootnote: "Duplicaatdetectie en indexering blijven lokaal. Zet het opzoeken van plaatsen alleen aan als je stads- en landnamen uit gps wilt via OpenStreetMap (optioneel internet).",
