@@ -291,7 +291,7 @@ export const deMain: ResourceTree = {
     unknown: "Unbekannt",
   },
   details: {
-    selectHint: "Wählen Sie ein Element, um Details zu sehen, und dann „Vollständige Vorschau öffnen“ für eine größere Ansicht.",
+    selectHint: "Wählen Sie ein Element, um Details zu sehen, und dann „Vorschau öffnen“ für eine größere Ansicht.",
     emptyPickPhoto: "Wählen Sie ein Foto aus der Mediathek, um Details zu sehen.",
     previewUnavailable: "Keine Vorschau verfügbar",
     dateTaken: "Aufnahmedatum",

@@ -291,7 +291,7 @@ export const nlMain: ResourceTree = {
     unknown: "Onbekend",
   },
   details: {
-    selectHint: "Selecteer een onderdeel om de details te bekijken en gebruik daarna Volledig voorbeeld openen voor een grotere weergave.",
+    selectHint: "Selecteer een onderdeel om de details te bekijken en gebruik daarna Voorbeeld openen voor een grotere weergave.",
     emptyPickPhoto: "Kies een foto uit de bibliotheek om details te zien.",
     previewUnavailable: "Voorbeeld niet beschikbaar",
     dateTaken: "Opnamedatum",

@@ -293,7 +293,7 @@ export const plMain: ResourceTree = {
     unknown: "Nieznany",
   },
   details: {
-    selectHint: "Wybierz element, aby zobaczyć szczegóły, a potem użyj opcji Otwórz pełny podgląd, aby go powiększyć.",
+    selectHint: "Wybierz element, aby zobaczyć szczegóły, a potem użyj opcji Otwórz podgląd, aby go powiększyć.",
     emptyPickPhoto: "Wybierz zdjęcie z biblioteki, aby zobaczyć szczegóły.",
     previewUnavailable: "Podgląd niedostępny",
     dateTaken: "Data wykonania",
