@@ -37,9 +37,9 @@ describe("switchLanguage", () => {
     expect(document.documentElement.dir).toBe("ltr");
   });
 
-  it("shows English texts for a language whose resource has not arrived", () => {
+  it("shows the chosen language's texts, with each language named in its own", () => {
     switchLanguage("pl");
-    expect(t("settings.title")).toBe("Settings");
+    expect(t("settings.title")).toBe("Ustawienia");
     expect(t("languageNames.ar")).toBe("العربية");
   });
 });

@@ -1,5 +1,6 @@
 import type { LanguageCode } from "../languages";
 import type { Resources } from "../translate";
+import { de, deKeptAsInEnglish } from "./de";
 import { en } from "./en";
 import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
@@ -8,21 +9,32 @@ import { enSettings } from "./en-settings";
 import { ja } from "./ja";
 import { joined } from "./joined";
 import { ko } from "./ko";
+import { nl, nlKeptAsInEnglish } from "./nl";
+import { pl, plKeptAsInEnglish } from "./pl";
+import { sv, svKeptAsInEnglish } from "./sv";
 import { zhHans } from "./zh-hans";
 
-// The compiled-in resources, one tree per language.
+// The compiled-in resources, one tree per language, in the order of the language list.
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
+  de,
+  nl,
+  pl,
   ja,
   ko,
   "zh-Hans": zhHans,
+  sv,
 };
 
 // Per language, the keys whose text is rightly the same as the English one (a word the
 // language shares with English, such as "Album" or "Export" in German); every other
 // text differs from the English one.
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
+  de: deKeptAsInEnglish,
+  nl: nlKeptAsInEnglish,
+  pl: plKeptAsInEnglish,
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
   "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
+  sv: svKeptAsInEnglish,
 };

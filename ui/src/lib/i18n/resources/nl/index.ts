@@ -1,0 +1,32 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { nlActivity } from "./activity";
+import { nlCleanup } from "./cleanup";
+import { nlExport } from "./export";
+import { nlMain } from "./main";
+import { nlSettings } from "./settings";
+
+// The Dutch texts, joined from their parts.
+export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings);
+
+// Texts Dutch writes exactly as English does: shared words.
+export const nlKeptAsInEnglish: readonly string[] = [
+  "home.momentFallback",
+  "libraryScreen.sortCamera",
+  "smartFilters.type",
+  "details.momentField",
+  "details.typeField",
+  "details.mediaVideo",
+  "details.tagsSection",
+  "lightbox.detector",
+  "calendar.week",
+  "calendar.agenda",
+  "placeRelive.signalCamera",
+  "memoriesScreen.detailType",
+  "exportScreen.scopeMomentLabel",
+  "exportScreen.fileNamePatternPlaceholder",
+  "settings.updateLater",
+  "settings.privacyTitle",
+  "smartLabels.concert",
+  "activityScreen.tipsTitle",
+];

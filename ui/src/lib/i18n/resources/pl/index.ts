@@ -1,0 +1,17 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { plActivity } from "./activity";
+import { plCleanup } from "./cleanup";
+import { plExport } from "./export";
+import { plMain } from "./main";
+import { plSettings } from "./settings";
+
+// The Polish texts, joined from their parts.
+export const pl: ResourceTree = joined(plMain, plCleanup, plExport, plActivity, plSettings);
+
+// Texts Polish writes exactly as English does: shared words and file-name tokens.
+export const plKeptAsInEnglish: readonly string[] = [
+  "exportScreen.fileNamePatternPlaceholder",
+  "settings.regionLabel",
+  "activityScreen.filterSystem",
+];

@@ -1,0 +1,26 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { svActivity } from "./activity";
+import { svCleanup } from "./cleanup";
+import { svExport } from "./export";
+import { svMain } from "./main";
+import { svSettings } from "./settings";
+
+// The Swedish texts, joined from their parts.
+export const sv: ResourceTree = joined(svMain, svCleanup, svExport, svActivity, svSettings);
+
+// Texts Swedish writes exactly as English does: shared words and abbreviations.
+export const svKeptAsInEnglish: readonly string[] = [
+  "details.mediaVideo",
+  "trombinoscope.person",
+  "calendarWeekdays.fr",
+  "placeRelive.peopleSectionTitle",
+  "exportScreen.scopePersonLabel",
+  "exportScreen.fileNamePatternPlaceholder",
+  "settings.regionLabel",
+  "smartLabels.camping",
+  "activityScreen.filterExport",
+  "activityScreen.filterSystem",
+  "activityScreen.legendExport",
+  "activityScreen.tipsTitle",
+];
