@@ -5,6 +5,7 @@ import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
+import { frKeptAsInEnglish, frParts } from "./fr";
 import { ja } from "./ja";
 import { joined } from "./joined";
 import { ko } from "./ko";
@@ -13,6 +14,7 @@ import { zhHans } from "./zh-hans";
 // The compiled-in resources, one tree per language.
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
+  fr: joined(...frParts),
   ja,
   ko,
   "zh-Hans": zhHans,
@@ -22,6 +24,7 @@ export const resources: Resources = {
 // language shares with English, such as "Album" or "Export" in German); every other
 // text differs from the English one.
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
+  fr: frKeptAsInEnglish,
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
   "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
