@@ -5,6 +5,7 @@ import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
+import { esKeptAsInEnglish, esParts } from "./es";
 import { frKeptAsInEnglish, frParts } from "./fr";
 import { ja } from "./ja";
 import { joined } from "./joined";
@@ -15,6 +16,7 @@ import { zhHans } from "./zh-hans";
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
   fr: joined(...frParts),
+  es: joined(...esParts),
   ja,
   ko,
   "zh-Hans": zhHans,
@@ -25,6 +27,7 @@ export const resources: Resources = {
 // text differs from the English one.
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   fr: frKeptAsInEnglish,
+  es: esKeptAsInEnglish,
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
   "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
