@@ -7,6 +7,7 @@ import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
 import { esKeptAsInEnglish, esParts } from "./es";
 import { frKeptAsInEnglish, frParts } from "./fr";
+import { itKeptAsInEnglish, itParts } from "./it";
 import { ja } from "./ja";
 import { joined } from "./joined";
 import { ko } from "./ko";
@@ -17,6 +18,7 @@ export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
   fr: joined(...frParts),
   es: joined(...esParts),
+  it: joined(...itParts),
   ja,
   ko,
   "zh-Hans": zhHans,
@@ -28,6 +30,7 @@ export const resources: Resources = {
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   fr: frKeptAsInEnglish,
   es: esKeptAsInEnglish,
+  it: itKeptAsInEnglish,
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
   "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
