@@ -169,10 +169,10 @@ export const esCleanup: ResourceTree = {
   dupFeedback: {
     destRequired: "Elige una carpeta de destino antes de guardar las versiones elegidas.",
     chooseKeeper: "Elige al menos una versión antes de guardar.",
-    saved: "{{count}} versión(es) elegida(s) guardada(s) en {{dest}}.",
+    saved: "Versiones elegidas guardadas en {{dest}}: {{count}}.",
   },
   confirm: {
     archiveDup: "¿Mover {{count}} archivo(s) a Sorvi_Archive (en los datos de la aplicación)? El índice de la biblioteca se actualizará; si deshaces la operación, vuelve a analizar para reindexar.",
-    archiveDupFavoritesKept: "{{count}} favorito(s) se quedan donde están: {{names}}.",
+    archiveDupFavoritesKept: "Favoritos que se quedan donde están ({{count}}): {{names}}.",
   },
 };

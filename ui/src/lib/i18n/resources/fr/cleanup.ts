@@ -169,10 +169,10 @@ export const frCleanup: ResourceTree = {
   dupFeedback: {
     destRequired: "Choisissez un dossier de destination avant d’enregistrer les versions retenues.",
     chooseKeeper: "Retenez au moins une version avant d’enregistrer.",
-    saved: "{{count}} version(s) retenue(s) enregistrée(s) dans {{dest}}.",
+    saved: "Versions retenues enregistrées dans {{dest}} : {{count}}.",
   },
   confirm: {
     archiveDup: "Déplacer {{count}} fichier(s) vers Sorvi_Archive (dans les données de l’application) ? L’index de la bibliothèque sera mis à jour ; relancez une analyse pour réindexer après une annulation.",
-    archiveDupFavoritesKept: "{{count}} favori(s) reste(nt) en place : {{names}}.",
+    archiveDupFavoritesKept: "Favoris laissés en place ({{count}}) : {{names}}.",
   },
 };
