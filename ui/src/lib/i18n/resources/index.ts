@@ -8,6 +8,7 @@ import { enSettings } from "./en-settings";
 import { esKeptAsInEnglish, esParts } from "./es";
 import { frKeptAsInEnglish, frParts } from "./fr";
 import { itKeptAsInEnglish, itParts } from "./it";
+import { ptKeptAsInEnglish, ptParts } from "./pt";
 import { ja } from "./ja";
 import { joined } from "./joined";
 import { ko } from "./ko";
@@ -19,6 +20,7 @@ export const resources: Resources = {
   fr: joined(...frParts),
   es: joined(...esParts),
   it: joined(...itParts),
+  pt: joined(...ptParts),
   ja,
   ko,
   "zh-Hans": zhHans,
@@ -31,6 +33,7 @@ export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> =
   fr: frKeptAsInEnglish,
   es: esKeptAsInEnglish,
   it: itKeptAsInEnglish,
+  pt: ptKeptAsInEnglish,
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
   "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
