@@ -63,7 +63,7 @@ export const es: ResourceTree = {
     libraryHealth: "Estado de la biblioteca",
     healthGreat: "Excelente",
     healthGood: "Bueno",
-    healthReview: "Revisar",
+    healthReview: "Por revisar",
     healthDupes: "Duplicados por revisar",
     healthDupesReady: "Listo",
     healthBlur: "Fotos con nitidez por revisar",

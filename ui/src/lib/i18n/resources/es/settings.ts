@@ -14,7 +14,7 @@ export const esSettings: ResourceTree = {
     summaryLanguages: "Idiomas",
     summaryLanguagesHint: "Activo: {{lang}}",
     summaryPeople: "Perfiles de personas",
-    summaryPeopleHint: "Nombradas en este dispositivo",
+    summaryPeopleHint: "Con nombre en este dispositivo",
     summaryUndo: "Se puede deshacer",
     summaryUndoHint: "Desde Actividad",
     foldersCardTitle: "Carpetas y biblioteca",

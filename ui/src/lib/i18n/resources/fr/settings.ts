@@ -14,7 +14,7 @@ export const frSettings: ResourceTree = {
     summaryLanguages: "Langues",
     summaryLanguagesHint: "Actuelle : {{lang}}",
     summaryPeople: "Profils de personnes",
-    summaryPeopleHint: "Nommées sur cet appareil",
+    summaryPeopleHint: "Nommés sur cet appareil",
     summaryUndo: "Annulation possible",
     summaryUndoHint: "Depuis Activité",
     foldersCardTitle: "Dossiers et bibliothèque",

@@ -63,7 +63,7 @@ export const pt: ResourceTree = {
     libraryHealth: "Saúde da biblioteca",
     healthGreat: "Ótima",
     healthGood: "Boa",
-    healthReview: "Revisar",
+    healthReview: "Precisa de revisão",
     healthDupes: "Duplicatas para revisar",
     healthDupesReady: "Pronto",
     healthBlur: "Fotos com nitidez para revisar",
@@ -202,7 +202,7 @@ export const pt: ResourceTree = {
     emptyBody: "Adicione uma pasta, faça uma análise e clique em qualquer miniatura para abri-la em tamanho maior e revisar rostos, metadados e etiquetas.",
     addFolder: "Adicionar pasta",
     scanLibrary: "Analisar biblioteca",
-    qualityPickHint: "Estética forte e nitidez — use o coração (canto inferior direito) para favoritar.",
+    qualityPickHint: "Boa estética e nitidez — use o coração (canto inferior direito) para favoritar.",
     enrichPickTitle: "Adicionar contexto",
     enrichPickSubtitle:
       "Encontre fotos mais rápido por quem aparece nelas, onde foram tiradas e o que está acontecendo. Escolha uma etapa ou execute todas.",
