@@ -5,22 +5,22 @@ import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
-import { esKeptAsInEnglish, esParts } from "./es";
-import { frKeptAsInEnglish, frParts } from "./fr";
-import { itKeptAsInEnglish, itParts } from "./it";
-import { ptKeptAsInEnglish, ptParts } from "./pt";
+import { es, esKeptAsInEnglish } from "./es";
+import { fr, frKeptAsInEnglish } from "./fr";
+import { it, itKeptAsInEnglish } from "./it";
 import { ja } from "./ja";
 import { joined } from "./joined";
 import { ko } from "./ko";
+import { pt, ptKeptAsInEnglish } from "./pt";
 import { zhHans } from "./zh-hans";
 
 // The compiled-in resources, one tree per language.
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
-  fr: joined(...frParts),
-  es: joined(...esParts),
-  it: joined(...itParts),
-  pt: joined(...ptParts),
+  fr,
+  es,
+  it,
+  pt,
   ja,
   ko,
   "zh-Hans": zhHans,

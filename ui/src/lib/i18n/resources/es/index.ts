@@ -1,13 +1,13 @@
 import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
 import { esActivity } from "./activity";
 import { esCleanup } from "./cleanup";
 import { esExport } from "./export";
-import { es } from "./main";
+import { esMain } from "./main";
 import { esSettings } from "./settings";
 
-// The Spanish resource in the parts the English one is written in, joined in the same
-// order by the resources index (several parts fill one namespace).
-export const esParts: readonly ResourceTree[] = [es, esCleanup, esExport, esActivity, esSettings];
+// The Spanish texts, joined from their parts.
+export const es: ResourceTree = joined(esMain, esCleanup, esExport, esActivity, esSettings);
 
 // Keys whose Spanish text is rightly the English one: words Spanish shares with English
 // and file-name tokens that are never translated.

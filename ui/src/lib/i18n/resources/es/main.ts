@@ -1,12 +1,12 @@
 import type { ResourceTree } from "../../translate";
-import { en } from "../en";
+import { languageNames } from "../language-names";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
 import { calendar, calendarWeekdays, homeTime, time } from "./time";
 
 // The Spanish texts: neutral Spanish for Spain and Latin America, addressing the user as tú.
-export const es: ResourceTree = {
+export const esMain: ResourceTree = {
   common: {
     close: "Cerrar",
     optional: "Opcional",
@@ -449,6 +449,5 @@ export const es: ResourceTree = {
     document_scan: "Documento escaneado",
     technical_reference: "Técnico / referencia",
   },
-  // Every language lists the languages by their own names.
-  languageNames: en.languageNames,
+  languageNames,
 };

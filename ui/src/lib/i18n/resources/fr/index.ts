@@ -1,13 +1,13 @@
 import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
 import { frActivity } from "./activity";
 import { frCleanup } from "./cleanup";
 import { frExport } from "./export";
-import { fr } from "./main";
+import { frMain } from "./main";
 import { frSettings } from "./settings";
 
-// The French resource in the parts the English one is written in, joined in the same
-// order by the resources index (several parts fill one namespace).
-export const frParts: readonly ResourceTree[] = [fr, frCleanup, frExport, frActivity, frSettings];
+// The French texts, joined from their parts.
+export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings);
 
 // Keys whose French text is rightly the English one: words French shares with English,
 // names, and file-name tokens that are never translated.

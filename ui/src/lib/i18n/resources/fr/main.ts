@@ -1,5 +1,5 @@
 import type { ResourceTree } from "../../translate";
-import { en } from "../en";
+import { languageNames } from "../language-names";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
@@ -7,7 +7,7 @@ import { calendar, calendarWeekdays, homeTime, time } from "./time";
 
 // The French texts. French punctuation takes a no-break space (U+00A0) before : ; ? ! %
 // and inside « », so a line never breaks before the mark.
-export const fr: ResourceTree = {
+export const frMain: ResourceTree = {
   common: {
     close: "Fermer",
     optional: "Facultatif",
@@ -450,6 +450,5 @@ export const fr: ResourceTree = {
     document_scan: "Document numérisé",
     technical_reference: "Technique / référence",
   },
-  // Every language lists the languages by their own names.
-  languageNames: en.languageNames,
+  languageNames,
 };

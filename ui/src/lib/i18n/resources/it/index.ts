@@ -1,13 +1,13 @@
 import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
 import { itActivity } from "./activity";
 import { itCleanup } from "./cleanup";
 import { itExport } from "./export";
-import { it } from "./main";
+import { itMain } from "./main";
 import { itSettings } from "./settings";
 
-// The Italian resource in the parts the English one is written in, joined in the same
-// order by the resources index (several parts fill one namespace).
-export const itParts: readonly ResourceTree[] = [it, itCleanup, itExport, itActivity, itSettings];
+// The Italian texts, joined from their parts.
+export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings);
 
 // Keys whose Italian text is rightly the English one: words Italian uses as its own,
 // names, and file-name tokens that are never translated.

@@ -1,12 +1,12 @@
 import type { ResourceTree } from "../../translate";
-import { en } from "../en";
+import { languageNames } from "../language-names";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
 import { calendar, calendarWeekdays, homeTime, time } from "./time";
 
 // The Italian texts, addressing the user as tu.
-export const it: ResourceTree = {
+export const itMain: ResourceTree = {
   common: {
     close: "Chiudi",
     optional: "Facoltativo",
@@ -449,6 +449,5 @@ export const it: ResourceTree = {
     document_scan: "Documento scansionato",
     technical_reference: "Tecnico / riferimento",
   },
-  // Every language lists the languages by their own names.
-  languageNames: en.languageNames,
+  languageNames,
 };

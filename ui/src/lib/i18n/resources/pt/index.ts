@@ -1,13 +1,13 @@
 import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
 import { ptActivity } from "./activity";
 import { ptCleanup } from "./cleanup";
 import { ptExport } from "./export";
-import { pt } from "./main";
+import { ptMain } from "./main";
 import { ptSettings } from "./settings";
 
-// The Portuguese resource in the parts the English one is written in, joined in the same
-// order by the resources index (several parts fill one namespace).
-export const ptParts: readonly ResourceTree[] = [pt, ptCleanup, ptExport, ptActivity, ptSettings];
+// The Portuguese texts, joined from their parts.
+export const pt: ResourceTree = joined(ptMain, ptCleanup, ptExport, ptActivity, ptSettings);
 
 // Keys whose Portuguese text is rightly the English one: words Portuguese shares with
 // English and file-name tokens that are never translated.

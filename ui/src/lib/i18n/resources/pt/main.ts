@@ -1,12 +1,12 @@
 import type { ResourceTree } from "../../translate";
-import { en } from "../en";
+import { languageNames } from "../language-names";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
 import { calendar, calendarWeekdays, homeTime, time } from "./time";
 
 // The Portuguese texts, written in Brazilian Portuguese and addressing the user as você.
-export const pt: ResourceTree = {
+export const ptMain: ResourceTree = {
   common: {
     close: "Fechar",
     optional: "Opcional",
@@ -449,6 +449,5 @@ export const pt: ResourceTree = {
     document_scan: "Documento digitalizado",
     technical_reference: "Técnico / referência",
   },
-  // Every language lists the languages by their own names.
-  languageNames: en.languageNames,
+  languageNames,
 };
