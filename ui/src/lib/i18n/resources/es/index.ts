@@ -1,0 +1,17 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { esActivity } from "./activity";
+import { esCleanup } from "./cleanup";
+import { esExport } from "./export";
+import { esMain } from "./main";
+import { esSettings } from "./settings";
+
+// The Spanish texts, joined from their parts.
+export const es: ResourceTree = joined(esMain, esCleanup, esExport, esActivity, esSettings);
+
+// Keys whose Spanish text is rightly the English one: words Spanish shares with English
+// and file-name tokens that are never translated.
+export const esKeptAsInEnglish: readonly string[] = [
+  "library.utilityPersonal", "lightbox.detector", "calendar.agenda", "exportScreen.statPresetsSubIdeas",
+  "exportScreen.fileNamePatternPlaceholder",
+];

@@ -1,0 +1,29 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { frActivity } from "./activity";
+import { frCleanup } from "./cleanup";
+import { frExport } from "./export";
+import { frMain } from "./main";
+import { frSettings } from "./settings";
+
+// The French texts, joined from their parts.
+export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings);
+
+// Keys whose French text is rightly the English one: words French shares with English,
+// names, and file-name tokens that are never translated.
+export const frKeptAsInEnglish: readonly string[] = [
+  "home.sidebarNavExport", "home.momentFallback", "home.orbitMoments",
+  "library.chipPhotos", "library.chipMoments", "libraryScreen.statPhotos", "libraryScreen.statMoments",
+  "smartFilters.type", "smartFilters.photos",
+  "details.momentField", "details.typeField", "details.mediaPhoto",
+  "people.photoSingular", "people.photoPlural", "people.categoryAuto", "people.detailPhotos",
+  "calendar.agenda", "calendarWeekdays.sa",
+  "placeRelive.momentsChip", "placeRelive.momentsChipFiltered", "placeRelive.metricsPhotos", "placeRelive.signalDate",
+  "memoriesScreen.chipMoments", "memoriesScreen.sectionMoments", "memoriesScreen.detailType", "memoriesScreen.detailPhotos",
+  "exportScreen.folderStylePersonHint", "exportScreen.scopeMomentLabel", "exportScreen.summaryTagLocal",
+  "exportScreen.statDestinations", "exportScreen.summaryDestination", "exportScreen.title",
+  "exportScreen.fileNamePatternPlaceholder",
+  "settings.placesMapMode.auto", "settings.placesMapMode.globe", "settings.collection",
+  "smartLabels.concert", "smartLabels.camping",
+  "activityScreen.metricUndoActionOne", "activityScreen.filterExport", "activityScreen.legendExport",
+];

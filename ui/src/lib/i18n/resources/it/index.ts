@@ -1,0 +1,17 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { itActivity } from "./activity";
+import { itCleanup } from "./cleanup";
+import { itExport } from "./export";
+import { itMain } from "./main";
+import { itSettings } from "./settings";
+
+// The Italian texts, joined from their parts.
+export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings);
+
+// Keys whose Italian text is rightly the English one: words Italian uses as its own,
+// names, and file-name tokens that are never translated.
+export const itKeptAsInEnglish: readonly string[] = [
+  "home.sidebarNavHome", "captureKind.screenshot", "details.mediaVideo", "calendar.agenda", "calendarWeekdays.sa",
+  "exportScreen.folderStylePersonHint", "exportScreen.fileNamePatternPlaceholder", "settings.privacyTitle",
+];

@@ -1,0 +1,16 @@
+import type { ResourceTree } from "../../translate";
+import { joined } from "../joined";
+import { ptActivity } from "./activity";
+import { ptCleanup } from "./cleanup";
+import { ptExport } from "./export";
+import { ptMain } from "./main";
+import { ptSettings } from "./settings";
+
+// The Portuguese texts, joined from their parts.
+export const pt: ResourceTree = joined(ptMain, ptCleanup, ptExport, ptActivity, ptSettings);
+
+// Keys whose Portuguese text is rightly the English one: words Portuguese shares with
+// English and file-name tokens that are never translated.
+export const ptKeptAsInEnglish: readonly string[] = [
+  "lightbox.detector", "calendar.agenda", "exportScreen.summaryTagLocal", "exportScreen.fileNamePatternPlaceholder",
+];
