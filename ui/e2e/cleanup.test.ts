@@ -108,7 +108,7 @@ describe("the clean-up screen", () => {
     await page.getByRole("button", { name: "Scan library" }).waitFor();
   });
 
-  it.skip("runs the clean-up scan on duplicates and a burst, and keeping the recommended copy moves the others aside (waits for get_duplicate_groups)", async () => {
+  it("runs the clean-up scan on duplicates and a burst, and keeping the recommended copy moves the others aside", async () => {
     const app = await openCleanup();
     const { page } = app;
     await page$(page).getByRole("button", { name: "Run cleanup scan" }).click();
@@ -133,7 +133,7 @@ describe("the clean-up screen", () => {
     await expect.poll(() => library.exact.every((p) => existsSync(p))).toBe(true);
   });
 
-  it.skip("keeps the keeper chosen in the comparison through a new analysis, and never moves a favourite (waits for get_duplicate_groups)", async () => {
+  it("keeps the keeper chosen in the comparison through a new analysis, and never moves a favourite", async () => {
     const app = await openCleanup();
     const { page } = app;
     await page$(page).getByRole("button", { name: "Review queue", exact: true }).click();
@@ -170,7 +170,7 @@ describe("the clean-up screen", () => {
     await expect.poll(() => library.exact.every((p) => existsSync(p))).toBe(true);
   });
 
-  it.skip("copies the reviewed keepers to a folder (waits for get_duplicate_groups)", async () => {
+  it("copies the reviewed keepers to a folder", async () => {
     const app = await openCleanup();
     const { page } = app;
     await page$(page).getByRole("button", { name: "Review queue", exact: true }).click();

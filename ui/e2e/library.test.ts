@@ -165,15 +165,18 @@ describe("the library screen", () => {
     expect((await readWhileScrolling(page, () => tileNames(page))).sort()).toEqual(["beach.jpg", "clip.mp4", "forest.jpg", "sunset.jpg"]);
   });
 
-  it("asks for the duplicate groups once for the stacks view, not again after a failure", async () => {
+  it("asks for the duplicate groups once for the stacks view", async () => {
     const app = await openLibrary();
     await app.page.getByRole("button", { name: "Stacks", exact: true }).click();
-    await app.page.getByText("No stacks yet — Sorvi is loading duplicate groups…").waitFor();
+    await app.page
+      .getByRole("region", { name: "Stacks" })
+      .or(app.page.getByText("No stacks yet — Sorvi is loading duplicate groups…"))
+      .waitFor();
     await app.page.waitForTimeout(1500);
     expect(argsOf(app, "get_duplicate_groups")).toEqual([{ nearThreshold: 10 }]);
   });
 
-  it.skip("searches the library from the search field (waits for search_media_cmd)", async () => {
+  it("searches the library from the search field", async () => {
     const app = await openLibrary();
     const field = app.page.getByRole("searchbox");
     await field.fill("sunset");
