@@ -7,11 +7,13 @@ import { enExport } from "./en-export";
 import { enSettings } from "./en-settings";
 import { joined } from "./joined";
 import { ru } from "./ru";
+import { tr } from "./tr";
 
 // The compiled-in resources, one tree per language.
 export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
   ru,
+  tr,
 };
 
 // Per language, the keys whose text is rightly the same as the English one (a word the
@@ -19,4 +21,5 @@ export const resources: Resources = {
 // text differs from the English one.
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   ru: ["exportScreen.fileNamePatternPlaceholder"],
+  tr: ["exportScreen.fileNamePatternPlaceholder", "details.mediaVideo", "time.moShortMar", "time.moShortMay"],
 };
