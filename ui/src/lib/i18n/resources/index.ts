@@ -1,5 +1,6 @@
 import type { LanguageCode } from "../languages";
 import type { Resources } from "../translate";
+import { ar } from "./ar";
 import { en } from "./en";
 import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
@@ -14,6 +15,7 @@ export const resources: Resources = {
   en: joined(en, enCleanup, enExport, enActivity, enSettings),
   ru,
   tr,
+  ar,
 };
 
 // Per language, the keys whose text is rightly the same as the English one (a word the
@@ -22,4 +24,5 @@ export const resources: Resources = {
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   ru: ["exportScreen.fileNamePatternPlaceholder"],
   tr: ["exportScreen.fileNamePatternPlaceholder", "details.mediaVideo", "time.moShortMar", "time.moShortMay"],
+  ar: ["exportScreen.fileNamePatternPlaceholder", "settings.dateIso"],
 };
