@@ -13,7 +13,7 @@ export const ruCleanup: ResourceTree = {
     blurryTitle: "Разобрать нерезкие снимки",
     blurryDesc: "Фото с низкой оценкой резкости: {{count}}. Очистка по желанию.",
     largeVideoTitle: "Большие видеофайлы",
-    largeVideoDesc: "Видео больше ~80 МБ и длиннее 30 секунд: {{count}}.",
+    largeVideoDesc: "Видео больше ~80 MB и длиннее 30 секунд: {{count}}.",
     namePeopleTitle: "Подписать людей",
     namePeopleDesc: "Лиц без имени на проверку: {{count}}.",
     allGoodTitle: "В медиатеке порядок",

@@ -76,8 +76,8 @@ export const ruMain: ResourceTree = {
     privacyYouChoose: "Что удалять, решаете вы",
   },
   dashboard: {
-    gbUsed: "Занято {{gb}} ГБ",
-    gbFree: "Свободно {{gb}} ГБ",
+    gbUsed: "Занято {{gb}} GB",
+    gbFree: "Свободно {{gb}} GB",
     emDash: "—",
   },
   eula: {
@@ -220,7 +220,7 @@ export const ruMain: ResourceTree = {
   libraryScreen: {
     title: "Медиатека",
     subtitle: "Просматривайте, ищите и упорядочивайте всё, что проиндексировал Sorvi.",
-    searchPlaceholder: "Поиск фото, людей, мест, моментов…",
+    searchPlaceholder: "Поиск фото, людей, мест…",
     addFolder: "Добавить папку",
     scanLibrary: "Сканировать медиатеку",
     statPhotos: "Фото",
