@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../../translate";
+import { en } from "../en";
 import { lightboxFaces } from "./faces";
 import { memoriesScreen, memoryMap, placeRelive } from "./memories";
 import { people, trombinoscope } from "./people";
@@ -448,21 +449,6 @@ export const trMain: ResourceTree = {
     document_scan: "Belge taraması",
     technical_reference: "Teknik / başvuru",
   },
-  languageNames: {
-    en: "English",
-    fr: "Français",
-    de: "Deutsch",
-    es: "Español",
-    it: "Italiano",
-    pt: "Português",
-    nl: "Nederlands",
-    pl: "Polski",
-    ru: "Русский",
-    ja: "日本語",
-    ko: "한국어",
-    "zh-Hans": "简体中文",
-    tr: "Türkçe",
-    sv: "Svenska",
-    ar: "العربية",
-  },
+  // Each language is named in its own tongue, the same in every list.
+  languageNames: en.languageNames,
 };
