@@ -30,7 +30,7 @@ export const trMain: ResourceTree = {
     heroTitleLine1: "Anıları koruyun.",
     heroTitleLine2: "Dağınıklığı temizleyin.",
     heroBody:
-      "Gizli. Önce yerel. Kontrol sizde. Sorvi, kitaplığınızı dolduran gereksizleri bulur; siz de önemli olanı saklarsınız.",
+      "Özel. Önce yerel. Kontrol sizde. Sorvi, kitaplığınızı dolduran gereksizleri bulur; siz de önemli olanı saklarsınız.",
     startCleanup: "Temizliğe başla",
     browseLibrary: "Kitaplığa göz at",
     findPeople: "Kişileri bul",

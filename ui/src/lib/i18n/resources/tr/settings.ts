@@ -105,7 +105,7 @@ export const trSettings: ResourceTree = {
     quickProcessing: "İşleme",
     quickLanguage: "Dil",
     quickLibrary: "Kitaplık",
-    pillPrivate: "Gizli",
+    pillPrivate: "Özel",
     pillBalanced: "Dengeli",
     pillSafe: "Güvenli",
     pillLocalFirst: "Önce yerel",
