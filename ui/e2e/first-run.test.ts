@@ -32,7 +32,9 @@ describe("the first run", () => {
     await expect.poll(() => html.getAttribute("dir")).toBe("rtl");
     await expect.poll(async () => (await client.invoke<{ language: string }>("get_settings")).language).toBe("ar");
     await shot(page, "first-run-3-language-arabic");
-    await guide.getByLabel("Language", { exact: true }).selectOption("en");
+    // The guide speaks Arabic now, its step dots and language list too.
+    const arabicGuide = page.getByRole("dialog").filter({ has: page.getByLabel("الخطوة 1 من 5") });
+    await arabicGuide.getByLabel("اللغة", { exact: true }).selectOption("en");
     await expect.poll(() => html.getAttribute("dir")).toBe("ltr");
     await guide.getByRole("button", { name: "Continue" }).click();
 

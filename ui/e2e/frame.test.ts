@@ -155,7 +155,8 @@ describe("the frame against the core", () => {
     await expect.poll(() => html.getAttribute("dir")).toBe("rtl");
     expect(await html.getAttribute("lang")).toBe("ar");
     expect((await client.invoke<{ language: string }>("get_settings")).language).toBe("ar");
-    await language.selectOption("en");
+    // The list is labelled in Arabic now.
+    await page.getByLabel("لغة التطبيق").selectOption("en");
     await expect.poll(() => html.getAttribute("dir")).toBe("ltr");
   });
 

@@ -33,7 +33,7 @@ function StorageCard() {
           <span>{stats.storageFreeLabel}</span>
         </div>
       </div>
-      <button type="button" onClick={() => setTab("settings")} className="text-left text-xs font-semibold text-sorvi-accent-strong">
+      <button type="button" onClick={() => setTab("settings")} className="text-start text-xs font-semibold text-sorvi-accent-strong">
         {t("home.sidebarManageStorage")}
       </button>
     </section>

@@ -70,7 +70,10 @@ export function FoldersSection({ settings, actions, roots, jobRunning }: Section
             <li key={path} className="flex items-center gap-3 rounded-2xl border border-sorvi-border bg-white/70 px-4 py-3" aria-label={path}>
               <div className="min-w-0 flex-1">
                 <span className="block truncate font-semibold">{folderName(path)}</span>
-                <span className="block truncate text-xs text-sorvi-muted">{path}</span>
+                {/* A path reads left to right in every language; isolated, it keeps its slashes in place in Arabic too. */}
+                <span className="block truncate text-xs text-sorvi-muted">
+                  <bdi dir="ltr">{path}</bdi>
+                </span>
               </div>
               <span
                 data-testid="folder-status"

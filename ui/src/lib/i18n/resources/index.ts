@@ -1,5 +1,6 @@
 import type { LanguageCode } from "../languages";
 import type { Resources } from "../translate";
+import { ar } from "./ar";
 import { de, deKeptAsInEnglish } from "./de";
 import { en } from "./en";
 import { enActivity } from "./en-activity";
@@ -15,7 +16,9 @@ import { ko } from "./ko";
 import { nl, nlKeptAsInEnglish } from "./nl";
 import { pl, plKeptAsInEnglish } from "./pl";
 import { pt, ptKeptAsInEnglish } from "./pt";
+import { ru } from "./ru";
 import { sv, svKeptAsInEnglish } from "./sv";
+import { tr } from "./tr";
 import { zhHans } from "./zh-hans";
 
 // The compiled-in resources, one tree per language, in the order of the language list.
@@ -28,15 +31,18 @@ export const resources: Resources = {
   pt,
   nl,
   pl,
+  ru,
   ja,
   ko,
   "zh-Hans": zhHans,
+  tr,
   sv,
+  ar,
 };
 
 // Per language, the keys whose text is rightly the same as the English one (a word the
-// language shares with English, such as "Album" or "Export" in German); every other
-// text differs from the English one.
+// language shares with English, such as "Album" or "Export" in German, or a pattern of
+// file-name tokens); every other text differs from the English one.
 export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> = {
   fr: frKeptAsInEnglish,
   de: deKeptAsInEnglish,
@@ -45,8 +51,11 @@ export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> =
   pt: ptKeptAsInEnglish,
   nl: nlKeptAsInEnglish,
   pl: plKeptAsInEnglish,
+  ru: ["exportScreen.fileNamePatternPlaceholder"],
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
   "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
+  tr: ["exportScreen.fileNamePatternPlaceholder", "details.mediaVideo", "time.moShortMar", "time.moShortMay"],
   sv: svKeptAsInEnglish,
+  ar: ["exportScreen.fileNamePatternPlaceholder", "settings.dateIso"],
 };

@@ -1,0 +1,115 @@
+// The interface in other languages in Chromium against the real core: the language
+// chosen in the settings as a user would, the document's language and direction
+// following it, and the home and library screens shown in it, kept as screenshots.
+
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { gridTile, openApp, shot, showTab } from "./harness/app";
+import { screensSuite } from "./harness/suite";
+
+const suite = screensSuite();
+
+interface Language {
+  code: string;
+  dir: "ltr" | "rtl";
+  // The sidebar's names of the three screens the flow visits.
+  home: string;
+  library: string;
+  settings: string;
+  // The settings screen's label of its language list.
+  appLanguage: string;
+  // One heading of each screen.
+  homeHeading: string;
+  libraryHeading: string;
+}
+
+const kEnglish: Language = {
+  code: "en",
+  dir: "ltr",
+  home: "Home",
+  library: "Library",
+  settings: "Settings",
+  appLanguage: "App language",
+  homeHeading: "Library health",
+  libraryHeading: "Library",
+};
+
+const kLanguages: Language[] = [
+  {
+    code: "ru",
+    dir: "ltr",
+    home: "Главная",
+    library: "Медиатека",
+    settings: "Настройки",
+    appLanguage: "Язык приложения",
+    homeHeading: "Состояние медиатеки",
+    libraryHeading: "Медиатека",
+  },
+  {
+    code: "tr",
+    dir: "ltr",
+    home: "Ana sayfa",
+    library: "Kitaplık",
+    settings: "Ayarlar",
+    appLanguage: "Uygulama dili",
+    homeHeading: "Kitaplık sağlığı",
+    libraryHeading: "Kitaplık",
+  },
+  {
+    code: "ar",
+    dir: "rtl",
+    home: "الرئيسية",
+    library: "المكتبة",
+    settings: "الإعدادات",
+    appLanguage: "لغة التطبيق",
+    homeHeading: "صحة المكتبة",
+    libraryHeading: "المكتبة",
+  },
+];
+
+const screen = (page: Page, name: string) => page.getByRole("region", { name, exact: true }).first();
+
+// Picks the language from the settings screen's list, while the interface still
+// speaks the one before it.
+async function chooseLanguage(page: Page, from: Language, to: Language): Promise<void> {
+  await showTab(page, from.settings);
+  const settings = screen(page, from.settings);
+  await settings.getByRole("heading", { name: from.settings, exact: true }).waitFor();
+  await settings.getByLabel(from.appLanguage, { exact: true }).selectOption(to.code);
+}
+
+describe("the interface languages", () => {
+  it("switch from the settings and show the home and library screens in Russian, Turkish and Arabic", async () => {
+    const { page, client } = await openApp(suite.browser, suite.cores, { library: suite.library.folder });
+    const html = page.locator("html");
+    expect([await html.getAttribute("lang"), await html.getAttribute("dir")]).toEqual(["en", "ltr"]);
+
+    let current = kEnglish;
+    for (const language of kLanguages) {
+      await chooseLanguage(page, current, language);
+      await expect.poll(() => html.getAttribute("lang")).toBe(language.code);
+      expect(await html.getAttribute("dir")).toBe(language.dir);
+      await expect.poll(async () => (await client.invoke<{ language: string }>("get_settings")).language).toBe(language.code);
+      current = language;
+
+      await showTab(page, language.home);
+      const home = screen(page, language.home);
+      await home.getByRole("heading", { name: language.homeHeading, exact: true }).waitFor();
+      // The sidebar leads the line: on the left, or on the right in Arabic.
+      const [nav, main] = await Promise.all([page.getByRole("navigation").boundingBox(), home.boundingBox()]);
+      expect(nav!.x < main!.x ? "ltr" : "rtl").toBe(language.dir);
+      await page.getByTestId("health-score").filter({ hasText: /^\d+$/ }).waitFor();
+      await shot(page, `language-${language.code}-home`);
+
+      await showTab(page, language.library);
+      await screen(page, language.libraryHeading).getByRole("heading", { name: language.libraryHeading, exact: true, level: 1 }).waitFor();
+      await gridTile(page, "sunset.jpg").waitFor();
+      await shot(page, `language-${language.code}-library`);
+    }
+
+    // Back to English: the document reads left to right again.
+    await chooseLanguage(page, current, kEnglish);
+    await expect.poll(() => html.getAttribute("dir")).toBe("ltr");
+    expect(await html.getAttribute("lang")).toBe("en");
+  });
+});

@@ -1,0 +1,9 @@
+import { joined } from "../joined";
+import { arActivity } from "./activity";
+import { arCleanup } from "./cleanup";
+import { arExport } from "./export";
+import { arMain } from "./main";
+import { arSettings } from "./settings";
+
+// The Arabic texts, joined from their parts.
+export const ar = joined(arMain, arCleanup, arExport, arActivity, arSettings);

@@ -1,0 +1,9 @@
+import { joined } from "../joined";
+import { ruActivity } from "./activity";
+import { ruCleanup } from "./cleanup";
+import { ruExport } from "./export";
+import { ruMain } from "./main";
+import { ruSettings } from "./settings";
+
+// The Russian texts, joined from their parts.
+export const ru = joined(ruMain, ruCleanup, ruExport, ruActivity, ruSettings);

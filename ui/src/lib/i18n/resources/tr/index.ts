@@ -1,0 +1,9 @@
+import { joined } from "../joined";
+import { trActivity } from "./activity";
+import { trCleanup } from "./cleanup";
+import { trExport } from "./export";
+import { trMain } from "./main";
+import { trSettings } from "./settings";
+
+// The Turkish texts, joined from their parts.
+export const tr = joined(trMain, trCleanup, trExport, trActivity, trSettings);
