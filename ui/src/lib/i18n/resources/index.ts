@@ -3,6 +3,7 @@ import { en } from "./en";
 import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
+import { enMap } from "./en-map";
 import { enSettings } from "./en-settings";
 
 // Joins resource trees written in parts (one file per group of screens); a namespace
@@ -20,4 +21,4 @@ function joined(...trees: ResourceTree[]): ResourceTree {
 
 // The compiled-in resources. The other languages join here as their resources are
 // written; until then every key shows in English.
-export const resources: Resources = { en: joined(en, enCleanup, enExport, enActivity, enSettings) };
+export const resources: Resources = { en: joined(en, enCleanup, enExport, enActivity, enSettings, enMap) };

@@ -1,0 +1,31 @@
+import { useEffect, useState } from "react";
+import { core } from "@/platform";
+import type { MediaItem } from "@/types/records";
+
+export interface MapItems {
+  items: MediaItem[];
+  loading: boolean;
+}
+
+// The items the map shows (every item with a position or a place name), loaded when
+// the screen is shown and again at every refresh. An answer for an older request, or
+// one that arrives after the screen was left, is dropped; a failure leaves no items.
+export function useMapItems(refreshNonce: number): MapItems {
+  const [loaded, setLoaded] = useState<{ nonce: number | null; items: MediaItem[] }>({ nonce: null, items: [] });
+  useEffect(() => {
+    let current = true;
+    core.getMediaForMap().then(
+      (items) => {
+        if (current) setLoaded({ nonce: refreshNonce, items });
+      },
+      (error: unknown) => {
+        console.error("[PlacesScreen] listMediaForMap failed", error);
+        if (current) setLoaded({ nonce: refreshNonce, items: [] });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [refreshNonce]);
+  return { items: loaded.items, loading: loaded.nonce !== refreshNonce };
+}
