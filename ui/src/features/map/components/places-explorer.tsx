@@ -198,7 +198,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                 inputClassName="bg-white/90 shadow"
               />
             </div>
-            <div className="pointer-events-auto flex flex-wrap items-center gap-2">
+            <div className="flex flex-wrap items-center gap-2 *:pointer-events-auto">
               <Chip onClick={randomMoment}>
                 <Dices className="size-4" aria-hidden />
                 {t("placesExplorer.randomMoment")}

@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { pinId, type PlacePin } from "@/lib/place-pins";
 import type { City } from "@/lib/map/cities";
@@ -16,7 +18,8 @@ import {
   zoomAbout,
   type Project,
 } from "./flat-geometry";
-import { fittedProjection, worldProjection } from "./flat-projection";
+import { countryByName, countryIndexOf } from "@/lib/world-map";
+import { fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 
 const pin = (label: string, lat: number, lon: number, count = 1): PlacePin => ({ label, lat, lon, count });
 // Projected units equal to degrees (x east, y south), for reading positions easily.
@@ -231,5 +234,26 @@ describe("a country's projection", () => {
     const [x1, y1] = projection([10, 0])!;
     expect(Math.min(x0, y0)).toBeGreaterThanOrEqual(17.9);
     expect(Math.max(x1 - 982, y1 - 632)).toBeLessThanOrEqual(0.1);
+  });
+});
+
+describe("a focused country's frame", () => {
+  const index = countryIndexOf(JSON.parse(readFileSync(join(import.meta.dirname, "../../../../public/flat/countries-110m.json"), "utf8")));
+  const france = countryByName(index, "France")!.shape;
+  const paris = { lon: 2.35, lat: 48.86 };
+  const cayenne = { lon: -52.33, lat: 4.93 };
+  const width = (parts: number[] | null) => {
+    const projection = fittedProjection(shapeParts(france, parts), 1000, 650);
+    return projection([7.26, 43.7])![0] - projection([-4.49, 48.39])![0];
+  };
+
+  it("holds the mainland and the overseas parts the pins are in", () => {
+    const mainland = framedParts(france, [paris])!;
+    expect(mainland).toHaveLength(1);
+    expect(framedParts(france, [paris, cayenne])).toHaveLength(2);
+    expect(framedParts(france, [])).toEqual(mainland);
+    // Framing the mainland alone draws France several times as wide as framing it all.
+    expect(width(mainland) / width(null)).toBeGreaterThan(3);
+    expect(framedParts(countryByName(index, "Switzerland")!.shape, [paris])).toBeNull();
   });
 });

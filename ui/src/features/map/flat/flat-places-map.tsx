@@ -10,7 +10,7 @@ import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
 import type { FlatViewProps } from "../map-view-props";
 import { centreOn, cityLabels, countryPaint, heatRadius, kFlat, kIdentity, pinFit, shownPins, visibleBox, zoomAbout } from "./flat-geometry";
-import { fittedProjection, worldProjection } from "./flat-projection";
+import { fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { useMapGestures } from "./use-map-gestures";
 import { useViewTransform } from "./use-view-transform";
 
@@ -76,7 +76,14 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   const focusCountry = focusName === null ? null : countryByName(index, focusName);
 
   const base = useMemo(() => worldProjection(width, height), [width, height]);
-  const drawing: GeoProjection = useMemo(() => (focusCountry ? fittedProjection(focusCountry.shape, width, height) : base), [focusCountry, base, width, height]);
+  // The focused country's frame depends on which of its parts hold pins, not on the
+  // pins themselves, so a new year range does not move it.
+  const partsKey = useMemo(() => (focusCountry ? (framedParts(focusCountry.shape, pins)?.join(",") ?? "all") : ""), [focusCountry, pins]);
+  const drawing: GeoProjection = useMemo(() => {
+    if (!focusCountry) return base;
+    const parts = partsKey === "all" ? null : partsKey.split(",").map(Number);
+    return fittedProjection(shapeParts(focusCountry.shape, parts), width, height);
+  }, [focusCountry, partsKey, base, width, height]);
   const highlighted = useMemo(() => {
     if (focusCountry) return focusCountry;
     if (pins.length === 0) return null;

@@ -171,7 +171,7 @@ export default function PlacesGlobe({ pins, selectedPinId, onSelectPinId, autoTo
       data-state={loaded ? "loaded" : "loading"}
       data-pins={loaded ? pins.length : 0}
     >
-      <div ref={boxRef} className="absolute inset-0" />
+      <div ref={boxRef} className="h-full w-full" />
     </div>
   );
 }
