@@ -82,3 +82,24 @@ ANALYZE;
 `,
   );
 }
+
+// `count` geotagged rows scattered over the inhabited latitudes, nearly every one in a
+// grid cell of its own, so each makes a pin: the heaviest map a library can give.
+export function addScatteredRows(dataDir: string, count: number): void {
+  runSql(
+    dataDir,
+    `
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${count - 1})
+INSERT INTO media_items (file_path, file_name, file_size, media_type, width, height, captured_at, gps_lat, gps_lon,
+                         place_city, place_country, capture_kind, modified_at)
+SELECT printf('/generated/scatter_%06d.jpg', i), printf('scatter_%06d.jpg', i), 1000, 'photo', 320, 240,
+       strftime('%Y-%m-%dT%H:%M:%S', '2024-12-31 12:00:00', printf('-%d hours', i * 5)),
+       -55 + ((i * 7919) % 1250) / 10.0, -180 + ((i * 104729) % 3600) / 10.0,
+       printf('Town %d', i % 5000), printf('Land %d', i % 150), 'camera', '2025-01-01 00:00:00'
+FROM n;
+COMMIT;
+ANALYZE;
+`,
+  );
+}

@@ -11,6 +11,7 @@ import {
   heatRadius,
   inBox,
   pinFit,
+  projectPins,
   rankLimit,
   shownPins,
   visibleBox,
@@ -110,7 +111,7 @@ describe("the part of the world in view", () => {
 describe("the pins drawn", () => {
   it("spread three close pins on a circle of radius 38 at k 1, the first straight above their centre", () => {
     const pins = [pin("a", 0, 0), pin("b", 0, 2), pin("c", -2, 1)];
-    const shown = shownPins(pins, plain, null, 1);
+    const shown = shownPins(projectPins(pins, plain), null, 1);
     const cx = 1;
     const cy = 2 / 3;
     expect(shown.map((p) => p.group)).toEqual([3, 3, 3]);
@@ -125,25 +126,25 @@ describe("the pins drawn", () => {
 
   it("draw pins at their own positions from k 3.25, and far pins alone", () => {
     const pins = [pin("a", 0, 0), pin("b", 0, 2), pin("c", 0, 500)];
-    expect(shownPins(pins, plain, null, 3.25).map((p) => [p.x, p.y, p.group])).toEqual([
+    expect(shownPins(projectPins(pins, plain), null, 3.25).map((p) => [p.x, p.y, p.group])).toEqual([
       [0, -0, 1],
       [2, -0, 1],
       [500, -0, 1],
     ]);
     // At k 2 the threshold is 21 units: a and b group, c stays alone and keeps its place.
-    const shown = shownPins(pins, plain, null, 2);
+    const shown = shownPins(projectPins(pins, plain), null, 2);
     expect(shown.map((p) => p.group)).toEqual([2, 2, 1]);
     expect(shown[2].x).toBe(500);
   });
 
   it("list pins group by group, in the order of each group's first pin", () => {
     const pins = [pin("a", 0, 0), pin("far", 0, 300), pin("b", 0, 1)];
-    expect(shownPins(pins, plain, null, 1).map((p) => p.pin.label)).toEqual(["a", "b", "far"]);
+    expect(shownPins(projectPins(pins, plain), null, 1).map((p) => p.pin.label)).toEqual(["a", "b", "far"]);
   });
 
   it("keep the 600 pins with the most items of 700 in view", () => {
     const pins = Array.from({ length: 700 }, (_, i) => pin(`p${i}`, (i % 35) * 4 - 70, Math.floor(i / 35) * 15 - 150, (i * 37) % 700));
-    const shown = shownPins(pins, plain, null, 5);
+    const shown = shownPins(projectPins(pins, plain), null, 5);
     expect(shown).toHaveLength(600);
     expect(Math.min(...shown.map((p) => p.pin.count))).toBe(100);
     expect(new Set(shown.map((p) => p.id)).size).toBe(600);
@@ -153,7 +154,7 @@ describe("the pins drawn", () => {
     const box = { west: -10, east: 10, south: -10, north: 10 };
     const pins = [pin("in", 0, 0), pin("out", 50, 50), pin("hidden", 1, 1)];
     const project: Project = ([lon, lat]) => (lon === 1 ? null : [lon, -lat]);
-    expect(shownPins(pins, project, box, 5).map((p) => p.id)).toEqual([pinId(pins[0])]);
+    expect(shownPins(projectPins(pins, project), box, 5).map((p) => p.id)).toEqual([pinId(pins[0])]);
   });
 });
 

@@ -192,16 +192,27 @@ export function closeGroups(points: { x: number; y: number }[], threshold: numbe
   return [...groups.values()];
 }
 
+export interface ProjectedPin {
+  pin: PlacePin;
+  x: number;
+  y: number;
+}
+
+// The pins that project, with their positions; done once per projection, not per view.
+export function projectPins(pins: PlacePin[], project: Project): ProjectedPin[] {
+  const projected: ProjectedPin[] = [];
+  for (const pin of pins) {
+    const at = project([pin.lon, pin.lat]);
+    if (at && Number.isFinite(at[0]) && Number.isFinite(at[1])) projected.push({ pin, x: at[0], y: at[1] });
+  }
+  return projected;
+}
+
 // The pins drawn for a committed view: those in view, at most the 600 with the most
 // items, and below k 3.25 pins that crowd each other spread on a circle around their
 // mean position, the first straight above it, the others clockwise.
-export function shownPins(pins: PlacePin[], project: Project, box: GeoBox | null, k: number): ShownPin[] {
-  let placed: { pin: PlacePin; x: number; y: number }[] = [];
-  for (const pin of pins) {
-    if (!inBox(box, pin.lon, pin.lat)) continue;
-    const at = project([pin.lon, pin.lat]);
-    if (at && Number.isFinite(at[0]) && Number.isFinite(at[1])) placed.push({ pin, x: at[0], y: at[1] });
-  }
+export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: number): ShownPin[] {
+  let placed = box === null ? projected : projected.filter((p) => inBox(box, p.pin.lon, p.pin.lat));
   if (placed.length > kFlat.pinLimit) {
     placed = placed
       .map((p, order) => ({ p, order }))

@@ -1,7 +1,7 @@
 import { geoPath, type GeoProjection } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { Globe2, Minus, Plus, RotateCcw } from "lucide-react";
-import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
 import { useCityList, useCountryCodes, useCountryIndex, useRegions } from "@/components/places/map-data";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { pinId } from "@/lib/place-pins";
@@ -9,7 +9,7 @@ import { countryAt, countryByName, countryKey, countryPartOfLabel } from "@/lib/
 import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
 import type { FlatViewProps } from "../map-view-props";
-import { centreOn, cityLabels, countryPaint, heatRadius, kFlat, kIdentity, pinFit, shownPins, visibleBox, zoomAbout } from "./flat-geometry";
+import { centreOn, cityLabels, countryPaint, heatRadius, kFlat, kIdentity, pinFit, projectPins, shownPins, visibleBox, zoomAbout, type ShownPin } from "./flat-geometry";
 import { fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { useMapGestures } from "./use-map-gestures";
 import { useViewTransform } from "./use-view-transform";
@@ -19,15 +19,15 @@ const kPinPath = "M10 0C5.6 0 2 3.4 2 7.7 2 13.2 10 20 10 20s8-6.8 8-12.3C18 3.4
 const kLabelFont = "system-ui,Segoe UI,sans-serif";
 
 // The view's size: at least 320 × 240, 1000 × 650 until it is first measured.
-function useViewSize(ref: RefObject<HTMLElement | null>): { width: number; height: number } {
-  const [size, setSize] = useState({ width: 1000, height: 650 });
+function useViewSize(ref: RefObject<HTMLElement | null>): { width: number; height: number; measured: boolean } {
+  const [size, setSize] = useState({ width: 1000, height: 650, measured: false });
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
     const measure = () => {
       const box = element.getBoundingClientRect();
-      const next = { width: Math.max(320, Math.round(box.width)), height: Math.max(240, Math.round(box.height)) };
-      setSize((before) => (before.width === next.width && before.height === next.height ? before : next));
+      const next = { width: Math.max(320, Math.round(box.width)), height: Math.max(240, Math.round(box.height)), measured: true };
+      setSize((before) => (before.measured && before.width === next.width && before.height === next.height ? before : next));
     };
     measure();
     if (typeof ResizeObserver !== "function") return;
@@ -58,7 +58,9 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   const boxRef = useRef<HTMLDivElement>(null);
   const svgRef = useRef<SVGSVGElement>(null);
   const groupRef = useRef<SVGGElement>(null);
-  const { width, height } = useViewSize(boxRef);
+  // The layers are laid out once the view has its size: the first layout would be
+  // thrown away at once.
+  const { width, height, measured } = useViewSize(boxRef);
   const index = useCountryIndex();
   const cities = useCityList();
   const codes = useCountryCodes();
@@ -94,7 +96,8 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
 
   // Framing the pins (in the projection they are drawn with), at once when they change.
   const pinKey = useMemo(() => pins.map(pinId).join("\u0000"), [pins]);
-  const fit = useMemo(() => pinFit(pins.map((pin) => drawing([pin.lon, pin.lat])).filter(finitePoint), width, height), [pins, drawing, width, height]);
+  const projected = useMemo(() => (measured ? projectPins(pins, drawing) : []), [measured, pins, drawing]);
+  const fit = useMemo(() => pinFit(projected.map((p): [number, number] => [p.x, p.y]), width, height), [projected, width, height]);
   const fitKey = `${fit.k}|${fit.x}|${fit.y}`;
   const { apply, animate, stopAnimation, live } = view;
   useEffect(() => {
@@ -128,7 +131,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
     () => visibleBox((p) => drawing.invert?.(p) ?? null, drawing([0, 0])?.[0] ?? width / 2, committed, width, height),
     [drawing, committed, width, height],
   );
-  const shown = useMemo(() => shownPins(pins, drawing, box, committed.k), [pins, drawing, box, committed.k]);
+  const shown = useMemo(() => shownPins(projected, box, committed.k), [projected, box, committed.k]);
   const labels = useMemo(
     () => cityLabels(cities, { box, focusCode, k: committed.k, project: drawing, pins: shown, nameOf: (props) => localizedName(props, language) }),
     [cities, box, focusCode, committed.k, drawing, shown, language],
@@ -149,9 +152,10 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   const showRegions = committed.k >= kFlat.regionK && regionPaths.length > 0;
 
   const countryPaths = useMemo(() => {
+    if (!measured) return [];
     const path = geoPath(drawing);
     return index.countries.map((country) => ({ country, d: path(country.shape) ?? "" })).filter((c) => c.d !== "");
-  }, [index, drawing]);
+  }, [measured, index, drawing]);
   const maxCoverage = useMemo(() => Math.max(0, ...countryCoverageByName.values()), [countryCoverageByName]);
 
   const selectPin = useCallback((id: string) => onSelectPinId(id, { immersive: true }), [onSelectPinId]);
@@ -251,25 +255,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
               </text>
             ))}
           </g>
-          <g data-layer="pins">
-            {shown.map((p) => {
-              const selected = p.id === selectedPinId;
-              return (
-                <g key={p.id} transform={`translate(${p.x},${p.y}) scale(${1 / k})`} data-pin-id={p.id} data-count={p.pin.count} data-group={p.group} style={{ cursor: "pointer" }}>
-                  <title>{t("placesExplorer.pinTooltip", { label: p.pin.label, count: p.pin.count.toLocaleString() })}</title>
-                  <circle
-                    r={selected ? 13 : 10}
-                    fill="#ffffff"
-                    stroke={selected ? "rgba(239,98,63,0.55)" : "rgba(0,0,0,0.14)"}
-                    strokeWidth={selected ? 2 : 1}
-                  />
-                  <path d={kPinPath} transform="scale(0.82) translate(-10,-20)" fill={p.colour} fillRule="evenodd" />
-                  <circle r={selected ? 2.6 : 2} fill={p.colour} />
-                  <circle r={22} fill="transparent" />
-                </g>
-              );
-            })}
-          </g>
+          <PinsLayer shown={shown} selectedPinId={selectedPinId} k={k} />
         </g>
       </svg>
       {clicked !== null && shared === null ? (
@@ -296,6 +282,30 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
     </div>
   );
 }
+
+const kCount = new Intl.NumberFormat();
+
+// The pins at a fixed size on screen: a white disc, the pin symbol in the pin's colour
+// with its point on the place, a dot, and a wider invisible disc that takes the clicks.
+const PinsLayer = memo(function PinsLayer({ shown, selectedPinId, k }: { shown: ShownPin[]; selectedPinId: string | null; k: number }) {
+  const t = useT();
+  return (
+    <g data-layer="pins">
+      {shown.map((p) => {
+        const selected = p.id === selectedPinId;
+        return (
+          <g key={p.id} transform={`translate(${p.x},${p.y}) scale(${1 / k})`} data-pin-id={p.id} data-count={p.pin.count} data-group={p.group} style={{ cursor: "pointer" }}>
+            <title>{t("placesExplorer.pinTooltip", { label: p.pin.label, count: kCount.format(p.pin.count) })}</title>
+            <circle r={selected ? 13 : 10} fill="#ffffff" stroke={selected ? "rgba(239,98,63,0.55)" : "rgba(0,0,0,0.14)"} strokeWidth={selected ? 2 : 1} />
+            <path d={kPinPath} transform="scale(0.82) translate(-10,-20)" fill={p.colour} fillRule="evenodd" />
+            <circle r={selected ? 2.6 : 2} fill={p.colour} />
+            <circle r={22} fill="transparent" />
+          </g>
+        );
+      })}
+    </g>
+  );
+});
 
 function RoundButton({ label, onClick, children }: { label: string; onClick: () => void; children: ReactNode }) {
   return (
