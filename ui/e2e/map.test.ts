@@ -10,6 +10,7 @@ import { argsOf, openApp, shot, showTab, type App, type AppOptions } from "./har
 import { openBrowser, type Browser } from "./harness/browser";
 import type { RunningCore } from "./harness/core-process";
 import { addGeotaggedRows, makeGeoLibrary, namePlaces } from "./harness/geo-library";
+import { runSql } from "./harness/people";
 
 let library: string;
 const browsers: Browser[] = [];
@@ -166,6 +167,25 @@ describe("the flat map", () => {
     await expect.poll(() => flatMap(page).locator('path[fill^="rgba(255,124,94,"]').count()).toBeGreaterThan(3);
     await shot(page, "map-flat-coverage");
     expect(offOrigin(app.requests, app.core.origin)).toEqual([]);
+  });
+});
+
+// A photo known only by its place name, whose coordinates the core has cached.
+const kNamedOnlySql = `
+INSERT INTO place_geocode_cache (place_key, lat, lon) VALUES ('oslo, norway', 59.9139, 10.7522);
+INSERT INTO media_items (file_path, file_name, file_size, media_type, captured_at, place_city, place_country, capture_kind, modified_at)
+VALUES ('/generated/oslo.jpg', 'oslo.jpg', 1000, 'photo', '2023-06-01T12:00:00', 'Oslo', 'Norway', 'camera', '2025-01-01 00:00:00');
+`;
+
+describe("places known by name only", () => {
+  it.skip("get a pin where the core resolves their name (waits for resolve_place_coordinates)", async () => {
+    const app = await openMap([], {
+      settings: { placesMapMode: "flat", placeNamesOnlineLookup: false },
+      prepare: (core) => runSql(core.dataDir, kNamedOnlySql),
+    });
+    await flatMap(app.page).locator('[data-pin-id="Oslo, Norway@@59.9@@10.8"]').waitFor({ timeout: 30_000 });
+    expect(argsOf(app, "resolve_place_coordinates")).toEqual([{ labels: ["Oslo, Norway"] }]);
+    await expect.poll(() => app.page.getByTestId("map-figures").textContent()).toMatch(/^2 countries · 4 places · /);
   });
 });
 
