@@ -3,44 +3,19 @@
 // printed for the reader, never asserted: how fast a shared machine runs is not a
 // property of the code.
 
-import { rm } from "node:fs/promises";
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, it } from "vitest";
-import { openApp, shot, showTab } from "./harness/app";
-import { openBrowser, type Browser } from "./harness/browser";
-import type { RunningCore } from "./harness/core-process";
-import { addScatteredRows, makeGeoLibrary, namePlaces } from "./harness/geo-library";
+import { describe, it } from "vitest";
+import { shot, showTab } from "./harness/app";
+import { addScatteredRows } from "./harness/geo-library";
 import { longTaskLine, watchLongTasks } from "./harness/long-tasks";
+import { kSwiftShader, mapSuite } from "./harness/map-suite";
 
 const kItems = 20_000;
 const report = (line: string) => console.log(`[speed] ${line}`);
-
-let library: string;
-const browsers: Browser[] = [];
-const cores: RunningCore[] = [];
-
-beforeAll(async () => {
-  library = await makeGeoLibrary();
-});
-afterEach(async () => {
-  await Promise.all(cores.splice(0).map((core) => core.stop()));
-  await Promise.all(browsers.splice(0).map((browser) => browser.close()));
-});
-afterAll(async () => {
-  if (library) await rm(library, { recursive: true, force: true });
-});
+const suite = mapSuite();
 
 async function openLargeMap(flags: string[], mode: "flat" | "globe"): Promise<Page> {
-  const browser = await openBrowser(flags);
-  browsers.push(browser);
-  const app = await openApp(browser, cores, {
-    library,
-    settings: { placesMapMode: mode },
-    prepare: (core) => {
-      namePlaces(core.dataDir);
-      addScatteredRows(core.dataDir, kItems);
-    },
-  });
+  const app = await suite.open(flags, { settings: { placesMapMode: mode }, prepare: (core) => addScatteredRows(core.dataDir, kItems) });
   await watchLongTasks(app.page);
   return app.page;
 }
@@ -91,12 +66,14 @@ describe(`the map with ${kItems.toLocaleString("en-US")} geotagged items`, () =>
   });
 
   it("draws and pans the globe", { timeout: 300_000 }, async () => {
-    const page = await openLargeMap(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"], "globe");
+    const page = await openLargeMap(kSwiftShader, "globe");
     const started = Date.now();
     await showTab(page, "Map");
     const globe = page.getByTestId("globe-map");
     await globe.and(page.locator("[data-state=loaded]")).waitFor({ timeout: 120_000 });
-    report(`globe: loaded ${Date.now() - started} ms after the tab was chosen, ${await globe.getAttribute("data-pins")} pins`);
+    const loaded = Date.now() - started;
+    await globe.and(page.locator(":not([data-pins='0'])")).waitFor({ timeout: 120_000 });
+    report(`globe: style loaded ${loaded} ms and ${await globe.getAttribute("data-pins")} pins set ${Date.now() - started} ms after the tab was chosen`);
     await page.waitForTimeout(3000);
     report(`globe drawn: ${await longTaskLine(page, 200)}`);
     await watchLongTasks(page);

@@ -3,52 +3,19 @@
 // SwiftShader, and the fall-back to the flat map where WebGL is off. Every request the
 // page makes, its workers' included, must stay on the core's loopback origin.
 
-import { rm } from "node:fs/promises";
-import type { BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { argsOf, openApp, shot, showTab, type App, type AppOptions } from "./harness/app";
-import { openBrowser, type Browser } from "./harness/browser";
-import type { RunningCore } from "./harness/core-process";
-import { addGeotaggedRows, makeGeoLibrary, namePlaces } from "./harness/geo-library";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { argsOf, shot, type AppOptions } from "./harness/app";
+import { addGeotaggedRows } from "./harness/geo-library";
+import { kNoWebGl, kSwiftShader, mapSuite, offOrigin, showMap, type MapApp } from "./harness/map-suite";
 import { runSql } from "./harness/people";
 
-let library: string;
-const browsers: Browser[] = [];
-const cores: RunningCore[] = [];
+const suite = mapSuite();
 
-beforeAll(async () => {
-  library = await makeGeoLibrary();
-});
-afterEach(async () => {
-  await Promise.all(cores.splice(0).map((core) => core.stop()));
-  await Promise.all(browsers.splice(0).map((browser) => browser.close()));
-});
-afterAll(async () => {
-  if (library) await rm(library, { recursive: true, force: true });
-});
-
-// Records every request of the browser's pages and workers.
-async function recordRequests(context: BrowserContext): Promise<string[]> {
-  const urls: string[] = [];
-  await context.route("**/*", (route) => {
-    urls.push(route.request().url());
-    return route.continue();
-  });
-  return urls;
-}
-
-const offOrigin = (urls: string[], origin: string) => urls.filter((url) => !url.startsWith(`${origin}/`));
-
-async function openMap(flags: string[], options: AppOptions = {}): Promise<App & { requests: string[] }> {
-  const browser = await openBrowser(flags);
-  browsers.push(browser);
-  const requests = await recordRequests(browser.context);
-  const app = await openApp(browser, cores, { library, ...options, prepare: (core) => {
-    namePlaces(core.dataDir);
-    return options.prepare?.(core);
-  } });
-  await showTab(app.page, "Map");
-  return { ...app, requests };
+async function openMap(flags: string[], options: AppOptions = {}): Promise<MapApp> {
+  const app = await suite.open(flags, options);
+  await showMap(app);
+  return app;
 }
 
 const flatMap = (page: Page) => page.getByTestId("flat-map");
@@ -66,8 +33,6 @@ async function settled(page: Page): Promise<number> {
   throw new Error("the flat map kept moving");
 }
 
-const kSwiftShader = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
-const kNoWebGl = ["--disable-webgl", "--disable-webgl2"];
 
 describe("the flat map", () => {
   it("opens where WebGL is drawn in software, with France's fills, French city names and regions when zoomed in", async () => {
@@ -102,7 +67,7 @@ describe("the flat map", () => {
     await shot(page, "map-flat-france");
 
     expect(app.requests.some((url) => url.endsWith("/flat/admin1.geojson"))).toBe(true);
-    expect(offOrigin(app.requests, app.core.origin)).toEqual([]);
+    expect(offOrigin(app)).toEqual([]);
   });
 
   it("opens a pin's place in the memory capsule, narrows by year and opens the place in the library", async () => {
@@ -166,7 +131,7 @@ describe("the flat map", () => {
     await page.getByRole("button", { name: "Coverage" }).click();
     await expect.poll(() => flatMap(page).locator('path[fill^="rgba(255,124,94,"]').count()).toBeGreaterThan(3);
     await shot(page, "map-flat-coverage");
-    expect(offOrigin(app.requests, app.core.origin)).toEqual([]);
+    expect(offOrigin(app)).toEqual([]);
   });
 });
 
@@ -207,7 +172,7 @@ describe("the globe", () => {
     expect(app.requests.some((url) => url.includes("/globe/imagery/"))).toBe(true);
     expect(app.requests.some((url) => url.includes("/globe/cities-tiles/"))).toBe(true);
     expect(app.requests.some((url) => url.includes("/globe/glyphs/"))).toBe(true);
-    expect(offOrigin(app.requests, app.core.origin)).toEqual([]);
+    expect(offOrigin(app)).toEqual([]);
     expect(await page.getByText("Globe unavailable on this device — switched to flat map").count()).toBe(0);
   });
 
@@ -221,6 +186,6 @@ describe("the globe", () => {
     await expect.poll(async () => (await client.invoke<{ placesMapMode: string }>("get_settings")).placesMapMode).toBe("flat");
     await shot(page, "map-globe-fallback");
     await notice.waitFor({ state: "detached", timeout: 10_000 });
-    expect(offOrigin(app.requests, app.core.origin)).toEqual([]);
+    expect(offOrigin(app)).toEqual([]);
   });
 });

@@ -1,18 +1,11 @@
 import { usePlacePins } from "@/components/places/use-place-pins";
 import { useT } from "@/lib/i18n/i18n";
-import type { MediaFilter, MediaItem } from "@/types/records";
 import { useMapItems } from "../hooks/use-map-items";
-import { PlacesExplorer } from "./places-explorer";
+import { PlacesExplorer, type PlacesExplorerProps } from "./places-explorer";
 
-export interface MapScreenProps {
+export interface MapScreenProps extends Omit<PlacesExplorerProps, "items" | "pins" | "coordinatesLoading" | "hint"> {
   mapRefreshNonce: number;
   placeNamesOnlineLookup: boolean;
-  placesMapModePref: string;
-  onPlacesMapModeChange: (mode: "globe" | "flat") => void;
-  onMediaItemUpdated: (item: MediaItem) => void;
-  onProtectedToggle: (id: number, value: boolean) => void;
-  onOpenLibraryWithFilter: (filter: MediaFilter) => void;
-  onBack: () => void;
 }
 
 // The map tab: the items with a position or a place name, loaded at every refresh,
