@@ -104,6 +104,13 @@ describe("the flat map", () => {
     await page.getByRole("option", { name: /Nice, France/ }).click();
     await expect.poll(() => page.getByTestId("selected-place").textContent()).toBe("Nice, France");
 
+    // The tour steps through the pins, the first one first.
+    await page.getByRole("button", { name: "Auto tour" }).click();
+    await expect.poll(() => page.getByTestId("selected-place").textContent(), { timeout: 5000 }).toBe("Paris, France");
+    await page.getByRole("button", { name: "Stop tour" }).click();
+    await page.getByRole("combobox", { name: "Search a city or country…" }).fill("nice");
+    await page.getByRole("option", { name: /Nice, France/ }).click();
+
     await page.getByRole("button", { name: "Open in library" }).click();
     await expect
       .poll(() => (argsOf(app, "get_media_filtered").at(-1)?.req as { filter: Record<string, unknown> } | undefined)?.filter)
@@ -128,6 +135,8 @@ describe("the flat map", () => {
     expect(drawn.filter((p) => p.group === 10).length).toBeGreaterThan(300);
     await shot(page, "map-flat-700");
 
+    await page.getByRole("button", { name: "Heat", exact: true }).click();
+    await expect.poll(() => flatMap(page).locator("[data-layer=heat] circle").count()).toBe(600);
     await page.getByRole("button", { name: "Coverage" }).click();
     await expect.poll(() => flatMap(page).locator('path[fill^="rgba(255,124,94,"]').count()).toBeGreaterThan(3);
     await shot(page, "map-flat-coverage");
