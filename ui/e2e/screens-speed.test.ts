@@ -2,34 +2,15 @@
 // against the real core. The figures are printed for the reader, never asserted: how
 // fast a shared machine runs is not a property of the code.
 
-import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 import { openApp, shot, showTab } from "./harness/app";
+import { longTaskLine, watchLongTasks } from "./harness/long-tasks";
 import { addGeneratedRows } from "./harness/catalogue";
 import { runSql } from "./harness/people";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
 const report = (line: string) => console.log(`[speed] ${line}`);
-
-// Starts collecting main-thread tasks over 50 ms in the page.
-async function watchLongTasks(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const w = window as unknown as { __longTasks: number[]; __longObserver?: PerformanceObserver };
-    w.__longTasks = [];
-    w.__longObserver?.disconnect();
-    w.__longObserver = new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) w.__longTasks.push(entry.duration);
-    });
-    w.__longObserver.observe({ type: "longtask" });
-  });
-}
-
-async function longTaskLine(page: Page): Promise<string> {
-  const tasks = await page.evaluate(() => (window as unknown as { __longTasks: number[] }).__longTasks);
-  const longest = tasks.length ? Math.max(...tasks) : 0;
-  return `${tasks.length} main-thread tasks over 50 ms, longest ${longest.toFixed(0)} ms, ${tasks.filter((d) => d > 100).length} over 100 ms`;
-}
 
 describe("the time screen on 100,000 rows over 20 years", () => {
   const rows = 100_000;

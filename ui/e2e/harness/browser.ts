@@ -23,12 +23,14 @@ export interface Browser {
   close(): Promise<void>;
 }
 
-export async function openBrowser(): Promise<Browser> {
+// `flags` are added to the usual ones: the map suite starts browsers whose WebGL is
+// SwiftShader's, or switched off.
+export async function openBrowser(flags: string[] = []): Promise<Browser> {
   const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-browser-"));
   const context = await chromium.launchPersistentContext(join(root, "profile"), {
     executablePath: kChromium,
     headless: true,
-    args: kFlags,
+    args: [...kFlags, ...flags],
     env: privateEnv(root),
     viewport: { width: 1440, height: 900 },
   });

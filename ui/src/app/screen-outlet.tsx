@@ -1,10 +1,10 @@
 import { HomeScreen } from "@/features/home/components/home-screen";
 import { LibraryScreen } from "@/features/library/components/library-screen";
-import { MapScreen } from "@/features/map/components/map-screen";
 import { useAppStore } from "@/store/app-store";
 import { ActivityHost } from "./activity-host";
 import { CleanupHost } from "./cleanup-host";
 import { ExportHost } from "./export-host";
+import { MapHost } from "./map-host";
 import { MemoriesHost } from "./memories-host";
 import { PeopleHost } from "./people-host";
 import { useHomeProps, useLibraryProps } from "./screen-props";
@@ -38,7 +38,7 @@ export function ScreenOutlet() {
     case "time":
       return <TimeHost />;
     case "map":
-      return <MapScreen />;
+      return <MapHost />;
     case "export":
       return <ExportHost />;
     case "activity":

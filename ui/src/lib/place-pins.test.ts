@@ -9,6 +9,8 @@ describe("pin ids", () => {
     ["halves up, as written in decimal", { lat: 48.85, lon: 0.15 }, "Paris, France@@48.9@@0.2"],
     ["negative halves toward positive infinity", { lat: -33.45, lon: -70.65 }, "Paris, France@@-33.4@@-70.6"],
     ["no negative zero", { lat: -0.04, lon: -0.05 }, "Paris, France@@0@@0"],
+    ["halves of six-decimal positions", { lat: 60.150000, lon: -122.350000 }, "Paris, France@@60.2@@-122.3"],
+    ["just under a half", { lat: 60.149999, lon: -122.350001 }, "Paris, France@@60.1@@-122.4"],
   ])("%s", (_name, at, id) => {
     expect(pinId({ label: "Paris, France", ...at })).toBe(id);
   });

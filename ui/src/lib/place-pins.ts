@@ -46,10 +46,13 @@ export function locationOf(item: LocatedFields): LatLon | null {
   return lat === null || lon === null ? null : { lat, lon };
 }
 
-// Rounded to a tenth, halves up; the product is read back through 15 significant
-// digits so that 48.85 rounds as the decimal it is written as, not as 488.4999...
+// Rounded to a tenth, halves up. A fraction a hair below one half counts as a half,
+// so that 48.85 rounds as the decimal it is written as, not as 488.4999...; the map
+// rounds every pin's position several times, so this stays plain arithmetic.
 export function roundToTenth(value: number): number {
-  const rounded = Math.round(Number((value * 10).toPrecision(15))) / 10;
+  const tenths = value * 10;
+  const whole = Math.floor(tenths);
+  const rounded = (tenths - whole >= 0.5 - 1e-9 ? whole + 1 : whole) / 10;
   return rounded === 0 ? 0 : rounded; // no "-0"
 }
 

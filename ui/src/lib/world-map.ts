@@ -1,21 +1,42 @@
-// Country shapes from the bundled world atlas (TopoJSON), and finding the country a
-// point lies in: by bounding box first, then by the shape itself.
+// Country shapes from the bundled world atlas (TopoJSON): the index of countries by
+// name and id with their bounding boxes, and finding the country a point lies in: by
+// bounding box first, then by the shape itself.
 
 import { geoBounds, geoContains } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { feature } from "topojson-client";
 import type { GeometryCollection, Topology } from "topojson-specification";
 
+export type CountryShape = Feature<Geometry, { name?: string }>;
+
 export interface Country {
   name: string;
-  shape: Feature<Geometry, { name?: string }>;
+  id: string | null;
+  shape: CountryShape;
   // [[west, south], [east, north]]; west > east for a shape across the antimeridian.
   bounds: [[number, number], [number, number]];
 }
 
+export interface CountryIndex {
+  countries: Country[];
+  // By trimmed name; a later country of the same name replaces an earlier one.
+  byName: Map<string, Country>;
+  byId: Map<string, Country>;
+}
+
+const kWholeWorld: Country["bounds"] = [
+  [-180, -90],
+  [180, 90],
+];
+
 function isTopology(value: unknown): value is Topology<{ countries: GeometryCollection<{ name?: string }> }> {
   const objects = (value as { objects?: Record<string, unknown> } | null)?.objects;
   return (value as { type?: unknown } | null)?.type === "Topology" && typeof objects?.countries === "object";
+}
+
+function boundsOf(shape: CountryShape): Country["bounds"] {
+  const bounds = geoBounds(shape) as Country["bounds"];
+  return bounds.flat().every(Number.isFinite) ? bounds : kWholeWorld;
 }
 
 // The countries of an atlas; anything that is not one gives none.
@@ -23,10 +44,27 @@ export function countriesOf(atlas: unknown): Country[] {
   if (!isTopology(atlas)) return [];
   const collection = feature(atlas, atlas.objects.countries) as FeatureCollection<Geometry, { name?: string }>;
   return collection.features.map((shape) => ({
-    name: String(shape.properties?.name ?? ""),
+    name: String(shape.properties?.name ?? "").trim(),
+    id: shape.id === undefined || shape.id === null ? null : String(shape.id),
     shape,
-    bounds: geoBounds(shape) as [[number, number], [number, number]],
+    bounds: boundsOf(shape),
   }));
+}
+
+export function countryIndexOf(atlas: unknown): CountryIndex {
+  const countries = countriesOf(atlas);
+  const byName = new Map<string, Country>();
+  const byId = new Map<string, Country>();
+  for (const country of countries) {
+    if (country.name !== "") byName.set(country.name, country);
+    if (country.id !== null) byId.set(country.id, country);
+  }
+  return { countries, byName, byId };
+}
+
+// The country whose name equals the given one, both trimmed; case counts.
+export function countryByName(index: CountryIndex, name: string): Country | null {
+  return index.byName.get(name.trim()) ?? null;
 }
 
 function inBounds(bounds: Country["bounds"], lon: number, lat: number): boolean {
@@ -35,6 +73,22 @@ function inBounds(bounds: Country["bounds"], lon: number, lat: number): boolean 
   return west <= east ? lon >= west && lon <= east : lon >= west || lon <= east;
 }
 
+// The first country, in atlas order, that holds the position.
 export function countryAt(countries: Country[], lon: number, lat: number): Country | null {
   return countries.find((c) => inBounds(c.bounds, lon, lat) && geoContains(c.shape, [lon, lat])) ?? null;
+}
+
+// The country a place label names: its last non-empty comma-separated part.
+export function countryPartOfLabel(label: string): string | null {
+  const parts = label
+    .split(",")
+    .map((part) => part.trim())
+    .filter((part) => part !== "");
+  return parts.at(-1) ?? null;
+}
+
+// A country name as the country-code table keys it: trimmed, lower-cased, runs of
+// blanks as one.
+export function countryKey(name: string): string {
+  return name.trim().toLowerCase().replace(/\s+/g, " ");
 }

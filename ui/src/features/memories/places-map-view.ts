@@ -4,12 +4,13 @@
 
 import { geoEqualEarth, geoMercator, type GeoProjection } from "d3-geo";
 import type { Feature, Geometry, MultiPoint } from "geojson";
+import { kPinColours } from "@/lib/map/pin-colours";
 import type { PlacePin } from "@/lib/place-pins";
 import { countryAt, type Country } from "@/lib/world-map";
 
 export type MapView = "world" | "multi" | "country" | "regional" | "city";
 
-export const kClusterColours = ["#f26f4f", "#47b39d", "#8b6fe8", "#f3b138"];
+export const kClusterColours = kPinColours;
 const kClusterRadius = 14;
 const kMargins: Record<MapView, number> = { city: 10, regional: 14, country: 12, multi: 16, world: 18 };
 

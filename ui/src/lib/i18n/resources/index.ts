@@ -6,6 +6,7 @@ import { en } from "./en";
 import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
+import { enMap } from "./en-map";
 import { enSettings } from "./en-settings";
 import { es, esKeptAsInEnglish } from "./es";
 import { fr, frKeptAsInEnglish } from "./fr";
@@ -23,7 +24,7 @@ import { zhHans } from "./zh-hans";
 
 // The compiled-in resources, one tree per language, in the order of the language list.
 export const resources: Resources = {
-  en: joined(en, enCleanup, enExport, enActivity, enSettings),
+  en: joined(en, enCleanup, enExport, enActivity, enSettings, enMap),
   fr,
   de,
   es,

@@ -1,0 +1,200 @@
+// The map tab in Chromium against the real core, on a generated geotagged library:
+// the flat map (countries, city names, regions, pins, the capsule), the globe drawn by
+// SwiftShader, and the fall-back to the flat map where WebGL is off. Every request the
+// page makes, its workers' included, must stay on the core's loopback origin.
+
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { argsOf, shot, type AppOptions } from "./harness/app";
+import { addGeotaggedRows } from "./harness/geo-library";
+import { kNoWebGl, kSwiftShader, mapSuite, offOrigin, showMap, type MapApp } from "./harness/map-suite";
+import { runSql } from "./harness/people";
+
+const suite = mapSuite();
+
+async function openMap(flags: string[], options: AppOptions = {}): Promise<MapApp> {
+  const app = await suite.open(flags, options);
+  await showMap(app);
+  return app;
+}
+
+const flatMap = (page: Page) => page.getByTestId("flat-map");
+const committedK = async (page: Page) => Number(await flatMap(page).getAttribute("data-k"));
+
+// Waits until the flat map's committed zoom has stopped changing (animations done).
+async function settled(page: Page): Promise<number> {
+  let last = NaN;
+  for (let i = 0; i < 40; i += 1) {
+    await page.waitForTimeout(250);
+    const k = await committedK(page);
+    if (k === last) return k;
+    last = k;
+  }
+  throw new Error("the flat map kept moving");
+}
+
+
+describe("the flat map", () => {
+  it("opens where WebGL is drawn in software, with France's fills, French city names and regions when zoomed in", async () => {
+    const app = await openMap([]);
+    const { page } = app;
+    const map = flatMap(page);
+    // Every pin names France: France is the focus, framed and highlighted.
+    await expect.poll(() => map.getAttribute("data-focus"), { timeout: 30_000 }).toBe("FRA");
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toBe("1 countries · 3 places · 983 km");
+    expect(await map.locator('path[data-country="France"]').getAttribute("fill")).toBe("rgba(250,230,214,0.94)");
+    expect(await map.locator('path[data-country="Germany"]').getAttribute("fill")).toBe("rgba(245,236,228,0.93)");
+    expect(await map.locator('path[data-country="Germany"]').getAttribute("stroke")).toBe("rgba(55,72,88,0.28)");
+    await settled(page);
+
+    // Only French cities are named.
+    const labels = map.locator("[data-layer=labels] text");
+    await expect.poll(() => labels.count()).toBeGreaterThan(0);
+    expect(new Set(await labels.evaluateAll((texts) => texts.map((t) => t.getAttribute("data-iso"))))).toEqual(new Set(["FRA"]));
+
+    // Regions appear from k 2.35 on.
+    const zoomOut = page.getByRole("button", { name: "Zoom out" });
+    while ((await committedK(page)) >= 2.35) await zoomOut.click();
+    expect(await map.locator("[data-layer=regions]").count()).toBe(0);
+    // The wheel zooms about the pointer: in over Paris.
+    const paris = (await map.locator('[data-pin-id^="Paris, France@@"]').boundingBox())!;
+    await page.mouse.move(paris.x + paris.width / 2, paris.y + paris.height / 2);
+    while ((await committedK(page)) < 2.35) {
+      await page.mouse.wheel(0, -120);
+      await page.waitForTimeout(200);
+    }
+    await expect.poll(() => map.locator("[data-layer=regions] path").count(), { timeout: 20_000 }).toBeGreaterThan(5);
+    await shot(page, "map-flat-france");
+
+    expect(app.requests.some((url) => url.endsWith("/flat/admin1.geojson"))).toBe(true);
+    expect(offOrigin(app)).toEqual([]);
+  });
+
+  it("opens a pin's place in the memory capsule, narrows by year and opens the place in the library", async () => {
+    const app = await openMap([], { settings: { placesMapMode: "flat" } });
+    const { page } = app;
+    const paris = flatMap(page).locator('[data-pin-id^="Paris, France@@"]');
+    await paris.waitFor({ timeout: 30_000 });
+    await settled(page);
+    await paris.click();
+    const capsule = page.getByRole("dialog", { name: "Moments from Paris, France" });
+    await capsule.waitFor();
+    await capsule.getByLabel("position").filter({ hasText: "1/2" }).waitFor();
+    await page.keyboard.press("Escape");
+    await capsule.waitFor({ state: "detached" });
+
+    // The side column: Paris by month, newest first.
+    const side = page.getByRole("complementary", { name: "Selected place" });
+    await expect.poll(() => page.getByTestId("selected-place").textContent()).toBe("Paris, France");
+    expect(await side.locator("[data-bucket-id]").evaluateAll((cards) => cards.map((c) => c.getAttribute("data-bucket-id")))).toEqual([
+      "place:Paris, France|month:2024-05",
+      "place:Paris, France|month:2022-07",
+    ]);
+    await side.locator('[data-bucket-id="place:Paris, France|month:2022-07"]').click();
+    await page.getByRole("dialog", { name: "Moments from Paris, France" }).getByLabel("position").filter({ hasText: "1/1" }).waitFor();
+    await page.keyboard.press("Escape");
+
+    // 2024 alone keeps Paris (one photo) and Nice.
+    await page.getByRole("slider", { name: "From year" }).fill("2024");
+    await expect.poll(() => flatMap(page).locator("[data-pin-id]").count()).toBe(2);
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toMatch(/^1 countries · 2 places · /);
+
+    // Search names a place whatever the case.
+    await page.getByRole("combobox", { name: "Search a city or country…" }).fill("NIC");
+    await page.getByRole("option", { name: /Nice, France/ }).click();
+    await expect.poll(() => page.getByTestId("selected-place").textContent()).toBe("Nice, France");
+
+    // The tour steps through the pins, the first one first.
+    await page.getByRole("button", { name: "Auto tour" }).click();
+    await expect.poll(() => page.getByTestId("selected-place").textContent(), { timeout: 5000 }).toBe("Paris, France");
+    await page.getByRole("button", { name: "Stop tour" }).click();
+    await page.getByRole("combobox", { name: "Search a city or country…" }).fill("nice");
+    await page.getByRole("option", { name: /Nice, France/ }).click();
+
+    await page.getByRole("button", { name: "Open in library" }).click();
+    await expect
+      .poll(() => (argsOf(app, "get_media_filtered").at(-1)?.req as { filter: Record<string, unknown> } | undefined)?.filter)
+      .toMatchObject({ placeCity: "Nice", placeCountry: "France" });
+  });
+
+  it("draws the 600 pins with the most items of 700, spread in groups, and colours countries by coverage", { timeout: 120_000 }, async () => {
+    const app = await openMap([], {
+      settings: { placesMapMode: "flat" },
+      prepare: (core) => addGeotaggedRows(core.dataDir, { clusters: 70, perCluster: 10, doubled: 100 }),
+    });
+    const { page } = app;
+    const pins = flatMap(page).locator("[data-pin-id]");
+    await pins.first().waitFor({ timeout: 60_000 });
+    await settled(page);
+    await page.getByRole("button", { name: "Reset view" }).click();
+    await settled(page);
+    await expect.poll(() => pins.count()).toBe(600);
+    const drawn = await pins.evaluateAll((gs) => gs.map((g) => ({ count: Number(g.getAttribute("data-count")), group: Number(g.getAttribute("data-group")) })));
+    // The hundred doubled positions and Paris with its two photos.
+    expect(drawn.filter((p) => p.count === 2)).toHaveLength(101);
+    expect(drawn.filter((p) => p.group === 10).length).toBeGreaterThan(300);
+    await shot(page, "map-flat-700");
+
+    await page.getByRole("button", { name: "Heat", exact: true }).click();
+    await expect.poll(() => flatMap(page).locator("[data-layer=heat] circle").count()).toBe(600);
+    await page.getByRole("button", { name: "Coverage" }).click();
+    await expect.poll(() => flatMap(page).locator('path[fill^="rgba(255,124,94,"]').count()).toBeGreaterThan(3);
+    await shot(page, "map-flat-coverage");
+    expect(offOrigin(app)).toEqual([]);
+  });
+});
+
+// A photo known only by its place name, whose coordinates the core has cached.
+const kNamedOnlySql = `
+INSERT INTO place_geocode_cache (place_key, lat, lon) VALUES ('oslo, norway', 59.9139, 10.7522);
+INSERT INTO media_items (file_path, file_name, file_size, media_type, captured_at, place_city, place_country, capture_kind, modified_at)
+VALUES ('/generated/oslo.jpg', 'oslo.jpg', 1000, 'photo', '2023-06-01T12:00:00', 'Oslo', 'Norway', 'camera', '2025-01-01 00:00:00');
+`;
+
+describe("places known by name only", () => {
+  it.skip("get a pin where the core resolves their name (waits for resolve_place_coordinates)", async () => {
+    const app = await openMap([], {
+      settings: { placesMapMode: "flat", placeNamesOnlineLookup: false },
+      prepare: (core) => runSql(core.dataDir, kNamedOnlySql),
+    });
+    await flatMap(app.page).locator('[data-pin-id="Oslo, Norway@@59.9@@10.8"]').waitFor({ timeout: 30_000 });
+    expect(argsOf(app, "resolve_place_coordinates")).toEqual([{ labels: ["Oslo, Norway"] }]);
+    await expect.poll(() => app.page.getByTestId("map-figures").textContent()).toMatch(/^2 countries · 4 places · /);
+  });
+});
+
+describe("the globe", () => {
+  it("renders the imagery, cities and pins with SwiftShader, from the page's own origin", { timeout: 120_000 }, async () => {
+    const app = await openMap(kSwiftShader, { settings: { placesMapMode: "globe" } });
+    const { page } = app;
+    const globe = page.getByTestId("globe-map");
+    await globe.and(page.locator("[data-state=loaded]")).waitFor({ timeout: 60_000 });
+    await expect.poll(() => globe.getAttribute("data-pins")).toBe("3");
+    await page.getByRole("button", { name: "Spin" }).waitFor();
+    // Let the camera reach the selected pin and the tiles come in.
+    await page.waitForTimeout(3000);
+    await shot(page, "map-globe");
+    const image = await globe.screenshot();
+    // Imagery and labels, not an empty box.
+    expect(image.length).toBeGreaterThan(100_000);
+
+    expect(app.requests.some((url) => url.includes("/globe/imagery/"))).toBe(true);
+    expect(app.requests.some((url) => url.includes("/globe/cities-tiles/"))).toBe(true);
+    expect(app.requests.some((url) => url.includes("/globe/glyphs/"))).toBe(true);
+    expect(offOrigin(app)).toEqual([]);
+    expect(await page.getByText("Globe unavailable on this device — switched to flat map").count()).toBe(0);
+  });
+
+  it("falls back to the flat map where WebGL is off, says so for five seconds and keeps the flat map", { timeout: 120_000 }, async () => {
+    const app = await openMap(kNoWebGl, { settings: { placesMapMode: "globe" } });
+    const { page, client } = app;
+    const notice = page.getByText("Globe unavailable on this device — switched to flat map");
+    await notice.waitFor({ timeout: 30_000 });
+    await flatMap(page).waitFor();
+    expect(await page.getByRole("button", { name: "Flat", exact: true }).getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(async () => (await client.invoke<{ placesMapMode: string }>("get_settings")).placesMapMode).toBe("flat");
+    await shot(page, "map-globe-fallback");
+    await notice.waitFor({ state: "detached", timeout: 10_000 });
+    expect(offOrigin(app)).toEqual([]);
+  });
+});

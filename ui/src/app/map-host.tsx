@@ -1,0 +1,20 @@
+import { MapScreen } from "@/features/map/components/map-screen";
+import { useAppStore } from "@/store/app-store";
+import { openFilteredLibrary, patchSettings, toggleProtection, updateItem } from "./shell-actions";
+import { useShellStore } from "./shell-store";
+
+export function MapHost() {
+  const settings = useAppStore((s) => s.settings);
+  return (
+    <MapScreen
+      mapRefreshNonce={useShellStore((s) => s.mapRefreshNonce)}
+      placeNamesOnlineLookup={settings?.placeNamesOnlineLookup ?? false}
+      placesMapModePref={settings?.placesMapMode ?? "auto"}
+      onPlacesMapModeChange={(mode) => void patchSettings({ placesMapMode: mode })}
+      onMediaItemUpdated={(item) => void updateItem(item)}
+      onProtectedToggle={(id, value) => void toggleProtection(id, value)}
+      onOpenLibraryWithFilter={(filter) => void openFilteredLibrary(filter)}
+      onBack={() => useAppStore.getState().setTab("memories")}
+    />
+  );
+}

@@ -1,0 +1,260 @@
+import { ArrowLeft, Calendar, Dices, Layers, Play, RotateCw, Square } from "lucide-react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { Chip } from "@/components/chip";
+import { Combobox } from "@/components/combobox";
+import { MemoryCapsule } from "@/components/memory-capsule/memory-capsule";
+import { useBucketCovers } from "@/components/memory-covers/use-bucket-covers";
+import { preloadFlatMapData, useCountryIndex } from "@/components/places/map-data";
+import { useT } from "@/lib/i18n/i18n";
+import { pinId, type PlacePin } from "@/lib/place-pins";
+import type { MediaFilter, MediaItem } from "@/types/records";
+import {
+  capsuleItems,
+  countryCoverage,
+  distinctYears,
+  headerFigures,
+  itemsInRange,
+  monthBuckets,
+  onThisDayItems,
+  pinIdForItem,
+  placeFilter,
+  placeItems,
+  searchSuggestions,
+  travelRecords,
+  visiblePins,
+  type YearRange,
+} from "../explorer-figures";
+import { useExplorerMode } from "../hooks/use-explorer-mode";
+import type { MapMode } from "../map-mode";
+import type { SelectOptions } from "../map-view-props";
+import { ExplorerSide } from "./explorer-side";
+import { MapViewHost } from "./map-view-host";
+import { YearRangeControl } from "./year-range";
+
+export interface PlacesExplorerProps {
+  items: MediaItem[];
+  pins: PlacePin[];
+  // Items or place coordinates are still loading.
+  coordinatesLoading: boolean;
+  hint: string | null;
+  placesMapModePref: string;
+  onPlacesMapModeChange: (mode: "globe" | "flat") => void;
+  onMediaItemUpdated: (item: MediaItem) => void;
+  onProtectedToggle: (id: number, value: boolean) => void;
+  onOpenLibraryWithFilter: (filter: MediaFilter) => void;
+  onBack: () => void;
+}
+
+const kModes: { mode: MapMode; key: string }[] = [
+  { mode: "globe", key: "placesExplorer.modeGlobe" },
+  { mode: "flat", key: "placesExplorer.modeFlat" },
+  { mode: "heat", key: "placesExplorer.modeHeat" },
+];
+
+const pick = <T,>(list: T[]): T | undefined => list[Math.floor(Math.random() * list.length)];
+
+interface Choice {
+  // The pin the choice was made for; another pin clears it.
+  pinId: string;
+  bucketId: string | null;
+  itemId: number | null;
+}
+
+// The places explorer: the pins on the globe or the flat map, narrowed by capture
+// year, with search, a random place, "on this day", a tour, country coverage, and a
+// side column that replays the selected place month by month.
+export function PlacesExplorer(props: PlacesExplorerProps) {
+  const t = useT();
+  const { items, pins } = props;
+  const { mode, notice, choose: chooseMode, fallBackToFlat } = useExplorerMode(props.placesMapModePref, props.onPlacesMapModeChange);
+  const [tour, setTour] = useState(false);
+  const [spin, setSpin] = useState(false);
+  const [coverage, setCoverage] = useState(false);
+  const [search, setSearch] = useState("");
+  const [chosenPinId, setChosenPinId] = useState<string | null>(null);
+  const [choice, setChoice] = useState<Choice | null>(null);
+  const [capsuleOpen, setCapsuleOpen] = useState(false);
+  const countries = useCountryIndex().countries;
+
+  useEffect(preloadFlatMapData, []);
+
+  // The year range starts as every year and starts over when the first or last changes.
+  const years = useMemo(() => distinctYears(items), [items]);
+  const yearsKey = years.length === 0 ? "" : `${years[0]}-${years[years.length - 1]}`;
+  const [chosenRange, setChosenRange] = useState<{ key: string; range: YearRange } | null>(null);
+  const range: YearRange | null = years.length === 0 ? null : chosenRange?.key === yearsKey ? chosenRange.range : [years[0], years[years.length - 1]];
+
+  const inRange = useMemo(() => itemsInRange(items, range), [items, range?.[0], range?.[1]]); // eslint-disable-line react-hooks/exhaustive-deps
+  const visible = useMemo(() => visiblePins(pins, inRange, years, range), [pins, inRange, years, range?.[0], range?.[1]]); // eslint-disable-line react-hooks/exhaustive-deps
+  const selected = useMemo(() => visible.find((pin) => pinId(pin) === chosenPinId) ?? visible[0] ?? null, [visible, chosenPinId]);
+  const selectedId = selected ? pinId(selected) : null;
+
+  const here = useMemo(() => placeItems(inRange, selected), [inRange, selected]);
+  const buckets = useMemo(() => monthBuckets(here, selected?.label ?? ""), [here, selected]);
+  const bucketIds = useMemo(() => buckets.map((b) => b.bucketId), [buckets]);
+  const covers = useBucketCovers(bucketIds, inRange);
+  const current = choice !== null && choice.pinId === selectedId ? choice : null;
+  const replay = useMemo(() => capsuleItems(here, buckets, current?.itemId ?? null, current?.bucketId ?? null), [here, buckets, current]);
+
+  const figures = useMemo(() => headerFigures(visible), [visible]);
+  const records = useMemo(() => travelRecords(inRange), [inRange]);
+  const coverageByName = useMemo(() => (coverage ? countryCoverage(visible, countries) : new Map<string, number>()), [coverage, visible, countries]);
+  const suggestions = useMemo(() => searchSuggestions(pins, search), [pins, search]);
+  const suggestionById = useMemo(() => new Map(suggestions.map((pin) => [pinId(pin), pin])), [suggestions]);
+
+  const selectPin = useCallback((id: string, options?: SelectOptions) => {
+    setChosenPinId(id);
+    if (options?.immersive) setCapsuleOpen(true);
+  }, []);
+  const openCapsule = (bucketId: string | null, itemId: number | null) => {
+    if (selectedId === null) return;
+    setChoice({ pinId: selectedId, bucketId, itemId });
+    setCapsuleOpen(true);
+  };
+  const onThisDay = () => {
+    const item = pick(onThisDayItems(items, new Date()));
+    if (!item) return;
+    const id = pinIdForItem(item, visible);
+    if (id !== null) setChosenPinId(id);
+  };
+  const randomMoment = () => {
+    const pin = pick(visible);
+    if (pin) setChosenPinId(pinId(pin));
+  };
+
+  const loadingHeader = props.coordinatesLoading && pins.length === 0;
+  return (
+    <section className="flex min-h-0 flex-1 flex-col gap-4 p-6" aria-label={t("placesExplorer.kicker")}>
+      <header className="flex flex-wrap items-center justify-between gap-3">
+        <div className="flex items-center gap-3">
+          <button type="button" onClick={props.onBack} className="flex items-center gap-1.5 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5 text-sm font-semibold">
+            <ArrowLeft className="size-4" aria-hidden />
+            {t("placesExplorer.backToMemories")}
+          </button>
+          <div>
+            <p className="text-xs font-semibold uppercase tracking-wide text-[#ef623f]">{t("placesExplorer.kicker")}</p>
+            <h1 className="font-serif text-2xl text-sorvi-ink" data-testid="map-figures">
+              {loadingHeader
+                ? t("placesExplorer.loadingMap")
+                : t("placesExplorer.headerStats", {
+                    countries: figures.countries.toLocaleString(),
+                    places: figures.places.toLocaleString(),
+                    km: figures.km.toLocaleString(),
+                  })}
+            </h1>
+          </div>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <div role="group" aria-label={t("placesExplorer.kicker")} className="flex gap-1.5">
+            {kModes.map(({ mode: m, key }) => (
+              <Chip key={m} active={mode === m} onClick={() => chooseMode(m)}>
+                {t(key)}
+              </Chip>
+            ))}
+          </div>
+          <Chip active={coverage} onClick={() => setCoverage((on) => !on)} title={t("placesExplorer.coverageTooltip")}>
+            <Layers className="size-4" aria-hidden />
+            {t("placesExplorer.coverage")}
+          </Chip>
+        </div>
+      </header>
+      {props.hint ? <p className="-mt-2 text-sm text-[#5f6875]">{props.hint}</p> : null}
+
+      <div className="flex min-h-0 flex-1 gap-4">
+        <div className="relative min-h-0 min-w-0 flex-1 overflow-hidden rounded-3xl border border-sorvi-border bg-gradient-to-b from-[#fffdfb] to-[#fcf6ef]">
+          <MapViewHost
+            mode={mode}
+            pins={visible}
+            selectedPinId={selectedId}
+            onSelectPinId={selectPin}
+            autoTour={tour}
+            spin={spin}
+            onFallbackToFlat={fallBackToFlat}
+            showCoverage={coverage}
+            countryCoverageByName={coverageByName}
+          />
+          <div className="pointer-events-none absolute inset-x-3 top-3 flex flex-wrap items-start gap-2">
+            <div className="pointer-events-auto w-72">
+              <Combobox
+                label={t("placesExplorer.searchPlaceholder")}
+                hideLabel
+                placeholder={t("placesExplorer.searchPlaceholder")}
+                value={search}
+                onChange={setSearch}
+                options={suggestions.map(pinId)}
+                renderOption={(id) => {
+                  const pin = suggestionById.get(id);
+                  return pin ? (
+                    <span className="flex justify-between gap-3">
+                      <span>{pin.label}</span>
+                      <span className="text-sorvi-muted">{pin.count.toLocaleString()}</span>
+                    </span>
+                  ) : null;
+                }}
+                onChoose={(id) => {
+                  setSearch("");
+                  setChosenPinId(id);
+                }}
+                inputClassName="bg-white/90 shadow"
+              />
+            </div>
+            <div className="flex flex-wrap items-center gap-2 *:pointer-events-auto">
+              <Chip onClick={randomMoment}>
+                <Dices className="size-4" aria-hidden />
+                {t("placesExplorer.randomMoment")}
+              </Chip>
+              <Chip onClick={onThisDay}>
+                <Calendar className="size-4" aria-hidden />
+                {t("placesExplorer.onThisDay")}
+              </Chip>
+              {mode === "globe" ? (
+                <Chip active={spin} onClick={() => setSpin((on) => !on)}>
+                  <RotateCw className="size-4" aria-hidden />
+                  {t("placesExplorer.spin")}
+                </Chip>
+              ) : null}
+              <Chip active={tour} onClick={() => setTour((on) => !on)}>
+                {tour ? <Square className="size-4" aria-hidden /> : <Play className="size-4" aria-hidden />}
+                {tour ? t("placesExplorer.stopTour") : t("placesExplorer.autoTour")}
+              </Chip>
+              {range !== null ? (
+                <YearRangeControl first={years[0]} last={years[years.length - 1]} range={range} onChange={(next) => setChosenRange({ key: yearsKey, range: next })} />
+              ) : null}
+            </div>
+          </div>
+          {notice ? (
+            <p role="status" className="absolute inset-x-0 bottom-4 mx-auto w-fit rounded-2xl bg-[#17120f]/85 px-4 py-2 text-sm font-semibold text-white shadow-lg">
+              {t("placesExplorer.globeFallback")}
+            </p>
+          ) : null}
+        </div>
+        <ExplorerSide
+          selected={selected}
+          items={here}
+          buckets={buckets}
+          coverOf={(bucket) => covers.coverItem(bucket.bucketId) ?? bucket.heuristicCover}
+          chosenBucketId={current?.bucketId ?? null}
+          pinsCount={visible.length}
+          countriesCount={figures.countries}
+          records={records}
+          onRelive={() => openCapsule(null, null)}
+          onBucket={(bucketId) => openCapsule(bucketId, null)}
+          onItem={(itemId) => openCapsule(null, itemId)}
+          onOpenLibrary={() => selected && props.onOpenLibraryWithFilter(placeFilter(selected.label))}
+        />
+      </div>
+      {selected ? (
+        <MemoryCapsule
+          key={selectedId}
+          open={capsuleOpen}
+          onClose={() => setCapsuleOpen(false)}
+          placeLabel={selected.label}
+          items={replay}
+          badgeVariant="place"
+          onMediaUpdated={props.onMediaItemUpdated}
+          onProtectedToggle={props.onProtectedToggle}
+        />
+      ) : null}
+    </section>
+  );
+}

@@ -1,0 +1,263 @@
+// What the places explorer computes from the map's items and pins: capture years and
+// the year range, the pins and items shown for it, the selected place's items and
+// month buckets, the header figures, travel records, country coverage, search and
+// "on this day".
+
+import { countryAt, countryPartOfLabel, type Country } from "@/lib/world-map";
+import { kPinnedPlace, locationOf, pinId, placeText, type PlacePin } from "@/lib/place-pins";
+import type { MediaFilter, MediaItem } from "@/types/records";
+
+export type YearRange = readonly [number, number];
+
+// The first four characters of the capture time as a whole number, or null.
+export function captureYear(item: Pick<MediaItem, "capturedAt">): number | null {
+  const head = (item.capturedAt ?? "").slice(0, 4);
+  if (!/^\d{4}$/.test(head)) return null;
+  return Number(head);
+}
+
+// The distinct capture years, ascending.
+export function distinctYears(items: MediaItem[]): number[] {
+  const years = new Set<number>();
+  for (const item of items) {
+    const year = captureYear(item);
+    if (year !== null) years.add(year);
+  }
+  return [...years].sort((a, b) => a - b);
+}
+
+export function itemsInRange(items: MediaItem[], range: YearRange | null): MediaItem[] {
+  if (range === null) return items;
+  return items.filter((item) => {
+    const year = captureYear(item);
+    return year !== null && year >= range[0] && year <= range[1];
+  });
+}
+
+// The id of the pin a located item belongs to, or null for an item without GPS.
+export function itemPinId(item: MediaItem): string | null {
+  const at = locationOf(item);
+  if (!at) return null;
+  return pinId({ label: placeText(item) || kPinnedPlace, lat: at.lat, lon: at.lon });
+}
+
+export function isWholeRange(range: YearRange | null, years: number[]): boolean {
+  return range === null || years.length === 0 || (range[0] === years[0] && range[1] === years[years.length - 1]);
+}
+
+// The pins the year range leaves: all of them for the whole range, else those some
+// item in range belongs to (by its GPS cell, or by its place text without GPS).
+export function visiblePins(pins: PlacePin[], inRange: MediaItem[], years: number[], range: YearRange | null): PlacePin[] {
+  if (isWholeRange(range, years)) return pins;
+  if (inRange.length === 0) return [];
+  const ids = new Set<string>();
+  const labels = new Set<string>();
+  for (const item of inRange) {
+    const id = itemPinId(item);
+    if (id !== null) ids.add(id);
+    else {
+      const text = placeText(item);
+      if (text !== "") labels.add(text);
+    }
+  }
+  return pins.filter((pin) => ids.has(pinId(pin)) || labels.has(pin.label));
+}
+
+const byCaptureDescending = (a: MediaItem, b: MediaItem) => {
+  const left = a.capturedAt ?? "";
+  const right = b.capturedAt ?? "";
+  return left < right ? 1 : left > right ? -1 : 0;
+};
+
+// The items of the selected place, newest first: the located ones of its pin, and,
+// for a "City, Country" label, the ones without GPS that carry that place text.
+export function placeItems(inRange: MediaItem[], selected: PlacePin | null): MediaItem[] {
+  if (selected === null) return [];
+  const id = pinId(selected);
+  const withComma = selected.label.includes(",");
+  return inRange
+    .filter((item) => {
+      const itemId = itemPinId(item);
+      if (itemId !== null) return itemId === id;
+      return withComma && placeText(item) === selected.label;
+    })
+    .sort(byCaptureDescending);
+}
+
+export interface MonthBucket {
+  monthKey: string;
+  bucketId: string;
+  // Oldest first.
+  items: MediaItem[];
+  dateFrom: string;
+  dateTo: string;
+  heuristicCover: MediaItem;
+}
+
+// The selected place's items grouped by capture month, newest month first.
+export function monthBuckets(items: MediaItem[], label: string): MonthBucket[] {
+  const groups = new Map<string, MediaItem[]>();
+  for (const item of items) {
+    const captured = item.capturedAt ?? "";
+    if (captured.length < 7) continue;
+    const key = captured.slice(0, 7);
+    const group = groups.get(key);
+    if (group) group.push(item);
+    else groups.set(key, [item]);
+  }
+  const buckets: MonthBucket[] = [];
+  for (const [monthKey, group] of groups) {
+    const oldestFirst = [...group].sort((a, b) => -byCaptureDescending(a, b));
+    const dates = oldestFirst.map((item) => (item.capturedAt ?? "").slice(0, 10)).sort();
+    buckets.push({
+      monthKey,
+      bucketId: `place:${label}|month:${monthKey}`,
+      items: oldestFirst,
+      dateFrom: dates[0] ?? "",
+      dateTo: dates[dates.length - 1] ?? "",
+      heuristicCover: heuristicCover(oldestFirst),
+    });
+  }
+  return buckets.sort((a, b) => (a.monthKey < b.monthKey ? 1 : a.monthKey > b.monthKey ? -1 : 0));
+}
+
+// The item with the highest aesthetic score (missing counts as 0); the newest among equals.
+function heuristicCover(oldestFirst: MediaItem[]): MediaItem {
+  let best = oldestFirst[0];
+  for (const item of oldestFirst) {
+    if ((item.aestheticScore ?? 0) >= (best.aestheticScore ?? 0)) best = item;
+  }
+  return best;
+}
+
+// "from — to", one date when both are the same day, "—" when one is missing.
+export function bucketDateText(bucket: Pick<MonthBucket, "dateFrom" | "dateTo">): string {
+  if (bucket.dateFrom === "" || bucket.dateTo === "") return "—";
+  return bucket.dateFrom === bucket.dateTo ? bucket.dateFrom : `${bucket.dateFrom} — ${bucket.dateTo}`;
+}
+
+const kEarthRadiusKm = 6371;
+const radians = (degrees: number) => (degrees * Math.PI) / 180;
+
+// The great-circle distance between two positions on a sphere of the Earth's radius.
+export function haversineKm(a: { lat: number; lon: number }, b: { lat: number; lon: number }): number {
+  const dLat = radians(b.lat - a.lat);
+  const dLon = radians(b.lon - a.lon);
+  const h = Math.sin(dLat / 2) ** 2 + Math.cos(radians(a.lat)) * Math.cos(radians(b.lat)) * Math.sin(dLon / 2) ** 2;
+  return 2 * kEarthRadiusKm * Math.asin(Math.min(1, Math.sqrt(h)));
+}
+
+export interface HeaderFigures {
+  countries: number;
+  places: number;
+  km: number;
+}
+
+// Countries and places named by the pins, and the distance along them in their order.
+export function headerFigures(pins: PlacePin[]): HeaderFigures {
+  const countries = new Set<string>();
+  const places = new Set<string>();
+  let km = 0;
+  pins.forEach((pin, index) => {
+    const country = countryPartOfLabel(pin.label);
+    if (country !== null) countries.add(country);
+    places.add(pin.label);
+    if (index > 0) km += haversineKm(pins[index - 1], pin);
+  });
+  return { countries: countries.size, places: places.size, km: Math.round(km) };
+}
+
+export interface TravelRecords {
+  northernmost: MediaItem | null;
+  southernmost: MediaItem | null;
+  easternmost: MediaItem | null;
+  westernmost: MediaItem | null;
+}
+
+// The located items furthest north, south, east and west; the first found wins ties.
+export function travelRecords(items: MediaItem[]): TravelRecords {
+  const records: TravelRecords = { northernmost: null, southernmost: null, easternmost: null, westernmost: null };
+  let north = -Infinity;
+  let south = Infinity;
+  let east = -Infinity;
+  let west = Infinity;
+  for (const item of items) {
+    const at = locationOf(item);
+    if (!at) continue;
+    if (at.lat > north) [north, records.northernmost] = [at.lat, item];
+    if (at.lat < south) [south, records.southernmost] = [at.lat, item];
+    if (at.lon > east) [east, records.easternmost] = [at.lon, item];
+    if (at.lon < west) [west, records.westernmost] = [at.lon, item];
+  }
+  return records;
+}
+
+// Pin counts summed per country: the outline's country at the pin, else the last part
+// of its label.
+export function countryCoverage(pins: PlacePin[], countries: Country[]): Map<string, number> {
+  const coverage = new Map<string, number>();
+  for (const pin of pins) {
+    const name = countryAt(countries, pin.lon, pin.lat)?.name || countryPartOfLabel(pin.label);
+    if (!name) continue;
+    coverage.set(name, (coverage.get(name) ?? 0) + pin.count);
+  }
+  return coverage;
+}
+
+export const kSearchLimit = 8;
+
+// Places whose label holds the query in any case: one pin per label, most items first.
+export function searchSuggestions(pins: PlacePin[], query: string): PlacePin[] {
+  const needle = query.trim().toLowerCase();
+  if (needle === "") return [];
+  const byLabel = new Map<string, PlacePin>();
+  for (const pin of pins) byLabel.set(pin.label.toLowerCase(), pin);
+  return [...byLabel.entries()]
+    .map(([, pin]) => pin)
+    .sort((a, b) => b.count - a.count)
+    .filter((pin) => pin.label.toLowerCase().includes(needle))
+    .slice(0, kSearchLimit);
+}
+
+// Items captured on today's month and day in any year.
+export function onThisDayItems(items: MediaItem[], today: Date): MediaItem[] {
+  const monthDay = `${String(today.getMonth() + 1).padStart(2, "0")}-${String(today.getDate()).padStart(2, "0")}`;
+  return items.filter((item) => (item.capturedAt ?? "").slice(5, 10) === monthDay);
+}
+
+// Where a chosen item is on the map: its own pin when it has GPS, else the visible pin
+// named by its place text.
+export function pinIdForItem(item: MediaItem, visible: PlacePin[]): string | null {
+  const id = itemPinId(item);
+  if (id !== null) return id;
+  const text = placeText(item);
+  const pin = visible.find((p) => p.label === text);
+  return pin ? pinId(pin) : null;
+}
+
+// The library filter of a place label: the last part is the country, the first the
+// city when there are two or more.
+export function placeFilter(label: string): MediaFilter {
+  const parts = label
+    .split(",")
+    .map((part) => part.trim())
+    .filter((part) => part !== "");
+  const filter: MediaFilter = {};
+  if (parts.length >= 2) filter.placeCity = parts[0];
+  if (parts.length >= 1) filter.placeCountry = parts[parts.length - 1];
+  return filter;
+}
+
+// What the capsule replays: the chosen item alone (all items once it is gone), else
+// the chosen month's items, else every item of the place.
+export function capsuleItems(items: MediaItem[], buckets: MonthBucket[], chosenItemId: number | null, chosenBucketId: string | null): MediaItem[] {
+  if (chosenItemId !== null) {
+    const item = items.find((i) => i.id === chosenItemId);
+    return item ? [item] : items;
+  }
+  if (chosenBucketId !== null) {
+    const bucket = buckets.find((b) => b.bucketId === chosenBucketId);
+    if (bucket && bucket.items.length > 0) return bucket.items;
+  }
+  return items;
+}

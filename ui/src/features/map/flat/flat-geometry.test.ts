@@ -1,0 +1,260 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import { pinId, type PlacePin } from "@/lib/place-pins";
+import type { City } from "@/lib/map/cities";
+import {
+  centreOn,
+  cityLabels,
+  clampTransform,
+  countryPaint,
+  heatRadius,
+  inBox,
+  pinFit,
+  projectPins,
+  rankLimit,
+  shownPins,
+  visibleBox,
+  wheelFactor,
+  zoomAbout,
+  type Project,
+} from "./flat-geometry";
+import { countryByName, countryIndexOf } from "@/lib/world-map";
+import { fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
+
+const pin = (label: string, lat: number, lon: number, count = 1): PlacePin => ({ label, lat, lon, count });
+// Projected units equal to degrees (x east, y south), for reading positions easily.
+const plain: Project = ([lon, lat]) => [lon, -lat];
+
+describe("the view transform", () => {
+  it.each([
+    ["keeps a transform inside its limits", { k: 2, x: -300, y: -200 }, { k: 2, x: -300, y: -200 }],
+    ["limits k to 14", { k: 40, x: 0, y: 0 }, { k: 14, x: 0, y: 0 }],
+    ["limits k to 0.06 and keeps the small map in view", { k: 0.01, x: -500, y: 2000 }, { k: 0.06, x: -80, y: 691 }],
+    ["lets a zoomed-in map go 80 pixels past its edge", { k: 2, x: 500, y: -2000 }, { k: 2, x: 80, y: -730 }],
+    ["keeps a zoomed-out map inside the view, with the slack", { k: 0.5, x: -500, y: 900 }, { k: 0.5, x: -80, y: 405 }],
+  ])("clamping %s", (_, t, expected) => {
+    expect(clampTransform(t, 1000, 650)).toEqual(expected);
+  });
+
+  it("zooms about a point that stays put, within the limits of k", () => {
+    const t = zoomAbout({ k: 1, x: 0, y: 0 }, 2, 100, 50);
+    expect(t).toEqual({ k: 2, x: -100, y: -50 });
+    expect(zoomAbout({ k: 10, x: 0, y: 0 }, 4, 0, 0).k).toBe(14);
+  });
+
+  it.each([
+    ["a wheel notch in lines", -3, 1, Math.exp(0.21)],
+    ["pixels", 100, 0, Math.exp(-0.22)],
+    ["pages, read as pixels", 1, 2, Math.exp(-0.0022)],
+  ])("scales by %s", (_, deltaY, mode, factor) => {
+    expect(wheelFactor(deltaY, mode)).toBeCloseTo(factor, 12);
+  });
+
+  it("frames pins with a 36-pixel margin, between k 0.72 and 14", () => {
+    expect(pinFit([], 1000, 650)).toEqual({ k: 1, x: 0, y: 0 });
+    const fit = pinFit([[100, 100], [300, 200]], 1000, 650);
+    expect(fit.k).toBe(4.64);
+    expect([fit.x, fit.y]).toEqual([expect.closeTo(-428, 9), expect.closeTo(-428, 9)]);
+    // One pin: a box of at least 14 units, so the zoom stops at 14.
+    expect(pinFit([[500, 300]], 1000, 650).k).toBe(14);
+    expect(pinFit([[0, 0], [5000, 10]], 1000, 650).k).toBe(0.72);
+  });
+
+  it("centres a point zoomed in to between 2.8 and 8", () => {
+    expect(centreOn([100, 50], 1, 1000, 650)).toEqual({ k: 2.8, x: 500 - 280, y: 325 - 140 });
+    expect(centreOn([100, 50], 5, 1000, 650).k).toBe(5);
+    expect(centreOn([100, 50], 12, 1000, 650).k).toBe(8);
+  });
+});
+
+describe("the part of the world in view", () => {
+  const world = worldProjection(1000, 650);
+  const invert = (p: [number, number]) => world.invert?.(p) ?? null;
+  const meridian = world([0, 0])![0];
+
+  it("is the whole world, so no box, when the world map is shown whole", () => {
+    expect(visibleBox(invert, meridian, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
+    expect(visibleBox(invert, meridian, { k: 0.3, x: 300, y: 200 }, 1000, 650)).toBeNull();
+  });
+
+  it("is the zoomed-in area, widened by 1.1 degrees", () => {
+    // The view centred on Paris at k 8.
+    const paris = world([2.35, 48.86])!;
+    const box = visibleBox(invert, meridian, centreOn(paris, 8, 1000, 650), 1000, 650)!;
+    expect(inBox(box, 2.35, 48.86)).toBe(true);
+    expect(inBox(box, 139.7, 35.7)).toBe(false);
+    expect(box.east - box.west).toBeLessThan(90);
+    // The box reaches 1.1 degrees past every view corner.
+    const corners = [[0, 0], [1000, 0], [0, 650], [1000, 650]].map(([x, y]) => invert([(x - (500 - 8 * paris[0])) / 8, (y - (325 - 8 * paris[1])) / 8])!);
+    for (const [lon, lat] of corners) {
+      expect(lon - box.west).toBeGreaterThanOrEqual(1.1 - 1e-9);
+      expect(box.east - lon).toBeGreaterThanOrEqual(1.1 - 1e-9);
+      expect(Math.min(lat - box.south, box.north - lat)).toBeGreaterThanOrEqual(1.1 - 1e-9);
+    }
+  });
+
+  it("includes the world's far east when the view reaches it", () => {
+    // Zoomed in on East Asia, the view runs off the map's right edge.
+    const tokyo = world([139.7, 35.7])!;
+    const box = visibleBox(invert, meridian, centreOn(tokyo, 2.8, 1000, 650), 1000, 650)!;
+    expect(box.east).toBeCloseTo(181.1, 6);
+    expect(inBox(box, 179, 40)).toBe(true);
+  });
+
+  it("is missing when nothing inverts", () => {
+    expect(visibleBox(() => null, 500, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
+    expect(visibleBox(() => [NaN, 1], 500, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
+  });
+});
+
+describe("the pins drawn", () => {
+  it("spread three close pins on a circle of radius 38 at k 1, the first straight above their centre", () => {
+    const pins = [pin("a", 0, 0), pin("b", 0, 2), pin("c", -2, 1)];
+    const shown = shownPins(projectPins(pins, plain), null, 1);
+    const cx = 1;
+    const cy = 2 / 3;
+    expect(shown.map((p) => p.group)).toEqual([3, 3, 3]);
+    expect(shown[0].x).toBeCloseTo(cx, 9);
+    expect(shown[0].y).toBeCloseTo(cy - 38, 9);
+    for (const p of shown) expect(Math.hypot(p.x - cx, p.y - cy)).toBeCloseTo(38, 9);
+    // Clockwise on screen: the second pin to the lower right of the first.
+    expect(shown[1].x).toBeGreaterThan(cx);
+    expect(shown[1].y).toBeGreaterThan(shown[0].y);
+    expect(shown.map((p) => p.colour)).toEqual(["#f26f4f", "#47b39d", "#8b6fe8"]);
+  });
+
+  it("draw pins at their own positions from k 3.25, and far pins alone", () => {
+    const pins = [pin("a", 0, 0), pin("b", 0, 2), pin("c", 0, 500)];
+    expect(shownPins(projectPins(pins, plain), null, 3.25).map((p) => [p.x, p.y, p.group])).toEqual([
+      [0, -0, 1],
+      [2, -0, 1],
+      [500, -0, 1],
+    ]);
+    // At k 2 the threshold is 21 units: a and b group, c stays alone and keeps its place.
+    const shown = shownPins(projectPins(pins, plain), null, 2);
+    expect(shown.map((p) => p.group)).toEqual([2, 2, 1]);
+    expect(shown[2].x).toBe(500);
+  });
+
+  it("list pins group by group, in the order of each group's first pin", () => {
+    const pins = [pin("a", 0, 0), pin("far", 0, 300), pin("b", 0, 1)];
+    expect(shownPins(projectPins(pins, plain), null, 1).map((p) => p.pin.label)).toEqual(["a", "b", "far"]);
+  });
+
+  it("keep the 600 pins with the most items of 700 in view", () => {
+    const pins = Array.from({ length: 700 }, (_, i) => pin(`p${i}`, (i % 35) * 4 - 70, Math.floor(i / 35) * 15 - 150, (i * 37) % 700));
+    const shown = shownPins(projectPins(pins, plain), null, 5);
+    expect(shown).toHaveLength(600);
+    expect(Math.min(...shown.map((p) => p.pin.count))).toBe(100);
+    expect(new Set(shown.map((p) => p.id)).size).toBe(600);
+  });
+
+  it("leave out pins outside the box or that do not project", () => {
+    const box = { west: -10, east: 10, south: -10, north: 10 };
+    const pins = [pin("in", 0, 0), pin("out", 50, 50), pin("hidden", 1, 1)];
+    const project: Project = ([lon, lat]) => (lon === 1 ? null : [lon, -lat]);
+    expect(shownPins(projectPins(pins, project), box, 5).map((p) => p.id)).toEqual([pinId(pins[0])]);
+  });
+});
+
+describe("city labels", () => {
+  const city = (name: string, rank: number, lon: number, lat: number, iso = "FRA", extra: Record<string, unknown> = {}): City => ({
+    lon,
+    lat,
+    rank,
+    pop: 0,
+    iso,
+    props: { NAME: name, ...extra },
+  });
+  const nameOf = (props: Record<string, unknown>) => String(props.NAME_DE ?? props.NAME ?? "");
+  const box = { west: -180, east: 180, south: -85, north: 85 };
+
+  it.each([
+    [0.5, 2],
+    [2.19, 2],
+    [2.2, 4],
+    [3.39, 4],
+    [3.4, 6],
+    [3.99, 6],
+    [4, 8],
+    [14, 8],
+  ])("at k %d go to rank %d", (k, limit) => {
+    expect(rankLimit(k)).toBe(limit);
+  });
+
+  it("stop at the first city past the rank limit and skip other countries, taken cells and blank names", () => {
+    const cities = [
+      city("Paris", 0, 0, 0, "FRA", { NAME_DE: "Paris" }),
+      city("London", 0, 150, 0, "GBR"),
+      city("Versailles", 1, 10, -10),
+      city("", 1, 300, 0),
+      city("Lyon", 2, 100, 0),
+      city("Marseille", 3, 400, 0),
+    ];
+    const labels = cityLabels(cities, { box, focusCode: "FRA", k: 1, project: plain, pins: [], nameOf });
+    expect(labels.map((l) => l.text)).toEqual(["Paris", "Lyon"]);
+    expect(cityLabels(cities, { box, focusCode: null, k: 1, project: plain, pins: [], nameOf }).map((l) => l.text)).toEqual(["Paris", "London", "Lyon"]);
+    // A pin in a city's cell keeps its label away.
+    expect(cityLabels(cities, { box, focusCode: "FRA", k: 1, project: plain, pins: [{ x: 60, y: 5 }], nameOf }).map((l) => l.text)).toEqual(["Paris"]);
+  });
+
+  it("are at most 44, and none without a box", () => {
+    // Ten degrees apart, drawn 100 units apart: every city in a cell of its own.
+    const cities = Array.from({ length: 100 }, (_, i) => city(`c${i}`, 0, (i % 10) * 10, Math.floor(i / 10) * 5));
+    const project: Project = ([lon, lat]) => [lon * 10, -lat * 20];
+    expect(cityLabels(cities, { box, focusCode: null, k: 1, project, pins: [], nameOf })).toHaveLength(44);
+    expect(cityLabels(cities, { box: null, focusCode: null, k: 1, project, pins: [], nameOf })).toEqual([]);
+  });
+});
+
+describe("paint", () => {
+  it.each([
+    ["a highlighted country", true, 5, 10, { fill: "rgba(250,230,214,0.94)", stroke: "rgba(61,50,42,0.38)", strokeWidth: 1.2 }],
+    ["the best covered country", false, 10, 10, { fill: "rgba(255,124,94,0.420)", stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 }],
+    ["a country with a quarter of the most", false, 2.5, 10, { fill: "rgba(255,124,94,0.150)", stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 }],
+    ["an uncovered country", false, 0, 10, { fill: "rgba(245,236,228,0.93)", stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 }],
+  ])("of %s", (_, highlighted, coverage, max, paint) => {
+    expect(countryPaint(highlighted, coverage, max)).toEqual(paint);
+  });
+
+  it.each([
+    [1, 1, 15],
+    [4, 2, 10],
+    [100, 1, 38],
+  ])("heat circle of %d items at k %d has radius %d", (count, k, radius) => {
+    expect(heatRadius(count, k)).toBe(radius);
+  });
+});
+
+describe("a country's projection", () => {
+  it("frames the country inside the padding", () => {
+    const square = { type: "Polygon" as const, coordinates: [[[0, 0], [0, 10], [10, 10], [10, 0], [0, 0]]] };
+    const projection = fittedProjection(square, 1000, 650);
+    const [x0, y0] = projection([0, 10])!;
+    const [x1, y1] = projection([10, 0])!;
+    expect(Math.min(x0, y0)).toBeGreaterThanOrEqual(17.9);
+    expect(Math.max(x1 - 982, y1 - 632)).toBeLessThanOrEqual(0.1);
+  });
+});
+
+describe("a focused country's frame", () => {
+  const index = countryIndexOf(JSON.parse(readFileSync(join(import.meta.dirname, "../../../../public/flat/countries-110m.json"), "utf8")));
+  const france = countryByName(index, "France")!.shape;
+  const paris = { lon: 2.35, lat: 48.86 };
+  const cayenne = { lon: -52.33, lat: 4.93 };
+  const width = (parts: number[] | null) => {
+    const projection = fittedProjection(shapeParts(france, parts), 1000, 650);
+    return projection([7.26, 43.7])![0] - projection([-4.49, 48.39])![0];
+  };
+
+  it("holds the mainland and the overseas parts the pins are in", () => {
+    const mainland = framedParts(france, [paris])!;
+    expect(mainland).toHaveLength(1);
+    expect(framedParts(france, [paris, cayenne])).toHaveLength(2);
+    expect(framedParts(france, [])).toEqual(mainland);
+    // Framing the mainland alone draws France several times as wide as framing it all.
+    expect(width(mainland) / width(null)).toBeGreaterThan(3);
+    expect(framedParts(countryByName(index, "Switzerland")!.shape, [paris])).toBeNull();
+  });
+});

@@ -1,0 +1,302 @@
+// The flat map's geometry in projected units: the view transform and its limits, the
+// framing of pins, the part of the world in view, the pins drawn (culled, capped and
+// fanned out when they crowd), and the city labels that fit.
+
+import { pinId, type PlacePin } from "@/lib/place-pins";
+import type { City, CityProps } from "@/lib/map/cities";
+import { kPinColours } from "@/lib/map/pin-colours";
+
+export interface ViewTransform {
+  k: number;
+  x: number;
+  y: number;
+}
+
+export const kFlat = {
+  regionK: 2.35,
+  regionFetchK: 1.85,
+  cityLabelLimit: 44,
+  pinLimit: 600,
+  fanOutK: 3.25,
+  fitPadding: 18,
+  pinFitMargin: 36,
+  clampSlack: 80,
+  minK: 0.06,
+  maxK: 14,
+  labelCell: 52,
+} as const;
+
+
+export type Project = (lonLat: [number, number]) => [number, number] | null;
+export type Invert = (point: [number, number]) => [number, number] | null;
+
+const clamp = (value: number, low: number, high: number) => Math.min(high, Math.max(low, value));
+
+export const clampK = (k: number) => clamp(k, kFlat.minK, kFlat.maxK);
+
+// k within its limits, and the map kept over the view: zoomed in, its edges may not
+// come inside the view; zoomed out, it may not leave it; both with some slack.
+export function clampTransform(t: ViewTransform, width: number, height: number): ViewTransform {
+  const k = clampK(t.k);
+  const [xLow, xHigh] = k >= 1 ? [width - k * width, 0] : [0, width - k * width];
+  const [yLow, yHigh] = k >= 1 ? [height - k * height, 0] : [0, height - k * height];
+  return {
+    k,
+    x: clamp(t.x, xLow - kFlat.clampSlack, xHigh + kFlat.clampSlack),
+    y: clamp(t.y, yLow - kFlat.clampSlack, yHigh + kFlat.clampSlack),
+  };
+}
+
+export const kIdentity: ViewTransform = { k: 1, x: 0, y: 0 };
+
+// The transform that frames projected pin positions with a margin of 36 pixels.
+export function pinFit(points: [number, number][], width: number, height: number): ViewTransform {
+  if (points.length === 0) return kIdentity;
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  for (const [x, y] of points) {
+    left = Math.min(left, x);
+    right = Math.max(right, x);
+    top = Math.min(top, y);
+    bottom = Math.max(bottom, y);
+  }
+  const boxWidth = Math.max(14, right - left);
+  const boxHeight = Math.max(14, bottom - top);
+  const margin = kFlat.pinFitMargin;
+  const k = clamp(Math.min((width - 2 * margin) / boxWidth, (height - 2 * margin) / boxHeight), 0.72, 14);
+  return { k, x: margin - k * left, y: margin - k * top };
+}
+
+// The transform that puts a projected point in the middle of the view, zoomed in to
+// at least 2.8 and at most 8.
+export function centreOn(point: [number, number], currentK: number, width: number, height: number): ViewTransform {
+  const k = Math.min(8, Math.max(2.8, currentK));
+  return { k, x: width / 2 - k * point[0], y: height / 2 - k * point[1] };
+}
+
+// Zooming by a factor about a view point: the map point under it stays under it.
+export function zoomAbout(t: ViewTransform, factor: number, px: number, py: number): ViewTransform {
+  const k = clampK(t.k * factor);
+  const ratio = k / t.k;
+  return { k, x: px - (px - t.x) * ratio, y: py - (py - t.y) * ratio };
+}
+
+// The zoom factor of one wheel event; deltaMode 1 reports lines, anything else pixels.
+export function wheelFactor(deltaY: number, deltaMode: number): number {
+  return Math.exp(-deltaY * (deltaMode === 1 ? 0.07 : 0.0022));
+}
+
+export const easeOutCubic = (t: number) => 1 - (1 - t) ** 3;
+
+export function interpolateTransform(from: ViewTransform, to: ViewTransform, t: number): ViewTransform {
+  return { k: from.k + (to.k - from.k) * t, x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t };
+}
+
+export interface GeoBox {
+  west: number;
+  south: number;
+  east: number;
+  north: number;
+}
+
+const kBoxWidening = 1.1;
+const kEdgeSamples = 8;
+
+// The longitudes and latitudes in view, widened by 1.1 degrees, or null when every pin
+// counts as visible (nothing in view inverts, or the view spans the whole world). The
+// view's edges are sampled, not only its corners, and points off the map count at the
+// map's edge: the inversion wraps a point beyond the antimeridian round to the other
+// side of the world, which `meridianX` (where longitude 0 is drawn) tells apart.
+export function visibleBox(invert: Invert, meridianX: number, t: ViewTransform, width: number, height: number): GeoBox | null {
+  let west = Infinity;
+  let east = -Infinity;
+  let south = Infinity;
+  let north = -Infinity;
+  const take = (px: number, py: number) => {
+    const ux = (px - t.x) / t.k;
+    const at = invert([ux, (py - t.y) / t.k]);
+    if (!at || !Number.isFinite(at[0]) || !Number.isFinite(at[1])) return;
+    const unwrapped = ux < meridianX && at[0] > 0 ? at[0] - 360 : ux > meridianX && at[0] < 0 ? at[0] + 360 : at[0];
+    const lon = clamp(unwrapped, -180, 180);
+    const lat = clamp(at[1], -85, 85);
+    west = Math.min(west, lon);
+    east = Math.max(east, lon);
+    south = Math.min(south, lat);
+    north = Math.max(north, lat);
+  };
+  for (let i = 0; i <= kEdgeSamples; i += 1) {
+    const fx = (width * i) / kEdgeSamples;
+    const fy = (height * i) / kEdgeSamples;
+    take(fx, 0);
+    take(fx, height);
+    take(0, fy);
+    take(width, fy);
+  }
+  if (west === Infinity || east - west > 350) return null;
+  return {
+    west: west - kBoxWidening,
+    east: east + kBoxWidening,
+    south: Math.max(-85, south - kBoxWidening),
+    north: Math.min(85, north + kBoxWidening),
+  };
+}
+
+export function inBox(box: GeoBox | null, lon: number, lat: number): boolean {
+  if (box === null) return true;
+  return lon >= box.west && lon <= box.east && lat >= box.south && lat <= box.north;
+}
+
+export interface ShownPin {
+  pin: PlacePin;
+  id: string;
+  // Where it is drawn, in projected units (moved onto a circle when fanned out).
+  x: number;
+  y: number;
+  colour: string;
+  // Pins in its fan-out group; 1 when drawn at its own position.
+  group: number;
+}
+
+// Pins closer than the threshold to one another, joined transitively; each group
+// lists its members in their order, groups in the order of their first member.
+export function closeGroups(points: { x: number; y: number }[], threshold: number): number[][] {
+  const parent = points.map((_, i) => i);
+  const root = (i: number): number => {
+    while (parent[i] !== i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  };
+  const limit = threshold * threshold;
+  for (let i = 0; i < points.length; i += 1) {
+    for (let j = i + 1; j < points.length; j += 1) {
+      const dx = points[i].x - points[j].x;
+      const dy = points[i].y - points[j].y;
+      if (dx * dx + dy * dy < limit) {
+        const a = root(i);
+        const b = root(j);
+        if (a !== b) parent[Math.max(a, b)] = Math.min(a, b);
+      }
+    }
+  }
+  const groups = new Map<number, number[]>();
+  points.forEach((_, i) => {
+    const r = root(i);
+    const group = groups.get(r);
+    if (group) group.push(i);
+    else groups.set(r, [i]);
+  });
+  return [...groups.values()];
+}
+
+export interface ProjectedPin {
+  pin: PlacePin;
+  x: number;
+  y: number;
+}
+
+// The pins that project, with their positions; done once per projection, not per view.
+export function projectPins(pins: PlacePin[], project: Project): ProjectedPin[] {
+  const projected: ProjectedPin[] = [];
+  for (const pin of pins) {
+    const at = project([pin.lon, pin.lat]);
+    if (at && Number.isFinite(at[0]) && Number.isFinite(at[1])) projected.push({ pin, x: at[0], y: at[1] });
+  }
+  return projected;
+}
+
+// The pins drawn for a committed view: those in view, at most the 600 with the most
+// items, and below k 3.25 pins that crowd each other spread on a circle around their
+// mean position, the first straight above it, the others clockwise.
+export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: number): ShownPin[] {
+  let placed = box === null ? projected : projected.filter((p) => inBox(box, p.pin.lon, p.pin.lat));
+  if (placed.length > kFlat.pinLimit) {
+    placed = placed
+      .map((p, order) => ({ p, order }))
+      .sort((a, b) => b.p.pin.count - a.p.pin.count || a.order - b.order)
+      .slice(0, kFlat.pinLimit)
+      .sort((a, b) => a.order - b.order)
+      .map(({ p }) => p);
+  }
+  const groups = k < kFlat.fanOutK && placed.length >= 2 ? closeGroups(placed, 42 / Math.max(0.9, k)) : placed.map((_, i) => [i]);
+  const shown: ShownPin[] = [];
+  for (const group of groups) {
+    const n = group.length;
+    const cx = group.reduce((sum, i) => sum + placed[i].x, 0) / n;
+    const cy = group.reduce((sum, i) => sum + placed[i].y, 0) / n;
+    const r = Math.min(52, 26 / Math.max(0.85, k) + 4 * n);
+    group.forEach((index, i) => {
+      const { pin, x, y } = placed[index];
+      const a = (2 * Math.PI * i) / n - Math.PI / 2;
+      const at = n === 1 ? { x, y } : { x: cx + r * Math.cos(a), y: cy + r * Math.sin(a) };
+      shown.push({ pin, id: pinId(pin), ...at, colour: kPinColours[shown.length % kPinColours.length], group: n });
+    });
+  }
+  return shown;
+}
+
+// How prominent a city must be to be labelled at a zoom.
+export function rankLimit(k: number): number {
+  if (k < 2.2) return 2;
+  if (k < 3.4) return 4;
+  if (k < 4) return 6;
+  return 8;
+}
+
+export interface CityLabel {
+  x: number;
+  y: number;
+  text: string;
+  iso: string;
+}
+
+const cellOf = (x: number, y: number) => `${Math.floor(x / kFlat.labelCell)}:${Math.floor(y / kFlat.labelCell)}`;
+
+// The city names drawn: most prominent first, at most 44, only cities in view (of the
+// focused country when there is one), one per 52-unit cell that holds no pin.
+export function cityLabels(
+  cities: City[],
+  options: { box: GeoBox | null; focusCode: string | null; k: number; project: Project; pins: { x: number; y: number }[]; nameOf: (props: CityProps) => string },
+): CityLabel[] {
+  if (options.box === null) return [];
+  const limit = rankLimit(options.k);
+  const taken = new Set(options.pins.map((p) => cellOf(p.x, p.y)));
+  const labels: CityLabel[] = [];
+  for (const city of cities) {
+    if (labels.length >= kFlat.cityLabelLimit || city.rank > limit) break;
+    if (!inBox(options.box, city.lon, city.lat)) continue;
+    if (options.focusCode !== null && city.iso !== options.focusCode) continue;
+    const at = options.project([city.lon, city.lat]);
+    if (!at || !Number.isFinite(at[0]) || !Number.isFinite(at[1])) continue;
+    const cell = cellOf(at[0], at[1]);
+    if (taken.has(cell)) continue;
+    const text = options.nameOf(city.props);
+    if (text === "") continue;
+    taken.add(cell);
+    labels.push({ x: at[0], y: at[1], text, iso: city.iso });
+  }
+  return labels;
+}
+
+export interface CountryPaint {
+  fill: string;
+  stroke: string;
+  strokeWidth: number;
+}
+
+// A country's fill and outline: highlighted, coloured by coverage, or plain.
+export function countryPaint(highlighted: boolean, coverage: number, maxCoverage: number): CountryPaint {
+  if (highlighted) return { fill: "rgba(250,230,214,0.94)", stroke: "rgba(61,50,42,0.38)", strokeWidth: 1.2 };
+  if (coverage > 0 && maxCoverage > 0) {
+    const alpha = Math.min(0.42, 0.06 + (coverage / maxCoverage) * 0.36);
+    return { fill: `rgba(255,124,94,${alpha.toFixed(3)})`, stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 };
+  }
+  return { fill: "rgba(245,236,228,0.93)", stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 };
+}
+
+export function heatRadius(count: number, k: number): number {
+  return Math.min(38, 10 + Math.sqrt(count) * 5) / k;
+}

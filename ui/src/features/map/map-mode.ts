@@ -1,0 +1,37 @@
+// Which map the explorer opens with: the stored preference, or for "auto" the flat map
+// on machines that draw WebGL in software (or not at all) and the globe elsewhere.
+
+export type MapMode = "globe" | "flat" | "heat";
+
+const kSoftwareRenderers = ["llvmpipe", "swiftshader", "microsoft basic render", "mesa offscreen", "software rasterizer"];
+
+// True when the renderer text names a software rasteriser.
+export function isSoftwareRenderer(vendorAndRenderer: string): boolean {
+  const text = vendorAndRenderer.toLowerCase();
+  return kSoftwareRenderers.some((name) => text.includes(name));
+}
+
+// Asks a scratch canvas for a WebGL context: none means the flat map; a renderer that
+// does not say what it is counts as hardware; any exception counts as hardware too.
+export function drawsInSoftware(): boolean {
+  try {
+    const canvas = document.createElement("canvas");
+    const gl = (canvas.getContext("webgl") ?? canvas.getContext("experimental-webgl")) as WebGLRenderingContext | null;
+    if (!gl) return true;
+    try {
+      const info = gl.getExtension("WEBGL_debug_renderer_info");
+      if (!info) return false;
+      return isSoftwareRenderer(`${String(gl.getParameter(info.UNMASKED_VENDOR_WEBGL))} ${String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL))}`);
+    } finally {
+      // Browsers keep only a few live contexts; this one has done its job.
+      gl.getExtension("WEBGL_lose_context")?.loseContext();
+    }
+  } catch {
+    return false;
+  }
+}
+
+export function initialMapMode(preference: string, software: () => boolean = drawsInSoftware): MapMode {
+  if (preference === "globe" || preference === "flat") return preference;
+  return software() ? "flat" : "globe";
+}

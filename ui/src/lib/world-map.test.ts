@@ -1,0 +1,47 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import { countryAt, countryByName, countryIndexOf, countryKey, countryPartOfLabel } from "./world-map";
+
+// The world outline the interface ships.
+const atlas: unknown = JSON.parse(readFileSync(join(import.meta.dirname, "../../public/flat/countries-110m.json"), "utf8"));
+const index = countryIndexOf(atlas);
+
+describe("the country index", () => {
+  it("holds every country of the outline by name and by id", () => {
+    expect(index.countries).toHaveLength(177);
+    expect(countryByName(index, "  France ")?.id).toBe("250");
+    expect(index.byId.get("242")?.name).toBe("Fiji");
+    expect(countryByName(index, "france")).toBeNull();
+    expect(countryIndexOf({ type: "nothing" }).countries).toEqual([]);
+  });
+
+  it.each([
+    ["Paris", 2.35, 48.86, "France"],
+    ["Fiji, east of the antimeridian", -179.9, -16.3, "Fiji"],
+    ["Fiji, west of it", 178.4, -17.8, "Fiji"],
+    ["Chukotka", -175, 66, "Russia"],
+    ["Siberia", 100, 60, "Russia"],
+    ["the open Pacific", -140, 0, null],
+  ])("finds the country at %s", (_, lon, lat, name) => {
+    expect(countryAt(index.countries, lon, lat)?.name ?? null).toBe(name);
+  });
+});
+
+describe("country names", () => {
+  it.each([
+    ["Paris, France", "France"],
+    ["France", "France"],
+    [" Lyon ,  France  , ", "France"],
+    [" , ", null],
+  ])("the country part of %j is %j", (label, part) => {
+    expect(countryPartOfLabel(label)).toBe(part);
+  });
+
+  it.each([
+    [" Bosnia  and   Herz. ", "bosnia and herz."],
+    ["Côte d'Ivoire", "côte d'ivoire"],
+  ])("keys %j as %j", (name, key) => {
+    expect(countryKey(name)).toBe(key);
+  });
+});
