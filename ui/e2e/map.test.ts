@@ -152,7 +152,7 @@ VALUES ('/generated/oslo.jpg', 'oslo.jpg', 1000, 'photo', '2023-06-01T12:00:00',
 `;
 
 describe("places known by name only", () => {
-  it.skip("get a pin where the core resolves their name (waits for resolve_place_coordinates)", async () => {
+  it("get a pin where the core resolves their name", async () => {
     const app = await openMap([], {
       settings: { placesMapMode: "flat", placeNamesOnlineLookup: false },
       prepare: (core) => runSql(core.dataDir, kNamedOnlySql),
