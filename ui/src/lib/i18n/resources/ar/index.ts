@@ -3,7 +3,8 @@ import { arActivity } from "./activity";
 import { arCleanup } from "./cleanup";
 import { arExport } from "./export";
 import { arMain } from "./main";
+import { arMap } from "./map";
 import { arSettings } from "./settings";
 
 // The Arabic texts, joined from their parts.
-export const ar = joined(arMain, arCleanup, arExport, arActivity, arSettings);
+export const ar = joined(arMain, arCleanup, arExport, arActivity, arSettings, arMap);

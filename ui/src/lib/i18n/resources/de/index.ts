@@ -4,10 +4,11 @@ import { deActivity } from "./activity";
 import { deCleanup } from "./cleanup";
 import { deExport } from "./export";
 import { deMain } from "./main";
+import { deMap } from "./map";
 import { deSettings } from "./settings";
 
 // The German texts, joined from their parts.
-export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings);
+export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap);
 
 // Texts German writes exactly as English does: shared words and abbreviations.
 export const deKeptAsInEnglish: readonly string[] = [

@@ -4,10 +4,11 @@ import { esActivity } from "./activity";
 import { esCleanup } from "./cleanup";
 import { esExport } from "./export";
 import { esMain } from "./main";
+import { esMap } from "./map";
 import { esSettings } from "./settings";
 
 // The Spanish texts, joined from their parts.
-export const es: ResourceTree = joined(esMain, esCleanup, esExport, esActivity, esSettings);
+export const es: ResourceTree = joined(esMain, esCleanup, esExport, esActivity, esSettings, esMap);
 
 // Keys whose Spanish text is rightly the English one: words Spanish shares with English
 // and file-name tokens that are never translated.

@@ -4,10 +4,11 @@ import { frActivity } from "./activity";
 import { frCleanup } from "./cleanup";
 import { frExport } from "./export";
 import { frMain } from "./main";
+import { frMap } from "./map";
 import { frSettings } from "./settings";
 
 // The French texts, joined from their parts.
-export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings);
+export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings, frMap);
 
 // Keys whose French text is rightly the English one: words French shares with English,
 // names, and file-name tokens that are never translated.
@@ -26,4 +27,5 @@ export const frKeptAsInEnglish: readonly string[] = [
   "settings.placesMapMode.auto", "settings.placesMapMode.globe", "settings.collection",
   "smartLabels.concert", "smartLabels.camping",
   "activityScreen.metricUndoActionOne", "activityScreen.filterExport", "activityScreen.legendExport",
+  "placesExplorer.modeGlobe",
 ];

@@ -4,10 +4,11 @@ import { itActivity } from "./activity";
 import { itCleanup } from "./cleanup";
 import { itExport } from "./export";
 import { itMain } from "./main";
+import { itMap } from "./map";
 import { itSettings } from "./settings";
 
 // The Italian texts, joined from their parts.
-export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings);
+export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings, itMap);
 
 // Keys whose Italian text is rightly the English one: words Italian uses as its own,
 // names, and file-name tokens that are never translated.

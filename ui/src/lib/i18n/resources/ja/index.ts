@@ -4,7 +4,8 @@ import { jaActivity } from "./activity";
 import { jaCleanup } from "./cleanup";
 import { jaExport } from "./export";
 import { jaMain } from "./main";
+import { jaMap } from "./map";
 import { jaSettings } from "./settings";
 
 // The Japanese texts, joined from their parts.
-export const ja: ResourceTree = joined(jaMain, jaCleanup, jaExport, jaActivity, jaSettings);
+export const ja: ResourceTree = joined(jaMain, jaCleanup, jaExport, jaActivity, jaSettings, jaMap);

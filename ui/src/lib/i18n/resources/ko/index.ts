@@ -4,7 +4,8 @@ import { koActivity } from "./activity";
 import { koCleanup } from "./cleanup";
 import { koExport } from "./export";
 import { koMain } from "./main";
+import { koMap } from "./map";
 import { koSettings } from "./settings";
 
 // The Korean texts, joined from their parts.
-export const ko: ResourceTree = joined(koMain, koCleanup, koExport, koActivity, koSettings);
+export const ko: ResourceTree = joined(koMain, koCleanup, koExport, koActivity, koSettings, koMap);

@@ -4,10 +4,11 @@ import { nlActivity } from "./activity";
 import { nlCleanup } from "./cleanup";
 import { nlExport } from "./export";
 import { nlMain } from "./main";
+import { nlMap } from "./map";
 import { nlSettings } from "./settings";
 
 // The Dutch texts, joined from their parts.
-export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings);
+export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings, nlMap);
 
 // Texts Dutch writes exactly as English does: shared words.
 export const nlKeptAsInEnglish: readonly string[] = [

@@ -4,10 +4,11 @@ import { plActivity } from "./activity";
 import { plCleanup } from "./cleanup";
 import { plExport } from "./export";
 import { plMain } from "./main";
+import { plMap } from "./map";
 import { plSettings } from "./settings";
 
 // The Polish texts, joined from their parts.
-export const pl: ResourceTree = joined(plMain, plCleanup, plExport, plActivity, plSettings);
+export const pl: ResourceTree = joined(plMain, plCleanup, plExport, plActivity, plSettings, plMap);
 
 // Texts Polish writes exactly as English does: shared words and file-name tokens.
 export const plKeptAsInEnglish: readonly string[] = [

@@ -4,10 +4,11 @@ import { ptActivity } from "./activity";
 import { ptCleanup } from "./cleanup";
 import { ptExport } from "./export";
 import { ptMain } from "./main";
+import { ptMap } from "./map";
 import { ptSettings } from "./settings";
 
 // The Portuguese texts, joined from their parts.
-export const pt: ResourceTree = joined(ptMain, ptCleanup, ptExport, ptActivity, ptSettings);
+export const pt: ResourceTree = joined(ptMain, ptCleanup, ptExport, ptActivity, ptSettings, ptMap);
 
 // Keys whose Portuguese text is rightly the English one: words Portuguese shares with
 // English and file-name tokens that are never translated.

@@ -3,7 +3,8 @@ import { ruActivity } from "./activity";
 import { ruCleanup } from "./cleanup";
 import { ruExport } from "./export";
 import { ruMain } from "./main";
+import { ruMap } from "./map";
 import { ruSettings } from "./settings";
 
 // The Russian texts, joined from their parts.
-export const ru = joined(ruMain, ruCleanup, ruExport, ruActivity, ruSettings);
+export const ru = joined(ruMain, ruCleanup, ruExport, ruActivity, ruSettings, ruMap);

@@ -4,10 +4,11 @@ import { svActivity } from "./activity";
 import { svCleanup } from "./cleanup";
 import { svExport } from "./export";
 import { svMain } from "./main";
+import { svMap } from "./map";
 import { svSettings } from "./settings";
 
 // The Swedish texts, joined from their parts.
-export const sv: ResourceTree = joined(svMain, svCleanup, svExport, svActivity, svSettings);
+export const sv: ResourceTree = joined(svMain, svCleanup, svExport, svActivity, svSettings, svMap);
 
 // Texts Swedish writes exactly as English does: shared words and abbreviations.
 export const svKeptAsInEnglish: readonly string[] = [

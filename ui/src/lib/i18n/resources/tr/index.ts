@@ -3,7 +3,8 @@ import { trActivity } from "./activity";
 import { trCleanup } from "./cleanup";
 import { trExport } from "./export";
 import { trMain } from "./main";
+import { trMap } from "./map";
 import { trSettings } from "./settings";
 
 // The Turkish texts, joined from their parts.
-export const tr = joined(trMain, trCleanup, trExport, trActivity, trSettings);
+export const tr = joined(trMain, trCleanup, trExport, trActivity, trSettings, trMap);

@@ -4,7 +4,8 @@ import { zhHansActivity } from "./activity";
 import { zhHansCleanup } from "./cleanup";
 import { zhHansExport } from "./export";
 import { zhHansMain } from "./main";
+import { zhHansMap } from "./map";
 import { zhHansSettings } from "./settings";
 
 // The Simplified Chinese texts, joined from their parts.
-export const zhHans: ResourceTree = joined(zhHansMain, zhHansCleanup, zhHansExport, zhHansActivity, zhHansSettings);
+export const zhHans: ResourceTree = joined(zhHansMain, zhHansCleanup, zhHansExport, zhHansActivity, zhHansSettings, zhHansMap);
