@@ -134,7 +134,7 @@ describe("the library screen", () => {
     await gridTile(page, "clip.mp4").waitFor();
   });
 
-  it.skip("offers place and tag suggestions in the smart filters (waits for list_place_country_suggestions_cmd and list_sorvi_user_tag_suggestions_cmd)", async () => {
+  it("offers place and tag suggestions in the smart filters", async () => {
     const app = await openLibrary();
     const { page, client } = app;
     const [first] = await client.invoke<{ id: number }[]>("get_media_filtered", {

@@ -202,7 +202,7 @@ describe("the memory capsule", () => {
     await expect.poll(scale).toBe("1.000");
   });
 
-  it.skip("adds and removes atmosphere labels (waits for set_media_scene_tags_cmd)", async () => {
+  it("adds and removes atmosphere labels", async () => {
     const { app, capsule } = await openCapsule();
     const atmosphere = capsule.getByRole("region", { name: "Atmosphere" });
     const field = atmosphere.getByRole("combobox", { name: "Add tag…" });

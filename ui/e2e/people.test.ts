@@ -46,7 +46,7 @@ const cardNames = (page: Page) => wall(page).locator("[data-card] > button[aria-
 const capsule = (page: Page, title: string) => page.getByRole("dialog", { name: title });
 
 describe("the people screen", () => {
-  it.skip("shows named people and unnamed groups with their counters (waits for face_list_trombinoscope and face_list_people)", async () => {
+  it("shows named people and unnamed groups with their counters", async () => {
     const { page } = await openPeople();
     await expect.poll(() => cardNames(page)).toEqual(["Ann", "Grandma Rose", "Unnamed group", "Bob", "Unnamed group"]);
     await expect.poll(() => page.getByRole("group", { name: "People found" }).textContent()).toContain("5");
@@ -61,7 +61,7 @@ describe("the people screen", () => {
     await shot(page, "people-wall");
   });
 
-  it.skip("renames a person to another's name, merging them, and closes on an unchanged name without a call (waits for face_reassign_person_display_name, face_list_for_person and face_list_trombinoscope)", async () => {
+  it("renames a person to another's name, merging them, and closes on an unchanged name without a call", async () => {
     const app = await openPeople();
     const { page } = app;
     await cardButton(page, "Ann").dblclick();
@@ -79,7 +79,7 @@ describe("the people screen", () => {
     await expect.poll(() => wall(page).locator("[data-card]", { hasText: "Ann" }).textContent()).toContain("3 photos");
   });
 
-  it.skip("names a whole unnamed group from Review unnamed (waits for face_assign_name_bulk, face_list_by_ids and face_list_trombinoscope)", async () => {
+  it("names a whole unnamed group from Review unnamed", async () => {
     const app = await openPeople();
     const { page } = app;
     await page.getByRole("button", { name: "Review unnamed" }).click();
@@ -93,7 +93,7 @@ describe("the people screen", () => {
     await cardButton(page, "Dora").waitFor();
   });
 
-  it.skip("sets and resets a person's cover (waits for face_set_person_cover and face_list_trombinoscope)", async () => {
+  it("sets and resets a person's cover", async () => {
     const { page, client } = await openPeople();
     const items = await client.invoke<{ fileName: string; thumbnailPath: string }[]>("get_media_filtered", {
       req: { offset: 0, limit: 50, sortBy: "name", ascending: true, filter: {} },
@@ -116,7 +116,7 @@ describe("the people screen", () => {
     await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
   });
 
-  it.skip("sets a person's group, which the chips follow (waits for face_set_person_social_category and face_list_trombinoscope)", async () => {
+  it("sets a person's group, which the chips follow", async () => {
     const { page } = await openPeople();
     await cardButton(page, "Grandma Rose").click();
     const group = page.getByRole("region", { name: "Group" });
@@ -130,7 +130,7 @@ describe("the people screen", () => {
     await wall(page).locator("[data-card]", { hasText: "Grandma Rose" }).getByText("Friends").waitFor({ state: "detached" });
   });
 
-  it.skip("hides a person and deletes an unnamed group after asking (waits for face_delete_person, face_delete_unnamed_cluster and face_list_trombinoscope)", async () => {
+  it("hides a person and deletes an unnamed group after asking", async () => {
     const app = await openPeople();
     const { page } = app;
     const bob = wall(page).locator("[data-card]", { hasText: "Bob" });
@@ -148,7 +148,7 @@ describe("the people screen", () => {
 });
 
 describe("faces in the viewer", () => {
-  it.skip("draws the item's face boxes and names a face (waits for face_list_for_media, face_assign_name and face_list_people)", async () => {
+  it("draws the item's face boxes and names a face", async () => {
     const app = await openApp(suite.browser, suite.cores, {
       library: suite.library.folder,
       settings: { consumerSimpleMode: false },

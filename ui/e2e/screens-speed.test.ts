@@ -120,7 +120,7 @@ COMMIT;
 `;
 
 describe("the people screen with 2,000 people and 50,000 faces", () => {
-  it.skip("scrolls the wall (waits for face_list_trombinoscope and face_list_people)", { timeout: 300_000 }, async () => {
+  it("scrolls the wall", { timeout: 300_000 }, async () => {
     const app = await openApp(suite.browser, suite.cores, {
       library: suite.library.folder,
       prepare: (core) => runSql(core.dataDir, kCrowdSql),

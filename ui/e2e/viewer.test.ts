@@ -42,7 +42,7 @@ describe("the media viewer", () => {
     await shot(app.page, "viewer-video");
   });
 
-  it.skip("marks a favourite from the viewer's star (waits for set_protected_cmd)", async () => {
+  it("marks a favourite from the viewer's star", async () => {
     const { page, viewer, client } = await openViewer("sunset.jpg");
     await viewer.getByRole("button", { name: "Favorite" }).click();
     await viewer.getByRole("button", { name: "Unfavorite" }).waitFor();
@@ -55,7 +55,7 @@ describe("the media viewer", () => {
     await gridTile(page, "sunset.jpg").waitFor();
   });
 
-  it.skip("moves an item to another capture kind and out of the personal view (waits for set_media_capture_kind_cmd)", async () => {
+  it("moves an item to another capture kind and out of the personal view", async () => {
     const { page, viewer } = await openViewer("forest.jpg");
     await viewer.getByLabel("Capture kind").selectOption("screenshot");
     // The personal view hides screenshots: the item leaves the viewer's list.
@@ -64,7 +64,7 @@ describe("the media viewer", () => {
     await findTile(page, "forest.jpg");
   });
 
-  it.skip("adds tags with suggestions and refuses one the item has (waits for add_sorvi_user_tag_cmd and list_sorvi_user_tag_suggestions_cmd)", async () => {
+  it("adds tags with suggestions and refuses one the item has", async () => {
     const { viewer, client, page } = await openViewer("beach.jpg");
     const field = viewer.getByRole("combobox", { name: "Type to search tags…" });
     await field.fill("Summer trip");
@@ -88,7 +88,7 @@ describe("the media viewer", () => {
     expect(item).toBeTruthy();
   });
 
-  it.skip("writes an XMP sidecar next to the original (waits for write_xmp_sidecar_for_media and add_sorvi_user_tag_cmd)", async () => {
+  it("writes an XMP sidecar next to the original", async () => {
     const { viewer } = await openViewer("harbour.jpg", { consumerSimpleMode: false });
     const field = viewer.getByRole("combobox", { name: "Type to search tags…" });
     await field.fill("Tom & Jerry");
