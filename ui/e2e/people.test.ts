@@ -1,7 +1,6 @@
 // The people screen and face tagging in the viewer, in Chromium against the real core,
 // with people and faces written into the generated library's catalogue as face indexing
-// leaves them. Every flow here needs the face and people commands; until they answer
-// they are kept, skipped, with the commands they wait for.
+// leaves them.
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -90,7 +89,10 @@ describe("the people screen", () => {
     await group.getByRole("combobox", { name: "Type or pick existing…" }).press("Enter");
     await group.waitFor({ state: "detached" });
     expect(argsOf(app, "face_assign_name_bulk")).toEqual([{ faceInstanceIds: [6, 7], displayName: "Dora" }]);
-    await cardButton(page, "Dora").waitFor();
+    // The review chip stays on: the named group leaves it, the lone face remains.
+    await expect.poll(() => cardNames(page)).toEqual(["Unnamed group"]);
+    await page.getByRole("button", { name: "Named", exact: true }).click();
+    await expect.poll(() => cardNames(page)).toContain("Dora");
   });
 
   it("sets and resets a person's cover", async () => {
@@ -100,20 +102,22 @@ describe("the people screen", () => {
     });
     const thumb = (file: string) => items.find((i) => i.fileName === file)!.thumbnailPath;
     const annPicture = async () => decodeURIComponent((await wall(page).locator("[data-card]", { hasText: "Ann" }).locator("img").getAttribute("src")) ?? "");
-    await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
+    // Without a cover, Ann's largest face (70 px in forest.jpg against 60 px in harbour.jpg)
+    // stands for her.
+    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
 
     await cardButton(page, "Ann").click();
     await page.getByRole("button", { name: "Choose cover photo…" }).click();
     const picker = page.getByRole("dialog", { name: "Cover photo" });
-    await picker.getByRole("button", { name: "forest.jpg" }).click();
+    await picker.getByRole("button", { name: "harbour.jpg" }).click();
     await picker.waitFor({ state: "detached" });
-    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
+    await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
     await shot(page, "people-cover");
 
     await page.getByRole("button", { name: "Choose cover photo…" }).click();
     await picker.getByRole("button", { name: "Use automatic photo" }).click();
     await picker.waitFor({ state: "detached" });
-    await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
+    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
   });
 
   it("sets a person's group, which the chips follow", async () => {

@@ -1,5 +1,4 @@
-// The media viewer in Chromium against the real core. Flows that need commands still
-// answering "not implemented" are kept, skipped, with the command they wait for.
+// The media viewer in Chromium against the real core.
 
 import { existsSync, readFileSync } from "node:fs";
 import { rm } from "node:fs/promises";
@@ -57,9 +56,16 @@ describe("the media viewer", () => {
 
   it("moves an item to another capture kind and out of the personal view", async () => {
     const { page, viewer } = await openViewer("forest.jpg");
+    const position = await viewer.getByText(/^\d+ \/ \d+$/).textContent();
+    const [at, count] = (position ?? "").split(" / ").map(Number);
     await viewer.getByLabel("Capture kind").selectOption("screenshot");
-    // The personal view hides screenshots: the item leaves the viewer's list.
-    await page.getByRole("dialog", { name: "forest.jpg" }).waitFor({ state: "detached" });
+    // The personal view hides screenshots: the item leaves the viewer's list and the
+    // viewer shows the one that took its place (the next older photo, newest first).
+    const next = page.getByRole("dialog", { name: "harbour.jpg" });
+    await next.getByText(`${at} / ${(count ?? 0) - 1}`, { exact: true }).waitFor();
+    expect(await page.getByRole("dialog", { name: "forest.jpg" }).count()).toBe(0);
+    await next.getByRole("button", { name: "Close preview" }).click();
+    await next.waitFor({ state: "detached" });
     await page.getByRole("button", { name: "Screenshots", exact: true }).click();
     await findTile(page, "forest.jpg");
   });
