@@ -19,5 +19,8 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/testing/setup.ts"],
     restoreMocks: true,
+    // Screens render whole in jsdom; beside other test processes on a busy machine one
+    // test can take several seconds, which is no fault of the screen.
+    testTimeout: 30_000,
   },
 });

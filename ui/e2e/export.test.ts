@@ -133,7 +133,7 @@ describe("the export screen", () => {
     expect(await screen(page).getByRole("button", { name: /^By exact date/ }).getAttribute("aria-pressed")).toBe("true");
   });
 
-  it.skip("writes XMP sidecars beside the exported copies, not the originals (waits for write_xmp_sidecar, add_sorvi_user_tag_cmd and list_sorvi_user_tags_cmd)", async () => {
+  it("writes XMP sidecars beside the exported copies, not the originals", async () => {
     const app = await openApp(suite.browser, suite.cores, { library: library.folder });
     const [item] = await app.client.invoke<{ id: number }[]>("get_media_filtered", {
       req: { offset: 0, limit: 1, sortBy: "name", ascending: true, filter: { capturedAfter: "2023-01-01", capturedBefore: "2023-12-31" } },

@@ -1,7 +1,5 @@
 // The memories screen and the memory capsule in Chromium against the real core, on the
-// generated library with scene labels and places written into its catalogue. Flows
-// that need commands still answering "not implemented" are kept, skipped, with the
-// command they wait for.
+// generated library with scene labels and places written into its catalogue.
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -73,19 +71,28 @@ describe("the memories screen", () => {
 
   it("opens a place in the library with its place and dates, and the favourites", async () => {
     const app = await openMemories();
-    const { page } = app;
+    const { page, client } = app;
+    // Reloads started before a change can still be asking when it is made, so the
+    // filter is looked for among the requests and the grid shows whose answer won.
+    const filters = () => argsOf(app, "get_media_filtered").map((args) => (args.req as { filter: Record<string, unknown> }).filter);
     await chip(page, "Places").click();
     await page.getByRole("region", { name: "Helsinki, Finland" }).getByRole("button", { name: "Open in Library" }).click();
     await page.getByRole("navigation").getByRole("button", { name: "Library", exact: true }).and(page.locator("[aria-current=page]")).waitFor();
     await expect
-      .poll(() => (argsOf(app, "get_media_filtered").at(-1)?.req as { filter: Record<string, unknown> }).filter)
-      .toMatchObject({ capturedAfter: "2024-05-20", capturedBefore: "2024-05-21", placeCity: "Helsinki", placeCountry: "Finland" });
+      .poll(filters)
+      .toContainEqual(expect.objectContaining({ capturedAfter: "2024-05-20", capturedBefore: "2024-05-21", placeCity: "Helsinki", placeCountry: "Finland" }));
     await page.locator("[data-media-id]").getByRole("button", { name: "beach.jpg" }).waitFor();
     await expect.poll(() => page.locator("[data-media-id]").count()).toBe(2);
 
+    const items = await client.invoke<{ id: number; fileName: string }[]>("get_media_filtered", {
+      req: { offset: 0, limit: 50, sortBy: "name", ascending: true, filter: {} },
+    });
+    await client.invoke("set_protected_cmd", { mediaId: items.find((item) => item.fileName === "forest.jpg")!.id, protected: true });
     await showTab(page, "Memories");
     await chip(page, "Favorites").click();
-    await expect.poll(() => (argsOf(app, "get_media_filtered").at(-1)?.req as { filter: Record<string, unknown> }).filter).toMatchObject({ isProtected: true });
+    await expect.poll(filters).toContainEqual(expect.objectContaining({ isProtected: true }));
+    await page.locator("[data-media-id]").getByRole("button", { name: "forest.jpg" }).waitFor();
+    await expect.poll(() => page.locator("[data-media-id]").count()).toBe(1);
   });
 
   it("lists trips and event albums", async () => {
@@ -202,7 +209,7 @@ describe("the memory capsule", () => {
     await expect.poll(scale).toBe("1.000");
   });
 
-  it.skip("adds and removes atmosphere labels (waits for set_media_scene_tags_cmd)", async () => {
+  it("adds and removes atmosphere labels", async () => {
     const { app, capsule } = await openCapsule();
     const atmosphere = capsule.getByRole("region", { name: "Atmosphere" });
     const field = atmosphere.getByRole("combobox", { name: "Add tag…" });

@@ -1,7 +1,6 @@
 // The people screen and face tagging in the viewer, in Chromium against the real core,
 // with people and faces written into the generated library's catalogue as face indexing
-// leaves them. Every flow here needs the face and people commands; until they answer
-// they are kept, skipped, with the commands they wait for.
+// leaves them.
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -46,7 +45,7 @@ const cardNames = (page: Page) => wall(page).locator("[data-card] > button[aria-
 const capsule = (page: Page, title: string) => page.getByRole("dialog", { name: title });
 
 describe("the people screen", () => {
-  it.skip("shows named people and unnamed groups with their counters (waits for face_list_trombinoscope and face_list_people)", async () => {
+  it("shows named people and unnamed groups with their counters", async () => {
     const { page } = await openPeople();
     await expect.poll(() => cardNames(page)).toEqual(["Ann", "Grandma Rose", "Unnamed group", "Bob", "Unnamed group"]);
     await expect.poll(() => page.getByRole("group", { name: "People found" }).textContent()).toContain("5");
@@ -61,7 +60,7 @@ describe("the people screen", () => {
     await shot(page, "people-wall");
   });
 
-  it.skip("renames a person to another's name, merging them, and closes on an unchanged name without a call (waits for face_reassign_person_display_name, face_list_for_person and face_list_trombinoscope)", async () => {
+  it("renames a person to another's name, merging them, and closes on an unchanged name without a call", async () => {
     const app = await openPeople();
     const { page } = app;
     await cardButton(page, "Ann").dblclick();
@@ -79,7 +78,7 @@ describe("the people screen", () => {
     await expect.poll(() => wall(page).locator("[data-card]", { hasText: "Ann" }).textContent()).toContain("3 photos");
   });
 
-  it.skip("names a whole unnamed group from Review unnamed (waits for face_assign_name_bulk, face_list_by_ids and face_list_trombinoscope)", async () => {
+  it("names a whole unnamed group from Review unnamed", async () => {
     const app = await openPeople();
     const { page } = app;
     await page.getByRole("button", { name: "Review unnamed" }).click();
@@ -90,33 +89,38 @@ describe("the people screen", () => {
     await group.getByRole("combobox", { name: "Type or pick existing…" }).press("Enter");
     await group.waitFor({ state: "detached" });
     expect(argsOf(app, "face_assign_name_bulk")).toEqual([{ faceInstanceIds: [6, 7], displayName: "Dora" }]);
-    await cardButton(page, "Dora").waitFor();
+    // The review chip stays on: the named group leaves it, the lone face remains.
+    await expect.poll(() => cardNames(page)).toEqual(["Unnamed group"]);
+    await page.getByRole("button", { name: "Named", exact: true }).click();
+    await expect.poll(() => cardNames(page)).toContain("Dora");
   });
 
-  it.skip("sets and resets a person's cover (waits for face_set_person_cover and face_list_trombinoscope)", async () => {
+  it("sets and resets a person's cover", async () => {
     const { page, client } = await openPeople();
     const items = await client.invoke<{ fileName: string; thumbnailPath: string }[]>("get_media_filtered", {
       req: { offset: 0, limit: 50, sortBy: "name", ascending: true, filter: {} },
     });
     const thumb = (file: string) => items.find((i) => i.fileName === file)!.thumbnailPath;
     const annPicture = async () => decodeURIComponent((await wall(page).locator("[data-card]", { hasText: "Ann" }).locator("img").getAttribute("src")) ?? "");
-    await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
+    // Without a cover, Ann's largest face (70 px in forest.jpg against 60 px in harbour.jpg)
+    // stands for her.
+    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
 
     await cardButton(page, "Ann").click();
     await page.getByRole("button", { name: "Choose cover photo…" }).click();
     const picker = page.getByRole("dialog", { name: "Cover photo" });
-    await picker.getByRole("button", { name: "forest.jpg" }).click();
+    await picker.getByRole("button", { name: "harbour.jpg" }).click();
     await picker.waitFor({ state: "detached" });
-    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
+    await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
     await shot(page, "people-cover");
 
     await page.getByRole("button", { name: "Choose cover photo…" }).click();
     await picker.getByRole("button", { name: "Use automatic photo" }).click();
     await picker.waitFor({ state: "detached" });
-    await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
+    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
   });
 
-  it.skip("sets a person's group, which the chips follow (waits for face_set_person_social_category and face_list_trombinoscope)", async () => {
+  it("sets a person's group, which the chips follow", async () => {
     const { page } = await openPeople();
     await cardButton(page, "Grandma Rose").click();
     const group = page.getByRole("region", { name: "Group" });
@@ -130,7 +134,7 @@ describe("the people screen", () => {
     await wall(page).locator("[data-card]", { hasText: "Grandma Rose" }).getByText("Friends").waitFor({ state: "detached" });
   });
 
-  it.skip("hides a person and deletes an unnamed group after asking (waits for face_delete_person, face_delete_unnamed_cluster and face_list_trombinoscope)", async () => {
+  it("hides a person and deletes an unnamed group after asking", async () => {
     const app = await openPeople();
     const { page } = app;
     const bob = wall(page).locator("[data-card]", { hasText: "Bob" });
@@ -148,7 +152,7 @@ describe("the people screen", () => {
 });
 
 describe("faces in the viewer", () => {
-  it.skip("draws the item's face boxes and names a face (waits for face_list_for_media, face_assign_name and face_list_people)", async () => {
+  it("draws the item's face boxes and names a face", async () => {
     const app = await openApp(suite.browser, suite.cores, {
       library: suite.library.folder,
       settings: { consumerSimpleMode: false },

@@ -101,7 +101,7 @@ COMMIT;
 `;
 
 describe("the people screen with 2,000 people and 50,000 faces", () => {
-  it.skip("scrolls the wall (waits for face_list_trombinoscope and face_list_people)", { timeout: 300_000 }, async () => {
+  it("scrolls the wall", { timeout: 300_000 }, async () => {
     const app = await openApp(suite.browser, suite.cores, {
       library: suite.library.folder,
       prepare: (core) => runSql(core.dataDir, kCrowdSql),
@@ -112,7 +112,7 @@ describe("the people screen with 2,000 people and 50,000 faces", () => {
     await page.getByTestId("people-wall").locator("[data-card]").first().waitFor({ timeout: 120_000 });
     report(`people screen: wall shown ${Date.now() - started} ms after the tab was chosen`);
     await watchLongTasks(page);
-    const cards = await page.getByRole("region", { name: "People" }).evaluate(async (el) => {
+    const cards = await page.getByRole("region", { name: "People", exact: true }).evaluate(async (el) => {
       while (el.scrollTop + el.clientHeight < el.scrollHeight - 1) {
         el.scrollBy(0, el.clientHeight * 0.75);
         await new Promise((done) => requestAnimationFrame(done));

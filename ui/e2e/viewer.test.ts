@@ -1,5 +1,4 @@
-// The media viewer in Chromium against the real core. Flows that need commands still
-// answering "not implemented" are kept, skipped, with the command they wait for.
+// The media viewer in Chromium against the real core.
 
 import { existsSync, readFileSync } from "node:fs";
 import { rm } from "node:fs/promises";
@@ -42,7 +41,7 @@ describe("the media viewer", () => {
     await shot(app.page, "viewer-video");
   });
 
-  it.skip("marks a favourite from the viewer's star (waits for set_protected_cmd)", async () => {
+  it("marks a favourite from the viewer's star", async () => {
     const { page, viewer, client } = await openViewer("sunset.jpg");
     await viewer.getByRole("button", { name: "Favorite" }).click();
     await viewer.getByRole("button", { name: "Unfavorite" }).waitFor();
@@ -55,16 +54,23 @@ describe("the media viewer", () => {
     await gridTile(page, "sunset.jpg").waitFor();
   });
 
-  it.skip("moves an item to another capture kind and out of the personal view (waits for set_media_capture_kind_cmd)", async () => {
+  it("moves an item to another capture kind and out of the personal view", async () => {
     const { page, viewer } = await openViewer("forest.jpg");
+    const position = await viewer.getByText(/^\d+ \/ \d+$/).textContent();
+    const [at, count] = (position ?? "").split(" / ").map(Number);
     await viewer.getByLabel("Capture kind").selectOption("screenshot");
-    // The personal view hides screenshots: the item leaves the viewer's list.
-    await page.getByRole("dialog", { name: "forest.jpg" }).waitFor({ state: "detached" });
+    // The personal view hides screenshots: the item leaves the viewer's list and the
+    // viewer shows the one that took its place (the next older photo, newest first).
+    const next = page.getByRole("dialog", { name: "harbour.jpg" });
+    await next.getByText(`${at} / ${(count ?? 0) - 1}`, { exact: true }).waitFor();
+    expect(await page.getByRole("dialog", { name: "forest.jpg" }).count()).toBe(0);
+    await next.getByRole("button", { name: "Close preview" }).click();
+    await next.waitFor({ state: "detached" });
     await page.getByRole("button", { name: "Screenshots", exact: true }).click();
     await findTile(page, "forest.jpg");
   });
 
-  it.skip("adds tags with suggestions and refuses one the item has (waits for add_sorvi_user_tag_cmd and list_sorvi_user_tag_suggestions_cmd)", async () => {
+  it("adds tags with suggestions and refuses one the item has", async () => {
     const { viewer, client, page } = await openViewer("beach.jpg");
     const field = viewer.getByRole("combobox", { name: "Type to search tags…" });
     await field.fill("Summer trip");
@@ -88,7 +94,7 @@ describe("the media viewer", () => {
     expect(item).toBeTruthy();
   });
 
-  it.skip("writes an XMP sidecar next to the original (waits for write_xmp_sidecar_for_media and add_sorvi_user_tag_cmd)", async () => {
+  it("writes an XMP sidecar next to the original", async () => {
     const { viewer } = await openViewer("harbour.jpg", { consumerSimpleMode: false });
     const field = viewer.getByRole("combobox", { name: "Type to search tags…" });
     await field.fill("Tom & Jerry");

@@ -65,29 +65,37 @@ export async function showTab(page: Page, name: string): Promise<void> {
   await page.getByRole("navigation").getByRole("button", { name, exact: true }).click();
 }
 
-// The library grid's tile of a file, scrolled into the page: the grid draws only the
-// rows near the visible part, so the list scrolls down until the tile is there.
 // The library grid's tile of a file (the details panel names files too).
 export function gridTile(page: Page, fileName: string) {
   return page.locator("[data-media-id]").getByRole("button", { name: fileName, exact: true });
 }
 
+const kFindTileMs = 20_000;
+
+// The library grid's tile of a file, scrolled into the page. The grid draws only the
+// rows near the visible part, so the list is scrolled from the top down until the
+// tile is there; a list that is still loading, or a grid still drawing, gets more
+// passes until a generous deadline.
 export async function findTile(page: Page, fileName: string) {
   const tile = gridTile(page, fileName);
   const scroller = page.getByTestId("library-scroll");
   await scroller.waitFor();
-  await scroller.evaluate((el) => el.scrollTo(0, 0));
-  for (let step = 0; step < 200; step += 1) {
-    if ((await tile.count()) > 0) {
-      await tile.scrollIntoViewIfNeeded();
-      return tile;
+  const deadline = Date.now() + kFindTileMs;
+  while (Date.now() < deadline) {
+    await scroller.evaluate((el) => el.scrollTo(0, 0));
+    for (let atEnd = false; !atEnd; ) {
+      await page.waitForTimeout(30);
+      if ((await tile.count()) > 0) {
+        await tile.scrollIntoViewIfNeeded();
+        return tile;
+      }
+      atEnd = await scroller.evaluate((el) => {
+        if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) return true;
+        el.scrollBy(0, el.clientHeight / 2);
+        return false;
+      });
     }
-    const atEnd = await scroller.evaluate((el) => {
-      el.scrollBy(0, el.clientHeight / 2);
-      return el.scrollTop + el.clientHeight >= el.scrollHeight - 1;
-    });
-    await page.waitForTimeout(30);
-    if (atEnd && (await tile.count()) === 0 && step > 2) break;
+    await page.waitForTimeout(200);
   }
   throw new Error(`no tile for ${fileName} in the library grid`);
 }
