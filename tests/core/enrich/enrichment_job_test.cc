@@ -254,11 +254,14 @@ TEST_F(EnrichmentTest, AWorkerThatDiesIsDroppedAndTheNextItemStartsANewOne) {
   const EnrichmentOutcome outcome = run_ok(EnrichmentMode::kFull);
   const std::string log = ::testing::internal::GetCapturedStderr();
 
+  // The next photo is asked for while one is stored, by the workers that run: a worker
+  // that died is started again in the next item's own turn.
   EXPECT_EQ(ai_.calls,
             (Lines{"models", "face start", "faces p1.jpg", "clip start", "clip p1.jpg",  //
-                   "faces p2.jpg", "face drop", "clip p2.jpg",                          //
-                   "face start", "faces p3.jpg", "clip p3.jpg", "clip drop",            //
-                   "faces p4.jpg", "clip start", "clip p4.jpg",                         //
+                   "faces p2.jpg", "clip p2.jpg",                                       //
+                   "face drop", "clip p3.jpg",                                          //
+                   "face start", "faces p3.jpg", "clip drop", "faces p4.jpg",           //
+                   "clip start", "clip p4.jpg",                                         //
                    "clip drop", "face drop", "match 0.35 500000"}));
   EXPECT_EQ(outcome.faces_ran, 2u);
   EXPECT_EQ(outcome.clip_ran, 3u);
