@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +21,7 @@
 #include "core/enrich/enrichment_progress.h"
 #include "core/enrich/failure_streak.h"
 #include "core/enrich/prefetch_thread.h"
-#include "core/enrich/worker_slot.h"
+#include "core/enrich/worker_requests.h"
 #include "core/media/picture.h"
 #include "core/places/geocoder.h"
 #include "records/media_item.h"
@@ -33,23 +32,20 @@ namespace sorvi::enrich {
 // Geocoding failures in a row after which the run makes no more requests.
 inline constexpr int kGeocoderFailureLimit = 5;
 
-// The two worker steps run in parts, so that a worker is never left idle while
-// the job stores what the previous item got:
+// The two worker steps run in parts, so that a worker is never left idle while the
+// job stores what the previous item got (worker_requests.h):
 //
 //   ask(item)          in the item's turn: starts the worker when none runs (a failed
-//                      start is written, and the item goes without), and sends the
-//                      item's picture to it; the picture's decoding for what storing
-//                      needs starts on the prefetch thread
+//                      start is written, and the item goes without) and sends it the
+//                      item's picture
 //   ask_ahead(next)    instead, while the item before is stored: the same for a photo,
 //                      whose picture is its own file, but only when a worker runs
 //                      already, so that worker starts (and their messages) keep their
 //                      place between the items
-//   read_answer(item)  reads the answer to the item's request; a worker whose process
-//                      ended is dropped here, before anything is asked ahead of it
+//   read_answer(item)  reads the answer to the item's request
 //   store(item)        writes the failure or stores what the answer holds
 //
-// Each call passes over an item the step has nothing for. At most one request per
-// worker is outstanding, and answers are stored in the order of the items.
+// Each call passes over an item the step has nothing for.
 
 // Faces of photos and videos whose face count is unknown (a stored 0 counts as done).
 class FaceStep {
@@ -62,17 +58,13 @@ class FaceStep {
   void read_answer(const MediaItem& item);
   void store(MediaItem& item);
   // Ends the worker, if one runs.
-  void drop_worker() { worker_.drop(); }
+  void drop_worker() { requests_.slot().drop(); }
   std::uint64_t ran() const { return ran_; }
 
  private:
-  // One item's request, from its sending to its storing.
-  struct Request {
-    std::int64_t item_id = 0;
-    std::filesystem::path picture;
-    std::future<Result<media::Picture>> decoded;  // for the previews
-    std::optional<Result<std::vector<PythonFaceRecord>>> faces;  // set once answered
-  };
+  // Beside each request, its picture decoded for the previews.
+  using Requests =
+      WorkerRequests<FaceWorker, std::vector<PythonFaceRecord>, Result<media::Picture>>;
 
   void send(FaceWorker& worker, std::int64_t item_id, Result<std::filesystem::path> picture);
 
@@ -80,10 +72,7 @@ class FaceStep {
   db::CatalogDb& db_;
   const std::filesystem::path data_dir_;
   const std::filesystem::path thumbs_dir_;
-  PrefetchThread& prefetch_;
-  WorkerSlot<FaceWorker> worker_{"face", "faces"};
-  std::optional<Request> sent_;      // awaiting its answer
-  std::optional<Request> answered_;  // awaiting its storing
+  Requests requests_;
   std::uint64_t ran_ = 0;
 };
 
@@ -100,16 +89,12 @@ class SceneStep {
   void ask_ahead(const MediaItem& next);
   void read_answer(const MediaItem& item);
   void store(MediaItem& item);
-  void drop_worker() { worker_.drop(); }
+  void drop_worker() { requests_.slot().drop(); }
   std::uint64_t ran() const { return ran_; }
 
  private:
-  struct Request {
-    std::int64_t item_id = 0;
-    std::filesystem::path image;
-    std::future<Result<double>> aesthetic;
-    std::optional<Result<ai::ClipImageResult>> answer;  // set once answered
-  };
+  // Beside each request, the image's aesthetic score.
+  using Requests = WorkerRequests<ClipWorker, ai::ClipImageResult, Result<double>>;
 
   void send(ClipWorker& worker, std::int64_t item_id, std::filesystem::path image);
 
@@ -117,10 +102,7 @@ class SceneStep {
   db::CatalogDb& db_;
   const std::filesystem::path data_dir_;
   EnrichmentProgress& progress_;
-  PrefetchThread& prefetch_;
-  WorkerSlot<ClipWorker> worker_{"clip", "scene tags"};
-  std::optional<Request> sent_;
-  std::optional<Request> answered_;
+  Requests requests_;
   std::uint64_t ran_ = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "base/panic.h"
 #include "base/text.h"
 #include "core/ai/scene_label_tasks.h"
 #include "core/ai/scene_labels.h"
@@ -29,13 +28,13 @@ SceneStep::SceneStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path 
       db_(db),
       data_dir_(std::move(data_dir)),
       progress_(progress),
-      prefetch_(prefetch) {}
+      requests_("clip", "scene tags", prefetch) {}
 
 void SceneStep::ask(const MediaItem& item, std::uint64_t done, std::uint64_t total) {
-  if (!needs_scene_analysis(item) || (sent_ && sent_->item_id == item.id)) return;
+  if (!needs_scene_analysis(item) || requests_.sent_for(item.id)) return;
   std::optional<std::filesystem::path> image = ai::scene_analysis_input(item);
   if (!image) return;
-  ClipWorker* worker = worker_.get([&] {
+  ClipWorker* worker = requests_.slot().get([&] {
     progress_.message(done, total, kLoadingSceneAi);
     return ai_.run_clip_worker(data_dir_);
   });
@@ -44,54 +43,42 @@ void SceneStep::ask(const MediaItem& item, std::uint64_t done, std::uint64_t tot
 }
 
 void SceneStep::ask_ahead(const MediaItem& next) {
-  if (!needs_scene_analysis(next) || next.media_type != "photo" || !worker_.running()) return;
+  ClipWorker* worker = requests_.slot().running();
+  if (!needs_scene_analysis(next) || next.media_type != "photo" || !worker) return;
   std::optional<std::filesystem::path> image = ai::scene_analysis_input(next);
-  if (image) send(*worker_.running(), next.id, std::move(*image));
+  if (image) send(*worker, next.id, std::move(*image));
 }
 
 void SceneStep::send(ClipWorker& worker, std::int64_t item_id, std::filesystem::path image) {
-  Request request{.item_id = item_id, .image = std::move(image)};
-  if (Status sent = ai_.send_clip_request(worker, request.image); !sent) {
-    request.answer = fail(std::move(sent.error()));
-    worker_.drop_if_exited(request.answer->error());
-  } else {
-    // Rated while the worker looks; an answer with labels needs it.
-    request.aesthetic = prefetch_.submit(
-        [image = request.image] { return analysis::estimate_aesthetic_score(image); });
-  }
-  sent_ = std::move(request);
+  requests_.send(
+      worker, item_id, std::move(image),
+      [this](ClipWorker& w, const std::filesystem::path& p) { return ai_.send_clip_request(w, p); },
+      // An answer with labels is stored with the image's score.
+      [](const std::filesystem::path& p) { return analysis::estimate_aesthetic_score(p); });
 }
 
 void SceneStep::read_answer(const MediaItem& item) {
-  if (!sent_ || sent_->item_id != item.id) return;
-  Request request = std::move(*sent_);
-  sent_.reset();
-  if (!request.answer) {
-    ClipWorker* worker = worker_.running();
-    if (!worker) panic("a scene request outlived its worker");
-    request.answer = ai_.read_clip_answer(*worker);
-    if (!*request.answer) worker_.drop_if_exited(request.answer->error());
-  }
-  answered_ = std::move(request);
+  requests_.read_answer(item.id, [this](ClipWorker& w, const std::filesystem::path&) {
+    return ai_.read_clip_answer(w);
+  });
 }
 
 void SceneStep::store(MediaItem& item) {
-  if (!answered_ || answered_->item_id != item.id) return;
-  Request request = std::move(*answered_);
-  answered_.reset();
-  Result<ai::ClipImageResult>& result = *request.answer;
+  std::optional<Requests::Request> request = requests_.take_answered(item.id);
+  if (!request) return;
+  Result<ai::ClipImageResult>& result = *request->answer;
   if (!result) {
     fmt::print(stderr, "[enrich] clip media_id={} err: {}\n", item.id, result.error().full_text());
     return;
   }
   if (result->failed()) {
-    fmt::print(stderr, "[enrich] clip path={} err: {}\n", display_path(request.image),
+    fmt::print(stderr, "[enrich] clip path={} err: {}\n", display_path(request->picture),
                *result->error);
     return;
   }
   std::optional<ai::ClipAnalysis> analysis = ai::analysis_of(std::move(*result));
   if (!analysis) return;  // an answer without labels, passed over as the batch does
-  const Result<double> aesthetic = request.aesthetic.get();
+  const Result<double> aesthetic = request->prepared.get();
   const ai::SceneUpdate update = ai::scene_update_for(
       item, std::move(*analysis), aesthetic ? std::optional<double>(*aesthetic) : std::nullopt);
   if (Status stored = ai::store_scene_update(db_, update); !stored) {
