@@ -32,6 +32,7 @@ class FakeEnrichmentAi final : public EnrichmentAi {
   int failing_clip_starts = 0;
   std::set<std::string> face_worker_dies_on;  // file names
   std::set<std::string> clip_worker_dies_on;
+  std::set<std::string> clip_input_closed_on;  // the request cannot be written
   std::map<std::string, std::string> face_errors;  // file name -> error text
   std::int32_t faces_found = 1;             // faces in every picture
   // The answer to an analysis; by the image's file name, else `default_analysis`.
@@ -113,6 +114,11 @@ class FakeEnrichmentAi final : public EnrichmentAi {
 
   Status send_clip_request(ClipWorker& worker, const std::filesystem::path& image) override {
     calls.push_back("clip " + image.filename().string());
+    if (clip_input_closed_on.contains(image.filename().string())) {
+      return fail(AppError("Broken pipe")
+                      .with_context("write CLIP worker request")
+                      .with_context("CLIP worker exited unexpectedly"));
+    }
     static_cast<Worker<ClipWorker>&>(worker).asked = image;
     return {};
   }
