@@ -10,13 +10,15 @@
 // indexes them with the real scan job, then runs the whole enrichment job ("full": faces,
 // scene labels, places through a loopback geocoding service, matching) on C cores
 // (default 4) and prints items per second. Beside it: the same photos decoded alone
-// (full size, upright) one after another on the same cores, as the job handles one item
-// at a time, and the two workers alone answering one request per photo (their share of
-// the job, which the synthetic models keep small but not nil). Target: the job takes
-// at most twice the decoding.
+// (full size, upright) one after another on the same cores, and the two workers alone
+// answering one request per photo. The job keeps both workers busy while it stores
+// what they found, so it can go no faster than the slower of them alone (the face
+// worker decodes every photo whole itself); what it takes beyond that is ours. Target:
+// the job takes at most twice the decoding.
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -193,10 +195,11 @@ int main(int argc, char** argv) {
              count / decode_seconds, decode_seconds, static_cast<double>(pixels) / 1e6);
   fmt::print("  job / decoding:           {:8.2f}x (target: at most 2x)\n",
              enrich_seconds / decode_seconds);
-  fmt::print("  of the job, the workers' own requests (faces {:.1f} s, scenes {:.1f} s): {:.1f} s;\n"
-             "  the rest, ours: {:.1f} s = {:.2f}x the decoding\n",
-             faces_seconds, clip_seconds, faces_seconds + clip_seconds,
-             enrich_seconds - faces_seconds - clip_seconds,
-             (enrich_seconds - faces_seconds - clip_seconds) / decode_seconds);
+  const double slower_worker = std::max(faces_seconds, clip_seconds);
+  fmt::print("  the workers alone:         faces {:.1f} s, scenes {:.1f} s; the slower = {:.2f}x "
+             "the decoding\n",
+             faces_seconds, clip_seconds, slower_worker / decode_seconds);
+  fmt::print("  job / slower worker alone: {:8.2f}x (what the job adds to its busiest worker)\n",
+             enrich_seconds / slower_worker);
   return 0;
 }

@@ -92,6 +92,11 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
 }
 
 Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker, const fs::path& image) {
+  if (Status sent = send_clip_request(worker, image); !sent) return fail(std::move(sent.error()));
+  return read_clip_answer(worker);
+}
+
+Status send_clip_request(ClipWorker& worker, const fs::path& image) {
   if (Status written = worker.process().write_all(image_request_line(image)); !written) {
     const bool gone = written.error() == AppError::from_errno(EPIPE);
     AppError error = over(std::move(written.error()), "write CLIP worker request");
@@ -100,6 +105,10 @@ Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker, const fs::path& 
     if (gone) return fail(over(std::move(error), "CLIP worker exited unexpectedly"));
     return fail(std::move(error));
   }
+  return {};
+}
+
+Result<ClipImageResult> read_clip_answer(ClipWorker& worker) {
   Result<std::string> line = read_worker_line(worker.process());
   if (!line) return fail(over(std::move(line.error()), "read CLIP worker response"));
   if (line->empty()) return fail("CLIP worker exited unexpectedly");

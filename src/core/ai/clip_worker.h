@@ -83,6 +83,14 @@ Result<ClipWorker> run_clip_worker(const std::filesystem::path& data_dir,
 Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker,
                                             const std::filesystem::path& image);
 
+// The two halves of clip_worker_analyze, for a caller that has other work to do while
+// the worker looks at the image: the request is written, and its answer read later.
+// One request at a time: every send is followed by its read before the next send.
+// send_clip_request fails with the write failures above, read_clip_answer with the
+// others.
+Status send_clip_request(ClipWorker& worker, const std::filesystem::path& image);
+Result<ClipImageResult> read_clip_answer(ClipWorker& worker);
+
 // Analyses the images with one worker: one result per path, in order. An image whose
 // exchange failed becomes a failed result carrying the failure's outermost message, and
 // the loop goes on (after a worker died every remaining image fails). No paths: no

@@ -35,20 +35,20 @@ std::string elapsed_ms(Clock::time_point since) {
                      std::chrono::duration<double, std::milli>(Clock::now() - since).count());
 }
 
-// The upright picture the previews of one call are cut from, decoded once, on the
+// The upright picture the previews of one call are cut from, obtained once, on the
 // first face that needs it.
 class PreviewSource {
  public:
-  explicit PreviewSource(fs::path image) : image_(std::move(image)) {}
+  explicit PreviewSource(PreviewPicture picture) : get_picture_(std::move(picture)) {}
 
   Status write(const std::array<float, 4>& box, const fs::path& out) {
-    if (!picture_) picture_ = decode_for_face_preview(image_);
+    if (!picture_) picture_ = get_picture_();
     if (!*picture_) return fail(AppError(picture_->error()));
     return write_face_preview(**picture_, box, out);
   }
 
  private:
-  fs::path image_;
+  PreviewPicture get_picture_;
   std::optional<Result<media::Picture>> picture_;
 };
 
@@ -126,6 +126,15 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                          const fs::path& image, const fs::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs) {
+  return store_face_records(db, media_id, thumbs, faces, merge, source_frame_secs,
+                            [&image] { return decode_for_face_preview(image); });
+}
+
+Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+                                         const fs::path& thumbs,
+                                         const std::vector<PythonFaceRecord>& faces, bool merge,
+                                         std::optional<double> source_frame_secs,
+                                         PreviewPicture picture) {
   const fs::path previews = db::face_preview_dir(thumbs);
   if (!merge) {
     if (Status removed = db::delete_faces_of_media(db, media_id, previews); !removed)
@@ -134,7 +143,7 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
 
-  PreviewSource source(image);
+  PreviewSource source(std::move(picture));
   for (const PythonFaceRecord& face : faces) {
     Result<std::int64_t> id = db::insert_face_instance(
         db, media_id, face_box_json(face.bbox), db::encode_embedding(face.embedding), std::nullopt,

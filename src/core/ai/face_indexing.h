@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "core/ai/ai_settings.h"
 #include "core/ai/face_worker.h"
 #include "core/db/catalog_db.h"
+#include "core/media/picture.h"
 #include "records/media_item.h"
 #include "records/people_records.h"
 #include "records/worker_records.h"
@@ -61,6 +63,19 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                          const std::filesystem::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs);
+
+// The picture the previews of one image's faces are cut from: the image decoded upright
+// at full size, as decode_for_face_preview (face_preview.h) gives it. Called once, when
+// the first preview needs it.
+using PreviewPicture = std::function<Result<media::Picture>()>;
+
+// The same, the previews cut from `picture`: for a caller that decodes the image ahead,
+// while the worker looks at it.
+Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+                                         const std::filesystem::path& thumbs,
+                                         const std::vector<PythonFaceRecord>& faces, bool merge,
+                                         std::optional<double> source_frame_secs,
+                                         PreviewPicture picture);
 
 // What one indexing did: the faces stored, and the frame looked at when a video was
 // indexed at a given time.

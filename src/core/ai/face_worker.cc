@@ -62,11 +62,19 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
 
 Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
                                                           const fs::path& image) {
-  video::ChildProcess& child = worker.child_;
-  if (Status written = child.write_all(stream_request_line(image)); !written) {
+  if (Status sent = send_face_request(worker, image); !sent) return fail(std::move(sent.error()));
+  return read_face_answer(worker, image);
+}
+
+Status send_face_request(FaceWorker& worker, const fs::path& image) {
+  if (Status written = worker.child_.write_all(stream_request_line(image)); !written) {
     return fail(std::move(written.error()).with_context("write face worker request"));
   }
-  Result<std::string> line = child.read_line();
+  return {};
+}
+
+Result<std::vector<PythonFaceRecord>> read_face_answer(FaceWorker& worker, const fs::path& image) {
+  Result<std::string> line = worker.child_.read_line();
   if (!line) return fail(std::move(line.error()).with_context("read face worker response"));
   if (line->empty()) return fail("face worker exited unexpectedly");
   Result<FaceStreamResponse> answer = read_json_line<FaceStreamResponse>(trim(*line));

@@ -52,7 +52,8 @@ class FaceWorker {
   pid_t process_id() const { return child_.pid(); }
 
  private:
-  friend Result<std::vector<PythonFaceRecord>> face_stream_request(
+  friend Status send_face_request(FaceWorker& worker, const std::filesystem::path& image);
+  friend Result<std::vector<PythonFaceRecord>> read_face_answer(
       FaceWorker& worker, const std::filesystem::path& image);
 
   video::ChildProcess child_;
@@ -73,6 +74,16 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
 // whose message contains "exited unexpectedly" is gone).
 Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
                                                           const std::filesystem::path& image);
+
+// The two halves of face_stream_request, for a caller that has other work to do while
+// the worker looks at the picture: the request is written, and its answer read later.
+// One request at a time: every send is followed by its read before the next send.
+// send_face_request fails with "write face worker request" over the cause;
+// read_face_answer with the other failures of face_stream_request, `image` naming the
+// picture in the worker's own.
+Status send_face_request(FaceWorker& worker, const std::filesystem::path& image);
+Result<std::vector<PythonFaceRecord>> read_face_answer(FaceWorker& worker,
+                                                       const std::filesystem::path& image);
 
 // Runs the script once on `image` (media_id only names the item in log lines).
 Result<std::vector<PythonFaceRecord>> run_face_worker(const std::filesystem::path& data_dir,

@@ -50,9 +50,14 @@ std::optional<std::string> capture_kind_from_labels(std::span<const PythonClipLa
 SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
                              const std::filesystem::path& analysed_image) {
   Result<double> aesthetic = analysis::estimate_aesthetic_score(analysed_image);
+  return scene_update_for(item, std::move(analysis),
+                          aesthetic ? std::optional<double>(*aesthetic) : std::nullopt);
+}
+
+SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
+                             std::optional<double> aesthetic) {
   SceneUpdate update{.item = item, .embedding = std::move(analysis.image_embedding)};
-  labels_to_json(update.item, analysis.labels, analysis.indoor_outdoor,
-                 aesthetic ? std::optional<double>(*aesthetic) : std::nullopt);
+  labels_to_json(update.item, analysis.labels, analysis.indoor_outdoor, aesthetic);
   if (std::optional<std::string> kind = capture_kind_from_labels(analysis.labels)) {
     update.item.capture_kind = std::move(*kind);
   }

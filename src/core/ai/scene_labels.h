@@ -48,6 +48,12 @@ struct SceneUpdate {
 SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
                              const std::filesystem::path& analysed_image);
 
+// The same with the analysed image's aesthetic score already at hand (none when it
+// could not be decoded): for a caller that rated the image while the worker looked at
+// it.
+SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
+                             std::optional<double> aesthetic);
+
 // Writes the update: the embedding by id (a failure is passed over: the labels are
 // still worth keeping), then the row through upsert_media_item, which keeps a stored
 // aesthetic score and capture kind where the copy has none. A row that is gone, or

@@ -12,6 +12,7 @@
 #include "core/db/media_queries.h"
 #include "core/db/settings.h"
 #include "core/enrich/enrichment_steps.h"
+#include "core/enrich/prefetch_thread.h"
 #include "core/enrich/step_switches.h"
 
 namespace sorvi::enrich {
@@ -146,9 +147,10 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
   progress.message(0, total, opening_message(mode));
 
   // Declared in this order so that, however the paging ends, the image-text worker is
-  // dropped before the face worker.
-  FaceStep faces(services.ai, db, data_dir, thumbs_dir);
-  SceneStep scenes(services.ai, db, data_dir, progress);
+  // dropped before the face worker, and both before the thread preparing their items.
+  PrefetchThread prefetch;
+  FaceStep faces(services.ai, db, data_dir, thumbs_dir, prefetch);
+  SceneStep scenes(services.ai, db, data_dir, progress, prefetch);
   PlaceStep places(services.geocoder, db);
   std::uint64_t processed = 0;
   std::int64_t last_id = 0;
@@ -159,9 +161,23 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
     if (!page) return fail(std::move(page.error()));
     // Rows deleted meanwhile end the paging early.
     if (page->empty()) break;
-    for (MediaItem& item : *page) {
-      if (steps.faces) faces.run(item);
-      if (steps.scenes) scenes.run(item, processed, total);
+    for (std::size_t i = 0; i < page->size(); ++i) {
+      MediaItem& item = (*page)[i];
+      // Both workers look at the item at once (unless they were asked while the item
+      // before was stored). The faces step goes first: a video may get its thumbnail,
+      // which the scene step then looks at.
+      if (steps.faces) faces.ask(item);
+      if (steps.scenes) scenes.ask(item, processed, total);
+      if (steps.faces) faces.read_answer(item);
+      if (steps.scenes) scenes.read_answer(item);
+      // The next item's requests go out before this one is stored, so the workers
+      // look at it meanwhile.
+      if (i + 1 < page->size()) {
+        if (steps.faces) faces.ask_ahead((*page)[i + 1]);
+        if (steps.scenes) scenes.ask_ahead((*page)[i + 1]);
+      }
+      if (steps.faces) faces.store(item);
+      if (steps.scenes) scenes.store(item);
       if (steps.places) places.run(item);
       ++processed;
       progress.item_handled(processed, total, item.file_path);

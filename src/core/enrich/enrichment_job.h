@@ -16,7 +16,9 @@
 //   "enrichment-done"      exactly once per thread, however it ends
 //
 // Items are read in pages of at most 256 rows in id order; one run handles at most as
-// many items as the catalogue held when it started. Only three failures end a run
+// many items as the catalogue held when it started. Each item is handled as if alone,
+// its steps in order, but the face and image-text workers look at it at the same time,
+// and at the next photo while the job stores what they found in this one. Only three failures end a run
 // early: counting the media, preparing the face models and reading a page. Everything
 // else fails per item, is written to standard error ("[enrich] ..."), and the item
 // still counts as handled. A worker or the geocoding service that keeps failing is

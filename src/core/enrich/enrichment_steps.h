@@ -11,39 +11,68 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/db/catalog_db.h"
 #include "core/enrich/enrichment_ai.h"
 #include "core/enrich/enrichment_progress.h"
 #include "core/enrich/failure_streak.h"
-#include "core/enrich/worker_slot.h"
+#include "core/enrich/prefetch_thread.h"
+#include "core/enrich/worker_requests.h"
+#include "core/media/picture.h"
 #include "core/places/geocoder.h"
 #include "records/media_item.h"
+#include "records/worker_records.h"
 
 namespace sorvi::enrich {
 
 // Geocoding failures in a row after which the run makes no more requests.
 inline constexpr int kGeocoderFailureLimit = 5;
 
+// The two worker steps run in parts, so that a worker is never left idle while the
+// job stores what the previous item got (worker_requests.h):
+//
+//   ask(item)          in the item's turn: starts the worker when none runs (a failed
+//                      start is written, and the item goes without) and sends it the
+//                      item's picture
+//   ask_ahead(next)    instead, while the item before is stored: the same for a photo,
+//                      whose picture is its own file, but only when a worker runs
+//                      already, so that worker starts (and their messages) keep their
+//                      place between the items
+//   read_answer(item)  reads the answer to the item's request
+//   store(item)        writes the failure or stores what the answer holds
+//
+// Each call passes over an item the step has nothing for.
+
 // Faces of photos and videos whose face count is unknown (a stored 0 counts as done).
 class FaceStep {
  public:
   FaceStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path data_dir,
-           std::filesystem::path thumbs_dir);
+           std::filesystem::path thumbs_dir, PrefetchThread& prefetch);
 
-  void run(MediaItem& item);
+  void ask(MediaItem& item);
+  void ask_ahead(const MediaItem& next);
+  void read_answer(const MediaItem& item);
+  void store(MediaItem& item);
   // Ends the worker, if one runs.
-  void drop_worker() { worker_.drop(); }
+  void drop_worker() { requests_.slot().drop(); }
   std::uint64_t ran() const { return ran_; }
 
  private:
+  // Beside each request, its picture decoded for the previews.
+  using Requests =
+      WorkerRequests<FaceWorker, std::vector<PythonFaceRecord>, Result<media::Picture>>;
+
+  void send(FaceWorker& worker, std::int64_t item_id, Result<std::filesystem::path> picture);
+
   EnrichmentAi& ai_;
   db::CatalogDb& db_;
   const std::filesystem::path data_dir_;
   const std::filesystem::path thumbs_dir_;
-  WorkerSlot<FaceWorker> worker_{"face", "faces"};
+  Requests requests_;
   std::uint64_t ran_ = 0;
 };
 
@@ -52,19 +81,28 @@ class FaceStep {
 class SceneStep {
  public:
   SceneStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path data_dir,
-            EnrichmentProgress& progress);
+            EnrichmentProgress& progress, PrefetchThread& prefetch);
 
-  // `done` and `total` go into the message sent while a worker starts.
-  void run(MediaItem& item, std::uint64_t done, std::uint64_t total);
-  void drop_worker() { worker_.drop(); }
+  // `done` and `total` go into the message sent while a worker starts. For a video,
+  // after the faces step asked for it: that may have given it its thumbnail.
+  void ask(const MediaItem& item, std::uint64_t done, std::uint64_t total);
+  void ask_ahead(const MediaItem& next);
+  void read_answer(const MediaItem& item);
+  void store(MediaItem& item);
+  void drop_worker() { requests_.slot().drop(); }
   std::uint64_t ran() const { return ran_; }
 
  private:
+  // Beside each request, the image's aesthetic score.
+  using Requests = WorkerRequests<ClipWorker, ai::ClipImageResult, Result<double>>;
+
+  void send(ClipWorker& worker, std::int64_t item_id, std::filesystem::path image);
+
   EnrichmentAi& ai_;
   db::CatalogDb& db_;
   const std::filesystem::path data_dir_;
   EnrichmentProgress& progress_;
-  WorkerSlot<ClipWorker> worker_{"clip", "scene tags"};
+  Requests requests_;
   std::uint64_t ran_ = 0;
 };
 

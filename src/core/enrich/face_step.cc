@@ -2,24 +2,70 @@
 
 #include <cstdio>
 
+#include "core/ai/face_indexing.h"
+#include "core/ai/face_preview.h"
 #include "core/db/media_store.h"
 #include "core/enrich/enrichment_steps.h"
 
 namespace sorvi::enrich {
+namespace {
+
+bool needs_faces(const MediaItem& item) {
+  return !item.face_count && (item.media_type == "photo" || item.media_type == "video");
+}
+
+}  // namespace
 
 FaceStep::FaceStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path data_dir,
-                   std::filesystem::path thumbs_dir)
-    : ai_(ai), db_(db), data_dir_(std::move(data_dir)), thumbs_dir_(std::move(thumbs_dir)) {}
+                   std::filesystem::path thumbs_dir, PrefetchThread& prefetch)
+    : ai_(ai),
+      db_(db),
+      data_dir_(std::move(data_dir)),
+      thumbs_dir_(std::move(thumbs_dir)),
+      requests_("face", "faces", prefetch) {}
 
-void FaceStep::run(MediaItem& item) {
-  if (item.face_count || (item.media_type != "photo" && item.media_type != "video")) return;
-  FaceWorker* worker = worker_.get([&] { return ai_.start_face_stream_worker(data_dir_); });
+void FaceStep::ask(MediaItem& item) {
+  if (!needs_faces(item) || requests_.sent_for(item.id)) return;
+  FaceWorker* worker =
+      requests_.slot().get([&] { return ai_.start_face_stream_worker(data_dir_); });
   if (!worker) return;
-  const Status indexed = ai_.index_faces_with_stream_worker(*worker, db_, thumbs_dir_, item);
-  if (!indexed) {
+  send(*worker, item.id, ai_.face_picture(db_, thumbs_dir_, item));
+}
+
+void FaceStep::ask_ahead(const MediaItem& next) {
+  FaceWorker* worker = requests_.slot().running();
+  if (!needs_faces(next) || next.media_type != "photo" || !worker) return;
+  // A photo's picture is its own file: choosing it changes nothing.
+  MediaItem copy = next;
+  send(*worker, next.id, ai_.face_picture(db_, thumbs_dir_, copy));
+}
+
+void FaceStep::send(FaceWorker& worker, std::int64_t item_id,
+                    Result<std::filesystem::path> picture) {
+  requests_.send(
+      worker, item_id, std::move(picture),
+      [this](FaceWorker& w, const std::filesystem::path& p) { return ai_.send_face_request(w, p); },
+      // The previews are cut from the whole picture.
+      [](const std::filesystem::path& p) { return ai::decode_for_face_preview(p); });
+}
+
+void FaceStep::read_answer(const MediaItem& item) {
+  requests_.read_answer(item.id, [this](FaceWorker& w, const std::filesystem::path& p) {
+    return ai_.read_faces(w, p);
+  });
+}
+
+void FaceStep::store(MediaItem& item) {
+  std::optional<Requests::Request> request = requests_.take_answered(item.id);
+  if (!request) return;
+  const Result<std::vector<PythonFaceRecord>>& faces = *request->answer;
+  Result<std::uint64_t> stored =
+      faces ? ai::store_face_records(db_, item.id, thumbs_dir_, *faces, /*merge=*/false,
+                                     std::nullopt, [&] { return request->prepared.get(); })
+            : fail(AppError(faces.error()));
+  if (!stored) {
     fmt::print(stderr, "[enrich] faces media_id={} err: {}\n", item.id,
-               indexed.error().full_text());
-    worker_.drop_if_exited(indexed.error());
+               stored.error().full_text());
     return;
   }
   ++ran_;

@@ -38,15 +38,20 @@ class LocalEnrichmentAi final : public EnrichmentAi {
     return std::make_unique<LocalFaceWorker>(std::move(*started));
   }
 
-  Status index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
-                                        const std::filesystem::path& base_dir,
-                                        MediaItem& item) override {
-    // Every worker the job holds was started by this object.
-    auto& local = static_cast<LocalFaceWorker&>(worker);
-    Result<ai::FaceIndexOutcome> indexed = ai::index_faces_with_stream_worker(
-        local.worker(), db, base_dir, item, std::nullopt, /*merge=*/false);
-    if (!indexed) return fail(std::move(indexed.error()));
-    return {};
+  Result<std::filesystem::path> face_picture(db::CatalogDb& db,
+                                             const std::filesystem::path& base_dir,
+                                             MediaItem& item) override {
+    return ai::face_index_image_source(db, base_dir, item, std::nullopt);
+  }
+
+  // Every worker the job holds was started by this object.
+  Status send_face_request(FaceWorker& worker, const std::filesystem::path& picture) override {
+    return ai::send_face_request(static_cast<LocalFaceWorker&>(worker).worker(), picture);
+  }
+
+  Result<std::vector<PythonFaceRecord>> read_faces(FaceWorker& worker,
+                                                   const std::filesystem::path& picture) override {
+    return ai::read_face_answer(static_cast<LocalFaceWorker&>(worker).worker(), picture);
   }
 
   Result<std::unique_ptr<ClipWorker>> run_clip_worker(
@@ -56,9 +61,12 @@ class LocalEnrichmentAi final : public EnrichmentAi {
     return std::make_unique<LocalClipWorker>(std::move(*started));
   }
 
-  Result<ai::ClipImageResult> clip_worker_analyze(ClipWorker& worker,
-                                                  const std::filesystem::path& image) override {
-    return ai::clip_worker_analyze(static_cast<LocalClipWorker&>(worker).worker(), image);
+  Status send_clip_request(ClipWorker& worker, const std::filesystem::path& image) override {
+    return ai::send_clip_request(static_cast<LocalClipWorker&>(worker).worker(), image);
+  }
+
+  Result<ai::ClipImageResult> read_clip_answer(ClipWorker& worker) override {
+    return ai::read_clip_answer(static_cast<LocalClipWorker&>(worker).worker());
   }
 
   Result<std::uint64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,

@@ -50,6 +50,9 @@ class WorkerSlot {
     return worker_.get();
   }
 
+  // The running worker, or null; never starts one.
+  Worker* running() const { return worker_.get(); }
+
   // Drops the worker when `error` says its process ended.
   void drop_if_exited(const AppError& error) {
     if (error.plain_text().find(kWorkerExited) != std::string::npos) worker_.reset();

@@ -254,11 +254,14 @@ TEST_F(EnrichmentTest, AWorkerThatDiesIsDroppedAndTheNextItemStartsANewOne) {
   const EnrichmentOutcome outcome = run_ok(EnrichmentMode::kFull);
   const std::string log = ::testing::internal::GetCapturedStderr();
 
+  // The next photo is asked for while one is stored, by the workers that run: a worker
+  // that died is started again in the next item's own turn.
   EXPECT_EQ(ai_.calls,
             (Lines{"models", "face start", "faces p1.jpg", "clip start", "clip p1.jpg",  //
-                   "faces p2.jpg", "face drop", "clip p2.jpg",                          //
-                   "face start", "faces p3.jpg", "clip p3.jpg", "clip drop",            //
-                   "faces p4.jpg", "clip start", "clip p4.jpg",                         //
+                   "faces p2.jpg", "clip p2.jpg",                                       //
+                   "face drop", "clip p3.jpg",                                          //
+                   "face start", "faces p3.jpg", "clip drop", "faces p4.jpg",           //
+                   "clip start", "clip p4.jpg",                                         //
                    "clip drop", "face drop", "match 0.35 500000"}));
   EXPECT_EQ(outcome.faces_ran, 2u);
   EXPECT_EQ(outcome.clip_ran, 3u);
@@ -277,6 +280,32 @@ TEST_F(EnrichmentTest, AWorkerThatDiesIsDroppedAndTheNextItemStartsANewOne) {
                            "[enrich] done faces_ran=2 clip_ran=3 places_ran=0 matched=0\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << log;
   }
+}
+
+TEST_F(EnrichmentTest, AWorkerThatEndsBeforeTheNextPhotoIsSentIsStartedAgainInThatPhotosTurn) {
+  for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"}) item(name);
+  ai_.clip_input_closed_on = {"p2.jpg"};  // asked while p1 is stored
+  ::testing::internal::CaptureStderr();
+  const EnrichmentOutcome outcome = run_ok(EnrichmentMode::kFull);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(ai_.calls, (Lines{"models", "face start", "faces p1.jpg", "clip start", "clip p1.jpg",
+                              "faces p2.jpg", "clip p2.jpg", "clip drop", "faces p3.jpg",
+                              "clip start", "clip p3.jpg", "clip drop", "face drop",
+                              "match 0.35 500000"}));
+  EXPECT_EQ(outcome.faces_ran, 3u);
+  EXPECT_EQ(outcome.clip_ran, 2u);
+  EXPECT_EQ(row(2).scene_tags, std::nullopt);
+  // The new worker's message comes in p3's turn, after p2 was reported.
+  const Lines events = event_lines();
+  EXPECT_EQ(std::vector(events.begin() + 3, events.end()),
+            (Lines{"0/3 Loading scene-tag AI (first run can take a minute)...", "1/3 p1.jpg",
+                   "2/3 Loading scene-tag AI (first run can take a minute)...", "3/3 p3.jpg",
+                   "3/3 Matching unnamed faces to known people..."}));
+  EXPECT_NE(log.find("[enrich] clip media_id=2 err: CLIP worker exited unexpectedly: write CLIP "
+                     "worker request: Broken pipe\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(EnrichmentTest, WorkersThatWillNotStartAreGivenUpAfterAFewTries) {

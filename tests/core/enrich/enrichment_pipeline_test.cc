@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "base/json_codec.h"
+#include "core/ai/face_indexing.h"
+#include "core/ai/face_preview.h"
+#include "core/ai/scene_labels.h"
+#include "core/analysis/aesthetic_score.h"
+#include "core/db/embedding_blob.h"
 #include "base/job_flags.h"
 #include "base/recording_event_sink.h"
 #include "core/ai/clip_test_data.h"
@@ -33,6 +38,7 @@ namespace fs = std::filesystem;
 using sorvi::testing::kConvert;
 using sorvi::testing::kExiftool;
 using sorvi::testing::kFfmpeg;
+using sorvi::testing::read_file;
 using sorvi::testing::run_ok;
 
 class EnrichmentPipeline : public ::testing::Test {
@@ -54,6 +60,24 @@ class EnrichmentPipeline : public ::testing::Test {
     const fs::path path = library() / name;
     run_ok({kConvert, "-size", "640x480", "xc:white", "-fill", "blue", "-draw",
             "rectangle 96,96 127,119", path.string()});
+    return path;
+  }
+
+  // A 1280 x 960 picture (large enough for the decoder to shrink, were it asked to) of
+  // `background` with a face (a blue cell of the detector's grid) at each of the cells,
+  // given as column and row.
+  fs::path faces_on(const std::string& name, const std::string& background,
+                    const std::vector<std::pair<int, int>>& cells) const {
+    const fs::path path = library() / name;
+    std::vector<std::string> argv{kConvert, "-size", "1280x960", "xc:" + background, "-fill",
+                                  "blue"};
+    for (const auto& [column, row] : cells) {
+      argv.push_back("-draw");
+      argv.push_back(fmt::format("rectangle {},{} {},{}", 64 * column, 48 * row,
+                                 64 * column + 63, 48 * row + 47));
+    }
+    argv.push_back(path.string());
+    run_ok(argv);
     return path;
   }
 
@@ -161,6 +185,116 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
   index({again});
   EXPECT_EQ(enrich(), Json::parse(R"({"mediaTotal":4,"photosTotal":3,"facesRan":1,"clipRan":1,
       "placesRan":0,"matchedFaces":2,"sessionId":"e2e","ok":true})"));
+}
+
+// The job sends the next photo to the workers while it stores the one before, and
+// prepares the previews' picture and the aesthetic score on a thread of its own: what
+// each item gets must still be what that item alone gives, in the order of the items.
+TEST_F(EnrichmentPipeline, StoresWhatEachItemAloneGivesAndReportsTheItemsInOrder) {
+  std::vector<fs::path> files{
+      faces_on("one.jpg", "white", {{3, 4}}),
+      data_.picture("sea.jpg", "#0096FF", "1280x960"),
+      faces_on("two.jpg", "red", {{3, 4}, {12, 10}}),
+      faces_on("turned.jpg", "white", {{15, 3}}),
+      library() / "face.mp4",
+      faces_on("green.jpg", "green", {{8, 8}}),
+  };
+  // Stored sideways: the faces and their previews are in the upright picture.
+  run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation=6", "-n", files[3].string()});
+  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+          "color=c=white:s=640x480:d=1:r=25,drawbox=x=96:y=96:w=32:h=24:color=blue:t=fill",
+          "-pix_fmt", "yuv444p", files[4].string()});
+  index(files);
+
+  Result<db::CatalogDb> catalog = db::open_database(data_.data_dir() / "sorvi.db");
+  ASSERT_TRUE(catalog) << catalog.error().full_text();
+  RecordingEventSink events;
+  const std::shared_ptr<EnrichmentAi> ai = make_local_enrichment_ai(data_.settings());
+  const places::Geocoder geocoder(testing::local_geocoder_options(service_), pacer_);
+  // Each reading of the clock is 300 ms on: every item gets its event.
+  SteadyClock::time_point now{};
+  const EnrichmentServices services{.ai = *ai, .geocoder = geocoder, .events = events,
+                                    .now = [&] { return now += std::chrono::milliseconds(300); }};
+  Result<EnrichmentOutcome> outcome =
+      run_enrichment(*catalog, data_.data_dir(), thumbs(), "e2e", EnrichmentMode::kFull, services);
+  ASSERT_TRUE(outcome) << outcome.error().full_text();
+  EXPECT_EQ(*outcome, (EnrichmentOutcome{.media_total = 6, .photos_total = 5, .faces_ran = 6,
+                                         .clip_ran = 6}));
+
+  std::vector<std::string> lines;
+  for (const RecordedEvent& event : events.events()) {
+    const Json payload = Json::parse(event.payload_json);
+    std::string text = payload["currentPath"].get<std::string>();
+    if (text.starts_with(library().string())) text = fs::path(text).filename().string();
+    lines.push_back(fmt::format("{}/{} {}", payload["done"].get<int>(),
+                                payload["total"].get<int>(), text));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "0/6 Queued 6 item(s) - loading face models...", "0/6 Face models ready.",
+                       "0/6 Processing your library (faces, tags, places per item)...",
+                       "0/6 Loading scene-tag AI (first run can take a minute)...",
+                       "1/6 one.jpg", "2/6 sea.jpg", "3/6 two.jpg", "4/6 turned.jpg",
+                       "5/6 face.mp4", "6/6 green.jpg",
+                       "6/6 Matching unnamed faces to known people..."}));
+
+  // Each photo again, alone, with workers of its own.
+  Result<ai::FaceWorker> face_worker = ai::start_face_stream_worker(data_.data_dir(),
+                                                                    data_.settings());
+  ASSERT_TRUE(face_worker) << face_worker.error().full_text();
+  Result<ai::ClipWorker> clip_worker = ai::run_clip_worker(data_.data_dir(), data_.settings());
+  ASSERT_TRUE(clip_worker) << clip_worker.error().full_text();
+  const fs::path expected_preview = data_.catalog_dir() / "expected.jpg";
+  std::int64_t last_face_id = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const MediaItem row = row_of(file);
+    // Faces are stored in the order of the items.
+    Result<db::Statement> stored = catalog->lock()->query(
+        "SELECT id, bbox_json, embedding, face_preview_path FROM face_instances "
+        "WHERE media_item_id = ?1 ORDER BY id",
+        row.id);
+    ASSERT_TRUE(stored);
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> boxes, embeddings, previews;
+    while (stored->step().value_or(false)) {
+      ids.push_back(stored->column_int(0).value());
+      boxes.push_back(stored->column_text(1).value());
+      embeddings.push_back(stored->column_blob(2).value());
+      previews.push_back(read_file(stored->column_text(3).value()));
+    }
+    EXPECT_EQ(row.face_count, static_cast<std::int32_t>(ids.size()));
+    ASSERT_FALSE(ids.empty() && file.filename() != "sea.jpg");
+    if (!ids.empty()) {
+      EXPECT_GT(ids.front(), last_face_id);
+      last_face_id = ids.back();
+    }
+    if (row.media_type != "photo") continue;
+
+    Result<std::vector<PythonFaceRecord>> faces = ai::face_stream_request(*face_worker, file);
+    ASSERT_TRUE(faces) << faces.error().full_text();
+    ASSERT_EQ(faces->size(), ids.size());
+    for (std::size_t i = 0; i < faces->size(); ++i) {
+      const PythonFaceRecord& face = (*faces)[i];
+      EXPECT_EQ(boxes[i], ai::face_box_json(face.bbox));
+      EXPECT_EQ(embeddings[i], db::encode_embedding(face.embedding));
+      ASSERT_TRUE(ai::write_face_preview(file, face.bbox, expected_preview));
+      EXPECT_TRUE(previews[i] == read_file(expected_preview)) << "preview " << i;
+    }
+
+    Result<ai::ClipImageResult> answer = ai::clip_worker_analyze(*clip_worker, file);
+    ASSERT_TRUE(answer) << answer.error().full_text();
+    std::optional<ai::ClipAnalysis> analysis = ai::analysis_of(*answer);
+    ASSERT_TRUE(analysis);
+    const ai::SceneUpdate alone = ai::scene_update_for(row, *analysis, file);
+    ASSERT_TRUE(alone.item.aesthetic_score);
+    EXPECT_EQ(row.aesthetic_score, alone.item.aesthetic_score);
+    EXPECT_EQ(row.scene_tags, alone.item.scene_tags);
+    EXPECT_EQ(row.indoor_outdoor, alone.item.indoor_outdoor);
+    Result<db::Statement> embedding = catalog->lock()->query(
+        "SELECT clip_embedding FROM media_items WHERE id = ?1", row.id);
+    ASSERT_TRUE(embedding && embedding->step().value_or(false));
+    EXPECT_EQ(embedding->column_blob(0).value(), db::encode_embedding(*analysis->image_embedding));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // FakeEnrichmentAi: the on-device AI as the enrichment job sees it, scripted by the
-// test and recording every call in order ("models", "face start", "faces a.jpg",
-// "face drop", "clip start", "clip a.jpg", "clip drop", "match 0.35 500000").
+// test and recording every call in order ("models", "face start", "faces a.jpg" when
+// the picture of a.jpg is chosen, "face drop", "clip start", "clip a.jpg" when its
+// analysis is asked for, "clip drop", "match 0.35 500000"). Faces found are stored as
+// the real job stores them.
 // Workers are objects that note their own drop, as a real worker's child process
 // ends when it is dropped.
 
@@ -30,8 +32,9 @@ class FakeEnrichmentAi final : public EnrichmentAi {
   int failing_clip_starts = 0;
   std::set<std::string> face_worker_dies_on;  // file names
   std::set<std::string> clip_worker_dies_on;
+  std::set<std::string> clip_input_closed_on;  // the request cannot be written
   std::map<std::string, std::string> face_errors;  // file name -> error text
-  std::int32_t faces_found = 1;             // the face count indexing stores
+  std::int32_t faces_found = 1;             // faces in every picture
   // The answer to an analysis; by the image's file name, else `default_analysis`.
   std::map<std::string, ai::ClipImageResult> analyses;
   ai::ClipImageResult default_analysis{
@@ -41,7 +44,8 @@ class FakeEnrichmentAi final : public EnrichmentAi {
       .indoor_outdoor_confidence = 0.9,
       .image_embedding = std::vector<float>{0.5, -0.25, 1.0},
       .error = std::nullopt};
-  std::function<void(db::CatalogDb&, const MediaItem&)> on_faces;  // runs inside indexing
+  // Runs when the picture whose faces an item gets is chosen.
+  std::function<void(db::CatalogDb&, const MediaItem&)> on_faces;
   Result<std::uint64_t> matched = 0;
 
   // Record ---------------------------------------------------------------------------
@@ -64,17 +68,13 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     return std::make_unique<Worker<FaceWorker>>(calls, "face drop");
   }
 
-  Status index_faces_with_stream_worker(FaceWorker&, db::CatalogDb& db,
-                                        const std::filesystem::path& base_dir,
-                                        MediaItem& item) override {
+  Result<std::filesystem::path> face_picture(db::CatalogDb& db,
+                                             const std::filesystem::path& base_dir,
+                                             MediaItem& item) override {
     const std::string name = std::filesystem::path(item.file_path).filename().string();
     calls.push_back("faces " + name);
     if (on_faces) on_faces(db, item);
-    if (face_worker_dies_on.contains(name)) return fail("face worker exited unexpectedly");
-    if (auto error = face_errors.find(name); error != face_errors.end()) {
-      return fail(AppError(error->second));
-    }
-    // As the real indexing does for a video without a thumbnail: one from its frame.
+    // As the real choice does for a video without a thumbnail: one from its frame.
     if (item.media_type == "video" && !item.thumbnail_path) {
       const std::filesystem::path thumbnail = base_dir / (name + "_512_o3.jpg");
       std::filesystem::create_directories(base_dir);
@@ -82,8 +82,25 @@ class FakeEnrichmentAi final : public EnrichmentAi {
       item.thumbnail_path = thumbnail.string();
       if (!db::upsert_media_item(db, item)) return fail("upsert");
     }
-    return db.lock()->exec(
-        fmt::format("UPDATE media_items SET face_count = {} WHERE id = {}", faces_found, item.id));
+    return std::filesystem::path(item.file_path);
+  }
+
+  Status send_face_request(FaceWorker& worker, const std::filesystem::path& picture) override {
+    static_cast<Worker<FaceWorker>&>(worker).asked = picture;
+    return {};
+  }
+
+  // `faces_found` faces, each a box in the picture's corner.
+  Result<std::vector<PythonFaceRecord>> read_faces(FaceWorker& worker,
+                                                   const std::filesystem::path&) override {
+    const std::string name = static_cast<Worker<FaceWorker>&>(worker).asked.filename().string();
+    if (face_worker_dies_on.contains(name)) return fail("face worker exited unexpectedly");
+    if (auto error = face_errors.find(name); error != face_errors.end()) {
+      return fail(AppError(error->second));
+    }
+    return std::vector<PythonFaceRecord>(
+        static_cast<std::size_t>(faces_found),
+        PythonFaceRecord{.bbox = {4, 4, 16, 16}, .embedding = {0.6f, 0.8f}});
   }
 
   Result<std::unique_ptr<ClipWorker>> run_clip_worker(const std::filesystem::path&) override {
@@ -95,10 +112,20 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     return std::make_unique<Worker<ClipWorker>>(calls, "clip drop");
   }
 
-  Result<ai::ClipImageResult> clip_worker_analyze(ClipWorker&,
-                                                  const std::filesystem::path& image) override {
+  Status send_clip_request(ClipWorker& worker, const std::filesystem::path& image) override {
+    calls.push_back("clip " + image.filename().string());
+    if (clip_input_closed_on.contains(image.filename().string())) {
+      return fail(AppError("Broken pipe")
+                      .with_context("write CLIP worker request")
+                      .with_context("CLIP worker exited unexpectedly"));
+    }
+    static_cast<Worker<ClipWorker>&>(worker).asked = image;
+    return {};
+  }
+
+  Result<ai::ClipImageResult> read_clip_answer(ClipWorker& worker) override {
+    const std::filesystem::path image = static_cast<Worker<ClipWorker>&>(worker).asked;
     const std::string name = image.filename().string();
-    calls.push_back("clip " + name);
     if (clip_worker_dies_on.contains(name)) return fail("CLIP worker exited unexpectedly");
     auto found = analyses.find(name);
     ai::ClipImageResult answer = found != analyses.end() ? found->second : default_analysis;
@@ -122,6 +149,8 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     Worker(std::vector<std::string>& calls, std::string drop)
         : calls_(calls), drop_(std::move(drop)) {}
     ~Worker() override { calls_.push_back(drop_); }
+
+    std::filesystem::path asked;  // the picture of the request sent last
 
    private:
     std::vector<std::string>& calls_;

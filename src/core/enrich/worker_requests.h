@@ -1,0 +1,100 @@
+#pragma once
+// WorkerRequests: the requests of one worker step on their way from the worker to the
+// catalogue. An item's request is sent, its answer read later, and what it found
+// stored after that; meanwhile the next item's request may already be sent, so the
+// worker never waits for the job to store. Beside each request something the storing
+// needs is prepared on the prefetch thread while the worker looks at the picture.
+//
+// At most one request is with the worker (every send is followed by its read) and at
+// most one answer waits for its storing. A request that could not be made or sent
+// carries its failure as its answer. The worker itself lives in a WorkerSlot: dropped
+// as soon as an answer says its process ended, before anything else is sent to it.
+//
+// One thread at a time (the job's).
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/app_error.h"
+#include "base/panic.h"
+#include "core/enrich/prefetch_thread.h"
+#include "core/enrich/worker_slot.h"
+
+namespace sorvi::enrich {
+
+template <class Worker, class Answer, class Prepared>
+class WorkerRequests {
+ public:
+  struct Request {
+    std::int64_t item_id = 0;
+    std::filesystem::path picture;         // what the worker was asked to look at
+    std::future<Prepared> prepared;        // valid when the request was sent
+    std::optional<Result<Answer>> answer;  // the answer read, or the failure to send
+  };
+
+  // `name` and `lost` as for WorkerSlot.
+  WorkerRequests(std::string_view name, std::string_view lost, PrefetchThread& prefetch)
+      : slot_(name, lost), prefetch_(prefetch) {}
+
+  WorkerSlot<Worker>& slot() { return slot_; }
+
+  // Whether the item's request has been sent and not yet answered.
+  bool sent_for(std::int64_t item_id) const { return sent_ && sent_->item_id == item_id; }
+
+  // Sends `picture` with send(worker, picture) and queues prepare(picture) on the
+  // prefetch thread. Precondition: no request is with the worker.
+  template <class Send, class Prepare>
+  void send(Worker& worker, std::int64_t item_id, Result<std::filesystem::path> picture,
+            Send&& send, Prepare&& prepare) {
+    if (sent_) panic("a second request for the same worker");
+    Request request{.item_id = item_id};
+    if (!picture) {
+      request.answer = fail(std::move(picture.error()));
+    } else {
+      request.picture = std::move(*picture);
+      if (Status sent = send(worker, request.picture); !sent) {
+        request.answer = fail(std::move(sent.error()));
+        slot_.drop_if_exited(request.answer->error());
+      } else {
+        request.prepared = prefetch_.submit(
+            [prepare = std::forward<Prepare>(prepare), picture = request.picture] {
+              return prepare(picture);
+            });
+      }
+    }
+    sent_ = std::move(request);
+  }
+
+  // Reads the item's answer with read(worker, picture), when its request was sent.
+  template <class Read>
+  void read_answer(std::int64_t item_id, Read&& read) {
+    if (!sent_for(item_id)) return;
+    Request request = std::move(*sent_);
+    sent_.reset();
+    if (!request.answer) {
+      Worker* worker = slot_.running();
+      if (!worker) panic("a request outlived its worker");
+      request.answer = read(*worker, std::as_const(request.picture));
+      if (!*request.answer) slot_.drop_if_exited(request.answer->error());
+    }
+    answered_ = std::move(request);
+  }
+
+  // The item's answered request, to store; none when it has none.
+  std::optional<Request> take_answered(std::int64_t item_id) {
+    if (!answered_ || answered_->item_id != item_id) return std::nullopt;
+    return std::exchange(answered_, std::nullopt);
+  }
+
+ private:
+  WorkerSlot<Worker> slot_;
+  PrefetchThread& prefetch_;
+  std::optional<Request> sent_;
+  std::optional<Request> answered_;
+};
+
+}  // namespace sorvi::enrich
