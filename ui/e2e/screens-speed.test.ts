@@ -117,9 +117,13 @@ describe("the people screen with 2,000 people and 50,000 faces", () => {
         el.scrollBy(0, el.clientHeight * 0.75);
         await new Promise((done) => requestAnimationFrame(done));
       }
-      return el.querySelectorAll("[data-card]").length;
+      return el.querySelector("[data-testid=people-wall]")?.getAttribute("data-total");
     });
     report(`people screen: ${cards} cards scrolled top to bottom: ${await longTaskLine(page)}`);
+    // Only the rows near the view are in the page, and the last one is reached.
+    await page.getByTestId("people-wall").getByText("Family trips").waitFor();
+    const inPage = await page.getByTestId("people-wall").locator("[data-card]").count();
+    report(`people screen: ${inPage} cards in the page at the bottom of the wall`);
     await shot(page, "speed-people");
   });
 });

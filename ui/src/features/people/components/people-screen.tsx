@@ -23,6 +23,7 @@ import {
 import { CoverPicker } from "./cover-picker";
 import { PeopleCapsule } from "./people-capsule";
 import { CardPicture, PersonCard, type CardActions } from "./person-card";
+import { PeopleWall, type WallCell } from "./people-wall";
 import { SidePanel } from "./side-panel";
 
 export interface PeopleScreenProps {
@@ -77,7 +78,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
   const counters = useMemo(() => peopleCounters(rows, props.items), [rows, props.items]);
   // An open capsule follows its card across reloads.
   const capsule = capsuleRow ? (rows.find((row) => rowIdentity(row) === rowIdentity(capsuleRow)) ?? capsuleRow) : null;
-  const named = rows.filter(isNamed);
+  const named = useMemo(() => rows.filter(isNamed), [rows]);
 
   const actions: CardActions = useMemo(
     () => ({
@@ -118,6 +119,32 @@ export function PeopleScreen(props: PeopleScreenProps) {
     const cluster = rows.find(isCluster);
     if (cluster) actions.openCapsule(cluster);
   }, [rows, actions]);
+
+  const selectedIdentity = selected ? rowIdentity(selected) : null;
+  const { onOpenFamilyTrips } = props;
+  const wallCells = useMemo(() => {
+    const cells: WallCell[] = shown.map((row) => ({
+      key: cardKey(row),
+      node: <PersonCard row={row} layout={layout} selected={selectedIdentity === rowIdentity(row)} menuOpen={menuKey === cardKey(row)} actions={actions} />,
+    }));
+    if (named.length >= 2) {
+      cells.push({
+        key: "family-trips",
+        node: (
+          <button type="button" onClick={onOpenFamilyTrips} className="flex size-full flex-col gap-2 rounded-3xl border border-dashed border-[#f2c9b3] bg-[#fff6ec] p-3 text-start">
+            <span className="grid grid-cols-2 gap-1">
+              {named.slice(0, 4).map((row) => (
+                <CardPicture key={cardKey(row)} row={row} className="aspect-square rounded-xl" />
+              ))}
+            </span>
+            <span className="font-serif text-lg text-sorvi-ink">{t("people.familyTrips")}</span>
+            <span className="text-xs text-sorvi-muted">{t("people.familyTripsHint")}</span>
+          </button>
+        ),
+      });
+    }
+    return cells;
+  }, [shown, layout, selectedIdentity, menuKey, actions, named, onOpenFamilyTrips, t]);
 
   const busyScan = props.scanOrEnrichBusy;
   if (!props.loading && rows.length === 0) {
@@ -203,26 +230,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
       <div className="mt-4 flex flex-col gap-6 xl:flex-row">
         <div className="min-w-0 flex-1">
           {props.loading ? <p className="mb-3 text-sm text-sorvi-muted">{t("people.loading")}</p> : null}
-          <ul className={cn(layout === "grid" ? "grid grid-cols-2 gap-3 md:grid-cols-3 2xl:grid-cols-4" : "flex flex-col gap-2")} aria-label={t("people.screenTitle")} data-testid="people-wall">
-            {shown.map((row) => (
-              <li key={cardKey(row)}>
-                <PersonCard row={row} layout={layout} selected={selected !== null && rowIdentity(selected) === rowIdentity(row)} menuOpen={menuKey === cardKey(row)} actions={actions} />
-              </li>
-            ))}
-            {named.length >= 2 ? (
-              <li>
-                <button type="button" onClick={props.onOpenFamilyTrips} className="flex size-full flex-col gap-2 rounded-3xl border border-dashed border-[#f2c9b3] bg-[#fff6ec] p-3 text-start">
-                  <span className="grid grid-cols-2 gap-1">
-                    {named.slice(0, 4).map((row) => (
-                      <CardPicture key={cardKey(row)} row={row} className="aspect-square rounded-xl" />
-                    ))}
-                  </span>
-                  <span className="font-serif text-lg text-sorvi-ink">{t("people.familyTrips")}</span>
-                  <span className="text-xs text-sorvi-muted">{t("people.familyTripsHint")}</span>
-                </button>
-              </li>
-            ) : null}
-          </ul>
+          <PeopleWall cells={wallCells} layout={layout} label={t("people.screenTitle")} />
         </div>
         <div className="w-full shrink-0 xl:w-[380px]">
           <SidePanel
