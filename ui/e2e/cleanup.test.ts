@@ -1,8 +1,6 @@
 // The clean-up screen in Chromium against the real core, on a library with three
 // identical copies of a photo, a burst and blurry photos. Every flow that moves files
-// undoes it again, and the originals are checked byte for byte at the end. Flows that
-// need a command still answering "not implemented" are kept, skipped, with the command
-// they wait for.
+// undoes it again, and the originals are checked byte for byte at the end.
 
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";

@@ -16,8 +16,9 @@ ModelSources compiled_in_model_sources() {
       "face_detection_yunet_2023mar.onnx";
   sources.recognizer_archive.url =
       "https://github.com/deepinsight/insightface/releases/download/v0.7/buffalo_s.zip";
-  // TODO: confirm the repository that publishes this export in the OpenCLIP layout;
-  // our build machines cannot reach the model hosts to check it.
+  // The image-text export in the OpenCLIP layout. Our build machines cannot reach the
+  // model hosts, so this address has not been fetched from here; SORVI_MODEL_STORE
+  // points every model download at another store.
   sources.clip_base = "https://huggingface.co/plhery/mobileclip2-onnx/resolve/main/s3";
   return sources;
 }

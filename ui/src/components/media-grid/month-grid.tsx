@@ -1,9 +1,9 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef } from "react";
 import { gridRows, groupByMonth, monthHeading, type GridRow } from "@/lib/month-groups";
 import type { MediaItem } from "@/types/records";
 import { MediaTile } from "./media-tile";
-import { offsetWithin, scrollParentOf } from "./scroll-parent";
+import { useScrollWindow } from "./use-scroll-window";
 
 export interface MonthGridProps {
   items: MediaItem[];
@@ -39,47 +39,10 @@ function cellRowHeight(width: number, showPositions: boolean): number {
 export function MonthGrid(props: MonthGridProps) {
   const { items, showPositions = false } = props;
   const rootRef = useRef<HTMLDivElement>(null);
-  const [scrollParent, setScrollParent] = useState<HTMLElement | null>(null);
-  const [width, setWidth] = useState(0);
-  const [margin, setMargin] = useState(0);
+  const { scrollParent, width, margin } = useScrollWindow(rootRef);
 
   const rows = useMemo(() => gridRows(groupByMonth(items), kColumns), [items]);
   const rowHeight = cellRowHeight(width, showPositions);
-
-  // The scrolling ancestor is looked up once, when the grid is first shown.
-  useLayoutEffect(() => {
-    setScrollParent(scrollParentOf(rootRef.current));
-  }, []);
-
-  // Width (and so row height) and the grid's place inside the scrolling content
-  // follow resizes; content above the grid can change height, so scrolling checks
-  // the place too.
-  useLayoutEffect(() => {
-    const root = rootRef.current;
-    if (!root || !scrollParent) return;
-    const update = () => {
-      setWidth(root.clientWidth);
-      setMargin(Math.round(offsetWithin(root, scrollParent)));
-    };
-    update();
-    const observer = new ResizeObserver(update);
-    observer.observe(root);
-    observer.observe(scrollParent);
-    let frame = 0;
-    const onScroll = () => {
-      if (frame) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        setMargin(Math.round(offsetWithin(root, scrollParent)));
-      });
-    };
-    scrollParent.addEventListener("scroll", onScroll, { passive: true });
-    return () => {
-      observer.disconnect();
-      scrollParent.removeEventListener("scroll", onScroll);
-      cancelAnimationFrame(frame);
-    };
-  }, [scrollParent]);
 
   const estimateSize = useCallback(
     (index: number) => (rows[index]?.kind === "heading" ? kHeadingHeight : rowHeight + kGap),

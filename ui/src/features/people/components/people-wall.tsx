@@ -1,6 +1,6 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { offsetWithin, scrollParentOf } from "@/components/media-grid/scroll-parent";
+import { useScrollWindow } from "@/components/media-grid/use-scroll-window";
 import { cn } from "@/lib/cn";
 
 export interface WallCell {
@@ -41,48 +41,11 @@ function rowsOf(cells: WallCell[], columns: number): WallCell[][] {
 // card taller). Without a scrolling ancestor every card is drawn.
 export function PeopleWall({ cells, layout, label }: PeopleWallProps) {
   const rootRef = useRef<HTMLDivElement>(null);
-  const [scrollParent, setScrollParent] = useState<HTMLElement | null>(null);
-  const [width, setWidth] = useState(0);
   const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
-  const [margin, setMargin] = useState(0);
+  const { scrollParent, width, margin } = useScrollWindow(rootRef, () => setWindowWidth(window.innerWidth));
   const columns = wallColumns(layout, windowWidth);
   const gap = layout === "grid" ? kGap : kListGap;
   const rows = useMemo(() => rowsOf(cells, columns), [cells, columns]);
-
-  useLayoutEffect(() => {
-    setScrollParent(scrollParentOf(rootRef.current));
-  }, []);
-
-  // The wall's width and its place in the scrolling content follow resizes; content
-  // above it (the counters, a loading line) can change height, so scrolling checks the
-  // place too.
-  useLayoutEffect(() => {
-    const root = rootRef.current;
-    if (!root || !scrollParent) return;
-    const update = () => {
-      setWidth(root.clientWidth);
-      setWindowWidth(window.innerWidth);
-      setMargin(Math.round(offsetWithin(root, scrollParent)));
-    };
-    update();
-    const observer = new ResizeObserver(update);
-    observer.observe(root);
-    observer.observe(scrollParent);
-    let frame = 0;
-    const onScroll = () => {
-      if (frame) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        setMargin(Math.round(offsetWithin(root, scrollParent)));
-      });
-    };
-    scrollParent.addEventListener("scroll", onScroll, { passive: true });
-    return () => {
-      observer.disconnect();
-      scrollParent.removeEventListener("scroll", onScroll);
-      cancelAnimationFrame(frame);
-    };
-  }, [scrollParent]);
 
   const estimate = layout === "grid" ? Math.max(1, (width - kGap * (columns - 1)) / columns) + kCardText : kListRow;
   const virtualizer = useVirtualizer({
