@@ -110,8 +110,9 @@ describe("the time screen's calendar", () => {
     await expect.poll(() => heading(page).textContent()).toBe("August 2024");
     await calendar(page).getByLabel("Use file date when capture date is missing").click();
     await expect.poll(() => heading(page).textContent()).toBe("September 2024");
+    // The month's counts are asked for once the new month is shown, so they are waited for.
     expect(argsOf(app, "get_library_calendar_bounds").at(-1)?.req).toMatchObject({ useMtimeFallback: true });
-    expect(argsOf(app, "get_calendar_range_counts").at(-1)?.req).toMatchObject({ start: "2024-09-01", useMtimeFallback: true });
+    await expect.poll(() => argsOf(app, "get_calendar_range_counts").at(-1)?.req).toMatchObject({ start: "2024-09-01", useMtimeFallback: true });
     await calendar(page).getByText("1 in range").waitFor();
     expect((await app.client.invoke<{ calendarUseMtimeFallback: boolean }>("get_settings")).calendarUseMtimeFallback).toBe(true);
   });
