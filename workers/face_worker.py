@@ -102,10 +102,21 @@ def request_image_path(request) -> str:
 
 
 def load_image(path: str) -> Image.Image:
-    """The picture upright (EXIF orientation applied) as 8-bit RGB."""
-    with Image.open(path) as raw:
-        upright = ImageOps.exif_transpose(raw)
-        image = upright.convert("RGB")
+    """The picture upright (EXIF orientation applied) as 8-bit RGB.
+
+    Turned and converted where it was decoded: a copy of a whole photo for each step
+    costs a fifth of the worker's time per photo."""
+    image = Image.open(path)
+    try:
+        image.load()
+        ImageOps.exif_transpose(image, in_place=True)
+        if image.mode != "RGB":
+            rgb = image.convert("RGB")
+            image.close()
+            image = rgb
+    except BaseException:
+        image.close()
+        raise
     log("image ready size=%dx%d" % image.size)
     return image
 
