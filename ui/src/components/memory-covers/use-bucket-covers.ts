@@ -21,15 +21,26 @@ export function useBucketCovers(bucketIds: string[], items: MediaItem[]): Bucket
   const [cache, setCache] = useState<Map<number, MediaItem>>(() => new Map());
   const byId = useMemo(() => new Map(items.map((item) => [item.id, item])), [items]);
   const requested = useRef(new Set<number>());
+  // Reads and writes are stamped from one clock. A read sent before a bucket's cover
+  // was stored may be answered after it, with the cover it replaced: such a read says
+  // nothing about that bucket. A write in flight counts as newer than every read.
+  const clock = useRef(0);
+  const writtenAt = useRef(new Map<string, number>());
   const idsKey = bucketIds.join("\u0000");
 
   useEffect(() => {
     if (idsKey === "") return;
     let current = true;
+    const askedAt = ++clock.current;
     core
       .memoryBucketGetCoversBatch(idsKey.split("\u0000"))
       .then((answer) => {
-        if (current) setCovers((before) => ({ ...before, ...readCovers(answer) }));
+        if (!current) return;
+        const read = readCovers(answer);
+        for (const bucketId of Object.keys(read)) {
+          if ((writtenAt.current.get(bucketId) ?? 0) > askedAt) delete read[bucketId];
+        }
+        setCovers((before) => ({ ...before, ...read }));
       })
       .catch(() => undefined); // the computed covers stay
     return () => {
@@ -64,12 +75,18 @@ export function useBucketCovers(bucketIds: string[], items: MediaItem[]): Bucket
   );
 
   const setCover = useCallback(async (bucketId: string, mediaId: number | null) => {
+    const written = writtenAt.current;
+    const before = written.get(bucketId);
+    written.set(bucketId, Number.POSITIVE_INFINITY);
     try {
       await core.memoryBucketSetCover(bucketId, mediaId);
     } catch {
+      if (before === undefined) written.delete(bucketId);
+      else written.set(bucketId, before);
       return;
     }
-    setCovers((before) => ({ ...before, [bucketId]: mediaId }));
+    written.set(bucketId, ++clock.current);
+    setCovers((covers) => ({ ...covers, [bucketId]: mediaId }));
   }, []);
 
   return { covers, coverItem, setCover };

@@ -71,6 +71,23 @@ describe("memory covers", () => {
     expect(host.callsOf("memory_bucket_set_cover_cmd")[1]).toEqual({ payload: { bucketId: "timeline:2024-05|beach", coverMediaId: null } });
   });
 
+  it("keeps a cover just chosen when an older read of the covers answers after it", async () => {
+    // The first read is held until the new cover is stored; it then answers with the
+    // cover the choice replaced.
+    let answerRead = (_answer: Record<string, number | null>) => {};
+    host.on("memory_bucket_get_covers_batch_cmd", () => new Promise((done) => (answerRead = done)));
+    showMemories([beach(1, "03", { aestheticScore: 9 }), beach(2, "09", { aestheticScore: 4 })]);
+    await waitFor(() => expect(host.callsOf("memory_bucket_get_covers_batch_cmd")).toHaveLength(1));
+    const detail = screen.getByRole("region", { name: "Beach / coast" });
+    await userEvent.click(within(detail).getByRole("button", { name: "Use as cover: img_2.jpg" }));
+    await within(detail).findByRole("button", { name: "Reset to auto" });
+
+    answerRead({ "timeline:2024-05|beach": null });
+    await new Promise((done) => setTimeout(done, 50));
+    expect(within(detail).getByRole("button", { name: "Reset to auto" })).toBeTruthy();
+    expect(decodeURIComponent(cardImage("timeline:2024-05|beach") ?? "")).toContain("/thumbs/2.jpg");
+  });
+
   it("keeps the computed cover when the stored covers cannot be read", async () => {
     host.on("memory_bucket_get_covers_batch_cmd", () => {
       throw "not implemented: memory_bucket_get_covers_batch_cmd";
