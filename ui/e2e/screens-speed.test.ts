@@ -2,7 +2,7 @@
 // against the real core. The figures are printed for the reader, never asserted: how
 // fast a shared machine runs is not a property of the code.
 
-import { describe, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { openApp, shot, showTab } from "./harness/app";
 import { longTaskLine, watchLongTasks } from "./harness/long-tasks";
 import { addGeneratedRows } from "./harness/catalogue";
@@ -124,6 +124,13 @@ describe("the people screen with 2,000 people and 50,000 faces", () => {
     await page.getByTestId("people-wall").getByText("Family trips").waitFor();
     const inPage = await page.getByTestId("people-wall").locator("[data-card]").count();
     report(`people screen: ${inPage} cards in the page at the bottom of the wall`);
+    // Choosing a card down there keeps the view where it is.
+    const region = page.getByRole("region", { name: "People", exact: true });
+    const scrolledTo = await region.evaluate((el) => el.scrollTop);
+    const last = page.getByTestId("people-wall").locator("[data-card] > button[aria-pressed]").last();
+    await last.click();
+    await expect.poll(() => last.getAttribute("aria-pressed")).toBe("true");
+    expect(Math.abs((await region.evaluate((el) => el.scrollTop)) - scrolledTo)).toBeLessThan(2);
     await shot(page, "speed-people");
   });
 });

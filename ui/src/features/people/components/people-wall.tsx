@@ -16,7 +16,8 @@ interface PeopleWallProps {
 
 const kGap = 12;
 const kListGap = 8;
-const kCardText = 96;
+// Below a grid card's square picture: its name and photo count.
+const kCardText = 72;
 const kListRow = 88;
 const kOverscanRows = 3;
 
@@ -56,9 +57,12 @@ export function PeopleWall({ cells, layout, label }: PeopleWallProps) {
     scrollMargin: margin,
   });
 
+  // Sizes measured so far hold until the rows change shape; a new selection or an open
+  // menu must not send every row above the view back to its estimate (the view would
+  // jump), and rows in the page are measured again as they change anyway.
   useLayoutEffect(() => {
     virtualizer.measure();
-  }, [virtualizer, estimate, rows]);
+  }, [virtualizer, estimate, columns]);
 
   const rowClass = cn(layout === "grid" ? "grid gap-3" : "flex flex-col");
   const rowStyle = layout === "grid" ? { gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` } : undefined;
