@@ -5,27 +5,31 @@ import { MonthGrid } from "@/components/media-grid/month-grid";
 import { SortSelect } from "@/components/sort-select";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
-import type { MediaFilter, MediaItem, PersonSummary } from "@/types/records";
 import { periodDays, periodTitle, type PeriodState } from "../time-figures";
+import type { TimeScreenProps } from "./time-screen";
 
-export interface PeriodPanelProps {
+// What the time screen hands down as it has it, and the period and selection it adds.
+export interface PeriodPanelProps
+  extends Pick<
+    TimeScreenProps,
+    | "items"
+    | "selected"
+    | "setSelected"
+    | "openLightbox"
+    | "people"
+    | "onMediaItemUpdated"
+    | "onProtectedToggle"
+    | "sortBy"
+    | "sortAsc"
+    | "setSort"
+    | "onOpenLibraryWithFilter"
+    | "onExportSelection"
+  > {
   period: PeriodState;
-  items: MediaItem[];
-  selected: MediaItem | null;
-  setSelected: (item: MediaItem) => void;
-  openLightbox: (items: MediaItem[], item: MediaItem) => void;
-  people: PersonSummary[];
-  onMediaItemUpdated: (item: MediaItem) => void;
-  onProtectedToggle: (id: number, value: boolean) => void;
-  sortBy: string;
-  sortAsc: boolean;
-  setSort: (sortBy: string, ascending: boolean) => void;
   onDayView: () => void;
-  onOpenLibraryWithFilter: (filter: MediaFilter) => void;
   selectedIds: number[];
   toggleSelectedId: (id: number) => void;
   clearSelectedIds: () => void;
-  onExportSelection: () => void;
 }
 
 
