@@ -258,8 +258,11 @@ TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
       harness.events->wait_for("enrichment-done", std::chrono::minutes(1));
   ::unsetenv("SORVI_GEOCODER_URL");
   ASSERT_TRUE(done.has_value());
+  // The search that got no answer is reported as the item's failure, with its cause.
   EXPECT_EQ(*done, R"({"mediaTotal":2,"photosTotal":2,"facesRan":0,"clipRan":0,"placesRan":1,)"
-                   R"("matchedFaces":0,"sessionId":"e1","ok":true})");
+                   R"("matchedFaces":0,"placesFailed":1,)"
+                   R"("placesFailure":"Nominatim search \"Bergen\": Empty reply from server",)"
+                   R"("sessionId":"e1","ok":true})");
   EXPECT_FALSE(enrichment_running_flag().is_set());
   EXPECT_EQ(service.targets(),
             (std::vector<std::string>{

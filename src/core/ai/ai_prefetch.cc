@@ -55,7 +55,7 @@ void run_ai_prefetch(const std::shared_ptr<EventSink>& events, const fs::path& d
       remember_failure(face.error().plain_text());
     emit_progress(*events, "clip", 0, std::nullopt, "models");
     if (Status clip = ensure_clip_models(data_dir, &progress, settings); !clip)
-      remember_failure("clip: " + clip.error().plain_text());
+      remember_failure(clip.error().plain_text());
   }
   // Cleared before the last event, so that the status it carries says "not running".
   release.reset();

@@ -72,9 +72,10 @@ bool clip_models_ready(const fs::path& data_dir) {
   return verify_clip_model_folder(clip_model_dir(data_dir)).has_value();
 }
 
-Status ensure_clip_models(const fs::path& data_dir, const ModelProgress* progress,
-                          const AiSettings& settings) {
-  std::lock_guard serialised(clip_set_mutex());
+namespace {
+
+Status fetch_clip_models(const fs::path& data_dir, const ModelProgress* progress,
+                         const AiSettings& settings) {
   const fs::path folder = clip_model_dir(data_dir);
   if (Status made = create_folder(folder); !made) return made;
 
@@ -99,6 +100,17 @@ Status ensure_clip_models(const fs::path& data_dir, const ModelProgress* progres
   if (auto verified = verify_clip_model_folder(folder); !verified)
     return fail(AppError(verified.error().text()));
   return {};
+}
+
+}  // namespace
+
+Status ensure_clip_models(const fs::path& data_dir, const ModelProgress* progress,
+                          const AiSettings& settings) {
+  std::lock_guard serialised(clip_set_mutex());
+  Status fetched = fetch_clip_models(data_dir, progress, settings);
+  if (fetched) return fetched;
+  // Shown to the user as it stands: what failed in their words, the cause after it.
+  return fail(AppError(fmt::format("{}: {}", kClipModelsFailure, fetched.error().full_text())));
 }
 
 }  // namespace sorvi::ai

@@ -48,9 +48,13 @@ std::expected<void, ClipModelError> verify_clip_model_folder(const std::filesyst
 // verify_clip_model_folder of the data directory's folder, as a bool.
 bool clip_models_ready(const std::filesystem::path& data_dir);
 
-// Fetches every file that is not usable, in order, stopping at the first failure:
-// "create {}" (the folder), "download {url}" over the download's error, the
-// validation errors of ".onnx" and ".onnx.data" files, or the folder check's text.
+inline constexpr std::string_view kClipModelsFailure =
+    "Could not download the image-text models";
+
+// Fetches every file that is not usable, in order, stopping at the first failure. A
+// failure is one message, "Could not download the image-text models: " and then the
+// whole cause: "create {}" (the folder), "download {url}" over the download's error,
+// the validation errors of ".onnx" and ".onnx.data" files, or the folder check's text.
 // `progress` may be null.
 Status ensure_clip_models(const std::filesystem::path& data_dir, const ModelProgress* progress,
                           const AiSettings& settings);

@@ -1,5 +1,6 @@
 #include "core/ai/face_models.h"
 
+#include <fmt/format.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
@@ -144,9 +145,10 @@ FaceModelsStatus face_models_status(const fs::path& data_dir) {
   };
 }
 
-Status ensure_face_models(const fs::path& data_dir, const ModelProgress* progress,
-                          const AiSettings& settings) {
-  std::lock_guard serialised(face_set_mutex());
+namespace {
+
+Status fetch_face_models(const fs::path& data_dir, const ModelProgress* progress,
+                         const AiSettings& settings) {
   const fs::path folder = face_model_dir(data_dir);
   if (Status made = create_folder(folder); !made) return made;
 
@@ -179,6 +181,18 @@ Status ensure_face_models(const fs::path& data_dir, const ModelProgress* progres
   fs::remove(archive, ignored);
   std::fprintf(stderr, "[face] recognizer model ready -> %s\n", display_path(recognizer).c_str());
   return {};
+}
+
+}  // namespace
+
+Status ensure_face_models(const fs::path& data_dir, const ModelProgress* progress,
+                          const AiSettings& settings) {
+  std::lock_guard serialised(face_set_mutex());
+  Status fetched = fetch_face_models(data_dir, progress, settings);
+  if (fetched) return fetched;
+  // Shown to the user as it stands, so it says what failed in their words and keeps
+  // the technical cause after it.
+  return fail(AppError(fmt::format("{}: {}", kFaceModelsFailure, fetched.error().full_text())));
 }
 
 }  // namespace sorvi::ai

@@ -6,6 +6,7 @@
 // command and the enrichment job may ask at once); safe from any thread.
 
 #include <filesystem>
+#include <string_view>
 
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
@@ -24,9 +25,12 @@ std::filesystem::path recognizer_model_path(const std::filesystem::path& data_di
 // Whether each file passes the usable test; never fails.
 FaceModelsStatus face_models_status(const std::filesystem::path& data_dir);
 
-// Fetches whatever is not usable. Failures: "create {}" (the folder), "download YuNet
+inline constexpr std::string_view kFaceModelsFailure = "Could not download the face models";
+
+// Fetches whatever is not usable. A failure is one message, "Could not download the
+// face models: " and then the whole cause: "create {}" (the folder), "download YuNet
 // ONNX" or "download buffalo_s.zip" over the download's error, the detector's
-// validation errors, and "extract w600k_mbf.onnx from buffalo_s.zip" over what went
+// validation errors, or "extract w600k_mbf.onnx from buffalo_s.zip" over what went
 // wrong with the archive. `progress` may be null.
 Status ensure_face_models(const std::filesystem::path& data_dir, const ModelProgress* progress,
                           const AiSettings& settings);

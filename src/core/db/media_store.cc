@@ -111,6 +111,18 @@ Status seed_media_rows(CatalogDb& db, std::span<const MediaItem> items) {
   return transaction->commit();
 }
 
+Result<bool> store_place_names(CatalogDb& db, std::int64_t id, std::string_view file_path,
+                               const std::optional<std::string>& country,
+                               const std::optional<std::string>& city) {
+  auto connection = db.lock();
+  Status updated = connection->execute(
+      "UPDATE media_items SET place_country = COALESCE(?3, place_country), "
+      "place_city = COALESCE(?4, place_city) WHERE id = ?1 AND file_path = ?2",
+      id, file_path, country, city);
+  if (!updated) return fail(std::move(updated.error()));
+  return connection->changes() > 0;
+}
+
 Result<std::optional<MediaItem>> get_media_item_by_id(CatalogDb& db, std::int64_t id) {
   return get_media_item_where(db, "id", id);
 }

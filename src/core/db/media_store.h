@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/app_error.h"
@@ -30,6 +31,13 @@ Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
 // takes the new name, size, type and modification time and keeps a stored capture
 // time. An empty list does nothing.
 Status seed_media_rows(CatalogDb& db, std::span<const MediaItem> items);
+
+// Writes place names into the row with this id, but only while it still holds this path:
+// a file renamed, archived or removed since its row was read keeps no names and gets no
+// row back. A name given as none keeps the stored one. Tells whether the row was written.
+Result<bool> store_place_names(CatalogDb& db, std::int64_t id, std::string_view file_path,
+                               const std::optional<std::string>& country,
+                               const std::optional<std::string>& city);
 
 // The whole row (transcript included), or none when no row has the id or path. The
 // path is compared exactly.

@@ -1,5 +1,9 @@
 #include "core/enrich/enrichment_events.h"
 
+#include <fmt/format.h>
+
+#include <tuple>
+
 namespace sorvi {
 
 void JsonCodec<enrich::EnrichmentSucceeded>::write(JsonWriter& w,
@@ -14,6 +18,20 @@ void JsonCodec<enrich::EnrichmentSucceeded>::write(JsonWriter& w,
                                    std::pair{"matchedFaces", o.matched_faces}}) {
     w.key(key);
     w.unsigned_integer(count);
+  }
+  for (const auto& [name, failed, failure] :
+       {std::tuple{"faces", o.faces_failed, &o.faces_failure},
+        std::tuple{"clip", o.clip_failed, &o.clip_failure},
+        std::tuple{"places", o.places_failed, &o.places_failure}}) {
+    if (failed == 0) continue;
+    w.key(fmt::format("{}Failed", name));
+    w.unsigned_integer(failed);
+    w.key(fmt::format("{}Failure", name));
+    w.string(*failure);
+  }
+  if (o.places_offline > 0) {
+    w.key("placesOffline");
+    w.unsigned_integer(o.places_offline);
   }
   w.key("sessionId");
   w.string(done.session_id);

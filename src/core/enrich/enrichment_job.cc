@@ -20,6 +20,9 @@ namespace {
 
 // Rows per page: small enough that a page's items are never old for long.
 constexpr std::uint64_t kPageSize = 256;
+// Said at the start of a run whose places step may not ask the geocoding service.
+constexpr std::string_view kPlacesOfflineMessage =
+    "Online place look-up is off in Settings - only place names already known are used.";
 // The most unassigned faces the final matching looks at.
 constexpr std::int64_t kMatchLimit = 500000;
 
@@ -145,13 +148,15 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
     progress.message(0, total, "Face models ready.");
   }
   progress.message(0, total, opening_message(mode));
+  const bool places_online = settings.place_names_online_lookup;
+  if (steps.places && !places_online) progress.message(0, total, kPlacesOfflineMessage);
 
   // Declared in this order so that, however the paging ends, the image-text worker is
   // dropped before the face worker, and both before the thread preparing their items.
   PrefetchThread prefetch;
   FaceStep faces(services.ai, db, data_dir, thumbs_dir, prefetch);
   SceneStep scenes(services.ai, db, data_dir, progress, prefetch);
-  PlaceStep places(services.geocoder, db);
+  PlaceStep places(services.geocoder, db, places_online);
   std::uint64_t processed = 0;
   std::int64_t last_id = 0;
   while (processed < total) {
@@ -190,6 +195,13 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
   outcome.faces_ran = faces.ran();
   outcome.clip_ran = scenes.ran();
   outcome.places_ran = places.ran();
+  outcome.faces_failed = faces.failures().count();
+  outcome.faces_failure = faces.failures().first_cause();
+  outcome.clip_failed = scenes.failures().count();
+  outcome.clip_failure = scenes.failures().first_cause();
+  outcome.places_failed = places.failures().count();
+  outcome.places_failure = places.failures().first_cause();
+  outcome.places_offline = places.kept_offline();
 
   if (steps.final_matching) {
     progress.message(total, total, "Matching unnamed faces to known people...");
@@ -197,6 +209,10 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
   }
   fmt::print(stderr, "[enrich] done faces_ran={} clip_ran={} places_ran={} matched={}\n",
              outcome.faces_ran, outcome.clip_ran, outcome.places_ran, outcome.matched_faces);
+  if (outcome.faces_failed + outcome.clip_failed + outcome.places_failed > 0) {
+    fmt::print(stderr, "[enrich] failed faces={} clip={} places={}\n", outcome.faces_failed,
+               outcome.clip_failed, outcome.places_failed);
+  }
   return outcome;
 }
 

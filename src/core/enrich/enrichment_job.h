@@ -8,7 +8,9 @@
 //   "enrichment-progress"  status messages: "Library is empty - nothing to enrich.", or
 //                          "Queued N item(s) - loading face models..." and "Face models
 //                          ready." (when faces or matching run), then the mode's opening
-//                          message; per-item events (the path of the item just handled)
+//                          message, and "Online place look-up is off in Settings -
+//                          only place names already known are used." when the places
+//                          step runs with online look-ups off; per-item events (the path of the item just handled)
 //                          at most every 250 ms and for the last item, with "Loading
 //                          scene-tag AI (first run can take a minute)..." whenever an
 //                          image-text worker starts; "Matching unnamed faces to known
@@ -21,8 +23,11 @@
 // and at the next photo while the job stores what they found in this one. Only three failures end a run
 // early: counting the media, preparing the face models and reading a page. Everything
 // else fails per item, is written to standard error ("[enrich] ..."), and the item
-// still counts as handled. A worker or the geocoding service that keeps failing is
-// given up on for the rest of the run (enrichment_steps.h).
+// still counts as handled, and as failed for that step in the outcome, with the
+// step's first cause. A worker or the geocoding service that keeps failing is given
+// up on for the rest of the run (enrichment_steps.h). With the setting
+// place_names_online_lookup off, no coordinates or place names leave the machine:
+// the places step uses only the two place caches.
 
 #include <filesystem>
 #include <memory>

@@ -21,6 +21,7 @@
 #include "core/enrich/enrichment_progress.h"
 #include "core/enrich/failure_streak.h"
 #include "core/enrich/prefetch_thread.h"
+#include "core/enrich/step_failures.h"
 #include "core/enrich/worker_requests.h"
 #include "core/media/picture.h"
 #include "core/places/geocoder.h"
@@ -60,6 +61,7 @@ class FaceStep {
   // Ends the worker, if one runs.
   void drop_worker() { requests_.slot().drop(); }
   std::uint64_t ran() const { return ran_; }
+  const StepFailures& failures() const { return failures_; }
 
  private:
   // Beside each request, its picture decoded for the previews.
@@ -74,6 +76,7 @@ class FaceStep {
   const std::filesystem::path thumbs_dir_;
   Requests requests_;
   std::uint64_t ran_ = 0;
+  StepFailures failures_;
 };
 
 // Scene labels, indoor/outdoor, capture kind, aesthetic score and image-text embedding
@@ -91,6 +94,7 @@ class SceneStep {
   void store(MediaItem& item);
   void drop_worker() { requests_.slot().drop(); }
   std::uint64_t ran() const { return ran_; }
+  const StepFailures& failures() const { return failures_; }
 
  private:
   // Beside each request, the image's aesthetic score.
@@ -104,26 +108,37 @@ class SceneStep {
   EnrichmentProgress& progress_;
   Requests requests_;
   std::uint64_t ran_ = 0;
+  StepFailures failures_;
 };
 
 // Country and city of items with coordinates and no country, through the
 // reverse-geocode cache; coordinates of the place names of items without any, into
-// the place cache. The network is asked only when a cache misses.
+// the place cache. The network is asked only when a cache misses and `online` allows
+// it: with online look-ups off, coordinates never leave the machine, and the items
+// that would have needed the service are only counted.
 class PlaceStep {
  public:
-  PlaceStep(const places::Geocoder& geocoder, db::CatalogDb& db);
+  PlaceStep(const places::Geocoder& geocoder, db::CatalogDb& db, bool online);
 
   void run(MediaItem& item);
   std::uint64_t ran() const { return ran_; }
+  const StepFailures& failures() const { return failures_; }
+  // Items left without a look-up because online look-ups are off.
+  std::uint64_t kept_offline() const { return kept_offline_; }
 
  private:
   void name_coordinates(MediaItem& item, double lat, double lon);
   void locate_place_name(const MediaItem& item);
+  // Whether the service may be asked now; counts the item when it may not.
+  bool may_ask();
   // Counts a failed request; says so once when the run gives up on the service.
-  void geocoder_failed();
+  void geocoder_failed(const AppError& error);
 
   const places::Geocoder& geocoder_;
   db::CatalogDb& db_;
+  const bool online_;
+  StepFailures failures_;
+  std::uint64_t kept_offline_ = 0;
   FailureStreak geocoder_failures_{kGeocoderFailureLimit};
   // Place keys the service knew nothing of in this run: asked once per run.
   std::unordered_set<std::string> unknown_places_;

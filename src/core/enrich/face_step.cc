@@ -28,7 +28,10 @@ void FaceStep::ask(MediaItem& item) {
   if (!needs_faces(item) || requests_.sent_for(item.id)) return;
   FaceWorker* worker =
       requests_.slot().get([&] { return ai_.start_face_stream_worker(data_dir_); });
-  if (!worker) return;
+  if (!worker) {
+    failures_.failed("the face worker did not start: " + requests_.slot().start_failure());
+    return;
+  }
   send(*worker, item.id, ai_.face_picture(db_, thumbs_dir_, item));
 }
 
@@ -66,6 +69,7 @@ void FaceStep::store(MediaItem& item) {
   if (!stored) {
     fmt::print(stderr, "[enrich] faces media_id={} err: {}\n", item.id,
                stored.error().full_text());
+    failures_.failed(stored.error());
     return;
   }
   ++ran_;

@@ -11,8 +11,8 @@
 
 namespace sorvi::enrich {
 
-PlaceStep::PlaceStep(const places::Geocoder& geocoder, db::CatalogDb& db)
-    : geocoder_(geocoder), db_(db) {}
+PlaceStep::PlaceStep(const places::Geocoder& geocoder, db::CatalogDb& db, bool online)
+    : geocoder_(geocoder), db_(db), online_(online) {}
 
 void PlaceStep::run(MediaItem& item) {
   if (item.gps_lat && item.gps_lon) {
@@ -31,12 +31,12 @@ void PlaceStep::name_coordinates(MediaItem& item, double lat, double lon) {
   if (cached) {
     names = {std::move(cached->first), std::move(cached->second)};
   } else {
-    if (geocoder_failures_.given_up()) return;
+    if (!may_ask()) return;
     Result<places::PlaceNames> answer = geocoder_.nominatim_reverse(lat, lon);
     if (!answer) {
       fmt::print(stderr, "[enrich] geocode media_id={} err: {}\n", item.id,
                  answer.error().full_text());
-      geocoder_failed();
+      geocoder_failed(answer.error());
       return;
     }
     geocoder_failures_.succeeded();
@@ -44,14 +44,20 @@ void PlaceStep::name_coordinates(MediaItem& item, double lat, double lon) {
     // Not cached only costs the next run another look-up.
     (void)db::put_reverse_geocode(db_, key, names.country, names.city);
   }
-  // A name not found stays none, and the row keeps what it has.
-  item.place_country = std::move(names.country);
-  item.place_city = std::move(names.city);
-  if (Result<std::int64_t> written = db::upsert_media_item(db_, item); !written) {
+  // Only the names go in, and only into the row this item was read from: a file
+  // renamed, archived or deleted while the run looked its place up must not get its
+  // row back. A name not found stays none, and the row keeps what it has.
+  Result<bool> written =
+      db::store_place_names(db_, item.id, item.file_path, names.country, names.city);
+  if (!written) {
     fmt::print(stderr, "[enrich] place upsert media_id={} err: {}\n", item.id,
                written.error().full_text());
+    failures_.failed(written.error());
     return;
   }
+  if (!*written) return;  // gone or moved meanwhile: nothing to name
+  if (names.country) item.place_country = std::move(names.country);
+  if (names.city) item.place_city = std::move(names.city);
   ++ran_;
 }
 
@@ -62,12 +68,12 @@ void PlaceStep::locate_place_name(const MediaItem& item) {
   std::string key = places::normalize_place_key(*label);
   // A cache that cannot be read is a miss.
   if (db::get_place_geocode(db_, key).value_or(std::nullopt)) return;
-  if (unknown_places_.contains(key) || geocoder_failures_.given_up()) return;
+  if (unknown_places_.contains(key) || !may_ask()) return;
   Result<std::optional<places::Coordinates>> found = geocoder_.nominatim_search(*label);
   if (!found) {
     fmt::print(stderr, "[enrich] forward geocode place={} err: {}\n", *label,
                found.error().full_text());
-    geocoder_failed();
+    geocoder_failed(found.error());
     return;
   }
   geocoder_failures_.succeeded();
@@ -80,7 +86,21 @@ void PlaceStep::locate_place_name(const MediaItem& item) {
   ++ran_;
 }
 
-void PlaceStep::geocoder_failed() {
+bool PlaceStep::may_ask() {
+  if (!online_) {
+    ++kept_offline_;
+    return false;
+  }
+  if (geocoder_failures_.given_up()) {
+    // The item goes without a name for the reason the service was given up on.
+    failures_.failed(std::string(failures_.first_cause()));
+    return false;
+  }
+  return true;
+}
+
+void PlaceStep::geocoder_failed(const AppError& error) {
+  failures_.failed(error);
   if (geocoder_failures_.failed()) {
     fmt::print(stderr, "[enrich] geocoder failed {} times in a row; no more place look-ups this "
                        "run\n", geocoder_failures_.limit());

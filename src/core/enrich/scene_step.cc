@@ -38,7 +38,10 @@ void SceneStep::ask(const MediaItem& item, std::uint64_t done, std::uint64_t tot
     progress_.message(done, total, kLoadingSceneAi);
     return ai_.run_clip_worker(data_dir_);
   });
-  if (!worker) return;
+  if (!worker) {
+    failures_.failed("the scene-tag worker did not start: " + requests_.slot().start_failure());
+    return;
+  }
   send(*worker, item.id, std::move(*image));
 }
 
@@ -69,11 +72,13 @@ void SceneStep::store(MediaItem& item) {
   Result<ai::ClipImageResult>& result = *request->answer;
   if (!result) {
     fmt::print(stderr, "[enrich] clip media_id={} err: {}\n", item.id, result.error().full_text());
+    failures_.failed(result.error());
     return;
   }
   if (result->failed()) {
     fmt::print(stderr, "[enrich] clip path={} err: {}\n", display_path(request->picture),
                *result->error);
+    failures_.failed(fmt::format("{}: {}", display_path(request->picture), *result->error));
     return;
   }
   std::optional<ai::ClipAnalysis> analysis = ai::analysis_of(std::move(*result));
@@ -84,6 +89,7 @@ void SceneStep::store(MediaItem& item) {
   if (Status stored = ai::store_scene_update(db_, update); !stored) {
     fmt::print(stderr, "[enrich] clip upsert media_id={} err: {}\n", item.id,
                stored.error().full_text());
+    failures_.failed(stored.error());
     return;
   }
   item.capture_kind = update.item.capture_kind;

@@ -38,7 +38,8 @@ class WorkerSlot {
     if (starts_.given_up()) return nullptr;
     Result<std::unique_ptr<Worker>> started = start();
     if (!started) {
-      fmt::print(stderr, "[enrich] {} worker spawn err: {}\n", name_, started.error().full_text());
+      start_failure_ = started.error().full_text();
+      fmt::print(stderr, "[enrich] {} worker spawn err: {}\n", name_, start_failure_);
       if (starts_.failed()) {
         fmt::print(stderr, "[enrich] {} worker failed to start {} times in a row; no {} this run\n",
                    name_, starts_.limit(), lost_);
@@ -49,6 +50,9 @@ class WorkerSlot {
     worker_ = std::move(*started);
     return worker_.get();
   }
+
+  // Why the last start failed (empty before any failed): why items go without.
+  const std::string& start_failure() const { return start_failure_; }
 
   // The running worker, or null; never starts one.
   Worker* running() const { return worker_.get(); }
@@ -65,6 +69,7 @@ class WorkerSlot {
   const std::string name_;
   const std::string lost_;
   std::unique_ptr<Worker> worker_;
+  std::string start_failure_;
   FailureStreak starts_{kWorkerStartAttempts};
 };
 

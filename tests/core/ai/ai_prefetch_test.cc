@@ -102,7 +102,9 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
             R"("bytesTotal":300,"phase":"download"})");
   EXPECT_EQ(face_failed.done,
             R"({"running":false,"faceReady":false,"clipReady":true,"pythonReady":true,)"
-            R"("lastError":"download YuNet ONNX"})");
+            R"("lastError":"Could not download the face models: download YuNet ONNX: GET )" +
+                store.url("/models/face_detection_yunet_2023mar.onnx") +
+                R"(: HTTP status 404"})");
 
   // No Python: the model sets are not prepared at all.
   AiSettings no_python = settings;
@@ -116,11 +118,14 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
             R"(https://www.python.org/downloads/ (Debian and Ubuntu: install )"
             R"(\"python3-venv\")."})");
 
-  // An image-text failure is stored with its prefix.
+  // An image-text failure says which models, with the cause after it.
   fs::remove(clip_model_dir(data) / "tokenizer.json");
+  const std::string tokenizer_failure =
+      "Could not download the image-text models: download " +
+      store.url("/models/mobileclip2_s3/tokenizer.json") + ": GET " +
+      store.url("/models/mobileclip2_s3/tokenizer.json") + ": HTTP status 404";
   const PrefetchRun clip_failed = run_prefetch(data, settings);
-  EXPECT_EQ(Json::parse(clip_failed.done).at("lastError"),
-            "clip: download " + store.url("/models/mobileclip2_s3/tokenizer.json"));
+  EXPECT_EQ(Json::parse(clip_failed.done).at("lastError"), tokenizer_failure);
 
   // A later success does not clear the last failure; the flags show what is there now.
   store.put("/models/face_detection_yunet_2023mar.onnx", {.body = model_bytes(200'000)});
@@ -128,8 +133,7 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
   const PrefetchRun recovered = run_prefetch(data, settings);
   EXPECT_EQ(recovered.done,
             R"({"running":false,"faceReady":true,"clipReady":true,"pythonReady":true,)"
-            R"("lastError":"clip: download )" +
-                store.url("/models/mobileclip2_s3/tokenizer.json") + R"("})");
+            R"("lastError":")" + tokenizer_failure + R"("})");
 }
 
 TEST_F(AiPrefetchTest, OnlyOnePrefetchRunsAtATime) {

@@ -104,7 +104,9 @@ TEST_F(FaceModelsTest, FailuresNameTheStepAndKeepWhatIsThere) {
     settings.max_extracted_bytes = c.max_extracted;
     Status done = ensure();
     ASSERT_FALSE(done.has_value());
-    EXPECT_EQ(done.error().full_text(), "extract w600k_mbf.onnx from buffalo_s.zip: " + c.cause);
+    EXPECT_EQ(done.error().full_text(),
+              "Could not download the face models: extract w600k_mbf.onnx from buffalo_s.zip: " +
+                  c.cause);
     EXPECT_TRUE(fs::exists(folder() / "buffalo_s.zip"));
     EXPECT_FALSE(fs::exists(recognizer()));
     EXPECT_FALSE(fs::exists(folder() / "w600k_mbf.part"));
@@ -115,8 +117,11 @@ TEST_F(FaceModelsTest, FailuresNameTheStepAndKeepWhatIsThere) {
   fs::remove(detector());
   Status unreachable = ensure();
   ASSERT_FALSE(unreachable.has_value());
+  // In the user's words, with the technical cause kept after them.
   EXPECT_EQ(unreachable.error().full_text(),
-            "download YuNet ONNX: GET " + store.url(kDetectorPath) + ": HTTP status 404");
+            "Could not download the face models: download YuNet ONNX: GET " +
+                store.url(kDetectorPath) + ": HTTP status 404");
+  EXPECT_TRUE(unreachable.error().causes().empty());
 }
 
 TEST(FaceModelsStatus, EachFileMustPassTheUsableTest) {

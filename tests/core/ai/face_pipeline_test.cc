@@ -368,7 +368,9 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
   ScratchDir empty;
   Status missing_models = face_ensure_models_blocking(empty.path(), offline_settings());
   ASSERT_FALSE(missing_models);
-  EXPECT_EQ(missing_models.error().plain_text(), "download YuNet ONNX");
+  EXPECT_TRUE(missing_models.error().plain_text().starts_with(
+      "Could not download the face models: download YuNet ONNX: GET http://127.0.0.1:9/"))
+      << missing_models.error().plain_text();
   EXPECT_TRUE(missing_models.error().causes().empty());
 }
 

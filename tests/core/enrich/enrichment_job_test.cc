@@ -277,7 +277,8 @@ TEST_F(EnrichmentTest, AWorkerThatDiesIsDroppedAndTheNextItemStartsANewOne) {
   for (const char* line : {"[enrich] faces media_id=2 err: face worker exited unexpectedly\n",
                            "[enrich] clip media_id=3 err: CLIP worker exited unexpectedly\n",
                            "[enrich] faces media_id=4 err: decode image: truncated\n",
-                           "[enrich] done faces_ran=2 clip_ran=3 places_ran=0 matched=0\n"}) {
+                           "[enrich] done faces_ran=2 clip_ran=3 places_ran=0 matched=0\n",
+                           "[enrich] failed faces=2 clip=1 places=0\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << log;
   }
 }
@@ -314,9 +315,10 @@ TEST_F(EnrichmentTest, WorkersThatWillNotStartAreGivenUpAfterAFewTries) {
     int failing_starts;
     std::size_t starts;  // of each worker
     std::uint64_t ran;   // items of each step
+    std::uint64_t failed;
   };
   for (const Case& c :
-       {Case{"never starts", 1000, 3, 0}, Case{"starts on the third try", 2, 3, 4}}) {
+       {Case{"never starts", 1000, 3, 0, 6}, Case{"starts on the third try", 2, 3, 4, 2}}) {
     SCOPED_TRACE(c.name);
     sql("DELETE FROM media_items");
     for (int i = 1; i <= 6; ++i) item(fmt::format("p{}.jpg", i));
@@ -329,6 +331,10 @@ TEST_F(EnrichmentTest, WorkersThatWillNotStartAreGivenUpAfterAFewTries) {
     EXPECT_EQ(std::count(ai_.calls.begin(), ai_.calls.end(), "clip start"), c.starts);
     EXPECT_EQ(outcome.faces_ran, c.ran);
     EXPECT_EQ(outcome.clip_ran, c.ran);
+    // The run says what it could not do instead of a quiet count of zero.
+    EXPECT_EQ(outcome.faces_failed, c.failed);
+    EXPECT_EQ(outcome.clip_failed, c.failed);
+    EXPECT_EQ(outcome.faces_failure, "the face worker did not start: face worker did not report ready");
     EXPECT_NE(log.find("[enrich] face worker spawn err: face worker did not report ready\n"),
               std::string::npos);
     EXPECT_EQ(log.find("no faces this run") != std::string::npos, c.ran == 0) << log;

@@ -36,8 +36,6 @@ class PlaceLookUps : public EnrichmentTest {
 };
 
 TEST_F(PlaceLookUps, CachesAnswerRepeatedPlacesAndASecondRunAsksOnlyWhatItMust) {
-  // The places mode looks places up whatever the setting of the place commands says.
-  setting("place_names_online_lookup", "false");
   at("p1.jpg", 48.856614, 2.3522219);
   at("p2.jpg", 48.8566141, 2.3522221);           // same coordinate key as p1
   at("sea.jpg", 10.5, -30.25, {}, " ");          // blank country: looked up; no address
@@ -112,10 +110,60 @@ TEST_F(PlaceLookUps, AServiceThatKeepsFailingIsLeftAloneForTheRestOfTheRun) {
   EXPECT_EQ(outcome.places_ran, 0u);
   EXPECT_EQ(outcome.media_total, 9u);
   EXPECT_EQ(service_.requests().size(), 5u);
+  // Not a quiet "places 0": every item that needed the service failed, and why.
+  EXPECT_EQ(outcome.places_failed, 9u);
+  EXPECT_EQ(outcome.places_failure, "Nominatim GET 10,20: HTTP status 500");
   EXPECT_NE(log.find("[enrich] geocoder failed 5 times in a row; no more place look-ups this run"),
             std::string::npos)
       << log;
   EXPECT_EQ(event_lines().back(), "9/9 named.jpg");
+}
+
+TEST_F(PlaceLookUps, WithOnlineLookUpsOffNoCoordinatesLeaveTheMachine) {
+  setting("place_names_online_lookup", "false");
+  sql("INSERT INTO reverse_geocode_cache (coord_key, country, city) "
+      "VALUES ('48.85661,2.35222', 'France', 'Paris')");
+  const std::int64_t cached = at("p1.jpg", 48.856614, 2.3522219);  // named from the cache
+  at("sea.jpg", 10.5, -30.25);                                      // would need the service
+  at("named.jpg", {}, {}, "Oslo", "Norway");                        // would need the service
+
+  const EnrichmentOutcome outcome = run_ok(EnrichmentMode::kPlaces);
+  EXPECT_EQ(service_.requests().size(), 0u);
+  EXPECT_EQ(outcome.places_ran, 1u);
+  EXPECT_EQ(outcome.places_offline, 2u);
+  EXPECT_EQ(outcome.places_failed, 0u);
+  EXPECT_EQ(row(cached).place_city, "Paris");
+  const Lines events = event_lines();
+  EXPECT_NE(std::ranges::find(events, "0/3 Online place look-up is off in Settings - only place "
+                                      "names already known are used."),
+            events.end());
+}
+
+// A file renamed or archived while the run looked its place up once got its old row
+// back from the run's copy of it: a ghost that the duplicate finder then kept.
+TEST_F(PlaceLookUps, NamesGoOnlyIntoTheRowTheItemWasReadFrom) {
+  const std::int64_t renamed = at("renamed.jpg", 48.856614, 2.3522219);
+  const std::int64_t archived = at("archived.jpg", 10.5, -30.25);
+  const std::int64_t kept = at("kept.jpg", 60.5, 24.5);
+  service_.answer_with([&](const std::string& target) -> GeocoderAnswer {
+    // What the watcher and the archive do while the service is asked.
+    if (target.find("lat=48.8") != std::string::npos)
+      sql(fmt::format("UPDATE media_items SET file_path = file_path || '.moved' WHERE id = {}",
+                      renamed));
+    if (target.find("lat=10.5") != std::string::npos)
+      sql(fmt::format("DELETE FROM media_items WHERE id = {}", archived));
+    return {.body = R"({"address":{"country":"Finland","city":"Espoo"}})"};
+  });
+
+  const EnrichmentOutcome outcome = run_ok(EnrichmentMode::kPlaces);
+  EXPECT_EQ(outcome.places_ran, 1u);
+  EXPECT_EQ(scalar("SELECT count(*) FROM media_items"), "2");
+  EXPECT_EQ(scalar(fmt::format("SELECT count(*) FROM media_items WHERE file_path LIKE "
+                               "'%renamed.jpg' OR file_path LIKE '%archived.jpg'")),
+            "0");
+  EXPECT_EQ(row(renamed).place_country, std::nullopt);
+  EXPECT_EQ(row(kept).place_country, "Finland");
+  EXPECT_EQ(row(kept).place_city, "Espoo");
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ TEST_F(EnrichmentThread, ASuccessfulRunClearsItsFlagBeforeItsOneDoneEvent) {
   EXPECT_EQ(sink_->events().back().name, "enrichment-done");
 }
 
+TEST_F(EnrichmentThread, ARunThatCouldNotDoEverythingSaysWhatAndWhy) {
+  setting("place_names_online_lookup", "false");
+  item("a.jpg", [](MediaItem& m) { m.gps_lat = 1; m.gps_lon = 2; });
+  item("b.jpg");
+  auto ai = std::make_shared<FakeEnrichmentAi>();
+  ai->failing_face_starts = 1000;
+  run_enrichment_thread(job(ai), claim());
+  EXPECT_EQ(done_payloads(),
+            std::vector<std::string>{
+                R"({"mediaTotal":2,"photosTotal":2,"facesRan":0,"clipRan":2,)"
+                R"("placesRan":0,"matchedFaces":0,"facesFailed":2,)"
+                R"("facesFailure":"the face worker did not start: face worker did not report ready",)"
+                R"("placesOffline":1,"sessionId":"e1","ok":true})"});
+}
+
 TEST_F(EnrichmentThread, AFailedRunReportsItsOutermostMessage) {
   item("a.jpg");
   auto ai = std::make_shared<FakeEnrichmentAi>();

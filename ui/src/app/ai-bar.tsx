@@ -11,7 +11,7 @@ export function AiBar() {
   if (!running) return null;
   const total = download?.bytesTotal ?? null;
   const known = download !== null && total !== null && total > 0;
-  const preparing = t("aiPrefetch.preparing", { defaultValue: "Preparing on-device AI…" });
+  const preparing = t("aiPrefetch.preparing");
   return (
     <div role="status" className="sorvi-glass pointer-events-auto flex flex-col gap-2 rounded-2xl px-4 py-2">
       <div className="flex items-center gap-2 text-sm">

@@ -62,6 +62,12 @@ const kActions: SettingsActions = {
     writeTelemetry(on);
     patchShell({ telemetry: on });
   },
+  // Shown as running at once; the run's progress and its outcome arrive as events.
+  retryAiSetup: () => {
+    const status = useShellStore.getState().aiStatus;
+    if (status) patchShell({ aiStatus: { ...status, running: true } });
+    void core.startAiPrefetch().catch(ignore);
+  },
 };
 
 export function SettingsHost({ settings }: { settings: AppSettings }) {
@@ -76,6 +82,7 @@ export function SettingsHost({ settings }: { settings: AppSettings }) {
       manifests={useShellStore((s) => s.manifests)}
       loading={useShellStore((s) => s.loading)}
       telemetry={useShellStore((s) => s.telemetry)}
+      aiStatus={useShellStore((s) => s.aiStatus)}
       actions={kActions}
     />
   );

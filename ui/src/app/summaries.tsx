@@ -10,15 +10,29 @@ export function scanSummaryText(summary: ScanDone, t: TFunction): string {
   );
 }
 
+// A run that ended but could not do everything says what failed for how many items
+// and why, so that zero faces after a worker that never started does not read as a
+// library without faces.
 export function enrichmentSummaryText(summary: EnrichmentDone, t: TFunction): string {
   if (!summary.ok) return t("enrichSummary.fail", { err: summary.error || "unknown error" });
-  return t("enrichSummary.ok", {
+  const problems = [
+    ["facesFailed", summary.facesFailed, summary.facesFailure],
+    ["clipFailed", summary.clipFailed, summary.clipFailure],
+    ["placesFailed", summary.placesFailed, summary.placesFailure],
+  ] as const;
+  const notes = problems
+    .filter(([, count]) => (count ?? 0) > 0)
+    .map(([key, count, why]) => t(`enrichSummary.${key}`, { count, why: why || "unknown error" }));
+  if ((summary.placesOffline ?? 0) > 0) notes.push(t("enrichSummary.placesOffline", { count: summary.placesOffline }));
+  const counts = {
     items: summary.mediaTotal || summary.photosTotal || 0,
     faces: summary.facesRan ?? 0,
     clip: summary.clipRan ?? 0,
     places: summary.placesRan ?? 0,
     matched: summary.matchedFaces ?? 0,
-  });
+  };
+  const failed = problems.some(([, count]) => (count ?? 0) > 0);
+  return [t(failed ? "enrichSummary.okWithProblems" : "enrichSummary.ok", counts), ...notes].join(" ");
 }
 
 function Summary({ text, dismissLabel, onDismiss }: { text: string; dismissLabel: string; onDismiss: () => void }) {

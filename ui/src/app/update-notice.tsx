@@ -11,9 +11,12 @@ function useOfferedUpdate(): [UpdateInfo | null, (update: UpdateInfo | null) => 
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
   useEffect(() => {
     let alive = true;
-    void checkForUpdate().then((offered) => {
-      if (alive && offered && offered.version !== readDismissedUpdate()) setUpdate(offered);
-    });
+    // A check that fails at start offers nothing; the settings screen says why.
+    checkForUpdate()
+      .then((offered) => {
+        if (alive && offered && offered.version !== readDismissedUpdate()) setUpdate(offered);
+      })
+      .catch(() => undefined);
     return () => {
       alive = false;
     };

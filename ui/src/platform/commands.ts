@@ -121,6 +121,7 @@ export const searchMedia = (query: string) => call<MediaItem[]>("search_media_cm
 export const getDuplicateGroups = (nearThreshold: number) =>
   call<DuplicateGroup[]>("get_duplicate_groups", { nearThreshold });
 export const aiPrefetchStatus = () => call<AiPrefetchStatus>("ai_prefetch_status_cmd");
+export const startAiPrefetch = () => call<null>("start_ai_prefetch_cmd");
 export const runAiHeuristicBatch = (limit: number) => call<number>("run_ai_heuristic_batch", { limit });
 export const runAiHeuristicOne = (mediaId: number) => call<MediaItem>("run_ai_heuristic_one", { mediaId });
 

@@ -3,15 +3,11 @@
 import { host } from "./host";
 import type { UpdateInfo, UpdateProgress } from "@/types/records";
 
-// The offered update, or null when none is offered or the check fails: a check that
-// cannot run means no update for the interface.
+// The offered update, or null when none is offered; rejects when the check itself
+// failed, so that a check that could not run is never taken for "up to date".
 export async function checkForUpdate(): Promise<UpdateInfo | null> {
-  try {
-    const update = await host().checkUpdate();
-    return update && typeof update.version === "string" ? update : null;
-  } catch {
-    return null;
-  }
+  const update = await host().checkUpdate();
+  return update && typeof update.version === "string" ? update : null;
 }
 
 // Downloads and installs the offered update; rejects with the failure's text.

@@ -20,6 +20,8 @@ export class FakeHost implements Host {
   readonly storage = new Map<string, string>();
   confirmAnswer = true;
   update: UpdateInfo | null = null;
+  // When set, the update check fails with this text.
+  updateCheckFailure: string | null = null;
   private readonly handlers = new Map<string, CommandHandler>();
   private readonly listeners = new Map<string, Set<(event: CoreEvent<unknown>) => void>>();
 
@@ -81,6 +83,7 @@ export class FakeHost implements Host {
   async openPath(_path: string) {}
 
   async checkUpdate() {
+    if (this.updateCheckFailure !== null) throw this.updateCheckFailure;
     return this.update;
   }
 

@@ -127,6 +127,15 @@ export interface EnrichmentDone {
   clipRan?: number | null;
   placesRan?: number | null;
   matchedFaces?: number | null;
+  // Present only where a step failed for some items: how many, and the first cause.
+  facesFailed?: number;
+  facesFailure?: string;
+  clipFailed?: number;
+  clipFailure?: string;
+  placesFailed?: number;
+  placesFailure?: string;
+  // Items that needed an online place look-up while online look-ups are off.
+  placesOffline?: number;
 }
 
 export interface DupAnalyzeProgress {

@@ -28,6 +28,7 @@ function showSettings(settings: Partial<AppSettings> = {}, overrides: Partial<Se
     setCalendarFallback: vi.fn(),
     setUtilitySeparation: vi.fn(),
     setTelemetry: vi.fn(),
+    retryAiSetup: vi.fn(),
   } satisfies SettingsActions;
   render(
     <SettingsScreen
@@ -40,6 +41,7 @@ function showSettings(settings: Partial<AppSettings> = {}, overrides: Partial<Se
       manifests={[]}
       loading={false}
       telemetry={false}
+      aiStatus={null}
       actions={actions}
       {...overrides}
     />,
@@ -105,6 +107,29 @@ describe("the settings screen", () => {
     await userEvent.click(screen.getByRole("button", { name: "Restore defaults" }));
     expect(host.questions).toEqual(["Reset your preferences to their defaults? Your library folders are kept.", "Reset your preferences to their defaults? Your library folders are kept."]);
     expect(actions.patch).toHaveBeenCalledWith(expect.objectContaining({ localPhotoScanning: true, pausedLibraryRoots: [] }));
+  });
+
+  it.each([
+    ["a check that could not run", "offline", "Could not check for updates. Check your connection and try again."],
+    ["no update offered", null, "You're on the latest version."],
+  ])("says what the update check found: %s", async (_name, failure, message) => {
+    host.updateCheckFailure = failure;
+    showSettings();
+    await userEvent.click(screen.getByRole("button", { name: "Check for updates" }));
+    expect((await screen.findByText(message)).getAttribute("role")).toBe("status");
+  });
+
+  it("says why the on-device AI is not ready, and tries again on request", async () => {
+    const failed = { running: false, faceReady: false, clipReady: true, pythonReady: true, lastError: "Could not download the face models: HTTP status 404" };
+    const actions = showSettings({}, { aiStatus: failed });
+    expect(screen.getByText("On-device AI is not ready: Could not download the face models: HTTP status 404")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(actions.retryAiSetup).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps quiet about an old failure once everything is ready", () => {
+    showSettings({}, { aiStatus: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: "Could not download the face models: timeout" } });
+    expect(screen.queryByText(/not ready/)).toBeNull();
   });
 
   it("highlights the face preset nearest the threshold", () => {

@@ -5,7 +5,7 @@ import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { LanguageCode } from "@/lib/i18n/languages";
 import { checkForUpdate, confirmText, installUpdate, relaunch } from "@/platform";
-import type { AppSettings, OperationManifestSummary, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import type { AiPrefetchStatus, AppSettings, OperationManifestSummary, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { driveCount, kPerformanceKeys, kRestoredDefaults, performanceCard, sectionMatches, type SectionId } from "../settings-figures";
 import { SettingsSection } from "./controls";
 import { PeopleSection } from "./people-section";
@@ -32,6 +32,8 @@ export interface SettingsActions {
   setCalendarFallback(on: boolean): void;
   setUtilitySeparation(on: boolean): void;
   setTelemetry(on: boolean): void;
+  // Prepares the on-device AI again after a failure.
+  retryAiSetup(): void;
 }
 
 export interface SettingsScreenProps {
@@ -45,6 +47,8 @@ export interface SettingsScreenProps {
   manifests: OperationManifestSummary[];
   loading: boolean;
   telemetry: boolean;
+  // The on-device AI's preparation, when known.
+  aiStatus: AiPrefetchStatus | null;
   actions: SettingsActions;
 }
 
@@ -63,7 +67,8 @@ function Toggle({ label, title, on, onClick }: { label: string; title?: string; 
 }
 
 // "Check for updates": an offered update is installed at once and the program starts
-// again; only the two fixed messages are ever shown, never the core's text.
+// again; only fixed messages are ever shown, never the core's text. A check that could
+// not run says so: it is not "up to date".
 function UpdateCheck() {
   const t = useT();
   const [busy, setBusy] = useState(false);
@@ -71,8 +76,15 @@ function UpdateCheck() {
   const check = async () => {
     setBusy(true);
     setMessage(null);
+    let update;
     try {
-      const update = await checkForUpdate();
+      update = await checkForUpdate();
+    } catch {
+      setMessage(t("settings.updateCheckFailed"));
+      setBusy(false);
+      return;
+    }
+    try {
       if (!update) {
         setMessage(t("settings.updateUpToDate"));
         return;
@@ -154,7 +166,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
             </div>
           ) : null}
           {shows("folders") ? <FoldersSection settings={settings} actions={actions} roots={props.roots} jobRunning={props.jobRunning} /> : null}
-          {shows("privacy") ? <PrivacySection settings={settings} actions={actions} telemetry={props.telemetry} /> : null}
+          {shows("privacy") ? <PrivacySection settings={settings} actions={actions} telemetry={props.telemetry} aiStatus={props.aiStatus} /> : null}
           {shows("performance") ? <PerformanceSection settings={settings} actions={actions} /> : null}
           {shows("language") ? <LanguageSection settings={settings} actions={actions} /> : null}
           {shows("people") ? <PeopleSection settings={settings} people={props.people} trombiRows={props.trombiRows} actions={actions} /> : null}

@@ -4,7 +4,7 @@ import { LanguagePicker } from "@/components/language-picker";
 import { OptionCard } from "@/components/option-card";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
-import type { AppSettings } from "@/types/records";
+import type { AiPrefetchStatus, AppSettings } from "@/types/records";
 import { folderName, kPerformanceKeys, localScanningPatch, pausedPatch, performanceCard, type PerformanceCard } from "../settings-figures";
 import { SettingsSection, Switch } from "./controls";
 import type { SettingsActions } from "./settings-screen";
@@ -99,7 +99,23 @@ export function FoldersSection({ settings, actions, roots, jobRunning }: Section
   );
 }
 
-export function PrivacySection({ settings, actions, telemetry }: SectionProps & { telemetry: boolean }) {
+// Why the on-device AI is not ready, in the words of the step that failed (its cause
+// after them), with a way to try again; nothing while it is ready or being prepared.
+function AiSetupProblem({ status, onRetry }: { status: AiPrefetchStatus | null; onRetry: () => void }) {
+  const t = useT();
+  if (!status || status.running || !status.lastError) return null;
+  if (status.faceReady && status.clipReady && status.pythonReady) return null;
+  return (
+    <div role="status" className="flex flex-wrap items-center gap-3 py-3 text-sm">
+      <span className="min-w-0 flex-1 break-words text-[#b4442a]">{t("aiPrefetch.failed", { err: status.lastError })}</span>
+      <button type="button" onClick={onRetry} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 font-semibold">
+        {t("aiPrefetch.retry")}
+      </button>
+    </div>
+  );
+}
+
+export function PrivacySection({ settings, actions, telemetry, aiStatus }: SectionProps & { telemetry: boolean; aiStatus: AiPrefetchStatus | null }) {
   const t = useT();
   const scanning = settings.localPhotoScanning;
   return (
@@ -110,6 +126,7 @@ export function PrivacySection({ settings, actions, telemetry }: SectionProps & 
         <Switch label={t("settings.toggleSceneAnalysis")} checked={settings.sceneAnalysisEnabled} disabled={!scanning} onChange={(on) => void actions.patch({ sceneAnalysisEnabled: on })} />
         <Switch label={t("settings.togglePlaceNames")} optional checked={settings.placeNamesOnlineLookup} onChange={(on) => void actions.patch({ placeNamesOnlineLookup: on })} />
         <Switch label={t("settings.toggleTelemetry")} optional checked={telemetry} onChange={actions.setTelemetry} />
+        <AiSetupProblem status={aiStatus} onRetry={actions.retryAiSetup} />
       </div>
       <p className="text-xs text-sorvi-muted">{t("settings.privacyFootnote")}</p>
     </SettingsSection>

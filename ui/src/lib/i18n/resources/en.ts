@@ -150,7 +150,22 @@ export const en: ResourceTree = {
   },
   enrichSummary: {
     ok: "Enrich finished: {{items}} item(s). Faces indexed {{faces}}, scene tags {{clip}}, places {{places}}, auto-matched faces {{matched}}.",
+    okWithProblems: "Enrich finished with problems: {{items}} item(s). Faces indexed {{faces}}, scene tags {{clip}}, places {{places}}, auto-matched faces {{matched}}.",
+    facesFailed: "Faces could not be found in {{count}} item: {{why}}",
+    facesFailed_plural: "Faces could not be found in {{count}} items: {{why}}",
+    clipFailed: "Scene tags could not be made for {{count}} item: {{why}}",
+    clipFailed_plural: "Scene tags could not be made for {{count}} items: {{why}}",
+    placesFailed: "The place look-up failed for {{count}} item: {{why}}",
+    placesFailed_plural: "The place look-up failed for {{count}} items: {{why}}",
+    placesOffline: "{{count}} item needs an online place look-up, which is off in Settings.",
+    placesOffline_plural: "{{count}} items need an online place look-up, which is off in Settings.",
     fail: "Enrich failed: {{err}}",
+    dismiss: "Dismiss",
+  },
+  aiPrefetch: {
+    preparing: "Preparing on-device AI…",
+    failed: "On-device AI is not ready: {{err}}",
+    retry: "Try again",
     dismiss: "Dismiss",
   },
   help: {
@@ -400,6 +415,7 @@ export const en: ResourceTree = {
     updateLater: "Later",
     updateDownloading: "Downloading update…",
     updateUnavailable: "Updates aren't available in this build, or the check failed.",
+    updateCheckFailed: "Could not check for updates. Check your connection and try again.",
   },
   activityFeed: {
     titleCleanupArchived: "Cleanup archived",

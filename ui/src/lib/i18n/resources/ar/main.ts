@@ -150,7 +150,22 @@ export const arMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "انتهى التحليل: العناصر {{items}}. الوجوه المفهرسة {{faces}}، وسوم المشاهد {{clip}}، الأماكن {{places}}، الوجوه المطابقة تلقائيًا {{matched}}.",
+    okWithProblems: "انتهى التحليل مع مشكلات: العناصر {{items}}. الوجوه المفهرسة {{faces}}، وسوم المشاهد {{clip}}، الأماكن {{places}}، الوجوه المطابقة تلقائيًا {{matched}}.",
+    facesFailed: "تعذّر العثور على الوجوه، عدد العناصر: {{count}}. السبب: {{why}}",
+    facesFailed_plural: "تعذّر العثور على الوجوه، عدد العناصر: {{count}}. السبب: {{why}}",
+    clipFailed: "تعذّر إنشاء وسوم المشاهد، عدد العناصر: {{count}}. السبب: {{why}}",
+    clipFailed_plural: "تعذّر إنشاء وسوم المشاهد، عدد العناصر: {{count}}. السبب: {{why}}",
+    placesFailed: "فشل البحث عن الأماكن، عدد العناصر: {{count}}. السبب: {{why}}",
+    placesFailed_plural: "فشل البحث عن الأماكن، عدد العناصر: {{count}}. السبب: {{why}}",
+    placesOffline: "عناصر بلا بحث عن المكان: {{count}}. البحث عن الأماكن عبر الإنترنت متوقف في الإعدادات.",
+    placesOffline_plural: "عناصر بلا بحث عن المكان: {{count}}. البحث عن الأماكن عبر الإنترنت متوقف في الإعدادات.",
     fail: "فشل التحليل: {{err}}",
+    dismiss: "تجاهل",
+  },
+  aiPrefetch: {
+    preparing: "جارٍ تجهيز الذكاء الاصطناعي على الجهاز…",
+    failed: "الذكاء الاصطناعي على الجهاز غير جاهز: {{err}}",
+    retry: "إعادة المحاولة",
     dismiss: "تجاهل",
   },
   help: {
@@ -400,6 +415,7 @@ export const arMain: ResourceTree = {
     updateLater: "لاحقًا",
     updateDownloading: "جارٍ تنزيل التحديث…",
     updateUnavailable: "التحديثات غير متاحة في هذا الإصدار، أو فشل التحقق.",
+    updateCheckFailed: "تعذّر التحقق من التحديثات. تحقّق من الاتصال وحاول مرة أخرى.",
   },
   activityFeed: {
     titleCleanupArchived: "أُرشف التنظيف",

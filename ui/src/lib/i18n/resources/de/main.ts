@@ -150,7 +150,22 @@ export const deMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Analyse abgeschlossen: {{items}} Element(e). Indexierte Gesichter: {{faces}}, Szenenlabels: {{clip}}, Orte: {{places}}, automatisch zugeordnete Gesichter: {{matched}}.",
+    okWithProblems: "Analyse mit Problemen abgeschlossen: {{items}} Element(e). Indexierte Gesichter: {{faces}}, Szenenlabels: {{clip}}, Orte: {{places}}, automatisch zugeordnete Gesichter: {{matched}}.",
+    facesFailed: "Gesichtersuche fehlgeschlagen – Elemente: {{count}}. Ursache: {{why}}",
+    facesFailed_plural: "Gesichtersuche fehlgeschlagen – Elemente: {{count}}. Ursache: {{why}}",
+    clipFailed: "Szenenlabels fehlgeschlagen – Elemente: {{count}}. Ursache: {{why}}",
+    clipFailed_plural: "Szenenlabels fehlgeschlagen – Elemente: {{count}}. Ursache: {{why}}",
+    placesFailed: "Ortssuche fehlgeschlagen – Elemente: {{count}}. Ursache: {{why}}",
+    placesFailed_plural: "Ortssuche fehlgeschlagen – Elemente: {{count}}. Ursache: {{why}}",
+    placesOffline: "Elemente ohne Ortssuche: {{count}}. Die Online-Ortssuche ist in den Einstellungen ausgeschaltet.",
+    placesOffline_plural: "Elemente ohne Ortssuche: {{count}}. Die Online-Ortssuche ist in den Einstellungen ausgeschaltet.",
     fail: "Analyse fehlgeschlagen: {{err}}",
+    dismiss: "Schließen",
+  },
+  aiPrefetch: {
+    preparing: "On-Device-KI wird vorbereitet…",
+    failed: "Die On-Device-KI ist nicht bereit: {{err}}",
+    retry: "Erneut versuchen",
     dismiss: "Schließen",
   },
   help: {
@@ -400,6 +415,7 @@ export const deMain: ResourceTree = {
     updateLater: "Später",
     updateDownloading: "Update wird heruntergeladen…",
     updateUnavailable: "Updates sind in diesem Build nicht verfügbar, oder die Prüfung ist fehlgeschlagen.",
+    updateCheckFailed: "Es konnte nicht nach Updates gesucht werden. Prüfe die Verbindung und versuche es erneut.",
   },
   activityFeed: {
     titleCleanupArchived: "Aufgeräumt und archiviert",

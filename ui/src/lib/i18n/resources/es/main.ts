@@ -150,7 +150,22 @@ export const esMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Enriquecimiento completado: {{items}} elemento(s). Caras indexadas: {{faces}}; etiquetas de escena: {{clip}}; lugares: {{places}}; caras asociadas automáticamente: {{matched}}.",
+    okWithProblems: "Enriquecimiento completado con problemas: {{items}} elemento(s). Caras indexadas: {{faces}}; etiquetas de escena: {{clip}}; lugares: {{places}}; caras asociadas automáticamente: {{matched}}.",
+    facesFailed: "Falló la detección de caras; elementos: {{count}}. Causa: {{why}}",
+    facesFailed_plural: "Falló la detección de caras; elementos: {{count}}. Causa: {{why}}",
+    clipFailed: "Fallaron las etiquetas de escena; elementos: {{count}}. Causa: {{why}}",
+    clipFailed_plural: "Fallaron las etiquetas de escena; elementos: {{count}}. Causa: {{why}}",
+    placesFailed: "Falló la búsqueda de lugares; elementos: {{count}}. Causa: {{why}}",
+    placesFailed_plural: "Falló la búsqueda de lugares; elementos: {{count}}. Causa: {{why}}",
+    placesOffline: "Elementos sin búsqueda de lugar: {{count}}. La búsqueda de lugares en línea está desactivada en Ajustes.",
+    placesOffline_plural: "Elementos sin búsqueda de lugar: {{count}}. La búsqueda de lugares en línea está desactivada en Ajustes.",
     fail: "Error en el enriquecimiento: {{err}}",
+    dismiss: "Cerrar",
+  },
+  aiPrefetch: {
+    preparing: "Preparando la IA local…",
+    failed: "La IA local no está lista: {{err}}",
+    retry: "Reintentar",
     dismiss: "Cerrar",
   },
   help: {
@@ -400,6 +415,7 @@ export const esMain: ResourceTree = {
     updateLater: "Más tarde",
     updateDownloading: "Descargando la actualización…",
     updateUnavailable: "Las actualizaciones no están disponibles en esta compilación, o la comprobación ha fallado.",
+    updateCheckFailed: "No se pudo comprobar si hay actualizaciones. Revisa la conexión y vuelve a intentarlo.",
   },
   activityFeed: {
     titleCleanupArchived: "Limpieza archivada",

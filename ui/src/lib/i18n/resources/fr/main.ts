@@ -151,7 +151,22 @@ export const frMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Enrichissement terminé : {{items}} élément(s). Visages indexés : {{faces}}, étiquettes de scène : {{clip}}, lieux : {{places}}, visages associés automatiquement : {{matched}}.",
+    okWithProblems: "Enrichissement terminé avec des problèmes : {{items}} élément(s). Visages indexés : {{faces}}, étiquettes de scène : {{clip}}, lieux : {{places}}, visages associés automatiquement : {{matched}}.",
+    facesFailed: "Échec de la recherche de visages – éléments : {{count}}. Cause : {{why}}",
+    facesFailed_plural: "Échec de la recherche de visages – éléments : {{count}}. Cause : {{why}}",
+    clipFailed: "Échec des étiquettes de scène – éléments : {{count}}. Cause : {{why}}",
+    clipFailed_plural: "Échec des étiquettes de scène – éléments : {{count}}. Cause : {{why}}",
+    placesFailed: "Échec de la recherche de lieux – éléments : {{count}}. Cause : {{why}}",
+    placesFailed_plural: "Échec de la recherche de lieux – éléments : {{count}}. Cause : {{why}}",
+    placesOffline: "Éléments sans recherche de lieu : {{count}}. La recherche de lieux en ligne est désactivée dans les Paramètres.",
+    placesOffline_plural: "Éléments sans recherche de lieu : {{count}}. La recherche de lieux en ligne est désactivée dans les Paramètres.",
     fail: "Échec de l’enrichissement : {{err}}",
+    dismiss: "Fermer",
+  },
+  aiPrefetch: {
+    preparing: "Préparation de l’IA locale…",
+    failed: "L’IA locale n’est pas prête : {{err}}",
+    retry: "Réessayer",
     dismiss: "Fermer",
   },
   help: {
@@ -401,6 +416,7 @@ export const frMain: ResourceTree = {
     updateLater: "Plus tard",
     updateDownloading: "Téléchargement de la mise à jour…",
     updateUnavailable: "Les mises à jour ne sont pas disponibles dans cette version, ou la vérification a échoué.",
+    updateCheckFailed: "Impossible de rechercher des mises à jour. Vérifiez la connexion et réessayez.",
   },
   activityFeed: {
     titleCleanupArchived: "Nettoyage archivé",

@@ -150,7 +150,22 @@ export const itMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Arricchimento completato. Elementi: {{items}}. Volti indicizzati: {{faces}}, etichette di scena: {{clip}}, luoghi: {{places}}, volti abbinati automaticamente: {{matched}}.",
+    okWithProblems: "Arricchimento completato con problemi. Elementi: {{items}}. Volti indicizzati: {{faces}}, etichette di scena: {{clip}}, luoghi: {{places}}, volti abbinati automaticamente: {{matched}}.",
+    facesFailed: "Ricerca dei volti non riuscita – elementi: {{count}}. Causa: {{why}}",
+    facesFailed_plural: "Ricerca dei volti non riuscita – elementi: {{count}}. Causa: {{why}}",
+    clipFailed: "Etichette di scena non riuscite – elementi: {{count}}. Causa: {{why}}",
+    clipFailed_plural: "Etichette di scena non riuscite – elementi: {{count}}. Causa: {{why}}",
+    placesFailed: "Ricerca dei luoghi non riuscita – elementi: {{count}}. Causa: {{why}}",
+    placesFailed_plural: "Ricerca dei luoghi non riuscita – elementi: {{count}}. Causa: {{why}}",
+    placesOffline: "Elementi senza ricerca del luogo: {{count}}. La ricerca online dei luoghi è disattivata nelle Impostazioni.",
+    placesOffline_plural: "Elementi senza ricerca del luogo: {{count}}. La ricerca online dei luoghi è disattivata nelle Impostazioni.",
     fail: "Arricchimento non riuscito: {{err}}",
+    dismiss: "Chiudi",
+  },
+  aiPrefetch: {
+    preparing: "Preparazione dell’IA locale…",
+    failed: "L’IA locale non è pronta: {{err}}",
+    retry: "Riprova",
     dismiss: "Chiudi",
   },
   help: {
@@ -400,6 +415,7 @@ export const itMain: ResourceTree = {
     updateLater: "Più tardi",
     updateDownloading: "Download dell’aggiornamento…",
     updateUnavailable: "Gli aggiornamenti non sono disponibili in questa build, oppure la verifica non è riuscita.",
+    updateCheckFailed: "Impossibile verificare gli aggiornamenti. Controlla la connessione e riprova.",
   },
   activityFeed: {
     titleCleanupArchived: "Pulizia archiviata",

@@ -150,7 +150,22 @@ export const jaMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "解析完了：{{items}}件。インデックス登録した顔 {{faces}}、シーンタグ {{clip}}、場所 {{places}}、自動照合した顔 {{matched}}。",
+    okWithProblems: "解析は問題ありで完了：{{items}}件。インデックス登録した顔 {{faces}}、シーンタグ {{clip}}、場所 {{places}}、自動照合した顔 {{matched}}。",
+    facesFailed: "顔の検出に失敗した項目：{{count}}件。原因：{{why}}",
+    facesFailed_plural: "顔の検出に失敗した項目：{{count}}件。原因：{{why}}",
+    clipFailed: "シーンタグの作成に失敗した項目：{{count}}件。原因：{{why}}",
+    clipFailed_plural: "シーンタグの作成に失敗した項目：{{count}}件。原因：{{why}}",
+    placesFailed: "場所の検索に失敗した項目：{{count}}件。原因：{{why}}",
+    placesFailed_plural: "場所の検索に失敗した項目：{{count}}件。原因：{{why}}",
+    placesOffline: "場所を検索できなかった項目：{{count}}件。設定でオンライン検索がオフになっています。",
+    placesOffline_plural: "場所を検索できなかった項目：{{count}}件。設定でオンライン検索がオフになっています。",
     fail: "解析に失敗しました：{{err}}",
+    dismiss: "閉じる",
+  },
+  aiPrefetch: {
+    preparing: "デバイス上のAIを準備しています…",
+    failed: "デバイス上のAIの準備ができていません：{{err}}",
+    retry: "再試行",
     dismiss: "閉じる",
   },
   help: {
@@ -400,6 +415,7 @@ export const jaMain: ResourceTree = {
     updateLater: "あとで",
     updateDownloading: "アップデートをダウンロード中…",
     updateUnavailable: "このビルドではアップデートを利用できないか、確認に失敗しました。",
+    updateCheckFailed: "アップデートを確認できませんでした。接続を確認して、もう一度お試しください。",
   },
   activityFeed: {
     titleCleanupArchived: "整理でアーカイブ",

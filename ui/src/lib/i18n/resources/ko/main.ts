@@ -150,7 +150,22 @@ export const koMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "분석 완료: 항목 {{items}}개. 색인된 얼굴 {{faces}}, 장면 태그 {{clip}}, 장소 {{places}}, 자동 연결된 얼굴 {{matched}}.",
+    okWithProblems: "분석이 문제와 함께 완료됨: 항목 {{items}}개. 색인된 얼굴 {{faces}}, 장면 태그 {{clip}}, 장소 {{places}}, 자동 연결된 얼굴 {{matched}}.",
+    facesFailed: "얼굴 찾기 실패 항목: {{count}}. 원인: {{why}}",
+    facesFailed_plural: "얼굴 찾기 실패 항목: {{count}}. 원인: {{why}}",
+    clipFailed: "장면 태그 실패 항목: {{count}}. 원인: {{why}}",
+    clipFailed_plural: "장면 태그 실패 항목: {{count}}. 원인: {{why}}",
+    placesFailed: "장소 조회 실패 항목: {{count}}. 원인: {{why}}",
+    placesFailed_plural: "장소 조회 실패 항목: {{count}}. 원인: {{why}}",
+    placesOffline: "장소를 조회하지 못한 항목: {{count}}. 설정에서 온라인 장소 조회가 꺼져 있습니다.",
+    placesOffline_plural: "장소를 조회하지 못한 항목: {{count}}. 설정에서 온라인 장소 조회가 꺼져 있습니다.",
     fail: "분석 실패: {{err}}",
+    dismiss: "닫기",
+  },
+  aiPrefetch: {
+    preparing: "기기 내 AI 준비 중…",
+    failed: "기기 내 AI가 준비되지 않았습니다: {{err}}",
+    retry: "다시 시도",
     dismiss: "닫기",
   },
   help: {
@@ -400,6 +415,7 @@ export const koMain: ResourceTree = {
     updateLater: "나중에",
     updateDownloading: "업데이트를 다운로드하는 중…",
     updateUnavailable: "이 빌드에서는 업데이트를 사용할 수 없거나 확인에 실패했습니다.",
+    updateCheckFailed: "업데이트를 확인할 수 없습니다. 연결을 확인하고 다시 시도하세요.",
   },
   activityFeed: {
     titleCleanupArchived: "정리 후 보관됨",

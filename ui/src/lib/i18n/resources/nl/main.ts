@@ -150,7 +150,22 @@ export const nlMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Analyse voltooid – onderdelen: {{items}}. Geïndexeerde gezichten: {{faces}}, scènelabels: {{clip}}, plaatsen: {{places}}, automatisch gekoppelde gezichten: {{matched}}.",
+    okWithProblems: "Analyse voltooid met problemen – onderdelen: {{items}}. Geïndexeerde gezichten: {{faces}}, scènelabels: {{clip}}, plaatsen: {{places}}, automatisch gekoppelde gezichten: {{matched}}.",
+    facesFailed: "Gezichten zoeken mislukt – onderdelen: {{count}}. Oorzaak: {{why}}",
+    facesFailed_plural: "Gezichten zoeken mislukt – onderdelen: {{count}}. Oorzaak: {{why}}",
+    clipFailed: "Scènelabels mislukt – onderdelen: {{count}}. Oorzaak: {{why}}",
+    clipFailed_plural: "Scènelabels mislukt – onderdelen: {{count}}. Oorzaak: {{why}}",
+    placesFailed: "Plaats opzoeken mislukt – onderdelen: {{count}}. Oorzaak: {{why}}",
+    placesFailed_plural: "Plaats opzoeken mislukt – onderdelen: {{count}}. Oorzaak: {{why}}",
+    placesOffline: "Onderdelen zonder plaats: {{count}}. Online opzoeken van plaatsen staat uit in Instellingen.",
+    placesOffline_plural: "Onderdelen zonder plaats: {{count}}. Online opzoeken van plaatsen staat uit in Instellingen.",
     fail: "Analyse mislukt: {{err}}",
+    dismiss: "Sluiten",
+  },
+  aiPrefetch: {
+    preparing: "AI op het apparaat wordt voorbereid…",
+    failed: "De AI op het apparaat is niet klaar: {{err}}",
+    retry: "Opnieuw proberen",
     dismiss: "Sluiten",
   },
   help: {
@@ -400,6 +415,7 @@ export const nlMain: ResourceTree = {
     updateLater: "Later",
     updateDownloading: "Update downloaden…",
     updateUnavailable: "Updates zijn niet beschikbaar in deze build, of de controle is mislukt.",
+    updateCheckFailed: "Kon niet controleren op updates. Controleer de verbinding en probeer het opnieuw.",
   },
   activityFeed: {
     titleCleanupArchived: "Opgeruimd naar archief",

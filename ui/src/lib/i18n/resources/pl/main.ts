@@ -152,7 +152,22 @@ export const plMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Analiza zakończona, elementy: {{items}}. Zaindeksowane twarze: {{faces}}, etykiety scen: {{clip}}, miejsca: {{places}}, automatycznie dopasowane twarze: {{matched}}.",
+    okWithProblems: "Analiza zakończona z problemami, elementy: {{items}}. Zaindeksowane twarze: {{faces}}, etykiety scen: {{clip}}, miejsca: {{places}}, automatycznie dopasowane twarze: {{matched}}.",
+    facesFailed: "Wykrywanie twarzy nie powiodło się – elementy: {{count}}. Przyczyna: {{why}}",
+    facesFailed_plural: "Wykrywanie twarzy nie powiodło się – elementy: {{count}}. Przyczyna: {{why}}",
+    clipFailed: "Etykiety scen nie powiodły się – elementy: {{count}}. Przyczyna: {{why}}",
+    clipFailed_plural: "Etykiety scen nie powiodły się – elementy: {{count}}. Przyczyna: {{why}}",
+    placesFailed: "Wyszukiwanie miejsc nie powiodło się – elementy: {{count}}. Przyczyna: {{why}}",
+    placesFailed_plural: "Wyszukiwanie miejsc nie powiodło się – elementy: {{count}}. Przyczyna: {{why}}",
+    placesOffline: "Elementy bez wyszukania miejsca: {{count}}. Wyszukiwanie miejsc online jest wyłączone w Ustawieniach.",
+    placesOffline_plural: "Elementy bez wyszukania miejsca: {{count}}. Wyszukiwanie miejsc online jest wyłączone w Ustawieniach.",
     fail: "Analiza nie powiodła się: {{err}}",
+    dismiss: "Zamknij",
+  },
+  aiPrefetch: {
+    preparing: "Przygotowywanie lokalnej AI…",
+    failed: "Lokalna AI nie jest gotowa: {{err}}",
+    retry: "Spróbuj ponownie",
     dismiss: "Zamknij",
   },
   help: {
@@ -402,6 +417,7 @@ export const plMain: ResourceTree = {
     updateLater: "Później",
     updateDownloading: "Pobieranie aktualizacji…",
     updateUnavailable: "Aktualizacje nie są dostępne w tej kompilacji lub sprawdzanie się nie powiodło.",
+    updateCheckFailed: "Nie udało się sprawdzić aktualizacji. Sprawdź połączenie i spróbuj ponownie.",
   },
   activityFeed: {
     titleCleanupArchived: "Porządki: archiwizacja",

@@ -150,7 +150,22 @@ export const ptMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Enriquecimento concluído: {{items}} item(ns). Rostos indexados: {{faces}}; rótulos de cena: {{clip}}; lugares: {{places}}; rostos associados automaticamente: {{matched}}.",
+    okWithProblems: "Enriquecimento concluído com problemas: {{items}} item(ns). Rostos indexados: {{faces}}; rótulos de cena: {{clip}}; lugares: {{places}}; rostos associados automaticamente: {{matched}}.",
+    facesFailed: "Falha ao procurar rostos; itens: {{count}}. Causa: {{why}}",
+    facesFailed_plural: "Falha ao procurar rostos; itens: {{count}}. Causa: {{why}}",
+    clipFailed: "Falha nos rótulos de cena; itens: {{count}}. Causa: {{why}}",
+    clipFailed_plural: "Falha nos rótulos de cena; itens: {{count}}. Causa: {{why}}",
+    placesFailed: "Falha na pesquisa de lugares; itens: {{count}}. Causa: {{why}}",
+    placesFailed_plural: "Falha na pesquisa de lugares; itens: {{count}}. Causa: {{why}}",
+    placesOffline: "Itens sem pesquisa de lugar: {{count}}. A pesquisa de lugares on-line está desativada em Configurações.",
+    placesOffline_plural: "Itens sem pesquisa de lugar: {{count}}. A pesquisa de lugares on-line está desativada em Configurações.",
     fail: "Falha no enriquecimento: {{err}}",
+    dismiss: "Fechar",
+  },
+  aiPrefetch: {
+    preparing: "Preparando a IA local…",
+    failed: "A IA local não está pronta: {{err}}",
+    retry: "Tentar novamente",
     dismiss: "Fechar",
   },
   help: {
@@ -400,6 +415,7 @@ export const ptMain: ResourceTree = {
     updateLater: "Depois",
     updateDownloading: "Baixando a atualização…",
     updateUnavailable: "As atualizações não estão disponíveis nesta versão, ou a verificação falhou.",
+    updateCheckFailed: "Não foi possível verificar se há atualizações. Verifique a conexão e tente novamente.",
   },
   activityFeed: {
     titleCleanupArchived: "Limpeza arquivada",

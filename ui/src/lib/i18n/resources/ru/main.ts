@@ -150,7 +150,22 @@ export const ruMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Анализ завершён, объектов: {{items}}. Проиндексировано лиц: {{faces}}, меток сцен: {{clip}}, мест: {{places}}, лиц сопоставлено автоматически: {{matched}}.",
+    okWithProblems: "Анализ завершён с ошибками, объектов: {{items}}. Проиндексировано лиц: {{faces}}, меток сцен: {{clip}}, мест: {{places}}, лиц сопоставлено автоматически: {{matched}}.",
+    facesFailed: "Не удалось найти лица, объектов: {{count}}. Причина: {{why}}",
+    facesFailed_plural: "Не удалось найти лица, объектов: {{count}}. Причина: {{why}}",
+    clipFailed: "Не удалось создать метки сцен, объектов: {{count}}. Причина: {{why}}",
+    clipFailed_plural: "Не удалось создать метки сцен, объектов: {{count}}. Причина: {{why}}",
+    placesFailed: "Не удалось найти места, объектов: {{count}}. Причина: {{why}}",
+    placesFailed_plural: "Не удалось найти места, объектов: {{count}}. Причина: {{why}}",
+    placesOffline: "Объектов без поиска места: {{count}}. Поиск мест в интернете выключен в Настройках.",
+    placesOffline_plural: "Объектов без поиска места: {{count}}. Поиск мест в интернете выключен в Настройках.",
     fail: "Ошибка анализа: {{err}}",
+    dismiss: "Скрыть",
+  },
+  aiPrefetch: {
+    preparing: "Подготовка локального ИИ…",
+    failed: "Локальный ИИ не готов: {{err}}",
+    retry: "Повторить",
     dismiss: "Скрыть",
   },
   help: {
@@ -400,6 +415,7 @@ export const ruMain: ResourceTree = {
     updateLater: "Позже",
     updateDownloading: "Загрузка обновления…",
     updateUnavailable: "В этой сборке обновления недоступны, или проверка не удалась.",
+    updateCheckFailed: "Не удалось проверить обновления. Проверьте подключение и повторите попытку.",
   },
   activityFeed: {
     titleCleanupArchived: "Очистка: файлы в архиве",

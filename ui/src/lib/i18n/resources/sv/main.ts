@@ -150,7 +150,22 @@ export const svMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Analysen klar: {{items}} objekt. Indexerade ansikten: {{faces}}, scenetiketter: {{clip}}, platser: {{places}}, automatiskt matchade ansikten: {{matched}}.",
+    okWithProblems: "Analysen klar med problem: {{items}} objekt. Indexerade ansikten: {{faces}}, scenetiketter: {{clip}}, platser: {{places}}, automatiskt matchade ansikten: {{matched}}.",
+    facesFailed: "Ansiktssökningen misslyckades – objekt: {{count}}. Orsak: {{why}}",
+    facesFailed_plural: "Ansiktssökningen misslyckades – objekt: {{count}}. Orsak: {{why}}",
+    clipFailed: "Scenetiketterna misslyckades – objekt: {{count}}. Orsak: {{why}}",
+    clipFailed_plural: "Scenetiketterna misslyckades – objekt: {{count}}. Orsak: {{why}}",
+    placesFailed: "Platsuppslaget misslyckades – objekt: {{count}}. Orsak: {{why}}",
+    placesFailed_plural: "Platsuppslaget misslyckades – objekt: {{count}}. Orsak: {{why}}",
+    placesOffline: "Objekt utan platsuppslag: {{count}}. Uppslag av platser på nätet är avstängt i Inställningar.",
+    placesOffline_plural: "Objekt utan platsuppslag: {{count}}. Uppslag av platser på nätet är avstängt i Inställningar.",
     fail: "Analysen misslyckades: {{err}}",
+    dismiss: "Stäng",
+  },
+  aiPrefetch: {
+    preparing: "Förbereder AI på enheten…",
+    failed: "AI på enheten är inte redo: {{err}}",
+    retry: "Försök igen",
     dismiss: "Stäng",
   },
   help: {
@@ -400,6 +415,7 @@ export const svMain: ResourceTree = {
     updateLater: "Senare",
     updateDownloading: "Laddar ned uppdateringen…",
     updateUnavailable: "Uppdateringar finns inte i den här versionen, eller så misslyckades kontrollen.",
+    updateCheckFailed: "Det gick inte att söka efter uppdateringar. Kontrollera anslutningen och försök igen.",
   },
   activityFeed: {
     titleCleanupArchived: "Rensning arkiverad",

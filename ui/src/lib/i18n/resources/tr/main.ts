@@ -150,7 +150,22 @@ export const trMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "Analiz bitti: {{items}} öğe. Dizinlenen yüzler {{faces}}, sahne etiketleri {{clip}}, yerler {{places}}, otomatik eşleşen yüzler {{matched}}.",
+    okWithProblems: "Analiz sorunlarla bitti: {{items}} öğe. Dizinlenen yüzler {{faces}}, sahne etiketleri {{clip}}, yerler {{places}}, otomatik eşleşen yüzler {{matched}}.",
+    facesFailed: "Yüz bulma başarısız olan öğeler: {{count}}. Neden: {{why}}",
+    facesFailed_plural: "Yüz bulma başarısız olan öğeler: {{count}}. Neden: {{why}}",
+    clipFailed: "Sahne etiketi başarısız olan öğeler: {{count}}. Neden: {{why}}",
+    clipFailed_plural: "Sahne etiketi başarısız olan öğeler: {{count}}. Neden: {{why}}",
+    placesFailed: "Yer araması başarısız olan öğeler: {{count}}. Neden: {{why}}",
+    placesFailed_plural: "Yer araması başarısız olan öğeler: {{count}}. Neden: {{why}}",
+    placesOffline: "Yer araması yapılmayan öğeler: {{count}}. Çevrimiçi yer araması Ayarlar'da kapalı.",
+    placesOffline_plural: "Yer araması yapılmayan öğeler: {{count}}. Çevrimiçi yer araması Ayarlar'da kapalı.",
     fail: "Analiz başarısız: {{err}}",
+    dismiss: "Kapat",
+  },
+  aiPrefetch: {
+    preparing: "Cihaz içi yapay zekâ hazırlanıyor…",
+    failed: "Cihaz içi yapay zekâ hazır değil: {{err}}",
+    retry: "Yeniden dene",
     dismiss: "Kapat",
   },
   help: {
@@ -400,6 +415,7 @@ export const trMain: ResourceTree = {
     updateLater: "Sonra",
     updateDownloading: "Güncelleme indiriliyor…",
     updateUnavailable: "Bu sürümde güncellemeler kullanılamıyor veya kontrol başarısız oldu.",
+    updateCheckFailed: "Güncellemeler denetlenemedi. Bağlantıyı kontrol edip yeniden deneyin.",
   },
   activityFeed: {
     titleCleanupArchived: "Temizlik arşivlendi",

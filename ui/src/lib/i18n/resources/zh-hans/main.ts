@@ -150,7 +150,22 @@ export const zhHansMain: ResourceTree = {
   },
   enrichSummary: {
     ok: "分析完成：{{items}} 项。已索引人脸 {{faces}}，场景标签 {{clip}}，地点 {{places}}，自动匹配的人脸 {{matched}}。",
+    okWithProblems: "分析完成，但有问题：{{items}} 项。已索引人脸 {{faces}}，场景标签 {{clip}}，地点 {{places}}，自动匹配的人脸 {{matched}}。",
+    facesFailed: "人脸检测失败的项目：{{count}}。原因：{{why}}",
+    facesFailed_plural: "人脸检测失败的项目：{{count}}。原因：{{why}}",
+    clipFailed: "场景标签失败的项目：{{count}}。原因：{{why}}",
+    clipFailed_plural: "场景标签失败的项目：{{count}}。原因：{{why}}",
+    placesFailed: "地点查询失败的项目：{{count}}。原因：{{why}}",
+    placesFailed_plural: "地点查询失败的项目：{{count}}。原因：{{why}}",
+    placesOffline: "未查询地点的项目：{{count}}。设置中已关闭在线地点查询。",
+    placesOffline_plural: "未查询地点的项目：{{count}}。设置中已关闭在线地点查询。",
     fail: "分析失败：{{err}}",
+    dismiss: "关闭",
+  },
+  aiPrefetch: {
+    preparing: "正在准备本机 AI…",
+    failed: "本机 AI 尚未就绪：{{err}}",
+    retry: "重试",
     dismiss: "关闭",
   },
   help: {
@@ -400,6 +415,7 @@ export const zhHansMain: ResourceTree = {
     updateLater: "稍后",
     updateDownloading: "正在下载更新…",
     updateUnavailable: "此版本不支持更新，或检查更新失败。",
+    updateCheckFailed: "无法检查更新。请检查网络连接后重试。",
   },
   activityFeed: {
     titleCleanupArchived: "清理已归档",

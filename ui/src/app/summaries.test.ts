@@ -1,0 +1,46 @@
+import { describe, expect, it } from "vitest";
+import { t } from "@/lib/i18n/i18n";
+import type { EnrichmentDone } from "@/types/records";
+import { enrichmentSummaryText } from "./summaries";
+
+const clean: EnrichmentDone = { sessionId: "e1", ok: true, mediaTotal: 3, photosTotal: 3, facesRan: 3, clipRan: 3, placesRan: 1, matchedFaces: 0 };
+
+describe("the enrichment summary", () => {
+  it("reads as before when nothing failed", () => {
+    expect(enrichmentSummaryText(clean, t)).toBe(
+      "Enrich finished: 3 item(s). Faces indexed 3, scene tags 3, places 1, auto-matched faces 0.",
+    );
+  });
+
+  // A worker that never started and look-ups that all failed once ended as a quiet
+  // "faces 0 … places 0", as if the library had nothing to find.
+  it.each([
+    [
+      "a worker that never started",
+      { facesRan: 0, facesFailed: 3, facesFailure: "the face worker did not start: no Python" },
+      "Faces could not be found in 3 items: the face worker did not start: no Python",
+    ],
+    [
+      "one failed look-up",
+      { placesRan: 0, placesFailed: 1, placesFailure: "Nominatim GET 1,2: HTTP status 500" },
+      "The place look-up failed for 1 item: Nominatim GET 1,2: HTTP status 500",
+    ],
+  ])("says how many items failed and why: %s", (_name, problems, note) => {
+    const text = enrichmentSummaryText({ ...clean, ...problems }, t);
+    expect(text.startsWith("Enrich finished with problems: 3 item(s).")).toBe(true);
+    expect(text.endsWith(` ${note}`)).toBe(true);
+  });
+
+  it("says when places were left alone because online look-ups are off", () => {
+    expect(enrichmentSummaryText({ ...clean, placesOffline: 2 }, t)).toBe(
+      "Enrich finished: 3 item(s). Faces indexed 3, scene tags 3, places 1, auto-matched faces 0. " +
+        "2 items need an online place look-up, which is off in Settings.",
+    );
+  });
+
+  it("gives the error of a run that could not start", () => {
+    expect(enrichmentSummaryText({ sessionId: "e1", ok: false, error: "Could not download the face models: HTTP status 404" }, t)).toBe(
+      "Enrich failed: Could not download the face models: HTTP status 404",
+    );
+  });
+});
