@@ -150,8 +150,12 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
   }
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
     const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
+    Result<std::vector<std::string>> roots = db::list_library_roots(db);
+    if (!roots) return fail(std::move(roots.error()));
     std::uint64_t indexed = 0;
-    for (const std::string& path : paths) {
+    for (const std::string& given : paths) {
+      // The file's row is keyed by the path the scan gives it, however it was named here.
+      const std::string path = scan::library_spelling(given, *roots);
       if (scan::is_under_paused_root(paused, path) || !is_media_file(path)) continue;
       // A file that cannot be indexed is simply not counted.
       if (scan::index_media_file(db, path, state.thumbs_dir)) ++indexed;
