@@ -56,7 +56,11 @@ void read_photo_content(MediaItem& item, const fs::path& path, const fs::path& t
 
 void read_video_content(MediaItem& item, const fs::path& path, const fs::path& thumbs_dir,
                         const video::VideoTools& tools) {
-  item.duration_secs = video::probe_video_duration(path, tools);
+  video::VideoProbe probe = video::probe_video(path, tools);
+  item.duration_secs = probe.duration;
+  // Its own recording time; the file time, often the day it was copied, stays only when
+  // the container has none.
+  if (probe.recorded_at) item.captured_at = std::move(probe.recorded_at);
   const Result<fs::path> frame =
       video::extract_first_frame(path, thumbs_dir / kVideoFramesDir, tools);
   if (!frame) return;

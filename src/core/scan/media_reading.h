@@ -9,9 +9,10 @@
 // then, when the picture decodes, its upright size, the 512-pixel thumbnail, the
 // difference hash and the blur score. The file is read from disk once.
 //
-// Videos: the duration from ffprobe; the first frame, written into "video_frames" under
-// the thumbnails folder, gives the size, the capture kind, the 512-pixel thumbnail and
-// the difference hash.
+// Videos: the duration and the recording time (which replaces the provisional capture
+// time) from ffprobe; the first frame, written into "video_frames" under the thumbnails
+// folder, gives the size, the capture kind, the 512-pixel thumbnail and the difference
+// hash.
 //
 // Every step that fails leaves its fields as they were; nothing here fails as a whole.
 // The thumbnail is always written afresh: a file read here is new or changed, and a
