@@ -223,9 +223,12 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
     const fs::path& path = files[done - 1];
     PendingFile& file = pending.emplace_back(PendingFile{done - 1, std::nullopt});
     if (classified->handling[done - 1] == Handling::kRead) {
-      Result<MediaItem> read = reader.next();
+      Result<MediaContent> read = reader.next();
       if (read) {
-        rows.push_back(std::move(*read));
+        // Its row is kept with what could be read, but the scan does not pass it as
+        // indexed: it has no thumbnail and none of the picture's fingerprints.
+        file.failure = std::move(read->undecodable);
+        rows.push_back(std::move(read->item));
         file.writes_row = true;
       } else {
         file.failure = std::move(read.error());

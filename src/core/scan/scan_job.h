@@ -69,7 +69,8 @@ void run_scan_thread(ScanJob job, const ScanOptions& options = {});
 // The scan itself on `db`, which nothing else may use meanwhile (its write batches span
 // several calls). Fails only when a seeding transaction fails: chunks seeded before
 // stay, and nothing is indexed. Files that fail write "sorvi: seed {}: {}" or
-// "sorvi: index {}: {}" to standard error and count as failed.
+// "sorvi: index {}: {}" to standard error and count as failed; so does a picture that
+// cannot be decoded, whose row is written all the same.
 Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
                                      const std::filesystem::path& thumbs_dir, EventSink& events,
                                      std::string_view session_id, const ScanOptions& options = {});

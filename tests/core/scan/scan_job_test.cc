@@ -191,16 +191,38 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   EXPECT_EQ(touched_row.modified_at, "2024-05-01T10:20:50+00:00");
 }
 
+// Every picture that did not decode passed as indexed: a scan reported 279 of 279 files
+// ok with 124 of them unreadable.
+TEST_F(ScanJobTest, APictureThatDoesNotDecodeCountsAsFailedAndKeepsItsRow) {
+  testing::make_plain_jpeg(library_ / "good.jpg", "red");
+  const fs::path broken = library_ / "broken.jpg";
+  write_file(broken, "not a picture");
+  ::testing::internal::CaptureStderr();
+  const ScanOutcome outcome = scan({library_.string()});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome.discovered, 2u);
+  EXPECT_EQ(outcome.indexed_ok, 1u);
+  EXPECT_EQ(outcome.indexed_failed, 1u);
+  EXPECT_NE(said.find("sorvi: index " + broken.string() + ": cannot decode the picture: "),
+            std::string::npos)
+      << said;
+  const MediaItem row = row_of(db_, broken);
+  EXPECT_EQ(row.file_hash, testing::sha256sum(broken));
+  EXPECT_FALSE(row.width);
+  EXPECT_FALSE(row.thumbnail_path);
+}
+
 TEST_F(ScanJobTest, ProgressAfterEveryEighthFileAndTheLast) {
   const struct {
     int files;
     std::vector<std::uint64_t> progress;
   } cases[] = {{0, {}}, {1, {1}}, {8, {8}}, {17, {8, 16, 17}}};
+  const fs::path tiny = testing::make_plain_jpeg(dir_ / "tiny.jpg", "red", "4x4");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
     const fs::path root = dir_ / ("lib" + std::to_string(c.files));
     fs::create_directories(root);
-    for (int i = 0; i < c.files; ++i) write_file(root / (std::to_string(i) + ".jpg"), "");
+    for (int i = 0; i < c.files; ++i) fs::copy_file(tiny, root / (std::to_string(i) + ".jpg"));
     const ScanOutcome outcome = scan({root.string(), (dir_ / "missing").string()});
     EXPECT_EQ(outcome.discovered, static_cast<std::uint64_t>(c.files));
     EXPECT_EQ(outcome.indexed_ok, static_cast<std::uint64_t>(c.files));
@@ -231,8 +253,10 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
   for (const fs::path& path : list_media_files(roots)) {
     (index_media_file(*model, path, thumbs_) ? ok : failed) += 1;
   }
-  EXPECT_EQ(outcome.indexed_ok, ok);
-  EXPECT_EQ(outcome.indexed_failed, failed);
+  // broken.jpg gets its row one at a time too, but a scan counts it as failed: it does
+  // not decode.
+  EXPECT_EQ(outcome.indexed_ok, ok - 1);
+  EXPECT_EQ(outcome.indexed_failed, failed + 1);
   EXPECT_EQ(outcome.discovered, ok + failed);
 
   const auto all_rows = [&](db::CatalogDb& db) {
