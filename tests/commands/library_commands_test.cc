@@ -46,7 +46,8 @@ TEST(LibraryFolders, AreKeptExactlyAsGivenInTheOrderAdded) {
 // the duplicate finder took the copies for extras of one another.
 TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
   DispatchHarness harness;
-  const std::filesystem::path x = harness.data_dir.path() / "x";
+  const testing::ScratchDir elsewhere;  // the data folder is never scanned
+  const std::filesystem::path x = elsewhere.path() / "x";
   picture(x / "lib" / "a.jpg", "xc:red");
   picture(x / "lib" / "sub" / "b.jpg", "xc:blue");
   std::filesystem::create_directory_symlink(x / "lib", x / "link");
@@ -89,8 +90,9 @@ TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
 
 TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
   DispatchHarness harness;
-  const std::filesystem::path first = harness.data_dir.path() / "first";
-  const std::filesystem::path added = harness.data_dir.path() / "added";
+  const testing::ScratchDir elsewhere;  // the data folder is never watched
+  const std::filesystem::path first = elsewhere.path() / "first";
+  const std::filesystem::path added = elsewhere.path() / "added";
   std::filesystem::create_directories(first);
   std::filesystem::create_directories(added);
   // Whether the watcher reports a change in the folder: makes new pictures there until
@@ -109,7 +111,8 @@ TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
     return false;
   };
   answer(harness, "add_library_folder", path_argument(first.string()));
-  scan::start_file_watcher(harness.events, harness.state->db, harness.state->thumbs_dir);
+  scan::start_file_watcher(harness.events, harness.state->db, harness.state->thumbs_dir,
+                           {.data_folder = scan::DataFolder(harness.state->data_dir)});
   // Once a change in the first folder is reported, the watcher has read the roots.
   ASSERT_TRUE(reported(first));
   answer(harness, "add_library_folder", path_argument(added.string()));
@@ -274,7 +277,8 @@ TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
 
 TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {
   DispatchHarness harness;
-  const std::filesystem::path library = harness.data_dir.path() / "library";
+  const testing::ScratchDir elsewhere;  // the data folder is never scanned
+  const std::filesystem::path library = elsewhere.path() / "library";
   picture(library / "a.jpg", "xc:red");
   picture(library / "b.png", "xc:blue");
   answer(harness, "add_library_folder", path_argument(library.string()));
@@ -292,7 +296,8 @@ TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {
 
 TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
   DispatchHarness harness;
-  const std::filesystem::path dir = harness.data_dir.path();
+  const testing::ScratchDir elsewhere;  // the data folder is never catalogued
+  const std::filesystem::path dir = elsewhere.path();
   for (const char* name : {"lib/a.jpg", "paused/b.jpg", "paused2/c.jpg", "lib/bad.jpg"}) {
     picture(dir / name);
   }

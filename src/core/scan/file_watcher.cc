@@ -76,7 +76,8 @@ class WatcherLoop {
                                   changed->moves.end());
           }
           signals->send_change();
-        });
+        },
+        options_.data_folder);
     if (!notifier) return false;
     notifier_ = std::move(*notifier);
     rewatch_roots();
@@ -117,7 +118,7 @@ class WatcherLoop {
     }
     for (const std::string& root : roots) {
       std::error_code missing;
-      if (!fs::exists(root, missing)) continue;
+      if (!fs::exists(root, missing) || options_.data_folder.holds(root)) continue;
       // A root that cannot be watched is left out until the next request.
       (void)notifier_->watch_tree(root);
     }

@@ -174,6 +174,11 @@ struct PendingFile {
   bool writes_row = false;
 };
 
+ScanOptions with_data_folder(ScanOptions options, DataFolder data_folder) {
+  options.data_folder = std::move(data_folder);
+  return options;
+}
+
 }  // namespace
 
 void start_scan_thread(ScanJob job) {
@@ -192,8 +197,9 @@ void run_scan_thread(ScanJob job, const ScanOptions& options) {
   if (!db) {
     fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
                display_path(job.catalogue_path), db.error().full_text());
-  } else if (Result<ScanOutcome> scanned = run_library_scan(*db, job.roots, job.thumbs_dir,
-                                                            *job.events, job.session_id, options)) {
+  } else if (Result<ScanOutcome> scanned =
+                 run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id,
+                                  with_data_folder(options, job.data_folder))) {
     outcome = *scanned;
   } else {
     fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
@@ -204,7 +210,7 @@ void run_scan_thread(ScanJob job, const ScanOptions& options) {
 Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
                                      const fs::path& thumbs_dir, EventSink& events,
                                      std::string_view session_id, const ScanOptions& options) {
-  const std::vector<fs::path> files = list_media_files(roots);
+  const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
   Result<Classified> classified = seed_and_classify(db, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));

@@ -7,6 +7,8 @@
 //   "scan-progress"  after every 8th file and after the last
 //   "scan-done"      once, when the thread ends, however it ends
 //
+// The application's data folder is left out of the walk (data_folder.h).
+//
 // Only new files are seeded; a file whose row is current costs one stat and one indexed
 // look-up and is written neither by the seeding nor by the indexing; a changed file
 // (size or modification time differ from its row) is indexed again with a fresh
@@ -28,6 +30,7 @@
 #include "base/event_sink.h"
 #include "core/db/catalog_db.h"
 #include "core/scan/content_reader_pool.h"
+#include "core/scan/data_folder.h"
 #include "core/video/video_tool.h"
 
 namespace sorvi::scan {
@@ -39,6 +42,7 @@ struct ScanJob {
   std::vector<std::string> roots;        // as the front end sent them, in order
   std::string session_id;                // echoed in every event
   std::shared_ptr<EventSink> events;     // must not be null
+  DataFolder data_folder;                // AppState::data_dir, never catalogued
 };
 
 struct ScanOutcome {
@@ -50,6 +54,8 @@ struct ScanOutcome {
 struct ScanOptions {
   unsigned workers = default_index_workers();
   video::VideoTools video_tools;
+  // Left out of the walk; run_scan_thread sets the job's.
+  DataFolder data_folder;
 };
 
 // Starts a detached thread that runs run_scan_thread. Precondition: the caller has

@@ -131,6 +131,29 @@ TEST_F(FileWatcherTest, RowsFollowFilesCreatedChangedRenamedAndDeleted) {
   EXPECT_EQ(tags_of(first.id), "0");
 }
 
+// With the home folder as a library folder, the watcher catalogued each new thumbnail,
+// then that thumbnail's thumbnail, without end.
+TEST_F(FileWatcherTest, TheDataFolderIsNeverWatched) {
+  const fs::path home = dir_ / "home";
+  const fs::path data = home / ".local" / "share" / "com.sorvi.app";
+  fs::create_directories(data / "thumbs");
+  add_root(home);
+  const FileWatcher watcher(events_, shared_, data / "thumbs",
+                            WatcherOptions{.settle_time = std::chrono::milliseconds(300),
+                                           .data_folder = DataFolder(data)});
+  const fs::path first = testing::make_plain_jpeg(home / "Pictures" / "a.jpg", "red");
+  ASSERT_TRUE(listed({first}));
+  // Its thumbnail is written now; a later change shows that it never came back.
+  write_file(data / "launch-error.log", "x");
+  const fs::path second = testing::make_plain_jpeg(home / "Pictures" / "b.jpg", "blue");
+  ASSERT_TRUE(listed({second}));
+  EXPECT_FALSE(fs::is_empty(data / "thumbs"));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "2");
+  for (const std::string& path : changed_paths()) {
+    EXPECT_FALSE(path.starts_with(data.string())) << path;
+  }
+}
+
 TEST_F(FileWatcherTest, FoldersMovedWithinTheLibraryTakeTheirRowsAlong) {
   add_root(root_);
   const fs::path inside = testing::make_plain_jpeg(root_ / "trip" / "day 1" / "a.jpg", "red");
