@@ -15,8 +15,10 @@
 #include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
+#include "core/db/face_previews.h"
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"
+#include "core/scan/gone_files.h"
 #include "core/scan/library_walker.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
@@ -212,6 +214,12 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                                      std::string_view session_id, const ScanOptions& options) {
   const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
+  if (Result<std::int64_t> removed = remove_rows_of_gone_files(
+          db, roots, files, options.data_folder, db::face_preview_dir(thumbs_dir));
+      !removed) {
+    // The rows stay until a later scan; the files that are there are indexed all the same.
+    fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", removed.error().plain_text());
+  }
   Result<Classified> classified = seed_and_classify(db, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));
   (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});

@@ -7,7 +7,8 @@
 //   "scan-progress"  after every 8th file and after the last
 //   "scan-done"      once, when the thread ends, however it ends
 //
-// The application's data folder is left out of the walk (data_folder.h).
+// The application's data folder is left out of the walk (data_folder.h). Before the
+// seeding, the rows of files that are gone leave the catalogue (gone_files.h).
 //
 // Only new files are seeded; a file whose row is current costs one stat and one indexed
 // look-up and is written neither by the seeding nor by the indexing; a changed file
