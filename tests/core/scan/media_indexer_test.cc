@@ -123,6 +123,8 @@ TEST_F(MediaIndexerTest, AVideoIsDatedByItsRecordingTime) {
   EXPECT_EQ(row.captured_at, "2021-08-14T09:30:15+00:00");
   EXPECT_EQ(row.modified_at, "2024-05-01T10:20:30+00:00");
   EXPECT_NEAR(row.duration_secs.value_or(0), 0.5, 0.1);
+  EXPECT_EQ(row.width, 120);  // upright
+  EXPECT_EQ(row.height, 160);
 }
 
 TEST_F(MediaIndexerTest, AVideoWithoutTheToolIsStillCatalogued) {

@@ -60,14 +60,19 @@ fs::path make_two_scene_video(const fs::path& path) {
 fs::path make_phone_video(const fs::path& path, const std::string& codec,
                           const std::vector<std::string>& tags) {
   fs::create_directories(path.parent_path());
-  std::vector<std::string> argv = {
-      kFfmpeg, "-nostdin", "-v",      "error", "-y",       "-f",    "lavfi",         "-i",
-      "testsrc=duration=0.5:size=160x120:rate=25", "-f",   "lavfi", "-i",            "sine=duration=0.5",
-      "-c:v",  codec,      "-pix_fmt", "yuv420p", "-c:a",  "aac",   "-metadata:s:v", "rotate=90"};
+  const fs::path encoded = path.string() + ".encoded.mp4";
+  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+          "testsrc=duration=0.5:size=160x120:rate=25", "-f", "lavfi", "-i", "sine=duration=0.5",
+          "-c:v", codec, "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-c:a", "aac",
+          "-shortest", encoded.string()});
+  // The rotation is kept only when the stream is copied; use_metadata_tags writes keys
+  // such as com.apple.quicktime.creationdate as phones do.
+  std::vector<std::string> argv = {kFfmpeg, "-nostdin", "-v", "error", "-y", "-i", encoded.string(),
+                                   "-c",    "copy",     "-metadata:s:v:0", "rotate=90"};
   for (const std::string& tag : tags) argv.insert(argv.end(), {"-metadata", tag});
-  // Keys such as com.apple.quicktime.creationdate are written only on request.
-  argv.insert(argv.end(), {"-movflags", "use_metadata_tags", "-shortest", path.string()});
+  argv.insert(argv.end(), {"-movflags", "use_metadata_tags", path.string()});
   run_ok(argv);
+  fs::remove(encoded);
   return path;
 }
 
