@@ -86,7 +86,7 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
   running.state = std::make_shared<const AppState>(
       AppState{thumbs_dir, data_dir, shared, services.ai_settings});
   services.start_ai_prefetch(services.handle, data_dir, services.ai_settings);
-  if (watcher_enabled) services.start_file_watcher(services.handle, shared, thumbs_dir);
+  if (watcher_enabled) services.start_file_watcher(services.handle, *running.state);
   if (services.make_update_check) {
     spawn_detached([make = services.make_update_check, log = services.launch_log] {
       check_updates_at_launch(make, *log);

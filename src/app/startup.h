@@ -55,8 +55,8 @@ struct SetupServices {
                              const ai::AiSettings&) {};
   // Starts the file watcher; the shell sets library indexing's (scan/file_watcher.h).
   // None by default, so that tests of start-up watch nothing.
-  std::function<void(const AppHandle&, db::SharedDb, const std::filesystem::path& thumbs_dir)>
-      start_file_watcher = [](const AppHandle&, db::SharedDb, const std::filesystem::path&) {};
+  std::function<void(const AppHandle&, const AppState&)> start_file_watcher =
+      [](const AppHandle&, const AppState&) {};
   // The launch update check's client; none runs when unset.
   MakeUpdateCheck make_update_check;
 };

@@ -17,6 +17,7 @@
 #include "core/enrich/enrichment_job.h"
 #include "core/enrich/local_enrichment_ai.h"
 #include "core/places/geocoder.h"
+#include "core/scan/data_folder.h"
 #include "core/scan/file_watcher.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
@@ -139,6 +140,7 @@ Result<std::string> start_scan(AppHandle app, const AppState& state,
       .roots = std::move(paths),
       .session_id = session_id,
       .events = app.events,
+      .data_folder = scan::DataFolder(state.data_dir),
   });
   return session_id;
 }
@@ -150,9 +152,17 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
   }
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
     const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
+    Result<std::vector<std::string>> roots = db::list_library_roots(db);
+    if (!roots) return fail(std::move(roots.error()));
+    const scan::DataFolder data_folder(state.data_dir);
     std::uint64_t indexed = 0;
-    for (const std::string& path : paths) {
-      if (scan::is_under_paused_root(paused, path) || !is_media_file(path)) continue;
+    for (const std::string& given : paths) {
+      // The file's row is keyed by the path the scan gives it, however it was named here.
+      const std::string path = scan::library_spelling(given, *roots);
+      if (scan::is_under_paused_root(paused, path) || !is_media_file(path) ||
+          data_folder.holds(path)) {
+        continue;
+      }
       // A file that cannot be indexed is simply not counted.
       if (scan::index_media_file(db, path, state.thumbs_dir)) ++indexed;
     }

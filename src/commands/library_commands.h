@@ -46,10 +46,11 @@ Result<std::string> start_scan(AppHandle app, const AppState& state, std::vector
                                std::string session_id);
 
 // Indexes the given files one by one under the catalogue lock; the number indexed
-// without error (a file whose row is current counts). Paths under a paused library
-// folder (separator-aware), files that are not media by their extension, folders,
-// symbolic links, missing files and files that fail are passed over. A path given twice
-// is indexed, and counted, twice.
+// without error (a file whose row is current counts). Each file is keyed by the path
+// the scan gives it (scan::library_spelling), however it is named here. Paths under a
+// paused library folder (separator-aware), files that are not media by their
+// extension, folders, symbolic links, missing files, files in the data folder and files
+// that fail are passed over. A path given twice is indexed, and counted, twice.
 Result<std::uint64_t> incremental_scan_paths(const AppState& state, std::vector<std::string> paths);
 
 // Starts the enrichment thread (absent mode: full; core/enrich/enrichment_job.h) and

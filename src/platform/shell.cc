@@ -106,9 +106,9 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
                                   const ai::AiSettings& settings) {
     ai::start_ai_prefetch(app.events, data_dir, settings);
   };
-  services.start_file_watcher = [](const AppHandle& app, db::SharedDb db,
-                                   const std::filesystem::path& thumbs_dir) {
-    scan::start_file_watcher(app.events, std::move(db), thumbs_dir);
+  services.start_file_watcher = [](const AppHandle& app, const AppState& state) {
+    scan::start_file_watcher(app.events, state.db, state.thumbs_dir,
+                             {.data_folder = scan::DataFolder(state.data_dir)});
   };
   std::expected<app::RunningApp, app::SetupFailure> running = app::setup_app(services);
   if (!running) {

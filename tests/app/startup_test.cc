@@ -33,10 +33,9 @@ struct Fixture {
     };
     services.start_ai_prefetch = [this](const AppHandle&, const std::filesystem::path& dir,
                                         const ai::AiSettings&) { prefetch_dir = dir; };
-    services.start_file_watcher = [this](const AppHandle&, db::SharedDb db,
-                                         const std::filesystem::path& thumbs) {
-      watcher_thumbs = thumbs;
-      watcher_db = std::move(db);
+    services.start_file_watcher = [this](const AppHandle&, const AppState& state) {
+      watcher_thumbs = state.thumbs_dir;
+      watcher_db = state.db;
     };
   }
 

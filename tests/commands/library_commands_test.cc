@@ -36,17 +36,18 @@ std::string path_argument(std::string_view path) {
 
 TEST(LibraryFolders, AreKeptExactlyAsGivenInTheOrderAdded) {
   DispatchHarness harness;
-  for (const char* path : {"/b", "/a", "/b", " /c/ ", "/a/"}) {
+  for (const char* path : {"/b", "/a", "/b", " /c/ ", "/d/"}) {
     EXPECT_EQ(answer(harness, "add_library_folder", path_argument(path)), "null");
   }
-  EXPECT_EQ(answer(harness, "list_library_folders"), R"(["/b","/a"," /c/ ","/a/"])");
+  EXPECT_EQ(answer(harness, "list_library_folders"), R"(["/b","/a"," /c/ ","/d/"])");
 }
 
 // One folder added under three spellings once catalogued every file three times, so that
 // the duplicate finder took the copies for extras of one another.
 TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
   DispatchHarness harness;
-  const std::filesystem::path x = harness.data_dir.path() / "x";
+  const testing::ScratchDir elsewhere;  // the data folder is never scanned
+  const std::filesystem::path x = elsewhere.path() / "x";
   picture(x / "lib" / "a.jpg", "xc:red");
   picture(x / "lib" / "sub" / "b.jpg", "xc:blue");
   std::filesystem::create_directory_symlink(x / "lib", x / "link");
@@ -59,6 +60,9 @@ TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
   };
   const std::string quoted = debug_quote(lib);
   const Case refused[] = {
+      // Once listed beside it, and removing it with its media emptied the other.
+      {lib + "/",
+       debug_quote(lib + "/") + " is the library folder " + quoted + " under another name"},
       {lib + "/../lib", debug_quote(lib + "/../lib") + " is the library folder " + quoted +
                             " under another name"},
       {(x / "link").string(),
@@ -74,11 +78,10 @@ TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(rejection(harness, "add_library_folder", path_argument(c.path)), c.refusal);
   }
-  // Spelled as the folder itself or below it, a folder gives the same paths: welcome.
-  answer(harness, "add_library_folder", path_argument(lib + "/"));
+  // Spelled below it as the walk spells it, a folder gives the same paths: welcome.
   answer(harness, "add_library_folder", path_argument(lib + "/sub"));
   const Json listed = Json::parse(answer(harness, "list_library_folders"));
-  EXPECT_EQ(listed, Json({lib, lib + "/", lib + "/sub"}));
+  EXPECT_EQ(listed, Json({lib, lib + "/sub"}));
 
   answer(harness, "start_scan", Json({{"paths", listed}, {"sessionId", "s1"}}).dump());
   ASSERT_TRUE(harness.events->wait_for("scan-done", std::chrono::minutes(1)).has_value());
@@ -87,8 +90,9 @@ TEST(LibraryFolders, OneFolderUnderAnotherSpellingIsRefusedAndScannedOnce) {
 
 TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
   DispatchHarness harness;
-  const std::filesystem::path first = harness.data_dir.path() / "first";
-  const std::filesystem::path added = harness.data_dir.path() / "added";
+  const testing::ScratchDir elsewhere;  // the data folder is never watched
+  const std::filesystem::path first = elsewhere.path() / "first";
+  const std::filesystem::path added = elsewhere.path() / "added";
   std::filesystem::create_directories(first);
   std::filesystem::create_directories(added);
   // Whether the watcher reports a change in the folder: makes new pictures there until
@@ -107,7 +111,8 @@ TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
     return false;
   };
   answer(harness, "add_library_folder", path_argument(first.string()));
-  scan::start_file_watcher(harness.events, harness.state->db, harness.state->thumbs_dir);
+  scan::start_file_watcher(harness.events, harness.state->db, harness.state->thumbs_dir,
+                           {.data_folder = scan::DataFolder(harness.state->data_dir)});
   // Once a change in the first folder is reported, the watcher has read the roots.
   ASSERT_TRUE(reported(first));
   answer(harness, "add_library_folder", path_argument(added.string()));
@@ -275,7 +280,8 @@ TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
 
 TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {
   DispatchHarness harness;
-  const std::filesystem::path library = harness.data_dir.path() / "library";
+  const testing::ScratchDir elsewhere;  // the data folder is never scanned
+  const std::filesystem::path library = elsewhere.path() / "library";
   picture(library / "a.jpg", "xc:red");
   picture(library / "b.png", "xc:blue");
   answer(harness, "add_library_folder", path_argument(library.string()));
@@ -293,7 +299,8 @@ TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {
 
 TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
   DispatchHarness harness;
-  const std::filesystem::path dir = harness.data_dir.path();
+  const testing::ScratchDir elsewhere;  // the data folder is never catalogued
+  const std::filesystem::path dir = elsewhere.path();
   for (const char* name : {"lib/a.jpg", "paused/b.jpg", "paused2/c.jpg", "lib/bad.jpg"}) {
     picture(dir / name);
   }
@@ -315,6 +322,27 @@ TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
   // a.jpg twice, and c.jpg: "paused" does not cover the folder "paused2".
   EXPECT_EQ(answer(harness, "incremental_scan_paths", Json({{"paths", paths}}).dump()), "3");
   EXPECT_EQ(answer(harness, "get_media_count"), "2");
+}
+
+// "/x/lib//a.jpg" given to the incremental indexing made a second row beside the scan's.
+TEST(Scans, IncrementalIndexingKeepsOneRowPerFileHoweverItIsNamed) {
+  DispatchHarness harness;
+  const testing::ScratchDir elsewhere;
+  const std::string lib = (elsewhere.path() / "lib").string();
+  picture(lib + "/sub/a.jpg");
+  std::filesystem::create_directory_symlink(lib, elsewhere.path() / "link");
+  answer(harness, "add_library_folder", path_argument(lib));
+  const Json paths = {lib + "//sub/a.jpg", lib + "/./sub/a.jpg", lib + "/sub/../sub/a.jpg",
+                      (elsewhere.path() / "link" / "sub" / "a.jpg").string()};
+  EXPECT_EQ(answer(harness, "incremental_scan_paths", Json({{"paths", paths}}).dump()), "4");
+  answer(harness, "start_scan", Json({{"paths", {lib}}, {"sessionId", "s1"}}).dump());
+  ASSERT_TRUE(harness.events->wait_for("scan-done", std::chrono::minutes(1)).has_value());
+  EXPECT_EQ(answer(harness, "get_media_count"), "1");
+  auto catalog = harness.state->db->lock();
+  ASSERT_TRUE(catalog);
+  const Result<std::optional<MediaItem>> row =
+      db::get_media_item_by_path(**catalog, lib + "/sub/a.jpg");
+  EXPECT_TRUE(row && row->has_value());
 }
 
 // A path holding a NUL once reached the file system as the text before the NUL: a scan

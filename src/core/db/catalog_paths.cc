@@ -1,6 +1,25 @@
 #include "core/db/catalog_paths.h"
 
+#include "core/db/row_readers.h"
+
 namespace sorvi::db {
+
+Result<std::vector<std::pair<std::int64_t, std::string>>> media_paths_below(
+    CatalogDb& db, std::string_view folder) {
+  std::string below(folder);
+  if (!below.ends_with('/')) below += '/';
+  // The texts that begin with "folder/" are exactly those from "folder/" up to, not
+  // including, "folder0" ("0" follows "/"): a range the index serves.
+  std::string beyond = below;
+  beyond.back() = '0';
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      "SELECT id, file_path FROM media_items WHERE file_path >= ?1 AND file_path < ?2 "
+      "ORDER BY file_path",
+      below, beyond);
+  if (!select) return fail(std::move(select.error()));
+  return collect_rows(*select, id_text_row);
+}
 
 Result<std::vector<std::string>> uncatalogued_paths(CatalogDb& db,
                                                     const std::vector<std::string>& paths) {

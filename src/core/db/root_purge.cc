@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/db/face_previews.h"
+#include "core/db/media_removal.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
@@ -66,28 +66,7 @@ Result<std::int64_t> purge_media_under_root(CatalogDb& db, std::string_view root
   if (trimmed_root.empty()) return fail("refusing to purge a blank library root");
   Result<std::vector<std::int64_t>> ids = ids_under_root(db, trimmed_root);
   if (!ids) return fail(std::move(ids.error()));
-  if (ids->empty()) return 0;
-
-  for (std::int64_t id : *ids) {
-    if (Status removed = delete_face_preview_files(db, id, face_preview_dir); !removed) {
-      return fail(std::move(removed.error()));
-    }
-  }
-
-  auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin(*connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  for (std::int64_t id : *ids) {
-    // Tags first: their reference to the row has no delete action.
-    if (Status done = connection->execute("DELETE FROM tags WHERE media_id = ?1", id); !done) {
-      return fail(std::move(done.error()));
-    }
-    if (Status done = connection->execute("DELETE FROM media_items WHERE id = ?1", id); !done) {
-      return fail(std::move(done.error()));
-    }
-  }
-  if (Status committed = transaction->commit(); !committed) return fail(std::move(committed.error()));
-  return static_cast<std::int64_t>(ids->size());
+  return delete_media_items(db, *ids, face_preview_dir);
 }
 
 }  // namespace sorvi::db

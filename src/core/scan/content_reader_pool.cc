@@ -52,8 +52,8 @@ ContentReaderPool::Slot ContentReaderPool::read(std::size_t index) const {
   try {
     Result<MediaItem> base = base_media_item_for_path(files_[index]);
     slot.result =
-        base ? Result<MediaItem>(read_media_content(std::move(*base), thumbs_dir_, video_tools_))
-             : Result<MediaItem>(std::unexpected(std::move(base.error())));
+        base ? Result<MediaContent>(read_media_content(std::move(*base), thumbs_dir_, video_tools_))
+             : Result<MediaContent>(std::unexpected(std::move(base.error())));
   } catch (...) {
     slot.panic = std::current_exception();
   }
@@ -82,7 +82,7 @@ void ContentReaderPool::work() {
   }
 }
 
-Result<MediaItem> ContentReaderPool::next() {
+Result<MediaContent> ContentReaderPool::next() {
   Slot slot;
   {
     std::unique_lock lock(mutex_);

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "core/scan/media_reading.h"
 #include "core/video/video_tool.h"
-#include "records/media_item.h"
 
 namespace sorvi::scan {
 
@@ -51,11 +51,11 @@ class ContentReaderPool {
   ~ContentReaderPool();
 
   // The next file's result, waiting for it. Precondition: called at most once per file.
-  Result<MediaItem> next();
+  Result<MediaContent> next();
 
  private:
   struct Slot {
-    std::optional<Result<MediaItem>> result;
+    std::optional<Result<MediaContent>> result;
     std::exception_ptr panic;
   };
 

@@ -76,7 +76,8 @@ class WatcherLoop {
                                   changed->moves.end());
           }
           signals->send_change();
-        });
+        },
+        options_.data_folder);
     if (!notifier) return false;
     notifier_ = std::move(*notifier);
     rewatch_roots();
@@ -100,9 +101,8 @@ class WatcherLoop {
       if (!signals_->sleep_for(options_.settle_time)) return;
       rewatch = signals_->take_all() || rewatch;
       if (rewatch) rewatch_roots();
-      const WatchBatch batch = take_batch();
+      const WatchBatch batch = take_and_apply_batch();
       if (batch.paths.empty()) continue;
-      apply_batch(batch);
       // An interface that stopped listening must not stop the watcher.
       (void)emit_json(*events_, kLibraryFilesChangedEvent, LibraryFilesChanged{batch.paths});
     }
@@ -117,7 +117,7 @@ class WatcherLoop {
     }
     for (const std::string& root : roots) {
       std::error_code missing;
-      if (!fs::exists(root, missing)) continue;
+      if (!fs::exists(root, missing) || options_.data_folder.holds(root)) continue;
       // A root that cannot be watched is left out until the next request.
       (void)notifier_->watch_tree(root);
     }
@@ -137,11 +137,17 @@ class WatcherLoop {
     return batch;
   }
 
-  void apply_batch(const WatchBatch& batch) {
+  // The batch is taken only once the catalogue is ours: what changes while a command
+  // holds it joins this batch, so a file renamed again meanwhile is followed to its
+  // last name instead of being found gone under the one before.
+  WatchBatch take_and_apply_batch() {
     auto catalog = db_->lock();
+    WatchBatch batch = take_batch();
     // A poisoned catalogue changes nothing; the batch is still reported.
-    if (!catalog) return;
-    apply_watch_batch(**catalog, batch, thumbs_dir_, options_.video_tools);
+    if (catalog && !batch.paths.empty()) {
+      apply_watch_batch(**catalog, batch, thumbs_dir_, options_.video_tools);
+    }
+    return batch;
   }
 
   const std::shared_ptr<EventSink> events_;

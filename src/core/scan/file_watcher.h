@@ -11,6 +11,10 @@
 // on or not. Files of other kinds (the XMP sidecars the application writes beside
 // photos, for one) are listed but never indexed.
 //
+// The application's data folder (data_folder.h) is never watched, so nothing Sorvi
+// writes there (thumbnails above all) ever reaches the catalogue through the watcher; a
+// root that is that folder or lies inside it is not watched at all.
+//
 // Re-watch requests make it read the library roots again and watch those that exist;
 // a request that arrives while a burst settles is kept and served after it. Roots
 // removed from the library stay watched.
@@ -25,6 +29,7 @@
 
 #include "base/event_sink.h"
 #include "core/db/catalog_db.h"
+#include "core/scan/data_folder.h"
 #include "core/video/video_tool.h"
 
 namespace sorvi::scan {
@@ -33,6 +38,8 @@ struct WatcherOptions {
   // How long a burst of changes may go on before its batch is indexed.
   std::chrono::milliseconds settle_time{2200};
   video::VideoTools video_tools;
+  // Never watched: the application's data folder (AppState::data_dir).
+  DataFolder data_folder;
 };
 
 // Starts the watcher on a detached thread for the life of the process (the setup hook,

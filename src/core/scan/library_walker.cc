@@ -6,10 +6,12 @@
 namespace sorvi::scan {
 namespace {
 
-void walk(const std::string& folder, bool is_root, std::vector<std::filesystem::path>& files) {
+void walk(const std::string& folder, bool is_root, const DataFolder& data_folder,
+          std::vector<std::filesystem::path>& files) {
   for (const FolderEntry& entry : list_folder(folder, is_root)) {
     if (entry.type == EntryType::kFolder) {
-      walk(join_path(folder, entry.name), false, files);
+      std::string path = join_path(folder, entry.name);
+      if (!data_folder.is(path)) walk(path, false, data_folder, files);
     } else if (entry.type == EntryType::kFile && media_kind_for_path(entry.name)) {
       files.emplace_back(join_path(folder, entry.name));
     }
@@ -18,11 +20,13 @@ void walk(const std::string& folder, bool is_root, std::vector<std::filesystem::
 
 }  // namespace
 
-std::vector<std::filesystem::path> list_media_files(std::span<const std::string> roots) {
+std::vector<std::filesystem::path> list_media_files(std::span<const std::string> roots,
+                                                    const DataFolder& data_folder) {
   std::vector<std::filesystem::path> files;
   for (const std::string& root : roots) {
     // A root holding a NUL would be walked as the folder named by its text up to the NUL.
-    if (!root.empty() && root.find('\0') == std::string::npos) walk(root, true, files);
+    if (root.empty() || root.find('\0') != std::string::npos) continue;
+    if (!data_folder.holds(root)) walk(root, true, data_folder, files);
   }
   return files;
 }

@@ -9,6 +9,9 @@
 // that are missing, not folders or hold a NUL character, and every entry that cannot
 // be read (an unreadable folder, an entry that vanished), are passed over silently.
 //
+// The application's data folder (data_folder.h) is passed over wherever it is met, and
+// a root that is it or lies inside it gives nothing.
+//
 // The list keeps walk order across roots in the order given; a file reachable from two
 // roots is listed twice. Safe from any thread.
 
@@ -17,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "core/scan/data_folder.h"
+
 namespace sorvi::scan {
 
 // Paths are the root's text as given joined with the names below it.
-std::vector<std::filesystem::path> list_media_files(std::span<const std::string> roots);
+std::vector<std::filesystem::path> list_media_files(std::span<const std::string> roots,
+                                                    const DataFolder& data_folder = {});
 
 }  // namespace sorvi::scan

@@ -22,8 +22,9 @@ Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,
   const std::optional<StoredFileState> stored =
       read_stored_file_state(db, base->file_path).value_or(std::nullopt);
   if (stored_row_state(stored, *base) == StoredRow::kCurrent) return {};
-  const MediaItem item = read_media_content(std::move(*base), thumbs_dir, tools);
-  if (Result<std::int64_t> written = db::upsert_media_item(db, item); !written) {
+  // A picture that cannot be decoded still gets its row, with what could be read.
+  const MediaContent content = read_media_content(std::move(*base), thumbs_dir, tools);
+  if (Result<std::int64_t> written = db::upsert_media_item(db, content.item); !written) {
     return fail(std::move(written.error()));
   }
   return {};

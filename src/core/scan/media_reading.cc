@@ -32,7 +32,9 @@ std::optional<std::string> fresh_thumbnail(const media::Picture& picture, const 
   return display_path(thumbnail);
 }
 
-void read_photo_content(MediaItem& item, const fs::path& path, const fs::path& thumbs_dir) {
+// Returns why the picture could not be decoded, when it could not.
+std::optional<AppError> read_photo_content(MediaItem& item, const fs::path& path,
+                                           const fs::path& thumbs_dir) {
   // One decode serves the blur score, the thumbnail and the difference hash, sized for
   // the most demanding of them.
   media::PhotoReading reading = media::read_photo(path, media::kBlurScoreCoverSize);
@@ -48,15 +50,22 @@ void read_photo_content(MediaItem& item, const fs::path& path, const fs::path& t
   item.capture_kind = std::string(media::classify_capture_kind(
       view_of(reading.exif.software), width, height, view_of(item.camera_model)));
   media::apply_xmp_place(item, reading.place.city, reading.place.country);
-  if (!reading.picture) return;
+  if (!reading.picture) {
+    return AppError::format("cannot decode the picture: {}", reading.picture.error().plain_text());
+  }
   item.thumbnail_path = fresh_thumbnail(*reading.picture, path, thumbs_dir);
   item.phash = media::dhash_hex(*reading.picture);
   item.blur_score = media::blur_score(*reading.picture);
+  return std::nullopt;
 }
 
 void read_video_content(MediaItem& item, const fs::path& path, const fs::path& thumbs_dir,
                         const video::VideoTools& tools) {
-  item.duration_secs = video::probe_video_duration(path, tools);
+  video::VideoProbe probe = video::probe_video(path, tools);
+  item.duration_secs = probe.duration;
+  // Its own recording time; the file time, often the day it was copied, stays only when
+  // the container has none.
+  if (probe.recorded_at) item.captured_at = std::move(probe.recorded_at);
   const Result<fs::path> frame =
       video::extract_first_frame(path, thumbs_dir / kVideoFramesDir, tools);
   if (!frame) return;
@@ -76,15 +85,17 @@ void read_video_content(MediaItem& item, const fs::path& path, const fs::path& t
 
 }  // namespace
 
-MediaItem read_media_content(MediaItem base, const fs::path& thumbs_dir,
-                             const video::VideoTools& tools) {
+MediaContent read_media_content(MediaItem base, const fs::path& thumbs_dir,
+                                const video::VideoTools& tools) {
   const fs::path path = base.file_path;
+  MediaContent content;
   if (base.media_type == kVideo) {
     read_video_content(base, path, thumbs_dir, tools);
   } else {
-    read_photo_content(base, path, thumbs_dir);
+    content.undecodable = read_photo_content(base, path, thumbs_dir);
   }
-  return base;
+  content.item = std::move(base);
+  return content;
 }
 
 }  // namespace sorvi::scan

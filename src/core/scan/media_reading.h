@@ -9,24 +9,35 @@
 // then, when the picture decodes, its upright size, the 512-pixel thumbnail, the
 // difference hash and the blur score. The file is read from disk once.
 //
-// Videos: the duration from ffprobe; the first frame, written into "video_frames" under
-// the thumbnails folder, gives the size, the capture kind, the 512-pixel thumbnail and
-// the difference hash.
+// Videos: the duration and the recording time (which replaces the provisional capture
+// time) from ffprobe; the first frame, written into "video_frames" under the thumbnails
+// folder, gives the size, the capture kind, the 512-pixel thumbnail and the difference
+// hash.
 //
-// Every step that fails leaves its fields as they were; nothing here fails as a whole.
+// Every step that fails leaves its fields as they were; nothing here fails as a whole,
+// but a picture that cannot be decoded is told apart: its row holds no size, thumbnail
+// or fingerprints, and the scan counts it as failed.
 // The thumbnail is always written afresh: a file read here is new or changed, and a
 // thumbnail kept from an earlier file at the same path would show the old picture.
 
 #include <filesystem>
+#include <optional>
 
+#include "base/app_error.h"
 #include "core/video/video_tool.h"
 #include "records/media_item.h"
 
 namespace sorvi::scan {
 
+struct MediaContent {
+  MediaItem item;  // the base record with everything found filled in
+  // Why the photo's picture could not be decoded; none when it was, and for videos.
+  std::optional<AppError> undecodable;
+};
+
 // `base` is the file's base record (base_media_item_for_path); its file_path names the
-// file. Returns the record with everything found filled in.
-MediaItem read_media_content(MediaItem base, const std::filesystem::path& thumbs_dir,
-                             const video::VideoTools& tools = {});
+// file.
+MediaContent read_media_content(MediaItem base, const std::filesystem::path& thumbs_dir,
+                                const video::VideoTools& tools = {});
 
 }  // namespace sorvi::scan

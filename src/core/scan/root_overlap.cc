@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/scan/folder_listing.h"
+
 namespace sorvi::scan {
 namespace {
 
@@ -23,9 +25,10 @@ fs::path resolved(std::string_view text) {
   return canonical;
 }
 
-// The names of `inner` below `outer`, both resolved; none when it does not lie strictly
-// below.
-std::optional<std::vector<std::string>> names_below(const fs::path& inner, const fs::path& outer) {
+// The names of `inner` below `outer`, both resolved: empty when they are one folder;
+// none when `inner` does not lie below.
+std::optional<std::vector<std::string>> names_at_or_below(const fs::path& inner,
+                                                          const fs::path& outer) {
   auto i = inner.begin();
   for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
     if (o->empty()) continue;  // a trailing separator
@@ -35,8 +38,30 @@ std::optional<std::vector<std::string>> names_below(const fs::path& inner, const
   for (; i != inner.end(); ++i) {
     if (!i->empty()) names.push_back(i->native());
   }
-  if (names.empty()) return std::nullopt;
   return names;
+}
+
+// As names_at_or_below, but none for one folder.
+std::optional<std::vector<std::string>> names_below(const fs::path& inner, const fs::path& outer) {
+  std::optional<std::vector<std::string>> names = names_at_or_below(inner, outer);
+  if (names && names->empty()) return std::nullopt;
+  return names;
+}
+
+// `path` without repeated separators and "." components, which never change what it
+// names (".." does, when it follows a link, so it stays).
+std::string without_idle_components(std::string_view path) {
+  std::string cleaned = path.starts_with('/') ? "/" : "";
+  while (!path.empty()) {
+    const std::size_t end = path.find('/');
+    const std::string_view name = path.substr(0, end);
+    if (!name.empty() && name != ".") {
+      cleaned = cleaned.empty() ? std::string(name) : join_path(cleaned, name);
+    }
+    if (end == std::string_view::npos) break;
+    path.remove_prefix(end + 1);
+  }
+  return cleaned;
 }
 
 // The text the walk joins names to: one trailing separator makes no difference.
@@ -70,6 +95,24 @@ bool spelled_below(std::string_view inner, std::string_view outer,
 
 }  // namespace
 
+std::string library_spelling(std::string_view path, std::span<const std::string> roots) {
+  const std::string cleaned = without_idle_components(path);
+  const fs::path file(cleaned);
+  if (!file.has_parent_path() || !file.has_filename()) return cleaned;
+  // The file's own name is kept as it is: it may be a link, which the walk never takes.
+  const fs::path folder = resolved(file.parent_path().native());
+  for (const std::string& root : roots) {
+    if (root.empty()) continue;
+    const std::optional<std::vector<std::string>> names =
+        names_at_or_below(folder, resolved(root));
+    if (!names) continue;
+    std::string spelled = root;
+    for (const std::string& name : *names) spelled = join_path(spelled, name);
+    return join_path(spelled, file.filename().native());
+  }
+  return cleaned;
+}
+
 std::optional<RootConflict> find_root_conflict(std::string_view candidate,
                                                std::span<const std::string> listed) {
   if (candidate.empty()) return std::nullopt;
@@ -78,9 +121,7 @@ std::optional<RootConflict> find_root_conflict(std::string_view candidate,
     if (root.empty() || root == candidate) continue;
     const fs::path root_folder = resolved(root);
     if (candidate_folder == root_folder) {
-      if (joining_text(candidate) != joining_text(root)) {
-        return RootConflict{root, RootOverlap::kSameFolder};
-      }
+      return RootConflict{root, RootOverlap::kSameFolder};
     } else if (const auto names = names_below(candidate_folder, root_folder)) {
       if (!spelled_below(candidate, root, *names)) return RootConflict{root, RootOverlap::kInside};
     } else if (const auto names = names_below(root_folder, candidate_folder)) {

@@ -15,8 +15,10 @@
 #include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
+#include "core/db/face_previews.h"
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"
+#include "core/scan/gone_files.h"
 #include "core/scan/library_walker.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
@@ -174,6 +176,11 @@ struct PendingFile {
   bool writes_row = false;
 };
 
+ScanOptions with_data_folder(ScanOptions options, DataFolder data_folder) {
+  options.data_folder = std::move(data_folder);
+  return options;
+}
+
 }  // namespace
 
 void start_scan_thread(ScanJob job) {
@@ -192,8 +199,9 @@ void run_scan_thread(ScanJob job, const ScanOptions& options) {
   if (!db) {
     fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
                display_path(job.catalogue_path), db.error().full_text());
-  } else if (Result<ScanOutcome> scanned = run_library_scan(*db, job.roots, job.thumbs_dir,
-                                                            *job.events, job.session_id, options)) {
+  } else if (Result<ScanOutcome> scanned =
+                 run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id,
+                                  with_data_folder(options, job.data_folder))) {
     outcome = *scanned;
   } else {
     fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
@@ -204,8 +212,14 @@ void run_scan_thread(ScanJob job, const ScanOptions& options) {
 Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
                                      const fs::path& thumbs_dir, EventSink& events,
                                      std::string_view session_id, const ScanOptions& options) {
-  const std::vector<fs::path> files = list_media_files(roots);
+  const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
+  if (Result<std::int64_t> removed = remove_rows_of_gone_files(
+          db, roots, files, options.data_folder, db::face_preview_dir(thumbs_dir));
+      !removed) {
+    // The rows stay until a later scan; the files that are there are indexed all the same.
+    fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", removed.error().plain_text());
+  }
   Result<Classified> classified = seed_and_classify(db, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));
   (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
@@ -223,9 +237,12 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
     const fs::path& path = files[done - 1];
     PendingFile& file = pending.emplace_back(PendingFile{done - 1, std::nullopt});
     if (classified->handling[done - 1] == Handling::kRead) {
-      Result<MediaItem> read = reader.next();
+      Result<MediaContent> read = reader.next();
       if (read) {
-        rows.push_back(std::move(*read));
+        // Its row is kept with what could be read, but the scan does not pass it as
+        // indexed: it has no thumbnail and none of the picture's fingerprints.
+        file.failure = std::move(read->undecodable);
+        rows.push_back(std::move(read->item));
         file.writes_row = true;
       } else {
         file.failure = std::move(read.error());

@@ -7,6 +7,9 @@
 //   "scan-progress"  after every 8th file and after the last
 //   "scan-done"      once, when the thread ends, however it ends
 //
+// The application's data folder is left out of the walk (data_folder.h). Before the
+// seeding, the rows of files that are gone leave the catalogue (gone_files.h).
+//
 // Only new files are seeded; a file whose row is current costs one stat and one indexed
 // look-up and is written neither by the seeding nor by the indexing; a changed file
 // (size or modification time differ from its row) is indexed again with a fresh
@@ -28,6 +31,7 @@
 #include "base/event_sink.h"
 #include "core/db/catalog_db.h"
 #include "core/scan/content_reader_pool.h"
+#include "core/scan/data_folder.h"
 #include "core/video/video_tool.h"
 
 namespace sorvi::scan {
@@ -39,6 +43,7 @@ struct ScanJob {
   std::vector<std::string> roots;        // as the front end sent them, in order
   std::string session_id;                // echoed in every event
   std::shared_ptr<EventSink> events;     // must not be null
+  DataFolder data_folder;                // AppState::data_dir, never catalogued
 };
 
 struct ScanOutcome {
@@ -50,6 +55,8 @@ struct ScanOutcome {
 struct ScanOptions {
   unsigned workers = default_index_workers();
   video::VideoTools video_tools;
+  // Left out of the walk; run_scan_thread sets the job's.
+  DataFolder data_folder;
 };
 
 // Starts a detached thread that runs run_scan_thread. Precondition: the caller has
@@ -69,7 +76,8 @@ void run_scan_thread(ScanJob job, const ScanOptions& options = {});
 // The scan itself on `db`, which nothing else may use meanwhile (its write batches span
 // several calls). Fails only when a seeding transaction fails: chunks seeded before
 // stay, and nothing is indexed. Files that fail write "sorvi: seed {}: {}" or
-// "sorvi: index {}: {}" to standard error and count as failed.
+// "sorvi: index {}: {}" to standard error and count as failed; so does a picture that
+// cannot be decoded, whose row is written all the same.
 Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
                                      const std::filesystem::path& thumbs_dir, EventSink& events,
                                      std::string_view session_id, const ScanOptions& options = {});

@@ -20,14 +20,15 @@ constexpr std::uint32_t kWatchedChanges = IN_CREATE | IN_CLOSE_WRITE | IN_MODIFY
 
 }  // namespace
 
-Result<std::unique_ptr<TreeNotifier>> TreeNotifier::create(Callback callback) {
+Result<std::unique_ptr<TreeNotifier>> TreeNotifier::create(Callback callback,
+                                                           DataFolder left_out) {
   media::FileDescriptor inotify_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (inotify_fd.get() < 0) return fail_errno(errno);
   media::FileDescriptor stop_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (stop_fd.get() < 0) return fail_errno(errno);
   // The constructor is private; the object is owned from the moment it exists.
-  std::unique_ptr<TreeNotifier> notifier(
-      new TreeNotifier(std::move(inotify_fd), std::move(stop_fd), std::move(callback)));
+  std::unique_ptr<TreeNotifier> notifier(new TreeNotifier(
+      std::move(inotify_fd), std::move(stop_fd), std::move(callback), std::move(left_out)));
   try {
     notifier->thread_ = std::thread([raw = notifier.get()] { raw->run(); });
   } catch (const std::system_error& error) {
@@ -37,10 +38,11 @@ Result<std::unique_ptr<TreeNotifier>> TreeNotifier::create(Callback callback) {
 }
 
 TreeNotifier::TreeNotifier(media::FileDescriptor inotify_fd, media::FileDescriptor stop_fd,
-                           Callback callback)
+                           Callback callback, DataFolder left_out)
     : inotify_fd_(std::move(inotify_fd)),
       stop_fd_(std::move(stop_fd)),
-      callback_(std::move(callback)) {}
+      callback_(std::move(callback)),
+      left_out_(std::move(left_out)) {}
 
 TreeNotifier::~TreeNotifier() {
   if (!thread_.joinable()) return;
@@ -66,6 +68,7 @@ Status TreeNotifier::add_watches(const std::string& folder, bool is_root,
   }
   for (const FolderEntry& entry : list_folder(folder, is_root)) {
     std::string path = join_path(folder, entry.name);
+    if (entry.type == EntryType::kFolder && left_out_.is(path)) continue;
     if (found) found->emplace_back(path);
     // A folder that cannot be watched (gone already, or the watch limit reached) is
     // passed over; its changes go unseen, as the rest of the tree's do not.
@@ -119,6 +122,7 @@ void TreeNotifier::handle_events(const char* buffer, std::size_t length) {
     const std::string path =
         event.len > 0 ? join_path(folder, std::string_view(name, ::strnlen(name, event.len)))
                       : folder;
+    if ((event.mask & IN_ISDIR) && left_out_.is(path)) continue;
     paths.emplace_back(path);
     if (event.mask & (IN_MOVED_FROM | IN_MOVED_TO)) {
       changes.moves.push_back({event.cookie, (event.mask & IN_MOVED_FROM) != 0, path});

@@ -22,6 +22,9 @@
 // of the watched trees. A watch that ends because its file system was unmounted reports
 // nothing: an unmounted drive is no deletion.
 //
+// One folder may be left out (the application's data folder, data_folder.h): it is never
+// watched wherever it is met, and changes of its own entry are not reported.
+//
 // watch_tree() is safe from any thread; the destructor stops and joins the thread.
 
 #include <filesystem>
@@ -36,6 +39,7 @@
 
 #include "base/app_error.h"
 #include "core/media/file_bytes.h"
+#include "core/scan/data_folder.h"
 
 namespace sorvi::scan {
 
@@ -58,7 +62,8 @@ class TreeNotifier {
   using Callback = std::function<void(Result<TreeChanges>)>;
 
   // Fails with the operating system's error when inotify or the thread cannot start.
-  static Result<std::unique_ptr<TreeNotifier>> create(Callback callback);
+  static Result<std::unique_ptr<TreeNotifier>> create(Callback callback,
+                                                      DataFolder left_out = {});
 
   TreeNotifier(const TreeNotifier&) = delete;
   TreeNotifier& operator=(const TreeNotifier&) = delete;
@@ -70,7 +75,8 @@ class TreeNotifier {
   Status watch_tree(const std::filesystem::path& root);
 
  private:
-  TreeNotifier(media::FileDescriptor inotify_fd, media::FileDescriptor stop_fd, Callback callback);
+  TreeNotifier(media::FileDescriptor inotify_fd, media::FileDescriptor stop_fd, Callback callback,
+               DataFolder left_out);
 
   // Adds watches for `folder` and below; the paths of entries found below are added
   // to `found` when it is not null.
@@ -82,6 +88,7 @@ class TreeNotifier {
   const media::FileDescriptor inotify_fd_;
   const media::FileDescriptor stop_fd_;  // an eventfd: written once to stop the thread
   const Callback callback_;
+  const DataFolder left_out_;
 
   std::mutex mutex_;
   std::unordered_map<int, std::string> folders_;  // guarded by mutex_: watch → folder path

@@ -14,6 +14,7 @@
 #include "core/db/settings.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
+#include "core/scan/move_chains.h"
 #include "core/scan/paused_roots.h"
 
 namespace sorvi::scan {
@@ -55,15 +56,19 @@ struct Library {
   bool paused_at(const std::string& path) const { return is_under_paused_root(paused, path); }
 };
 
+// Judged by `end`, where what the rename moved ends the batch (move_chains.h); the rows
+// go to `to`, and the later renames of the chain take them on from there.
 void apply_move(db::CatalogDb& db, const Library& library, const std::string& from,
-                const std::string& to, const fs::path& previews) {
-  if (library.paused_at(from) || library.paused_at(to)) return;
-  if (!inside_present_root(library.roots, from) || !inside_present_root(library.roots, to)) return;
-  const PathState target = state_of(to);
+                const std::string& to, const std::string& end, const fs::path& previews) {
+  if (library.paused_at(from) || library.paused_at(end)) return;
+  if (!inside_present_root(library.roots, from) || !inside_present_root(library.roots, end)) {
+    return;
+  }
+  const PathState target = state_of(end);
   // A photo renamed to a name that is no media file has left the library; its old
   // path, gone now, takes its row away below.
   const bool takes_rows =
-      target == PathState::kFolder || (target == PathState::kFile && media_kind_for_path(to));
+      target == PathState::kFolder || (target == PathState::kFile && media_kind_for_path(end));
   if (!takes_rows) return;
   // A failure leaves the rows where they were; the old path then counts as gone.
   (void)db::move_media_rows(db, from, to, previews);
@@ -122,7 +127,11 @@ void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::pat
   // moved, files are still indexed.
   library.roots = db::list_library_roots(db).value_or(std::vector<std::string>());
   const fs::path previews = db::face_preview_dir(thumbs_dir);
-  for (const auto& [from, to] : batch.moves) apply_move(db, library, from, to, previews);
+  const std::vector<std::optional<std::string>> ends = final_paths(batch.moves);
+  for (std::size_t i = 0; i < batch.moves.size(); ++i) {
+    const auto& [from, to] = batch.moves[i];
+    if (ends[i]) apply_move(db, library, from, to, *ends[i], previews);
+  }
   for (const std::string& path : batch.paths) apply_change(db, library, path, thumbs_dir, tools);
 }
 

@@ -3,11 +3,14 @@
 // to the scan.
 //
 // In this order:
-// 1. Renames: each pair of move ends (tree_notifier.h) whose old path has rows takes
-//    them to the new path (db::move_media_rows), so tags, faces, people, protection and
-//    labels stay with the file; its thumbnail is made again when the new path is
-//    indexed below. Only renames within the library count, and only onto a folder or
-//    a media file; one whose end is paused is left alone.
+// 1. Renames, replayed in the order they happened: each pair of move ends
+//    (tree_notifier.h) whose old path has rows takes them to the new path
+//    (db::move_media_rows), so tags, faces, people, protection and labels stay with the
+//    file; its thumbnail is made again when its last path is indexed below. A rename is
+//    judged by where what it moved ends the batch (move_chains.h), since a file renamed
+//    twice in a burst no longer exists under its middle name: only renames that end
+//    within the library count, only onto a folder or a media file, and none whose old
+//    path or end is paused; one whose file a later rename replaced moves nothing.
 // 2. Every changed path that is not paused: an existing regular media file is indexed
 //    (index_media_file); a path that lstat() confirms is gone from a folder that still
 //    exists, strictly inside a library root that still exists, loses its rows and

@@ -7,15 +7,21 @@
 #include <system_error>
 #include <utility>
 
+#include "base/json_codec.h"
 #include "base/number_text.h"
 #include "base/text.h"
 #include "core/video/child_process.h"
 #include "core/video/frame_names.h"
+#include "core/video/recording_time.h"
 
 namespace sorvi::video {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The container tags that say when a video was recorded (recording_time.h).
+constexpr std::string_view kCreationTimeTag = "creation_time";
+constexpr std::string_view kQuickTimeCreationTag = "com.apple.quicktime.creationdate";
 
 // The last 40 ms of a video often hold no decodable frame.
 constexpr double kEndMargin = 0.04;
@@ -148,16 +154,45 @@ std::optional<double> pts_time_of(std::string_view line) {
   return parse_decimal(rest.substr(0, length));
 }
 
+// The member `key` of a JSON object; null when there is no such member.
+const Json& member(const Json& object, std::string_view key) {
+  static const Json kNone;
+  if (!object.is_object()) return kNone;
+  const auto found = object.find(std::string(key));
+  return found == object.end() ? kNone : *found;
+}
+
+std::optional<std::string> text_member(const Json& object, std::string_view key) {
+  const Json& value = member(object, key);
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
 }  // namespace
 
+VideoProbe probe_video(const fs::path& video, const VideoTools& tools) {
+  if (!is_valid_utf8(video.native())) return {};
+  const Result<ProgramRun> run = run_tool(
+      {tools.ffprobe, "-v", "error", "-show_entries",
+       fmt::format("format=duration:format_tags={},{}", kCreationTimeTag, kQuickTimeCreationTag),
+       "-of", "json", file_operand(video)},
+      tools.probe_limit);
+  if (!run || run->timed_out || run->exit_code != 0) return {};
+  const Result<Json> answer = parse_json_text(lossy_utf8(run->out));
+  if (!answer) return {};
+  const Json& format = member(*answer, "format");
+  const Json& tags = member(format, "tags");
+  VideoProbe probe;
+  if (const std::optional<std::string> duration = text_member(format, "duration")) {
+    probe.duration = parse_decimal(trim(*duration));
+  }
+  probe.recorded_at = recording_time_text(text_member(tags, kQuickTimeCreationTag),
+                                          text_member(tags, kCreationTimeTag));
+  return probe;
+}
+
 std::optional<double> probe_video_duration(const fs::path& video, const VideoTools& tools) {
-  if (!is_valid_utf8(video.native())) return std::nullopt;
-  const Result<ProgramRun> run =
-      run_tool({tools.ffprobe, "-v", "error", "-show_entries", "format=duration", "-of",
-                "default=noprint_wrappers=1:nokey=1", file_operand(video)},
-               tools.probe_limit);
-  if (!run || run->timed_out || run->exit_code != 0) return std::nullopt;
-  return parse_decimal(trim(lossy_utf8(run->out)));
+  return probe_video(video, tools).duration;
 }
 
 Result<fs::path> extract_first_frame(const fs::path& video, const fs::path& folder,

@@ -45,8 +45,19 @@ struct VideoTools {
   std::chrono::seconds whole_video_limit{3600};
 };
 
-// The duration in seconds as ffprobe reports it for the container; none when the path
-// is not valid UTF-8, the probe cannot start, fails, times out or prints no number.
+// What one ffprobe run reads from a video's container.
+struct VideoProbe {
+  // In seconds; none when the probe prints no number.
+  std::optional<double> duration;
+  // When the video was recorded (recording_time.h); none when its tags hold no time.
+  std::optional<std::string> recorded_at;
+};
+
+// The container's duration and recording time. Everything is none when the path is not
+// valid UTF-8, or the probe cannot start, fails or times out.
+VideoProbe probe_video(const std::filesystem::path& video, const VideoTools& tools = {});
+
+// The duration alone (probe_video).
 std::optional<double> probe_video_duration(const std::filesystem::path& video,
                                            const VideoTools& tools = {});
 

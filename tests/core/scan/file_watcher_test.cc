@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -129,6 +130,71 @@ TEST_F(FileWatcherTest, RowsFollowFilesCreatedChangedRenamedAndDeleted) {
   settle([&] { fs::remove(renamed); });
   EXPECT_FALSE(has_row(db_, renamed));
   EXPECT_EQ(tags_of(first.id), "0");
+}
+
+// Renamed twice before the burst settled (a name corrected again, two files swapped
+// through a temporary name), a file lost its tags: its middle name no longer existed.
+TEST_F(FileWatcherTest, RenamesInARowFollowEachFileToItsLastName) {
+  add_root(root_);
+  const fs::path typo = testing::make_plain_jpeg(root_ / "typo.jpg", "red");
+  const fs::path a = testing::make_plain_jpeg(root_ / "a.jpg", "green");
+  const fs::path b = testing::make_plain_jpeg(root_ / "b.jpg", "blue", "40x30");
+  const fs::path in_folder = testing::make_plain_jpeg(root_ / "trip" / "c.jpg", "red");
+  std::map<std::string, MediaItem> before;
+  for (const fs::path& p : {typo, a, b, in_folder}) {
+    ASSERT_TRUE(index_media_file(db_, p, dir_ / "thumbs"));
+    before[p.filename().string()] = row_of(db_, p);
+    tag(before[p.filename().string()].id);
+  }
+  const auto watcher = start();
+
+  const fs::path fixed = root_ / "fixed.jpg";
+  const fs::path moved = root_ / "2024 trip" / "c.jpg";
+  settle([&] {
+    fs::rename(typo, root_ / "tpyo.jpg");
+    fs::rename(root_ / "tpyo.jpg", fixed);
+    fs::rename(a, root_ / ".swap.tmp");
+    fs::rename(b, a);
+    fs::rename(root_ / ".swap.tmp", b);
+    fs::rename(root_ / "trip", root_ / "trp");
+    fs::rename(root_ / "trp", root_ / "2024 trip");
+  });
+  const struct {
+    fs::path now;
+    const char* was;
+  } cases[] = {{fixed, "typo.jpg"}, {b, "a.jpg"}, {a, "b.jpg"}, {moved, "c.jpg"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    const MediaItem row = row_of(db_, c.now);
+    EXPECT_EQ(row.id, before[c.was].id);
+    EXPECT_EQ(row.file_hash, before[c.was].file_hash);
+    EXPECT_EQ(row.file_name, c.now.filename().string());
+    EXPECT_EQ(tags_of(row.id), "1");
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "4");
+}
+
+// With the home folder as a library folder, the watcher catalogued each new thumbnail,
+// then that thumbnail's thumbnail, without end.
+TEST_F(FileWatcherTest, TheDataFolderIsNeverWatched) {
+  const fs::path home = dir_ / "home";
+  const fs::path data = home / ".local" / "share" / "com.sorvi.app";
+  fs::create_directories(data / "thumbs");
+  add_root(home);
+  const FileWatcher watcher(events_, shared_, data / "thumbs",
+                            WatcherOptions{.settle_time = std::chrono::milliseconds(300),
+                                           .data_folder = DataFolder(data)});
+  const fs::path first = testing::make_plain_jpeg(home / "Pictures" / "a.jpg", "red");
+  ASSERT_TRUE(listed({first}));
+  // Its thumbnail is written now; a later change shows that it never came back.
+  write_file(data / "launch-error.log", "x");
+  const fs::path second = testing::make_plain_jpeg(home / "Pictures" / "b.jpg", "blue");
+  ASSERT_TRUE(listed({second}));
+  EXPECT_FALSE(fs::is_empty(data / "thumbs"));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "2");
+  for (const std::string& path : changed_paths()) {
+    EXPECT_FALSE(path.starts_with(data.string())) << path;
+  }
 }
 
 TEST_F(FileWatcherTest, FoldersMovedWithinTheLibraryTakeTheirRowsAlong) {

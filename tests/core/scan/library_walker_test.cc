@@ -82,5 +82,29 @@ TEST_F(LibraryWalkerTest, RootsInTheirOrderWithRepeatsAndLinksToFolders) {
                                              at("deep/er/c.MoV")}));
 }
 
+// With the home folder as a library folder, the application's own thumbnails were
+// catalogued, and their thumbnails after them.
+TEST_F(LibraryWalkerTest, TheDataFolderIsLeftOutHoweverItIsReached) {
+  const fs::path data = root_ / "deep" / "data";
+  write_file(data / "thumbs" / "t_512_o3.jpg", "x");
+  write_file(data / "Sorvi_Archive" / "old.jpg", "x");
+  fs::create_directory_symlink(root_.path(), elsewhere_ / "home");
+  const DataFolder data_folder(data);
+  const std::vector<std::string> expected = {at("a.JPG"), at("b.jpeg"), at("deep/.hidden.png"),
+                                             at("deep/d.m2ts"), at("deep/er/c.MoV")};
+  EXPECT_EQ(sorted_texts(list_media_files(std::vector{root_.path().string()}, data_folder)),
+            expected);
+  // Through a link to the root, or inside the data folder, by any spelling.
+  const std::string home = (elsewhere_ / "home").string();
+  EXPECT_EQ(list_media_files(std::vector{home}, data_folder).size(), expected.size());
+  for (const std::string& inside : {data.string(), (data / "thumbs").string(),
+                                    home + "/deep/./data/thumbs", home + "/deep/data/"}) {
+    SCOPED_TRACE(inside);
+    EXPECT_TRUE(list_media_files(std::vector{inside}, data_folder).empty());
+  }
+  // Without a data folder, it is a folder like any other.
+  EXPECT_EQ(list_media_files(std::vector{data.string()}).size(), 2u);
+}
+
 }  // namespace
 }  // namespace sorvi::scan

@@ -114,6 +114,19 @@ TEST_F(MediaIndexerTest, AVideoGetsItsDurationAndFirstFrame) {
   EXPECT_EQ(row.phash.value_or("").size(), 16u);
 }
 
+// Every video copied from a phone was dated the day it was copied.
+TEST_F(MediaIndexerTest, AVideoIsDatedByItsRecordingTime) {
+  const fs::path video = testing::make_phone_video(library_ / "IMG_0042.MOV");
+  testing::set_file_time(video, 1714558830);
+  index_ok(video);
+  const MediaItem row = row_of(db_, video);
+  EXPECT_EQ(row.captured_at, "2021-08-14T09:30:15+00:00");
+  EXPECT_EQ(row.modified_at, "2024-05-01T10:20:30+00:00");
+  EXPECT_NEAR(row.duration_secs.value_or(0), 0.5, 0.1);
+  EXPECT_EQ(row.width, 120);  // upright
+  EXPECT_EQ(row.height, 160);
+}
+
 TEST_F(MediaIndexerTest, AVideoWithoutTheToolIsStillCatalogued) {
   const fs::path video = testing::make_video(library_ / "clip.mkv");
   const Status indexed =

@@ -33,7 +33,7 @@ class RootOverlapTest : public ::testing::Test {
 
 TEST_F(RootOverlapTest, SpellingsThatGiveEachFileOneRowAreAccepted) {
   const std::vector<std::string> listed = {at("x/lib")};
-  for (const char* spelled : {"x/lib", "x/lib/", "x/lib/sub", "x/lib/sub/", "x/lib/missing/deeper",
+  for (const char* spelled : {"x/lib", "x/lib/sub", "x/lib/sub/", "x/lib/missing/deeper",
                               "x", "x/", "x/other", "x/lib2", "x/lib2/sub"}) {
     SCOPED_TRACE(spelled);
     EXPECT_EQ(find_root_conflict(at(spelled), listed), std::nullopt);
@@ -50,6 +50,7 @@ TEST_F(RootOverlapTest, OtherSpellingsOfTheSameFilesAreRefusedNamingTheListedFol
     RootOverlap overlap;
   };
   const Case cases[] = {
+      {"x/lib/", RootOverlap::kSameFolder},
       {"x/lib/../lib", RootOverlap::kSameFolder},
       {"x/./lib", RootOverlap::kSameFolder},
       {"x/link", RootOverlap::kSameFolder},
@@ -81,6 +82,31 @@ TEST_F(RootOverlapTest, AListedFolderSpelledOtherwiseInsideTheNewOneIsRefused) {
   EXPECT_EQ(conflict->overlap, RootOverlap::kAround);
   EXPECT_EQ(find_root_conflict(at("x/lib"), std::vector<std::string>{at("x/lib/sub")}),
             std::nullopt);
+}
+
+// "/x/lib//a.jpg" given to the incremental indexing once made a second row beside the
+// scan's "/x/lib/a.jpg".
+TEST_F(RootOverlapTest, AFileIsSpelledAsTheWalkOfItsRootSpellsIt) {
+  struct Case {
+    const char* given;
+    std::vector<std::string> roots;
+    std::string spelled;
+  };
+  const Case cases[] = {
+      {"x/lib//a.jpg", {at("x/lib")}, at("x/lib/a.jpg")},
+      {"x/lib/./sub/a.jpg", {at("x/lib")}, at("x/lib/sub/a.jpg")},
+      {"x/link/sub/a.jpg", {at("x/lib")}, at("x/lib/sub/a.jpg")},
+      {"x/lib/inner/a.jpg", {at("x/lib")}, at("x/lib/sub/a.jpg")},
+      {"x/other/../lib/a.jpg", {at("x/lib")}, at("x/lib/a.jpg")},
+      {"x/lib/sub/a.jpg", {at("x/link")}, at("x/link/sub/a.jpg")},
+      {"x/lib/a.jpg", {at("x/lib2"), at("x/lib/")}, at("x/lib/a.jpg")},
+      {"x/lib/sub/a.jpg", {at("x/lib//")}, at("x/lib//sub/a.jpg")},
+      {"x/lib2/..//lib2/a.jpg", {at("x/lib")}, at("x/lib2/../lib2/a.jpg")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(library_spelling(at(c.given), c.roots), c.spelled);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,22 @@ fs::path make_video(const fs::path& path) {
   return path;
 }
 
+fs::path make_phone_video(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  const fs::path encoded = path.string() + ".encoded.mp4";
+  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+          "testsrc=duration=0.5:size=160x120:rate=25", "-f", "lavfi", "-i", "sine=duration=0.5",
+          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", encoded.string()});
+  // The rotation is kept only when the stream is copied; use_metadata_tags writes the
+  // QuickTime key as phones do.
+  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-i", encoded.string(), "-c", "copy",
+          "-metadata:s:v:0", "rotate=90", "-metadata", "creation_time=2021-08-14T07:30:15.000000Z",
+          "-metadata", "com.apple.quicktime.creationdate=2021-08-14T09:30:15+0200", "-movflags",
+          "use_metadata_tags", path.string()});
+  fs::remove(encoded);
+  return path;
+}
+
 void set_file_time(const fs::path& path, std::int64_t unix_seconds) {
   const timespec times[2] = {{unix_seconds, 0}, {unix_seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;

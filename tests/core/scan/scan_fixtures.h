@@ -38,6 +38,11 @@ std::filesystem::path make_screenshot_png(const std::filesystem::path& path);
 // A 2-second ffmpeg test picture of 320x240, yuv420p.
 std::filesystem::path make_video(const std::filesystem::path& path);
 
+// A phone's half-second H.264 recording of 160x120 with AAC sound, turned a quarter by
+// its rotation metadata, whose container says it was recorded at 2021-08-14 09:30:15
+// local time, UTC+2.
+std::filesystem::path make_phone_video(const std::filesystem::path& path);
+
 // Sets the file's modification time to `unix_seconds`.
 void set_file_time(const std::filesystem::path& path, std::int64_t unix_seconds);
 

@@ -9,6 +9,7 @@
 
 #include "base/job_flags.h"
 #include "base/text.h"
+#include "core/db/face_previews.h"
 #include "core/db/media_store.h"
 #include "core/media/derivative_cache.h"
 #include "core/scan/library_walker.h"
@@ -162,7 +163,6 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   testing::make_plain_jpeg(changed, "blue", "32x32");
   testing::set_file_time(changed, 1714558840);
   testing::set_file_time(touched, 1714558850);  // same bytes, a new time
-  // A scan removes no row: a file it cannot find may be on a drive that is not mounted.
   fs::remove(gone);
   take_events();
 
@@ -173,7 +173,7 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   EXPECT_EQ(take_events().size(), 2u);  // seeded, and the last file's progress
 
   EXPECT_EQ(row_of(db_, kept).file_name, "sentinel");
-  EXPECT_EQ(row_of(db_, gone).file_name, "sentinel");
+  EXPECT_FALSE(testing::has_row(db_, gone));
   const MediaItem edited_row = row_of(db_, edited);
   EXPECT_EQ(edited_row.file_name, "sentinel");
   EXPECT_EQ(edited_row.capture_kind, "document");
@@ -191,16 +191,100 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   EXPECT_EQ(touched_row.modified_at, "2024-05-01T10:20:50+00:00");
 }
 
+// Files deleted while the application was closed kept their rows, tags and faces for
+// ever: no scan removed anything.
+TEST_F(ScanJobTest, RowsOfFilesGoneMeanwhileLeaveUnlessTheirLibraryIsAway) {
+  const fs::path kept = testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  const fs::path deleted = testing::make_plain_jpeg(library_ / "sub" / "b.jpg", "red");
+  const fs::path in_gone_folder = testing::make_plain_jpeg(library_ / "trip" / "c.jpg", "red");
+  const fs::path drive = dir_ / "drive";
+  const fs::path on_drive = testing::make_plain_jpeg(drive / "d.jpg", "red");
+  const fs::path away = dir_ / "away";
+  const fs::path on_away = testing::make_plain_jpeg(away / "e.jpg", "red");
+  const std::vector<std::string> roots = {library_.string(), drive.string(), away.string()};
+  scan(roots);
+  const std::int64_t id = row_of(db_, deleted).id;
+  const fs::path preview = db::face_preview_dir(thumbs_) / "b_face.jpg";
+  write_file(preview, "x");
+  sql(fmt::format(
+      "INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({0}, 'sorvi_user', 'trip');"
+      "INSERT INTO face_instances (media_item_id, bbox_json, embedding, face_preview_path) "
+      "VALUES ({0}, '[]', x'00', '{1}')",
+      id, preview.string()));
+
+  fs::remove(deleted);
+  fs::remove_all(library_ / "trip");
+  fs::remove(on_drive);  // an unmounted drive leaves its mount point empty...
+  fs::remove_all(away);  // ...or missing
+  const ScanOutcome outcome = scan(roots);
+  EXPECT_EQ(outcome.discovered, 1u);
+
+  EXPECT_TRUE(testing::has_row(db_, kept));
+  EXPECT_FALSE(testing::has_row(db_, deleted));
+  EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM tags WHERE media_id = {}", id)), "0");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances"), "0");
+  EXPECT_FALSE(fs::exists(preview));
+  // Nothing shows that these are gone rather than out of reach.
+  EXPECT_TRUE(testing::has_row(db_, in_gone_folder));
+  EXPECT_TRUE(testing::has_row(db_, on_drive));
+  EXPECT_TRUE(testing::has_row(db_, on_away));
+}
+
+// A scan of the home folder catalogued the application's own thumbnails, and the
+// watcher their thumbnails in turn, without end.
+TEST_F(ScanJobTest, TheDataFolderInsideALibraryIsNeverCatalogued) {
+  const fs::path home = dir_ / "home";
+  const fs::path data = home / ".local" / "share" / "com.sorvi.app";
+  const fs::path thumbs = data / "thumbs";
+  const fs::path photo = testing::make_plain_jpeg(home / "Pictures" / "a.jpg", "red");
+  // A row left by the loop.
+  const fs::path archived = testing::make_plain_jpeg(data / "Sorvi_Archive" / "b.jpg", "blue");
+  ASSERT_TRUE(index_media_file(db_, archived, thumbs));
+  const ScanOptions options{.workers = 2, .data_folder = DataFolder(data)};
+  const std::vector<std::string> roots = {home.string()};
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);  // the second finds the thumbnails the first made
+    const Result<ScanOutcome> outcome =
+        run_library_scan(db_, roots, thumbs, events_, "s1", options);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->discovered, 1u);
+  }
+  EXPECT_FALSE(fs::is_empty(thumbs));
+  EXPECT_EQ(scalar("SELECT group_concat(file_path) FROM media_items"), photo.string());
+}
+
+// Every picture that did not decode passed as indexed: a scan reported 279 of 279 files
+// ok with 124 of them unreadable.
+TEST_F(ScanJobTest, APictureThatDoesNotDecodeCountsAsFailedAndKeepsItsRow) {
+  testing::make_plain_jpeg(library_ / "good.jpg", "red");
+  const fs::path broken = library_ / "broken.jpg";
+  write_file(broken, "not a picture");
+  ::testing::internal::CaptureStderr();
+  const ScanOutcome outcome = scan({library_.string()});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome.discovered, 2u);
+  EXPECT_EQ(outcome.indexed_ok, 1u);
+  EXPECT_EQ(outcome.indexed_failed, 1u);
+  EXPECT_NE(said.find("sorvi: index " + broken.string() + ": cannot decode the picture: "),
+            std::string::npos)
+      << said;
+  const MediaItem row = row_of(db_, broken);
+  EXPECT_EQ(row.file_hash, testing::sha256sum(broken));
+  EXPECT_FALSE(row.width);
+  EXPECT_FALSE(row.thumbnail_path);
+}
+
 TEST_F(ScanJobTest, ProgressAfterEveryEighthFileAndTheLast) {
   const struct {
     int files;
     std::vector<std::uint64_t> progress;
   } cases[] = {{0, {}}, {1, {1}}, {8, {8}}, {17, {8, 16, 17}}};
+  const fs::path tiny = testing::make_plain_jpeg(dir_ / "tiny.jpg", "red", "4x4");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
     const fs::path root = dir_ / ("lib" + std::to_string(c.files));
     fs::create_directories(root);
-    for (int i = 0; i < c.files; ++i) write_file(root / (std::to_string(i) + ".jpg"), "");
+    for (int i = 0; i < c.files; ++i) fs::copy_file(tiny, root / (std::to_string(i) + ".jpg"));
     const ScanOutcome outcome = scan({root.string(), (dir_ / "missing").string()});
     EXPECT_EQ(outcome.discovered, static_cast<std::uint64_t>(c.files));
     EXPECT_EQ(outcome.indexed_ok, static_cast<std::uint64_t>(c.files));
@@ -231,8 +315,10 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
   for (const fs::path& path : list_media_files(roots)) {
     (index_media_file(*model, path, thumbs_) ? ok : failed) += 1;
   }
-  EXPECT_EQ(outcome.indexed_ok, ok);
-  EXPECT_EQ(outcome.indexed_failed, failed);
+  // broken.jpg gets its row one at a time too, but a scan counts it as failed: it does
+  // not decode.
+  EXPECT_EQ(outcome.indexed_ok, ok - 1);
+  EXPECT_EQ(outcome.indexed_failed, failed + 1);
   EXPECT_EQ(outcome.discovered, ok + failed);
 
   const auto all_rows = [&](db::CatalogDb& db) {

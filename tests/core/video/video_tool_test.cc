@@ -55,6 +55,27 @@ fs::path make_two_scene_video(const fs::path& path) {
   return path;
 }
 
+// A phone's recording: H.264 or HEVC with AAC sound, turned a quarter by its rotation
+// metadata, with the given container tags ("key=value").
+fs::path make_phone_video(const fs::path& path, const std::string& codec,
+                          const std::vector<std::string>& tags) {
+  fs::create_directories(path.parent_path());
+  const fs::path encoded = path.string() + ".encoded.mp4";
+  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+          "testsrc=duration=0.5:size=160x120:rate=25", "-f", "lavfi", "-i", "sine=duration=0.5",
+          "-c:v", codec, "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-c:a", "aac",
+          "-shortest", encoded.string()});
+  // The rotation is kept only when the stream is copied; use_metadata_tags writes keys
+  // such as com.apple.quicktime.creationdate as phones do.
+  std::vector<std::string> argv = {kFfmpeg, "-nostdin", "-v", "error", "-y", "-i", encoded.string(),
+                                   "-c",    "copy",     "-metadata:s:v:0", "rotate=90"};
+  for (const std::string& tag : tags) argv.insert(argv.end(), {"-metadata", tag});
+  argv.insert(argv.end(), {"-movflags", "use_metadata_tags", path.string()});
+  run_ok(argv);
+  fs::remove(encoded);
+  return path;
+}
+
 // A stand-in for the tool that never ends on its own.
 fs::path make_hanging_tool(const fs::path& path) {
   write_file(path, "#!/bin/sh\nexec sleep 60\n");
@@ -73,6 +94,36 @@ TEST_F(VideoToolTest, ProbesTheDurationOrGivesNone) {
   EXPECT_FALSE(probe_video_duration(dir_ / "notes.mp4"));
   EXPECT_FALSE(probe_video_duration(dir_ / "missing.mp4"));
   EXPECT_FALSE(probe_video_duration(dir_ / "v.mp4", {.ffprobe = "sorvi-no-such-ffprobe"}));
+}
+
+// Every video copied from a phone was dated the day it was copied: its recording time
+// was never read.
+TEST_F(VideoToolTest, TheProbeReadsWhenAVideoWasRecorded) {
+  struct Case {
+    const char* name;
+    std::string codec;
+    std::vector<std::string> tags;
+    std::optional<std::string> recorded;
+  };
+  const Case cases[] = {
+      {"phone.mp4", "libx264", {"creation_time=2021-08-14T07:30:15.000000Z"},
+       "2021-08-14T07:30:15+00:00"},
+      {"phone.MOV",
+       "libx265",
+       {"creation_time=2021-08-14T07:30:15.000000Z",
+        "com.apple.quicktime.creationdate=2021-08-14T09:30:15+0200"},
+       "2021-08-14T09:30:15+00:00"},
+      {"untagged.mp4", "libx264", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VideoProbe probe = probe_video(make_phone_video(dir_ / c.name, c.codec, c.tags));
+    EXPECT_NEAR(probe.duration.value_or(-1), 0.5, 0.1);
+    EXPECT_EQ(probe.recorded_at, c.recorded);
+  }
+  const VideoProbe failed = probe_video(dir_ / "phone.mp4", {.ffprobe = "sorvi-no-such-ffprobe"});
+  EXPECT_FALSE(failed.duration);
+  EXPECT_FALSE(failed.recorded_at);
 }
 
 TEST_F(VideoToolTest, FirstFrameIsWrittenUnderItsStem) {
