@@ -91,7 +91,11 @@ TEST_F(ClipModelsTest, TheFirstFailureEndsThePreparation) {
   fs::remove(folder() / "text.onnx");
   Status unreachable = ensure();
   ASSERT_FALSE(unreachable.has_value());
-  EXPECT_EQ(unreachable.error().plain_text(), "download " + file_url("special_tokens_map.json"));
+  // In the user's words, with the whole technical cause after them.
+  EXPECT_EQ(unreachable.error().plain_text(),
+            "Could not download the image-text models: download " +
+                file_url("special_tokens_map.json") + ": GET " +
+                file_url("special_tokens_map.json") + ": HTTP status 404");
   // Three attempts at the one file; the later missing file was not looked at.
   EXPECT_EQ(store.requests(),
             std::vector<std::string>(3, "/models/mobileclip2_s3/special_tokens_map.json"));
@@ -100,7 +104,8 @@ TEST_F(ClipModelsTest, TheFirstFailureEndsThePreparation) {
   store.put("/models/mobileclip2_s3/text.onnx", {.body = model_bytes(1000)});
   Status too_small = ensure();
   ASSERT_FALSE(too_small.has_value());
-  EXPECT_EQ(too_small.error().full_text(), "text.onnx file is too small (1000 bytes)");
+  EXPECT_EQ(too_small.error().full_text(),
+            "Could not download the image-text models: text.onnx file is too small (1000 bytes)");
 }
 
 TEST_F(ClipModelsTest, TheFolderCheckLooksAtPresenceOnly) {

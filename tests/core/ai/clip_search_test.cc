@@ -93,7 +93,8 @@ TEST(ClipSearch, BlankTextOrNoLimitStartsNothing) {
   EXPECT_EQ(semantic_search_top80(search, ""), Ids{});
   Result<Ids> needs_models = vector_search_cmd_blocking(search, "sea", 10);
   ASSERT_FALSE(needs_models);  // a real text does try, and finds no models to run
-  EXPECT_TRUE(needs_models.error().plain_text().starts_with("download "))
+  EXPECT_TRUE(needs_models.error().plain_text().starts_with(
+      "Could not download the image-text models: download "))
       << needs_models.error().plain_text();
 }
 
