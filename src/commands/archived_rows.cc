@@ -81,7 +81,8 @@ void ReturnedFiles::take_back(const std::filesystem::path& path) {
   const auto entry = std::ranges::find(archived, path.native(), &AppliedOp::from_path);
   if (entry != archived.end()) {
     // The file at the old place is the archived one only when nothing is left at its
-    // archive place (another file there would have kept it from moving back).
+    // archive place: a move back that was blocked leaves the archived file there and
+    // someone else's at the old place. A place that cannot be examined counts as taken.
     std::error_code unreadable;
     const std::filesystem::file_status left =
         std::filesystem::symlink_status(entry->to_path, unreadable);

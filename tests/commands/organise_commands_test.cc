@@ -314,6 +314,29 @@ TEST_F(ArchiveRoundTrip, TheArchivedPhotoIsNowhereAndComesBackAsItWas) {
   }
 }
 
+TEST_F(ArchiveRoundTrip, AnotherFileAtTheOldPlaceNeverTakesTheArchivedRow) {
+  start_library();
+  const std::int64_t id = id_of(keeper_);
+  cherish(id);
+  const std::string before = item_state(id);
+  call("archive_media_paths", {{"paths", {keeper_}}});
+  // Someone puts another picture where the photo was, and it is catalogued.
+  sorvi::testing::make_picture(keeper_, {"-size", "8x6", "xc:green"});
+  index({keeper_});
+  const std::int64_t stranger = id_of(keeper_);
+
+  EXPECT_THAT(rejection(*harness_, "undo_last_manifest"), HasSubstr("another file stands at"));
+  EXPECT_EQ(id_of(keeper_), stranger);
+  EXPECT_EQ(call("get_media_item_by_id_cmd", {{"id", id}}), "null") << "still waiting aside";
+
+  // Once the stranger is gone (its row left behind, as with the watcher off), undo ends.
+  std::filesystem::remove(keeper_);
+  call("undo_last_manifest", Json::object());
+  EXPECT_EQ(id_of(keeper_), id);
+  EXPECT_EQ(item_state(id), before);
+  EXPECT_EQ(call("get_media_count", Json::object()), "3");
+}
+
 TEST_F(ArchiveRoundTrip, RowsOfAnArchiveThatDiedGoBackToTheLibrary) {
   start_library();
   const std::int64_t id = id_of(extra_);
