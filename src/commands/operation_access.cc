@@ -1,14 +1,26 @@
 #include "commands/operation_access.h"
 
+#include <algorithm>
+
 #include "commands/catalog_access.h"
+#include "core/db/archived_media.h"
 #include "core/db/face_previews.h"
 
 namespace sorvi::commands {
 
 Result<std::vector<std::string>> SharedOperationStore::uncatalogued(
     const std::vector<std::string>& paths) {
-  return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).uncatalogued(paths);
+  return with_catalog(state_, [&](db::CatalogDb& db) -> Result<std::vector<std::string>> {
+    Result<std::vector<std::string>> unknown =
+        organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir))
+            .uncatalogued(paths);
+    if (!unknown || !set_aside_by_) return unknown;
+    Result<std::vector<std::string>> set_aside = db::paths_set_aside(db, *set_aside_by_);
+    if (!set_aside) return fail(std::move(set_aside.error()));
+    std::erase_if(*unknown, [&](const std::string& path) {
+      return std::ranges::find(*set_aside, path) != set_aside->end();
+    });
+    return unknown;
   });
 }
 

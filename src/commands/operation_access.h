@@ -4,6 +4,8 @@
 // through the running application's shared lock.
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "commands/app_state.h"
 #include "core/organise/file_system.h"
@@ -16,7 +18,11 @@ namespace sorvi::commands {
 // One thread at a time.
 class SharedOperationStore final : public organise::OperationStore {
  public:
-  explicit SharedOperationStore(const AppState& state) : state_(state) {}
+  // `set_aside_by`: the archive run whose rows were set aside before its files moved
+  // (archived_rows.h); those paths still count as catalogued.
+  explicit SharedOperationStore(const AppState& state,
+                                std::optional<std::string> set_aside_by = std::nullopt)
+      : state_(state), set_aside_by_(std::move(set_aside_by)) {}
 
   Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override;
   Result<bool> has_manifest(std::string_view id) override;
@@ -27,6 +33,7 @@ class SharedOperationStore final : public organise::OperationStore {
 
  private:
   const AppState& state_;  // non-owning
+  const std::optional<std::string> set_aside_by_;
 };
 
 // The data directory's places for one operation: journals in "operation_journals",

@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "base/time_text.h"
+#include "commands/archived_rows.h"
 #include "commands/catalog_access.h"
 #include "commands/operation_access.h"
+#include "core/db/archived_media.h"
 #include "core/db/face_previews.h"
 #include "core/db/manifest_store.h"
 #include "core/db/media_queries.h"
 #include "core/db/people_store.h"
 #include "core/organise/plan_records.h"
 #include "core/organise/sort_plan.h"
-#include "core/scan/media_indexer.h"
 
 namespace sorvi::commands {
 
@@ -28,16 +29,20 @@ OperationManifestSummary summary_of(const db::ManifestListRow& row) {
   return summary;
 }
 
-// The undo of both commands, under the outer lock for the whole of it.
+// The undo of both commands, under the outer lock for the whole of it: the file
+// watcher waits, and finds each archived file's row back when it sees the file.
 Result<std::string> undo_newest(const AppState& state, const std::optional<std::string>& manifest_id) {
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::string> {
-    organise::CatalogOperationStore store(db, db::face_preview_dir(state.thumbs_dir));
+    const std::filesystem::path previews = db::face_preview_dir(state.thumbs_dir);
+    if (Status put_back = put_back_abandoned_rows(db, previews); !put_back) {
+      return fail(std::move(put_back.error()));
+    }
+    organise::CatalogOperationStore store(db, previews);
     OperationPlaces places;
     organise::OperationContext context = places.context_for(state, store);
-    return organise::undo_newest_operation(context, manifest_id, [&](const organise::Path& path) {
-      // The file is back; indexing it is a courtesy, and a failure leaves it for a scan.
-      (void)scan::index_media_file(db, path, state.thumbs_dir);
-    });
+    ReturnedFiles returned(db, state.thumbs_dir);
+    return organise::undo_newest_operation(
+        context, manifest_id, [&](const organise::Path& path) { returned.take_back(path); });
   });
 }
 
@@ -73,10 +78,32 @@ Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest 
 
 Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string> paths,
                                         std::optional<std::string> archive_parent) {
-  SharedOperationStore store(state);
+  const ArchiveRun run;
+  const std::filesystem::path previews = db::face_preview_dir(state.thumbs_dir);
+  Result<std::int64_t> set_aside =
+      with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
+        if (Status put_back = put_back_abandoned_rows(db, previews); !put_back) {
+          return fail(std::move(put_back.error()));
+        }
+        return db::set_media_aside(db, run.token(), paths);
+      });
+  if (!set_aside) return fail(std::move(set_aside.error()));
+
+  SharedOperationStore store(state, run.token());
   OperationPlaces places;
   organise::OperationContext context = places.context_for(state, store);
-  return organise::archive_media(context, paths, archive_parent);
+  Result<std::string> archived = organise::archive_media(context, paths, archive_parent);
+
+  // The rows of files that stayed (passed over, or not reached after a failure).
+  Result<std::int64_t> put_back = with_catalog(state, [&](db::CatalogDb& db) {
+    return db::restore_all_archived_media(db, run.token(), previews);
+  });
+  if (archived && !put_back) {
+    return fail(std::move(put_back.error())
+                    .with_context("the files were archived, but the rows of those that stayed "
+                                  "could not be put back"));
+  }
+  return archived;
 }
 
 Result<std::string> undo_last_manifest(const AppState& state) { return undo_newest(state, std::nullopt); }
@@ -94,6 +121,10 @@ Result<std::vector<OperationManifestSummary>> list_operation_manifests(
     organise::OperationContext context = places.context_for(state, store);
     if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {
       return fail(std::move(recovered.error()));
+    }
+    if (Status put_back = put_back_abandoned_rows(db, db::face_preview_dir(state.thumbs_dir));
+        !put_back) {
+      return fail(std::move(put_back.error()));
     }
     Result<std::vector<db::ManifestListRow>> rows =
         db::list_manifests(db, limit.value_or(kDefaultListedManifests));

@@ -10,7 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/app_state_factory.h"
+#include "app/command_table.h"
 #include "command_fixture.h"
+#include "core/db/archived_media.h"
+#include "core/db/face_store.h"
 #include "testing/tool_run.h"
 
 namespace sorvi::commands {
@@ -141,6 +145,211 @@ TEST_F(OrganiseCommands, ArchivingDropsTheRowsOfArchivedFilesOnlyAndUndoBringsTh
   EXPECT_TRUE(std::filesystem::is_directory(parent));
   EXPECT_EQ(manifests()[0]["action"], "operation");
   EXPECT_EQ(manifests()[0]["fileCount"], 0);
+}
+
+// Archive, then undo, through the commands the grid, the clean-up screen and the
+// activity screen use: the photo must come back as it was, and be nowhere while away.
+class ArchiveRoundTrip : public ::testing::Test {
+ protected:
+  // A dated, placed photo and two copies of its bytes in a new data folder, catalogued
+  // as the watcher does.
+  void start_library() {
+    harness_ = std::make_unique<DispatchHarness>();
+    library_ = harness_->data_dir / "library";
+    keeper_ = (library_ / "keeper.jpg").string();
+    extra_ = (library_ / "extra.jpg").string();
+    other_extra_ = (library_ / "other extra.jpg").string();
+    std::filesystem::create_directories(library_);
+    sorvi::testing::make_picture(keeper_, {"-size", "32x24", "gradient:red-blue"});
+    sorvi::testing::run_ok({sorvi::testing::kExiftool, "-q", "-overwrite_original",
+                            "-DateTimeOriginal=2023:06:01 14:03:22", "-GPSLatitude=60.17",
+                            "-GPSLatitudeRef=N", "-GPSLongitude=24.94", "-GPSLongitudeRef=E",
+                            keeper_});
+    for (const std::string& copy : {extra_, other_extra_})
+      std::filesystem::copy_file(keeper_, copy);
+    index({keeper_, extra_, other_extra_});
+  }
+
+  void index(const std::vector<std::string>& paths) {
+    ASSERT_EQ(answer(*harness_, "incremental_scan_paths", Json{{"paths", paths}}.dump()),
+              std::to_string(paths.size()));
+  }
+
+  std::int64_t id_of(const std::string& path) {
+    auto catalog = harness_->state->db->lock();
+    Result<std::optional<MediaItem>> item = db::get_media_item_by_path(**catalog, path);
+    return item && *item ? (*item)->id : -1;
+  }
+
+  std::string call(std::string_view command, const Json& arguments) {
+    return answer(*harness_, command, arguments.dump());
+  }
+
+  // Everything a user can give a photo, given through the commands.
+  void cherish(std::int64_t id) {
+    call("add_sorvi_user_tag_cmd", {{"mediaId", id}, {"tagValue", "holiday"}});
+    call("set_protected_cmd", {{"mediaId", id}, {"protected", true}});
+    call("set_curation_label_cmd", {{"mediaId", id}, {"label", "pick"}});
+    call("set_media_scene_tags_cmd", {{"mediaId", id}, {"labels", {"beach", "sunset"}}});
+    call("set_media_capture_kind_cmd", {{"mediaId", id}, {"kind", "document"}});
+    std::int64_t face = 0;
+    {
+      auto catalog = harness_->state->db->lock();
+      face = *db::insert_face_instance(**catalog, id, "[2,2,10,10]", std::string("\x01\x02", 2),
+                                       std::nullopt, std::nullopt, std::nullopt);
+    }
+    const std::string ann =
+        call("face_assign_name", {{"faceInstanceId", face}, {"displayName", "Ann"}});
+    call("media_assign_person_by_name", {{"mediaItemId", id}, {"displayName", "Bob"}});
+    call("face_set_person_cover", {{"personId", std::stoll(ann)}, {"mediaItemId", id}});
+    call("memory_bucket_set_cover_cmd",
+         {{"payload", {{"bucketId", "2023-06"}, {"coverMediaId", id}}}});
+  }
+
+  // What the photo holds, as the front end reads it.
+  std::string item_state(std::int64_t id) {
+    return call("get_media_item_by_id_cmd", {{"id", id}}) +
+           call("list_sorvi_user_tags_cmd", {{"mediaId", id}}) +
+           call("face_list_for_media", {{"mediaId", id}}) +
+           call("media_list_manual_people", {{"mediaItemId", id}}) +
+           call("memory_bucket_get_covers_batch_cmd", {{"payload", {{"bucketIds", {"2023-06"}}}}}) +
+           call("face_list_people", Json::object());
+  }
+
+  // The duplicate groups without their ids, which each analysis makes anew.
+  std::string duplicate_groups() {
+    Json groups = Json::parse(call("get_duplicate_groups", {{"nearThreshold", 10}}));
+    for (Json& group : groups) group.erase("id");
+    return groups.dump();
+  }
+
+  // The library's views, one line each.
+  std::vector<std::string> views() {
+    return {
+        call("get_media_count", Json::object()),
+        call("get_media_filtered",
+             Json::parse(R"({"req":{"offset":0,"limit":50,"sortBy":"date","ascending":false}})")),
+        call("search_media_cmd", {{"query", "holiday"}}),
+        call("home_stats", Json::object()),
+        call("get_calendar_range_counts",
+             Json::parse(R"({"req":{"start":"2023-06-01","endExclusive":"2023-07-01"}})")),
+        call("get_media_for_map_cmd", Json::object()),
+        call("face_list_people", Json::object()),
+        duplicate_groups(),
+        call("get_cleanup_hub_stats_cmd", Json::object()),
+    };
+  }
+
+  // Starts the application again on the same data folder.
+  void restart() {
+    harness_->dispatcher.reset();
+    harness_->state.reset();
+    Result<AppState> opened = app::open_app_state(harness_->data_dir.path());
+    ASSERT_TRUE(opened) << opened.error().full_text();
+    harness_->state = std::make_shared<const AppState>(std::move(*opened));
+    harness_->dispatcher = std::make_unique<app::Dispatcher>(
+        app::standard_command_table(), harness_->state,
+        AppHandle{.events = harness_->events, .dialogs = harness_->dialogs}, harness_->runtime);
+  }
+
+  std::string newest_manifest_id() {
+    return Json::parse(call("list_operation_manifests", Json::object())).at(0).at("id");
+  }
+
+  std::unique_ptr<DispatchHarness> harness_;
+  std::filesystem::path library_;
+  std::string keeper_, extra_, other_extra_;
+};
+
+TEST_F(ArchiveRoundTrip, TheArchivedPhotoIsNowhereAndComesBackAsItWas) {
+  enum class Undo { kLast, kById, kAfterRestart };
+  struct Case {
+    const char* name;
+    bool duplicate_extras;  // the clean-up's "Move extras to archive", or one photo from the grid
+    Undo undo;
+  } cases[] = {
+      {"one photo, Undo last action", false, Undo::kLast},
+      {"extras of a duplicate group, Undo action of that entry", true, Undo::kById},
+      {"one photo, undone after a restart", false, Undo::kAfterRestart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_library();
+    const std::string photo = c.duplicate_extras ? extra_ : keeper_;
+    const std::int64_t id = id_of(photo);
+    cherish(id);
+    const std::string before = item_state(id);
+    const std::vector<std::string> views_before = views();
+
+    const std::vector<std::string> paths = c.duplicate_extras
+                                               ? std::vector<std::string>{extra_, other_extra_}
+                                               : std::vector<std::string>{keeper_};
+    const Json ops = Json::parse(
+        Json::parse(call("archive_media_paths", {{"paths", paths}})).get<std::string>());
+    ASSERT_EQ(ops.size(), paths.size());
+    EXPECT_EQ(call("get_media_item_by_id_cmd", {{"id", id}}), "null");
+    for (const std::string& view : views()) {
+      EXPECT_THAT(view, ::testing::Not(HasSubstr(photo))) << "no view shows the archived photo";
+    }
+    EXPECT_EQ(views()[0], std::to_string(3 - paths.size()));
+    EXPECT_EQ(Json::parse(views()[6]).at(0).at("faceCount"), 0) << views()[6];
+
+    const std::string manifest = newest_manifest_id();
+    if (c.undo == Undo::kAfterRestart) restart();
+    if (c.undo == Undo::kById) {
+      EXPECT_EQ(call("undo_manifest", {{"manifestId", manifest}}), Json(manifest).dump());
+    } else {
+      EXPECT_EQ(call("undo_last_manifest", Json::object()), Json(manifest).dump());
+    }
+    EXPECT_TRUE(std::filesystem::exists(photo));
+    EXPECT_EQ(id_of(photo), id) << "the same id";
+    EXPECT_EQ(item_state(id), before);
+    // The watcher then sees the file arrive, and a scan passes over it: no second row.
+    index(paths);
+    EXPECT_EQ(item_state(id), before);
+    const std::vector<std::string> views_after = views();
+    for (std::size_t view = 0; view < views_after.size(); ++view) {
+      EXPECT_EQ(views_after[view], views_before[view]) << "view " << view;
+    }
+  }
+}
+
+TEST_F(ArchiveRoundTrip, AnotherFileAtTheOldPlaceNeverTakesTheArchivedRow) {
+  start_library();
+  const std::int64_t id = id_of(keeper_);
+  cherish(id);
+  const std::string before = item_state(id);
+  call("archive_media_paths", {{"paths", {keeper_}}});
+  // Someone puts another picture where the photo was, and it is catalogued.
+  sorvi::testing::make_picture(keeper_, {"-size", "8x6", "xc:green"});
+  index({keeper_});
+  const std::int64_t stranger = id_of(keeper_);
+
+  EXPECT_THAT(rejection(*harness_, "undo_last_manifest"), HasSubstr("another file stands at"));
+  EXPECT_EQ(id_of(keeper_), stranger);
+  EXPECT_EQ(call("get_media_item_by_id_cmd", {{"id", id}}), "null") << "still waiting aside";
+
+  // Once the stranger is gone (its row left behind, as with the watcher off), undo ends.
+  std::filesystem::remove(keeper_);
+  call("undo_last_manifest", Json::object());
+  EXPECT_EQ(id_of(keeper_), id);
+  EXPECT_EQ(item_state(id), before);
+  EXPECT_EQ(call("get_media_count", Json::object()), "3");
+}
+
+TEST_F(ArchiveRoundTrip, RowsOfAnArchiveThatDiedGoBackToTheLibrary) {
+  start_library();
+  const std::int64_t id = id_of(extra_);
+  cherish(id);
+  const std::string before = item_state(id);
+  {
+    // A run killed after setting its rows aside, before moving any file.
+    auto catalog = harness_->state->db->lock();
+    ASSERT_EQ(db::set_media_aside(**catalog, "killed run", {extra_}), 1);
+  }
+  EXPECT_EQ(call("get_media_count", Json::object()), "2");
+  call("list_operation_manifests", Json::object());
+  EXPECT_EQ(item_state(id), before);
 }
 
 TEST_F(OrganiseCommands, ADamagedManifestListsEmptyAndCannotBeUndone) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/archived_media.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/id_lists.h"
@@ -15,10 +16,14 @@ Result<std::int64_t> insert_face_instance(CatalogDb& db, std::int64_t media_item
                                           std::optional<double> match_confidence,
                                           std::optional<double> source_frame_secs) {
   auto connection = db.lock();
-  Status inserted = connection->execute(
-      "INSERT INTO face_instances (media_item_id, bbox_json, embedding, person_id, "
-      "match_confidence, source_frame_secs)\n              VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      media_item_id, bbox_json, Blob{embedding}, person_id, match_confidence, source_frame_secs);
+  // A new face never takes the id of one set aside (archived_media.h): its preview file
+  // is named after the id.
+  static const std::string insert = fmt::format(
+      "INSERT INTO face_instances (id, media_item_id, bbox_json, embedding, person_id, "
+      "match_confidence, source_frame_secs) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6)",
+      kNewFaceIdSql);
+  Status inserted = connection->execute(insert, media_item_id, bbox_json, Blob{embedding},
+                                        person_id, match_confidence, source_frame_secs);
   if (!inserted) return fail(std::move(inserted.error()));
   return connection->last_insert_rowid();
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/archived_media.h"
 #include "core/db/media_columns.h"
 #include "core/db/row_readers.h"
 
@@ -9,13 +10,14 @@ namespace sorvi::db {
 
 namespace {
 
+// Both inserts give a new row an id no row set aside holds (archived_media.h).
 constexpr std::string_view kUpsert = R"(INSERT INTO media_items (
-    file_path, file_name, file_size, file_hash, media_type, width, height, captured_at,
+    id, file_path, file_name, file_size, file_hash, media_type, width, height, captured_at,
     gps_lat, gps_lon, camera_make, camera_model, lens, iso, aperture, shutter_speed,
     focal_length, duration_secs, thumbnail_path, phash, blur_score, aesthetic_score,
     scene_tags, indoor_outdoor, face_count, transcript, place_country, place_city,
     modified_at, is_protected, curation_label, cleanup_reviewed_at, capture_kind
-) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
+) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
     ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33)
 ON CONFLICT(file_path) DO UPDATE SET
     file_name=excluded.file_name,
@@ -51,14 +53,24 @@ ON CONFLICT(file_path) DO UPDATE SET
     capture_kind=COALESCE(NULLIF(TRIM(excluded.capture_kind), ''), capture_kind))";
 
 constexpr std::string_view kSeed = R"(INSERT INTO media_items (
-    file_path, file_name, file_size, media_type, captured_at, modified_at
-) VALUES (?1, ?2, ?3, ?4, ?5, ?6)
+    id, file_path, file_name, file_size, media_type, captured_at, modified_at
+) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6)
 ON CONFLICT(file_path) DO UPDATE SET
     file_name=excluded.file_name,
     file_size=excluded.file_size,
     media_type=excluded.media_type,
     captured_at=COALESCE(media_items.captured_at, excluded.captured_at),
     modified_at=excluded.modified_at)";
+
+const std::string& upsert_sql() {
+  static const std::string sql = fmt::format(fmt::runtime(kUpsert), kNewMediaIdSql);
+  return sql;
+}
+
+const std::string& seed_sql() {
+  static const std::string sql = fmt::format(fmt::runtime(kSeed), kNewMediaIdSql);
+  return sql;
+}
 
 template <class Key>
 Result<std::optional<MediaItem>> get_media_item_where(CatalogDb& db, std::string_view column,
@@ -75,13 +87,13 @@ Result<std::optional<MediaItem>> get_media_item_where(CatalogDb& db, std::string
 Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
   auto connection = db.lock();
   Status upserted = connection->execute(
-      kUpsert, item.file_path, item.file_name, item.file_size, item.file_hash, item.media_type,
+      upsert_sql(), item.file_path, item.file_name, item.file_size, item.file_hash, item.media_type,
       item.width, item.height, item.captured_at, item.gps_lat, item.gps_lon, item.camera_make,
-      item.camera_model, item.lens, item.iso, item.aperture, item.shutter_speed,
-      item.focal_length, item.duration_secs, item.thumbnail_path, item.phash, item.blur_score,
-      item.aesthetic_score, item.scene_tags, item.indoor_outdoor, item.face_count,
-      item.transcript, item.place_country, item.place_city, item.modified_at, item.is_protected,
-      item.curation_label, item.cleanup_reviewed_at, item.capture_kind);
+      item.camera_model, item.lens, item.iso, item.aperture, item.shutter_speed, item.focal_length,
+      item.duration_secs, item.thumbnail_path, item.phash, item.blur_score, item.aesthetic_score,
+      item.scene_tags, item.indoor_outdoor, item.face_count, item.transcript, item.place_country,
+      item.place_city, item.modified_at, item.is_protected, item.curation_label,
+      item.cleanup_reviewed_at, item.capture_kind);
   if (!upserted) return fail(std::move(upserted.error()));
   Result<Statement> select =
       connection->query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);
@@ -98,7 +110,7 @@ Status seed_media_rows(CatalogDb& db, std::span<const MediaItem> items) {
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
   {
-    Result<Statement> seed = connection->prepare_cached(kSeed);
+    Result<Statement> seed = connection->prepare_cached(seed_sql());
     if (!seed) return fail(std::move(seed.error()));
     for (const MediaItem& item : items) {
       Status bound = seed->bind_all(item.file_path, item.file_name, item.file_size,

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
 
 namespace sorvi::db {
@@ -276,8 +277,11 @@ Status migrate_schema(Connection& connection) {
     if (Status done = connection.exec("PRAGMA user_version = 2"); !done) return done;
     *version = 2;
   }
-  if (*version == kSchemaVersion) return replace_outdated_capture_day_index(connection);
-  return {};
+  if (*version != kSchemaVersion) return {};
+  if (Status replaced = replace_outdated_capture_day_index(connection); !replaced) return replaced;
+  // Also when the file is current: it may come from a build without them, and a column
+  // added to the library above needs its place among the rows set aside.
+  return create_archived_media_tables(connection);
 }
 
 }  // namespace sorvi::db

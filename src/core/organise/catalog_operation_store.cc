@@ -1,6 +1,6 @@
+#include "core/db/archived_media.h"
 #include "core/db/catalog_paths.h"
 #include "core/db/manifest_store.h"
-#include "core/db/media_queries.h"
 #include "core/organise/operation_store.h"
 
 namespace sorvi::organise {
@@ -21,8 +21,8 @@ Status CatalogOperationStore::keep(std::string_view id, OperationKind kind,
     std::vector<std::string> archived;
     archived.reserve(operations.size());
     for (const AppliedOp& op : operations) archived.push_back(op.from_path);
-    if (Result<std::int64_t> removed = db::delete_media_by_path(db_, archived, face_preview_dir_); !removed) {
-      return fail(std::move(removed.error()));
+    if (Status claimed = db::claim_archived_media(db_, id, archived, face_preview_dir_); !claimed) {
+      return claimed;
     }
   }
   return db::save_operation_manifest(db_, id, text);
@@ -33,7 +33,10 @@ Result<std::optional<std::pair<std::string, std::string>>> CatalogOperationStore
 }
 
 Status CatalogOperationStore::mark_undone(std::string_view id) {
-  return db::mark_manifest_undone(db_, id);
+  if (Status marked = db::mark_manifest_undone(db_, id); !marked) return marked;
+  // What is still set aside belongs to files that did not come back: nothing can undo
+  // this manifest again to bring them.
+  return db::drop_archived_media(db_, id, face_preview_dir_);
 }
 
 }  // namespace sorvi::organise

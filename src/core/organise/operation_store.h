@@ -31,8 +31,8 @@ class OperationStore {
   virtual Result<bool> has_manifest(std::string_view id) = 0;
 
   // Keeps the manifest `text` of `operations` under `id`, undoable. For an archive,
-  // the catalogue rows of the archived files (the fromPath of each operation) go
-  // first: those files are no longer in the library.
+  // the catalogue rows of the archived files (the fromPath of each operation) leave
+  // the library first, set aside under `id` for the undo to put back.
   virtual Status keep(std::string_view id, OperationKind kind,
                       const std::vector<AppliedOp>& operations, std::string_view text) = 0;
 
@@ -44,8 +44,9 @@ class OperationStore {
 
 class CatalogOperationStore final : public OperationStore {
  public:
-  // Archiving a file removes its row, and its faces' preview files inside
-  // `face_preview_dir` with it.
+  // Archiving a file sets its row aside (core/db/archived_media.h); marking an archive
+  // undone forgets the rows that did not come back, with their faces' preview files
+  // inside `face_preview_dir`.
   CatalogOperationStore(db::CatalogDb& db, std::filesystem::path face_preview_dir)
       : db_(db), face_preview_dir_(std::move(face_preview_dir)) {}
 

@@ -163,14 +163,23 @@ std::string extension_text(std::string_view file_path) {
   return std::string(name.substr(dot));
 }
 
+// The name without the dots and blanks it begins with. Values come from outside (a
+// camera model "..", a place ".hidden", an album left out before a "."), and a name
+// beginning with a dot is hidden on Linux: a sorted library hides no file or folder.
+std::string_view visible_name(std::string_view name) {
+  for (name = trim(name); name.starts_with('.'); name = trim(name)) name.remove_prefix(1);
+  return name;
+}
+
 std::string file_stem(const TokenValues& values, const std::optional<std::string>& pattern) {
   if (pattern && !is_blank(*pattern)) {
     const std::string expanded = expand_template_tokens(trim(*pattern), values);
     const std::string cleaned = replace_unsafe_characters(expanded);
-    const std::string_view trimmed = trim(cleaned);
-    if (!trimmed.empty()) return std::string(first_characters(trimmed, kMaxStemChars));
+    const std::string_view visible = visible_name(cleaned);
+    if (!visible.empty()) return std::string(first_characters(visible, kMaxStemChars));
   }
-  return values[kOriginal];
+  const std::string_view original = visible_name(values[kOriginal]);
+  return original.empty() ? "item" : std::string(original);
 }
 
 }  // namespace
@@ -243,8 +252,10 @@ std::filesystem::path render_template_path(const MediaItem& item, const Template
   while (start <= folders.size()) {
     std::size_t end = folders.find_first_of("/\\", start);
     if (end == std::string::npos) end = folders.size();
-    const std::string_view piece = trim(std::string_view(folders).substr(start, end - start));
-    if (!piece.empty() && piece != "." && piece != "..") target /= folder_name(piece);
+    // A piece of nothing but dots and blanks ("." and ".." among them) makes no folder.
+    const std::string_view piece =
+        visible_name(std::string_view(folders).substr(start, end - start));
+    if (!piece.empty()) target /= folder_name(piece);
     start = end + 1;
   }
   return target / file_name_with_extension(file_stem(values, inputs.file_name_pattern),

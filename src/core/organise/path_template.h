@@ -11,10 +11,12 @@
 // Dates are the UTC parts of the item's capture time, or of `now` when it has none
 // that reads as RFC 3339.
 //
-// The rendered path always lies strictly below the destination folder: pattern pieces
-// that are empty, "." or ".." are dropped, every name is cut to fit 255 bytes, and a
-// file name can never be "." or "..". Rendering reads no file and keeps no state; safe
-// from any thread.
+// The rendered path always lies strictly below the destination folder and hides
+// nothing: every folder and file name loses the dots and blanks it begins with (so no
+// name is hidden, ".", ".." or empty), a folder piece left empty is dropped, a file
+// name left without a stem takes the source's name ("item" when that has none
+// either), and every name is cut to fit 255 bytes. Rendering reads no file and keeps
+// no state; safe from any thread.
 
 #include <array>
 #include <cstdint>

@@ -75,9 +75,22 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
   const std::filesystem::path file = dir.path() / "nested" / "folder" / "sorvi.db";
   ASSERT_TRUE(open_database(file));
   const std::vector<SchemaEntry> expected = {
+      {"table", "archived_face_instances", "archived_face_instances"},
+      {"table", "archived_media_items", "archived_media_items"},
+      {"table", "archived_media_people", "archived_media_people"},
+      {"table", "archived_memory_covers", "archived_memory_covers"},
+      {"table", "archived_tags", "archived_tags"},
       {"table", "cleanup_progress", "cleanup_progress"},
       {"table", "export_presets", "export_presets"},
       {"table", "face_instances", "face_instances"},
+      {"index", "idx_archived_face_instances", "archived_face_instances"},
+      {"index", "idx_archived_face_instances_id", "archived_face_instances"},
+      {"index", "idx_archived_media_items", "archived_media_items"},
+      {"index", "idx_archived_media_items_id", "archived_media_items"},
+      {"index", "idx_archived_media_items_path", "archived_media_items"},
+      {"index", "idx_archived_media_people", "archived_media_people"},
+      {"index", "idx_archived_memory_covers", "archived_memory_covers"},
+      {"index", "idx_archived_tags", "archived_tags"},
       {"index", "idx_face_instances_media", "face_instances"},
       {"index", "idx_face_instances_person", "face_instances"},
       {"index", "idx_media_camera", "media_items"},

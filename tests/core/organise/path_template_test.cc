@@ -177,8 +177,8 @@ TEST(RenderTemplatePath, JoinsFoldersAndTheFileName) {
        "", {}, {}, "item"},
       {"a name ending in a dot", [](MediaItem& m) { m.file_name = "name."; m.file_path = "/l/name."; },
        "", {}, {}, "name."},
-      {"a file name of dots becomes item", [](MediaItem& m) { m.file_path = "/l/README"; }, "", "..",
-       {}, "item"},
+      {"a file-name pattern of dots falls back to the source's name",
+       [](MediaItem& m) { m.file_path = "/l/README"; }, "", "..", {}, "IMG_0001"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -215,6 +215,50 @@ TEST(RenderTemplatePath, EveryNameFitsAndStaysBelowTheDestination) {
         EXPECT_NE(name, ".");
       }
       EXPECT_TRUE(path.native().ends_with(".jpg")) << path;
+    }
+  }
+}
+
+TEST(RenderTemplatePath, OutsideValuesNeverMakeAHiddenOrEmptyName) {
+  // Camera models, place names, labels and file names come from the files themselves.
+  struct Row {
+    const char* name;
+    std::function<void(MediaItem&)> change;
+    std::string pattern;
+    std::optional<std::string> file_name_pattern;
+    const char* expected;  // below /dest
+  } rows[] = {
+      {"a camera of two dots names the file", [](MediaItem& m) { m.camera_model = ".."; }, "{year}",
+       "{camera}", "2023/IMG_0001.JPG"},
+      {"a camera of one dot names the file", [](MediaItem& m) { m.camera_model = "."; }, "",
+       "{camera}", "IMG_0001.JPG"},
+      {"a hidden camera name loses its dot", [](MediaItem& m) { m.camera_model = ".hidden"; },
+       "{camera}", "{camera}", "hidden/hidden.JPG"},
+      {"dots and blanks in any mix", [](MediaItem& m) { m.place_city = " . .\u3000.x"; },
+       "{place_city}", "{place_city}", "x/x.JPG"},
+      {"three dots make no folder", [](MediaItem& m) { m.place_country = "..."; },
+       "{place_country}/{year}", {}, "2023/IMG_0001.JPG"},
+      {"a slash inside a value cannot climb", [](MediaItem& m) { m.camera_model = "../etc"; },
+       "{camera}", "{camera}", "_etc/_etc.JPG"},
+      {"an album left out before a dot", {}, "{album}.{year}", "{album}.{date}",
+       "2023/2023-06-01.JPG"},
+      {"a hidden scene label", [](MediaItem& m) { m.scene_tags = R"(["..beach"])"; }, "{scene}", {},
+       "beach/IMG_0001.JPG"},
+      {"a source name of dots", [](MediaItem& m) { m.file_name = "...jpg"; m.file_path = "/l/...jpg"; },
+       "", {}, "item.jpg"},
+      {"a hidden source name", [](MediaItem& m) { m.file_name = "..x.jpg"; m.file_path = "/l/..x.jpg"; },
+       "", "{original}", "x.jpg"},
+      {"dots of the pattern itself go too", {}, ".{year}/..{month}", ".{original}",
+       "2023/06/IMG_0001.JPG"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemplateInputs inputs{row.pattern, "/dest", row.file_name_pattern, std::nullopt, nullptr};
+    const std::filesystem::path path = render_template_path(photo(row.change), inputs, kNow);
+    EXPECT_EQ(path, std::filesystem::path("/dest") / row.expected);
+    for (const std::filesystem::path& name : path.lexically_relative("/dest")) {
+      EXPECT_FALSE(name.empty());
+      EXPECT_FALSE(name.native().starts_with('.')) << name;
     }
   }
 }

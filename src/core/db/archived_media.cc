@@ -1,0 +1,511 @@
+#include "core/db/archived_media.h"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/db/face_previews.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+// A library table and the table its rows wait in while set aside.
+struct Mirror {
+  std::string_view live;
+  std::string_view archived;
+  std::string_view media_key;      // the column holding the media id
+  std::string_view first_columns;  // of the archived table, before the copied ones
+};
+
+constexpr Mirror kMediaRows{"media_items", "archived_media_items", "id",
+                            "archive_id TEXT NOT NULL, id INTEGER, file_path TEXT"};
+constexpr Mirror kTags{"tags", "archived_tags", "media_id",
+                       "archive_id TEXT NOT NULL, media_id INTEGER"};
+constexpr Mirror kFaces{"face_instances", "archived_face_instances", "media_item_id",
+                        "archive_id TEXT NOT NULL, media_item_id INTEGER, id INTEGER"};
+constexpr Mirror kPersonLinks{"media_people", "archived_media_people", "media_item_id",
+                              "archive_id TEXT NOT NULL, media_item_id INTEGER"};
+constexpr Mirror kMirrors[] = {kMediaRows, kTags, kFaces, kPersonLinks};
+
+constexpr std::string_view kCovers = "archived_memory_covers";
+
+constexpr std::string_view kCreateExtras[] = {
+    "CREATE TABLE IF NOT EXISTS archived_memory_covers (archive_id TEXT NOT NULL, media_id "
+    "INTEGER NOT NULL, bucket_id TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS idx_archived_memory_covers ON archived_memory_covers(archive_id, "
+    "media_id)",
+    // Claims look rows up by path, and new ids look for the highest id set aside.
+    "CREATE INDEX IF NOT EXISTS idx_archived_media_items_path ON archived_media_items(file_path)",
+    "CREATE INDEX IF NOT EXISTS idx_archived_media_items_id ON archived_media_items(id)",
+    "CREATE INDEX IF NOT EXISTS idx_archived_face_instances_id ON archived_face_instances(id)",
+};
+
+// Not set aside for a stored manifest: the rows of a run in progress, or of one that died.
+constexpr std::string_view kUnclaimed =
+    "NOT EXISTS (SELECT 1 FROM operation_manifests AS o WHERE o.id = archive_id)";
+
+// Statements whose texts are built here run uncached: they are seldom used, and the
+// connection's small cache is better kept for the library's frequent ones.
+template <class... Args>
+Result<Statement> prepared(Connection& connection, std::string_view sql, const Args&... args) {
+  Result<Statement> statement = connection.prepare(sql);
+  if (!statement) return statement;
+  if (Status bound = statement->bind_all(args...); !bound) return fail(std::move(bound.error()));
+  return statement;
+}
+
+template <class... Args>
+Status run(Connection& connection, std::string_view sql, const Args&... args) {
+  Result<Statement> statement = prepared(connection, sql, args...);
+  if (!statement) return fail(std::move(statement.error()));
+  return statement->run();
+}
+
+std::string identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out.push_back(c);
+    if (c == '"') out.push_back('"');
+  }
+  out.push_back('"');
+  return out;
+}
+
+struct Column {
+  std::string name;
+  std::string type;
+};
+
+Result<std::vector<Column>> columns_of(Connection& connection, std::string_view table) {
+  Result<Statement> info =
+      prepared(connection, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", table);
+  if (!info) return fail(std::move(info.error()));
+  return collect_rows(*info, [](const Statement& row) -> Result<Column> {
+    Column column;
+    ColumnReader r(row);
+    r.read(column.name, &Statement::column_text);
+    r.read(column.type, &Statement::column_text);
+    return r.finish(std::move(column));
+  });
+}
+
+// The library table's columns that its archived table has too, in the library's order.
+Result<std::vector<std::string>> shared_columns(Connection& connection, const Mirror& mirror) {
+  Result<std::vector<Column>> live = columns_of(connection, mirror.live);
+  if (!live) return fail(std::move(live.error()));
+  Result<std::vector<Column>> archived = columns_of(connection, mirror.archived);
+  if (!archived) return fail(std::move(archived.error()));
+  std::vector<std::string> shared;
+  for (const Column& column : *live) {
+    if (std::ranges::any_of(*archived, [&](const Column& c) { return c.name == column.name; })) {
+      shared.push_back(column.name);
+    }
+  }
+  return shared;
+}
+
+std::string column_list(const std::vector<std::string>& columns) {
+  std::vector<std::string> parts;
+  parts.reserve(columns.size());
+  for (const std::string& column : columns) parts.push_back(identifier(column));
+  return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+Status mirror_columns(Connection& connection, const Mirror& mirror) {
+  if (Status made = connection.exec(
+          fmt::format("CREATE TABLE IF NOT EXISTS {} ({})", mirror.archived, mirror.first_columns));
+      !made) {
+    return made;
+  }
+  Result<std::vector<Column>> live = columns_of(connection, mirror.live);
+  if (!live) return fail(std::move(live.error()));
+  Result<std::vector<Column>> archived = columns_of(connection, mirror.archived);
+  if (!archived) return fail(std::move(archived.error()));
+  for (const Column& column : *live) {
+    if (std::ranges::any_of(*archived, [&](const Column& c) { return c.name == column.name; })) {
+      continue;
+    }
+    // The type alone: a copy always brings a value, so defaults and NOT NULL add nothing.
+    Status added = connection.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", mirror.archived,
+                                               identifier(column.name), column.type));
+    if (!added) return added;
+  }
+  return connection.exec(fmt::format("CREATE INDEX IF NOT EXISTS idx_{0} ON {0}(archive_id, {1})",
+                                     mirror.archived, mirror.media_key));
+}
+
+Result<std::optional<std::int64_t>> optional_id(Connection& connection, std::string_view sql,
+                                                std::string_view key) {
+  Result<Statement> select = prepared(connection, sql, key);
+  if (!select) return fail(std::move(select.error()));
+  return first_row(*select, int_row);
+}
+
+// Removes a library row with its tags; faces and person links go with it. Its preview
+// files are added to `previews`, to be removed once the transaction is committed.
+Status drop_library_row(Connection& connection, std::int64_t id,
+                        std::vector<std::string>& previews) {
+  Result<Statement> select =
+      prepared(connection,
+               "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
+               "face_preview_path IS NOT NULL",
+               id);
+  if (!select) return fail(std::move(select.error()));
+  Result<std::vector<std::string>> found = collect_rows(*select, text_row);
+  if (!found) return fail(std::move(found.error()));
+  previews.insert(previews.end(), found->begin(), found->end());
+  // Tags first: their reference to the row has no delete action.
+  for (std::string_view sql :
+       {"DELETE FROM tags WHERE media_id = ?1", "DELETE FROM media_items WHERE id = ?1"}) {
+    if (Status done = run(connection, sql, id); !done) return done;
+  }
+  return {};
+}
+
+Status set_row_aside(Connection& connection, std::string_view archive_id, std::int64_t id) {
+  for (const Mirror& mirror : kMirrors) {
+    Result<std::vector<std::string>> columns = shared_columns(connection, mirror);
+    if (!columns) return fail(std::move(columns.error()));
+    const std::string copy = fmt::format(
+        "INSERT INTO {} (archive_id, {}) SELECT ?1, {} FROM {} WHERE {} = ?2", mirror.archived,
+        column_list(*columns), column_list(*columns), mirror.live, mirror.media_key);
+    if (Status done = run(connection, copy, archive_id, id); !done) return done;
+  }
+  Status covers =
+      run(connection,
+          "INSERT INTO archived_memory_covers (archive_id, media_id, bucket_id) SELECT ?1, ?2, "
+          "bucket_id FROM memory_bucket_covers WHERE cover_media_id = ?2",
+          archive_id, id);
+  if (!covers) return covers;
+  // The row's faces and person links go with it, and its memory covers become NULL.
+  if (Status done = run(connection, "DELETE FROM tags WHERE media_id = ?1", id); !done) return done;
+  return run(connection, "DELETE FROM media_items WHERE id = ?1", id);
+}
+
+Status forget_row(Connection& connection, std::string_view archive_id, std::int64_t id) {
+  for (const Mirror& mirror : kMirrors) {
+    Status done = run(connection,
+                      fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND {} = ?2",
+                                  mirror.archived, mirror.media_key),
+                      archive_id, id);
+    if (!done) return done;
+  }
+  return run(connection,
+             fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND media_id = ?2", kCovers),
+             archive_id, id);
+}
+
+Status move_row_to(Connection& connection, std::string_view from_id, std::string_view to_id,
+                   std::int64_t id) {
+  for (const Mirror& mirror : kMirrors) {
+    Status done = run(connection,
+                      fmt::format("UPDATE {} SET archive_id = ?2 WHERE archive_id = ?1 AND {} = ?3",
+                                  mirror.archived, mirror.media_key),
+                      from_id, to_id, id);
+    if (!done) return done;
+  }
+  return run(
+      connection,
+      "UPDATE archived_memory_covers SET archive_id = ?2 WHERE archive_id = ?1 AND media_id = ?3",
+      from_id, to_id, id);
+}
+
+// Copies the set-aside rows of one table back, one by one: each keeps its own id where
+// that is still free and takes a new one where not (ids of tags are not reserved).
+// `values` replaces the copied value of a column by an expression over the row `a`;
+// `only_if` keeps rows for which it holds.
+Status restore_table(Connection& connection, const Mirror& mirror, std::string_view archive_id,
+                     std::int64_t id, const std::map<std::string, std::string>& values = {},
+                     std::string_view only_if = "1") {
+  Result<std::vector<std::string>> columns = shared_columns(connection, mirror);
+  if (!columns) return fail(std::move(columns.error()));
+  const bool has_id = std::ranges::find(*columns, "id") != columns->end();
+  const auto select_of = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> parts;
+    for (const std::string& name : names) {
+      const auto value = values.find(name);
+      parts.push_back(value != values.end() ? value->second : "a." + identifier(name));
+    }
+    return fmt::format("{}", fmt::join(parts, ", "));
+  };
+  const auto insert_of = [&](const std::vector<std::string>& names) {
+    return fmt::format("INSERT INTO {} ({}) SELECT {} FROM {} AS a WHERE a.rowid = ?1", mirror.live,
+                       column_list(names), select_of(names), mirror.archived);
+  };
+  std::vector<std::string> without_id = *columns;
+  std::erase(without_id, "id");
+  const std::string keep_id = insert_of(*columns);
+  const std::string new_id = insert_of(without_id);
+
+  Result<Statement> rows = prepared(
+      connection,
+      fmt::format(
+          "SELECT a.rowid, {} FROM {} AS a WHERE a.archive_id = ?1 AND a.{} = ?2 AND ({}) "
+          "ORDER BY a.rowid",
+          has_id ? "EXISTS (SELECT 1 FROM " + std::string(mirror.live) + " AS l WHERE l.id = a.id)"
+                 : "0",
+          mirror.archived, mirror.media_key, only_if),
+      archive_id, id);
+  if (!rows) return fail(std::move(rows.error()));
+  Result<std::vector<std::pair<std::int64_t, std::int64_t>>> found = collect_rows(
+      *rows, [](const Statement& row) -> Result<std::pair<std::int64_t, std::int64_t>> {
+        std::pair<std::int64_t, std::int64_t> value;
+        ColumnReader r(row);
+        r.read(value.first, &Statement::column_int);
+        r.read(value.second, &Statement::column_int);
+        return r.finish(value);
+      });
+  if (!found) return fail(std::move(found.error()));
+  // Rows keeping their ids go first: a new id is one past the highest in use, which
+  // could otherwise be the id a later row keeps.
+  std::ranges::stable_sort(*found, {}, &std::pair<std::int64_t, std::int64_t>::second);
+  for (const auto& [rowid, taken] : *found) {
+    if (Status done = run(connection, taken ? new_id : keep_id, rowid); !done) return done;
+  }
+  return {};
+}
+
+// Inside a transaction: puts the row `id` set aside under `archive_id` for `path` back.
+Status restore_row(Connection& connection, std::string_view archive_id, std::int64_t id,
+                   std::string_view path, std::vector<std::string>& previews) {
+  Result<Statement> holder = prepared(connection, "SELECT 1 FROM media_items WHERE id = ?1", id);
+  if (!holder) return fail(std::move(holder.error()));
+  Result<bool> taken = holder->step();
+  if (!taken) return fail(std::move(taken.error()));
+  if (*taken) return fail("media id {} is taken", id);
+  holder->reset();
+
+  Result<std::optional<std::int64_t>> newcomer =
+      optional_id(connection, "SELECT id FROM media_items WHERE file_path = ?1", path);
+  if (!newcomer) return fail(std::move(newcomer.error()));
+  // A row that took the path meanwhile is the same file indexed afresh.
+  if (*newcomer) {
+    if (Status dropped = drop_library_row(connection, **newcomer, previews); !dropped) {
+      return dropped;
+    }
+  }
+
+  if (Status done = restore_table(connection, kMediaRows, archive_id, id); !done) return done;
+  if (Status done = restore_table(connection, kTags, archive_id, id); !done) return done;
+  // A person deleted meanwhile leaves the face unnamed and drops the link to them.
+  const std::string person_exists = "EXISTS (SELECT 1 FROM people AS p WHERE p.id = a.person_id)";
+  Status faces = restore_table(
+      connection, kFaces, archive_id, id,
+      {{"person_id", fmt::format("CASE WHEN {} THEN a.person_id END", person_exists)}});
+  if (!faces) return faces;
+  if (Status done = restore_table(connection, kPersonLinks, archive_id, id, {}, person_exists);
+      !done) {
+    return done;
+  }
+  // A cover cleared by the user has no row; NULL is what removing the item left.
+  Status covers =
+      run(connection,
+          "UPDATE memory_bucket_covers SET cover_media_id = ?2 WHERE cover_media_id IS NULL AND "
+          "bucket_id IN (SELECT bucket_id FROM archived_memory_covers WHERE archive_id = ?1 AND "
+          "media_id = ?2)",
+          archive_id, id);
+  if (!covers) return covers;
+  return forget_row(connection, archive_id, id);
+}
+
+Result<std::vector<std::pair<std::int64_t, std::string>>> rows_set_aside(
+    Connection& connection, std::string_view archive_id) {
+  Result<Statement> select = prepared(
+      connection,
+      "SELECT id, file_path FROM archived_media_items WHERE archive_id = ?1 ORDER BY rowid",
+      archive_id);
+  if (!select) return fail(std::move(select.error()));
+  return collect_rows(*select, id_text_row);
+}
+
+// Runs `body` on the connection inside one transaction, then removes the preview files
+// it collected, without the lock.
+template <class T, class Body>
+Result<T> in_transaction(CatalogDb& db, const std::filesystem::path& face_preview_dir,
+                         Body&& body) {
+  std::vector<std::string> previews;
+  Result<T> result = [&]() -> Result<T> {
+    auto connection = db.lock();
+    Result<Transaction> transaction = Transaction::begin(*connection);
+    if (!transaction) return fail(std::move(transaction.error()));
+    Result<T> value = body(*connection, previews);
+    if (!value) return value;
+    if (Status committed = transaction->commit(); !committed) {
+      return fail(std::move(committed.error()));
+    }
+    return value;
+  }();
+  if (result) remove_face_previews(previews, face_preview_dir);
+  return result;
+}
+
+}  // namespace
+
+Status create_archived_media_tables(Connection& connection) {
+  for (const Mirror& mirror : kMirrors) {
+    if (Status done = mirror_columns(connection, mirror); !done) return done;
+  }
+  for (std::string_view sql : kCreateExtras) {
+    if (Status done = connection.exec(sql); !done) return done;
+  }
+  return {};
+}
+
+Result<std::int64_t> set_media_aside(CatalogDb& db, std::string_view archive_id,
+                                     const std::vector<std::string>& paths) {
+  return in_transaction<std::int64_t>(
+      db, {}, [&](Connection& connection, std::vector<std::string>&) -> Result<std::int64_t> {
+        std::int64_t set_aside = 0;
+        for (const std::string& path : paths) {
+          Result<std::optional<std::int64_t>> id =
+              optional_id(connection, "SELECT id FROM media_items WHERE file_path = ?1", path);
+          if (!id) return fail(std::move(id.error()));
+          if (!*id) continue;
+          if (Status done = set_row_aside(connection, archive_id, **id); !done) {
+            return fail(std::move(done.error()));
+          }
+          ++set_aside;
+        }
+        return set_aside;
+      });
+}
+
+Result<std::vector<std::string>> paths_set_aside(CatalogDb& db, std::string_view archive_id) {
+  auto connection = db.lock();
+  Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
+      rows_set_aside(*connection, archive_id);
+  if (!rows) return fail(std::move(rows.error()));
+  std::vector<std::string> paths;
+  paths.reserve(rows->size());
+  for (auto& [id, path] : *rows) paths.push_back(std::move(path));
+  return paths;
+}
+
+Status claim_archived_media(CatalogDb& db, std::string_view archive_id,
+                            const std::vector<std::string>& paths,
+                            const std::filesystem::path& face_preview_dir) {
+  Result<bool> claimed = in_transaction<bool>(
+      db, face_preview_dir,
+      [&](Connection& connection, std::vector<std::string>& previews) -> Result<bool> {
+        const std::string earlier = fmt::format(
+            "SELECT archive_id, id FROM archived_media_items WHERE file_path = ?1 AND "
+            "(archive_id = ?2 OR {}) ORDER BY rowid DESC LIMIT 1",
+            kUnclaimed);
+        for (const std::string& path : paths) {
+          Result<Statement> select = prepared(connection, earlier, path, archive_id);
+          if (!select) return fail(std::move(select.error()));
+          Result<std::optional<std::pair<std::string, std::int64_t>>> found = first_row(
+              *select, [](const Statement& row) -> Result<std::pair<std::string, std::int64_t>> {
+                std::pair<std::string, std::int64_t> value;
+                ColumnReader r(row);
+                r.read(value.first, &Statement::column_text);
+                r.read(value.second, &Statement::column_int);
+                return r.finish(std::move(value));
+              });
+          if (!found) return fail(std::move(found.error()));
+          select->reset();
+          Result<std::optional<std::int64_t>> live =
+              optional_id(connection, "SELECT id FROM media_items WHERE file_path = ?1", path);
+          if (!live) return fail(std::move(live.error()));
+          Status done;
+          if (*found) {
+            const auto& [owner, id] = **found;
+            if (owner != archive_id) done = move_row_to(connection, owner, archive_id, id);
+            // The path's row from before the run wins over one a scan made of the same file.
+            if (done && *live) done = drop_library_row(connection, **live, previews);
+          } else if (*live) {
+            done = set_row_aside(connection, archive_id, **live);
+          }
+          if (!done) return fail(std::move(done.error()));
+        }
+        return true;
+      });
+  if (!claimed) return fail(std::move(claimed.error()));
+  return {};
+}
+
+Result<std::optional<std::int64_t>> restore_archived_media(
+    CatalogDb& db, std::string_view archive_id, std::string_view path,
+    const std::filesystem::path& face_preview_dir) {
+  return in_transaction<std::optional<std::int64_t>>(
+      db, face_preview_dir,
+      [&](Connection& connection,
+          std::vector<std::string>& previews) -> Result<std::optional<std::int64_t>> {
+        Result<Statement> select = prepared(
+            connection,
+            "SELECT id FROM archived_media_items WHERE archive_id = ?1 AND file_path = ?2 ORDER BY "
+            "rowid DESC LIMIT 1",
+            archive_id, path);
+        if (!select) return fail(std::move(select.error()));
+        Result<std::optional<std::int64_t>> id = first_row(*select, int_row);
+        if (!id) return fail(std::move(id.error()));
+        select->reset();
+        if (!*id) return std::optional<std::int64_t>();
+        if (Status done = restore_row(connection, archive_id, **id, path, previews); !done) {
+          return fail(std::move(done.error()));
+        }
+        return *id;
+      });
+}
+
+Result<std::int64_t> restore_all_archived_media(CatalogDb& db, std::string_view archive_id,
+                                                const std::filesystem::path& face_preview_dir) {
+  return in_transaction<std::int64_t>(
+      db, face_preview_dir,
+      [&](Connection& connection, std::vector<std::string>& previews) -> Result<std::int64_t> {
+        Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
+            rows_set_aside(connection, archive_id);
+        if (!rows) return fail(std::move(rows.error()));
+        for (const auto& [id, path] : *rows) {
+          if (Status done = restore_row(connection, archive_id, id, path, previews); !done) {
+            return fail(std::move(done.error()));
+          }
+        }
+        return static_cast<std::int64_t>(rows->size());
+      });
+}
+
+Result<std::vector<std::string>> unclaimed_archive_ids(CatalogDb& db) {
+  auto connection = db.lock();
+  Result<Statement> select =
+      prepared(*connection, fmt::format("SELECT archive_id FROM archived_media_items WHERE {} "
+                                        "GROUP BY archive_id ORDER BY MIN(rowid)",
+                                        kUnclaimed));
+  if (!select) return fail(std::move(select.error()));
+  return collect_rows(*select, text_row);
+}
+
+Status drop_archived_media(CatalogDb& db, std::string_view archive_id,
+                           const std::filesystem::path& face_preview_dir) {
+  Result<bool> dropped = in_transaction<bool>(
+      db, face_preview_dir,
+      [&](Connection& connection, std::vector<std::string>& previews) -> Result<bool> {
+        Result<Statement> select = prepared(
+            connection,
+            "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
+            "face_preview_path IS NOT NULL",
+            archive_id);
+        if (!select) return fail(std::move(select.error()));
+        Result<std::vector<std::string>> found = collect_rows(*select, text_row);
+        if (!found) return fail(std::move(found.error()));
+        previews.insert(previews.end(), found->begin(), found->end());
+        for (const Mirror& mirror : kMirrors) {
+          Status done =
+              run(connection, fmt::format("DELETE FROM {} WHERE archive_id = ?1", mirror.archived),
+                  archive_id);
+          if (!done) return fail(std::move(done.error()));
+        }
+        Status done = run(connection, fmt::format("DELETE FROM {} WHERE archive_id = ?1", kCovers),
+                          archive_id);
+        if (!done) return fail(std::move(done.error()));
+        return true;
+      });
+  if (!dropped) return fail(std::move(dropped.error()));
+  return {};
+}
+
+}  // namespace sorvi::db

@@ -1,0 +1,283 @@
+// Rows set aside while their files are archived: out of every library table while
+// away, back under the same ids with everything the user gave them.
+
+#include "core/db/archived_media.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "core/db/face_previews.h"
+#include "core/db/face_store.h"
+#include "core/db/manifest_store.h"
+#include "core/db/media_edits.h"
+#include "core/db/media_moves.h"
+#include "core/db/memory_covers.h"
+#include "core/db/people_store.h"
+#include "core/db/user_tags.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::photo;
+
+class ArchivedMedia : public testing::CatalogTest {
+ protected:
+  // The first column of each row the query gives, as text ("NULL" for a null value).
+  std::string rows(std::string_view query) {
+    auto connection = db_.lock();
+    Result<Statement> statement = connection->prepare(query);
+    if (!statement) return "error: " + statement.error().full_text();
+    std::string text;
+    for (;;) {
+      Result<bool> row = statement->step();
+      if (!row) return "error: " + row.error().full_text();
+      if (!*row) return text;
+      switch (statement->column_type(0)) {
+        case Statement::Type::kNull:
+          text += "NULL";
+          break;
+        case Statement::Type::kInteger:
+          text += std::to_string(*statement->column_int(0));
+          break;
+        default:
+          text += statement->column_text(0).value_or("(not text)");
+          break;
+      }
+      text += "\n";
+    }
+  }
+
+  // Every column of the table's rows that meet `where`, quoted as SQL literals.
+  std::string whole_rows(std::string_view table, std::string_view where) {
+    const std::string columns =
+        scalar(fmt::format("SELECT group_concat('quote(\"' || name || '\")', ' || ''|'' || ') FROM "
+                           "pragma_table_info('{}')",
+                           table));
+    return rows(fmt::format("SELECT {} FROM {} WHERE {}", columns, table, where));
+  }
+
+  // Everything the library holds about one media item, and what points at it.
+  std::string everything_about(std::int64_t id) {
+    return whole_rows("media_items", fmt::format("id = {}", id)) + "tags:\n" +
+           whole_rows("tags", fmt::format("media_id = {} ORDER BY id", id)) + "faces:\n" +
+           whole_rows("face_instances", fmt::format("media_item_id = {} ORDER BY id", id)) +
+           "links:\n" +
+           whole_rows("media_people", fmt::format("media_item_id = {} ORDER BY person_id", id)) +
+           "covers:\n" +
+           rows(fmt::format("SELECT bucket_id FROM memory_bucket_covers WHERE cover_media_id = {} "
+                            "ORDER BY bucket_id",
+                            id)) +
+           rows(
+               fmt::format("SELECT id FROM people WHERE cover_media_item_id = {} ORDER BY id", id));
+  }
+
+  std::int64_t face(std::int64_t media, std::optional<std::int64_t> person, bool with_preview) {
+    Result<std::int64_t> id = insert_face_instance(
+        db_, media, "[1,2,3,4]", std::string("\x00\x01\x02", 3), person, 0.8, std::nullopt);
+    EXPECT_TRUE(id) << id.error().full_text();
+    if (with_preview) {
+      const std::filesystem::path preview = previews_ / fmt::format("{}.jpg", *id);
+      testing::write_file(preview, "face");
+      EXPECT_TRUE(set_face_preview_path(db_, *id, preview.string()));
+    }
+    return *id;
+  }
+
+  // A photo with everything a user can give one: tags, protection, a curation label,
+  // scene labels and capture kind set by hand, a named and an unnamed face, a manual
+  // person link, the cover of a memory bucket named after the path, and the cover of
+  // `cover_of` when given.
+  std::int64_t cherished_photo(const std::string& path,
+                               std::optional<std::int64_t> cover_of = std::nullopt) {
+    MediaItem item = photo(path);
+    item.file_hash = "hash-" + path;
+    item.captured_at = "2023-06-01T14:03:22+00:00";
+    const std::int64_t id = add(item);
+    EXPECT_TRUE(add_sorvi_user_tag(db_, id, "holiday"));
+    EXPECT_TRUE(add_sorvi_user_tag(db_, id, "family"));
+    EXPECT_TRUE(update_protected(db_, id, true));
+    EXPECT_TRUE(update_curation_label(db_, id, std::string("pick")));
+    const std::vector<std::string> labels = {"beach", "sunset"};
+    EXPECT_TRUE(update_scene_tags(db_, id, labels));
+    EXPECT_TRUE(update_capture_kind(db_, id, "screenshot"));
+    sql(fmt::format(
+        "UPDATE media_items SET clip_embedding = x'0a0b0c', highlight_score = 0.7 WHERE id = {}",
+        id));
+    face(id, ann_, true);
+    face(id, std::nullopt, true);
+    EXPECT_TRUE(add_media_person_link(db_, id, bob_));
+    EXPECT_TRUE(memory_bucket_set_cover(db_, "bucket " + path, id));
+    if (cover_of) {
+      EXPECT_TRUE(set_person_cover(db_, *cover_of, id));
+    }
+    return id;
+  }
+
+  std::int64_t library_rows() { return std::stoll(scalar("SELECT COUNT(*) FROM media_items")); }
+
+  const std::filesystem::path previews_ = face_preview_dir(dir_.path() / "thumbs");
+  const std::int64_t ann_ = *insert_person(db_, "Ann");
+  const std::int64_t bob_ = *insert_person(db_, "Bob");
+};
+
+TEST_F(ArchivedMedia, ARowSetAsideLeavesTheLibraryAndComesBackAsItWas) {
+  const std::int64_t id = cherished_photo("/lib/a.jpg", ann_);
+  const std::int64_t other = cherished_photo("/lib/b.jpg", bob_);
+  const std::string before = everything_about(id);
+  const std::string other_before = everything_about(other);
+
+  ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg", "/lib/missing.jpg"}), 1);
+  EXPECT_EQ(library_rows(), 1);
+  EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM face_instances WHERE media_item_id = {}", id)),
+            "0");
+  EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM media_people WHERE media_item_id = {}", id)),
+            "0");
+  EXPECT_EQ(scalar("SELECT quote(cover_media_id) FROM memory_bucket_covers WHERE bucket_id = "
+                   "'bucket /lib/a.jpg'"),
+            "NULL");
+  EXPECT_EQ(scalar(fmt::format("SELECT cover_media_item_id FROM people WHERE id = {}", ann_)),
+            std::to_string(id))
+      << "a person's cover keeps the id, to show it again when the row is back";
+  EXPECT_EQ(unclaimed_archive_ids(db_), std::vector<std::string>{"run"});
+  for (const auto& entry : std::filesystem::directory_iterator(previews_)) {
+    EXPECT_TRUE(std::filesystem::exists(entry.path())) << "previews wait for their faces";
+  }
+
+  EXPECT_EQ(restore_archived_media(db_, "run", "/lib/missing.jpg", previews_), std::nullopt);
+  EXPECT_EQ(restore_archived_media(db_, "run", "/lib/a.jpg", previews_), id);
+  EXPECT_EQ(everything_about(id), before);
+  EXPECT_EQ(everything_about(other), other_before);
+  EXPECT_EQ(unclaimed_archive_ids(db_), std::vector<std::string>{});
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM archived_tags") +
+                scalar("SELECT COUNT(*) FROM archived_face_instances") +
+                scalar("SELECT COUNT(*) FROM archived_media_people") +
+                scalar("SELECT COUNT(*) FROM archived_memory_covers"),
+            "0000");
+}
+
+TEST_F(ArchivedMedia, AMemoryCoverComesBackOnlyWhereNoneWasChosenSince) {
+  const std::int64_t id = cherished_photo("/lib/a.jpg");
+  ASSERT_TRUE(memory_bucket_set_cover(db_, "2023-07", id));
+  ASSERT_TRUE(memory_bucket_set_cover(db_, "2023-08", id));
+  ASSERT_TRUE(memory_bucket_set_cover(db_, "bucket /lib/a.jpg", std::nullopt));
+  ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg"}), 1);
+  const std::int64_t newer = add(photo("/lib/new.jpg"));
+  ASSERT_TRUE(memory_bucket_set_cover(db_, "2023-07", newer));         // chosen anew
+  ASSERT_TRUE(memory_bucket_set_cover(db_, "2023-08", std::nullopt));  // cleared
+  ASSERT_TRUE(delete_person(db_, ann_));
+
+  ASSERT_EQ(restore_archived_media(db_, "run", "/lib/a.jpg", previews_), id);
+  EXPECT_EQ(rows("SELECT bucket_id || '=' || quote(cover_media_id) FROM memory_bucket_covers ORDER "
+                 "BY bucket_id"),
+            fmt::format("2023-07={}\n", newer));
+  EXPECT_EQ(
+      rows(fmt::format("SELECT quote(person_id) FROM face_instances WHERE media_item_id = {}", id)),
+      "NULL\nNULL\n")
+      << "Ann was deleted meanwhile";
+  EXPECT_EQ(rows(fmt::format("SELECT person_id FROM media_people WHERE media_item_id = {}", id)),
+            fmt::format("{}\n", bob_));
+}
+
+TEST_F(ArchivedMedia, IdsSetAsideAreNeverHandedOutAgain) {
+  add(photo("/lib/first.jpg"));
+  const std::int64_t id = cherished_photo("/lib/a.jpg");  // the highest media and face ids
+  const std::string top_face = scalar("SELECT MAX(id) FROM face_instances");
+  ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg"}), 1);
+
+  ASSERT_TRUE(seed_media_rows(db_, std::vector<MediaItem>{photo("/lib/seeded.jpg")}));
+  EXPECT_GT(std::stoll(scalar("SELECT id FROM media_items WHERE file_path = '/lib/seeded.jpg'")),
+            id);
+  sql("DELETE FROM media_items WHERE file_path = '/lib/seeded.jpg'");
+  const std::int64_t added = add(photo("/lib/new.jpg"));
+  EXPECT_GT(added, id);
+  EXPECT_GT(face(added, std::nullopt, false), std::stoll(top_face));
+  EXPECT_EQ(restore_archived_media(db_, "run", "/lib/a.jpg", previews_), id);
+
+  // An id taken all the same (by hand) fails and leaves the row set aside.
+  ASSERT_EQ(set_media_aside(db_, "again", {"/lib/a.jpg"}), 1);
+  sql(
+      fmt::format("INSERT INTO media_items (id, file_path, file_name, media_type) VALUES ({}, "
+                  "'/x', 'x', 'photo')",
+                  id));
+  const Result<std::optional<std::int64_t>> refused =
+      restore_archived_media(db_, "again", "/lib/a.jpg", previews_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().plain_text(), fmt::format("media id {} is taken", id));
+  EXPECT_EQ(paths_set_aside(db_, "again"), std::vector<std::string>{"/lib/a.jpg"});
+}
+
+TEST_F(ArchivedMedia, WhatAScanOrTheWatcherDidMeanwhileGivesWay) {
+  const std::int64_t id = cherished_photo("/lib/a.jpg");
+  const std::string before = everything_about(id);
+  ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg"}), 1);
+  // The watcher sees the file leave: nothing of the row is left for it to remove.
+  ASSERT_TRUE(delete_media_at_or_under(db_, "/lib/a.jpg", previews_));
+  // A scan indexes the file again before undo's row is back.
+  const std::int64_t newcomer = add(photo("/lib/a.jpg"));
+  const std::int64_t newcomer_face = face(newcomer, std::nullopt, true);
+  ASSERT_TRUE(add_sorvi_user_tag(db_, newcomer, "fresh"));
+
+  ASSERT_EQ(restore_archived_media(db_, "run", "/lib/a.jpg", previews_), id);
+  EXPECT_EQ(everything_about(id), before);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items WHERE file_path = '/lib/a.jpg'"), "1");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags WHERE tag_value = 'fresh'"), "0");
+  EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", newcomer_face)));
+}
+
+TEST_F(ArchivedMedia, AManifestClaimsTheRowsOfTheFilesThatWent) {
+  const std::int64_t early = cherished_photo("/lib/early.jpg");
+  const std::int64_t live = cherished_photo("/lib/live.jpg");
+  const std::int64_t stayed = cherished_photo("/lib/stayed.jpg");
+  const std::string early_before = everything_about(early), live_before = everything_about(live);
+  ASSERT_EQ(set_media_aside(db_, "token", {"/lib/early.jpg", "/lib/stayed.jpg"}), 2);
+  add(photo("/lib/early.jpg"));  // a scan indexing the file before it moved
+
+  // early.jpg and live.jpg went into the archive; stayed.jpg did not.
+  ASSERT_TRUE(claim_archived_media(db_, "m1", {"/lib/early.jpg", "/lib/live.jpg", "/lib/gone.jpg"},
+                                   previews_));
+  ASSERT_TRUE(save_operation_manifest(db_, "m1", "[]"));
+  EXPECT_EQ(library_rows(), 0) << "the rescanned row of a file now archived is dropped";
+  EXPECT_EQ(paths_set_aside(db_, "m1"),
+            (std::vector<std::string>{"/lib/early.jpg", "/lib/live.jpg"}));
+  EXPECT_EQ(unclaimed_archive_ids(db_), std::vector<std::string>{"token"});
+  EXPECT_EQ(restore_all_archived_media(db_, "token", previews_), 1);
+  EXPECT_EQ(scalar("SELECT file_path FROM media_items"), "/lib/stayed.jpg");
+  EXPECT_EQ(scalar("SELECT id FROM media_items"), std::to_string(stayed));
+
+  // Claiming again (a retry after the manifest could not be stored) changes nothing.
+  ASSERT_TRUE(claim_archived_media(db_, "m1", {"/lib/early.jpg", "/lib/live.jpg"}, previews_));
+  EXPECT_EQ(restore_all_archived_media(db_, "m1", previews_), 2);
+  EXPECT_EQ(everything_about(early), early_before);
+  EXPECT_EQ(everything_about(live), live_before);
+}
+
+TEST_F(ArchivedMedia, DroppingForgetsTheRowsAndTheirPreviews) {
+  const std::int64_t id = cherished_photo("/lib/a.jpg");
+  const std::string preview = scalar(fmt::format(
+      "SELECT face_preview_path FROM face_instances WHERE media_item_id = {} ORDER BY id LIMIT 1",
+      id));
+  ASSERT_EQ(set_media_aside(db_, "m1", {"/lib/a.jpg"}), 1);
+  ASSERT_EQ(set_media_aside(db_, "m2", {"/lib/b.jpg"}), 0);
+  ASSERT_TRUE(drop_archived_media(db_, "m1", previews_));
+  EXPECT_FALSE(std::filesystem::exists(preview));
+  EXPECT_EQ(restore_archived_media(db_, "m1", "/lib/a.jpg", previews_), std::nullopt);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM archived_face_instances"), "0");
+}
+
+TEST_F(ArchivedMedia, AColumnTheLibraryGainsLaterIsKeptToo) {
+  sql("ALTER TABLE media_items ADD COLUMN rating INTEGER");
+  db_ = open();  // the next start mirrors the new column
+  MediaItem item = photo("/lib/a.jpg");
+  const std::int64_t id = add(item);
+  sql(fmt::format("UPDATE media_items SET rating = 5 WHERE id = {}", id));
+  ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg"}), 1);
+  ASSERT_EQ(restore_archived_media(db_, "run", "/lib/a.jpg", previews_), id);
+  EXPECT_EQ(scalar(fmt::format("SELECT rating FROM media_items WHERE id = {}", id)), "5");
+}
+
+}  // namespace
+}  // namespace sorvi::db
