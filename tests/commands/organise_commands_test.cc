@@ -15,6 +15,7 @@
 #include "command_fixture.h"
 #include "core/db/archived_media.h"
 #include "core/db/face_store.h"
+#include "testing/scratch_dir.h"
 #include "testing/tool_run.h"
 
 namespace sorvi::commands {
@@ -155,7 +156,9 @@ class ArchiveRoundTrip : public ::testing::Test {
   // as the watcher does.
   void start_library() {
     harness_ = std::make_unique<DispatchHarness>();
-    library_ = harness_->data_dir / "library";
+    // Outside the data folder, which is never catalogued.
+    elsewhere_ = std::make_unique<sorvi::testing::ScratchDir>();
+    library_ = elsewhere_->path() / "library";
     keeper_ = (library_ / "keeper.jpg").string();
     extra_ = (library_ / "extra.jpg").string();
     other_extra_ = (library_ / "other extra.jpg").string();
@@ -257,6 +260,7 @@ class ArchiveRoundTrip : public ::testing::Test {
   }
 
   std::unique_ptr<DispatchHarness> harness_;
+  std::unique_ptr<sorvi::testing::ScratchDir> elsewhere_;
   std::filesystem::path library_;
   std::string keeper_, extra_, other_extra_;
 };
