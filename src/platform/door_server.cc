@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -162,6 +163,12 @@ bool DoorServer::process_and_close_socket(socket_t sock) {
   // Accepted sockets are not handed to child processes, and are read without blocking.
   ::fcntl(sock, F_SETFD, FD_CLOEXEC);
   ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+  // An answer goes out as a head and a body in separate writes. With Nagle's algorithm
+  // the body of a small answer waits for the peer to acknowledge the head, which a
+  // kept-alive browser delays by some 40 ms: every call after a connection's first
+  // would wait that long. Should it fail, answers are only slower.
+  const int yes = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   gate_.admit(DoorConnection{media::FileDescriptor(sock), {}});
   return true;
 }

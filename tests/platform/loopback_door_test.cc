@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <fstream>
@@ -373,6 +376,46 @@ TEST_F(DoorTest, OnlyTheSessionsConnectionsAreKeptOpenBetweenRequests) {
   auto put = client->Put("/ipc/echo", with_cookie(), "{}", "application/json");
   ASSERT_TRUE(put);
   EXPECT_EQ(put->status, 405);
+}
+
+// The door's end of a connection this process opened to it: both ends live in this
+// process, and the door's end has the client's addresses the other way round. -1 when
+// there is none.
+int door_end_of(int client_fd) {
+  sockaddr_in client_own{}, client_peer{};
+  socklen_t length = sizeof client_own;
+  ::getsockname(client_fd, reinterpret_cast<sockaddr*>(&client_own), &length);
+  length = sizeof client_peer;
+  ::getpeername(client_fd, reinterpret_cast<sockaddr*>(&client_peer), &length);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in own{}, peer{};
+    socklen_t own_length = sizeof own, peer_length = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &own_length) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
+        own.sin_family != AF_INET) {
+      continue;
+    }
+    if (own.sin_port == client_peer.sin_port && peer.sin_port == client_own.sin_port) return fd;
+  }
+  return -1;
+}
+
+// Regression: the door left Nagle's algorithm on, so on a kept-alive connection every
+// answer after the first waited some 40 ms for the browser's delayed acknowledgement.
+TEST_F(DoorTest, KeptAliveConnectionsSendAnswersWithoutDelay) {
+  RawConnection raw(door->port());
+  for (const char* body : {R"({"a":1})", R"({"b":2})"}) {
+    raw.send(head("POST", "/ipc/echo", "Content-Length: 7\r\n") + body);
+    EXPECT_NE(raw.receive(body).find(body), std::string::npos);
+  }
+  ASSERT_FALSE(raw.closed());
+  const int door_end = door_end_of(raw.fd());
+  ASSERT_GE(door_end, 0);
+  int nodelay = 0;
+  socklen_t length = sizeof nodelay;
+  ASSERT_EQ(::getsockopt(door_end, IPPROTO_TCP, TCP_NODELAY, &nodelay, &length), 0);
+  EXPECT_NE(nodelay, 0);
 }
 
 // Each open event stream holds a thread of the door: enough of them once left nothing to
