@@ -316,6 +316,38 @@ TEST_F(DoorTest, RangesNeverAnswerMoreThanTheFile) {
   EXPECT_EQ(many->body, video);
 }
 
+// Regression: a Range header the HTTP library could not read ("bytes=9-5", another
+// unit) was answered 416 before any check, for a file outside the scope and for a
+// request without the session alike.
+TEST_F(DoorTest, TheScopeIsJudgedBeforeTheRange) {
+  const std::string forbidden = asset_url(outside / "secret.jpg");
+  const std::string allowed = asset_url(home / "Videos" / "clip.mp4");
+  const std::string size = std::to_string(video.size());
+  const std::string ranges[] = {"",          "bytes=0-9",       "bytes=9-5",
+                                "bytes=abc", "items=0-9",       "bytes=0-9,20-29",
+                                "bytes=" + size + "-"};
+  for (const std::string& range : ranges) {
+    SCOPED_TRACE(range);
+    httplib::Headers asked = range.empty() ? httplib::Headers{} : httplib::Headers{{"Range", range}};
+    const httplib::Result outside_scope = client->Get(forbidden, with_cookie(asked));
+    ASSERT_TRUE(outside_scope);
+    EXPECT_EQ(outside_scope->status, 403);
+    const httplib::Result no_session = client->Get(allowed, asked);
+    ASSERT_TRUE(no_session);
+    EXPECT_EQ(no_session->status, 403);
+  }
+  // Inside the scope a range that cannot be read is ignored, as is a field that only
+  // bears the door's own name for ranges.
+  for (const httplib::Headers& asked :
+       {httplib::Headers{{"Range", "bytes=9-5"}}, httplib::Headers{{"range", "items=0-9"}},
+        httplib::Headers{{"Sorvi-Deferred-Range", "bytes=0-9"}}}) {
+    const httplib::Result whole = client->Get(allowed, with_cookie(asked));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body.size(), video.size());
+  }
+}
+
 // A hundred-megabyte body was read whole into memory before the command ran.
 TEST_F(DoorTest, BodiesBeyondTheLimitAreRefusedAndTheirCommandsNeverRun) {
   {
