@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -80,7 +81,11 @@ class DoorTest : public ::testing::Test {
     parts.dispatcher = &dispatcher;
     parts.post_to_main = [](std::function<void()> call) { call(); };
     parts.events = events;
-    parts.scope = std::make_shared<AssetScope>(std::vector<std::filesystem::path>{data, home});
+    parts.scope = std::make_shared<AssetScope>(std::vector<std::filesystem::path>{data, home},
+                                               [this] {
+                                                 std::lock_guard lock(library_mutex);
+                                                 return library_folders;
+                                               });
     parts.plugins = std::make_shared<PluginCalls>(PluginServices{
         .dialogs = std::make_shared<HeadlessDialogs>(HeadlessAnswers{.confirm = true}),
         .opener = opener,
@@ -134,6 +139,9 @@ class DoorTest : public ::testing::Test {
   std::unique_ptr<httplib::Client> client;
   std::string cookie;
   std::atomic<int> counted{0};
+  // The library folders the scope sees, as the catalogue would list them.
+  std::mutex library_mutex;
+  std::vector<std::filesystem::path> library_folders;
 };
 
 TEST_F(DoorTest, RequestsWithoutTheSessionOrFromElsewhereAreRefused) {
@@ -272,6 +280,61 @@ TEST_F(DoorTest, TheAssetScopeServesOnlyMediaInsideIt) {
   auto thumb = client->Get(asset_url(data / "thumbs" / "ab" / "thumb.jpg"), with_cookie());
   EXPECT_EQ(thumb->body, "thumbnail bytes");
   EXPECT_EQ(thumb->get_header_value("Content-Type"), "image/jpeg");
+}
+
+// Regression: originals in a library folder outside the home folder (another drive) were
+// refused, so the viewer showed no full-size photo and played no video from there.
+TEST_F(DoorTest, LibraryFoldersAreServedWhileTheyAreListed) {
+  const std::filesystem::path drive = scratch / "drive";
+  const std::filesystem::path library = drive / "photos";
+  write_file(library / "2024" / "harbour.jpg", "harbour bytes");
+  write_file(library / "notes.txt", "not a picture");
+  write_file(drive / "photos-old" / "old.jpg", "a sibling folder, never listed");
+  std::filesystem::create_directories(library / "album.jpg");
+  std::filesystem::create_symlink(outside / "secret.jpg", library / "escape.jpg");
+  // The library as the user named it: through a link to the drive.
+  std::filesystem::create_symlink(library, scratch / "photos-link");
+  const std::string harbour = asset_url(library / "2024" / "harbour.jpg");
+  const auto status = [&](const std::string& url, httplib::Headers extra = {}) {
+    const httplib::Result res = client->Get(url, with_cookie(std::move(extra)));
+    return res ? res->status : -1;
+  };
+  ASSERT_EQ(status(harbour), 403);
+
+  {
+    std::lock_guard lock(library_mutex);
+    library_folders = {scratch / "photos-link"};
+  }
+  struct Case {
+    const char* name;
+    std::string url;
+    int status;
+  };
+  const Case cases[] = {
+      {"photo in the library", harbour, 200},
+      {"photo named through the library's link", asset_url(scratch / "photos-link" / "2024" /
+                                                           "harbour.jpg"), 200},
+      {"missing photo in the library", asset_url(library / "gone.jpg"), 404},
+      {"not a picture", asset_url(library / "notes.txt"), 403},
+      {"directory", asset_url(library / "album.jpg"), 403},
+      {"link leading out", asset_url(library / "escape.jpg"), 403},
+      {"dot-dot out of the library", asset_url(library.string() + "/../photos-old/old.jpg"), 403},
+      {"sibling folder sharing the name's start", asset_url(drive / "photos-old" / "old.jpg"), 403},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(status(c.url), c.status);
+  }
+  const httplib::Result part = client->Get(harbour, with_cookie({{"Range", "bytes=0-6"}}));
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, "harbour");
+
+  {
+    std::lock_guard lock(library_mutex);
+    library_folders.clear();
+  }
+  EXPECT_EQ(status(harbour), 403);
 }
 
 TEST_F(DoorTest, VideosAnswerRangeRequests) {
