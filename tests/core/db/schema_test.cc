@@ -180,6 +180,7 @@ TEST(Schema, ConnectionSettingsAreOnForEveryOpen) {
   EXPECT_EQ(pragma("journal_mode"), "wal");
   EXPECT_EQ(pragma("foreign_keys"), "1");
   EXPECT_EQ(pragma("synchronous"), "2");  // FULL: what undo needs survives a power cut
+  EXPECT_EQ(pragma("cache_size"), "-32768");  // a page of the library stays in memory
 }
 
 TEST(Schema, OpenFailures) {
