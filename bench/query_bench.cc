@@ -5,8 +5,11 @@
 //   shell runs the same statement with the same values on the same file and writes its
 //   rows as JSON;
 // - through the loopback door of a `sorvi serve` on the same data directory, with an
-//   HTTP client on one kept-alive connection, as the page calls it; beside it, curl
-//   makes the same request on a connection of its own.
+//   HTTP client on one kept-alive connection, as the page calls it, and with curl, on
+//   one kept-alive connection and on a connection per call; beside them the sqlite3
+//   shell's figure again, and the door's time over the shell's;
+// - and a small answer many times over one kept-alive connection (get_media_count), as
+//   the page's many small calls go, with curl doing the same beside it.
 // Prints median milliseconds; asserts nothing.
 //
 //   query_bench [rows] [runs]
@@ -70,6 +73,13 @@ std::vector<Case> cases() {
   year.filter.captured_before = "2019-12-31";
   year.filter.media_type = "photo";
   all.push_back(year);
+  // What the library screen asks for by default: its personal view leaves screenshots,
+  // documents and reference shots out.
+  Case personal_year{"a year, personal view", {}};
+  personal_year.filter.captured_after = "2019-01-01";
+  personal_year.filter.captured_before = "2019-12-31";
+  personal_year.filter.exclude_capture_kinds = {"screenshot", "document", "reference"};
+  all.push_back(personal_year);
   Case country{"common country", {}};
   country.filter.place_country = "france";
   all.push_back(country);
@@ -171,30 +181,45 @@ class ServedSorvi {
   pid_t pid_ = -1;
 };
 
-// curl's median total time of the same POST, each on a connection of its own; a
+// curl's median total time of `runs` POSTs of `body` to the command: each on a
+// connection of its own, or all on one kept-alive connection (curl's --next). A
 // negative number when curl is not there.
-double curl_median_ms(int port, const std::string& cookie, const std::string& body,
-                      const std::filesystem::path& scratch, int runs) {
+double curl_median_ms(int port, const std::string& cookie, const std::string& command,
+                      const std::string& body, const std::filesystem::path& scratch, int runs,
+                      bool one_connection) {
   const std::filesystem::path body_file = scratch / "body.json";
   std::ofstream(body_file) << body;
-  const std::string command = fmt::format(
-      "curl -s -o /dev/null -w '%{{time_total}}\\n' -H 'Cookie: {}' "
-      "-H 'Content-Type: application/json' --data-binary @'{}' "
-      "http://127.0.0.1:{}/ipc/get_media_filtered 2>/dev/null",
-      cookie, body_file.string(), port);
+  const std::string request = fmt::format(
+      "-H 'Cookie: {}' -H 'Content-Type: application/json' --data-binary @'{}' -o /dev/null "
+      "-w '%{{time_total}}\\n' http://127.0.0.1:{}/ipc/{}",
+      cookie, body_file.string(), port, command);
+  std::vector<std::string> invocations;
+  if (one_connection) {
+    std::string all = "curl -s " + request;
+    for (int i = 1; i < runs; ++i) all += " --next " + request;
+    invocations.push_back(all);
+  } else {
+    invocations.assign(static_cast<std::size_t>(runs), "curl -s " + request);
+  }
   std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    std::FILE* curl = ::popen(command.c_str(), "r");
+  for (const std::string& invocation : invocations) {
+    std::FILE* curl = ::popen((invocation + " 2>/dev/null").c_str(), "r");
     if (!curl) return -1;
     double seconds = 0;
-    if (std::fscanf(curl, "%lf", &seconds) == 1 && seconds > 0) times.push_back(seconds * 1000);
+    while (std::fscanf(curl, "%lf", &seconds) == 1) {
+      if (seconds > 0) times.push_back(seconds * 1000);
+    }
     ::pclose(curl);
   }
   return times.empty() ? -1 : median(times);
 }
 
-// The same pages through the loopback door of a served program.
-void run_loopback_cases(const std::filesystem::path& data_dir, int runs) {
+std::string figure(double ms) { return ms < 0 ? std::string("n/a") : fmt::format("{:.1f}", ms); }
+
+// The same pages through the loopback door of a served program; `shell_ms` holds the
+// sqlite3 shell's figure of each case.
+void run_loopback_cases(const std::filesystem::path& data_dir, int runs,
+                        const std::vector<double>& shell_ms) {
   ServedSorvi served(data_dir);
   const auto address = served.address();
   if (!address) {
@@ -213,31 +238,62 @@ void run_loopback_cases(const std::filesystem::path& data_dir, int runs) {
   const std::string set_cookie = launch->get_header_value("Set-Cookie");
   const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
   const httplib::Headers headers = {{"Cookie", cookie}};
-
-  fmt::print("\nget_media_filtered, a page of 1200, through the loopback door:\n");
-  fmt::print("{:<22} {:>6} {:>10} {:>10} {:>22}\n", "filter", "items", "JSON KiB", "sorvi ms",
-             "curl ms (new conn.)");
-  for (const Case& c : cases()) {
-    const std::string arguments = page_arguments(c.filter);
-    std::vector<double> times;
-    std::string answer;
-    for (int i = 0; i < runs; ++i) {
-      Timer timer;
-      const httplib::Result reply =
-          client.Post("/ipc/get_media_filtered", headers, arguments, "application/json");
-      times.push_back(timer.ms());
-      if (!reply || reply->status != 200) {
-        fmt::print("the call failed: {}\n",
-                   reply ? reply->body : httplib::to_string(reply.error()));
-        return;
-      }
-      answer = reply->body;
+  // One call on the kept-alive connection; its time, or none when it failed.
+  const auto timed_call = [&](const std::string& command,
+                              const std::string& arguments) -> std::optional<double> {
+    Timer timer;
+    const httplib::Result reply =
+        client.Post("/ipc/" + command, headers, arguments, "application/json");
+    const double ms = timer.ms();
+    if (!reply || reply->status != 200) {
+      fmt::print("{} failed: {}\n", command,
+                 reply ? reply->body : httplib::to_string(reply.error()));
+      return std::nullopt;
     }
-    const double curl = curl_median_ms(port, cookie, arguments, data_dir, std::max(3, runs / 3));
-    fmt::print("{:<22} {:>6} {:>10.0f} {:>10.1f} {:>22}\n", c.name, Json::parse(answer).size(),
-               static_cast<double>(answer.size()) / 1024, median(times),
-               curl < 0 ? std::string("n/a") : fmt::format("{:.1f}", curl));
+    return ms;
+  };
+
+  fmt::print("\nget_media_filtered, a page of 1200, through the loopback door (ms):\n");
+  fmt::print("{:<22} {:>9} {:>12} {:>13} {:>9} {:>11} {:>11}\n", "filter", "sorvi", "curl",
+             "curl", "sqlite3", "curl kept", "sorvi");
+  fmt::print("{:<22} {:>9} {:>12} {:>13} {:>9} {:>11} {:>11}\n", "", "kept conn.",
+             "kept conn.", "new conn.", "shell", "/ shell", "/ shell");
+  const std::vector<Case> all = cases();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::string arguments = page_arguments(all[i].filter);
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+      const std::optional<double> ms = timed_call("get_media_filtered", arguments);
+      if (!ms) return;
+      times.push_back(*ms);
+    }
+    const double sorvi = median(times);
+    const double kept = curl_median_ms(port, cookie, "get_media_filtered", arguments, data_dir,
+                                       runs, true);
+    const double fresh = curl_median_ms(port, cookie, "get_media_filtered", arguments, data_dir,
+                                        std::max(3, runs / 3), false);
+    const double shell = shell_ms[i];
+    const auto ratio = [shell](double ms) {
+      return ms < 0 || shell <= 0 ? std::string("n/a") : fmt::format("{:.2f}x", ms / shell);
+    };
+    fmt::print("{:<22} {:>9} {:>12} {:>13} {:>9} {:>11} {:>11}\n", all[i].name, figure(sorvi),
+               figure(kept), figure(fresh), figure(shell), ratio(kept), ratio(sorvi));
   }
+
+  // The page makes many small calls on one connection: each must come back at once.
+  constexpr int kSmallCalls = 20;
+  std::vector<double> small;
+  for (int i = 0; i < kSmallCalls; ++i) {
+    const std::optional<double> ms = timed_call("get_media_count", "{}");
+    if (!ms) return;
+    small.push_back(*ms);
+  }
+  fmt::print("\nget_media_count, {} calls on one kept-alive connection (ms per call):\n",
+             kSmallCalls);
+  fmt::print("{:<22} {:>9} {:>12}\n", "", "sorvi", "curl");
+  fmt::print("{:<22} {:>9} {:>12}\n", "median", figure(median(small)),
+             figure(curl_median_ms(port, cookie, "get_media_count", "{}", data_dir, kSmallCalls,
+                                   true)));
 }
 
 }  // namespace
@@ -269,6 +325,7 @@ int main(int argc, char** argv) {
                                        .dialogs = std::make_shared<NoDialogs>()},
                              runtime);
 
+  std::vector<double> shell_ms;
   fmt::print("\nget_media_filtered, a page of 1200, through the dispatcher:\n");
   fmt::print("{:<22} {:>6} {:>10} {:>10} {:>22}\n", "filter", "items", "JSON KiB", "sorvi ms",
              "sqlite3 shell JSON ms");
@@ -284,11 +341,12 @@ int main(int argc, char** argv) {
     const double shell = bench::shell_median_ms(
         data_dir / "sorvi.db", db::media_filtered_query(0, 1200, "captured_at", false, c.filter),
         std::max(3, runs / 3), "json");
+    shell_ms.push_back(shell);
     fmt::print("{:<22} {:>6} {:>10.0f} {:>10.1f} {:>22}\n", c.name, Json::parse(answer).size(),
                static_cast<double>(answer.size()) / 1024, median(times),
                shell < 0 ? std::string("n/a") : fmt::format("{:.0f}", shell));
   }
-  run_loopback_cases(data_dir, runs);
+  run_loopback_cases(data_dir, runs, shell_ms);
   fmt::print("\nmedians of {} runs; the shell's timer has millisecond resolution\n", runs);
   std::filesystem::remove_all(data_dir);
   return 0;

@@ -9,14 +9,28 @@ namespace sorvi {
 
 void append_json_string(std::string& out, std::string_view value) {
   constexpr char kHex[] = "0123456789abcdef";
-  const std::string valid = is_valid_utf8(value) ? std::string() : lossy_utf8(value);
-  const std::string_view text = valid.empty() ? value : std::string_view(valid);
+  const std::size_t start = out.size();
   out += '"';
   std::size_t plain_from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  bool checked_utf8 = false;
+  // One pass over the text, as a page of media items holds tens of thousands of strings.
+  // Its validity as UTF-8 is checked once, from the first byte beyond ASCII: everything
+  // before that byte is whole characters.
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x80) {
+      if (!checked_utf8) {
+        if (!is_valid_utf8(value.substr(i))) {
+          out.resize(start);
+          append_json_string(out, lossy_utf8(value));
+          return;
+        }
+        checked_utf8 = true;
+      }
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, plain_from, i - plain_from);
+    out.append(value, plain_from, i - plain_from);
     plain_from = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
@@ -32,7 +46,7 @@ void append_json_string(std::string& out, std::string_view value) {
         out += kHex[c & 0xF];
     }
   }
-  out.append(text, plain_from, text.size() - plain_from);
+  out.append(value, plain_from, value.size() - plain_from);
   out += '"';
 }
 

@@ -49,6 +49,13 @@ std::optional<std::filesystem::path> resolve(const std::filesystem::path& path) 
   return std::filesystem::path(buffer);
 }
 
+// A folder of the scope as the file system resolves it; none for a relative path or
+// one that cannot be resolved (a drive not mounted), which admits nothing.
+std::optional<std::filesystem::path> resolve_folder(const std::filesystem::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) return std::nullopt;
+  return resolve(folder);
+}
+
 // True when `path` lies strictly below `folder` (both resolved or both lexical).
 bool lies_below(const std::filesystem::path& path, const std::filesystem::path& folder) {
   auto p = path.begin();
@@ -77,15 +84,17 @@ std::string_view media_content_type(const std::filesystem::path& path) {
   return type.empty() ? std::string_view("application/octet-stream") : type;
 }
 
-AssetScope::AssetScope(const std::vector<std::filesystem::path>& folders) {
+AssetScope::AssetScope(const std::vector<std::filesystem::path>& folders,
+                       LibraryFolders library_folders)
+    : library_folders_(std::move(library_folders)) {
   for (const std::filesystem::path& folder : folders) {
-    if (folder.empty() || !folder.is_absolute()) continue;
-    if (std::optional<std::filesystem::path> resolved = resolve(folder))
+    if (std::optional<std::filesystem::path> resolved = resolve_folder(folder))
       folders_.push_back(*resolved);
   }
 }
 
-AssetScope AssetScope::for_user(const std::filesystem::path& data_dir) {
+AssetScope AssetScope::for_user(const std::filesystem::path& data_dir,
+                                LibraryFolders library_folders) {
   std::vector<std::filesystem::path> folders;
   auto special = [](GUserDirectory which) {
     const char* dir = g_get_user_special_dir(which);
@@ -116,13 +125,18 @@ AssetScope AssetScope::for_user(const std::filesystem::path& data_dir) {
         break;
     }
   }
-  return AssetScope(folders);
+  return AssetScope(folders, std::move(library_folders));
 }
 
 bool AssetScope::admits(const std::filesystem::path& resolved) const {
   if (!has_media_extension(resolved)) return false;
   for (const std::filesystem::path& folder : folders_) {
     if (lies_below(resolved, folder)) return true;
+  }
+  if (!library_folders_) return false;
+  for (const std::filesystem::path& folder : library_folders_()) {
+    const std::optional<std::filesystem::path> real = resolve_folder(folder);
+    if (real && lies_below(resolved, *real)) return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -12,11 +13,43 @@
 #include <string>
 
 #include "base/panic.h"
+#include "base/text.h"
 
 namespace sorvi::platform {
 namespace {
 
 constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
+// What a request's Range fields are called once they are past httplib (range_header()).
+constexpr std::string_view kDeferredRange = "Sorvi-Deferred-Range";
+
+// httplib answers a Range field it cannot read ("bytes=9-5", another unit) with 416 by
+// itself, before the door's checks and handlers run: a file outside the asset scope, or
+// a request without the session, would be answered 416 instead of 403. So the head's
+// Range fields are renamed before httplib reads it, and only the handlers that serve
+// files read them (byte_range.h). A field already bearing the new name is dropped, so
+// that a client cannot pass one by it. `bytes` begins with a whole head.
+void defer_range_fields(std::string& bytes) {
+  const std::size_t head_end = bytes.find(kHeadEnd);
+  if (head_end == std::string::npos) return;
+  std::size_t at = bytes.find(kLineEnd) + kLineEnd.size();  // past the request line
+  std::string rewritten = bytes.substr(0, at);
+  // Each field line ends with a line end; the last one's is where the head ends.
+  while (at < head_end + kLineEnd.size()) {
+    const std::size_t line_end = bytes.find(kLineEnd, at);
+    const std::string_view line(bytes.data() + at, line_end - at);
+    const std::string_view name = line.substr(0, line.find(':'));
+    if (ascii_iequals(name, "Range")) {
+      rewritten.append(kDeferredRange).append(line.substr(name.size())).append(kLineEnd);
+    } else if (!ascii_iequals(name, kDeferredRange)) {
+      rewritten.append(line).append(kLineEnd);
+    }
+    at = line_end + kLineEnd.size();
+  }
+  rewritten.append(bytes, at);  // the blank line, and whatever followed the head
+  bytes = std::move(rewritten);
+}
 
 // What the current request's handler decided about its connection. One per worker
 // thread at a time: a request is answered on one thread from its head to its last byte.
@@ -152,6 +185,10 @@ DoorServer::~DoorServer() {
   workers_->shutdown();
 }
 
+std::string DoorServer::range_header(const httplib::Request& req) {
+  return req.get_header_value(std::string(kDeferredRange));
+}
+
 void DoorServer::close_after_answer(httplib::Response& res) {
   if (current_answer == nullptr) panic("close_after_answer outside a request's handler");
   current_answer->close_requested = true;
@@ -162,12 +199,19 @@ bool DoorServer::process_and_close_socket(socket_t sock) {
   // Accepted sockets are not handed to child processes, and are read without blocking.
   ::fcntl(sock, F_SETFD, FD_CLOEXEC);
   ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+  // An answer goes out as a head and a body in separate writes. With Nagle's algorithm
+  // the body of a small answer waits for the peer to acknowledge the head, which a
+  // kept-alive browser delays by some 40 ms: every call after a connection's first
+  // would wait that long. Should it fail, answers are only slower.
+  const int yes = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   gate_.admit(DoorConnection{media::FileDescriptor(sock), {}});
   return true;
 }
 
 void DoorServer::serve(DoorConnection connection) {
   run_catching_panic([&] {
+    defer_range_fields(connection.pending);
     ConnectionStream stream(connection.socket.get(), std::move(connection.pending), options_);
     AnswerState state;
     const CurrentAnswer current(state);
@@ -175,9 +219,6 @@ void DoorServer::serve(DoorConnection connection) {
     bool closed_by_client = false;
     const bool answered = process_request(
         stream, false, closed_by_client, [&](httplib::Request& req) {
-          // Ranges are answered by the handlers that serve files; left here, httplib
-          // would cut every answer into as many parts as the client listed.
-          req.ranges.clear();
           keep = options_.keeps_connection && options_.keeps_connection(req);
           if (!keep) {
             req.headers.erase("Connection");

@@ -11,8 +11,9 @@
 // - a connection stays open after an answer only when `keeps_connection` says so of
 //   the request (the door keeps its own session's) and neither the client nor the
 //   handler (close_after_answer) ended it; the answer then says "Connection: close".
-// The server never cuts an answer into byte ranges itself: Range headers are the
-// handlers' affair (byte_range.h).
+// The server never cuts an answer into byte ranges itself, nor refuses a range: Range
+// headers are the affair of the handlers that serve files (range_header(),
+// byte_range.h), which judge first whether they serve the file at all.
 //
 // Thread-safety: as httplib::Server, routes and handlers are set before listening;
 // stop() from any thread. Destroying it stops the gate and waits for the workers, after
@@ -46,6 +47,10 @@ class DoorServer : public httplib::Server {
   ~DoorServer() override;
   DoorServer(const DoorServer&) = delete;
   DoorServer& operator=(const DoorServer&) = delete;
+
+  // The request's Range header as the client sent it; empty when there is none. The
+  // request itself no longer shows it as "Range".
+  static std::string range_header(const httplib::Request& req);
 
   // Ends the connection once the current answer is written, and says so in the answer.
   // For a handler that leaves part of a request unread. Only from inside a handler.

@@ -277,7 +277,7 @@ void LoopbackDoor::Impl::serve_asset_file(const httplib::Request& req, httplib::
   auto file = std::make_shared<ScopedFile>(std::move(*opened));
   res.set_header("Accept-Ranges", "bytes");
   res.set_header("Cache-Control", "no-cache");
-  const RangeAnswer range = answer_range(req.get_header_value("Range"), file->size());
+  const RangeAnswer range = answer_range(DoorServer::range_header(req), file->size());
   std::uint64_t first = 0;
   std::uint64_t length = file->size();
   switch (range.kind) {

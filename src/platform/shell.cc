@@ -18,6 +18,7 @@
 #include "platform/gtk_dialogs.h"
 #include "platform/gtk_main_thread.h"
 #include "platform/headless_dialogs.h"
+#include "platform/library_folders.h"
 #include "platform/loopback_door.h"
 #include "platform/main_queue.h"
 #include "platform/window_port.h"
@@ -119,6 +120,14 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
 
   // The command dispatcher, then the doors that feed it.
   const std::unique_ptr<app::CommandDispatcher> dispatcher = make_dispatcher(state, handle);
+  LibraryFolders library_folders;
+  if (Result<LibraryFolders> opened = catalogue_library_folders(state->data_dir / "sorvi.db")) {
+    library_folders = std::move(*opened);
+  } else {
+    // Pictures outside the fixed folders will not show; everything else works.
+    app::append_launch_log("the asset scope cannot read the library folders: " +
+                           opened.error().full_text());
+  }
   MainQueue main_queue;
   LoopbackDoorParts parts{
       .dispatcher = dispatcher.get(),
@@ -127,7 +136,8 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
                                          main_queue.post(std::move(work));
                                        }),
       .events = events,
-      .scope = std::make_shared<const AssetScope>(AssetScope::for_user(state->data_dir)),
+      .scope = std::make_shared<const AssetScope>(
+          AssetScope::for_user(state->data_dir, std::move(library_folders))),
       .plugins = std::make_shared<PluginCalls>(std::move(plugin_services)),
       .assets = context->assets,
   };

@@ -14,9 +14,28 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
 }
 
 TEST(JsonWriter, ReplacesInvalidUtf8SoTheOutputStaysJson) {
-  std::string out;
-  JsonWriter(out).string("a\xff" "b");
-  EXPECT_EQ(out, "\"a\xEF\xBF\xBD" "b\"");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"a stray byte", "a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"after escapes", "q\"\n\xff", "\"q\\\"\\n\xEF\xBF\xBD\""},
+      {"after a valid character", "\xC3\xA9\t\xC3", "\"\xC3\xA9\\t\xEF\xBF\xBD\""},
+      {"a sequence cut short", "ab\xE2\x82", "\"ab\xEF\xBF\xBD\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // After a first element, so that a redone string starts where it should.
+    std::string out;
+    JsonWriter w(out);
+    w.begin_array();
+    w.string("x");
+    w.string(c.text);
+    w.end_array();
+    EXPECT_EQ(out, "[\"x\"," + c.json + "]");
+  }
 }
 
 TEST(JsonWriter, PlacesCommasBetweenMembersAndElements) {

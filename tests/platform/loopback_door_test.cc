@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -77,7 +81,11 @@ class DoorTest : public ::testing::Test {
     parts.dispatcher = &dispatcher;
     parts.post_to_main = [](std::function<void()> call) { call(); };
     parts.events = events;
-    parts.scope = std::make_shared<AssetScope>(std::vector<std::filesystem::path>{data, home});
+    parts.scope = std::make_shared<AssetScope>(std::vector<std::filesystem::path>{data, home},
+                                               [this] {
+                                                 std::lock_guard lock(library_mutex);
+                                                 return library_folders;
+                                               });
     parts.plugins = std::make_shared<PluginCalls>(PluginServices{
         .dialogs = std::make_shared<HeadlessDialogs>(HeadlessAnswers{.confirm = true}),
         .opener = opener,
@@ -131,6 +139,9 @@ class DoorTest : public ::testing::Test {
   std::unique_ptr<httplib::Client> client;
   std::string cookie;
   std::atomic<int> counted{0};
+  // The library folders the scope sees, as the catalogue would list them.
+  std::mutex library_mutex;
+  std::vector<std::filesystem::path> library_folders;
 };
 
 TEST_F(DoorTest, RequestsWithoutTheSessionOrFromElsewhereAreRefused) {
@@ -271,6 +282,61 @@ TEST_F(DoorTest, TheAssetScopeServesOnlyMediaInsideIt) {
   EXPECT_EQ(thumb->get_header_value("Content-Type"), "image/jpeg");
 }
 
+// Regression: originals in a library folder outside the home folder (another drive) were
+// refused, so the viewer showed no full-size photo and played no video from there.
+TEST_F(DoorTest, LibraryFoldersAreServedWhileTheyAreListed) {
+  const std::filesystem::path drive = scratch / "drive";
+  const std::filesystem::path library = drive / "photos";
+  write_file(library / "2024" / "harbour.jpg", "harbour bytes");
+  write_file(library / "notes.txt", "not a picture");
+  write_file(drive / "photos-old" / "old.jpg", "a sibling folder, never listed");
+  std::filesystem::create_directories(library / "album.jpg");
+  std::filesystem::create_symlink(outside / "secret.jpg", library / "escape.jpg");
+  // The library as the user named it: through a link to the drive.
+  std::filesystem::create_symlink(library, scratch / "photos-link");
+  const std::string harbour = asset_url(library / "2024" / "harbour.jpg");
+  const auto status = [&](const std::string& url, httplib::Headers extra = {}) {
+    const httplib::Result res = client->Get(url, with_cookie(std::move(extra)));
+    return res ? res->status : -1;
+  };
+  ASSERT_EQ(status(harbour), 403);
+
+  {
+    std::lock_guard lock(library_mutex);
+    library_folders = {scratch / "photos-link"};
+  }
+  struct Case {
+    const char* name;
+    std::string url;
+    int status;
+  };
+  const Case cases[] = {
+      {"photo in the library", harbour, 200},
+      {"photo named through the library's link", asset_url(scratch / "photos-link" / "2024" /
+                                                           "harbour.jpg"), 200},
+      {"missing photo in the library", asset_url(library / "gone.jpg"), 404},
+      {"not a picture", asset_url(library / "notes.txt"), 403},
+      {"directory", asset_url(library / "album.jpg"), 403},
+      {"link leading out", asset_url(library / "escape.jpg"), 403},
+      {"dot-dot out of the library", asset_url(library.string() + "/../photos-old/old.jpg"), 403},
+      {"sibling folder sharing the name's start", asset_url(drive / "photos-old" / "old.jpg"), 403},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(status(c.url), c.status);
+  }
+  const httplib::Result part = client->Get(harbour, with_cookie({{"Range", "bytes=0-6"}}));
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, "harbour");
+
+  {
+    std::lock_guard lock(library_mutex);
+    library_folders.clear();
+  }
+  EXPECT_EQ(status(harbour), 403);
+}
+
 TEST_F(DoorTest, VideosAnswerRangeRequests) {
   const std::string url = asset_url(home / "Videos" / "clip.mp4");
   auto whole = client->Get(url, with_cookie());
@@ -311,6 +377,38 @@ TEST_F(DoorTest, RangesNeverAnswerMoreThanTheFile) {
   ASSERT_TRUE(many);
   EXPECT_EQ(many->status, 200);
   EXPECT_EQ(many->body, video);
+}
+
+// Regression: a Range header the HTTP library could not read ("bytes=9-5", another
+// unit) was answered 416 before any check, for a file outside the scope and for a
+// request without the session alike.
+TEST_F(DoorTest, TheScopeIsJudgedBeforeTheRange) {
+  const std::string forbidden = asset_url(outside / "secret.jpg");
+  const std::string allowed = asset_url(home / "Videos" / "clip.mp4");
+  const std::string size = std::to_string(video.size());
+  const std::string ranges[] = {"",          "bytes=0-9",       "bytes=9-5",
+                                "bytes=abc", "items=0-9",       "bytes=0-9,20-29",
+                                "bytes=" + size + "-"};
+  for (const std::string& range : ranges) {
+    SCOPED_TRACE(range);
+    httplib::Headers asked = range.empty() ? httplib::Headers{} : httplib::Headers{{"Range", range}};
+    const httplib::Result outside_scope = client->Get(forbidden, with_cookie(asked));
+    ASSERT_TRUE(outside_scope);
+    EXPECT_EQ(outside_scope->status, 403);
+    const httplib::Result no_session = client->Get(allowed, asked);
+    ASSERT_TRUE(no_session);
+    EXPECT_EQ(no_session->status, 403);
+  }
+  // Inside the scope a range that cannot be read is ignored, as is a field that only
+  // bears the door's own name for ranges.
+  for (const httplib::Headers& asked :
+       {httplib::Headers{{"Range", "bytes=9-5"}}, httplib::Headers{{"range", "items=0-9"}},
+        httplib::Headers{{"Sorvi-Deferred-Range", "bytes=0-9"}}}) {
+    const httplib::Result whole = client->Get(allowed, with_cookie(asked));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body.size(), video.size());
+  }
 }
 
 // A hundred-megabyte body was read whole into memory before the command ran.
@@ -373,6 +471,46 @@ TEST_F(DoorTest, OnlyTheSessionsConnectionsAreKeptOpenBetweenRequests) {
   auto put = client->Put("/ipc/echo", with_cookie(), "{}", "application/json");
   ASSERT_TRUE(put);
   EXPECT_EQ(put->status, 405);
+}
+
+// The door's end of a connection this process opened to it: both ends live in this
+// process, and the door's end has the client's addresses the other way round. -1 when
+// there is none.
+int door_end_of(int client_fd) {
+  sockaddr_in client_own{}, client_peer{};
+  socklen_t length = sizeof client_own;
+  ::getsockname(client_fd, reinterpret_cast<sockaddr*>(&client_own), &length);
+  length = sizeof client_peer;
+  ::getpeername(client_fd, reinterpret_cast<sockaddr*>(&client_peer), &length);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in own{}, peer{};
+    socklen_t own_length = sizeof own, peer_length = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &own_length) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
+        own.sin_family != AF_INET) {
+      continue;
+    }
+    if (own.sin_port == client_peer.sin_port && peer.sin_port == client_own.sin_port) return fd;
+  }
+  return -1;
+}
+
+// Regression: the door left Nagle's algorithm on, so on a kept-alive connection every
+// answer after the first waited some 40 ms for the browser's delayed acknowledgement.
+TEST_F(DoorTest, KeptAliveConnectionsSendAnswersWithoutDelay) {
+  RawConnection raw(door->port());
+  for (const char* body : {R"({"a":1})", R"({"b":2})"}) {
+    raw.send(head("POST", "/ipc/echo", "Content-Length: 7\r\n") + body);
+    EXPECT_NE(raw.receive(body).find(body), std::string::npos);
+  }
+  ASSERT_FALSE(raw.closed());
+  const int door_end = door_end_of(raw.fd());
+  ASSERT_GE(door_end, 0);
+  int nodelay = 0;
+  socklen_t length = sizeof nodelay;
+  ASSERT_EQ(::getsockopt(door_end, IPPROTO_TCP, TCP_NODELAY, &nodelay, &length), 0);
+  EXPECT_NE(nodelay, 0);
 }
 
 // Each open event stream holds a thread of the door: enough of them once left nothing to

@@ -2,8 +2,10 @@
 // dialogs: its address line, the single-instance lock, the reset question answered
 // both ways, and exit and restart asked by the page.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "platform/serve_program.h"
 
 namespace sorvi::platform {
@@ -51,6 +53,38 @@ TEST(Shell, ARestartComesBackAndTakesTheDataDirectoryAgain) {
   EXPECT_EQ(program.errors().find("already running"), std::string::npos) << program.errors();
   Session again(*after);
   EXPECT_FALSE(again.cookie.empty());
+}
+
+// Regression: originals in a library folder on another drive (outside the home folder)
+// were refused, so the viewer showed no full-size photo and played no video there.
+TEST(Shell, OriginalsAreServedFromTheLibraryFoldersListedNow) {
+  ScratchDir scratch;
+  const std::filesystem::path library = scratch / "drive" / "photos";
+  write_file(library / "harbour.jpg", "harbour bytes");
+  Program program(scratch, "library", {"serve", "--data-dir", (scratch / "data").string()});
+  const std::optional<std::string> address = program.address();
+  ASSERT_TRUE(address.has_value()) << program.errors();
+  Session session(*address);
+  const std::string url = "/asset/" + percent_encode((library / "harbour.jpg").string());
+  const auto fetch = [&](httplib::Headers headers) {
+    headers.emplace("Cookie", session.cookie);
+    return session.client->Get(url, headers);
+  };
+  const std::string folder = fmt::format(R"({{"path":"{}"}})", library.string());
+  ASSERT_EQ(fetch({})->status, 403);
+
+  ASSERT_EQ(session.post("/ipc/add_library_folder", folder)->status, 200);
+  const httplib::Result whole = fetch({});
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, "harbour bytes");
+  const httplib::Result part = fetch({{"Range", "bytes=8-"}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, "bytes");
+
+  ASSERT_EQ(session.post("/ipc/remove_library_folder", folder)->status, 200);
+  EXPECT_EQ(fetch({})->status, 403);
 }
 
 TEST(Shell, AnUnopenableCatalogueFollowsTheAnswerToTheResetQuestion) {

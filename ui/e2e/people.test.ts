@@ -2,7 +2,11 @@
 // with people and faces written into the generated library's catalogue as face indexing
 // leaves them.
 
-import type { Page } from "playwright-core";
+import { execFileSync } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { argsOf, findTile, openApp, shot, showTab, type App } from "./harness/app";
 import { seedPeople, type SeedFace } from "./harness/people";
@@ -184,5 +188,54 @@ describe("faces in the viewer", () => {
     ]);
     await viewer.getByRole("button", { name: "Clear assigned name" }).click();
     await viewer.getByText("Removed the assigned name.").waitFor();
+  });
+
+  // A face box over the photo as a fraction of the picture shown: left, top, width.
+  async function boxOnPicture(viewer: Locator, picture: Locator): Promise<number[]> {
+    const box = await viewer.getByRole("button", { name: "Face 1 (unnamed)" }).boundingBox();
+    const shown = await picture.boundingBox();
+    if (!box || !shown) return [];
+    return [(box.x - shown.x) / shown.width, (box.y - shown.y) / shown.height, box.width / shown.width].map((v) => Math.round(v * 100) / 100);
+  }
+
+  // Regression: over the thumbnail a photo falls back to, boxes were scaled by the
+  // thumbnail's own size and landed far off the faces.
+  it("draws a large photo's boxes on its faces, over the original and over the thumbnail", async () => {
+    const folder = await mkdtemp(join(tmpdir(), "sorvi-e2e-portrait-"));
+    try {
+      execFileSync("convert", ["-size", "2000x1500", "xc:steelblue", "-fill", "gold", "-draw", "rectangle 1000,500 1200,700", join(folder, "portrait.jpg")]);
+      const app = await openApp(suite.browser, suite.cores, {
+        library: folder,
+        prepare: (core) => seedPeople(core.dataDir, [], [{ id: 1, file: "portrait.jpg", bbox: [1000, 500, 200, 200], embedding: kNamed }]),
+      });
+      const { page, client } = app;
+      await showTab(page, "Library");
+      const look = async () => {
+        await (await findTile(page, "portrait.jpg")).dblclick();
+        const viewer = page.getByRole("dialog", { name: "portrait.jpg" });
+        const picture = viewer.getByRole("img", { name: "portrait.jpg" });
+        await expect.poll(() => picture.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth > 0)).toBe(true);
+        await expect.poll(() => boxOnPicture(viewer, picture)).toEqual([0.5, 0.33, 0.1]);
+        return { viewer, src: decodeURIComponent((await picture.getAttribute("src")) ?? "") };
+      };
+
+      // A library folder outside the home folder: the original itself is shown.
+      const original = await look();
+      expect(original.src).toContain(join(folder, "portrait.jpg"));
+      await original.viewer.getByRole("button", { name: "Close preview" }).click();
+      await original.viewer.waitFor({ state: "detached" });
+
+      // Once the folder leaves the list its files are no longer served: the thumbnail
+      // stands in, 512 pixels wide. (A page keeps the pictures it has shown, so it is
+      // loaded afresh.)
+      await client.invoke("remove_library_folder", { path: folder });
+      await page.reload();
+      await showTab(page, "Library");
+      const thumbnail = await look();
+      expect(thumbnail.src).toContain("/thumbs/");
+      await shot(page, "viewer-faces-over-thumbnail");
+    } finally {
+      await rm(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -23,11 +23,11 @@ describe("the media viewer", () => {
   it("shows a photo with its size and capture time, and closes from its button", async () => {
     const { page, viewer } = await openViewer("harbour.jpg");
     await viewer.getByText(/^320x240 \| [\d.]+ KB \| 2023-07-14T09:30:00/).waitFor();
-    // The generated library lies outside the folders the webview may read, so the
-    // original is refused and the viewer falls back to the thumbnail.
+    // The generated library lies outside the home folder; as a library folder it is
+    // served, so the viewer shows the original.
     const image = viewer.getByRole("img", { name: "harbour.jpg" });
     await expect.poll(() => image.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth > 0)).toBe(true);
-    expect(decodeURIComponent((await image.getAttribute("src")) ?? "")).toContain("/thumbs/");
+    expect(decodeURIComponent((await image.getAttribute("src")) ?? "")).toContain(suite.library.photos.find((p) => p.endsWith("harbour.jpg"))!);
     await viewer.getByRole("button", { name: "Close preview" }).click();
     await viewer.waitFor({ state: "detached" });
     expect(await page.getByRole("dialog").count()).toBe(0);

@@ -56,8 +56,12 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   // synchronous=FULL: a commit is on disk before it returns. With NORMAL a power cut
   // may roll back the last commits, and among them may be the operation manifest of
   // files just moved, the only record of how to move them back.
-  Status pragmas =
-      connection->exec("PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL;");
+  // A page cache of 32 MiB instead of SQLite's 2 MiB: a page of 1,200 media items reads
+  // more than 2 MiB of the file, so each page shown came through the operating system
+  // again, a sixth of the time it took. The cache grows only as far as it is used.
+  Status pragmas = connection->exec(
+      "PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL;"
+      "PRAGMA cache_size=-32768;");
   if (!pragmas) return fail(std::move(pragmas.error()));
   if (Status migrated = migrate_schema(*connection); !migrated) {
     return fail(std::move(migrated.error()));

@@ -45,13 +45,14 @@ inline SharedDb make_shared_db(CatalogDb db) {
 
 // Opens the catalogue file (creating it and its missing parent folders), switches on
 // the write-ahead log (synchronous=FULL: a commit has reached the disk when it returns,
-// so a power cut loses no committed change) and foreign keys, brings the schema to the
-// current version (schema.h), and renews the query planner's statistics when the
-// library has grown or shrunk twofold since they were taken (a failure there is passed
-// over). Safe to call again on the same path after the file and its "-wal" and "-shm"
-// companions were deleted: that makes a fresh catalogue. Shows and logs nothing. Fails
-// with "db path has no parent", the file system's error for a folder that cannot be
-// created, or the database's error of the failing step (the connection is then closed).
+// so a power cut loses no committed change) and foreign keys, gives the connection a
+// page cache of up to 32 MiB, brings the schema to the current version (schema.h), and
+// renews the query planner's statistics when the library has grown or shrunk twofold
+// since they were taken (a failure there is passed over). Safe to call again on the
+// same path after the file and its "-wal" and "-shm" companions were deleted: that
+// makes a fresh catalogue. Shows and logs nothing. Fails with "db path has no parent",
+// the file system's error for a folder that cannot be created, or the database's error
+// of the failing step (the connection is then closed).
 Result<CatalogDb> open_database(const std::filesystem::path& path);
 
 }  // namespace sorvi::db

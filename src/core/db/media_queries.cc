@@ -55,12 +55,24 @@ BuiltQuery media_filtered_query(std::int64_t offset, std::int64_t limit,
                                 const MediaFilter& filter) {
   FilterSql conditions = build_media_filter_sql(filter, 1);
   const std::size_t k = conditions.values.size();
-  const std::string_view column = media_sort_column(sort_key);
+  const std::string order = fmt::format("ORDER BY ({0} IS NULL), {0} {1}, id ASC",
+                                        media_sort_column(sort_key), sort_direction(ascending));
+  // The page is chosen first by id, then its rows are read: the matching rows are ranked
+  // by the few columns the conditions and the order need, which an index often holds
+  // whole (schema.cc), instead of carrying every column of every matching row through
+  // the sort. A page of a year or a country out of a million items takes tens of
+  // milliseconds that way instead of a fifth of a second. The order is total (ties go
+  // by id), so both orderings agree and the page is the one a single statement gives.
   BuiltQuery query;
   query.sql = fmt::format(
-      "SELECT {0}\nFROM media_items\nWHERE 1=1{1}\nORDER BY ({2} IS NULL), {2} {3}, id ASC\n"
-      "LIMIT ?{4} OFFSET ?{5}",
-      media_list_columns(), conditions.sql, column, sort_direction(ascending), k + 1, k + 2);
+      "SELECT {0}\nFROM media_items\n"
+      "WHERE id IN (\n"
+      "  SELECT id FROM media_items\n"
+      "  WHERE 1=1{1}\n"
+      "  {2}\n"
+      "  LIMIT ?{3} OFFSET ?{4})\n"
+      "{2}",
+      media_list_columns(), conditions.sql, order, k + 1, k + 2);
   query.values = std::move(conditions.values);
   query.values.emplace_back(std::max<std::int64_t>(limit, 1));
   query.values.emplace_back(std::max<std::int64_t>(offset, 0));

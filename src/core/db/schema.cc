@@ -1,6 +1,9 @@
 #include "core/db/schema.h"
 
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -185,11 +188,42 @@ constexpr std::string_view kBatchB[] = {
     // tested on the index alone, without a row lookup per item it rejects.
     "CREATE INDEX IF NOT EXISTS idx_media_newest ON media_items((captured_at IS NULL), "
     "captured_at DESC, id, scene_tags);",
-    // The filter's capture day, and its place names compared without case.
-    "CREATE INDEX IF NOT EXISTS idx_media_place_country_nocase ON media_items(place_country "
-    "COLLATE NOCASE) WHERE place_country IS NOT NULL;",
-    "CREATE INDEX IF NOT EXISTS idx_media_place_city_nocase ON media_items(place_city "
-    "COLLATE NOCASE) WHERE place_city IS NOT NULL;",
+};
+
+// Indexes that serve the library filter and whose definition has grown since the
+// first builds: a catalogue whose index of that name has another definition gets it
+// rebuilt when it is opened.
+struct FilterIndex {
+  std::string_view name;
+  std::string_view table;  // not created while the table is missing
+  std::string definition;  // what follows "CREATE INDEX name "
+};
+
+std::vector<FilterIndex> filter_indexes() {
+  return {
+      // A capture-day range is read from this index alone: a page of a year holds the
+      // columns the newest-first order and the usual conditions (media type, excluded
+      // capture kinds) need, and the columns the day is made of, so the year's rows are
+      // ranked without reading one of them (media_queries.cc).
+      {"idx_media_capture_day", "media_items",
+       fmt::format("ON media_items({}, media_type, capture_kind, captured_at, modified_at)",
+                   kCaptureDaySql)},
+      // A place compared without case, its rows newest first: a page of one country or
+      // city is read in order and ends after its last row.
+      {"idx_media_place_country_nocase", "media_items",
+       "ON media_items(place_country COLLATE NOCASE, (captured_at IS NULL), captured_at DESC, "
+       "id) WHERE place_country IS NOT NULL"},
+      {"idx_media_place_city_nocase", "media_items",
+       "ON media_items(place_city COLLATE NOCASE, (captured_at IS NULL), captured_at DESC, id) "
+       "WHERE place_city IS NOT NULL"},
+  };
+}
+
+// Names of indexes that earlier builds made and the current ones replace.
+constexpr std::string_view kSupersededIndexes[] = {
+    // The capture day over the bare time text, which refused any row whose time is the
+    // text "now" (capture_day.h).
+    "idx_media_day",
 };
 
 Status run_all(Connection& connection, std::span<const std::string_view> statements) {
@@ -211,27 +245,52 @@ Result<int> read_user_version(Connection& connection) {
   return static_cast<int>(*version);
 }
 
-// The filter's capture day (capture_day.h), indexed.
-Status create_capture_day_index(Connection& connection) {
-  return connection.exec(fmt::format(
-      "CREATE INDEX IF NOT EXISTS idx_media_capture_day ON media_items({});", kCaptureDaySql));
+// The text SQLite keeps in sqlite_master for a table or index; none when there is no
+// such object.
+Result<std::optional<std::string>> stored_definition(Connection& connection,
+                                                     std::string_view type,
+                                                     std::string_view name) {
+  Result<Statement> select =
+      connection.query("SELECT sql FROM sqlite_master WHERE type = ?1 AND name = ?2", type, name);
+  if (!select) return fail(std::move(select.error()));
+  Result<bool> found = select->step();
+  if (!found) return fail(std::move(found.error()));
+  if (!*found) return std::optional<std::string>();
+  Result<std::string> sql = select->column_text(0);
+  if (!sql) return fail(std::move(sql.error()));
+  return std::optional<std::string>(std::move(*sql));
 }
 
-// Catalogues made by earlier builds index the capture day with date() over the bare
-// time text, which refuses any row whose time is the text "now"; that index gives way
-// to the current one.
-Status replace_outdated_capture_day_index(Connection& connection) {
-  Result<Statement> outdated = connection.prepare(
-      "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_media_day'");
-  if (!outdated) return fail(std::move(outdated.error()));
-  Result<bool> found = outdated->step();
-  if (!found) return fail(std::move(found.error()));
-  outdated->reset();
-  if (!*found) return {};
-  if (Status dropped = connection.exec("DROP INDEX IF EXISTS idx_media_day"); !dropped) {
-    return dropped;
+// Drops the superseded indexes and makes each filter index match its definition. An
+// index is rebuilt only when its stored text differs, so an open of a current file
+// changes nothing; a rebuilt index gets its planner statistics at once, so the first
+// queries already know what it is worth.
+Status keep_filter_indexes_current(Connection& connection) {
+  for (std::string_view name : kSupersededIndexes) {
+    if (Status dropped = connection.exec(fmt::format("DROP INDEX IF EXISTS {}", name)); !dropped) {
+      return dropped;
+    }
   }
-  return create_capture_day_index(connection);
+  for (const FilterIndex& index : filter_indexes()) {
+    Result<std::optional<std::string>> table = stored_definition(connection, "table", index.table);
+    if (!table) return fail(std::move(table.error()));
+    if (!*table) continue;
+    const std::string wanted = fmt::format("CREATE INDEX {} {}", index.name, index.definition);
+    Result<std::optional<std::string>> stored = stored_definition(connection, "index", index.name);
+    if (!stored) return fail(std::move(stored.error()));
+    if (*stored == wanted) continue;
+    const bool rebuilt = stored->has_value();
+    if (rebuilt) {
+      if (Status dropped = connection.exec(fmt::format("DROP INDEX {}", index.name)); !dropped) {
+        return dropped;
+      }
+    }
+    if (Status created = connection.exec(wanted); !created) return created;
+    // Statistics only steer plans: a failure leaves the planner's guesses, never a
+    // failed open.
+    if (rebuilt) (void)connection.exec(fmt::format("ANALYZE {}", index.name));
+  }
+  return {};
 }
 
 Status create_version_1(Connection& connection) {
@@ -242,7 +301,7 @@ Status create_version_1(Connection& connection) {
     if (!added) return added;
   }
   if (Status done = run_all(connection, kBatchB); !done) return done;
-  if (Status done = create_capture_day_index(connection); !done) return done;
+  if (Status done = keep_filter_indexes_current(connection); !done) return done;
   return connection.exec("PRAGMA user_version = 1");
 }
 
@@ -278,7 +337,7 @@ Status migrate_schema(Connection& connection) {
     *version = 2;
   }
   if (*version != kSchemaVersion) return {};
-  if (Status replaced = replace_outdated_capture_day_index(connection); !replaced) return replaced;
+  if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

@@ -21,10 +21,11 @@ inline constexpr int kSchemaVersion = 2;
 
 // Brings the file's schema to kSchemaVersion. On a failure the statements that ran
 // stay applied and the version stays where it was; the database's error is returned.
-// A current file made by an earlier build also gets the index of the capture day in
-// its present form (capture_day.h) in place of the old one, which refused some rows,
-// and every current file gets the tables of rows set aside with the columns the
-// library's tables have now (archived_media.h).
+// A current file made by an earlier build also gets the indexes of the library filter
+// in their present form: those whose definition differs are rebuilt (which takes a few
+// seconds at a million items, once), and the ones they replace are dropped. Every
+// current file gets the tables of rows set aside with the columns the library's tables
+// have now (archived_media.h).
 Status migrate_schema(Connection& connection);
 
 // Adds the column to the table when no column has exactly that name (letter case

@@ -7,6 +7,9 @@
 
 #include "catalog_fixture.h"
 #include "core/db/face_previews.h"
+#include "core/db/media_columns.h"
+#include "core/db/media_filter_sql.h"
+#include "core/db/query_text.h"
 
 namespace sorvi::db {
 namespace {
@@ -56,6 +59,104 @@ TEST_F(MediaQueries, SortedPagesPutNullsLastAndBreakTiesById) {
   Result<std::vector<MediaItem>> page = list_media_filtered(db_, 0, 1, "", true, {});
   ASSERT_TRUE(page);
   EXPECT_FALSE(page->front().transcript);
+}
+
+// Pages are chosen by id first and their rows read afterwards; they must be the pages
+// the straightforward single statement gives, for every order, filter and offset.
+TEST_F(MediaQueries, FilteredPagesAreThoseOfTheSingleStatement) {
+  // Ties, missing values and a blank capture time in every column an order uses.
+  for (int i = 0; i < 60; ++i) {
+    MediaItem item = photo(fmt::format("/p/{:02}.jpg", (i * 7) % 60));
+    if (i % 5 != 0) item.captured_at = fmt::format("20{:02}-0{}-01T10:00:00", 15 + i % 4, 1 + i % 3);
+    if (i % 11 == 0) item.captured_at = " ";
+    item.modified_at = fmt::format("2016-0{}-02T00:00:00", 1 + i % 5);
+    if (i % 3 != 0) item.file_size = 100 * (i % 4);
+    if (i % 4 != 0) item.camera_model = i % 2 ? "X100V" : "GR III";
+    if (i % 6 != 0) item.highlight_score = (i % 3) * 0.5;
+    if (i % 2 == 0) item.place_country = i % 4 ? "France" : "FRANCE";
+    if (i % 7 == 0) item.media_type = "video";
+    if (i % 9 == 0) item.capture_kind = "screenshot";
+    add(item);
+  }
+  MediaFilter none;
+  MediaFilter year;
+  year.captured_after = "2016-01-01";
+  year.captured_before = "2016-12-31";
+  MediaFilter country;
+  country.place_country = "france";
+  country.exclude_capture_kinds = {"screenshot"};
+  MediaFilter photos;
+  photos.media_type = "photo";
+  const std::pair<const char*, MediaFilter> filters[] = {
+      {"none", none}, {"year", year}, {"country", country}, {"photos", photos}};
+  for (const auto& [name, filter] : filters) {
+    for (const char* key : {"captured_at", "name", "size", "camera", "highlights"}) {
+      for (const bool ascending : {false, true}) {
+        for (const auto& [offset, limit] : {std::pair(0, 7), std::pair(5, 13), std::pair(0, 100)}) {
+          SCOPED_TRACE(fmt::format("{} {} {} {}+{}", name, key, ascending, offset, limit));
+          const FilterSql conditions = build_media_filter_sql(filter, 1);
+          const std::size_t k = conditions.values.size();
+          const std::string column(media_sort_column(key));
+          std::string single = fmt::format(
+              "SELECT id FROM media_items WHERE 1=1{} ORDER BY ({} IS NULL), {} {}, id ASC "
+              "LIMIT ?{} OFFSET ?{}",
+              conditions.sql, column, column, ascending ? "ASC" : "DESC", k + 1, k + 2);
+          BuiltQuery reference{single, conditions.values};
+          reference.values.emplace_back(std::int64_t{limit});
+          reference.values.emplace_back(std::int64_t{offset});
+          Ids expected;
+          {
+            auto connection = db_.lock();
+            Result<Statement> statement = prepare_query(*connection, reference);
+            ASSERT_TRUE(statement) << statement.error().full_text();
+            while (*statement->step()) expected.push_back(*statement->column_int(0));
+          }
+          EXPECT_EQ(ids_of(list_media_filtered(db_, offset, limit, key, ascending, filter)),
+                    expected);
+        }
+      }
+    }
+  }
+}
+
+// A page of one year or one country out of a large library was sorted with every column
+// of every matching row, a fifth of a second at a million items: the year must be ranked
+// from its index alone, and the country read in order from its own.
+TEST_F(MediaQueries, YearAndCountryPagesAreReadFromTheirIndexes) {
+  sql("BEGIN");
+  for (int i = 0; i < 4000; ++i) {
+    sql(fmt::format(
+        "INSERT INTO media_items (file_path, file_name, media_type, captured_at, modified_at, "
+        "place_country, capture_kind) VALUES ('/p/{0}.jpg', '{0}.jpg', '{1}', '{2}', '{2}', {3}, "
+        "'{4}')",
+        i, i % 10 ? "photo" : "video", fmt::format("{}-06-01T12:00:{:02}", 2005 + i % 20, i % 60),
+        i % 3 ? "NULL" : (i % 2 ? "'France'" : "'Peru'"), i % 13 ? "camera" : "screenshot"));
+  }
+  sql("COMMIT");
+  sql("ANALYZE");
+  const auto plan = [&](const MediaFilter& filter) {
+    BuiltQuery query = media_filtered_query(0, 1200, "captured_at", false, filter);
+    query.sql = "EXPLAIN QUERY PLAN " + query.sql;
+    auto connection = db_.lock();
+    Result<Statement> statement = prepare_query(*connection, query);
+    std::string steps;
+    while (statement && *statement->step()) steps += *statement->column_text(3) + "\n";
+    return steps;
+  };
+  MediaFilter year;
+  year.captured_after = "2019-01-01";
+  year.captured_before = "2019-12-31";
+  year.media_type = "photo";
+  year.exclude_capture_kinds = {"screenshot", "document", "reference"};
+  EXPECT_NE(plan(year).find("USING COVERING INDEX idx_media_capture_day"), std::string::npos)
+      << plan(year);
+  MediaFilter country;
+  country.place_country = "france";
+  const std::string steps = plan(country);
+  EXPECT_NE(steps.find("USING COVERING INDEX idx_media_place_country_nocase"), std::string::npos)
+      << steps;
+  // The only sort is that of the page's own rows.
+  EXPECT_EQ(steps.find("TEMP B-TREE"), steps.rfind("TEMP B-TREE")) << steps;
 }
 
 TEST_F(MediaQueries, SearchMatchesNamesTagsAndTranscriptsWithLikeRules) {

@@ -193,6 +193,7 @@ TEST(Schema, ConnectionSettingsAreOnForEveryOpen) {
   EXPECT_EQ(pragma("journal_mode"), "wal");
   EXPECT_EQ(pragma("foreign_keys"), "1");
   EXPECT_EQ(pragma("synchronous"), "2");  // FULL: what undo needs survives a power cut
+  EXPECT_EQ(pragma("cache_size"), "-32768");  // a page of the library stays in memory
 }
 
 TEST(Schema, OpenFailures) {
@@ -283,6 +284,40 @@ TEST(Schema, TimeTextsOfNowBlockNeitherTheMigrationNorLaterWrites) {
   EXPECT_EQ(raw.one("SELECT group_concat(name) FROM sqlite_master WHERE name LIKE '%day'"),
             "idx_media_capture_day");
   raw.sql(fmt::format(kInsertNow, "c", "'now'"));
+}
+
+// Regression: catalogues made by earlier builds kept the filter's indexes in their first
+// form, with which a page of a year or a country sorted every matching row whole.
+TEST(Schema, FilterIndexesOfEarlierBuildsAreRebuiltOnOpen) {
+  ScratchDir dir;
+  const std::filesystem::path current = dir.path() / "current.db";
+  const std::filesystem::path earlier = dir.path() / "earlier.db";
+  ASSERT_TRUE(open_database(current));
+  ASSERT_TRUE(open_database(earlier));
+  const std::string filter_indexes =
+      "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE name IN "
+      "('idx_media_capture_day', 'idx_media_place_country_nocase', "
+      "'idx_media_place_city_nocase') ORDER BY name)";
+  {
+    RawFile raw(earlier);
+    raw.sql(R"(DROP INDEX idx_media_capture_day;
+      DROP INDEX idx_media_place_country_nocase;
+      DROP INDEX idx_media_place_city_nocase;
+      CREATE INDEX idx_media_capture_day ON media_items(date(CASE WHEN lower(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) = 'now' THEN NULL ELSE COALESCE(NULLIF(TRIM(captured_at), ''), modified_at) END));
+      CREATE INDEX idx_media_place_country_nocase ON media_items(place_country COLLATE NOCASE) WHERE place_country IS NOT NULL;
+      CREATE INDEX idx_media_place_city_nocase ON media_items(place_city COLLATE NOCASE) WHERE place_city IS NOT NULL;
+      INSERT INTO media_items (file_path, file_name, media_type, captured_at, place_country)
+        VALUES ('/p/a.jpg', 'a.jpg', 'photo', '2019-05-01', 'Peru');)");
+    ASSERT_NE(raw.one(filter_indexes), RawFile(current).one(filter_indexes));
+  }
+  ASSERT_TRUE(open_database(earlier));
+  RawFile raw(earlier);
+  EXPECT_EQ(raw.one(filter_indexes), RawFile(current).one(filter_indexes));
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM media_items"), "1");
+  // The planner knows the rebuilt indexes at once.
+  EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_stat1 WHERE idx IN ('idx_media_capture_day', "
+                    "'idx_media_place_country_nocase')"),
+            "2");
 }
 
 TEST(Schema, VersionDecidesWhatRuns) {

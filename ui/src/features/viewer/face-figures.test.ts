@@ -25,11 +25,13 @@ describe("face boxes", () => {
     expect(placeBox(bbox, source, shown)).toEqual(place);
   });
 
-  it("measures video frames in the item's pixels when known, photos in the picture's", () => {
-    const natural = { width: 320, height: 180 };
-    expect(boxSourceSize(true, { width: 1920, height: 1080 }, natural)).toEqual({ width: 1920, height: 1080 });
-    expect(boxSourceSize(true, { width: 1920, height: null }, natural)).toEqual(natural);
-    expect(boxSourceSize(false, { width: 1920, height: 1080 }, natural)).toEqual(natural);
+  it.each([
+    ["the original photo: its natural size", false, { width: 4032, height: 3024 }, { width: 512, height: 384 }],
+    ["a photo's thumbnail: the item's size", true, { width: 4032, height: 3024 }, { width: 4032, height: 3024 }],
+    ["a scaled video frame: the item's size", true, { width: 1920, height: 1080 }, { width: 1920, height: 1080 }],
+    ["a stand-in for an item of unknown size: its natural size", true, { width: 1920, height: null }, { width: 512, height: 384 }],
+  ])("measures boxes over %s", (_name, standIn, item, size) => {
+    expect(boxSourceSize(standIn, item, { width: 512, height: 384 })).toEqual(size);
   });
 
   it("numbers faces by id and cycles three colours", () => {

@@ -37,17 +37,18 @@ export function placeBox(bbox: number[], source: Size, shown: Size): BoxPlace | 
   return { left: ox + x * scale, top: oy + y * scale, width: w * scale, height: h * scale };
 }
 
-// The source size boxes are measured in: a video frame's boxes are in the item's own
-// pixels when it knows them (the frame picture may be a scaled preview); a photo's are
-// in the picture's natural size.
+// The source size boxes are measured in. Boxes are in the pixels of the upright source
+// image, which the original shows at its natural size. A stand-in for it (the thumbnail
+// a photo falls back to, a video's frame picture, which may be a scaled preview) is
+// smaller: its boxes are measured in the item's own size when the item knows it.
 export function boxSourceSize(
-  isVideoFrame: boolean,
+  isStandIn: boolean,
   item: { width?: number | null; height?: number | null },
   natural: Size,
 ): Size {
   const width = item.width ?? 0;
   const height = item.height ?? 0;
-  if (isVideoFrame && width > 0 && height > 0) return { width, height };
+  if (isStandIn && width > 0 && height > 0) return { width, height };
   return natural;
 }
 

@@ -1,6 +1,7 @@
 import { useLayoutEffect, useState } from "react";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
+import { thumbnailUrl } from "@/lib/media-sources";
 import type { FaceRecord, MediaItem } from "@/types/records";
 import { boxColour, boxSourceSize, placeBox, type NumberedFace, type Size } from "../face-figures";
 
@@ -19,6 +20,8 @@ interface Shown {
   top: number;
   size: Size;
   natural: Size;
+  // The address the picture was loaded from, as set on the element.
+  src: string | null;
 }
 
 // Reads where the picture sits and how large it is shown; again whenever it loads or
@@ -37,6 +40,7 @@ function useShownPicture(image: HTMLImageElement | null): Shown | null {
         top: image.offsetTop,
         size: { width: image.clientWidth, height: image.clientHeight },
         natural: { width: image.naturalWidth, height: image.naturalHeight },
+        src: image.getAttribute("src"),
       });
     };
     measure();
@@ -56,7 +60,9 @@ export function FaceBoxes({ image, item, faces, selectedId, onSelect, videoFrame
   const t = useT();
   const shown = useShownPicture(image);
   if (!shown) return null;
-  const source = boxSourceSize(videoFrame, item, shown.natural);
+  // A photo shows its thumbnail when the original cannot be shown.
+  const standIn = videoFrame || (shown.src !== null && shown.src === thumbnailUrl(item));
+  const source = boxSourceSize(standIn, item, shown.natural);
   return (
     <div className="pointer-events-none absolute" style={{ left: shown.left, top: shown.top, width: shown.size.width, height: shown.size.height }} data-testid="face-boxes">
       {faces.map(({ face, n }) => {

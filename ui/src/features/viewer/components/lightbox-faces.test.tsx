@@ -125,4 +125,19 @@ describe("face tagging in the viewer", () => {
     await screen.findByRole("button", { name: "Face 2: Cleo" });
     expect(within(faceSection()).getByRole("button", { name: "Update" })).toBeTruthy();
   });
+
+  // Regression: boxes over the thumbnail the viewer fell back to were scaled by the
+  // thumbnail's own size, so they landed far off the faces.
+  it("places boxes at the photo's scale when the viewer falls back to the thumbnail", async () => {
+    faces = [face(7, null, [2000, 1000, 400, 400])];
+    showPhoto({
+      items: [makeItem(1, { width: 4000, height: 3000, fileName: "harbour.jpg", filePath: "/mnt/photos/harbour.jpg", thumbnailPath: "/data/thumbs/harbour.jpg" })],
+    });
+    await within(faceSection()).findByText("Faces (1)");
+    fireEvent.error(screen.getByRole("img", { name: "harbour.jpg" }));
+    await waitFor(() => expect(screen.getByRole("img", { name: "harbour.jpg" }).getAttribute("src")).toBe("/asset/%2Fdata%2Fthumbs%2Fharbour.jpg"));
+    loadPhoto({ width: 512, height: 384 }, { width: 200, height: 150 });
+    const box = await screen.findByRole("button", { name: "Face 1 (unnamed)" });
+    expect([box.style.left, box.style.top, box.style.width, box.style.height]).toEqual(["100px", "50px", "20px", "20px"]);
+  });
 });
