@@ -191,6 +191,14 @@ constexpr std::string_view kBatchB[] = {
     "COLLATE NOCASE) WHERE place_city IS NOT NULL;",
 };
 
+// Version 3: the looks that near-duplicate grouping takes of thumbnails, kept between
+// analyses (look_signatures.h).
+constexpr std::string_view kLookSignatures = R"(CREATE TABLE IF NOT EXISTS look_signatures (
+    media_item_id INTEGER PRIMARY KEY REFERENCES media_items(id) ON DELETE CASCADE,
+    source TEXT NOT NULL,
+    signature BLOB NOT NULL
+))";
+
 Status run_all(Connection& connection, std::span<const std::string_view> statements) {
   for (std::string_view sql : statements) {
     if (Status done = connection.exec(sql); !done) return done;
@@ -275,6 +283,11 @@ Status migrate_schema(Connection& connection) {
   if (*version == 1) {
     if (Status done = connection.exec("PRAGMA user_version = 2"); !done) return done;
     *version = 2;
+  }
+  if (*version == 2) {
+    if (Status done = connection.exec(kLookSignatures); !done) return done;
+    if (Status done = connection.exec("PRAGMA user_version = 3"); !done) return done;
+    *version = 3;
   }
   if (*version == kSchemaVersion) return replace_outdated_capture_day_index(connection);
   return {};
