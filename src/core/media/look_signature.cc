@@ -20,8 +20,8 @@ constexpr std::uint32_t kThumbnailCover = 256;
 
 // A border line is one whose pixels nearly all lie within this many grey levels of the
 // outermost line's level; JPEG noise and the odd mark in a frame are allowed for.
-constexpr float kBorderTolerance = 16.0F;
-constexpr double kBorderShare = 0.95;
+constexpr float kBorderTolerance = 8.0F;
+constexpr double kBorderShare = 0.98;
 // No side gives up more than this share of the picture to its border.
 constexpr double kBorderLimit = 0.3;
 constexpr std::uint32_t kSmallestInner = 8;
