@@ -122,10 +122,13 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
   const auto link_component = [&](const std::vector<std::size_t>& members) {
     std::vector<std::uint64_t> member_hashes;
     for (std::size_t at : members) member_hashes.push_back(*rows[at].near_hash);
+    // Most components are a few shots of one scene: not worth a thread each.
+    HammingSearchOptions options = search;
+    if (members.size() < kLookBatch) options.threads = 1;
     const std::vector<std::uint32_t> linked = confirmed_hamming_components(
         member_hashes, threshold,
         [&](std::uint32_t a, std::uint32_t b) { return looks.alike(members[a], members[b]); },
-        search);
+        options);
     std::vector<std::size_t> list_of(members.size(), 0);
     const std::size_t first_list = lists.size();
     for (std::size_t k = 0; k < members.size(); ++k) {
