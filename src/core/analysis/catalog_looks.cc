@@ -91,7 +91,7 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   }
   if (Status stored = db::store_looks(db_, to_store); !stored) {
     // The looks are in hand for this analysis; the next one takes them again.
-    fmt::print(stderr, "[looks] keeping {} looks failed: {}\n", to_store.size(),
+    fmt::print(stderr, "[looks] keep failed looks={} error={}\n", to_store.size(),
                stored.error().full_text());
   }
   return {};
