@@ -2,42 +2,57 @@
 // (scenes of alike shots with a few bits of their difference hashes changed, bursts a
 // second apart, exact copies), beside a reference on the same work.
 //
-// 1. Near-duplicate grouping of 50,000 rows at threshold 10, on every core and on one
-//    thread, beside a reference loop: one thread comparing every pair with XOR and the
-//    processor's population count and counting the close ones (the least any all-pairs
-//    method does; it builds no groups).
+// 1. The search for close difference hashes among 50,000 rows at threshold 10, on every
+//    core and on one thread, beside a reference loop: one thread comparing every pair
+//    with XOR and the processor's population count and counting the close ones (the
+//    least any all-pairs method does; it builds no groups).
 // 2. The same at thresholds 32 and 63 (hundreds of millions and over a billion close
 //    pairs, every one seen and joined, none stored) and 64 (every row in one group):
 //    time and peak memory.
-// 3. The duplicate analysis job and the highlight recompute on a 500,000-row catalogue:
-//    load, groupings, scores and store, beside the sqlite3 shell reading the same rows;
-//    peak memory.
+// 3. The whole near-duplicate grouping of the same rows at threshold 10: the search,
+//    then the second look at every close pair (looks in memory, one picture per
+//    scene), as the duplicate analysis runs it.
+// 4. The duplicate analysis job and the highlight recompute on a 500,000-row catalogue
+//    whose rows have real thumbnails (one per scene, 200 pictures): the job when no look
+//    is kept yet (each candidate's thumbnail read), then again with the looks kept; the
+//    recompute with the looks of every row kept. Load, groupings, scores and store,
+//    beside the sqlite3 shell reading the same rows; peak memory.
 //
 // Usage: analysis_bench [ROWS]   (the catalogue's rows; 500000 by default)
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/recording_event_sink.h"
 #include "base/time_text.h"
+#include "core/analysis/catalog_looks.h"
 #include "core/analysis/duplicate_analysis.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/hamming_components.h"
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"
 #include "core/db/catalog_db.h"
+#include "core/db/look_signatures.h"
+#include "core/media/derivative_cache.h"
+#include "core/media/look_signature.h"
+#include "core/media/picture_decoder.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
@@ -59,7 +74,10 @@ struct Shot {
   std::int64_t time = 0;
   std::uint64_t phash = 0;
   std::uint64_t content = 0;  // stands for the file's content hash
+  std::uint32_t scene = 0;    // the picture it shows: the shots of a scene look alike
 };
+
+constexpr std::uint32_t kScenePictures = 200;
 
 // Scenes of 1 to 12 alike shots (hashes within 6 bits of the scene's), a third of them
 // bursts one second apart, the rest minutes apart; scenes hours to days apart; one shot
@@ -69,7 +87,7 @@ std::vector<Shot> synthetic_shots(std::size_t count, std::uint64_t seed) {
   std::vector<Shot> shots;
   std::int64_t time = 1104537600;  // 2005-01-01
   std::uint64_t content = 0;
-  while (shots.size() < count) {
+  for (std::uint32_t scene = 0; shots.size() < count; ++scene) {
     const std::uint64_t centre = random();
     const bool burst = random() % 3 == 0;
     time += 3600 + static_cast<std::int64_t>(random() % (3 * 86'400));
@@ -77,7 +95,7 @@ std::vector<Shot> synthetic_shots(std::size_t count, std::uint64_t seed) {
       std::uint64_t hash = centre;
       for (std::uint64_t flips = random() % 7; flips > 0; --flips) hash ^= 1ull << (random() % 64);
       time += burst ? 1 : 30 + static_cast<std::int64_t>(random() % 600);
-      shots.push_back({time, hash, ++content});
+      shots.push_back({time, hash, ++content, scene % kScenePictures});
       if (random() % 20 == 0 && shots.size() < count) shots.push_back(shots.back());
     }
   }
@@ -102,6 +120,43 @@ std::size_t group_count(const std::vector<std::uint32_t>& labels) {
   for (std::size_t s : size) groups += s > 1;
   return groups;
 }
+
+// A picture of its own for each scene: soft colour waves, like a photo's broad shapes.
+media::Picture scene_picture(std::uint32_t scene) {
+  constexpr std::uint32_t kWidth = 480;
+  constexpr std::uint32_t kHeight = 320;
+  std::mt19937_64 random(1000 + scene);
+  std::array<double, 12> wave{};
+  for (double& value : wave) value = static_cast<double>(random() % 1000) / 1000.0;
+  std::vector<std::uint8_t> samples;
+  samples.reserve(std::size_t{kWidth} * kHeight * 3);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      for (int band = 0; band < 3; ++band) {
+        const double* w = &wave[static_cast<std::size_t>(band) * 4];
+        const double value = 128 + 60 * std::sin(x * (0.005 + 0.03 * w[0]) + 6 * w[1]) +
+                             60 * std::cos(y * (0.005 + 0.03 * w[2]) + 6 * w[3]);
+        samples.push_back(static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0)));
+      }
+    }
+  }
+  return *media::Picture::from_samples(kWidth, kHeight, 3, std::move(samples));
+}
+
+// The second look with every look in memory: a shot looks like its scene's picture.
+class SceneLooks final : public analysis::SecondLook {
+ public:
+  SceneLooks(const std::vector<Shot>& shots, const std::vector<media::LookSignature>& looks)
+      : shots_(shots), looks_(looks) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b) const override {
+    return media::looks_alike(looks_[shots_[a].scene], looks_[shots_[b].scene]);
+  }
+
+ private:
+  const std::vector<Shot>& shots_;
+  const std::vector<media::LookSignature>& looks_;
+};
 
 void near_duplicate_figures() {
   const std::vector<Shot> shots = synthetic_shots(50'000, 1);
@@ -132,9 +187,43 @@ void near_duplicate_figures() {
   timer = Timer();
   analysis::hamming_components(hashes, 10, {analysis::PairSearch::kMultiIndex, 1});
   fmt::print("{:.1f} ms\n", timer.ms());
+
+  std::vector<media::LookSignature> looks;
+  for (std::uint32_t scene = 0; scene < kScenePictures; ++scene) {
+    looks.push_back(media::look_signature(scene_picture(scene)));
+  }
+  std::vector<analysis::MediaRow> rows;
+  for (const Shot& shot : shots) {
+    analysis::MediaRow& row = rows.emplace_back();
+    row.id = static_cast<std::int64_t>(rows.size());
+    row.near_hash = shot.phash;
+  }
+  for (unsigned threads : {cores, 1u}) {
+    SceneLooks scene_looks(shots, looks);
+    timer = Timer();
+    const auto groups = analysis::near_duplicate_groups(rows, 10, scene_looks,
+                                                        {analysis::PairSearch::kAuto, threads});
+    fmt::print("  whole grouping with the second look, threshold 10, {:2} thread(s)  {:9.1f} ms  "
+               "{:6} groups\n",
+               threads, timer.ms(), groups->size());
+  }
 }
 
-void fill_catalogue(db::CatalogDb& db, std::size_t rows) {
+// The scene pictures' thumbnails, as indexing writes them.
+std::vector<std::string> write_scene_thumbnails(const std::filesystem::path& folder) {
+  std::vector<std::string> paths;
+  for (std::uint32_t scene = 0; scene < kScenePictures; ++scene) {
+    const std::filesystem::path path = folder / fmt::format("scene_{:03}_512_o3.jpg", scene);
+    if (!media::save_derivative(scene_picture(scene), path, folder, media::kThumbnailSize)) {
+      std::exit(1);
+    }
+    paths.push_back(path.string());
+  }
+  return paths;
+}
+
+void fill_catalogue(db::CatalogDb& db, std::size_t rows,
+                    const std::vector<std::string>& thumbnails) {
   const std::vector<Shot> shots = synthetic_shots(rows, 2);
   std::mt19937_64 random(3);
   auto connection = db.lock();
@@ -146,8 +235,8 @@ void fill_catalogue(db::CatalogDb& db, std::size_t rows) {
     Status inserted = connection->execute(
         "INSERT INTO media_items (file_path, file_name, file_size, file_hash, media_type, width, "
         "height, captured_at, phash, blur_score, face_count, aesthetic_score, gps_lat, gps_lon, "
-        "place_city, place_country, modified_at) VALUES (?1, ?2, ?3, ?4, 'photo', 4032, 3024, ?5, "
-        "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?5)",
+        "place_city, place_country, modified_at, thumbnail_path) VALUES (?1, ?2, ?3, ?4, 'photo', "
+        "4032, 3024, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?5, ?14)",
         "/home/me/Pictures/" + name, name,
         static_cast<std::int64_t>(2'000'000 + random() % 4'000'000),
         fmt::format("{:064x}", shot.content), rfc3339_utc(shot.time),
@@ -158,7 +247,7 @@ void fill_catalogue(db::CatalogDb& db, std::size_t rows) {
                : std::nullopt,
         placed ? std::optional<double>(static_cast<double>(random() % 3000) / 100.0) : std::nullopt,
         placed ? std::optional<std::string>("Helsinki") : std::nullopt,
-        placed ? std::optional<std::string>("Finland") : std::nullopt);
+        placed ? std::optional<std::string>("Finland") : std::nullopt, thumbnails[shot.scene]);
     if (!inserted) {
       fmt::print(stderr, "insert: {}\n", inserted.error().full_text());
       std::exit(1);
@@ -175,25 +264,53 @@ void catalogue_figures(std::size_t rows) {
     Result<db::CatalogDb> opened = db::open_database(dir / "sorvi.db");
     if (!opened) std::exit(1);
     Timer timer;
-    fill_catalogue(*opened, rows);
+    fill_catalogue(*opened, rows, write_scene_thumbnails(dir / "thumbs"));
     fmt::print("\nCatalogue of {} photos built in {:.1f} s\n", rows, timer.ms() / 1000);
   }
   // Reopen, so the planner's statistics are taken as at a normal start.
   db::SharedDb shared = db::make_shared_db(*db::open_database(dir / "sorvi.db"));
 
+  auto kept_looks = [](db::CatalogDb& db) {
+    auto connection = db.lock();
+    Result<db::Statement> count = connection->query("SELECT COUNT(*) FROM look_signatures");
+    return count && *count->step() ? *count->column_int(0) : -1;
+  };
   RecordingEventSink events;
-  reset_peak_memory();
-  Timer timer;
-  const std::size_t groups = analysis::analyze_duplicates(events, shared, 10)->size();
-  fmt::print("  duplicate analysis job (50,000 newest, threshold 10)  {:8.1f} ms  {} groups  "
-             "peak {:.0f} MB\n",
-             timer.ms(), groups, peak_memory_mb());
+  for (const char* run : {"no look kept yet", "looks kept"}) {
+    reset_peak_memory();
+    Timer timer;
+    const std::size_t groups = analysis::analyze_duplicates(events, shared, 10)->size();
+    fmt::print("  duplicate analysis job (50,000 newest, threshold 10), {:16}  {:8.1f} ms  {} "
+               "groups  peak {:.0f} MB  ({} looks kept)\n",
+               run, timer.ms(), groups, peak_memory_mb(), kept_looks(**shared->lock()));
+  }
 
   auto catalog = shared->lock();
   db::CatalogDb& db = **catalog;
+  {
+    // The recompute reads every row's look, as the second run of the job read the newest
+    // rows' looks: keep the other rows' looks too, taken once per thumbnail file.
+    Timer timer;
+    const std::vector<analysis::MediaRow> all =
+        *analysis::load_media_rows(db, analysis::kHighlightRows);
+    std::vector<std::int64_t> ids;
+    for (const analysis::MediaRow& row : all) ids.push_back(row.id);
+    const std::vector<db::LookSource> sources = *db::load_look_sources(db, ids);
+    std::unordered_map<std::string, std::string> look_of_thumbnail;
+    std::vector<db::StoredLook> kept;
+    for (const db::LookSource& source : sources) {
+      if (source.look || !source.thumbnail_path) continue;
+      auto [slot, added] = look_of_thumbnail.try_emplace(*source.thumbnail_path);
+      if (added) slot->second = media::encode_look(*media::look_of_thumbnail(slot->first));
+      kept.push_back({source.media_item_id, source.source, slot->second});
+    }
+    if (!db::store_looks(db, kept)) std::exit(1);
+    fmt::print("  (the looks of the other {} rows kept in {:.1f} s, {} looks kept)\n", kept.size(),
+               timer.ms() / 1000, kept_looks(db));
+  }
   reset_peak_memory();
   const double before_mb = peak_memory_mb();
-  timer = Timer();
+  Timer timer;
   const Result<std::uint64_t> scored = analysis::recompute_highlight_scores(db);
   fmt::print("  highlight recompute, whole call           {:8.1f} ms  {} rows  peak {:.0f} MB "
              "({:+.0f} MB; target 30 s)\n",
@@ -204,17 +321,18 @@ void catalogue_figures(std::size_t rows) {
   const std::vector<analysis::MediaRow> loaded =
       *analysis::load_media_rows(db, analysis::kHighlightRows);
   const double load_ms = timer.ms();
+  analysis::CatalogLooks looks(db, loaded);
   timer = Timer();
   const std::size_t exact = analysis::exact_duplicate_groups(loaded).size();
   const double exact_ms = timer.ms();
   timer = Timer();
-  const std::size_t near = analysis::near_duplicate_groups(loaded, 10).size();
+  const std::size_t near = analysis::near_duplicate_groups(loaded, 10, looks)->size();
   const double near_ms = timer.ms();
   timer = Timer();
-  const std::size_t bursts = analysis::burst_groups(loaded, 2, 14).size();
+  const std::size_t bursts = analysis::burst_groups(loaded, 2, 14, looks)->size();
   const double bursts_ms = timer.ms();
   timer = Timer();
-  const std::vector<db::HighlightUpdate> updates = analysis::highlight_updates(loaded);
+  const std::vector<db::HighlightUpdate> updates = *analysis::highlight_updates(loaded, looks);
   const double compute_ms = timer.ms();
   timer = Timer();
   if (!db::store_highlight_scores(db, updates)) std::exit(1);

@@ -126,11 +126,12 @@ mv "$text_model.kept" "$text_model"
 dups=$(invoke --events get_duplicate_groups '{"nearThreshold":0}')
 check "progress events, then the answer" '["loading","exact","near","burst","done"]' \
   "$(head -n -1 <<<"$dups" | jq -c -s '[.[] | select(.event == "dup-analyze-progress") | .payload.phase]')"
-check "progress payloads" '[[0,1],[0,8],[1,8],[3,8],[3,8]]' \
+check "progress payloads" '[[0,1],[0,8],[1,8],[1,8],[1,8]]' \
   "$(head -n -1 <<<"$dups" | jq -c -s '[.[] | .payload | [.current, .total]]')"
 groups=$(tail -n 1 <<<"$dups")
-# Solid pictures and the first frames of the videos share their difference hashes.
-check "the groups" '[["exact_duplicate",["grey-copy.jpg","grey.jpg"]],["near_duplicate",["face.jpg","face.mp4"]],["near_duplicate",["forest.jpg","grey-copy.jpg","grey.jpg","scenes.mp4","sea.jpg","seaside.jpg"]]]' \
+# Solid pictures, the blank face pictures and the first frames of the videos share their
+# difference hashes, but hashes so plain link nothing: only the exact copy is a group.
+check "the groups" '[["exact_duplicate",["grey-copy.jpg","grey.jpg"]]]' \
   "$(jq -c '[.[] | [.reason, ([.items[].fileName] | sort)]]' <<<"$groups")"
 check "keepers among the members, ids unique UUIDs" true \
   "$(jq 'all(.[]; (.bestId as $b | [.items[].id] | index($b)) != null and (.id | test("^[0-9a-f-]{36}$"))) and ([.[].id] | unique | length) == length' <<<"$groups")"

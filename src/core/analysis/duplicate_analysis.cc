@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/encoding.h"
+#include "core/analysis/catalog_looks.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/media_row.h"
 #include "core/db/calendar_queries.h"
@@ -51,17 +52,22 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::Sh
   for (const MediaItem& item : *items) rows.push_back(media_row_of(item));
   const std::uint64_t n = rows.size();
 
+  CatalogLooks looks(**catalog, rows);
   std::vector<DuplicateGroup> groups;
   emit_dup_analyze_progress(events, "exact", 0, n);
   append_groups(groups, exact_duplicate_groups(rows), *items, kExactDuplicate);
   emit_dup_analyze_progress(events, "near", groups.size(), n);
-  append_groups(groups, near_duplicate_groups(rows, near_threshold), *items, kNearDuplicate);
+  Result<std::vector<RowGroup>> near = near_duplicate_groups(rows, near_threshold, looks);
+  if (!near) return fail(AppError(near.error().plain_text()));
+  append_groups(groups, *near, *items, kNearDuplicate);
   emit_dup_analyze_progress(events, "burst", groups.size(), n);
   const std::uint32_t hash_limit =
       near_threshold > std::numeric_limits<std::uint32_t>::max() - kBurstHashSlack
           ? std::numeric_limits<std::uint32_t>::max()
           : near_threshold + kBurstHashSlack;
-  append_groups(groups, burst_groups(rows, kBurstGapSeconds, hash_limit), *items, kBurst);
+  Result<std::vector<RowGroup>> bursts = burst_groups(rows, kBurstGapSeconds, hash_limit, looks);
+  if (!bursts) return fail(AppError(bursts.error().plain_text()));
+  append_groups(groups, *bursts, *items, kBurst);
   emit_dup_analyze_progress(events, "done", groups.size(), n);
   return groups;
 }

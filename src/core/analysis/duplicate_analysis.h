@@ -30,15 +30,19 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
 // Loads the newest rows (list_media_recent, at most kDuplicateAnalysisRows) and returns
 // every exact group, then every near-duplicate group at `near_threshold` bits, then
 // every burst (at most 2 s between shots, hashes within near_threshold + 4 bits, no
-// more than the largest 32-bit value). Groups may overlap: one item can be in groups of
-// several kinds. Each group gets a fresh random UUID, copies of its member items (as
-// loaded, transcript and scene tags left out), its best member's id and its reason.
+// more than the largest 32-bit value). Near duplicates and bursts link only pictures
+// whose thumbnails look alike (catalog_looks.h), so the looks of the rows concerned are
+// read, or taken and kept, during the "near" and "burst" phases. Groups may overlap:
+// one item can be in groups of several kinds. Each group gets a fresh random UUID,
+// copies of its member items (as loaded, transcript and scene tags left out), its best
+// member's id and its reason.
 //
 // Events: "loading" (0 of 1) before the outer lock is taken; then "exact" (0 of n rows),
 // "near" (exact groups so far of n), "burst" (exact and near groups of n) and "done"
 // (all groups of n), the last still under the lock. The outer lock of `shared` is held
 // from loading the rows to the "done" event. Fails with "poisoned lock: another task
-// failed inside" or with the row query's error; either way only "loading" was sent.
+// failed inside" or with the row query's error, when only "loading" was sent, or with
+// the error of reading the stored looks.
 Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::SharedDb& shared,
                                                        std::uint32_t near_threshold);
 

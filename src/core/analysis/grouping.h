@@ -1,8 +1,12 @@
 #pragma once
 // Three groupings over media rows, each a list of RowGroup: exact copies (one file
 // content hash), near duplicates (difference hashes linked by small distances) and
-// bursts (photos taken seconds apart that look alike). Plain computations over rows the
-// caller loaded, newest first as a rule: they read nothing else and take no lock.
+// bursts (photos taken seconds apart that look alike). Computations over rows the
+// caller loaded, newest first as a rule; they take no lock. The near-duplicate and
+// burst groupings link two rows only when both hashes carry enough detail
+// (hash_has_detail) and a second look at the pictures agrees (second_look.h): a close
+// hash is where they look, never proof. They ask the second look only about rows that
+// have a close hash to compare, a batch at a time.
 //
 // Every group has at least two members and its best member (pick_best).
 
@@ -12,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "core/analysis/hamming_components.h"
 #include "core/analysis/media_row.h"
+#include "core/analysis/second_look.h"
 
 namespace sorvi::analysis {
 
@@ -31,22 +37,32 @@ inline constexpr std::string_view kBurst = "burst";
 // their first member.
 std::vector<RowGroup> exact_duplicate_groups(std::span<const MediaRow> rows);
 
-// The rows whose difference hash reads by the near-duplicate rule, linked when two
-// hashes are at most `threshold` bits apart, directly or through other rows (any media
-// type). Every component of two rows or more is a group. Groups come in the order of
-// their first row; members in row order (so the first member is the component's first
-// row).
-std::vector<RowGroup> near_duplicate_groups(std::span<const MediaRow> rows,
-                                            std::uint32_t threshold,
-                                            const HammingSearchOptions& search = {});
+// At least this many of a hash's 64 bits must differ from the rest for it to link
+// anything. A flat or smoothly graded picture sets (nearly) no bit, or every bit, and
+// all such pictures are then a few bits apart whatever they show.
+inline constexpr int kFewestMinorityBits = 4;
+
+// Whether a difference hash has enough detail to link pictures by.
+bool hash_has_detail(std::uint64_t hash);
+
+// The rows whose difference hash reads by the near-duplicate rule and has detail,
+// linked when two hashes are at most `threshold` bits apart and the two rows look
+// alike, directly or through other rows (any media type). Every component of two rows
+// or more is a group. Groups come in the order of their first row; members in row
+// order. Fails with the second look's failure.
+Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
+                                                    std::uint32_t threshold, SecondLook& looks,
+                                                    const HammingSearchOptions& search = {});
 
 // Photos with a difference hash and a capture time, sorted stably by capture time text,
 // walked in runs. A run keeps its first member F; with P its last member, the next
 // candidate C ends the run when P's or C's time is not RFC 3339, when P and C lie more
-// than `max_gap_seconds` apart, or when C's hash lies more than `hash_limit` bits from
-// both P's and F's (a hash that does not read by the burst rule is 64 bits from any).
-// Every run of three or more is a group, members and groups in time order.
-std::vector<RowGroup> burst_groups(std::span<const MediaRow> rows, std::int64_t max_gap_seconds,
-                                   std::uint32_t hash_limit);
+// than `max_gap_seconds` apart, or when C is like neither P nor F. C is like another
+// shot when both hashes read by the burst rule and have detail, lie at most
+// `hash_limit` bits apart, and the two look alike. Every run of three or more is a
+// group, members and groups in time order. Fails with the second look's failure.
+Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
+                                           std::int64_t max_gap_seconds, std::uint32_t hash_limit,
+                                           SecondLook& looks);
 
 }  // namespace sorvi::analysis

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <thread>
 
 namespace sorvi::analysis {
@@ -133,31 +134,40 @@ MarkClose choose_mark_close() {
   return mark_close_plain;
 }
 
+// Calls visit(j) for every j after i whose hash lies within `threshold` bits of
+// hashes[i], in ascending order.
+template <class Visit>
+void for_each_close_after(std::span<const std::uint64_t> hashes, std::uint32_t i,
+                          std::uint32_t threshold, Visit&& visit) {
+  static const MarkClose mark_close = choose_mark_close();
+  constexpr std::size_t kChunk = 512;
+  std::array<std::uint8_t, kChunk> hits{};
+  const std::size_t rows = hashes.size();
+  for (std::size_t from = i + 1; from < rows; from += kChunk) {
+    const std::size_t count = std::min(kChunk, rows - from);
+    mark_close(hashes.data() + from, count, hashes[i], threshold, hits.data());
+    // Most pairs are far apart: skip eight misses at a time.
+    for (std::size_t k = 0; k < count; k += 8) {
+      static_assert(std::endian::native == std::endian::little);
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, hits.data() + k, 8);
+      if (k + 8 > count) eight &= (std::uint64_t{1} << (8 * (count - k))) - 1;
+      while (eight != 0) {
+        const auto byte = static_cast<std::size_t>(std::countr_zero(eight) / 8);
+        visit(static_cast<std::uint32_t>(from + k + byte));
+        eight &= eight - 1;  // a hit is the lowest bit of its byte
+      }
+    }
+  }
+}
+
 UnionFind join_all_pairs(const std::vector<std::uint64_t>& distinct, std::uint32_t threshold,
                          unsigned threads) {
-  static const MarkClose mark_close = choose_mark_close();
   const auto rows = static_cast<std::uint32_t>(distinct.size());
   // One unit per query row, compared with every later row.
   return join_in_parallel(rows, rows, threads, [&](UnionFind& sets, std::uint32_t i) {
-    constexpr std::size_t kChunk = 512;
-    std::array<std::uint8_t, kChunk> hits{};
     const std::uint32_t root = sets.find(i);
-    for (std::size_t from = i + 1; from < rows; from += kChunk) {
-      const std::size_t count = std::min(kChunk, rows - from);
-      mark_close(distinct.data() + from, count, distinct[i], threshold, hits.data());
-      // Most pairs are far apart: skip eight misses at a time.
-      for (std::size_t k = 0; k < count; k += 8) {
-        static_assert(std::endian::native == std::endian::little);
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, hits.data() + k, 8);
-        if (k + 8 > count) eight &= (std::uint64_t{1} << (8 * (count - k))) - 1;
-        while (eight != 0) {
-          const auto byte = static_cast<std::size_t>(std::countr_zero(eight) / 8);
-          sets.join_into(root, static_cast<std::uint32_t>(from + k + byte));
-          eight &= eight - 1;  // a hit is the lowest bit of its byte
-        }
-      }
-    }
+    for_each_close_after(distinct, i, threshold, [&](std::uint32_t j) { sets.join_into(root, j); });
   });
 }
 
@@ -279,6 +289,26 @@ std::vector<std::uint32_t> hamming_components(std::span<const std::uint64_t> has
   for (std::uint32_t position = 0; position < n; ++position) {
     labels[position] = smallest[sets.find(distinct_of[position])];
   }
+  return labels;
+}
+
+std::vector<std::uint32_t> confirmed_hamming_components(std::span<const std::uint64_t> hashes,
+                                                        std::uint32_t threshold,
+                                                        const PairCheck& linked,
+                                                        const HammingSearchOptions& options) {
+  assert(hashes.size() < std::numeric_limits<std::uint32_t>::max());
+  const auto n = static_cast<std::uint32_t>(hashes.size());
+  UnionFind sets =
+      join_in_parallel(n, n, thread_count(options, n), [&](UnionFind& sets, std::uint32_t i) {
+        for_each_close_after(hashes, i, threshold, [&](std::uint32_t j) {
+          if (sets.find(i) != sets.find(j) && linked(i, j)) {
+            sets.unite(i, j);
+          }
+        });
+      });
+  // unite keeps the smaller position as the root, so every root is its set's smallest.
+  std::vector<std::uint32_t> labels(n);
+  for (std::uint32_t position = 0; position < n; ++position) labels[position] = sets.find(position);
   return labels;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/analysis/catalog_looks.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/quality.h"
 
@@ -32,11 +33,17 @@ double highlight_score(const MediaRow& row, bool duplicate_extra) {
   return (duplicate_extra ? 0.38 : 1.0) * quality_score(row) * 0.72 + a * 0.28;
 }
 
-std::vector<db::HighlightUpdate> highlight_updates(std::span<const MediaRow> rows) {
+Result<std::vector<db::HighlightUpdate>> highlight_updates(std::span<const MediaRow> rows,
+                                                           SecondLook& looks) {
   std::vector<bool> extra(rows.size(), false);
   mark_extras(rows, exact_duplicate_groups(rows), extra);
-  mark_extras(rows, near_duplicate_groups(rows, kNearThreshold), extra);
-  mark_extras(rows, burst_groups(rows, kBurstGapSeconds, kBurstHashLimit), extra);
+  Result<std::vector<RowGroup>> near = near_duplicate_groups(rows, kNearThreshold, looks);
+  if (!near) return fail(std::move(near.error()));
+  mark_extras(rows, *near, extra);
+  Result<std::vector<RowGroup>> bursts =
+      burst_groups(rows, kBurstGapSeconds, kBurstHashLimit, looks);
+  if (!bursts) return fail(std::move(bursts.error()));
+  mark_extras(rows, *bursts, extra);
   std::vector<db::HighlightUpdate> updates;
   updates.reserve(rows.size());
   for (std::size_t at = 0; at < rows.size(); ++at) {
@@ -48,8 +55,10 @@ std::vector<db::HighlightUpdate> highlight_updates(std::span<const MediaRow> row
 Result<std::uint64_t> recompute_highlight_scores(db::CatalogDb& db) {
   Result<std::vector<MediaRow>> rows = load_media_rows(db, kHighlightRows);
   if (!rows) return fail(std::move(rows.error()));
-  const std::vector<db::HighlightUpdate> updates = highlight_updates(*rows);
-  if (Status stored = db::store_highlight_scores(db, updates); !stored) {
+  CatalogLooks looks(db, *rows);
+  Result<std::vector<db::HighlightUpdate>> updates = highlight_updates(*rows, looks);
+  if (!updates) return fail(std::move(updates.error()));
+  if (Status stored = db::store_highlight_scores(db, *updates); !stored) {
     return fail(std::move(stored.error()));
   }
   return rows->size();

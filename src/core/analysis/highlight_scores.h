@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "core/analysis/media_row.h"
+#include "core/analysis/second_look.h"
 #include "core/db/catalog_db.h"
 #include "core/db/highlight_scores.h"
-#include "core/analysis/media_row.h"
 
 namespace sorvi::analysis {
 
@@ -21,13 +22,16 @@ double highlight_score(const MediaRow& row, bool duplicate_extra);
 
 // One entry per row, in row order. A row is a duplicate extra when it is a member, but
 // not the best, of any exact group, near-duplicate group (10 bits) or burst (2 s, 14
-// bits) over these rows; groups may overlap, so the best of one group can be the extra
-// of another.
-std::vector<db::HighlightUpdate> highlight_updates(std::span<const MediaRow> rows);
+// bits) over these rows, near duplicates and bursts confirmed by `looks`; groups may
+// overlap, so the best of one group can be the extra of another. Fails with the second
+// look's failure.
+Result<std::vector<db::HighlightUpdate>> highlight_updates(std::span<const MediaRow> rows,
+                                                           SecondLook& looks);
 
 // Scores the newest kHighlightRows rows of the catalogue and stores every score and
 // flag in one transaction, after the whole computation (so the catalogue's lock is
-// taken only to read and then to write). Rows beyond the limit keep their values.
+// taken only to read and then to write, and by the second look to read and keep the
+// looks of thumbnails, catalog_looks.h). Rows beyond the limit keep their values.
 // Result: the number of rows scored; the database's error of the read or the write (a
 // failed write changes nothing).
 Result<std::uint64_t> recompute_highlight_scores(db::CatalogDb& db);

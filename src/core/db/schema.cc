@@ -226,6 +226,14 @@ constexpr std::string_view kSupersededIndexes[] = {
     "idx_media_day",
 };
 
+// Version 3: the looks that near-duplicate grouping takes of thumbnails, kept between
+// analyses (look_signatures.h).
+constexpr std::string_view kLookSignatures = R"(CREATE TABLE IF NOT EXISTS look_signatures (
+    media_item_id INTEGER PRIMARY KEY REFERENCES media_items(id) ON DELETE CASCADE,
+    source TEXT NOT NULL,
+    signature BLOB NOT NULL
+))";
+
 Status run_all(Connection& connection, std::span<const std::string_view> statements) {
   for (std::string_view sql : statements) {
     if (Status done = connection.exec(sql); !done) return done;
@@ -335,6 +343,11 @@ Status migrate_schema(Connection& connection) {
   if (*version == 1) {
     if (Status done = connection.exec("PRAGMA user_version = 2"); !done) return done;
     *version = 2;
+  }
+  if (*version == 2) {
+    if (Status done = connection.exec(kLookSignatures); !done) return done;
+    if (Status done = connection.exec("PRAGMA user_version = 3"); !done) return done;
+    *version = 3;
   }
   if (*version != kSchemaVersion) return {};
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;

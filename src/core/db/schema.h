@@ -1,8 +1,9 @@
 #pragma once
 // The catalogue's schema: its tables, columns and indexes, and the migration that
 // brings a file of any older version to the current one. Versions are kept in
-// PRAGMA user_version: 0 (new or empty file), 1, then 2, the current version. A file
-// at a newer version than ours is used as it is.
+// PRAGMA user_version: 0 (new or empty file), 1, 2, then 3, the current version, which
+// adds the table of looks (look_signatures.h). A file at a newer version than ours is
+// used as it is.
 //
 // Every schema statement is safe to repeat (IF NOT EXISTS, columns added only when
 // missing, fixed version numbers) and no transaction encloses them, so a migration
@@ -17,7 +18,7 @@
 
 namespace sorvi::db {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Brings the file's schema to kSchemaVersion. On a failure the statements that ran
 // stay applied and the version stays where it was; the database's error is returned.

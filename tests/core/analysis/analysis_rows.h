@@ -1,13 +1,21 @@
 #pragma once
-// Test helpers: media rows with only the fields a test sets, and the ids of groups.
+// Test helpers: media rows with only the fields a test sets, hashes with detail, a
+// second look the test decides, and the ids of groups.
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/analysis/grouping.h"
 #include "core/analysis/media_row.h"
+#include "core/analysis/second_look.h"
 #include "records/media_item.h"
 
 namespace sorvi::analysis::testing {
@@ -37,6 +45,42 @@ inline MediaRow scored_row(std::optional<std::int32_t> width, std::optional<std:
   row.aesthetic_score = aesthetic;
   return row;
 }
+
+// A difference hash with detail, and hashes at chosen distances from it: `with_detail(v)`
+// lies popcount(v) bits from with_detail(0) and keeps 32 bits set as long as v leaves
+// the pattern's balance alone (any v of whole bytes does).
+inline constexpr std::uint64_t kDetailPattern = 0x5a5a'5a5a'5a5a'5a5a;
+inline std::string with_detail(std::uint64_t bits) {
+  return fmt::format("{:016x}", bits ^ kDetailPattern);
+}
+
+// A second look that finds two rows alike when the test gave them the same kind (kind 0:
+// no look at all), and keeps the rows it was asked to prepare, batch by batch. Being
+// asked about a row it was not prepared for fails the test.
+class KindLooks final : public SecondLook {
+ public:
+  explicit KindLooks(std::function<int(std::size_t)> kind = [](std::size_t) { return 1; })
+      : kind_(std::move(kind)) {}
+
+  Status prepare(std::span<const std::size_t> rows) override {
+    batches.emplace_back(rows.begin(), rows.end());
+    return {};
+  }
+
+  bool alike(std::size_t a, std::size_t b) const override {
+    const std::vector<std::size_t>& batch = batches.back();
+    if (std::find(batch.begin(), batch.end(), a) == batch.end() ||
+        std::find(batch.begin(), batch.end(), b) == batch.end()) {
+      ADD_FAILURE() << "asked about rows " << a << " and " << b << " unprepared";
+    }
+    return kind_(a) != 0 && kind_(a) == kind_(b);
+  }
+
+  std::vector<std::vector<std::size_t>> batches;
+
+ private:
+  std::function<int(std::size_t)> kind_;
+};
 
 // The member ids of each group, and the best member's id, in group order.
 struct GroupIds {

@@ -10,6 +10,8 @@
 
 #include "base/recording_event_sink.h"
 #include "base/time_text.h"
+#include "core/analysis/analysis_rows.h"
+#include "core/analysis/indexed_pictures.h"
 #include "core/db/catalog_fixture.h"
 #include "core/db/media_store.h"
 
@@ -33,13 +35,33 @@ class AnalyzeDuplicates : public ::testing::Test {
     return *db::upsert_media_item(**catalog, item);
   }
 
-  // A photo shot `second` seconds after 10:00, with a content hash and a difference hash.
-  MediaItem shot(int second, std::string file_hash, std::uint64_t phash) {
+  // A photo shot `second` seconds after 10:00, with a content hash and a difference hash
+  // (testing::with_detail of `phash_bits`). Every shot shows the same picture: they share
+  // one real thumbnail, so any two of them look alike.
+  MediaItem shot(int second, std::string file_hash, std::uint64_t phash_bits) {
+    if (scene_thumbnail_.empty()) {
+      scene_thumbnail_ = *pictures_.make("scene.jpg", {"-seed", "3", "-size", "320x200", "plasma:"})
+                              .thumbnail_path;
+    }
     MediaItem item = photo(fmt::format("/lib/{}-{}.jpg", second, next_++));
     item.captured_at = fmt::format("2024-05-01T10:00:{:02}+00:00", second);
     item.file_hash = std::move(file_hash);
-    item.phash = fmt::format("{:016x}", phash);
+    item.phash = testing::with_detail(phash_bits);
+    item.thumbnail_path = scene_thumbnail_;
     return item;
+  }
+
+  // The near-duplicate groups, by file name, for each threshold; the bursts at the
+  // first threshold.
+  std::vector<std::vector<std::string>> names_of(const std::vector<DuplicateGroup>& groups,
+                                                 std::string_view reason) {
+    std::vector<std::vector<std::string>> names;
+    for (const DuplicateGroup& group : groups) {
+      if (group.reason != reason) continue;
+      std::vector<std::string>& members = names.emplace_back();
+      for (const MediaItem& item : group.items) members.push_back(item.file_name);
+    }
+    return names;
   }
 
   std::vector<std::string> progress() const {
@@ -50,6 +72,8 @@ class AnalyzeDuplicates : public ::testing::Test {
   db::SharedDb shared_;
   RecordingEventSink events_;
   int next_ = 0;
+  testing::IndexedPictures pictures_;
+  std::string scene_thumbnail_;
 };
 
 TEST_F(AnalyzeDuplicates, AnEmptyCatalogueReportsEveryPhase) {
@@ -109,8 +133,8 @@ TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroups) {
 
 TEST_F(AnalyzeDuplicates, TheLargestThresholdDoesNotWrapTheBurstLimit) {
   // Unalike shots a second apart: a burst only when every distance is within the limit.
-  for (std::uint64_t hash : {0x0ull, ~0x0ull, 0xf0f0'f0f0'f0f0'f0f0ull}) {
-    add(shot(static_cast<int>(next_), fmt::format("h{}", hash), hash));
+  for (std::uint64_t bits : {0x0ull, ~0x0ull, 0xf0f0'f0f0'f0f0'f0f0ull}) {
+    add(shot(static_cast<int>(next_), fmt::format("h{}", bits), bits));
   }
   const std::uint32_t largest = std::numeric_limits<std::uint32_t>::max();
   const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, largest);
@@ -119,6 +143,84 @@ TEST_F(AnalyzeDuplicates, TheLargestThresholdDoesNotWrapTheBurstLimit) {
   EXPECT_EQ((*groups)[0].reason, "near_duplicate");
   EXPECT_EQ((*groups)[1].reason, "burst");
   EXPECT_EQ((*groups)[1].items.size(), 3u);
+}
+
+// Regression: on real wallpapers and photos, groups of unrelated pictures formed even at
+// threshold 4: flat and graded pictures all hashed to (nearly) no bits, and two pairs of
+// copies joined through one close pair of hashes between different pictures. Taken in
+// the same second, the flat pictures made a burst as well.
+TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
+  const std::string a = pictures_.path("a.jpg").string();
+  const std::string b = pictures_.path("b.png").string();
+  const std::string c = pictures_.path("c.jpg").string();
+  const std::pair<std::string, std::vector<std::string>> files[] = {
+      {"a.jpg", {"-seed", "5", "-size", "400x250", "plasma:", "-quality", "92"}},
+      {"a-small.jpg", {a, "-resize", "50%", "-quality", "40"}},
+      // The same scene much darker: its hash is 8 bits from a's, yet it is another picture.
+      {"b.png", {a, "-modulate", "45"}},
+      {"b-copy.jpg", {b, "-resize", "70%"}},
+      {"c.jpg", {"-seed", "6", "-size", "400x250", "plasma:", "-quality", "92"}},
+      {"c.png", {c}},
+      {"c-framed.png", {c, "-resize", "90%", "-bordercolor", "#202020", "-border", "5%"}},
+      {"c-turned.jpg", {c, "-rotate", "-90"}},
+      {"grey.png", {"-size", "400x250", "gradient:#202020-#e0e0e0"}},
+      {"dusk.png", {"-size", "400x250", "gradient:#3050a0-#f0e0c0"}},
+      {"sideways.png", {"-size", "250x400", "gradient:#e0e0e0-#404040", "-rotate", "90"}},
+      {"dark-1.jpg",
+       {"-seed", "1", "-size", "400x250", "xc:#141414", "-attenuate", "0.4", "+noise", "Gaussian"}},
+      {"dark-2.jpg",
+       {"-seed", "2", "-size", "400x250", "xc:#181818", "-attenuate", "0.4", "+noise", "Gaussian"}},
+  };
+  for (const auto& [name, args] : files) {
+    sorvi::testing::make_picture(pictures_.path(name), args);
+    if (name == "c-turned.jpg") {
+      sorvi::testing::run_ok({sorvi::testing::kExiftool, "-q", "-overwrite_original",
+                              "-Orientation#=6", pictures_.path(name).string()});
+    }
+    MediaItem item = pictures_.read(name);
+    ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
+    // Copied in one go: one capture time for all, so bursts may form among any of them.
+    item.captured_at = "2024-05-01T10:00:00+00:00";
+    add(item);
+  }
+
+  using Names = std::vector<std::vector<std::string>>;
+  const Names copies_of_c_but_framed = {{"c.jpg", "c.png", "c-turned.jpg"}};
+  const Names copies_of_c = {{"c.jpg", "c.png", "c-framed.png", "c-turned.jpg"}};
+  struct Case {
+    std::uint32_t threshold;
+    Names near;
+    Names bursts;
+  };
+  const Case cases[] = {
+      // The frame moves the hash 8 bits: too far for threshold 4.
+      {4, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c_but_framed[0]},
+       copies_of_c},
+      {10, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, copies_of_c},
+      {16, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, copies_of_c},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    const Result<std::vector<DuplicateGroup>> groups =
+        analyze_duplicates(events_, shared_, c.threshold);
+    ASSERT_TRUE(groups) << groups.error().full_text();
+    EXPECT_EQ(names_of(*groups, "near_duplicate"), c.near);
+    EXPECT_EQ(names_of(*groups, "burst"), c.bursts);
+  }
+
+  // The looks are kept, of the eight pictures with a close hash only, and serve the next
+  // analysis when the thumbnails are gone.
+  {
+    auto catalog = shared_->lock();
+    auto connection = (*catalog)->lock();
+    Result<db::Statement> kept = connection->query("SELECT COUNT(*) FROM look_signatures");
+    ASSERT_TRUE(kept && *kept->step());
+    EXPECT_EQ(*kept->column_int(0), 8);
+  }
+  std::filesystem::remove_all(pictures_.thumbs());
+  const Result<std::vector<DuplicateGroup>> again = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(names_of(*again, "near_duplicate"), cases[1].near);
 }
 
 TEST_F(AnalyzeDuplicates, OnlyTheNewestRowsTakePart) {

@@ -17,7 +17,9 @@ namespace {
 
 using testing::GroupIds;
 using testing::ids_of;
+using testing::KindLooks;
 using testing::photo_row;
+using testing::with_detail;
 
 TEST(QualityScore, AddsResolutionSharpnessAndFaces) {
   struct Case {
@@ -128,39 +130,121 @@ TEST(ExactDuplicateGroups, ShareTheHashTextByteForByte) {
             (std::vector<GroupIds>{{{1, 5}, 5}, {{3, 6}, 6}}));
 }
 
+// The groups of a grouping that cannot fail with the looks given.
+std::vector<GroupIds> near_groups(const std::vector<MediaRow>& rows, std::uint32_t threshold,
+                                  SecondLook&& looks = KindLooks()) {
+  Result<std::vector<RowGroup>> groups = near_duplicate_groups(rows, threshold, looks);
+  EXPECT_TRUE(groups) << groups.error().full_text();
+  return ids_of(rows, groups.value_or(std::vector<RowGroup>{}));
+}
+
+std::vector<GroupIds> bursts(const std::vector<MediaRow>& rows, std::uint32_t hash_limit,
+                             SecondLook&& looks = KindLooks()) {
+  Result<std::vector<RowGroup>> groups = burst_groups(rows, 2, hash_limit, looks);
+  EXPECT_TRUE(groups) << groups.error().full_text();
+  return ids_of(rows, groups.value_or(std::vector<RowGroup>{}));
+}
+
 TEST(NearDuplicateGroups, LinkHashesWithinTheThreshold) {
-  auto hash = [](std::uint64_t value) { return fmt::format("{:016x}", value); };
   std::vector<MediaRow> rows = {
-      photo_row(1, hash(0x0)),              // A
-      photo_row(2, hash(0xffff'0000'0000)), // far from everything
-      photo_row(3, hash(0xff)),             // B: 8 bits from A
-      photo_row(4),                         // no hash
-      photo_row(5, "0" + hash(0xff).substr(2)),  // 15 characters: no hash
-      photo_row(6, " " + hash(0xffff)),     // C: 8 bits from B, 16 from A, trimmed
-      photo_row(7, hash(0xffff'0000'0001)), // 1 bit from the far one
+      photo_row(1, with_detail(0x0)),               // A
+      photo_row(2, with_detail(0xffff'0000'0000)),  // far from everything
+      photo_row(3, with_detail(0xff)),              // B: 8 bits from A
+      photo_row(4),                                 // no hash
+      photo_row(5, with_detail(0xff).substr(1)),    // 15 characters: no hash
+      photo_row(6, " " + with_detail(0xffff)),      // C: 8 bits from B, 16 from A, trimmed
+      photo_row(7, with_detail(0xffff'0000'0001)),  // 1 bit from the far one
   };
   rows[6].is_photo = false;  // a video takes part as well
   rows[0].blur_score = 90;
 
-  EXPECT_EQ(ids_of(rows, near_duplicate_groups(rows, 8)),
-            (std::vector<GroupIds>{{{1, 3, 6}, 1}, {{2, 7}, 7}}));
-  EXPECT_EQ(ids_of(rows, near_duplicate_groups(rows, 1)), (std::vector<GroupIds>{{{2, 7}, 7}}));
-  EXPECT_EQ(ids_of(rows, near_duplicate_groups(rows, 0)), (std::vector<GroupIds>{}));
-  EXPECT_EQ(ids_of(rows, near_duplicate_groups(rows, 64)),
-            (std::vector<GroupIds>{{{1, 2, 3, 6, 7}, 1}}));
+  EXPECT_EQ(near_groups(rows, 8), (std::vector<GroupIds>{{{1, 3, 6}, 1}, {{2, 7}, 7}}));
+  EXPECT_EQ(near_groups(rows, 1), (std::vector<GroupIds>{{{2, 7}, 7}}));
+  EXPECT_EQ(near_groups(rows, 0), (std::vector<GroupIds>{}));
+  EXPECT_EQ(near_groups(rows, 64), (std::vector<GroupIds>{{{1, 2, 3, 6, 7}, 1}}));
+}
+
+// Regression: flat and smoothly graded pictures all hash to (nearly) all zero or all one
+// bits and were linked to each other into large groups of unrelated pictures.
+TEST(NearDuplicateGroups, HashesWithoutDetailLinkNothing) {
+  auto hash = [](std::uint64_t value) { return fmt::format("{:016x}", value); };
+  const std::vector<MediaRow> plain = {
+      photo_row(1, hash(0x0)),     photo_row(2, hash(0x0)),
+      photo_row(3, hash(0x7)),     photo_row(4, hash(~0x0ull)),
+      photo_row(5, hash(~0x3ull)), photo_row(6, hash(0x0100'0000'0002'0004)),
+  };
+  EXPECT_EQ(near_groups(plain, 64), (std::vector<GroupIds>{}));
+  // Four bits of the minority are enough.
+  const std::vector<MediaRow> least_detail = {photo_row(1, hash(0xf)), photo_row(2, hash(0xf0)),
+                                              photo_row(3, hash(~0xf0ull))};
+  EXPECT_EQ(near_groups(least_detail, 8), (std::vector<GroupIds>{{{1, 2}, 2}}));
+  EXPECT_EQ(near_groups(least_detail, 64), (std::vector<GroupIds>{{{1, 2, 3}, 3}}));
+}
+
+// Regression: two pairs of copies joined into one group through a single close pair of
+// hashes between different pictures.
+TEST(NearDuplicateGroups, APairThatDoesNotLookAlikeDoesNotLink) {
+  const std::vector<MediaRow> rows = {
+      photo_row(1, with_detail(0x0)),   // A
+      photo_row(2, with_detail(0x3)),   // A's copy
+      photo_row(3, with_detail(0x7)),   // B: 1 bit from A's copy, another picture
+      photo_row(4, with_detail(0x3f)),  // B's copy
+  };
+  const auto kinds = [](std::size_t at) { return at < 2 ? 1 : 2; };
+  EXPECT_EQ(near_groups(rows, 4, KindLooks(kinds)),
+            (std::vector<GroupIds>{{{1, 2}, 2}, {{3, 4}, 4}}));
+  // Without a look a row links to nothing.
+  EXPECT_EQ(near_groups(rows, 4, KindLooks([](std::size_t at) { return at == 1 ? 0 : 1; })),
+            (std::vector<GroupIds>{{{1, 3, 4}, 4}}));
+  // Looks that agree everywhere chain all four, as the hashes alone did.
+  EXPECT_EQ(near_groups(rows, 4), (std::vector<GroupIds>{{{1, 2, 3, 4}, 4}}));
+}
+
+TEST(NearDuplicateGroups, AGroupCutFromAComponentComesInTheOrderOfItsFirstRow) {
+  const std::vector<MediaRow> rows = {
+      photo_row(1, with_detail(0x0)),          // close to 3 and 4, like neither
+      photo_row(2, with_detail(0xff00'0000)),  // a pair of its own with 5
+      photo_row(3, with_detail(0x1)),         photo_row(4, with_detail(0x3)),
+      photo_row(5, with_detail(0xff00'0001)),
+  };
+  const int kinds[] = {1, 3, 2, 2, 3};
+  EXPECT_EQ(near_groups(rows, 2, KindLooks([&](std::size_t at) { return kinds[at]; })),
+            (std::vector<GroupIds>{{{2, 5}, 5}, {{3, 4}, 4}}));
+}
+
+TEST(NearDuplicateGroups, TheSecondLookSeesOnlyRowsWithACloseHashAFewThousandAtATime) {
+  std::vector<MediaRow> rows;
+  rows.push_back(photo_row(1, with_detail(0xff00'ff00'0000'0000)));  // close to nothing
+  for (std::uint64_t pair = 0; pair < 3000; ++pair) {
+    // Pairs 20 bits or more from each other, 1 bit within.
+    const std::uint64_t centre = (pair * 0x9e37'79b9'7f4a'7c15) & 0x00ff'ffff'ffff'ffff;
+    rows.push_back(photo_row(static_cast<std::int64_t>(rows.size() + 1), with_detail(centre)));
+    rows.push_back(photo_row(static_cast<std::int64_t>(rows.size() + 1), with_detail(centre ^ 1)));
+  }
+  KindLooks looks;
+  Result<std::vector<RowGroup>> groups = near_duplicate_groups(rows, 1, looks);
+  ASSERT_TRUE(groups);
+  EXPECT_EQ(groups->size(), 3000u);
+  std::size_t looked_at = 0;
+  for (const std::vector<std::size_t>& batch : looks.batches) {
+    EXPECT_LE(batch.size(), 4096u);
+    EXPECT_EQ(std::count(batch.begin(), batch.end(), 0u), 0);
+    looked_at += batch.size();
+  }
+  EXPECT_EQ(looked_at, 6000u);
 }
 
 struct Shot {
   int second;
   std::uint64_t hash = 0;
+  int kind = 1;  // shots of one kind look alike
 };
 
 std::vector<MediaRow> burst_rows(const std::vector<Shot>& shots) {
   std::vector<MediaRow> rows;
   // Newest first, as the catalogue loads them; the walk sorts by time.
   for (std::size_t k = shots.size(); k-- > 0;) {
-    rows.push_back(photo_row(static_cast<std::int64_t>(k + 1),
-                             fmt::format("{:016x}", shots[k].hash),
+    rows.push_back(photo_row(static_cast<std::int64_t>(k + 1), with_detail(shots[k].hash),
                              fmt::format("2024-05-01T10:00:{:02}+00:00", shots[k].second)));
   }
   return rows;
@@ -183,17 +267,22 @@ TEST(BurstGroups, WalkRunsOfAlikeShotsSecondsApart) {
       {"a shot unlike the first and the last cuts",
        {{0, 0x0}, {1, 0x1}, {2, kFar}, {3, kFar}, {4, kFar}},
        {{{3, 4, 5}, 5}}},
+      {"a shot with a close hash that looks different cuts",
+       {{0, 0x0}, {1, 0x1}, {2, 0x1, 2}, {3, 0x3, 2}, {4, 0x3, 2}},
+       {{{3, 4, 5}, 5}}},
+      {"a shot without a look cuts", {{0}, {1}, {2, 0, 0}, {3}, {4}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<MediaRow> rows = burst_rows(c.shots);
-    EXPECT_EQ(ids_of(rows, burst_groups(rows, 2, 14)), c.expected);
+    const auto kinds = [&](std::size_t at) { return c.shots[rows.size() - 1 - at].kind; };
+    EXPECT_EQ(bursts(rows, 14, KindLooks(kinds)), c.expected);
   }
 }
 
 TEST(BurstGroups, OnlyPhotosWithAHashAndAReadableTimeJoin) {
   auto at = [](std::string time) { return "2024-05-01T10:00:" + time; };
-  const std::string alike = "0000000000000000";
+  const std::string alike = with_detail(0);
   // In time order: 2, 1, 3, 5, 4. The unreadable time of 3 ends the run before it and
   // the run it starts.
   std::vector<MediaRow> rows = {
@@ -201,36 +290,45 @@ TEST(BurstGroups, OnlyPhotosWithAHashAndAReadableTimeJoin) {
       photo_row(3, alike, at("01")),    photo_row(4, alike, at("01Z")),
       photo_row(5, alike, at("01.5Z")),
   };
-  EXPECT_EQ(ids_of(rows, burst_groups(rows, 2, 14)), (std::vector<GroupIds>{}));
+  EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{}));
   rows.erase(rows.begin() + 2);
-  EXPECT_EQ(ids_of(rows, burst_groups(rows, 2, 14)),
-            (std::vector<GroupIds>{{{2, 1, 5, 4}, 4}}));
+  EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{{{2, 1, 5, 4}, 4}}));
 
   rows = {
       photo_row(1, alike, at("00Z")),
       photo_row(2, alike, at("01Z")),
       photo_row(3, std::nullopt, at("01Z")),  // no hash: not a candidate
-      photo_row(4, alike),                     // no time: not a candidate
+      photo_row(4, alike),                    // no time: not a candidate
       photo_row(5, alike, at("02Z")),
       photo_row(6, alike, at("02Z")),
   };
   rows[5].is_photo = false;  // a video is never in a burst
-  EXPECT_EQ(ids_of(rows, burst_groups(rows, 2, 14)), (std::vector<GroupIds>{{{1, 2, 5}, 5}}));
+  EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{{{1, 2, 5}, 5}}));
 
-  // A hash the burst rule cannot read is 64 bits from every other.
+  // A hash the burst rule cannot read links to nothing, whatever the limit.
   rows = {photo_row(1, alike, at("00Z")), photo_row(2, " " + alike, at("01Z")),
           photo_row(3, alike, at("02Z"))};
-  EXPECT_EQ(ids_of(rows, burst_groups(rows, 2, 14)), (std::vector<GroupIds>{}));
-  EXPECT_EQ(ids_of(rows, burst_groups(rows, 2, 64)), (std::vector<GroupIds>{{{1, 2, 3}, 3}}));
+  EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{}));
+  EXPECT_EQ(bursts(rows, 64), (std::vector<GroupIds>{}));
+}
+
+// Regression: shots of flat or smoothly graded pictures copied in the same second had
+// (nearly) all-zero hashes and made bursts of unrelated pictures.
+TEST(BurstGroups, HashesWithoutDetailMakeNoBurst) {
+  auto at = [](int second) { return fmt::format("2024-05-01T10:00:{:02}Z", second); };
+  const std::vector<MediaRow> rows = {photo_row(1, "0000000000000000", at(0)),
+                                      photo_row(2, "0000000000000001", at(1)),
+                                      photo_row(3, "0000000000000000", at(2))};
+  EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{}));
 }
 
 TEST(BurstGroups, GapsCountWholeSecondsOfTheExactDifference) {
   // 2.2 s apart: two whole seconds, though the whole seconds of the times differ by 3.
-  const std::string alike = "0000000000000000";
+  const std::string alike = with_detail(0);
   const std::vector<MediaRow> rows = {photo_row(1, alike, "2024-05-01T10:00:00.9Z"),
                                       photo_row(2, alike, "2024-05-01T10:00:03.1Z"),
                                       photo_row(3, alike, "2024-05-01t12:00:05+02:00")};
-  EXPECT_EQ(ids_of(rows, burst_groups(rows, 2, 14)), (std::vector<GroupIds>{{{1, 2, 3}, 3}}));
+  EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{{{1, 2, 3}, 3}}));
 }
 
 }  // namespace

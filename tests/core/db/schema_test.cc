@@ -70,7 +70,7 @@ constexpr std::string_view kFirstMediaItemsShape =
         phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT,
         clip_embedding BLOB, indexed_at TEXT DEFAULT (datetime('now')), modified_at TEXT))";
 
-TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
+TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
   ScratchDir dir;
   const std::filesystem::path file = dir.path() / "nested" / "folder" / "sorvi.db";
   ASSERT_TRUE(open_database(file));
@@ -110,6 +110,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
       {"index", "idx_tags_key_value", "tags"},
       {"index", "idx_tags_media", "tags"},
       {"table", "library_roots", "library_roots"},
+      {"table", "look_signatures", "look_signatures"},
       {"table", "media_items", "media_items"},
       {"table", "media_people", "media_people"},
       {"table", "memory_bucket_covers", "memory_bucket_covers"},
@@ -135,7 +136,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
   EXPECT_EQ(schema_of(file), expected);
 
   RawFile raw(file);
-  EXPECT_EQ(raw.version(), 2);
+  EXPECT_EQ(raw.version(), 3);
   const std::vector<std::pair<std::string, std::string>> columns = {
       {"cleanup_progress",
        "category TEXT, reviewed_count INTEGER NOT NULL DEFAULT 0, archived_count INTEGER NOT NULL DEFAULT 0, last_at INTEGER"},
@@ -145,6 +146,8 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion2) {
        "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL"},
       {"library_roots",
        "id INTEGER, path TEXT NOT NULL, added_at TEXT DEFAULT datetime('now')"},
+      {"look_signatures",
+       "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
        "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera'"},
       {"media_people",
@@ -240,7 +243,7 @@ TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
   }
   ASSERT_TRUE(open_database(file));
   RawFile raw(file);
-  EXPECT_EQ(raw.version(), 2);
+  EXPECT_EQ(raw.version(), 3);
   EXPECT_EQ(raw.one("SELECT capture_kind || ',' || is_protected || ',' || is_duplicate_extra || ',' || "
                     "typeof(place_country) FROM media_items"),
             "camera,0,0,null");
@@ -267,7 +270,7 @@ TEST(Schema, TimeTextsOfNowBlockNeitherTheMigrationNorLaterWrites) {
   }
   Result<CatalogDb> opened = open_database(legacy);
   ASSERT_TRUE(opened) << opened.error().full_text();
-  EXPECT_EQ(RawFile(legacy).version(), 2);
+  EXPECT_EQ(RawFile(legacy).version(), 3);
   EXPECT_EQ(RawFile(legacy).one("SELECT COUNT(*) FROM media_items"), "2");
 
   // A current file made by an earlier build keeps that index until it is opened again.
@@ -326,12 +329,14 @@ TEST(Schema, VersionDecidesWhatRuns) {
     int version_before;
     int version_after;
     bool tables_created;
+    bool looks_created;
   };
   const Case cases[] = {
-      {"negative is treated as new", -3, 2, true},
-      {"version 1 only moves to 2", 1, 2, false},
-      {"current version is left alone", 2, 2, false},
-      {"newer version is left alone", 3, 3, false},
+      {"negative is treated as new", -3, 3, true, true},
+      {"version 1 moves to 3 with only the table of looks", 1, 3, false, true},
+      {"version 2 gains the table of looks", 2, 3, false, true},
+      {"current version is left alone", 3, 3, false, false},
+      {"newer version is left alone", 4, 4, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +348,8 @@ TEST(Schema, VersionDecidesWhatRuns) {
     EXPECT_EQ(raw.version(), c.version_after);
     EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name = 'media_items'"),
               c.tables_created ? "1" : "0");
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name = 'look_signatures'"),
+              c.looks_created ? "1" : "0");
   }
 }
 
@@ -363,7 +370,7 @@ TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {
     raw.sql("DROP TABLE media_people");
   }
   ASSERT_TRUE(open_database(file));
-  EXPECT_EQ(RawFile(file).version(), 2);
+  EXPECT_EQ(RawFile(file).version(), 3);
   ScratchDir fresh;
   ASSERT_TRUE(open_database(fresh.path() / "sorvi.db"));
   EXPECT_EQ(schema_of(file), schema_of(fresh.path() / "sorvi.db"));

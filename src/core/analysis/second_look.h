@@ -1,0 +1,30 @@
+#pragma once
+// SecondLook: what the near-duplicate and burst groupings ask before they link two rows
+// whose difference hashes are close: do the two pictures really look alike? A hash
+// alone links flat, smoothly graded and vignetted pictures whatever they show.
+//
+// A grouping calls prepare() with the rows it is about to compare (positions into its
+// rows), then alike() for pairs of those rows, possibly from several threads at once;
+// the next prepare() replaces the prepared rows. Implementations: catalog_looks.h.
+
+#include <cstddef>
+#include <span>
+
+#include "base/app_error.h"
+
+namespace sorvi::analysis {
+
+class SecondLook {
+ public:
+  virtual ~SecondLook() = default;
+
+  // Fails with the reason the looks could not be had at all (the catalogue's error);
+  // a row whose look cannot be taken is no failure, it merely looks like nothing.
+  virtual Status prepare(std::span<const std::size_t> rows) = 0;
+
+  // Whether two prepared rows look alike; false for a row without a look. Safe from
+  // several threads at once between prepare() calls.
+  virtual bool alike(std::size_t a, std::size_t b) const = 0;
+};
+
+}  // namespace sorvi::analysis

@@ -1,0 +1,82 @@
+#include "core/db/look_signatures.h"
+
+#include <fmt/format.h>
+
+#include "core/db/id_lists.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+namespace {
+
+// Ids go into the statement as numbered parameters, a chunk at a time.
+constexpr std::size_t kIdsPerStatement = 500;
+
+// The parts are joined by a character that no hash, time or path text holds.
+std::string source_text(const std::optional<std::string>& phash,
+                        const std::optional<std::string>& modified_at,
+                        const std::optional<std::string>& thumbnail_path) {
+  return fmt::format("{}\x1f{}\x1f{}", phash.value_or(""), modified_at.value_or(""),
+                     thumbnail_path.value_or(""));
+}
+
+Result<LookSource> read_source(const Statement& row) {
+  LookSource item;
+  std::optional<std::string> phash, modified_at, stored_source;
+  ColumnReader r(row);
+  r.read(item.media_item_id, &Statement::column_int);
+  r.read(phash, &Statement::column_optional_text);
+  r.read(modified_at, &Statement::column_optional_text);
+  r.read(item.thumbnail_path, &Statement::column_optional_text);
+  r.read(stored_source, &Statement::column_optional_text);
+  Result<LookSource> read = r.finish(std::move(item));
+  if (!read) return read;
+  read->source = source_text(phash, modified_at, read->thumbnail_path);
+  if (stored_source == read->source && row.column_type(5) != Statement::Type::kNull) {
+    Result<std::string> look = row.column_blob(5);
+    if (!look) return fail(std::move(look.error()));
+    read->look = std::move(*look);
+  }
+  return read;
+}
+
+}  // namespace
+
+Result<std::vector<LookSource>> load_look_sources(CatalogDb& db,
+                                                  std::span<const std::int64_t> ids) {
+  std::vector<LookSource> sources;
+  const std::vector<std::int64_t> wanted =
+      distinct_sorted(std::vector<std::int64_t>(ids.begin(), ids.end()));
+  for (std::span<const std::int64_t> chunk : chunks_of(wanted, kIdsPerStatement)) {
+    auto connection = db.lock();
+    Result<Statement> statement = prepare_with_list(
+        *connection,
+        fmt::format("SELECT m.id, m.phash, m.modified_at, m.thumbnail_path, l.source, "
+                    "l.signature FROM media_items m LEFT JOIN look_signatures l ON "
+                    "l.media_item_id = m.id WHERE m.id IN ({})",
+                    placeholders(chunk.size())),
+        chunk);
+    if (!statement) return fail(std::move(statement.error()));
+    Result<std::vector<LookSource>> rows = collect_rows(*statement, read_source);
+    if (!rows) return fail(std::move(rows.error()));
+    for (LookSource& row : *rows) sources.push_back(std::move(row));
+  }
+  return sources;
+}
+
+Status store_looks(CatalogDb& db, std::span<const StoredLook> looks) {
+  if (looks.empty()) return {};
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  for (const StoredLook& look : looks) {
+    Status stored = connection->execute(
+        "INSERT INTO look_signatures (media_item_id, source, signature) VALUES (?1, ?2, ?3)\n"
+        "ON CONFLICT(media_item_id) DO UPDATE SET source = excluded.source,\n"
+        "signature = excluded.signature",
+        look.media_item_id, look.source, Blob{look.look});
+    if (!stored) return stored;
+  }
+  return transaction->commit();
+}
+
+}  // namespace sorvi::db

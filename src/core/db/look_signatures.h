@@ -1,0 +1,47 @@
+#pragma once
+// The looks of media items (media/look_signature.h), kept between analyses so that a
+// thumbnail is read for its look once instead of at every duplicate analysis.
+//
+// A look is kept with the text of the source it was taken from: the item's difference
+// hash, file time and thumbnail path. It counts only while the item still has that
+// source; a changed file (new time, new hash) or a new thumbnail makes it stale, and
+// the next analysis takes the look again. Looks go with their item when it is deleted.
+//
+// Table look_signatures: media_item_id (the item, primary key), source (text),
+// signature (the look's stored form, a blob).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+
+namespace sorvi::db {
+
+// One media item as the store of looks sees it.
+struct LookSource {
+  std::int64_t media_item_id = 0;
+  std::optional<std::string> thumbnail_path;
+  std::string source;               // what a look taken now would be taken from
+  std::optional<std::string> look;  // the stored look, when it was taken from `source`
+};
+
+struct StoredLook {
+  std::int64_t media_item_id = 0;
+  std::string source;
+  std::string look;
+};
+
+// The items of these ids that have a row, in no particular order. Takes the CatalogDb's
+// lock for each chunk of ids; fails with the database's error.
+Result<std::vector<LookSource>> load_look_sources(CatalogDb& db, std::span<const std::int64_t> ids);
+
+// Stores each look over any earlier look of its item, all in one transaction: all of
+// them or, when one fails, none. An id with no media row fails the whole call. Holds
+// the CatalogDb's lock throughout; an empty list takes no lock.
+Status store_looks(CatalogDb& db, std::span<const StoredLook> looks);
+
+}  // namespace sorvi::db

@@ -1,0 +1,318 @@
+#include "core/media/look_signature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <utility>
+
+#include "core/media/picture_decoder.h"
+
+namespace sorvi::media {
+namespace {
+
+constexpr std::uint8_t kFormat = 1;
+constexpr std::size_t kViewBytes =
+    kLookGreySide * kLookGreySide + 2 * kLookColourSide * kLookColourSide;
+
+// A thumbnail is read at about half its size: enough to find a border to a pixel or
+// two, and far cheaper than the whole thumbnail.
+constexpr std::uint32_t kThumbnailCover = 256;
+
+// A border line is one whose pixels nearly all lie within this many grey levels of the
+// outermost line's level; JPEG noise and the odd mark in a frame are allowed for.
+constexpr float kBorderTolerance = 8.0F;
+constexpr double kBorderShare = 0.98;
+// No side gives up more than this share of the picture to its border.
+constexpr double kBorderLimit = 0.3;
+constexpr std::uint32_t kSmallestInner = 8;
+
+// One channel of the picture at its pixel size, row after row.
+struct Plane {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<float> values;
+
+  float at(std::uint32_t x, std::uint32_t y) const { return values[std::size_t{y} * width + x]; }
+};
+
+struct Planes {
+  Plane luma;
+  Plane blue_difference;
+  Plane red_difference;
+};
+
+// Luma as the difference hash weighs it, and the two colour differences scaled to the
+// same range (BT.709).
+Planes planes_of(const Picture& picture) {
+  const std::uint32_t w = picture.pixel_width();
+  const std::uint32_t h = picture.pixel_height();
+  Planes planes{{w, h, {}}, {w, h, {}}, {w, h, {}}};
+  const std::size_t count = std::size_t{w} * h;
+  planes.luma.values.resize(count);
+  planes.blue_difference.values.assign(count, 0.0F);
+  planes.red_difference.values.assign(count, 0.0F);
+  const std::span<const std::uint8_t> samples = picture.samples();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (picture.bands() == 1) {
+      planes.luma.values[i] = samples[i];
+      continue;
+    }
+    const float r = samples[3 * i];
+    const float g = samples[3 * i + 1];
+    const float b = samples[3 * i + 2];
+    const float y = 0.2126F * r + 0.7152F * g + 0.0722F * b;
+    planes.luma.values[i] = y;
+    planes.blue_difference.values[i] = (b - y) / 1.8556F;
+    planes.red_difference.values[i] = (r - y) / 1.5748F;
+  }
+  return planes;
+}
+
+struct Box {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t right = 0;   // one past the last column
+  std::uint32_t bottom = 0;  // one past the last row
+
+  std::uint32_t width() const { return right - left; }
+  std::uint32_t height() const { return bottom - top; }
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+float median(std::vector<float> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+bool is_border_line(const std::vector<float>& line, float level) {
+  const auto close = std::count_if(line.begin(), line.end(), [&](float value) {
+    return std::fabs(value - level) <= kBorderTolerance;
+  });
+  return static_cast<double>(close) >= kBorderShare * static_cast<double>(line.size());
+}
+
+// The part of the picture inside the uniform lines at its edges. Each side peels lines
+// of its own outermost line's level, so a frame of one colour and bars of another are
+// both taken off, while a picture whose edge is merely calm keeps it.
+Box inner_box(const Plane& luma) {
+  Box box{0, 0, luma.width, luma.height};
+  auto row = [&](std::uint32_t y) {
+    std::vector<float> line;
+    for (std::uint32_t x = box.left; x < box.right; ++x) line.push_back(luma.at(x, y));
+    return line;
+  };
+  auto column = [&](std::uint32_t x) {
+    std::vector<float> line;
+    for (std::uint32_t y = box.top; y < box.bottom; ++y) line.push_back(luma.at(x, y));
+    return line;
+  };
+  const float top_level = median(row(0));
+  const float bottom_level = median(row(luma.height - 1));
+  const float left_level = median(column(0));
+  const float right_level = median(column(luma.width - 1));
+  const auto limit_x = static_cast<std::uint32_t>(kBorderLimit * luma.width);
+  const auto limit_y = static_cast<std::uint32_t>(kBorderLimit * luma.height);
+  for (bool peeled = true; peeled;) {
+    peeled = false;
+    if (box.top < limit_y && is_border_line(row(box.top), top_level)) {
+      ++box.top;
+      peeled = true;
+    }
+    if (luma.height - box.bottom < limit_y && is_border_line(row(box.bottom - 1), bottom_level)) {
+      --box.bottom;
+      peeled = true;
+    }
+    if (box.left < limit_x && is_border_line(column(box.left), left_level)) {
+      ++box.left;
+      peeled = true;
+    }
+    if (luma.width - box.right < limit_x && is_border_line(column(box.right - 1), right_level)) {
+      --box.right;
+      peeled = true;
+    }
+  }
+  return box;
+}
+
+// For each of `cells` equal cells over [begin, end), the pixels it covers and how much
+// of each (a pixel on a cell's edge counts in part).
+std::vector<std::vector<std::pair<std::uint32_t, float>>> cell_weights(std::uint32_t begin,
+                                                                       std::uint32_t end,
+                                                                       std::uint32_t cells) {
+  std::vector<std::vector<std::pair<std::uint32_t, float>>> weights(cells);
+  const double step = static_cast<double>(end - begin) / cells;
+  for (std::uint32_t cell = 0; cell < cells; ++cell) {
+    const double low = begin + cell * step;
+    const double high = begin + (cell + 1) * step;
+    for (auto pixel = static_cast<std::uint32_t>(low); pixel < end && pixel < high; ++pixel) {
+      const double covered = std::min<double>(pixel + 1, high) - std::max<double>(pixel, low);
+      if (covered > 0) weights[cell].emplace_back(pixel, static_cast<float>(covered / step));
+    }
+  }
+  return weights;
+}
+
+// The box of the plane averaged down (or spread up) to side x side cells.
+std::vector<float> area_average(const Plane& plane, const Box& box, std::uint32_t side) {
+  const auto columns = cell_weights(box.left, box.right, side);
+  const auto rows = cell_weights(box.top, box.bottom, side);
+  std::vector<float> across(std::size_t{box.height()} * side, 0.0F);
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    for (std::uint32_t cell = 0; cell < side; ++cell) {
+      float sum = 0.0F;
+      for (const auto& [x, weight] : columns[cell]) sum += weight * plane.at(x, y);
+      across[std::size_t{y - box.top} * side + cell] = sum;
+    }
+  }
+  std::vector<float> out(std::size_t{side} * side, 0.0F);
+  for (std::uint32_t cell_y = 0; cell_y < side; ++cell_y) {
+    for (const auto& [y, weight] : rows[cell_y]) {
+      for (std::uint32_t cell_x = 0; cell_x < side; ++cell_x) {
+        out[std::size_t{cell_y} * side + cell_x] +=
+            weight * across[std::size_t{y - box.top} * side + cell_x];
+      }
+    }
+  }
+  return out;
+}
+
+LookView view_of(const Planes& planes, const Box& box) {
+  LookView view;
+  const std::vector<float> grey = area_average(planes.luma, box, kLookGreySide);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    view.grey[i] = static_cast<std::uint8_t>(std::clamp(std::lround(grey[i]), 0L, 255L));
+  }
+  const std::vector<float> blue = area_average(planes.blue_difference, box, kLookColourSide);
+  const std::vector<float> red = area_average(planes.red_difference, box, kLookColourSide);
+  for (std::size_t i = 0; i < blue.size(); ++i) {
+    view.blue_difference[i] =
+        static_cast<std::int8_t>(std::clamp(std::lround(blue[i]), -128L, 127L));
+    view.red_difference[i] = static_cast<std::int8_t>(std::clamp(std::lround(red[i]), -128L, 127L));
+  }
+  return view;
+}
+
+double grey_deviation(const LookView& view) {
+  double sum = 0;
+  double squares = 0;
+  for (std::uint8_t value : view.grey) {
+    sum += value;
+    squares += static_cast<double>(value) * value;
+  }
+  const double n = static_cast<double>(view.grey.size());
+  const double mean = sum / n;
+  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// Mean SSIM over 8 x 8 windows four cells apart, with the usual constants for 8-bit
+// values.
+double structural_similarity(const LookView& a, const LookView& b) {
+  constexpr std::uint32_t kWindow = 8;
+  constexpr std::uint32_t kStep = 4;
+  constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
+  constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
+  double total = 0;
+  int windows = 0;
+  for (std::uint32_t top = 0; top + kWindow <= kLookGreySide; top += kStep) {
+    for (std::uint32_t left = 0; left + kWindow <= kLookGreySide; left += kStep) {
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      for (std::uint32_t y = top; y < top + kWindow; ++y) {
+        for (std::uint32_t x = left; x < left + kWindow; ++x) {
+          const double va = a.grey[y * kLookGreySide + x];
+          const double vb = b.grey[y * kLookGreySide + x];
+          sa += va;
+          sb += vb;
+          saa += va * va;
+          sbb += vb * vb;
+          sab += va * vb;
+        }
+      }
+      const double n = kWindow * kWindow;
+      const double ma = sa / n;
+      const double mb = sb / n;
+      const double va = saa / n - ma * ma;
+      const double vb = sbb / n - mb * mb;
+      const double cov = sab / n - ma * mb;
+      total +=
+          ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+      ++windows;
+    }
+  }
+  return total / windows;
+}
+
+double colour_distance(const LookView& a, const LookView& b) {
+  double total = 0;
+  for (std::size_t i = 0; i < a.blue_difference.size(); ++i) {
+    total += std::hypot(static_cast<double>(a.blue_difference[i] - b.blue_difference[i]),
+                        static_cast<double>(a.red_difference[i] - b.red_difference[i]));
+  }
+  return total / static_cast<double>(a.blue_difference.size());
+}
+
+bool views_alike(const LookView& a, const LookView& b) {
+  return grey_deviation(a) >= kLookMinContrast && grey_deviation(b) >= kLookMinContrast &&
+         structural_similarity(a, b) >= kAlikeSimilarity &&
+         colour_distance(a, b) <= kAlikeColourDistance;
+}
+
+}  // namespace
+
+LookSignature look_signature(const Picture& picture) {
+  const Planes planes = planes_of(picture);
+  const Box whole{0, 0, picture.pixel_width(), picture.pixel_height()};
+  LookSignature look;
+  look.views.push_back(view_of(planes, whole));
+  const Box inner = inner_box(planes.luma);
+  if (inner != whole && inner.width() >= kSmallestInner && inner.height() >= kSmallestInner) {
+    look.views.push_back(view_of(planes, inner));
+  }
+  return look;
+}
+
+bool looks_alike(const LookSignature& a, const LookSignature& b) {
+  for (const LookView& view_a : a.views) {
+    for (const LookView& view_b : b.views) {
+      if (views_alike(view_a, view_b)) return true;
+    }
+  }
+  return false;
+}
+
+std::string encode_look(const LookSignature& look) {
+  std::string bytes;
+  bytes.reserve(2 + look.views.size() * kViewBytes);
+  bytes.push_back(static_cast<char>(kFormat));
+  bytes.push_back(static_cast<char>(look.views.size()));
+  for (const LookView& view : look.views) {
+    for (std::uint8_t value : view.grey) bytes.push_back(static_cast<char>(value));
+    for (std::int8_t value : view.blue_difference) bytes.push_back(static_cast<char>(value + 128));
+    for (std::int8_t value : view.red_difference) bytes.push_back(static_cast<char>(value + 128));
+  }
+  return bytes;
+}
+
+std::optional<LookSignature> decode_look(std::string_view bytes) {
+  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != kFormat) return std::nullopt;
+  const auto views = static_cast<std::uint8_t>(bytes[1]);
+  if (views < 1 || views > 2 || bytes.size() != 2 + views * kViewBytes) return std::nullopt;
+  LookSignature look;
+  std::size_t at = 2;
+  auto next = [&] { return static_cast<std::uint8_t>(bytes[at++]); };
+  for (std::uint8_t k = 0; k < views; ++k) {
+    LookView& view = look.views.emplace_back();
+    for (std::uint8_t& value : view.grey) value = next();
+    for (std::int8_t& value : view.blue_difference) value = static_cast<std::int8_t>(next() - 128);
+    for (std::int8_t& value : view.red_difference) value = static_cast<std::int8_t>(next() - 128);
+  }
+  return look;
+}
+
+Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail) {
+  Result<Picture> picture = decode_image_as_stored(thumbnail, kThumbnailCover);
+  if (!picture) return fail(std::move(picture.error()));
+  return look_signature(*picture);
+}
+
+}  // namespace sorvi::media

@@ -1,0 +1,92 @@
+#include "core/db/look_signatures.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "core/db/catalog_fixture.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::photo;
+
+class LookSignatures : public testing::CatalogTest {
+ protected:
+  std::int64_t add_photo(const std::string& path) {
+    MediaItem item = photo(path);
+    item.phash = "0f0f0f0f0f0f0f0f";
+    item.modified_at = "2024-05-01T10:00:00+00:00";
+    item.thumbnail_path = "/thumbs/" + item.file_name;
+    return add(item);
+  }
+
+  std::map<std::int64_t, LookSource> sources(const std::vector<std::int64_t>& ids) {
+    Result<std::vector<LookSource>> loaded = load_look_sources(db_, ids);
+    EXPECT_TRUE(loaded) << loaded.error().full_text();
+    std::map<std::int64_t, LookSource> by_id;
+    for (LookSource& source : loaded.value_or(std::vector<LookSource>{})) {
+      by_id[source.media_item_id] = std::move(source);
+    }
+    return by_id;
+  }
+
+  // Stores a look taken from the item's current source.
+  void store(std::int64_t id, std::string look) {
+    const StoredLook entry{id, sources({id}).at(id).source, std::move(look)};
+    Status stored = store_looks(db_, std::span(&entry, 1));
+    ASSERT_TRUE(stored) << stored.error().full_text();
+  }
+};
+
+TEST_F(LookSignatures, ALookCountsWhileItsSourceStays) {
+  const std::int64_t a = add_photo("/lib/a.jpg");
+  const std::int64_t b = add_photo("/lib/b.jpg");
+  std::map<std::int64_t, LookSource> loaded = sources({a, b, a, 999});
+  ASSERT_EQ(loaded.size(), 2u);  // repeated and unknown ids are left out
+  EXPECT_EQ(loaded[a].thumbnail_path, "/thumbs/a.jpg");
+  EXPECT_EQ(loaded[a].look, std::nullopt);
+  EXPECT_NE(loaded[a].source, loaded[b].source);  // the thumbnail paths differ
+
+  store(a, std::string("\x01\x02\x00look", 7));
+  store(a, std::string("\x01\x02\x00newer", 8));  // replaces the first
+  EXPECT_EQ(sources({a}).at(a).look, std::string("\x01\x02\x00newer", 8));
+  EXPECT_EQ(sources({b}).at(b).look, std::nullopt);
+
+  // Any change to what the look was taken from makes it stale.
+  for (const char* change : {"phash = 'ffff0000ffff0000'", "modified_at = '2024-06-01'",
+                             "thumbnail_path = '/thumbs/other.jpg'", "thumbnail_path = NULL"}) {
+    SCOPED_TRACE(change);
+    store(a, "look");
+    sql(fmt::format("UPDATE media_items SET {} WHERE id = {}", change, a));
+    EXPECT_EQ(sources({a}).at(a).look, std::nullopt);
+  }
+
+  sql(fmt::format("DELETE FROM media_items WHERE id = {}", b));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM look_signatures"), "1");
+}
+
+TEST_F(LookSignatures, StoringIsAllOrNothing) {
+  const std::int64_t a = add_photo("/lib/a.jpg");
+  const std::vector<StoredLook> looks = {{a, sources({a}).at(a).source, "look"},
+                                         {a + 100, "no such item", "look"}};
+  EXPECT_FALSE(store_looks(db_, looks));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM look_signatures"), "0");
+}
+
+TEST_F(LookSignatures, LongListsOfIdsAreReadInChunks) {
+  sql("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 1200) "
+      "INSERT INTO media_items (file_path, file_name, media_type) "
+      "SELECT '/lib/' || n || '.jpg', n || '.jpg', 'photo' FROM k");
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 1; id <= 1200; ++id) ids.push_back(id);
+  store(ids.back(), "last");
+  const std::map<std::int64_t, LookSource> loaded = sources(ids);
+  EXPECT_EQ(loaded.size(), ids.size());
+  EXPECT_EQ(loaded.at(ids.back()).look, "last");
+}
+
+}  // namespace
+}  // namespace sorvi::db
