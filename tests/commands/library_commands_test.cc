@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/job_flags.h"
@@ -263,11 +264,13 @@ TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
       harness.events->wait_for("enrichment-done", std::chrono::minutes(1));
   ::unsetenv("SORVI_GEOCODER_URL");
   ASSERT_TRUE(done.has_value());
-  // The search that got no answer is reported as the item's failure, with its cause.
-  EXPECT_EQ(*done, R"({"mediaTotal":2,"photosTotal":2,"facesRan":0,"clipRan":0,"placesRan":1,)"
-                   R"("matchedFaces":0,"placesFailed":1,)"
-                   R"("placesFailure":"Nominatim search \"Bergen\": Empty reply from server",)"
-                   R"("sessionId":"e1","ok":true})");
+  // The search that got no answer is reported as the item's failure, with its cause
+  // (whose last words are the HTTP client's own).
+  EXPECT_THAT(*done, ::testing::MatchesRegex(
+                         R"(\{"mediaTotal":2,"photosTotal":2,"facesRan":0,"clipRan":0,"placesRan":1,)"
+                         R"("matchedFaces":0,"placesFailed":1,)"
+                         R"("placesFailure":"Nominatim search \\"Bergen\\": [^"]+",)"
+                         R"("sessionId":"e1","ok":true\})"));
   EXPECT_FALSE(enrichment_running_flag().is_set());
   EXPECT_EQ(service.targets(),
             (std::vector<std::string>{
