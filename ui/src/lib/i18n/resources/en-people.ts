@@ -116,8 +116,8 @@ export const people: ResourceTree = {
   coverPickerClose: "Close",
   coverPickerEmpty: "No photos matched. Try enriching the library again.",
   coverPickerReset: "Use automatic photo",
-  faceCount: "{{count}} face",
-  faceCount_plural: "{{count}} faces",
+  faceCount_one: "{{count}} face",
+  faceCount_other: "{{count}} faces",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const trombinoscope: ResourceTree = {
   close: "Close",
   closeBtn: "Close",
   saving: "Saving…",
-  faceCount: "{{count}} face",
-  faceCount_plural: "{{count}} faces",
+  faceCount_one: "{{count}} face",
+  faceCount_other: "{{count}} faces",
   namedSuffix: " · named",
   notLinkedSuffix: " · not linked to a person yet",
   openInLibrary: "Open in Library",

@@ -116,8 +116,8 @@ export const dePeople: ResourceTree = {
   coverPickerClose: "Schließen",
   coverPickerEmpty: "Keine passenden Fotos. Analysieren Sie die Mediathek erneut.",
   coverPickerReset: "Foto automatisch wählen",
-  faceCount: "{{count}} Gesicht",
-  faceCount_plural: "{{count}} Gesichter",
+  faceCount_one: "{{count}} Gesicht",
+  faceCount_other: "{{count}} Gesichter",
 };
 
 export const deTrombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const deTrombinoscope: ResourceTree = {
   close: "Schließen",
   closeBtn: "Schließen",
   saving: "Wird gespeichert…",
-  faceCount: "{{count}} Gesicht",
-  faceCount_plural: "{{count}} Gesichter",
+  faceCount_one: "{{count}} Gesicht",
+  faceCount_other: "{{count}} Gesichter",
   namedSuffix: " · benannt",
   notLinkedSuffix: " · noch keiner Person zugeordnet",
   openInLibrary: "In der Mediathek öffnen",

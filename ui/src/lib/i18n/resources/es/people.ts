@@ -116,8 +116,8 @@ export const people: ResourceTree = {
   coverPickerClose: "Cerrar",
   coverPickerEmpty: "No hay fotos que coincidan. Prueba a enriquecer de nuevo la biblioteca.",
   coverPickerReset: "Usar foto automática",
-  faceCount: "{{count}} cara",
-  faceCount_plural: "{{count}} caras",
+  faceCount_one: "{{count}} cara",
+  faceCount_other: "{{count}} caras",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const trombinoscope: ResourceTree = {
   close: "Cerrar",
   closeBtn: "Cerrar",
   saving: "Guardando…",
-  faceCount: "{{count}} cara",
-  faceCount_plural: "{{count}} caras",
+  faceCount_one: "{{count}} cara",
+  faceCount_other: "{{count}} caras",
   namedSuffix: " · con nombre",
   notLinkedSuffix: " · aún sin asociar a una persona",
   openInLibrary: "Abrir en la Biblioteca",

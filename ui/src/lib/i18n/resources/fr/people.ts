@@ -116,8 +116,8 @@ export const people: ResourceTree = {
   coverPickerClose: "Fermer",
   coverPickerEmpty: "Aucune photo correspondante. Essayez de relancer l’enrichissement de la bibliothèque.",
   coverPickerReset: "Utiliser la photo automatique",
-  faceCount: "{{count}} visage",
-  faceCount_plural: "{{count}} visages",
+  faceCount_one: "{{count}} visage",
+  faceCount_other: "{{count}} visages",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const trombinoscope: ResourceTree = {
   close: "Fermer",
   closeBtn: "Fermer",
   saving: "Enregistrement…",
-  faceCount: "{{count}} visage",
-  faceCount_plural: "{{count}} visages",
+  faceCount_one: "{{count}} visage",
+  faceCount_other: "{{count}} visages",
   namedSuffix: " · nommé",
   notLinkedSuffix: " · pas encore associé à une personne",
   openInLibrary: "Ouvrir dans la Bibliothèque",

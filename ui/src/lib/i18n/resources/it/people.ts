@@ -116,8 +116,8 @@ export const people: ResourceTree = {
   coverPickerClose: "Chiudi",
   coverPickerEmpty: "Nessuna foto corrispondente. Prova ad arricchire di nuovo la libreria.",
   coverPickerReset: "Usa foto automatica",
-  faceCount: "{{count}} volto",
-  faceCount_plural: "{{count}} volti",
+  faceCount_one: "{{count}} volto",
+  faceCount_other: "{{count}} volti",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const trombinoscope: ResourceTree = {
   close: "Chiudi",
   closeBtn: "Chiudi",
   saving: "Salvataggio…",
-  faceCount: "{{count}} volto",
-  faceCount_plural: "{{count}} volti",
+  faceCount_one: "{{count}} volto",
+  faceCount_other: "{{count}} volti",
   namedSuffix: " · con nome",
   notLinkedSuffix: " · non ancora associato a una persona",
   openInLibrary: "Apri nella Libreria",

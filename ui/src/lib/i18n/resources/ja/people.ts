@@ -116,8 +116,7 @@ export const people: ResourceTree = {
   coverPickerClose: "閉じる",
   coverPickerEmpty: "一致する写真がありません。ライブラリをもう一度解析してみてください。",
   coverPickerReset: "自動で選ぶ",
-  faceCount: "顔 {{count}}件",
-  faceCount_plural: "顔 {{count}}件",
+  faceCount_other: "顔 {{count}}件",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +124,7 @@ export const trombinoscope: ResourceTree = {
   close: "閉じる",
   closeBtn: "閉じる",
   saving: "保存中…",
-  faceCount: "顔 {{count}}件",
-  faceCount_plural: "顔 {{count}}件",
+  faceCount_other: "顔 {{count}}件",
   namedSuffix: " · 名前あり",
   notLinkedSuffix: " · まだ人物に紐付いていません",
   openInLibrary: "ライブラリで開く",

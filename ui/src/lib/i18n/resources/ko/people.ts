@@ -116,8 +116,7 @@ export const people: ResourceTree = {
   coverPickerClose: "닫기",
   coverPickerEmpty: "일치하는 사진이 없습니다. 라이브러리를 다시 분석해 보세요.",
   coverPickerReset: "자동으로 선택",
-  faceCount: "얼굴 {{count}}개",
-  faceCount_plural: "얼굴 {{count}}개",
+  faceCount_other: "얼굴 {{count}}개",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +124,7 @@ export const trombinoscope: ResourceTree = {
   close: "닫기",
   closeBtn: "닫기",
   saving: "저장 중…",
-  faceCount: "얼굴 {{count}}개",
-  faceCount_plural: "얼굴 {{count}}개",
+  faceCount_other: "얼굴 {{count}}개",
   namedSuffix: " · 이름 있음",
   notLinkedSuffix: " · 아직 인물과 연결되지 않음",
   openInLibrary: "라이브러리에서 열기",

@@ -116,8 +116,8 @@ export const nlPeople: ResourceTree = {
   coverPickerClose: "Sluiten",
   coverPickerEmpty: "Geen passende foto's. Analyseer de bibliotheek opnieuw.",
   coverPickerReset: "Automatische foto gebruiken",
-  faceCount: "{{count}} gezicht",
-  faceCount_plural: "{{count}} gezichten",
+  faceCount_one: "{{count}} gezicht",
+  faceCount_other: "{{count}} gezichten",
 };
 
 export const nlTrombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const nlTrombinoscope: ResourceTree = {
   close: "Sluiten",
   closeBtn: "Sluiten",
   saving: "Opslaan…",
-  faceCount: "{{count}} gezicht",
-  faceCount_plural: "{{count}} gezichten",
+  faceCount_one: "{{count}} gezicht",
+  faceCount_other: "{{count}} gezichten",
   namedSuffix: " · met naam",
   notLinkedSuffix: " · nog niet aan een persoon gekoppeld",
   openInLibrary: "Openen in bibliotheek",

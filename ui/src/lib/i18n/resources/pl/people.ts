@@ -116,8 +116,10 @@ export const plPeople: ResourceTree = {
   coverPickerClose: "Zamknij",
   coverPickerEmpty: "Brak pasujących zdjęć. Spróbuj ponownie przeanalizować bibliotekę.",
   coverPickerReset: "Użyj zdjęcia automatycznego",
-  faceCount: "{{count}} twarz",
-  faceCount_plural: "Twarze: {{count}}",
+  faceCount_one: "{{count}} twarz",
+  faceCount_few: "{{count}} twarze",
+  faceCount_many: "{{count}} twarzy",
+  faceCount_other: "{{count}} twarzy",
 };
 
 export const plTrombinoscope: ResourceTree = {
@@ -125,8 +127,10 @@ export const plTrombinoscope: ResourceTree = {
   close: "Zamknij",
   closeBtn: "Zamknij",
   saving: "Zapisywanie…",
-  faceCount: "{{count}} twarz",
-  faceCount_plural: "Twarze: {{count}}",
+  faceCount_one: "{{count}} twarz",
+  faceCount_few: "{{count}} twarze",
+  faceCount_many: "{{count}} twarzy",
+  faceCount_other: "{{count}} twarzy",
   namedSuffix: " · nazwana",
   notLinkedSuffix: " · jeszcze nieprzypisana do osoby",
   openInLibrary: "Otwórz w bibliotece",

@@ -116,8 +116,8 @@ export const people: ResourceTree = {
   coverPickerClose: "Fechar",
   coverPickerEmpty: "Nenhuma foto encontrada. Tente enriquecer a biblioteca de novo.",
   coverPickerReset: "Usar foto automática",
-  faceCount: "{{count}} rosto",
-  faceCount_plural: "{{count}} rostos",
+  faceCount_one: "{{count}} rosto",
+  faceCount_other: "{{count}} rostos",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const trombinoscope: ResourceTree = {
   close: "Fechar",
   closeBtn: "Fechar",
   saving: "Salvando…",
-  faceCount: "{{count}} rosto",
-  faceCount_plural: "{{count}} rostos",
+  faceCount_one: "{{count}} rosto",
+  faceCount_other: "{{count}} rostos",
   namedSuffix: " · com nome",
   notLinkedSuffix: " · ainda não associado a uma pessoa",
   openInLibrary: "Abrir na Biblioteca",

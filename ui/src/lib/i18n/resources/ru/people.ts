@@ -116,8 +116,10 @@ export const people: ResourceTree = {
   coverPickerClose: "Закрыть",
   coverPickerEmpty: "Подходящих фото нет. Попробуйте ещё раз проанализировать медиатеку.",
   coverPickerReset: "Выбирать фото автоматически",
-  faceCount: "{{count}} лицо",
-  faceCount_plural: "Лиц: {{count}}",
+  faceCount_one: "{{count}} лицо",
+  faceCount_few: "{{count}} лица",
+  faceCount_many: "{{count}} лиц",
+  faceCount_other: "{{count}} лица",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +127,10 @@ export const trombinoscope: ResourceTree = {
   close: "Закрыть",
   closeBtn: "Закрыть",
   saving: "Сохранение…",
-  faceCount: "{{count}} лицо",
-  faceCount_plural: "Лиц: {{count}}",
+  faceCount_one: "{{count}} лицо",
+  faceCount_few: "{{count}} лица",
+  faceCount_many: "{{count}} лиц",
+  faceCount_other: "{{count}} лица",
   namedSuffix: " · с именем",
   notLinkedSuffix: " · ещё не привязано к человеку",
   openInLibrary: "Открыть в медиатеке",

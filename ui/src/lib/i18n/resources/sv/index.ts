@@ -15,7 +15,7 @@ export const svKeptAsInEnglish: readonly string[] = [
   "details.mediaVideo",
   "trombinoscope.person",
   "calendarWeekdays.fr",
-  "placeRelive.peopleSectionTitle",
+  "placeRelive.personSectionTitle",
   "exportScreen.scopePersonLabel",
   "exportScreen.fileNamePatternPlaceholder",
   "settings.regionLabel",

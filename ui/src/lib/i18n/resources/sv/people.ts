@@ -116,8 +116,8 @@ export const svPeople: ResourceTree = {
   coverPickerClose: "Stäng",
   coverPickerEmpty: "Inga matchande foton. Prova att analysera biblioteket igen.",
   coverPickerReset: "Använd automatiskt foto",
-  faceCount: "{{count}} ansikte",
-  faceCount_plural: "{{count}} ansikten",
+  faceCount_one: "{{count}} ansikte",
+  faceCount_other: "{{count}} ansikten",
 };
 
 export const svTrombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const svTrombinoscope: ResourceTree = {
   close: "Stäng",
   closeBtn: "Stäng",
   saving: "Sparar…",
-  faceCount: "{{count}} ansikte",
-  faceCount_plural: "{{count}} ansikten",
+  faceCount_one: "{{count}} ansikte",
+  faceCount_other: "{{count}} ansikten",
   namedSuffix: " · namngiven",
   notLinkedSuffix: " · inte kopplad till någon person än",
   openInLibrary: "Öppna i biblioteket",

@@ -116,8 +116,8 @@ export const people: ResourceTree = {
   coverPickerClose: "Kapat",
   coverPickerEmpty: "Eşleşen fotoğraf yok. Kitaplığı yeniden analiz etmeyi deneyin.",
   coverPickerReset: "Otomatik fotoğrafı kullan",
-  faceCount: "{{count}} yüz",
-  faceCount_plural: "{{count}} yüz",
+  faceCount_one: "{{count}} yüz",
+  faceCount_other: "{{count}} yüz",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +125,8 @@ export const trombinoscope: ResourceTree = {
   close: "Kapat",
   closeBtn: "Kapat",
   saving: "Kaydediliyor…",
-  faceCount: "{{count}} yüz",
-  faceCount_plural: "{{count}} yüz",
+  faceCount_one: "{{count}} yüz",
+  faceCount_other: "{{count}} yüz",
   namedSuffix: " · adlandırıldı",
   notLinkedSuffix: " · henüz bir kişiye bağlı değil",
   openInLibrary: "Kitaplıkta aç",

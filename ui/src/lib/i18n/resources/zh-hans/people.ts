@@ -116,8 +116,7 @@ export const people: ResourceTree = {
   coverPickerClose: "关闭",
   coverPickerEmpty: "没有匹配的照片。请尝试重新分析图库。",
   coverPickerReset: "使用自动选择的照片",
-  faceCount: "{{count}} 张人脸",
-  faceCount_plural: "{{count}} 张人脸",
+  faceCount_other: "{{count}} 张人脸",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +124,7 @@ export const trombinoscope: ResourceTree = {
   close: "关闭",
   closeBtn: "关闭",
   saving: "正在保存…",
-  faceCount: "{{count}} 张人脸",
-  faceCount_plural: "{{count}} 张人脸",
+  faceCount_other: "{{count}} 张人脸",
   namedSuffix: " · 已命名",
   notLinkedSuffix: " · 尚未关联到人物",
   openInLibrary: "在图库中打开",
