@@ -5,7 +5,7 @@ import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import { ReloadThrottle } from "@/lib/reload-throttle";
 import { libraryEventHandlers } from "./core-event-handlers";
-import { addFolder, changeLanguage, enrich, patchSettings, removeFolder, scanLibrary, updateItem, withoutItem } from "./shell-actions";
+import { addFolder, changeLanguage, enrich, patchSettings, removeFolder, scanLibrary, showAllMedia, updateItem, withoutItem } from "./shell-actions";
 import { patchShell, shell } from "./shell-store";
 
 const app = () => useAppStore.getState();
@@ -146,6 +146,20 @@ describe("updateItem", () => {
       req: { offset: 0, limit: 2, filter: { personId: 4, idIn: [5] } },
     });
     expect(app().items).toEqual([updated]);
+  });
+});
+
+describe("showAllMedia", () => {
+  it("clears the search, the filters and the utility view and loads the whole library", async () => {
+    app().setTab("library");
+    app().setSearchQuery("zebra");
+    app().setLibraryFilter({ mediaType: "video" });
+    app().setLibraryUtilityView("screenshots");
+    patchShell({ libraryFiltersActive: true });
+    host.answer({ get_media_count: 3, get_media_filtered: [makeItem(1)] });
+    await showAllMedia();
+    expect(app()).toMatchObject({ searchQuery: "", libraryFilter: {}, libraryUtilityView: "everything" });
+    expect(shell().libraryFiltersActive).toBe(false);
   });
 });
 

@@ -353,6 +353,16 @@ export async function applyLibraryFilter(filter: MediaFilter, active: boolean): 
   });
 }
 
+// The way back from a search or filter that matched nothing: the whole library.
+export async function showAllMedia(): Promise<void> {
+  await changeAndReload(() => {
+    app().setSearchQuery("");
+    app().setLibraryFilter({});
+    app().setLibraryUtilityView("everything");
+    patchShell({ libraryFiltersActive: false });
+  });
+}
+
 export async function setLibraryUtilityView(view: UtilityView): Promise<void> {
   await changeAndReload(() => app().setLibraryUtilityView(view));
 }

@@ -19,6 +19,8 @@ export interface MonthGridProps {
   onProtectedToggle?: (id: number, value: boolean) => void;
   bestId?: number | null;
   showPositions?: boolean;
+  // The list is sorted by capture time, oldest first: so are its months.
+  oldestFirst?: boolean;
 }
 
 const kColumns = 5;
@@ -37,11 +39,11 @@ function cellRowHeight(width: number, showPositions: boolean): number {
 // the same to show and to scroll. Without a scrolling ancestor only the first group's
 // heading and first row are drawn.
 export function MonthGrid(props: MonthGridProps) {
-  const { items, showPositions = false } = props;
+  const { items, showPositions = false, oldestFirst = false } = props;
   const rootRef = useRef<HTMLDivElement>(null);
   const { scrollParent, width, margin } = useScrollWindow(rootRef);
 
-  const rows = useMemo(() => gridRows(groupByMonth(items), kColumns), [items]);
+  const rows = useMemo(() => gridRows(groupByMonth(items, oldestFirst), kColumns), [items, oldestFirst]);
   const rowHeight = cellRowHeight(width, showPositions);
 
   const estimateSize = useCallback(

@@ -21,7 +21,7 @@ import { nearbyItems } from "../nearby";
 import { DetailsPanel } from "./details-panel";
 import { LibraryHeader } from "./library-header";
 import { LibraryToolbar } from "./library-toolbar";
-import { EmptyLibrary, FoldersFooter, FoldersView, StacksView, type GridHandlers } from "./library-views";
+import { EmptyLibrary, FoldersFooter, FoldersView, NothingMatches, StacksView, type GridHandlers } from "./library-views";
 import { SelectionBar } from "./selection-bar";
 import { SmartFiltersPanel } from "./smart-filters-panel";
 
@@ -33,6 +33,8 @@ export interface LibraryActions extends LibraryShell {
   // Applies a filter (marked active or not) and shows the list it gives.
   applyFilter(filter: MediaFilter, active: boolean): void;
   setUtilityView(view: UtilityView): void;
+  // Clears the search, the filters and the utility view.
+  showAllMedia(): void;
   setSort(sortBy: string, ascending: boolean): void;
   setViewMode(mode: LibraryViewMode): void;
   loadDuplicates(): void;
@@ -74,6 +76,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const selectedIds = useAppStore((s) => s.librarySelectedIds);
   const toggleSelectedId = useAppStore((s) => s.toggleLibrarySelectedId);
   const clearSelectedIds = useAppStore((s) => s.clearLibrarySelectedIds);
+  const oldestFirst = useAppStore((s) => s.sortBy === "captured_at" && s.sortAsc);
 
   const [panelOpen, setPanelOpen] = useState(false);
   const [pending, setPending] = useState<MediaFilter>({});
@@ -153,6 +156,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
     selectedIds,
     onToggleSelected: toggleSelectedId,
     onProtectedToggle: actions.toggleProtection,
+    oldestFirst,
   };
   const openInList = (item: MediaItem) => actions.openLightbox(items, item);
   const nearby = useMemo(() => nearbyItems(items, selected), [items, selected]);
@@ -164,6 +168,8 @@ export function LibraryScreen(props: LibraryScreenProps) {
     content = (
       <StacksView groups={props.duplicates} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
     );
+  } else if (items.length === 0 && props.mediaTotal > 0) {
+    content = <NothingMatches onShowAll={actions.showAllMedia} />;
   } else if (items.length === 0) {
     content = <EmptyLibrary busy={props.scanOrEnrichBusy} onAddFolder={actions.addFolder} onScanLibrary={actions.scanLibrary} />;
   } else if (viewMode === "folders") {
