@@ -125,4 +125,16 @@ describe("face tagging in the viewer", () => {
     await screen.findByRole("button", { name: "Face 2: Cleo" });
     expect(within(faceSection()).getByRole("button", { name: "Update" })).toBeTruthy();
   });
+
+  // The name was selected before the field took it, so typing went after the old name.
+  it("selects a named face's name so that typing replaces it", async () => {
+    faces = [face(3, "Ann"), face(7, null, [200, 100, 40, 40])];
+    showPhoto();
+    await userEvent.click(await within(faceSection()).findByRole("button", { name: /^Face 1/ }));
+    const field = within(faceSection()).getByRole<HTMLInputElement>("combobox", { name: "Type or pick existing…" });
+    await waitFor(() => expect(document.activeElement).toBe(field));
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual(["Ann", 0, 3]);
+    await userEvent.keyboard("Bo");
+    expect(field.value).toBe("Bo");
+  });
 });
