@@ -115,14 +115,21 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
     if (focusName !== null) animate(kIdentity, 800);
   }, [focusName, drawing, width, height, animate]);
 
-  // The selected pin comes to the middle, zoomed in.
+  // A newly selected pin comes to the middle, zoomed in. The pin selected when the map
+  // first shows pins is the explorer's default, not a choice: the first view frames
+  // every pin (whether the fit or the centring came last used to depend on timing).
   const selectedPin = useMemo(() => pins.find((pin) => pinId(pin) === selectedPinId) ?? null, [pins, selectedPinId]);
   const drawingRef = useRef(drawing);
   useEffect(() => {
     drawingRef.current = drawing;
   }, [drawing]);
+  const firstSelection = useRef(true);
   useEffect(() => {
     if (!selectedPin) return;
+    if (firstSelection.current) {
+      firstSelection.current = false;
+      return;
+    }
     const at = drawingRef.current([selectedPin.lon, selectedPin.lat]);
     if (finitePoint(at)) animate(centreOn(at, live().k, width, height, insets), 1100);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- only a newly selected pin moves the view
