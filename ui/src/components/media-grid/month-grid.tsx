@@ -25,7 +25,7 @@ export interface MonthGridProps {
 
 const kColumns = 5;
 const kGap = 12;
-const kHeadingHeight = 72;
+const kHeadingHeight = 52;
 const kPositionLine = 28;
 const kOverscanRows = 2;
 
@@ -116,7 +116,7 @@ function GridRowView({ row, ...props }: MonthGridProps & { row: GridRow }) {
 
   if (row.kind === "heading") {
     return (
-      <h3 className="flex h-[72px] items-end pb-3 font-serif text-xl text-sorvi-ink">{monthHeading(row.key)}</h3>
+      <h3 className="flex h-[52px] items-end pb-2.5 font-serif text-xl text-sorvi-ink">{monthHeading(row.key)}</h3>
     );
   }
   return (
