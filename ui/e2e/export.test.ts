@@ -2,7 +2,8 @@
 // checked by a dry run, copied, copied again under the skip rule, and undone; the
 // originals never change.
 
-import { existsSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -72,7 +73,7 @@ describe("the export screen", () => {
     expect(existsSync(target)).toBe(false);
 
     await screen(page).getByRole("button", { name: "Start export" }).click();
-    await feedback(page, "Applied: 3 file operation(s). Use Undo in Settings if needed.").waitFor();
+    await feedback(page, "Applied: 3 file operations. Use Undo in Activity if needed.").waitFor();
     const outcome = screen(page).getByRole("region", { name: "Export complete" });
     await outcome.getByText("3 files copied").waitFor();
     await outcome.getByText("0 skipped (collision rule)").waitFor();
@@ -151,5 +152,45 @@ describe("the export screen", () => {
     await showTab(app.page, "Activity");
     await app.page.getByRole("button", { name: "Undo last action" }).click();
     await expect.poll(() => existsSync(join(target, "2023", "2023-03", "street.jpg"))).toBe(false);
+  });
+
+  // The preview listed two IMG_0001.jpg that the export wrote as IMG_0001.jpg and
+  // IMG_0001_1.jpg, and an overwrite run counted the files it moved aside as copies.
+  it("previews the names the files get, and counts the files an overwrite moved aside apart", async () => {
+    const twins = await mkdtemp(join(tmpdir(), "sorvi-e2e-twins-"));
+    for (const [folder, fill] of [["a", "xc:teal"], ["b", "xc:tomato"]]) {
+      mkdirSync(join(twins, folder));
+      const photo = join(twins, folder, "IMG_0001.jpg");
+      execFileSync("convert", ["-size", "64x48", fill, photo]);
+      execFileSync("exiftool", ["-q", "-overwrite_original", "-DateTimeOriginal=2021:05:09 10:00:00", photo]);
+    }
+    try {
+      const { page } = await openApp(suite.browser, suite.cores, { library: twins });
+      await showTab(page, "Export");
+      const field = screen(page).getByRole("textbox", { name: "Choose destination" });
+      expect(await field.getAttribute("placeholder")).toMatch(/^\/media\//);
+      const target = join(destination, "twins");
+      await buildDateRange(page, "2021-01-01", "2021-12-31", target);
+      const tree = screen(page).getByTestId("plan-tree");
+      await tree.getByText("IMG_0001_1.jpg", { exact: true }).waitFor();
+      expect(await tree.getByText("IMG_0001.jpg", { exact: true }).count()).toBe(1);
+      await shot(page, "export-preview-names");
+
+      await screen(page).getByRole("button", { name: "Start export" }).click();
+      const outcome = screen(page).getByRole("region", { name: "Export complete" });
+      await outcome.getByText("2 files copied").waitFor();
+      expect(readdirSync(join(target, "2021", "2021-05")).sort()).toEqual(["IMG_0001.jpg", "IMG_0001_1.jpg"]);
+
+      await screen(page).getByRole("button", { name: /^Overwrite/ }).click();
+      await screen(page).getByRole("button", { name: "Start export" }).click();
+      await feedback(page, "Applied: 4 file operations. Use Undo in Activity if needed.").waitFor();
+      await outcome.getByText("2 files copied").waitFor();
+      await outcome.getByText("0 skipped (collision rule)").waitFor();
+      await outcome.getByText("2 files that stood in the way were moved to the archive; Undo in Activity puts them back.").waitFor();
+      await shot(page, "export-overwrite");
+      expect(readdirSync(join(target, "2021", "2021-05")).sort()).toEqual(["IMG_0001.jpg", "IMG_0001_1.jpg"]);
+    } finally {
+      await rm(twins, { recursive: true, force: true });
+    }
   });
 });
