@@ -49,7 +49,7 @@ describe("the export screen", () => {
     const target = join(destination, "range");
     await buildDateRange(page, "2024-01-01", "2024-12-31", target);
 
-    await feedback(page, "Preview ready: 3 file operation(s). Dry run validates the export before you copy anything.").waitFor();
+    await feedback(page, "Preview ready: 3 file operations. Dry run validates the export before you copy anything.").waitFor();
     expect(argsOf(app, "build_sort_plan_cmd").at(-1)).toEqual({
       req: {
         pattern: "{year}/{year}-{month}",
@@ -69,7 +69,7 @@ describe("the export screen", () => {
 
     // A dry run writes nothing.
     await screen(page).getByRole("button", { name: "Run safety check" }).click();
-    await feedback(page, "Dry run complete: would process 3 path(s). No files were copied or moved.").waitFor();
+    await feedback(page, "Dry run complete: would process 3 paths. No files were copied or moved.").waitFor();
     expect(existsSync(target)).toBe(false);
 
     await screen(page).getByRole("button", { name: "Start export" }).click();
@@ -145,7 +145,7 @@ describe("the export screen", () => {
     await buildDateRange(app.page, "2023-01-01", "2023-12-31", target);
     await screen(app.page).getByLabel("Also write XMP sidecars (keywords)").check();
     await screen(app.page).getByRole("button", { name: "Start export" }).click();
-    await screen(app.page).getByText("1 XMP files written").waitFor();
+    await screen(app.page).getByText("1 XMP file written").waitFor();
     const sidecar = join(target, "2023", "2023-03", "street.xmp");
     expect(readFileSync(sidecar, "utf8")).toContain("<rdf:li>Street &amp; night</rdf:li>");
     expect(existsSync(library.sharp.replace(/\.jpg$/, ".xmp"))).toBe(false);

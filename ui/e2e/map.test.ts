@@ -42,7 +42,7 @@ describe("the flat map", () => {
     const map = flatMap(page);
     // Every pin names France: France is the focus, framed and highlighted.
     await expect.poll(() => map.getAttribute("data-focus"), { timeout: 30_000 }).toBe("FRA");
-    await expect.poll(() => page.getByTestId("map-figures").textContent()).toBe("1 countries · 3 places · 983 km");
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toBe("1 country · 3 places · 983 km");
     expect(await map.locator('path[data-country="France"]').getAttribute("fill")).toBe("rgba(250,230,214,0.94)");
     expect(await map.locator('path[data-country="Germany"]').getAttribute("fill")).toBe("rgba(245,236,228,0.93)");
     expect(await map.locator('path[data-country="Germany"]').getAttribute("stroke")).toBe("rgba(55,72,88,0.28)");
@@ -98,7 +98,7 @@ describe("the flat map", () => {
     // 2024 alone keeps Paris (one photo) and Nice.
     await page.getByRole("slider", { name: "From year" }).fill("2024");
     await expect.poll(() => flatMap(page).locator("[data-pin-id]").count()).toBe(2);
-    await expect.poll(() => page.getByTestId("map-figures").textContent()).toMatch(/^1 countries · 2 places · /);
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toMatch(/^1 country · 2 places · /);
 
     // Search names a place whatever the case.
     await page.getByRole("combobox", { name: "Search a city or country…" }).fill("NIC");

@@ -27,7 +27,7 @@ describe("buildExportPlan", () => {
     expect(host.callsOf("build_sort_plan_cmd").map((a) => (a.req as { offset: number; limit: number }).offset)).toEqual([0, kPlanPage]);
     expect(shell().exportPlan).toHaveLength(kPlanPage + 7);
     expect(shell().exportFeedback?.text).toBe(
-      `Preview ready: ${(kPlanPage + 7).toLocaleString()} file operation(s). Dry run validates the export before you copy anything.`,
+      `Preview ready: ${(kPlanPage + 7).toLocaleString()} file operations. Dry run validates the export before you copy anything.`,
     );
   });
 
@@ -86,7 +86,7 @@ describe("applyExportPlan", () => {
     patchShell({ exportPlan: entries(3) });
     host.answer({ apply_sort_plan_cmd: "garbled" });
     await applyExportPlan(true, {});
-    expect(shell().exportFeedback?.text).toBe("Dry run complete: would process 3 path(s). No files were copied or moved.");
+    expect(shell().exportFeedback?.text).toBe("Dry run complete: would process 3 paths. No files were copied or moved.");
     expect(host.callsOf("list_operation_manifests")).toEqual([]);
   });
 
@@ -96,7 +96,7 @@ describe("applyExportPlan", () => {
     await applyExportPlan(false, {});
     expect(host.callsOf("apply_sort_plan_cmd").map((a) => (a.req as { entries: unknown[] }).entries.length)).toEqual([kPlanPage, 2]);
     expect(shell().exportFeedback?.text).toBe(
-      `Applied: ${(kPlanPage + 2).toLocaleString()} file operation(s) in 2 parts, each undone on its own from Activity.`,
+      `Applied: ${(kPlanPage + 2).toLocaleString()} file operations in 2 parts, each undone on its own from Activity.`,
     );
   });
 

@@ -4,16 +4,16 @@ import { patchShell, useShellStore } from "./shell-store";
 
 export function scanSummaryText(summary: ScanDone, t: TFunction): string {
   return (
-    t("scanSummary.indexed", { ok: summary.indexedOk }) +
+    t("scanSummary.indexed", { count: summary.indexedOk }) +
     (summary.indexedFailed > 0 ? t("scanSummary.failed", { n: summary.indexedFailed }) : "") +
-    t("scanSummary.discovered", { n: summary.discovered })
+    t("scanSummary.discovered", { count: summary.discovered })
   );
 }
 
 export function enrichmentSummaryText(summary: EnrichmentDone, t: TFunction): string {
   if (!summary.ok) return t("enrichSummary.fail", { err: summary.error || "unknown error" });
   return t("enrichSummary.ok", {
-    items: summary.mediaTotal || summary.photosTotal || 0,
+    count: summary.mediaTotal || summary.photosTotal || 0,
     faces: summary.facesRan ?? 0,
     clip: summary.clipRan ?? 0,
     places: summary.placesRan ?? 0,

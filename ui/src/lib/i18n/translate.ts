@@ -27,12 +27,17 @@ function lookup(tree: ResourceTree | undefined, key: string): string | undefined
   return typeof node === "string" ? node : undefined;
 }
 
+// Arabic-Indic and Eastern Arabic-Indic digits, as Arabic formats numbers.
+const kArabicDigits = /[\u0660-\u0669\u06f0-\u06f9]/g;
+const arabicDigitValue = (digit: string) => String(digit.charCodeAt(0) & 0xf);
+
 // The count as a number: numbers as they are; a text already formatted with the
-// locale's grouping ("1,234", "1 234") read by its digits, since counts are whole.
+// locale's grouping ("1,234", "1 234", "١٬٢٣٤") read by its digits, since counts are
+// whole.
 function countValue(count: unknown): number {
   if (typeof count === "number") return count;
   if (typeof count === "string") {
-    const digits = count.replace(/[^0-9]/g, "");
+    const digits = count.replace(kArabicDigits, arabicDigitValue).replace(/[^0-9]/g, "");
     return digits === "" ? NaN : Number(digits);
   }
   return NaN;

@@ -145,8 +145,8 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
               {loadingHeader
                 ? t("placesExplorer.loadingMap")
                 : t("placesExplorer.headerStats", {
-                    countries: figures.countries.toLocaleString(),
-                    places: figures.places.toLocaleString(),
+                    countries: t("placesExplorer.countriesCount", { count: figures.countries }),
+                    places: t("placesExplorer.placesCount", { count: figures.places }),
                     km: figures.km.toLocaleString(),
                   })}
             </h1>

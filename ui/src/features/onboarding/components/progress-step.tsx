@@ -33,7 +33,7 @@ export function ProgressStep({ previewItems, finishedScan }: ProgressStepProps) 
           <p className="text-sm text-sorvi-muted">{t("onboarding.scanningBody")}</p>
           <ProgressBar percent={percent} label={t("onboarding.scanningTitle")} />
           <p className="text-xs text-sorvi-muted">
-            {counted ? t("onboarding.scanProgressCounts", { done: scan.done, total: scan.total }) : t("onboarding.scanStarting")}
+            {counted ? t("onboarding.scanProgressCounts", { done: scan.done, count: scan.total }) : t("onboarding.scanStarting")}
           </p>
         </div>
       ) : finishedScan ? (

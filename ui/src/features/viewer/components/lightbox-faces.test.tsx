@@ -83,7 +83,7 @@ describe("face tagging in the viewer", () => {
     const props = showPhoto();
     await within(faceSection()).findByText("Detector: ready · Recognizer: missing");
     await userEvent.click(within(faceSection()).getByRole("button", { name: "Detect faces" }));
-    await within(faceSection()).findByText("Detected 2 face(s), auto-matched 1 to known people.");
+    await within(faceSection()).findByText("Detected 2 faces, auto-matched 1 to known people.");
     expect(host.callsOf("face_index_media")).toEqual([{ mediaId: 1, mergeWithExisting: false }]);
     expect(host.callsOf("face_match_unassigned")).toEqual([{ limit: 10000 }]);
     expect(props.onFacesUpdated).toHaveBeenCalledTimes(1);
@@ -115,7 +115,7 @@ describe("face tagging in the viewer", () => {
     await userEvent.type(field, "ann");
     // Names that start with the text only; Joanna merely contains it.
     const list = screen.getByRole("listbox", { name: "Type or pick existing…" });
-    expect(within(list).getAllByRole("option").map((o) => o.textContent)).toEqual(["Ann(4 faces)", "Annika(1 faces)"]);
+    expect(within(list).getAllByRole("option").map((o) => o.textContent)).toEqual(["Ann(4 faces)", "Annika(1 face)"]);
     await userEvent.clear(field);
     await userEvent.type(field, "  Cleo ");
     await userEvent.click(within(faceSection()).getByRole("button", { name: "Save" }));

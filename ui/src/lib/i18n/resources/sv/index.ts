@@ -24,4 +24,5 @@ export const svKeptAsInEnglish: readonly string[] = [
   "activityScreen.filterSystem",
   "activityScreen.legendExport",
   "activityScreen.tipsTitle",
+  "memoriesScreen.videosCount_one", "exportScreen.videosCount_one", "cleanup.videosSuffix_one",
 ];
