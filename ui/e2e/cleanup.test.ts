@@ -180,7 +180,7 @@ describe("the clean-up screen", () => {
     await review.getByText("Pick a destination folder before saving reviewed keepers.").waitFor();
     await review.getByRole("textbox", { name: "Destination folder for keepers" }).fill(`${keepers}/`);
     await review.getByRole("button", { name: "Save all selected keepers" }).click();
-    await review.getByText(new RegExp(`^Saved \\d+ reviewed keeper\\(s\\) to ${keepers}/\\.$`)).waitFor();
+    await review.getByText(new RegExp(`^Saved \\d+ reviewed keepers? to ${keepers}/\\.$`)).waitFor();
     const saved = readdirSync(keepers);
     expect(saved.length).toBeGreaterThan(0);
     for (const name of saved) {
