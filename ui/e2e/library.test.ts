@@ -111,6 +111,19 @@ describe("the library screen", () => {
     await shot(page, "library-first-view");
   });
 
+  // A short scan's "scan-done" can arrive before start_scan answers; the "Starting scan…"
+  // placeholder then stayed, with Scan library disabled until a reload.
+  it("leaves no job banner behind after rescans that end at once", async () => {
+    const { page } = await openLibrary();
+    const scan = page.getByRole("button", { name: "Scan library" });
+    for (let i = 0; i < 3; i += 1) {
+      await expect.poll(() => scan.isEnabled()).toBe(true);
+      await scan.click();
+      await expect.poll(() => page.getByRole("status").filter({ hasText: /Starting scan|Scanning/ }).count()).toBe(0);
+    }
+    await expect.poll(() => scan.isEnabled()).toBe(true);
+  });
+
   it("sorts by the option chosen", async () => {
     const app = await openLibrary();
     const sort = app.page.getByRole("combobox", { name: "Sort" });
