@@ -94,6 +94,8 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "Date range",
   detailPlace: "Place",
   detailPeople: "People",
+  facesDetected_one: "{{count}} face detected",
+  facesDetected_other: "{{count}} faces detected",
   detailType: "Type",
   detailPhotos: "Photos",
   detailVideos: "Videos",

@@ -94,6 +94,8 @@ export const deMemoriesScreen: ResourceTree = {
   detailDateRange: "Zeitraum",
   detailPlace: "Ort",
   detailPeople: "Personen",
+  facesDetected_one: "{{count}} Gesicht erkannt",
+  facesDetected_other: "{{count}} Gesichter erkannt",
   detailType: "Typ",
   detailPhotos: "Fotos",
   detailVideos: "Videos",

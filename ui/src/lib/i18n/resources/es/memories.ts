@@ -94,6 +94,8 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "Intervalo de fechas",
   detailPlace: "Lugar",
   detailPeople: "Personas",
+  facesDetected_one: "{{count}} cara detectada",
+  facesDetected_other: "{{count}} caras detectadas",
   detailType: "Tipo",
   detailPhotos: "Fotos",
   detailVideos: "Vídeos",

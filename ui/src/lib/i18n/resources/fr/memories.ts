@@ -94,6 +94,8 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "Période",
   detailPlace: "Lieu",
   detailPeople: "Personnes",
+  facesDetected_one: "{{count}} visage détecté",
+  facesDetected_other: "{{count}} visages détectés",
   detailType: "Type",
   detailPhotos: "Photos",
   detailVideos: "Vidéos",

@@ -94,6 +94,8 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "Intervallo di date",
   detailPlace: "Luogo",
   detailPeople: "Persone",
+  facesDetected_one: "{{count}} volto rilevato",
+  facesDetected_other: "{{count}} volti rilevati",
   detailType: "Tipo",
   detailPhotos: "Foto",
   detailVideos: "Video",

@@ -87,6 +87,7 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "期間",
   detailPlace: "場所",
   detailPeople: "人物",
+  facesDetected_other: "検出された顔 {{count}}件",
   detailType: "種類",
   detailPhotos: "写真",
   detailVideos: "動画",

@@ -87,6 +87,7 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "기간",
   detailPlace: "장소",
   detailPeople: "인물",
+  facesDetected_other: "감지된 얼굴 {{count}}개",
   detailType: "유형",
   detailPhotos: "사진",
   detailVideos: "동영상",

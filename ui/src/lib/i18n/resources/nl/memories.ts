@@ -94,6 +94,8 @@ export const nlMemoriesScreen: ResourceTree = {
   detailDateRange: "Periode",
   detailPlace: "Plaats",
   detailPeople: "Personen",
+  facesDetected_one: "{{count}} gezicht herkend",
+  facesDetected_other: "{{count}} gezichten herkend",
   detailType: "Type",
   detailPhotos: "Foto's",
   detailVideos: "Video's",

@@ -94,6 +94,8 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "Período",
   detailPlace: "Lugar",
   detailPeople: "Pessoas",
+  facesDetected_one: "{{count}} rosto detectado",
+  facesDetected_other: "{{count}} rostos detectados",
   detailType: "Tipo",
   detailPhotos: "Fotos",
   detailVideos: "Vídeos",

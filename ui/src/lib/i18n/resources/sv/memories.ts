@@ -94,6 +94,8 @@ export const svMemoriesScreen: ResourceTree = {
   detailDateRange: "Period",
   detailPlace: "Plats",
   detailPeople: "Personer",
+  facesDetected_one: "{{count}} ansikte hittat",
+  facesDetected_other: "{{count}} ansikten hittade",
   detailType: "Typ",
   detailPhotos: "Foton",
   detailVideos: "Videor",

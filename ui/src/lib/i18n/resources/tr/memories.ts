@@ -94,6 +94,8 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "Tarih aralığı",
   detailPlace: "Yer",
   detailPeople: "Kişiler",
+  facesDetected_one: "{{count}} yüz algılandı",
+  facesDetected_other: "{{count}} yüz algılandı",
   detailType: "Tür",
   detailPhotos: "Fotoğraflar",
   detailVideos: "Videolar",

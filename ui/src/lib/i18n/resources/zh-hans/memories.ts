@@ -87,6 +87,7 @@ export const memoriesScreen: ResourceTree = {
   detailDateRange: "日期范围",
   detailPlace: "地点",
   detailPeople: "人物",
+  facesDetected_other: "检测到 {{count}} 张人脸",
   detailType: "类型",
   detailPhotos: "照片",
   detailVideos: "视频",
