@@ -92,6 +92,10 @@ by_date=$(plan "{year}/{year}-{month}/{year}-{month}-{day}")
 by_month=$(plan "{year}/{year}-{month}")
 by_camera=$(plan "{camera}/{media_type}" "{date}_{original}")
 check "a plan entry per catalogued file" "$catalogued" "$(jq length <<<"$by_month")"
+check "the month plan gives every file a target of its own" "$catalogued" "$(jq '[.[].toPath] | unique | length' <<<"$by_month")"
+# The month plan with every file back under its own name: same-named files of a month
+# meet at one target, for the collision modes of applying.
+by_month=$(jq -c 'map(.toPath = ((.toPath | split("/") | .[:-1] | join("/")) + "/" + (.fromPath | split("/") | last)))' <<<"$by_month")
 colliding=$(jq '[group_by(.toPath)[] | select(length > 1)] | length' <<<"$by_month")
 [[ $colliding -gt 0 ]] || check "the month plan has colliding targets" "some" "$colliding"
 distinct=$(jq '[.[].toPath] | unique | length' <<<"$by_month")

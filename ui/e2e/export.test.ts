@@ -2,7 +2,8 @@
 // checked by a dry run, copied, copied again under the skip rule, and undone; the
 // originals never change.
 
-import { existsSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -48,7 +49,7 @@ describe("the export screen", () => {
     const target = join(destination, "range");
     await buildDateRange(page, "2024-01-01", "2024-12-31", target);
 
-    await feedback(page, "Preview ready: 3 file operation(s). Dry run validates the export before you copy anything.").waitFor();
+    await feedback(page, "Preview ready: 3 file operations. Dry run validates the export before you copy anything.").waitFor();
     expect(argsOf(app, "build_sort_plan_cmd").at(-1)).toEqual({
       req: {
         pattern: "{year}/{year}-{month}",
@@ -68,11 +69,11 @@ describe("the export screen", () => {
 
     // A dry run writes nothing.
     await screen(page).getByRole("button", { name: "Run safety check" }).click();
-    await feedback(page, "Dry run complete: would process 3 path(s). No files were copied or moved.").waitFor();
+    await feedback(page, "Dry run complete: would process 3 paths. No files were copied or moved.").waitFor();
     expect(existsSync(target)).toBe(false);
 
     await screen(page).getByRole("button", { name: "Start export" }).click();
-    await feedback(page, "Applied: 3 file operation(s). Use Undo in Settings if needed.").waitFor();
+    await feedback(page, "Applied: 3 file operations. Use Undo in Activity if needed.").waitFor();
     const outcome = screen(page).getByRole("region", { name: "Export complete" });
     await outcome.getByText("3 files copied").waitFor();
     await outcome.getByText("0 skipped (collision rule)").waitFor();
@@ -144,12 +145,52 @@ describe("the export screen", () => {
     await buildDateRange(app.page, "2023-01-01", "2023-12-31", target);
     await screen(app.page).getByLabel("Also write XMP sidecars (keywords)").check();
     await screen(app.page).getByRole("button", { name: "Start export" }).click();
-    await screen(app.page).getByText("1 XMP files written").waitFor();
+    await screen(app.page).getByText("1 XMP file written").waitFor();
     const sidecar = join(target, "2023", "2023-03", "street.xmp");
     expect(readFileSync(sidecar, "utf8")).toContain("<rdf:li>Street &amp; night</rdf:li>");
     expect(existsSync(library.sharp.replace(/\.jpg$/, ".xmp"))).toBe(false);
     await showTab(app.page, "Activity");
     await app.page.getByRole("button", { name: "Undo last action" }).click();
     await expect.poll(() => existsSync(join(target, "2023", "2023-03", "street.jpg"))).toBe(false);
+  });
+
+  // The preview listed two IMG_0001.jpg that the export wrote as IMG_0001.jpg and
+  // IMG_0001_1.jpg, and an overwrite run counted the files it moved aside as copies.
+  it("previews the names the files get, and counts the files an overwrite moved aside apart", async () => {
+    const twins = await mkdtemp(join(tmpdir(), "sorvi-e2e-twins-"));
+    for (const [folder, fill] of [["a", "xc:teal"], ["b", "xc:tomato"]]) {
+      mkdirSync(join(twins, folder));
+      const photo = join(twins, folder, "IMG_0001.jpg");
+      execFileSync("convert", ["-size", "64x48", fill, photo]);
+      execFileSync("exiftool", ["-q", "-overwrite_original", "-DateTimeOriginal=2021:05:09 10:00:00", photo]);
+    }
+    try {
+      const { page } = await openApp(suite.browser, suite.cores, { library: twins });
+      await showTab(page, "Export");
+      const field = screen(page).getByRole("textbox", { name: "Choose destination" });
+      expect(await field.getAttribute("placeholder")).toMatch(/^\/media\//);
+      const target = join(destination, "twins");
+      await buildDateRange(page, "2021-01-01", "2021-12-31", target);
+      const tree = screen(page).getByTestId("plan-tree");
+      await tree.getByText("IMG_0001_1.jpg", { exact: true }).waitFor();
+      expect(await tree.getByText("IMG_0001.jpg", { exact: true }).count()).toBe(1);
+      await shot(page, "export-preview-names");
+
+      await screen(page).getByRole("button", { name: "Start export" }).click();
+      const outcome = screen(page).getByRole("region", { name: "Export complete" });
+      await outcome.getByText("2 files copied").waitFor();
+      expect(readdirSync(join(target, "2021", "2021-05")).sort()).toEqual(["IMG_0001.jpg", "IMG_0001_1.jpg"]);
+
+      await screen(page).getByRole("button", { name: /^Overwrite/ }).click();
+      await screen(page).getByRole("button", { name: "Start export" }).click();
+      await feedback(page, "Applied: 4 file operations. Use Undo in Activity if needed.").waitFor();
+      await outcome.getByText("2 files copied").waitFor();
+      await outcome.getByText("0 skipped (collision rule)").waitFor();
+      await outcome.getByText("2 files that stood in the way were moved to the archive; Undo in Activity puts them back.").waitFor();
+      await shot(page, "export-overwrite");
+      expect(readdirSync(join(target, "2021", "2021-05")).sort()).toEqual(["IMG_0001.jpg", "IMG_0001_1.jpg"]);
+    } finally {
+      await rm(twins, { recursive: true, force: true });
+    }
   });
 });

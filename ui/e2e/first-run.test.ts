@@ -52,13 +52,16 @@ describe("the first run", () => {
 
     await guide.getByRole("heading", { name: "Indexing your library" }).waitFor();
     await shot(page, "first-run-6-progress");
-    // The scan of a small library ends quickly: the idle hint follows its progress.
-    await guide.getByText("When scanning finishes, new photos will appear in Library.").waitFor({ timeout: 30_000 });
+    // The scan of a small library ends quickly, often before its start answers: the
+    // guide then says what it indexed, and never stays on "Starting…".
+    await guide.getByText("Your folder is indexed").waitFor({ timeout: 30_000 });
+    await guide.getByText(`${suite.library.count} items are in your library now.`).waitFor();
+    expect(await guide.getByText("Starting…").count()).toBe(0);
     await guide.getByRole("img").first().waitFor();
     await shot(page, "first-run-7-scanned");
     const saved = await client.invoke<{ placeNamesOnlineLookup: boolean; localPhotoScanning: boolean }>("get_settings");
     expect([saved.placeNamesOnlineLookup, saved.localPhotoScanning]).toEqual([false, true]);
-    await guide.getByRole("button", { name: "Browse Sorvi while this runs" }).click();
+    await guide.getByRole("button", { name: "Start browsing" }).click();
     await guide.waitFor({ state: "detached" });
 
     await page.getByRole("status").filter({ hasText: `Scan finished: ${suite.library.count} indexed` }).waitFor();

@@ -97,12 +97,46 @@ describe("the library screen", () => {
     expect(months.slice(-4)).toEqual(["May 2024", "January 2024", "July 2023", "March 2022"]);
   });
 
+  // At 1440 × 900 the header, the figures and the filters pushed the grid down to one row.
+  it("shows the first three rows of thumbnails without scrolling", async () => {
+    const { page } = await openLibrary();
+    const tile = (await page.locator("[data-media-id]").first().boundingBox())!;
+    const viewport = page.viewportSize()!;
+    expect(viewport).toEqual({ width: 1440, height: 900 });
+    const gap = 12;
+    expect(tile.y + 3 * tile.height + 2 * gap).toBeLessThanOrEqual(viewport.height);
+    for (const name of ["Add folder", "Scan library", "Select for export", "More filters", "Everything", "Favorites"]) {
+      expect([name, await page.getByRole("button", { name, exact: true }).isVisible()]).toEqual([name, true]);
+    }
+    await shot(page, "library-first-view");
+  });
+
+  // A short scan's "scan-done" can arrive before start_scan answers; the "Starting scan…"
+  // placeholder then stayed, with Scan library disabled until a reload.
+  it("leaves no job banner behind after rescans that end at once", async () => {
+    const { page } = await openLibrary();
+    const scan = page.getByRole("button", { name: "Scan library" });
+    for (let i = 0; i < 3; i += 1) {
+      await expect.poll(() => scan.isEnabled()).toBe(true);
+      await scan.click();
+      await expect.poll(() => page.getByRole("status").filter({ hasText: /Starting scan|Scanning/ }).count()).toBe(0);
+    }
+    await expect.poll(() => scan.isEnabled()).toBe(true);
+  });
+
   it("sorts by the option chosen", async () => {
     const app = await openLibrary();
     const sort = app.page.getByRole("combobox", { name: "Sort" });
     await sort.selectOption({ label: "Oldest first" });
     await expect.poll(() => queries(app)).toContainEqual(expect.objectContaining({ sortBy: "captured_at", ascending: true }));
     expect(await sort.locator("option:checked").textContent()).toBe("Oldest first");
+    // The months follow: the oldest at the top, the undated items still last.
+    await expect.poll(async () => (await readWhileScrolling(app.page, () => app.page.locator("h3").allTextContents())).slice(0, 4)).toEqual([
+      "March 2022",
+      "July 2023",
+      "January 2024",
+      "May 2024",
+    ]);
     await sort.selectOption({ label: "Name A–Z" });
     await expect.poll(() => queries(app)).toContainEqual(expect.objectContaining({ sortBy: "name", ascending: true }));
     await expect.poll(async () => (await tileNames(app.page)).filter((n) => n.endsWith(".jpg") && n.startsWith("b")).length).toBe(1);
@@ -187,6 +221,18 @@ describe("the library screen", () => {
     await field.press("Enter");
     await expect.poll(() => tileNames(app.page)).toEqual(["sunset.jpg"]);
     expect(argsOf(app, "search_media_cmd")).toEqual([{ query: "sunset" }]);
+
+    // A search that finds nothing says so, not "add a folder", and leads back.
+    await field.fill("zebra crossing at night");
+    await field.press("Enter");
+    const nothing = app.page.getByRole("region", { name: "Nothing matches" });
+    await nothing.waitFor();
+    expect(await app.page.getByText(/Add a folder, run a scan/).count()).toBe(0);
+    await shot(app.page, "library-nothing-matches");
+    await nothing.getByRole("button", { name: "Show all media" }).click();
+    await gridTile(app.page, "sunset.jpg").waitFor();
+    await gridTile(app.page, "harbour.jpg").waitFor();
+    expect(await field.inputValue()).toBe("");
   });
 
   it("moves through the grid with the arrow keys and opens the viewer with Enter", async () => {

@@ -3,10 +3,11 @@
 // SwiftShader, and the fall-back to the flat map where WebGL is off. Every request the
 // page makes, its workers' included, must stay on the core's loopback origin.
 
+import { rm } from "node:fs/promises";
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { argsOf, shot, type AppOptions } from "./harness/app";
-import { addGeotaggedRows } from "./harness/geo-library";
+import { addGeotaggedRows, makeGeoLibrary, namePlaces, type GeoPhoto } from "./harness/geo-library";
 import { kNoWebGl, kSwiftShader, mapSuite, offOrigin, showMap, type MapApp } from "./harness/map-suite";
 import { runSql } from "./harness/people";
 
@@ -41,7 +42,7 @@ describe("the flat map", () => {
     const map = flatMap(page);
     // Every pin names France: France is the focus, framed and highlighted.
     await expect.poll(() => map.getAttribute("data-focus"), { timeout: 30_000 }).toBe("FRA");
-    await expect.poll(() => page.getByTestId("map-figures").textContent()).toBe("1 countries · 3 places · 983 km");
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toBe("1 country · 3 places · 983 km");
     expect(await map.locator('path[data-country="France"]').getAttribute("fill")).toBe("rgba(250,230,214,0.94)");
     expect(await map.locator('path[data-country="Germany"]').getAttribute("fill")).toBe("rgba(245,236,228,0.93)");
     expect(await map.locator('path[data-country="Germany"]').getAttribute("stroke")).toBe("rgba(55,72,88,0.28)");
@@ -97,7 +98,7 @@ describe("the flat map", () => {
     // 2024 alone keeps Paris (one photo) and Nice.
     await page.getByRole("slider", { name: "From year" }).fill("2024");
     await expect.poll(() => flatMap(page).locator("[data-pin-id]").count()).toBe(2);
-    await expect.poll(() => page.getByTestId("map-figures").textContent()).toMatch(/^1 countries · 2 places · /);
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toMatch(/^1 country · 2 places · /);
 
     // Search names a place whatever the case.
     await page.getByRole("combobox", { name: "Search a city or country…" }).fill("NIC");
@@ -132,7 +133,7 @@ describe("the flat map", () => {
     const drawn = await pins.evaluateAll((gs) => gs.map((g) => ({ count: Number(g.getAttribute("data-count")), group: Number(g.getAttribute("data-group")) })));
     // The hundred doubled positions and Paris with its two photos.
     expect(drawn.filter((p) => p.count === 2)).toHaveLength(101);
-    expect(drawn.filter((p) => p.group === 10).length).toBeGreaterThan(300);
+    expect(drawn.filter((p) => p.group >= 10).length).toBeGreaterThan(300);
     await shot(page, "map-flat-700");
 
     await page.getByRole("button", { name: "Heat", exact: true }).click();
@@ -160,6 +161,104 @@ describe("places known by name only", () => {
     await flatMap(app.page).locator('[data-pin-id="Oslo, Norway@@59.9@@10.8"]').waitFor({ timeout: 30_000 });
     expect(argsOf(app, "resolve_place_coordinates")).toEqual([{ labels: ["Oslo, Norway"] }]);
     await expect.poll(() => app.page.getByTestId("map-figures").textContent()).toMatch(/^2 countries · 4 places · /);
+  });
+});
+
+// Places in five countries, Iceland and Finland far north, and a Helsinki photo known
+// by its name only, which the core places with the Helsinki photo's position.
+const kWorld: GeoPhoto[] = [
+  { name: "paris.jpg", taken: "2022:07:14 10:00:00", lat: 48.8566, lon: 2.3522, city: "Paris", country: "France" },
+  { name: "helsinki.jpg", taken: "2023:07:14 10:00:00", lat: 60.17, lon: 24.94, city: "Helsinki", country: "Finland" },
+  { name: "reykjavik.jpg", taken: "2023:08:14 10:00:00", lat: 64.14, lon: -21.94, city: "Reykjavik", country: "Iceland" },
+  { name: "sydney.jpg", taken: "2021:01:14 10:00:00", lat: -33.87, lon: 151.21, city: "Sydney", country: "Australia" },
+  { name: "moscow.jpg", taken: "2020:01:14 10:00:00", lat: 55.75, lon: 37.62, city: "Moscow", country: "Russia" },
+];
+const kHelsinkiByNameSql = `
+INSERT INTO media_items (file_path, file_name, file_size, media_type, captured_at, place_city, place_country, capture_kind, modified_at)
+VALUES ('/generated/helsinki-2.jpg', 'helsinki-2.jpg', 1000, 'photo', '2023-06-01T12:00:00', 'Helsinki', 'Finland', 'camera', '2025-01-01 00:00:00');
+`;
+
+type Box = { x: number; y: number; width: number; height: number };
+
+// The lowest edge of the controls laid over the top of the map.
+async function controlsBottom(page: Page): Promise<number> {
+  const controls = [
+    page.getByRole("combobox", { name: "Search a city or country…" }),
+    page.getByRole("button", { name: "Auto tour" }),
+    page.getByRole("slider", { name: "To year" }),
+  ];
+  const boxes = await Promise.all(controls.map(async (control) => (await control.boundingBox())!));
+  return Math.max(...boxes.map((box) => box.y + box.height));
+}
+
+describe("a world of places on the flat map", () => {
+  let library = "";
+  beforeAll(async () => {
+    library = await makeGeoLibrary(kWorld);
+  });
+  afterAll(async () => {
+    if (library) await rm(library, { recursive: true, force: true });
+  });
+
+  it("frames every pin below the controls, one pin per place, and frames Russia with its cities", { timeout: 120_000 }, async () => {
+    const app = await openMap([], {
+      library,
+      settings: { placesMapMode: "flat" },
+      prepare: (core) => {
+        namePlaces(core.dataDir, kWorld);
+        runSql(core.dataDir, kHelsinkiByNameSql);
+      },
+    });
+    const { page } = app;
+    const map = flatMap(page);
+    const pins = map.locator("[data-pin-id]");
+    await expect.poll(() => pins.count(), { timeout: 30_000 }).toBe(5);
+    await settled(page);
+
+    // The Helsinki photo known by name joins the Helsinki pin instead of a second pin of
+    // the same id drawn over it.
+    const ids = await pins.evaluateAll((gs) => gs.map((g) => g.getAttribute("data-pin-id")));
+    expect(new Set(ids).size).toBe(5);
+    expect(await map.locator('[data-pin-id="Helsinki, Finland@@60.2@@24.9"]').getAttribute("data-count")).toBe("2");
+
+    // Reykjavik and Helsinki, the northernmost, are not under the search field and buttons.
+    const top = await controlsBottom(page);
+    const mapBox = (await map.boundingBox())!;
+    const zoomColumn = (await page.getByRole("button", { name: "Zoom in" }).boundingBox())!;
+    const pinBoxes = await Promise.all((await pins.all()).map(async (pin) => (await pin.locator("circle").first().boundingBox()) as Box));
+    for (const box of pinBoxes) {
+      expect(box.y).toBeGreaterThanOrEqual(top);
+      expect(box.x + box.width).toBeLessThanOrEqual(zoomColumn.x);
+      expect(box.x).toBeGreaterThanOrEqual(mapBox.x);
+    }
+    await shot(page, "map-flat-world");
+
+    // Russia crosses the 180th meridian: clicking it frames it, with its own city names.
+    const yakutsk = (await map.locator("[data-layer=labels] text", { hasText: "Yakutsk" }).boundingBox())!;
+    await page.mouse.click(yakutsk.x + yakutsk.width / 2, yakutsk.y + yakutsk.height + 12);
+    await expect.poll(() => map.getAttribute("data-focus")).toBe("RUS");
+    await settled(page);
+    const labels = map.locator("[data-layer=labels] text");
+    await expect.poll(() => labels.count()).toBeGreaterThan(5);
+    expect(new Set(await labels.evaluateAll((texts) => texts.map((t) => t.getAttribute("data-iso"))))).toEqual(new Set(["RUS"]));
+    // From Moscow to the Pacific, in view and below the controls.
+    const placed = [
+      (await map.locator('[data-pin-id^="Moscow, Russia@@"] circle').first().boundingBox())!,
+      ...(await Promise.all(["Vladivostok", "Petropavlovsk-Kamchatsky"].map(async (city) => (await labels.filter({ hasText: city }).boundingBox())!))),
+    ];
+    for (const box of placed) {
+      expect(box.x).toBeGreaterThanOrEqual(mapBox.x);
+      expect(box.x + box.width).toBeLessThanOrEqual(mapBox.x + mapBox.width);
+      expect(box.y).toBeGreaterThanOrEqual(top);
+    }
+
+    // Back to world sits below the controls, where it can be clicked.
+    const back = page.getByRole("button", { name: "Back to world" });
+    expect((await back.boundingBox())!.y).toBeGreaterThanOrEqual(top);
+    await shot(page, "map-flat-russia");
+    await back.click();
+    await expect.poll(() => map.getAttribute("data-focus")).toBe("");
+    expect(offOrigin(app)).toEqual([]);
   });
 });
 

@@ -64,6 +64,19 @@ describe("the people screen", () => {
     await shot(page, "people-wall");
   });
 
+  // In the list layout the Family trips card kept its grid form, as tall as the screen.
+  it("draws every card as a list row in the list layout, Family trips too", async () => {
+    const { page } = await openPeople();
+    await page.getByRole("button", { name: "List", exact: true }).click();
+    const familyTrips = wall(page).getByRole("button", { name: /Family trips/ });
+    await familyTrips.waitFor();
+    const rows = await wall(page).getByRole("listitem").evaluateAll((items) => items.map((item) => item.getBoundingClientRect().height));
+    expect(rows).toHaveLength(6);
+    const person = (await wall(page).locator("[data-card]").first().boundingBox())!;
+    for (const height of rows) expect(height).toBeLessThanOrEqual(person.height + 1);
+    await shot(page, "people-list");
+  });
+
   it("renames a person to another's name, merging them, and closes on an unchanged name without a call", async () => {
     const app = await openPeople();
     const { page } = app;

@@ -27,7 +27,9 @@ struct PlanRequest {
 };
 
 // One entry per item, in item order: {the item's file_path, its rendered target,
-// "copy"}. Two items may get the same target; an item may get its own path. Fails,
+// "copy"}. Items that render the same target get distinct ones: the first keeps it,
+// the others take the name with "_1", "_2"... before the extension (skipping names
+// another item renders); an item may get its own path, which it keeps. Fails,
 // with nothing built, for a destination that is blank or not absolute, a pattern or
 // destination holding a NUL character ("destination folder ...", "path contains a NUL
 // character: ..."), or an item whose path holds one ("render path for {}" over it).

@@ -133,11 +133,34 @@ TEST(BuildSortPlan, GivesOneCopyEntryPerItemInOrder) {
   ASSERT_TRUE(plan);
   EXPECT_EQ(*plan, (std::vector<SortPlanEntry>{
                        {"/l/a/IMG_0001.JPG", "/s/2023/IMG_0001.JPG", "copy"},
-                       {"/l/b/IMG_0001.JPG", "/s/2023/IMG_0001.JPG", "copy"},  // settled when applied
+                       {"/l/b/IMG_0001.JPG", "/s/2023/IMG_0001_1.JPG", "copy"},
                        {"/s/2023/IMG_0002.JPG", "/s/2023/IMG_0002.JPG", "copy"},
                    }));
   EXPECT_EQ(build_sort_plan({}, {"{year}", "/s", std::nullopt, std::nullopt}, {}, 0),
             std::vector<SortPlanEntry>{});
+}
+
+// The preview listed two files under one name that the export then wrote as "_1".
+TEST(BuildSortPlan, GivesItemsThatRenderOneTargetTheNamesTheyWillGet) {
+  const std::vector<MediaItem> items = {
+      item_at("/l/a/x.jpg"), item_at("/l/b/x.jpg"),     item_at("/l/c/x_1.jpg"),
+      item_at("/l/d/x.jpg"), item_at("/s/2023/x.jpg"),  item_at("/l/e/noext"),
+      item_at("/l/f/noext"),
+  };
+  const Result<std::vector<SortPlanEntry>> plan =
+      build_sort_plan(items, {"{year}", "/s", std::nullopt, std::nullopt}, {}, 0);
+  ASSERT_TRUE(plan);
+  std::vector<std::string> targets;
+  for (const SortPlanEntry& entry : *plan) targets.push_back(entry.to_path);
+  EXPECT_EQ(targets, (std::vector<std::string>{
+                         "/s/2023/x_2.jpg",  // "_1" is what a later item renders
+                         "/s/2023/x_3.jpg",
+                         "/s/2023/x_1.jpg",
+                         "/s/2023/x_4.jpg",
+                         "/s/2023/x.jpg",  // already where the plan wants it: it keeps the name
+                         "/s/2023/noext",
+                         "/s/2023/noext_1",
+                     }));
 }
 
 TEST(BuildSortPlan, RefusesADestinationThatIsNotAnAbsoluteFolder) {

@@ -53,7 +53,7 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
     },
     "scan-done": (payload) => {
       app().setScan(null);
-      patchShell({ scanSummary: payload });
+      patchShell({ scanSummary: payload, scanEnds: shell().scanEnds + 1 });
       bumpMapNonce();
       throttle.request(true);
       void loadHomeStats();
@@ -66,7 +66,7 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
     },
     "enrichment-done": (payload) => {
       app().setEnrichment(null);
-      patchShell({ enrichmentSummary: payload });
+      patchShell({ enrichmentSummary: payload, enrichmentEnds: shell().enrichmentEnds + 1 });
       bumpMapNonce();
       throttle.request(true);
       void loadPeople();

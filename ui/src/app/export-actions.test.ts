@@ -27,7 +27,7 @@ describe("buildExportPlan", () => {
     expect(host.callsOf("build_sort_plan_cmd").map((a) => (a.req as { offset: number; limit: number }).offset)).toEqual([0, kPlanPage]);
     expect(shell().exportPlan).toHaveLength(kPlanPage + 7);
     expect(shell().exportFeedback?.text).toBe(
-      `Preview ready: ${(kPlanPage + 7).toLocaleString()} file operation(s). Dry run validates the export before you copy anything.`,
+      `Preview ready: ${(kPlanPage + 7).toLocaleString()} file operations. Dry run validates the export before you copy anything.`,
     );
   });
 
@@ -67,16 +67,26 @@ describe("applyExportPlan", () => {
     host.answer({ apply_sort_plan_cmd: JSON.stringify(entries(2)) });
     await applyExportPlan(false, {});
     expect(host.callsOf("apply_sort_plan_cmd")).toEqual([{ req: { entries: entries(3), dryRun: false, collision: "skip" } }]);
-    expect(shell().exportFeedback?.text).toBe("Applied: 2 file operation(s). Use Undo in Settings if needed.");
-    expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 1, dryRun: false, destination: "/out" });
+    expect(shell().exportFeedback?.text).toBe("Applied: 2 file operations. Use Undo in Activity if needed.");
+    expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 1, movedAside: 0, dryRun: false, destination: "/out" });
     expect(host.callsOf("list_operation_manifests")).toHaveLength(1);
+  });
+
+  // Files the overwrite rule moved aside were counted as copies, and skips were lost.
+  it("counts the copies and the files they replaced apart", async () => {
+    patchShell({ exportPlan: entries(2), collisionStrategy: "overwrite" });
+    const [first, second] = entries(2);
+    const aside = { fromPath: first.toPath, toPath: "/archive/0.jpg", action: "move" };
+    host.answer({ apply_sort_plan_cmd: JSON.stringify([aside, first, second]) });
+    await applyExportPlan(false, {});
+    expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 0, movedAside: 1, dryRun: false, destination: "/out" });
   });
 
   it("reads an answer that is no list as the whole plan, and a dry run reloads nothing", async () => {
     patchShell({ exportPlan: entries(3) });
     host.answer({ apply_sort_plan_cmd: "garbled" });
     await applyExportPlan(true, {});
-    expect(shell().exportFeedback?.text).toBe("Dry run complete: would process 3 path(s). No files were copied or moved.");
+    expect(shell().exportFeedback?.text).toBe("Dry run complete: would process 3 paths. No files were copied or moved.");
     expect(host.callsOf("list_operation_manifests")).toEqual([]);
   });
 
@@ -86,7 +96,7 @@ describe("applyExportPlan", () => {
     await applyExportPlan(false, {});
     expect(host.callsOf("apply_sort_plan_cmd").map((a) => (a.req as { entries: unknown[] }).entries.length)).toEqual([kPlanPage, 2]);
     expect(shell().exportFeedback?.text).toBe(
-      `Applied: ${(kPlanPage + 2).toLocaleString()} file operation(s) in 2 parts, each undone on its own from Activity.`,
+      `Applied: ${(kPlanPage + 2).toLocaleString()} file operations in 2 parts, each undone on its own from Activity.`,
     );
   });
 
@@ -128,7 +138,7 @@ describe("applyExportPlan", () => {
 describe("the plan's inputs", () => {
   it("drop the plan and the outcome when the criteria, a pattern or the destination change", () => {
     for (const patch of [{ exportPattern: "{year}" }, { exportDestination: "/elsewhere" }, { exportAlbumFolder: "Trip" }]) {
-      patchShell({ exportPlan: entries(1), exportOutcome: { copied: 1, skipped: 0, dryRun: false, destination: "/out" } });
+      patchShell({ exportPlan: entries(1), exportOutcome: { copied: 1, skipped: 0, movedAside: 0, dryRun: false, destination: "/out" } });
       patchShell(patch);
       expect([patch, shell().exportPlan, shell().exportOutcome]).toEqual([patch, [], null]);
     }
@@ -144,7 +154,7 @@ describe("the plan's inputs", () => {
 describe("openExportFolder", () => {
   it("opens the folder the export wrote to, and tells when it is gone", async () => {
     const openPath = vi.spyOn(host, "openPath").mockRejectedValue("no such folder or file: /out");
-    patchShell({ exportOutcome: { copied: 1, skipped: 0, dryRun: false, destination: "/out" } });
+    patchShell({ exportOutcome: { copied: 1, skipped: 0, movedAside: 0, dryRun: false, destination: "/out" } });
     await openExportFolder();
     expect(openPath).toHaveBeenCalledWith("/out");
     expect(shell().exportFeedback).toEqual({ kind: "err", text: "no such folder or file: /out" });

@@ -5,7 +5,7 @@
 
 import type { Feedback } from "@/components/status-line";
 import {
-  appliedCount,
+  appliedCounts,
   appliedOps,
   criteriaHoldCondition,
   type ExportOutcome,
@@ -161,12 +161,17 @@ export async function applyExportPlan(dryRun: boolean, criteria: MediaFilter): P
   patchShell({ loading: true, exportFeedback: null });
   const ops: SortPlanEntry[] = [];
   let count = 0;
+  let copied = 0;
+  let movedAside = 0;
   let parts = 0;
   try {
     for (let at = 0; at < plan.length; at += kPlanPage) {
       const page = plan.slice(at, at + kPlanPage);
       const answer = await core.applySortPlan(page, dryRun, s.collisionStrategy);
-      count += appliedCount(answer, page.length);
+      const counts = appliedCounts(answer, page.length);
+      count += counts.operations;
+      copied += counts.copied;
+      movedAside += counts.movedAside;
       ops.push(...appliedOps(answer));
       parts += 1;
     }
@@ -176,12 +181,13 @@ export async function applyExportPlan(dryRun: boolean, criteria: MediaFilter): P
         ? t("sortFeedback.appliedParts", { count: count.toLocaleString(), parts })
         : t("sortFeedback.applied", { count: count.toLocaleString() });
     const outcome: ExportOutcome = {
-      copied: count,
-      skipped: Math.max(0, plan.length - count),
+      copied,
+      skipped: Math.max(0, plan.length - copied),
+      movedAside,
       dryRun,
       destination: s.exportDestination.trim(),
     };
-    if (!dryRun && s.exportAlsoXmp) outcome.xmpWritten = await writeSidecars(ops, criteria);
+    if (!dryRun && s.exportAlsoXmp) outcome.xmpWritten = await writeSidecars(ops.filter((op) => op.action !== "move"), criteria);
     patchShell({ exportFeedback: ok(feedback), exportOutcome: outcome });
   } catch (error) {
     const text = errorText(error);

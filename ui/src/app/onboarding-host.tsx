@@ -4,6 +4,7 @@ import { prioritiesOf } from "@/features/onboarding/priorities";
 import { useAppStore } from "@/store/app-store";
 import type { AppSettings } from "@/types/records";
 import { addFolder, changeLanguage, finishOnboarding, savePriorities } from "./shell-actions";
+import { shell, useShellStore } from "./shell-store";
 
 const kPreviewItems = 12;
 
@@ -11,6 +12,9 @@ const kPreviewItems = 12;
 export function OnboardingHost({ settings }: { settings: AppSettings }) {
   const [initialPriorities] = useState(() => prioritiesOf(settings));
   const items = useAppStore((s) => s.items);
+  // Only a scan that ends while the guide is open is its scan; an older summary is not.
+  const [summaryAtOpen] = useState(() => shell().scanSummary);
+  const scanSummary = useShellStore((s) => s.scanSummary);
   return (
     <OnboardingOverlay
       onAddFolder={addFolder}
@@ -19,6 +23,7 @@ export function OnboardingHost({ settings }: { settings: AppSettings }) {
       onSavePriorities={savePriorities}
       initialPriorities={initialPriorities}
       previewItems={items.slice(0, kPreviewItems)}
+      finishedScan={scanSummary !== summaryAtOpen ? scanSummary : null}
     />
   );
 }

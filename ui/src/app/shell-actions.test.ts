@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAppStore } from "@/store/app-store";
-import { makeItem, makeSettings } from "@/testing/data";
+import { makeItem, makeProgress, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import { addFolder, changeLanguage, patchSettings, removeFolder, updateItem, withoutItem } from "./shell-actions";
+import { ReloadThrottle } from "@/lib/reload-throttle";
+import { libraryEventHandlers } from "./core-event-handlers";
+import { addFolder, changeLanguage, enrich, patchSettings, removeFolder, scanLibrary, showAllMedia, updateItem, withoutItem } from "./shell-actions";
 import { patchShell, shell } from "./shell-store";
 
 const app = () => useAppStore.getState();
@@ -147,6 +149,20 @@ describe("updateItem", () => {
   });
 });
 
+describe("showAllMedia", () => {
+  it("clears the search, the filters and the utility view and loads the whole library", async () => {
+    app().setTab("library");
+    app().setSearchQuery("zebra");
+    app().setLibraryFilter({ mediaType: "video" });
+    app().setLibraryUtilityView("screenshots");
+    patchShell({ libraryFiltersActive: true });
+    host.answer({ get_media_count: 3, get_media_filtered: [makeItem(1)] });
+    await showAllMedia();
+    expect(app()).toMatchObject({ searchQuery: "", libraryFilter: {}, libraryUtilityView: "everything" });
+    expect(shell().libraryFiltersActive).toBe(false);
+  });
+});
+
 describe("withoutItem", () => {
   const items = [makeItem(1), makeItem(2), makeItem(3)];
   it.each([
@@ -159,5 +175,58 @@ describe("withoutItem", () => {
 
   it("closes the viewer when its last item leaves", () => {
     expect(withoutItem({ items: [items[0]], index: 0 }, 1)).toBeNull();
+  });
+});
+
+// The loopback door answers a command and streams events on separate connections, so a
+// short job's events can all arrive before its start command answers.
+describe("a job whose events arrive before its start answers", () => {
+  const doneOf = {
+    scan: (sessionId: string) => ["scan-done", { sessionId, discovered: 2, indexedOk: 2, indexedFailed: 0 }] as const,
+    enrichment: () =>
+      ["enrichment-done", { ok: true, error: null, mediaTotal: 2, photosTotal: 2, facesRan: 0, clipRan: 0, placesRan: 0, matchedFaces: 0 }] as const,
+  };
+  const starts = [
+    { name: "a folder add", command: "start_scan", job: "scan" as const, run: () => addFolder() },
+    { name: "a library scan", command: "start_scan", job: "scan" as const, run: () => scanLibrary() },
+    { name: "an enrichment", command: "start_library_enrichment", job: "enrichment" as const, run: () => enrich(null) },
+  ];
+
+  beforeEach(() => {
+    host.answer({
+      pick_folder: "/photos",
+      add_library_folder: null,
+      list_library_folders: ["/photos"],
+      home_stats: null,
+      disk_usage_for_roots: null,
+      recompute_organization_scores_cmd: 0,
+      face_list_people: [],
+      face_list_trombinoscope: [],
+    });
+    app().setRoots(["/photos"]);
+    const handlers = libraryEventHandlers(new ReloadThrottle(async () => undefined));
+    for (const [name, handler] of Object.entries(handlers)) host.listen(name, (e) => (handler as (p: unknown) => void)(e.payload));
+  });
+
+  it.each(starts)("leaves no banner after $name that ended first", async ({ command, job, run }) => {
+    host.on(command, (args) => {
+      const [event, payload] = doneOf[job](String(args.sessionId));
+      host.emit(event, payload);
+      return "started";
+    });
+    await run();
+    expect(app().scan).toBeNull();
+    expect(app().enrichment).toBeNull();
+  });
+
+  it.each(starts)("keeps the progress $name already reported", async ({ command, job, run }) => {
+    let progress = makeProgress();
+    host.on(command, (args) => {
+      progress = makeProgress({ sessionId: String(args.sessionId), phase: job === "scan" ? "index" : "enrich", done: 3, total: 9 });
+      host.emit(job === "scan" ? "scan-progress" : "enrichment-progress", progress);
+      return "started";
+    });
+    await run();
+    expect(job === "scan" ? app().scan : app().enrichment).toEqual(progress);
   });
 });

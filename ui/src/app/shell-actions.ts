@@ -31,6 +31,20 @@ export function enrichmentPlaceholder(sessionId: string): ScanProgress {
   return { sessionId, phase: "enrich", done: 0, total: 0, currentPath: t("enrich.startingWorker"), itemsPerSec: 0 };
 }
 
+// Stores a started job's placeholder once its start command answered, unless the job
+// already told more: its own progress may be shown by then, and a short job may have
+// ended (`endsBefore` is the job kind's end count taken before the start), in which
+// case a placeholder would stay with nothing left to clear it.
+function storeScanPlaceholder(sessionId: string, endsBefore: number): void {
+  if (shell().scanEnds !== endsBefore || app().scan?.sessionId === sessionId) return;
+  app().setScan(scanPlaceholder(sessionId));
+}
+
+function storeEnrichmentPlaceholder(sessionId: string, endsBefore: number): void {
+  if (shell().enrichmentEnds !== endsBefore || app().enrichment?.sessionId === sessionId) return;
+  app().setEnrichment(enrichmentPlaceholder(sessionId));
+}
+
 function showLibraryGrid(): void {
   const a = app();
   a.setTab("library");
@@ -65,9 +79,10 @@ export async function addFolder(): Promise<boolean> {
   }
   await refreshRoots().catch(ignore); // the folder is added; the list catches up on the next refresh
   const sessionId = crypto.randomUUID();
+  const endsBefore = shell().scanEnds;
   try {
     await core.startScan([path], sessionId);
-    app().setScan(scanPlaceholder(sessionId));
+    storeScanPlaceholder(sessionId, endsBefore);
   } catch (error) {
     const text = errorText(error);
     // The running scan already covers the library; the new folder joins the next one.
@@ -94,12 +109,13 @@ export async function scanLibrary(): Promise<void> {
     if (paths.length === 0) return;
   }
   const sessionId = crypto.randomUUID();
+  const endsBefore = shell().scanEnds;
   try {
     await core.startScan(paths, sessionId);
   } catch {
     return; // the running job's banner already tells why nothing started
   }
-  app().setScan(scanPlaceholder(sessionId));
+  storeScanPlaceholder(sessionId, endsBefore);
 }
 
 // Starts the enrichment job; the people screen starts it without leaving its tab.
@@ -107,9 +123,10 @@ export async function enrich(mode: EnrichmentMode | null, options: { switchTab?:
   if (app().scan || app().enrichment) return;
   if (options.switchTab ?? true) showLibraryGrid();
   const sessionId = crypto.randomUUID();
+  const endsBefore = shell().enrichmentEnds;
   try {
     await core.startLibraryEnrichment(sessionId, mode);
-    app().setEnrichment(enrichmentPlaceholder(sessionId));
+    storeEnrichmentPlaceholder(sessionId, endsBefore);
   } catch (error) {
     void alertText(errorText(error));
   }
@@ -333,6 +350,16 @@ export async function applyLibraryFilter(filter: MediaFilter, active: boolean): 
   await changeAndReload(() => {
     app().setLibraryFilter(filter);
     patchShell({ libraryFiltersActive: active });
+  });
+}
+
+// The way back from a search or filter that matched nothing: the whole library.
+export async function showAllMedia(): Promise<void> {
+  await changeAndReload(() => {
+    app().setSearchQuery("");
+    app().setLibraryFilter({});
+    app().setLibraryUtilityView("everything");
+    patchShell({ libraryFiltersActive: false });
   });
 }
 

@@ -69,6 +69,11 @@ export interface ShellData {
   downloadProgress: ModelDownloadProgress | null;
   scanSummary: ScanDone | null;
   enrichmentSummary: EnrichmentDone | null;
+  // How many scans and enrichments have ended while the shell ran: a job started by
+  // the shell can end before its start command answers, and its placeholder must then
+  // not be stored (nothing would clear it).
+  scanEnds: number;
+  enrichmentEnds: number;
   telemetry: boolean;
   // Which view the memories screen opens on when another screen leads there.
   memoriesSeed: "moments" | "places" | null;
@@ -123,6 +128,8 @@ export const kInitialShellData: ShellData = {
   downloadProgress: null,
   scanSummary: null,
   enrichmentSummary: null,
+  scanEnds: 0,
+  enrichmentEnds: 0,
   telemetry: false,
   memoriesSeed: null,
   exportCriteria: null,

@@ -149,6 +149,27 @@ describe("Shell", () => {
   });
 });
 
+describe("first run", () => {
+  it("shows the first scan as finished when it ends before its start answers", async () => {
+    startCore(makeSettings({ eulaAccepted: true, onboardingDone: false }));
+    host.answer({ pick_folder: "/photos", add_library_folder: null, recompute_organization_scores_cmd: 0, face_list_trombinoscope: [] });
+    host.on("start_scan", (args) => {
+      host.emit("scan-done", { sessionId: args.sessionId, discovered: 42, indexedOk: 42, indexedFailed: 0 });
+      return "started";
+    });
+    await renderShell();
+    const guide = await screen.findByRole("dialog");
+    for (const name of ["Continue", "Continue", "Choose folder", "Continue"]) {
+      await userEvent.click(await within(guide).findByRole("button", { name }));
+    }
+    expect(await within(guide).findByText("Your folder is indexed")).toBeTruthy();
+    expect(within(guide).getByText("42 items are in your library now.")).toBeTruthy();
+    expect(within(guide).queryByText("Starting…")).toBeNull();
+    expect(within(guide).getByRole("button", { name: "Start browsing" })).toBeTruthy();
+    expect(screen.getAllByRole("status").some((s) => s.textContent?.includes("Starting scan"))).toBe(false);
+  });
+});
+
 describe("update notice", () => {
   beforeEach(() => {
     startCore();

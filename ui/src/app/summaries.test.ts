@@ -8,7 +8,7 @@ const clean: EnrichmentDone = { sessionId: "e1", ok: true, mediaTotal: 3, photos
 describe("the enrichment summary", () => {
   it("reads as before when nothing failed", () => {
     expect(enrichmentSummaryText(clean, t)).toBe(
-      "Enrich finished: 3 item(s). Faces indexed 3, scene tags 3, places 1, auto-matched faces 0.",
+      "Enrich finished: 3 items. Faces indexed 3, scene tags 3, places 1, auto-matched faces 0.",
     );
   });
 
@@ -27,13 +27,13 @@ describe("the enrichment summary", () => {
     ],
   ])("says how many items failed and why: %s", (_name, problems, note) => {
     const text = enrichmentSummaryText({ ...clean, ...problems }, t);
-    expect(text.startsWith("Enrich finished with problems: 3 item(s).")).toBe(true);
+    expect(text.startsWith("Enrich finished with problems: 3 items.")).toBe(true);
     expect(text.endsWith(` ${note}`)).toBe(true);
   });
 
   it("says when places were left alone because online look-ups are off", () => {
     expect(enrichmentSummaryText({ ...clean, placesOffline: 2 }, t)).toBe(
-      "Enrich finished: 3 item(s). Faces indexed 3, scene tags 3, places 1, auto-matched faces 0. " +
+      "Enrich finished: 3 items. Faces indexed 3, scene tags 3, places 1, auto-matched faces 0. " +
         "2 items need an online place look-up, which is off in Settings.",
     );
   });

@@ -4,9 +4,9 @@ import { patchShell, useShellStore } from "./shell-store";
 
 export function scanSummaryText(summary: ScanDone, t: TFunction): string {
   return (
-    t("scanSummary.indexed", { ok: summary.indexedOk }) +
+    t("scanSummary.indexed", { count: summary.indexedOk }) +
     (summary.indexedFailed > 0 ? t("scanSummary.failed", { n: summary.indexedFailed }) : "") +
-    t("scanSummary.discovered", { n: summary.discovered })
+    t("scanSummary.discovered", { count: summary.discovered })
   );
 }
 
@@ -25,7 +25,7 @@ export function enrichmentSummaryText(summary: EnrichmentDone, t: TFunction): st
     .map(([key, count, why]) => t(`enrichSummary.${key}`, { count, why: why || "unknown error" }));
   if ((summary.placesOffline ?? 0) > 0) notes.push(t("enrichSummary.placesOffline", { count: summary.placesOffline }));
   const counts = {
-    items: summary.mediaTotal || summary.photosTotal || 0,
+    count: summary.mediaTotal || summary.photosTotal || 0,
     faces: summary.facesRan ?? 0,
     clip: summary.clipRan ?? 0,
     places: summary.placesRan ?? 0,

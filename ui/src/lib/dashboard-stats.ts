@@ -1,7 +1,7 @@
 // The dashboard figures several screens show, computed from what the shell loaded.
 
 import type { CalendarBounds, DiskUsage, DuplicateGroup, HomeStats, MediaItem, PersonSummary } from "@/types/records";
-import { keeperOf, recoverableBytes } from "./duplicate-keepers";
+import { recoverableBytesOfGroups } from "./duplicate-keepers";
 import { sceneLabels } from "./scene-labels";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
@@ -52,10 +52,7 @@ export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
   }
   if (momentsCount === 0) momentsCount = Math.min(mediaCount, input.items.length);
 
-  const recoverBytes = input.duplicates.reduce(
-    (sum, group) => sum + recoverableBytes(group, keeperOf(group, input.duplicateKeepers)),
-    0,
-  );
+  const recoverBytes = recoverableBytesOfGroups(input.duplicates, input.duplicateKeepers);
 
   const disk = input.diskUsage && input.diskUsage.totalBytes > 0 ? input.diskUsage : null;
   const gbText = (bytes: number) => (bytes / kGb).toFixed(1);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { makeItem } from "@/testing/data";
 import type { DuplicateGroup } from "@/types/records";
-import { extrasOf, keeperOf, keepersAfterAnalysis, recoverableBytes, withManualKeeper } from "./duplicate-keepers";
+import { extrasOf, keeperOf, keepersAfterAnalysis, recoverableBytes, recoverableBytesOfGroups, withManualKeeper } from "./duplicate-keepers";
 
 const group = (id: string, ids: number[], bestId: number | null = null): DuplicateGroup => ({
   id,
@@ -55,5 +55,19 @@ describe("recoverableBytes and extrasOf", () => {
     const extras = extrasOf(g, 3);
     expect(extras.archive.map((i) => i.id)).toEqual([1]);
     expect(extras.protectedKept.map((i) => i.id)).toEqual([2]);
+  });
+});
+
+// "Space to recover" added a file once per group it was in: exact, similar and burst.
+describe("recoverableBytesOfGroups", () => {
+  const withReason = (g: DuplicateGroup, reason: string) => ({ ...g, reason });
+  it.each([
+    ["disjoint groups add up", [group("a", [1, 2]), group("b", [3, 4])], {}, 200 + 400],
+    ["a file in an exact, a similar and a burst group counts once", [group("e", [1, 2]), withReason(group("n", [1, 2, 3]), "near_duplicate"), withReason(group("b", [3, 2]), "burst")], {}, 200 + 300],
+    ["a keeper in one group but an extra in another still counts once", [group("e", [1, 2]), group("n", [2, 1], 2)], {}, 100 + 200],
+    ["chosen keepers are left out", [group("e", [1, 2, 3])], { e: 3 }, 100 + 200],
+    ["no groups", [], {}, 0],
+  ])("%s", (_name, groups, keepers, want) => {
+    expect(recoverableBytesOfGroups(groups, keepers)).toBe(want);
   });
 });

@@ -38,6 +38,19 @@ export function recoverableBytes(group: DuplicateGroup, keeperId: number | null)
   return group.items.reduce((sum, item) => (item.id === keeperId ? sum : sum + (item.fileSize ?? 0)), 0);
 }
 
+// The bytes that archiving every group's extras would free, each file counted once
+// however many groups (exact, similar, burst) it is in.
+export function recoverableBytesOfGroups(groups: DuplicateGroup[], keepers: KeeperMap): number {
+  const extras = new Map<number, number>();
+  for (const group of groups) {
+    const keeperId = keeperOf(group, keepers);
+    for (const item of group.items) if (item.id !== keeperId) extras.set(item.id, item.fileSize ?? 0);
+  }
+  let bytes = 0;
+  for (const size of extras.values()) bytes += size;
+  return bytes;
+}
+
 export interface Extras {
   // Items that move to the archive.
   archive: MediaItem[];

@@ -21,12 +21,12 @@ describe("the month grid layout", () => {
     ...[3, 4, 5, 6, 7, 8].map((id) => makeItem(id, { capturedAt: "2024-05-02" })),
   ];
 
-  it("orders months newest first with undated items last", () => {
-    expect(groupByMonth(items).map((g) => [g.key, g.items.map((i) => i.id)])).toEqual([
-      ["2024-05", [3, 4, 5, 6, 7, 8]],
-      ["2023-01", [1]],
-      ["0000-00", [2]],
-    ]);
+  // "Oldest first" loaded the oldest items but still listed their months newest first.
+  it.each([
+    ["newest first", false, [["2024-05", [3, 4, 5, 6, 7, 8]], ["2023-01", [1]], ["0000-00", [2]]]],
+    ["oldest first, undated still last", true, [["2023-01", [1]], ["2024-05", [3, 4, 5, 6, 7, 8]], ["0000-00", [2]]]],
+  ])("groups by capture month, %s", (_name, oldestFirst, want) => {
+    expect(groupByMonth(items, oldestFirst).map((g) => [g.key, g.items.map((i) => i.id)])).toEqual(want);
   });
 
   it("cuts groups into rows and numbers cells over the whole grid", () => {

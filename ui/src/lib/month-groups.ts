@@ -1,6 +1,7 @@
 // The month-grouped media grid's layout: items grouped by capture month (newest month
-// first, undated last) and cut into rows of a fixed number of cells, each group under
-// a heading row. Positions count over the whole grid in display order.
+// first, or oldest first when the list is sorted so; undated last either way) and cut
+// into rows of a fixed number of cells, each group under a heading row. Positions
+// count over the whole grid in display order.
 
 import type { MediaItem } from "@/types/records";
 
@@ -20,7 +21,7 @@ export function monthKeyOf(item: Pick<MediaItem, "capturedAt">): string {
   return captured.length >= 7 ? captured.slice(0, 7) : kUndatedMonth;
 }
 
-export function groupByMonth(items: MediaItem[]): MonthGroup[] {
+export function groupByMonth(items: MediaItem[], oldestFirst = false): MonthGroup[] {
   const groups = new Map<string, MediaItem[]>();
   for (const item of items) {
     const key = monthKeyOf(item);
@@ -28,9 +29,11 @@ export function groupByMonth(items: MediaItem[]): MonthGroup[] {
     if (list) list.push(item);
     else groups.set(key, [item]);
   }
+  const newestFirst = (a: MonthGroup, b: MonthGroup) => (a.key < b.key ? 1 : a.key > b.key ? -1 : 0);
+  const undatedLast = (a: MonthGroup, b: MonthGroup) => Number(a.key === kUndatedMonth) - Number(b.key === kUndatedMonth);
   return [...groups.entries()]
     .map(([key, list]) => ({ key, items: list }))
-    .sort((a, b) => (a.key < b.key ? 1 : a.key > b.key ? -1 : 0));
+    .sort((a, b) => undatedLast(a, b) || (oldestFirst ? -newestFirst(a, b) : newestFirst(a, b)));
 }
 
 export function gridRows(groups: MonthGroup[], columns: number): GridRow[] {

@@ -22,11 +22,25 @@ const named = (id: number, city: string | null, country: string | null) =>
   makeItem(id, { placeCity: city, placeCountry: country });
 
 describe("building pins", () => {
-  it("puts a named item at the GPS items' position when its place is not resolved", () => {
-    const pins = buildPins([gps(1, 60.17, 24.94, "Helsinki", "Finland"), named(2, "Helsinki", "Finland")], new Map());
-    expect(pins).toEqual([
-      { label: "Helsinki, Finland", lat: 60.17, lon: 24.94, count: 1 },
-      { label: "Helsinki, Finland", lat: 60.17, lon: 24.94, count: 1 },
+  // Pins of a place text with and without GPS in one cell had one id: ghost pins, two selected.
+  it.each([
+    ["placed at its GPS items when not resolved", new Map<string, LatLon>()],
+    ["resolved into the GPS pin's cell", new Map<string, LatLon>([["Helsinki, Finland", { lat: 60.19, lon: 24.92 }]])],
+  ])("joins a named item to the GPS pin of its place %s", (_name, resolved) => {
+    const pins = buildPins([gps(1, 60.17, 24.94, "Helsinki", "Finland"), named(2, "Helsinki", "Finland"), named(3, "Helsinki", "Finland")], resolved);
+    expect(pins).toEqual([{ label: "Helsinki, Finland", lat: 60.17, lon: 24.94, count: 3 }]);
+  });
+
+  it("gives every pin its own id", () => {
+    const resolved = new Map<string, LatLon>([["Helsinki, Finland", { lat: 60.4, lon: 25.3 }]]);
+    const pins = buildPins(
+      [gps(1, 60.17, 24.94, "Helsinki", "Finland"), gps(2, 60.171, 24.941, "Helsinki", "Finland"), named(3, "Helsinki", "Finland"), gps(4, 60.17, 24.94)],
+      resolved,
+    );
+    expect(pins.map((pin) => [pinId(pin), pin.count])).toEqual([
+      ["Helsinki, Finland@@60.2@@24.9", 2],
+      ["Pinned place@@60.2@@24.9", 1],
+      ["Helsinki, Finland@@60.4@@25.3", 1],
     ]);
   });
 

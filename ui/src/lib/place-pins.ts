@@ -88,10 +88,12 @@ class Mean {
   }
 }
 
-// The pins of a media list, most items first. `resolved` maps a place text to the
-// coordinates the core found for it.
+// The pins of a media list, most items first, each with an id of its own.
+// `resolved` maps a place text to the coordinates the core found for it. Items with
+// only a place text whose position falls in the cell of a GPS pin of the same text
+// join that pin: two pins with one id would be drawn, selected and toured as one.
 export function buildPins(items: (PlaceFields & LocatedFields)[], resolved: ReadonlyMap<string, LatLon>): PlacePin[] {
-  const gpsPins = new Map<string, { label: string; at: Mean }>();
+  const gpsPins = new Map<string, { label: string; at: Mean; named: number }>();
   const gpsByText = new Map<string, Mean>();
   const named = new Map<string, number>();
   for (const item of items) {
@@ -99,10 +101,10 @@ export function buildPins(items: (PlaceFields & LocatedFields)[], resolved: Read
     const text = placeText(item);
     if (at) {
       const label = text === "" ? kPinnedPlace : text;
-      const key = `${roundToTenth(at.lat)}|${roundToTenth(at.lon)}|${label}`;
-      const pin = gpsPins.get(key) ?? { label, at: new Mean() };
+      const id = pinId({ label, ...at });
+      const pin = gpsPins.get(id) ?? { label, at: new Mean(), named: 0 };
       pin.at.add(at);
-      gpsPins.set(key, pin);
+      gpsPins.set(id, pin);
       if (text !== "") {
         const mean = gpsByText.get(text) ?? new Mean();
         mean.add(at);
@@ -112,12 +114,16 @@ export function buildPins(items: (PlaceFields & LocatedFields)[], resolved: Read
       named.set(text, (named.get(text) ?? 0) + 1);
     }
   }
-  const pins: PlacePin[] = [...gpsPins.values()].map(({ label, at }) => ({ label, ...at.value(), count: at.n }));
+  const namedPins: PlacePin[] = [];
   for (const [text, count] of named) {
     const at = resolved.get(text) ?? gpsByText.get(text)?.value();
-    if (at) pins.push({ label: text, lat: at.lat, lon: at.lon, count });
+    if (!at) continue;
+    const sameCell = gpsPins.get(pinId({ label: text, ...at }));
+    if (sameCell) sameCell.named += count;
+    else namedPins.push({ label: text, lat: at.lat, lon: at.lon, count });
   }
-  return pins.sort((a, b) => b.count - a.count);
+  const pins: PlacePin[] = [...gpsPins.values()].map(({ label, at, named: extra }) => ({ label, ...at.value(), count: at.n + extra }));
+  return [...pins, ...namedPins].sort((a, b) => b.count - a.count);
 }
 
 export interface PinHintInputs {

@@ -19,11 +19,13 @@ export interface MonthGridProps {
   onProtectedToggle?: (id: number, value: boolean) => void;
   bestId?: number | null;
   showPositions?: boolean;
+  // The list is sorted by capture time, oldest first: so are its months.
+  oldestFirst?: boolean;
 }
 
 const kColumns = 5;
 const kGap = 12;
-const kHeadingHeight = 72;
+const kHeadingHeight = 52;
 const kPositionLine = 28;
 const kOverscanRows = 2;
 
@@ -37,11 +39,11 @@ function cellRowHeight(width: number, showPositions: boolean): number {
 // the same to show and to scroll. Without a scrolling ancestor only the first group's
 // heading and first row are drawn.
 export function MonthGrid(props: MonthGridProps) {
-  const { items, showPositions = false } = props;
+  const { items, showPositions = false, oldestFirst = false } = props;
   const rootRef = useRef<HTMLDivElement>(null);
   const { scrollParent, width, margin } = useScrollWindow(rootRef);
 
-  const rows = useMemo(() => gridRows(groupByMonth(items), kColumns), [items]);
+  const rows = useMemo(() => gridRows(groupByMonth(items, oldestFirst), kColumns), [items, oldestFirst]);
   const rowHeight = cellRowHeight(width, showPositions);
 
   const estimateSize = useCallback(
@@ -114,7 +116,7 @@ function GridRowView({ row, ...props }: MonthGridProps & { row: GridRow }) {
 
   if (row.kind === "heading") {
     return (
-      <h3 className="flex h-[72px] items-end pb-3 font-serif text-xl text-sorvi-ink">{monthHeading(row.key)}</h3>
+      <h3 className="flex h-[52px] items-end pb-2.5 font-serif text-xl text-sorvi-ink">{monthHeading(row.key)}</h3>
     );
   }
   return (

@@ -136,9 +136,11 @@ function PeopleBlock({ item, itemPeople, people, onLinksChanged }: CapsuleSidePr
   } else {
     parts.push(t("people.faceCount", { count: faceCount }));
   }
+  // A title without a number: exactly one person, or several.
+  const title = line.count === 1 ? t("placeRelive.personSectionTitle") : t("placeRelive.peopleSectionTitle");
   return (
-    <section className="flex flex-col gap-2 rounded-2xl bg-white/10 p-3" aria-label={t("placeRelive.peopleSectionTitle", { count: line.count })}>
-      <h3 className="text-xs font-semibold uppercase tracking-wide opacity-80">{t("placeRelive.peopleSectionTitle", { count: line.count })}</h3>
+    <section className="flex flex-col gap-2 rounded-2xl bg-white/10 p-3" aria-label={title}>
+      <h3 className="text-xs font-semibold uppercase tracking-wide opacity-80">{title}</h3>
       <p className="text-sm">{parts.join(" · ")}</p>
       <div className="rounded-xl bg-white/95 p-2 text-sorvi-ink">
         <ManualPeopleSection compact mediaItemId={item.id} people={people} onUpdated={onLinksChanged} />

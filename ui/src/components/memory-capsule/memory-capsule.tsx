@@ -169,7 +169,7 @@ function CapsuleDialog({ onClose, placeLabel, items, badgeVariant, onMediaUpdate
             <span className="rounded-full bg-white/15 px-2.5 py-1 text-xs">
               {tagFilter === null
                 ? t("placeRelive.momentsChip", { count: all.length })
-                : t("placeRelive.momentsChipFiltered", { visible: shown.length, total: all.length })}
+                : t("placeRelive.momentsChipFiltered", { visible: shown.length, count: all.length })}
             </span>
             {dateRange ? <span className="text-xs opacity-80">{dateRange}</span> : null}
             <span className="rounded-full bg-white/15 px-2.5 py-1 text-xs">{t("placeRelive.daysRevisitedChip", { count: daysRevisited(shown) })}</span>

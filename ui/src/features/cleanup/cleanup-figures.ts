@@ -1,7 +1,7 @@
 // The clean-up screen's figures and texts: what each kind of group can free, the
 // sizes as the cards show them, the keeper's line, and where saved keepers go.
 
-import { keeperOf, recoverableBytes, type KeeperMap } from "@/lib/duplicate-keepers";
+import { keeperOf, recoverableBytes, recoverableBytesOfGroups, type KeeperMap } from "@/lib/duplicate-keepers";
 import { leadingDate } from "@/lib/dates";
 import { byteSizeText } from "@/lib/format";
 import type { CleanupHubStats, DuplicateGroup, MediaItem, SortPlanEntry } from "@/types/records";
@@ -30,10 +30,8 @@ export function hubSummary(groups: DuplicateGroup[], keepers: KeeperMap, hub: Cl
     DuplicateReason,
     ReasonFigures
   >;
-  let totalBytes = 0;
   for (const group of groups) {
     const bytes = recoverableBytes(group, keeperOf(group, keepers));
-    totalBytes += bytes;
     const figures = byReason[group.reason as DuplicateReason];
     if (figures) {
       figures.groups += 1;
@@ -44,7 +42,7 @@ export function hubSummary(groups: DuplicateGroup[], keepers: KeeperMap, hub: Cl
     byReason,
     blurry: { count: hub.blurryCount, bytes: hub.blurryBytes },
     largeVideo: { count: hub.largeVideoCount, bytes: hub.largeVideoBytes },
-    totalBytes,
+    totalBytes: recoverableBytesOfGroups(groups, keepers),
   };
 }
 

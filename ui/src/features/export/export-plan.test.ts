@@ -3,7 +3,7 @@ import { t } from "@/lib/i18n/i18n";
 import { makeItem } from "@/testing/data";
 import type { MediaFilter, PersonSummary, SortPlanEntry } from "@/types/records";
 import {
-  appliedCount,
+  appliedCounts,
   buildCriteria,
   criteriaForScope,
   estimatedSizeText,
@@ -113,10 +113,18 @@ describe("the plan view", () => {
     expect(estimatedSizeText([], items)).toBe("-");
   });
 
-  it("counts an apply answer's operations, or the plan when the answer is no list", () => {
-    expect(appliedCount('[{"fromPath":"a","toPath":"b","action":"copy"},{"fromPath":"c","toPath":"d","action":"copy"}]', 3)).toBe(2);
-    expect(appliedCount("not json", 3)).toBe(3);
-    expect(appliedCount('{"x":1}', 3)).toBe(3);
+  // An overwrite run counted the files it moved aside as copies.
+  it.each([
+    ["copies", '[{"fromPath":"a","toPath":"b","action":"copy"},{"fromPath":"c","toPath":"d","action":"copy"}]', { operations: 2, copied: 2, movedAside: 0 }],
+    [
+      "copies and the files they replaced, apart",
+      '[{"fromPath":"/d/b","toPath":"/arch/b","action":"move"},{"fromPath":"a","toPath":"/d/b","action":"copy"},{"fromPath":"c","toPath":"/d/e","action":"copy"}]',
+      { operations: 3, copied: 2, movedAside: 1 },
+    ],
+    ["an answer that is no JSON as the whole plan", "not json", { operations: 3, copied: 3, movedAside: 0 }],
+    ["an answer that is no list as the whole plan", '{"x":1}', { operations: 3, copied: 3, movedAside: 0 }],
+  ])("counts an apply answer's %s", (_name, answer, want) => {
+    expect(appliedCounts(answer, 3)).toEqual(want);
   });
 });
 

@@ -12,6 +12,8 @@ export const kScopeTabs: ScopeTab[] = ["all", "person", "daterange", "place", "m
 export interface ExportOutcome {
   copied: number;
   skipped: number;
+  // Files that stood where a copy went, moved into the archive (the overwrite rule).
+  movedAside: number;
   dryRun: boolean;
   xmpWritten?: number;
   destination: string;
@@ -179,24 +181,36 @@ export function estimatedSizeText(plan: SortPlanEntry[], items: MediaItem[]): st
   return `${Math.round(bytes / 1024 ** 2)} MB`;
 }
 
-// How many operations an apply answer lists: its JSON array's length, else the plan's.
-export function appliedCount(answer: string, planLength: number): number {
+// The list an apply answer holds, or null when it holds none.
+function answerList(answer: string): unknown[] | null {
   try {
     const parsed: unknown = JSON.parse(answer);
-    return Array.isArray(parsed) ? parsed.length : planLength;
+    return Array.isArray(parsed) ? parsed : null;
   } catch {
-    return planLength;
+    return null;
   }
+}
+
+export interface AppliedCounts {
+  // Every operation the answer lists.
+  operations: number;
+  copied: number;
+  movedAside: number;
+}
+
+// What an apply answer did, told apart: copies made, and files that stood at a copy's
+// place moved into the archive ("move" operations of the overwrite rule). An answer
+// that lists nothing readable counts the plan as copied.
+export function appliedCounts(answer: string, planLength: number): AppliedCounts {
+  const list = answerList(answer);
+  if (list === null) return { operations: planLength, copied: planLength, movedAside: 0 };
+  const movedAside = (list as Partial<SortPlanEntry>[]).filter((op) => op?.action === "move").length;
+  return { operations: list.length, copied: list.length - movedAside, movedAside };
 }
 
 // The operations an apply answer lists (none when it cannot be read).
 export function appliedOps(answer: string): SortPlanEntry[] {
-  try {
-    const parsed: unknown = JSON.parse(answer);
-    return Array.isArray(parsed) ? (parsed as SortPlanEntry[]) : [];
-  } catch {
-    return [];
-  }
+  return (answerList(answer) ?? []) as SortPlanEntry[];
 }
 
 export interface PresetCriteria {

@@ -13,7 +13,7 @@ export function peopleText(faces: FaceRecord[], t: T): string | null {
     if (name === "") unnamed += 1;
     else if (!names.includes(name)) names.push(name);
   }
-  const unidentified = unnamed > 0 ? `${unnamed} ${t("details.unidentifiedCount", { count: unnamed })}` : "";
+  const unidentified = unnamed > 0 ? t("details.unidentifiedCount", { count: unnamed }) : "";
   if (names.length === 0) return unidentified;
   return unidentified ? `${names.join(", ")} + ${unidentified}` : names.join(", ");
 }

@@ -20,6 +20,8 @@ export interface GlobeViewProps extends MapViewProps {
 
 export interface FlatViewProps extends MapViewProps {
   heat: boolean;
+  // Pixels at the top of the view that the explorer's controls cover.
+  overlayTop: number;
   showCoverage: boolean;
   // Summed pin counts by country name.
   countryCoverageByName: ReadonlyMap<string, number>;

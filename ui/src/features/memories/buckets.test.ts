@@ -3,7 +3,12 @@ import { makeItem } from "@/testing/data";
 import type { EventAlbum, MediaItem, TripCluster } from "@/types/records";
 import { bucketFilter, bucketItems, buildBuckets, dateRangeText, type BucketKind } from "./buckets";
 
-const names = { label: (slug: string) => `L:${slug}`, month: (key: string) => `M:${key}` };
+const names = {
+  label: (slug: string) => `L:${slug}`,
+  month: (key: string) => `M:${key}`,
+  items: (count: number) => `I:${count}`,
+  photosAndVideos: (count: number) => `PV:${count}`,
+};
 const labels = (...list: string[]) => JSON.stringify(list.map((label, i) => ({ label, score: 0.9 - i / 10 })));
 
 function photo(id: number, capturedAt: string | null, overrides: Partial<MediaItem> = {}): MediaItem {
@@ -38,7 +43,7 @@ describe("timeline buckets", () => {
     expect(beach).toMatchObject({ title: "L:beach", subtitle: "M:2024-05", sceneSlug: "beach", tagSlugs: ["beach"], photos: 2, videos: 0 });
     expect(beach.cover?.id).toBe(3);
     expect(beach.extraCovers.map((i) => i.id)).toEqual([1]);
-    expect(general).toMatchObject({ title: "M:2024-05", subtitle: "1 items", sceneSlug: null, tagSlugs: [] });
+    expect(general).toMatchObject({ title: "M:2024-05", subtitle: "I:1", sceneSlug: null, tagSlugs: [] });
   });
 });
 
@@ -54,8 +59,8 @@ describe("place, moment, trip and event buckets", () => {
   it("groups places by place text, largest first, newest as cover", () => {
     const buckets = build("places", items);
     expect(buckets.map((b) => [b.id, b.subtitle, b.cover?.id])).toEqual([
-      ["place:Oslo, Norway", "3 items", 2],
-      ["place:Finland", "1 items", 3],
+      ["place:Oslo, Norway", "I:3", 2],
+      ["place:Finland", "I:1", 3],
     ]);
     expect(buckets[1]).toMatchObject({ photos: 0, videos: 1, placeKey: "Finland" });
   });
@@ -63,8 +68,8 @@ describe("place, moment, trip and event buckets", () => {
   it("counts moments by first label, while the capsule of a moment takes every item carrying it", () => {
     const buckets = build("moments", items);
     expect(buckets.map((b) => [b.id, b.subtitle])).toEqual([
-      ["moment:city_break", "3 photos & videos"],
-      ["moment:hiking", "1 photos & videos"],
+      ["moment:city_break", "PV:3"],
+      ["moment:hiking", "PV:1"],
     ]);
     expect(buckets[0].placeLabel).toBe("Oslo, Norway");
     expect(bucketItems(buckets[1], items).map((i) => i.id)).toEqual([2, 1]);
@@ -75,7 +80,7 @@ describe("place, moment, trip and event buckets", () => {
       { id: "t1", title: "Norway trip", startAt: null, endAt: null, mediaIds: [1, 2, 99], centroidLat: 0, centroidLon: 0, placeLabel: null, itemCount: 3 },
     ];
     const [trip] = build("trips", items, { ...none, trips });
-    expect(trip).toMatchObject({ id: "trip:t1", title: "Norway trip", subtitle: "3 items", photos: 2 });
+    expect(trip).toMatchObject({ id: "trip:t1", title: "Norway trip", subtitle: "I:3", photos: 2 });
     expect(trip.cover?.id).toBe(2);
     expect(bucketFilter(trip, { mediaType: "photo" }, items)).toEqual({ mediaType: "photo", idIn: [1, 2, 99] });
   });
@@ -85,7 +90,7 @@ describe("place, moment, trip and event buckets", () => {
       { id: "e1", title: "Party", startAt: null, endAt: null, mediaIds: [4, 5, 1], score: 7.6, placeLabel: "Oslo, Norway", itemCount: 12 },
     ];
     const [album] = build("events", items, { ...none, events });
-    expect(album.subtitle).toBe("12 items · score 8");
+    expect(album.subtitle).toBe("I:12 · score 8");
     expect([album.cover?.id, ...album.extraCovers.map((i) => i.id)]).toEqual([5, 4, 1]);
   });
 });

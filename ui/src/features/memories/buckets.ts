@@ -32,6 +32,9 @@ export interface BucketNames {
   label(slug: string): string;
   // "May 2024" for "2024-05", in the interface language.
   month(key: string): string;
+  // "3 items" and "3 photos & videos", in the interface language's plural forms.
+  items(count: number): string;
+  photosAndVideos(count: number): string;
 }
 
 export const kMaxBuckets = 48;
@@ -41,7 +44,6 @@ export function firstLabel(item: Pick<MediaItem, "sceneTags">): string | null {
   return sceneLabels(item.sceneTags)[0]?.label ?? null;
 }
 
-const count = (n: number) => n.toLocaleString();
 const capturedText = (item: MediaItem) => item.capturedAt ?? "";
 const newestFirst = (a: MediaItem, b: MediaItem) => (capturedText(a) < capturedText(b) ? 1 : capturedText(a) > capturedText(b) ? -1 : 0);
 const byDescending = (score: (item: MediaItem) => number) => (a: MediaItem, b: MediaItem) => score(b) - score(a);
@@ -125,7 +127,7 @@ function timelineBuckets(items: MediaItem[], names: BucketNames): MemoryBucket[]
         id: `timeline:${key}`,
         kind: "timeline",
         title: labelled ? names.label(label) : names.month(month),
-        subtitle: labelled ? names.month(month) : `${count(list.length)} items`,
+        subtitle: labelled ? names.month(month) : names.items(list.length),
         monthKey: month,
         sceneSlug: labelled ? label : null,
         tagSlugs: labelled ? [label] : [],
@@ -138,10 +140,10 @@ function timelineBuckets(items: MediaItem[], names: BucketNames): MemoryBucket[]
 const largestFirst = <K>(groups: Map<K, MediaItem[]>) =>
   [...groups.entries()].sort((a, b) => b[1].length - a[1].length).slice(0, kMaxBuckets);
 
-function placeBuckets(items: MediaItem[]): MemoryBucket[] {
+function placeBuckets(items: MediaItem[], names: BucketNames): MemoryBucket[] {
   return largestFirst(groupBy(items, (item) => placeText(item) || null)).map(([place, list]) =>
     bucket(
-      { id: `place:${place}`, kind: "places", title: place, subtitle: `${count(list.length)} items`, placeLabel: place, placeKey: place },
+      { id: `place:${place}`, kind: "places", title: place, subtitle: names.items(list.length), placeLabel: place, placeKey: place },
       [...list].sort(newestFirst),
     ),
   );
@@ -154,7 +156,7 @@ function momentBuckets(items: MediaItem[], names: BucketNames): MemoryBucket[] {
         id: `moment:${label}`,
         kind: "moments",
         title: names.label(label),
-        subtitle: `${count(list.length)} photos & videos`,
+        subtitle: names.photosAndVideos(list.length),
         sceneSlug: label,
         tagSlugs: [label],
       },
@@ -167,14 +169,14 @@ function listed(ids: number[], byId: Map<number, MediaItem>): MediaItem[] {
   return ids.map((id) => byId.get(id)).filter((item): item is MediaItem => item !== undefined);
 }
 
-function tripBuckets(trips: TripCluster[], byId: Map<number, MediaItem>): MemoryBucket[] {
+function tripBuckets(trips: TripCluster[], byId: Map<number, MediaItem>, names: BucketNames): MemoryBucket[] {
   return trips.slice(0, kMaxBuckets).map((trip) =>
     bucket(
       {
         id: `trip:${trip.id}`,
         kind: "trips",
         title: trip.title,
-        subtitle: trip.placeLabel || `${count(trip.itemCount)} items`,
+        subtitle: trip.placeLabel || names.items(trip.itemCount),
         placeLabel: trip.placeLabel || null,
         mediaIds: trip.mediaIds,
       },
@@ -183,7 +185,7 @@ function tripBuckets(trips: TripCluster[], byId: Map<number, MediaItem>): Memory
   );
 }
 
-function eventBuckets(events: EventAlbum[], byId: Map<number, MediaItem>): MemoryBucket[] {
+function eventBuckets(events: EventAlbum[], byId: Map<number, MediaItem>, names: BucketNames): MemoryBucket[] {
   const score = (item: MediaItem) => finiteOr(item.highlightScore, null) ?? finiteOr(item.aestheticScore, 0) ?? 0;
   return events.slice(0, kMaxBuckets).map((album) =>
     bucket(
@@ -191,7 +193,7 @@ function eventBuckets(events: EventAlbum[], byId: Map<number, MediaItem>): Memor
         id: `event:${album.id}`,
         kind: "events",
         title: album.title,
-        subtitle: `${count(album.itemCount)} items · score ${album.score.toFixed(0)}`,
+        subtitle: `${names.items(album.itemCount)} · score ${album.score.toFixed(0)}`,
         placeLabel: album.placeLabel || null,
         mediaIds: album.mediaIds,
       },
@@ -210,13 +212,13 @@ export function buildBuckets(
     case "timeline":
       return timelineBuckets(items, names);
     case "places":
-      return placeBuckets(items);
+      return placeBuckets(items, names);
     case "moments":
       return momentBuckets(items, names);
     case "trips":
-      return tripBuckets(groupings.trips, new Map(items.map((item) => [item.id, item])));
+      return tripBuckets(groupings.trips, new Map(items.map((item) => [item.id, item])), names);
     case "events":
-      return eventBuckets(groupings.events, new Map(items.map((item) => [item.id, item])));
+      return eventBuckets(groupings.events, new Map(items.map((item) => [item.id, item])), names);
   }
 }
 

@@ -41,11 +41,16 @@ export function bucketTypeName(kind: BucketKind): string {
 }
 
 // The people line of a bucket: "-" when its items show no face; else the first four
-// people of the library, or "N faces detected" while nobody is named.
-export function bucketPeopleText(items: Pick<MediaItem, "faceCount">[], people: PersonSummary[]): string {
+// people of the library, or "N faces detected" (`facesDetected`, in the interface's
+// language) while nobody is named.
+export function bucketPeopleText(
+  items: Pick<MediaItem, "faceCount">[],
+  people: PersonSummary[],
+  facesDetected: (count: number) => string,
+): string {
   const faces = items.reduce((sum, item) => sum + Math.max(0, item.faceCount ?? 0), 0);
   if (items.length === 0 || faces === 0) return "-";
-  if (people.length === 0) return `${faces.toLocaleString()} faces detected`;
+  if (people.length === 0) return facesDetected(faces);
   return people
     .slice(0, 4)
     .map((p) => p.displayName)

@@ -20,7 +20,7 @@ export function SummaryCards({ summary, spaceText }: { summary: HubSummary; spac
       <StatCard label={t("cleanup.exactCopies")} value={exact.groups} detail={joined(cleanupSizeText(exact.bytes), t("cleanup.recoverable"))} />
       <StatCard label={t("cleanup.similarPhotos")} value={near.groups} detail={joined(cleanupSizeText(near.bytes), t("cleanup.recoverable"))} />
       <StatCard label={t("cleanup.burstSequences")} value={burst.groups} detail={joined(cleanupSizeText(burst.bytes), t("cleanup.recoverable"))} />
-      <StatCard label={t("cleanup.blurryPhotos")} value={summary.blurry.count} detail={joined(cleanupSizeText(summary.blurry.bytes), t("cleanup.itemsSuffix"))} />
+      <StatCard label={t("cleanup.blurryPhotos")} value={summary.blurry.count} detail={joined(cleanupSizeText(summary.blurry.bytes), t("cleanup.itemsSuffix", { count: summary.blurry.count }))} />
       <StatCard label={t("cleanup.largeVideos")} value={summary.largeVideo.count} detail={joined(cleanupSizeText(summary.largeVideo.bytes), t("cleanup.totalSize"))} />
       <StatCard label={t("cleanup.spaceToRecover")} value={spaceText} detail={t("cleanup.estimated")} />
     </div>
@@ -190,11 +190,11 @@ export function ReviewKinds({ summary, onReview }: { summary: HubSummary; onRevi
   const t = useT();
   const { exact_duplicate: exact, near_duplicate: near, burst } = summary.byReason;
   const kinds: { title: string; body: string; count: string; size: number; target: ReviewTarget }[] = [
-    { title: "cleanup.exactCopies", body: "cleanup.exactCopiesDesc", count: `${exact.groups} ${t("cleanup.groupsSuffix")}`, size: exact.bytes, target: { dialog: "exact_duplicate" } },
-    { title: "cleanup.similarPhotos", body: "cleanup.similarMomentsDesc", count: `${near.groups} ${t("cleanup.groupsSuffix")}`, size: near.bytes, target: { dialog: "near_duplicate" } },
-    { title: "cleanup.burstSequences", body: "cleanup.burstDesc", count: `${burst.groups} ${t("cleanup.groupsSuffix")}`, size: burst.bytes, target: { flow: "burst" } },
-    { title: "cleanup.blurryPhotos", body: "cleanup.blurryShotsDesc", count: `${summary.blurry.count} ${t("cleanup.itemsSuffix")}`, size: summary.blurry.bytes, target: { flow: "blurry" } },
-    { title: "cleanup.largeVideos", body: "cleanup.largeVideosDesc", count: `${summary.largeVideo.count} ${t("cleanup.videosSuffix")}`, size: summary.largeVideo.bytes, target: { flow: "large_video" } },
+    { title: "cleanup.exactCopies", body: "cleanup.exactCopiesDesc", count: `${exact.groups} ${t("cleanup.groupsSuffix", { count: exact.groups })}`, size: exact.bytes, target: { dialog: "exact_duplicate" } },
+    { title: "cleanup.similarPhotos", body: "cleanup.similarMomentsDesc", count: `${near.groups} ${t("cleanup.groupsSuffix", { count: near.groups })}`, size: near.bytes, target: { dialog: "near_duplicate" } },
+    { title: "cleanup.burstSequences", body: "cleanup.burstDesc", count: `${burst.groups} ${t("cleanup.groupsSuffix", { count: burst.groups })}`, size: burst.bytes, target: { flow: "burst" } },
+    { title: "cleanup.blurryPhotos", body: "cleanup.blurryShotsDesc", count: `${summary.blurry.count} ${t("cleanup.itemsSuffix", { count: summary.blurry.count })}`, size: summary.blurry.bytes, target: { flow: "blurry" } },
+    { title: "cleanup.largeVideos", body: "cleanup.largeVideosDesc", count: `${summary.largeVideo.count} ${t("cleanup.videosSuffix", { count: summary.largeVideo.count })}`, size: summary.largeVideo.bytes, target: { flow: "large_video" } },
   ];
   return (
     <section className="flex flex-col gap-3" aria-label={t("cleanup.whatYouCanReview")}>

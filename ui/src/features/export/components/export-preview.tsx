@@ -79,8 +79,8 @@ export function PlanThumbnails({ plan, items }: { plan: SortPlanEntry[]; items: 
   );
 }
 
-// After a real export: what was copied and skipped, the sidecars written, and the way
-// to the folder.
+// After a real export: what was copied and skipped, the files the copies replaced (moved
+// into the archive), the sidecars written, and the way to the folder.
 export function OutcomePanel({ outcome, actions }: { outcome: ExportOutcome; actions: ExportActions }) {
   const t = useT();
   return (
@@ -91,6 +91,7 @@ export function OutcomePanel({ outcome, actions }: { outcome: ExportOutcome; act
       </h3>
       <p className="text-sm">{t("home.exportStep5Copied", { count: outcome.copied.toLocaleString() })}</p>
       <p className="text-sm">{t("home.exportStep5Skipped", { count: outcome.skipped.toLocaleString() })}</p>
+      {outcome.movedAside > 0 ? <p className="text-sm">{t("home.exportStep5MovedAside", { count: outcome.movedAside })}</p> : null}
       {outcome.xmpWritten !== undefined ? <p className="text-sm">{t("home.exportStep5Xmp", { count: outcome.xmpWritten })}</p> : null}
       <div className="flex gap-2">
         <button type="button" onClick={actions.openFolder} disabled={outcome.destination === ""} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-1.5 text-sm font-semibold disabled:opacity-50">

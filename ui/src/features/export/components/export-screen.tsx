@@ -187,7 +187,7 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
         <StatCard
           label={t("exportScreen.statFilesReady")}
           value={hasPlan ? counts.files.toLocaleString() : "-"}
-          detail={hasPlan ? t("exportScreen.statFilesReadySubPhotos", { photos: counts.photos.toLocaleString() }) : t("exportScreen.statBuildPreviewFirst")}
+          detail={hasPlan ? t("exportScreen.statFilesReadySubPhotos", { count: counts.photos }) : t("exportScreen.statBuildPreviewFirst")}
         />
         <StatCard
           label={t("exportScreen.statPresets")}
@@ -207,7 +207,10 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
             <header className="flex items-center justify-between gap-2">
               <h2 className="font-serif text-xl">{t("exportScreen.step5PreviewTitle")}</h2>
               <span className="text-sm text-sorvi-muted" data-testid="preview-counts">
-                {hasPlan ? t("exportScreen.previewFilesVideos", { files: counts.files.toLocaleString(), videos: counts.videos.toLocaleString() }) : t("exportScreen.previewNoYet")}
+                {hasPlan ? t("exportScreen.previewFilesVideos", {
+                      files: t("exportScreen.filesCount", { count: counts.files }),
+                      videos: t("exportScreen.videosCount", { count: counts.videos }),
+                    }) : t("exportScreen.previewNoYet")}
               </span>
             </header>
             <div className="flex flex-wrap gap-2">

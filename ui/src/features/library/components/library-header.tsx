@@ -12,18 +12,20 @@ interface LibraryHeaderProps {
   onToggleSelection: () => void;
 }
 
+// The title, the search and the library's actions, kept low so that the grid starts
+// high on the screen; they scroll away with it.
 export function LibraryHeader(props: LibraryHeaderProps) {
   const t = useT();
   const searchQuery = useAppStore((s) => s.searchQuery);
   const setSearchQuery = useAppStore((s) => s.setSearchQuery);
-  const outline = "inline-flex items-center gap-2 rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold disabled:opacity-50";
+  const outline = "inline-flex items-center gap-2 rounded-full border border-sorvi-border bg-white/70 px-3.5 py-1.5 text-sm font-semibold disabled:opacity-50";
   return (
-    <header className="flex flex-col gap-4">
-      <div>
-        <h1 className="font-serif text-3xl text-sorvi-ink">{t("libraryScreen.title")}</h1>
-        <p className="mt-1 text-sm text-sorvi-muted">{t("libraryScreen.subtitle")}</p>
+    <header className="flex flex-col gap-3">
+      <div className="flex flex-wrap items-baseline gap-x-3 gap-y-1">
+        <h1 className="font-serif text-2xl text-sorvi-ink">{t("libraryScreen.title")}</h1>
+        <p className="text-sm text-sorvi-muted">{t("libraryScreen.subtitle")}</p>
       </div>
-      <div className="flex flex-wrap items-center gap-3">
+      <div className="flex flex-wrap items-center gap-2">
         <SearchField
           label={t("libraryScreen.searchPlaceholder")}
           value={searchQuery}
@@ -43,7 +45,7 @@ export function LibraryHeader(props: LibraryHeaderProps) {
           type="button"
           aria-pressed={props.selectionMode}
           onClick={props.onToggleSelection}
-          className={props.selectionMode ? "sorvi-cta rounded-full px-4 py-2 text-sm font-semibold" : outline}
+          className={props.selectionMode ? "sorvi-cta rounded-full px-3.5 py-1.5 text-sm font-semibold" : outline}
         >
           {props.selectionMode ? t("exportScreen.doneSelecting") : t("exportScreen.selectForExport")}
         </button>

@@ -30,6 +30,7 @@ function fakeActions(): LibraryActions {
     enrich: vi.fn(),
     applyFilter: vi.fn((filter: MediaFilter) => useAppStore.getState().setLibraryFilter(filter)),
     setUtilityView: vi.fn(),
+    showAllMedia: vi.fn(),
     setSort: vi.fn(),
     setViewMode: vi.fn((mode) => useAppStore.getState().setLibraryViewMode(mode)),
     loadDuplicates: vi.fn(),
@@ -212,10 +213,21 @@ describe("views", () => {
     expect(screen.getByText("Suggested best #2")).toBeTruthy();
   });
 
-  it("shows the empty panel without items", () => {
+  it("invites a new library to add a folder", () => {
     useAppStore.getState().setItems([]);
-    showLibrary();
+    showLibrary({ mediaTotal: 0 });
     expect(screen.getByText(/Add a folder, run a scan/)).toBeTruthy();
+    expect(screen.queryByRole("region", { name: "Nothing matches" })).toBeNull();
+  });
+
+  // A search or filter that matched nothing showed the new-library invitation.
+  it("says that nothing matches in a library that has items, with the way back", async () => {
+    useAppStore.getState().setItems([]);
+    const props = showLibrary({ mediaTotal: 3 });
+    const panel = screen.getByRole("region", { name: "Nothing matches" });
+    expect(screen.queryByText(/Add a folder, run a scan/)).toBeNull();
+    await userEvent.click(within(panel).getByRole("button", { name: "Show all media" }));
+    expect(props.actions.showAllMedia).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -20,8 +20,8 @@ import { activeQuickChip, filterSummaryText, quickChipFilter, type QuickChip } f
 import { nearbyItems } from "../nearby";
 import { DetailsPanel } from "./details-panel";
 import { LibraryHeader } from "./library-header";
-import { LibraryToolbar } from "./library-toolbar";
-import { EmptyLibrary, FoldersFooter, FoldersView, StacksView, type GridHandlers } from "./library-views";
+import { LibrarySort, LibraryToolbar, MoreFiltersChip } from "./library-toolbar";
+import { EmptyLibrary, FoldersFooter, FoldersView, NothingMatches, StacksView, type GridHandlers } from "./library-views";
 import { SelectionBar } from "./selection-bar";
 import { SmartFiltersPanel } from "./smart-filters-panel";
 
@@ -33,6 +33,8 @@ export interface LibraryActions extends LibraryShell {
   // Applies a filter (marked active or not) and shows the list it gives.
   applyFilter(filter: MediaFilter, active: boolean): void;
   setUtilityView(view: UtilityView): void;
+  // Clears the search, the filters and the utility view.
+  showAllMedia(): void;
   setSort(sortBy: string, ascending: boolean): void;
   setViewMode(mode: LibraryViewMode): void;
   loadDuplicates(): void;
@@ -74,6 +76,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const selectedIds = useAppStore((s) => s.librarySelectedIds);
   const toggleSelectedId = useAppStore((s) => s.toggleLibrarySelectedId);
   const clearSelectedIds = useAppStore((s) => s.clearLibrarySelectedIds);
+  const oldestFirst = useAppStore((s) => s.sortBy === "captured_at" && s.sortAsc);
 
   const [panelOpen, setPanelOpen] = useState(false);
   const [pending, setPending] = useState<MediaFilter>({});
@@ -153,6 +156,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
     selectedIds,
     onToggleSelected: toggleSelectedId,
     onProtectedToggle: actions.toggleProtection,
+    oldestFirst,
   };
   const openInList = (item: MediaItem) => actions.openLightbox(items, item);
   const nearby = useMemo(() => nearbyItems(items, selected), [items, selected]);
@@ -164,26 +168,21 @@ export function LibraryScreen(props: LibraryScreenProps) {
     content = (
       <StacksView groups={props.duplicates} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
     );
+  } else if (items.length === 0 && props.mediaTotal > 0) {
+    content = <NothingMatches onShowAll={actions.showAllMedia} />;
   } else if (items.length === 0) {
     content = <EmptyLibrary busy={props.scanOrEnrichBusy} onAddFolder={actions.addFolder} onScanLibrary={actions.scanLibrary} />;
   } else if (viewMode === "folders") {
     content = <FoldersView items={items} roots={props.roots} openFolder={openFolder} onOpenFolder={setOpenFolder} onOpenItem={openInList} grid={grid} />;
   } else {
-    const total = props.mediaTotal > 0 ? props.mediaTotal : items.length;
-    content = (
-      <>
-        <div className="flex flex-col">
-          <span className="text-sm font-semibold">{t("libraryScreen.itemsCount", { count: total.toLocaleString() })}</span>
-          {summaryBarShown ? null : <span className="text-xs text-sorvi-muted">{summary}</span>}
-        </div>
-        <MonthGrid {...grid} items={items} onOpen={openInList} />
-      </>
-    );
+    content = <MonthGrid {...grid} items={items} onOpen={openInList} />;
   }
+  const total = props.mediaTotal > 0 ? props.mediaTotal : items.length;
+  const countShown = viewMode === "grid" && items.length > 0;
 
   return (
-    <div className="flex min-h-0 flex-1 gap-6 p-8 pe-6">
-      <section className="flex min-w-0 flex-1 flex-col gap-5 overflow-y-auto pe-2" aria-label={t("libraryScreen.title")} data-testid="library-scroll">
+    <div className="flex min-h-0 flex-1 gap-6 p-6 pe-4">
+      <section className="flex min-w-0 flex-1 flex-col gap-3 overflow-y-auto pe-2" aria-label={t("libraryScreen.title")} data-testid="library-scroll">
         <LibraryHeader
           selectionMode={selectionMode}
           scanOrEnrichBusy={props.scanOrEnrichBusy}
@@ -192,22 +191,31 @@ export function LibraryScreen(props: LibraryScreenProps) {
           onScanLibrary={actions.scanLibrary}
           onToggleSelection={onToggleSelection}
         />
-        <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
-          <StatCard label={t("libraryScreen.statPhotos")} value={photos.toLocaleString()} detail={t("libraryScreen.inCurrentView")} />
-          <StatCard label={t("libraryScreen.statVideos")} value={videos.toLocaleString()} detail={t("libraryScreen.inCurrentView")} />
-          <StatCard label={t("libraryScreen.statPeople")} value={props.stats.peopleCount.toLocaleString()} detail={t("libraryScreen.indexedFaces")} />
-          <StatCard label={t("libraryScreen.statMoments")} value={props.stats.momentsCount.toLocaleString()} detail={t("libraryScreen.sceneLabels")} />
+        <div className="grid grid-cols-2 gap-2 lg:grid-cols-4">
+          <StatCard compact label={t("libraryScreen.statPhotos")} value={photos.toLocaleString()} detail={t("libraryScreen.inCurrentView")} />
+          <StatCard compact label={t("libraryScreen.statVideos")} value={videos.toLocaleString()} detail={t("libraryScreen.inCurrentView")} />
+          <StatCard compact label={t("libraryScreen.statPeople")} value={props.stats.peopleCount.toLocaleString()} detail={t("libraryScreen.indexedFaces")} />
+          <StatCard compact label={t("libraryScreen.statMoments")} value={props.stats.momentsCount.toLocaleString()} detail={t("libraryScreen.sceneLabels")} />
         </div>
         <LibraryToolbar
           separateUtilityCaptures={props.separateUtilityCaptures}
           activeChip={chip}
-          filterPanelOpen={panelOpen}
           onUtilityView={actions.setUtilityView}
           onViewMode={onViewMode}
           onQuickChip={onQuickChip}
-          onToggleFilters={() => (panelOpen ? setPanelOpen(false) : openEditor())}
-          onSort={actions.setSort}
         />
+        <div className="flex items-end gap-3">
+          {countShown ? (
+            <div className="flex min-w-0 flex-col">
+              <span className="text-sm font-semibold">{t("libraryScreen.itemsCount", { count: total.toLocaleString() })}</span>
+              {summaryBarShown ? null : <span className="truncate text-xs text-sorvi-muted">{summary}</span>}
+            </div>
+          ) : null}
+          <div className="ms-auto flex items-center gap-3">
+            <MoreFiltersChip open={panelOpen} onToggle={() => (panelOpen ? setPanelOpen(false) : openEditor())} />
+            <LibrarySort onSort={actions.setSort} />
+          </div>
+        </div>
         {panelOpen ? (
           <SmartFiltersPanel
             pending={pending}

@@ -27,6 +27,20 @@ export function EmptyLibrary({ busy, onAddFolder, onScanLibrary }: { busy: boole
   );
 }
 
+// A library with items of which the search or the filters show none.
+export function NothingMatches({ onShowAll }: { onShowAll: () => void }) {
+  const t = useT();
+  return (
+    <section className="sorvi-panel flex flex-col items-start gap-3 p-8" aria-label={t("library.noMatchTitle")}>
+      <h2 className="font-serif text-2xl">{t("library.noMatchTitle")}</h2>
+      <p className="max-w-xl text-sm text-sorvi-muted">{t("library.noMatchBody")}</p>
+      <button type="button" onClick={onShowAll} className="sorvi-cta rounded-full px-5 py-2 text-sm font-semibold">
+        {t("library.showAllMedia")}
+      </button>
+    </section>
+  );
+}
+
 function FolderTile({ group, onOpen }: { group: FolderGroup; onOpen: () => void }) {
   const t = useT();
   const count = group.items.length.toLocaleString();

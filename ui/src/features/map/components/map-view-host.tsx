@@ -11,7 +11,7 @@ export interface MapViewHostProps extends Omit<FlatViewProps, "heat">, Omit<Glob
   mode: MapMode;
 }
 
-export function MapViewHost({ mode, spin, onFallbackToFlat, ...common }: MapViewHostProps) {
+export function MapViewHost({ mode, spin, onFallbackToFlat, overlayTop, ...common }: MapViewHostProps) {
   const t = useT();
   const loading = <p className="flex h-full items-center justify-center text-sm text-sorvi-muted">{t("placesExplorer.loadingMap")}</p>;
   return (
@@ -19,7 +19,7 @@ export function MapViewHost({ mode, spin, onFallbackToFlat, ...common }: MapView
       {mode === "globe" ? (
         <PlacesGlobe {...common} spin={spin} onFallbackToFlat={onFallbackToFlat} />
       ) : (
-        <FlatPlacesMap {...common} heat={mode === "heat"} />
+        <FlatPlacesMap {...common} heat={mode === "heat"} overlayTop={overlayTop} />
       )}
     </Suspense>
   );

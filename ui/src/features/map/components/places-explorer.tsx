@@ -1,8 +1,9 @@
 import { ArrowLeft, Calendar, Dices, Layers, Play, RotateCw, Square } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Chip } from "@/components/chip";
 import { Combobox } from "@/components/combobox";
 import { MemoryCapsule } from "@/components/memory-capsule/memory-capsule";
+import { useElementSize } from "@/components/use-element-size";
 import { useBucketCovers } from "@/components/memory-covers/use-bucket-covers";
 import { preloadFlatMapData, useCountryIndex } from "@/components/places/map-data";
 import { useT } from "@/lib/i18n/i18n";
@@ -51,6 +52,9 @@ const kModes: { mode: MapMode; key: string }[] = [
   { mode: "heat", key: "placesExplorer.modeHeat" },
 ];
 
+// Where the controls over the map start: top-3.
+const kControlsOffset = 12;
+
 const pick = <T,>(list: T[]): T | undefined => list[Math.floor(Math.random() * list.length)];
 
 interface Choice {
@@ -75,6 +79,10 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
   const [choice, setChoice] = useState<Choice | null>(null);
   const [capsuleOpen, setCapsuleOpen] = useState(false);
   const countries = useCountryIndex().countries;
+  // The map frames its pins below the controls laid over its top.
+  const controlsRef = useRef<HTMLDivElement>(null);
+  const controlsHeight = useElementSize(controlsRef).height;
+  const overlayTop = controlsHeight > 0 ? kControlsOffset + controlsHeight : 0;
 
   useEffect(preloadFlatMapData, []);
 
@@ -137,8 +145,8 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
               {loadingHeader
                 ? t("placesExplorer.loadingMap")
                 : t("placesExplorer.headerStats", {
-                    countries: figures.countries.toLocaleString(),
-                    places: figures.places.toLocaleString(),
+                    countries: t("placesExplorer.countriesCount", { count: figures.countries }),
+                    places: t("placesExplorer.placesCount", { count: figures.places }),
                     km: figures.km.toLocaleString(),
                   })}
             </h1>
@@ -172,8 +180,9 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
             onFallbackToFlat={fallBackToFlat}
             showCoverage={coverage}
             countryCoverageByName={coverageByName}
+            overlayTop={overlayTop}
           />
-          <div className="pointer-events-none absolute inset-x-3 top-3 flex flex-wrap items-start gap-2">
+          <div ref={controlsRef} className="pointer-events-none absolute inset-x-3 top-3 flex flex-wrap items-start gap-2">
             <div className="pointer-events-auto w-72">
               <Combobox
                 label={t("placesExplorer.searchPlaceholder")}

@@ -20,7 +20,7 @@ import {
   type Project,
 } from "./flat-geometry";
 import { countryByName, countryIndexOf } from "@/lib/world-map";
-import { fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
+import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 
 const pin = (label: string, lat: number, lon: number, count = 1): PlacePin => ({ label, lat, lon, count });
 // Projected units equal to degrees (x east, y south), for reading positions easily.
@@ -61,6 +61,22 @@ describe("the view transform", () => {
     expect(pinFit([[0, 0], [5000, 10]], 1000, 650).k).toBe(0.72);
   });
 
+  // The first world view drew northern pins under the explorer's search and buttons.
+  it("frames pins and centres a point in the part of the view the controls leave free", () => {
+    const insets = { top: 120, right: 48 };
+    const points: [number, number][] = [[50, 20], [900, 40], [400, 600]];
+    const fit = pinFit(points, 1000, 650, insets);
+    for (const [x, y] of points) {
+      const [sx, sy] = [fit.x + fit.k * x, fit.y + fit.k * y];
+      expect(sx).toBeGreaterThanOrEqual(36 - 1e-9);
+      expect(sx).toBeLessThanOrEqual(1000 - 48 - 36 + 1e-9);
+      expect(sy).toBeGreaterThanOrEqual(120 + 36 - 1e-9);
+      expect(sy).toBeLessThanOrEqual(650 - 36 + 1e-9);
+    }
+    const centred = centreOn([100, 50], 3, 1000, 650, insets);
+    expect([centred.x + 3 * 100, centred.y + 3 * 50]).toEqual([476, 385]);
+  });
+
   it("centres a point zoomed in to between 2.8 and 8", () => {
     expect(centreOn([100, 50], 1, 1000, 650)).toEqual({ k: 2.8, x: 500 - 280, y: 325 - 140 });
     expect(centreOn([100, 50], 5, 1000, 650).k).toBe(5);
@@ -74,14 +90,14 @@ describe("the part of the world in view", () => {
   const meridian = world([0, 0])![0];
 
   it("is the whole world, so no box, when the world map is shown whole", () => {
-    expect(visibleBox(invert, meridian, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
-    expect(visibleBox(invert, meridian, { k: 0.3, x: 300, y: 200 }, 1000, 650)).toBeNull();
+    expect(visibleBox(invert, { lon: 0, x: meridian }, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
+    expect(visibleBox(invert, { lon: 0, x: meridian }, { k: 0.3, x: 300, y: 200 }, 1000, 650)).toBeNull();
   });
 
   it("is the zoomed-in area, widened by 1.1 degrees", () => {
     // The view centred on Paris at k 8.
     const paris = world([2.35, 48.86])!;
-    const box = visibleBox(invert, meridian, centreOn(paris, 8, 1000, 650), 1000, 650)!;
+    const box = visibleBox(invert, { lon: 0, x: meridian }, centreOn(paris, 8, 1000, 650), 1000, 650)!;
     expect(inBox(box, 2.35, 48.86)).toBe(true);
     expect(inBox(box, 139.7, 35.7)).toBe(false);
     expect(box.east - box.west).toBeLessThan(90);
@@ -97,14 +113,14 @@ describe("the part of the world in view", () => {
   it("includes the world's far east when the view reaches it", () => {
     // Zoomed in on East Asia, the view runs off the map's right edge.
     const tokyo = world([139.7, 35.7])!;
-    const box = visibleBox(invert, meridian, centreOn(tokyo, 2.8, 1000, 650), 1000, 650)!;
+    const box = visibleBox(invert, { lon: 0, x: meridian }, centreOn(tokyo, 2.8, 1000, 650), 1000, 650)!;
     expect(box.east).toBeCloseTo(181.1, 6);
     expect(inBox(box, 179, 40)).toBe(true);
   });
 
   it("is missing when nothing inverts", () => {
-    expect(visibleBox(() => null, 500, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
-    expect(visibleBox(() => [NaN, 1], 500, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
+    expect(visibleBox(() => null, { lon: 0, x: 500 }, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
+    expect(visibleBox(() => [NaN, 1], { lon: 0, x: 500 }, { k: 1, x: 0, y: 0 }, 1000, 650)).toBeNull();
   });
 });
 
@@ -122,6 +138,16 @@ describe("the pins drawn", () => {
     expect(shown[1].x).toBeGreaterThan(cx);
     expect(shown[1].y).toBeGreaterThan(shown[0].y);
     expect(shown.map((p) => p.colour)).toEqual(["#f26f4f", "#47b39d", "#8b6fe8"]);
+  });
+
+  // The radius grew by 4 units per pin at every zoom: at k 2.8 ten Paris pins were drawn over Algeria.
+  it.each([0.72, 1, 2, 2.8, 3.2])("keep a crowded group within 52 pixels of its centre on screen at k %d", (k) => {
+    const pins = Array.from({ length: 12 }, (_, i) => pin(`p${i}`, i * 0.5, 0));
+    const shown = shownPins(projectPins(pins, plain), null, k);
+    expect(new Set(shown.map((p) => p.group))).toEqual(new Set([12]));
+    const cx = shown.reduce((sum, p) => sum + p.x, 0) / shown.length;
+    const cy = shown.reduce((sum, p) => sum + p.y, 0) / shown.length;
+    for (const p of shown) expect(Math.hypot(p.x - cx, p.y - cy) * k).toBeLessThanOrEqual(52 + 1e-9);
   });
 
   it("draw pins at their own positions from k 3.25, and far pins alone", () => {
@@ -256,5 +282,36 @@ describe("a focused country's frame", () => {
     // Framing the mainland alone draws France several times as wide as framing it all.
     expect(width(mainland) / width(null)).toBeGreaterThan(3);
     expect(framedParts(countryByName(index, "Switzerland")!.shape, [paris])).toBeNull();
+  });
+});
+
+// Russia crosses the antimeridian: drawn about longitude 0 its frame was the whole world, with no labels.
+describe("a focused country across the antimeridian", () => {
+  const index = countryIndexOf(JSON.parse(readFileSync(join(import.meta.dirname, "../../../../public/flat/countries-110m.json"), "utf8")));
+  const shapeOf = (name: string) => countryByName(index, name)!.shape;
+
+  it.each([
+    ["Russia, from the Baltic to Chukotka", "Russia", 104.9],
+    ["Fiji, on both sides of 180°", "Fiji", 178.7],
+    ["France, on one side, about 0°", "France", 0],
+  ])("centres %s", (_name, country, longitude) => {
+    expect(centreLongitude(shapeOf(country))).toBeCloseTo(longitude, 0);
+  });
+
+  it("frames Russia whole from Kaliningrad to Chukotka, with its cities in view", () => {
+    const russia = shapeOf("Russia");
+    const lon = centreLongitude(russia);
+    const projection = fittedProjection(russia, 1000, 650, lon);
+    const x = (at: [number, number]) => projection(at)![0];
+    const west = x([20.5, 54.7]);
+    const moscow = x([37.6, 55.75]);
+    const vladivostok = x([131.9, 43.1]);
+    const chukotka = x([-175, 65.5]);
+    expect(west).toBeGreaterThan(17);
+    expect([west < moscow, moscow < vladivostok, vladivostok < chukotka]).toEqual([true, true, true]);
+    expect(chukotka).toBeLessThan(983);
+    const box = visibleBox((p) => projection.invert?.(p) ?? null, { lon, x: x([lon, 0]) }, { k: 1, x: 0, y: 0 }, 1000, 650)!;
+    expect(box).not.toBeNull();
+    expect([inBox(box, 37.6, 55.75), inBox(box, -175, 65.5), inBox(box, -0.1, 51.5)]).toEqual([true, true, false]);
   });
 });

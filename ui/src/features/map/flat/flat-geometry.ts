@@ -49,8 +49,19 @@ export function clampTransform(t: ViewTransform, width: number, height: number):
 
 export const kIdentity: ViewTransform = { k: 1, x: 0, y: 0 };
 
-// The transform that frames projected pin positions with a margin of 36 pixels.
-export function pinFit(points: [number, number][], width: number, height: number): ViewTransform {
+// Pixels of the view that controls drawn over the map cover: at its top (the
+// explorer's search and buttons) and along its right edge (the zoom buttons). Pins are
+// framed in the rest, where they can be seen and clicked.
+export interface ViewInsets {
+  top: number;
+  right: number;
+}
+
+export const kNoInsets: ViewInsets = { top: 0, right: 0 };
+
+// The transform that frames projected pin positions in the free part of the view with
+// a margin of 36 pixels.
+export function pinFit(points: [number, number][], width: number, height: number, insets: ViewInsets = kNoInsets): ViewTransform {
   if (points.length === 0) return kIdentity;
   let left = Infinity;
   let top = Infinity;
@@ -65,15 +76,17 @@ export function pinFit(points: [number, number][], width: number, height: number
   const boxWidth = Math.max(14, right - left);
   const boxHeight = Math.max(14, bottom - top);
   const margin = kFlat.pinFitMargin;
-  const k = clamp(Math.min((width - 2 * margin) / boxWidth, (height - 2 * margin) / boxHeight), 0.72, 14);
-  return { k, x: margin - k * left, y: margin - k * top };
+  const freeWidth = Math.max(1, width - insets.right - 2 * margin);
+  const freeHeight = Math.max(1, height - insets.top - 2 * margin);
+  const k = clamp(Math.min(freeWidth / boxWidth, freeHeight / boxHeight), 0.72, 14);
+  return { k, x: margin - k * left, y: insets.top + margin - k * top };
 }
 
-// The transform that puts a projected point in the middle of the view, zoomed in to
-// at least 2.8 and at most 8.
-export function centreOn(point: [number, number], currentK: number, width: number, height: number): ViewTransform {
+// The transform that puts a projected point in the middle of the free part of the
+// view, zoomed in to at least 2.8 and at most 8.
+export function centreOn(point: [number, number], currentK: number, width: number, height: number, insets: ViewInsets = kNoInsets): ViewTransform {
   const k = Math.min(8, Math.max(2.8, currentK));
-  return { k, x: width / 2 - k * point[0], y: height / 2 - k * point[1] };
+  return { k, x: (width - insets.right) / 2 - k * point[0], y: (height + insets.top) / 2 - k * point[1] };
 }
 
 // Zooming by a factor about a view point: the map point under it stays under it.
@@ -104,12 +117,22 @@ export interface GeoBox {
 const kBoxWidening = 1.1;
 const kEdgeSamples = 8;
 
+// Where the map's central meridian lies: its longitude (0 unless the projection is
+// turned to centre a country across the antimeridian) and where it is drawn.
+export interface CentralMeridian {
+  lon: number;
+  x: number;
+}
+
 // The longitudes and latitudes in view, widened by 1.1 degrees, or null when every pin
 // counts as visible (nothing in view inverts, or the view spans the whole world). The
 // view's edges are sampled, not only its corners, and points off the map count at the
-// map's edge: the inversion wraps a point beyond the antimeridian round to the other
-// side of the world, which `meridianX` (where longitude 0 is drawn) tells apart.
-export function visibleBox(invert: Invert, meridianX: number, t: ViewTransform, width: number, height: number): GeoBox | null {
+// map's edge: the inversion wraps a point beyond the map's edge round to the other
+// side of the world, which the side of the central meridian it lies on tells apart;
+// a point past a pole gives only its latitude.
+// Longitudes run from the central one minus 180 to it plus 180, so a box may reach
+// past ±180.
+export function visibleBox(invert: Invert, centre: CentralMeridian, t: ViewTransform, width: number, height: number): GeoBox | null {
   let west = Infinity;
   let east = -Infinity;
   let south = Infinity;
@@ -118,13 +141,17 @@ export function visibleBox(invert: Invert, meridianX: number, t: ViewTransform, 
     const ux = (px - t.x) / t.k;
     const at = invert([ux, (py - t.y) / t.k]);
     if (!at || !Number.isFinite(at[0]) || !Number.isFinite(at[1])) return;
-    const unwrapped = ux < meridianX && at[0] > 0 ? at[0] - 360 : ux > meridianX && at[0] < 0 ? at[0] + 360 : at[0];
-    const lon = clamp(unwrapped, -180, 180);
     const lat = clamp(at[1], -85, 85);
-    west = Math.min(west, lon);
-    east = Math.max(east, lon);
     south = Math.min(south, lat);
     north = Math.max(north, lat);
+    // Beyond a pole the inversion's longitude means nothing.
+    if (Math.abs(at[1]) >= 90 - 1e-9) return;
+    let offset = ((((at[0] - centre.lon) % 360) + 540) % 360) - 180;
+    if (ux < centre.x && offset > 0) offset -= 360;
+    else if (ux > centre.x && offset < 0) offset += 360;
+    const lon = centre.lon + clamp(offset, -180, 180);
+    west = Math.min(west, lon);
+    east = Math.max(east, lon);
   };
   for (let i = 0; i <= kEdgeSamples; i += 1) {
     const fx = (width * i) / kEdgeSamples;
@@ -143,9 +170,12 @@ export function visibleBox(invert: Invert, meridianX: number, t: ViewTransform, 
   };
 }
 
+// Whether a position lies in the box; a longitude counts once more and once less a
+// full turn, for a box that reaches past ±180.
 export function inBox(box: GeoBox | null, lon: number, lat: number): boolean {
   if (box === null) return true;
-  return lon >= box.west && lon <= box.east && lat >= box.south && lat <= box.north;
+  if (lat < box.south || lat > box.north) return false;
+  return [lon, lon - 360, lon + 360].some((l) => l >= box.west && l <= box.east);
 }
 
 export interface ShownPin {
@@ -210,7 +240,8 @@ export function projectPins(pins: PlacePin[], project: Project): ProjectedPin[] 
 
 // The pins drawn for a committed view: those in view, at most the 600 with the most
 // items, and below k 3.25 pins that crowd each other spread on a circle around their
-// mean position, the first straight above it, the others clockwise.
+// mean position, the first straight above it, the others clockwise. The circle is at
+// most 52 pixels wide on screen at every zoom, so fanned pins stay by their place.
 export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: number): ShownPin[] {
   let placed = box === null ? projected : projected.filter((p) => inBox(box, p.pin.lon, p.pin.lat));
   if (placed.length > kFlat.pinLimit) {
@@ -227,7 +258,7 @@ export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: numb
     const n = group.length;
     const cx = group.reduce((sum, i) => sum + placed[i].x, 0) / n;
     const cy = group.reduce((sum, i) => sum + placed[i].y, 0) / n;
-    const r = Math.min(52, 26 / Math.max(0.85, k) + 4 * n);
+    const r = Math.min(52, 26 + 4 * n) / Math.max(0.85, k);
     group.forEach((index, i) => {
       const { pin, x, y } = placed[index];
       const a = (2 * Math.PI * i) / n - Math.PI / 2;

@@ -10,11 +10,13 @@ import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
 import type { FlatViewProps } from "../map-view-props";
 import { centreOn, cityLabels, countryPaint, heatRadius, kFlat, kIdentity, pinFit, projectPins, shownPins, visibleBox, zoomAbout, type ShownPin } from "./flat-geometry";
-import { fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
+import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { useMapGestures } from "./use-map-gestures";
 import { useViewTransform } from "./use-view-transform";
 
 const kZoomStep = 1.28;
+// The zoom buttons' column at the right edge, with its margin.
+const kZoomColumn = 48;
 const kPinPath = "M10 0C5.6 0 2 3.4 2 7.7 2 13.2 10 20 10 20s8-6.8 8-12.3C18 3.4 14.4 0 10 0zm0 4.6a3.1 3.1 0 1 1 0 6.2 3.1 3.1 0 0 1 0-6.2z";
 const kLabelFont = "system-ui,Segoe UI,sans-serif";
 
@@ -51,7 +53,7 @@ const finitePoint = (point: [number, number] | null): point is [number, number] 
 // The places on a flat Equal Earth world map in vector graphics: countries, the
 // regions of a focused country, city names, heat circles, coverage colours and the
 // pins, with its own pan and zoom.
-export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, autoTour, heat, showCoverage, countryCoverageByName }: FlatViewProps) {
+export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, autoTour, heat, showCoverage, countryCoverageByName, overlayTop }: FlatViewProps) {
   const t = useT();
   const language = useLanguage();
   const ids = `flat${useId().replace(/[^a-zA-Z0-9_-]/g, "")}`;
@@ -66,6 +68,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   const codes = useCountryCodes();
   const view = useViewTransform(groupRef, width, height);
   const { committed } = view;
+  const insets = useMemo(() => ({ top: overlayTop, right: kZoomColumn }), [overlayTop]);
 
   // Focus: the one country all pins name, else the country the user clicked.
   const shared = useMemo(() => sharedCountry(pins.map((pin) => pin.label)), [pins]);
@@ -84,8 +87,9 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   const drawing: GeoProjection = useMemo(() => {
     if (!focusCountry) return base;
     const parts = partsKey === "all" ? null : partsKey.split(",").map(Number);
-    return fittedProjection(shapeParts(focusCountry.shape, parts), width, height);
-  }, [focusCountry, partsKey, base, width, height]);
+    const shape = shapeParts(focusCountry.shape, parts);
+    return fittedProjection(shape, width, height, centreLongitude(shape), insets);
+  }, [focusCountry, partsKey, base, width, height, insets]);
   const highlighted = useMemo(() => {
     if (focusCountry) return focusCountry;
     if (pins.length === 0) return null;
@@ -97,7 +101,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   // Framing the pins (in the projection they are drawn with), at once when they change.
   const pinKey = useMemo(() => pins.map(pinId).join("\u0000"), [pins]);
   const projected = useMemo(() => (measured ? projectPins(pins, drawing) : []), [measured, pins, drawing]);
-  const fit = useMemo(() => pinFit(projected.map((p): [number, number] => [p.x, p.y]), width, height), [projected, width, height]);
+  const fit = useMemo(() => pinFit(projected.map((p): [number, number] => [p.x, p.y]), width, height, insets), [projected, width, height, insets]);
   const fitKey = `${fit.k}|${fit.x}|${fit.y}`;
   const { apply, animate, stopAnimation, live } = view;
   useEffect(() => {
@@ -111,26 +115,34 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
     if (focusName !== null) animate(kIdentity, 800);
   }, [focusName, drawing, width, height, animate]);
 
-  // The selected pin comes to the middle, zoomed in.
+  // A newly selected pin comes to the middle, zoomed in. The pin selected when the map
+  // first shows pins is the explorer's default, not a choice: the first view frames
+  // every pin (whether the fit or the centring came last used to depend on timing).
   const selectedPin = useMemo(() => pins.find((pin) => pinId(pin) === selectedPinId) ?? null, [pins, selectedPinId]);
   const drawingRef = useRef(drawing);
   useEffect(() => {
     drawingRef.current = drawing;
   }, [drawing]);
+  const firstSelection = useRef(true);
   useEffect(() => {
     if (!selectedPin) return;
+    if (firstSelection.current) {
+      firstSelection.current = false;
+      return;
+    }
     const at = drawingRef.current([selectedPin.lon, selectedPin.lat]);
-    if (finitePoint(at)) animate(centreOn(at, live().k, width, height), 1100);
+    if (finitePoint(at)) animate(centreOn(at, live().k, width, height, insets), 1100);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- only a newly selected pin moves the view
   }, [selectedPin?.label, selectedPin?.lat, selectedPin?.lon, animate, live]);
 
   useTour(pins, autoTour, onSelectPinId);
 
   // The layout for the committed view.
-  const box = useMemo(
-    () => visibleBox((p) => drawing.invert?.(p) ?? null, drawing([0, 0])?.[0] ?? width / 2, committed, width, height),
-    [drawing, committed, width, height],
-  );
+  const box = useMemo(() => {
+    const lon = -drawing.rotate()[0];
+    const centre = { lon, x: drawing([lon, 0])?.[0] ?? width / 2 };
+    return visibleBox((p) => drawing.invert?.(p) ?? null, centre, committed, width, height);
+  }, [drawing, committed, width, height]);
   const shown = useMemo(() => shownPins(projected, box, committed.k), [projected, box, committed.k]);
   const labels = useMemo(
     () => cityLabels(cities, { box, focusCode, k: committed.k, project: drawing, pins: shown, nameOf: (props) => localizedName(props, language) }),
@@ -262,7 +274,9 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
         <button
           type="button"
           onClick={() => setClicked(null)}
-          className="absolute left-3 top-3 flex items-center gap-1.5 rounded-full border border-sorvi-border bg-white/90 px-3 py-1.5 text-xs font-semibold text-sorvi-ink shadow"
+          // Below the explorer's controls, which would otherwise cover it.
+          style={{ top: overlayTop + 8 }}
+          className="absolute start-3 flex items-center gap-1.5 rounded-full border border-sorvi-border bg-white/90 px-3 py-1.5 text-xs font-semibold text-sorvi-ink shadow"
         >
           <Globe2 className="size-3.5" aria-hidden />
           {t("placesExplorer.backToWorld")}

@@ -3,7 +3,7 @@
 
 import { geoArea, geoBounds, geoContains, geoEqualEarth, type GeoPermissibleObjects, type GeoProjection } from "d3-geo";
 import type { Feature, Geometry, MultiPoint, MultiPolygon } from "geojson";
-import { kFlat } from "./flat-geometry";
+import { kFlat, kNoInsets, type ViewInsets } from "./flat-geometry";
 
 // The world's rectangle, longitudes -179.99 to 179.99 and latitudes -85 to 85, as
 // points along its edges: a polygon that large would be read as great-circle arcs.
@@ -16,14 +16,35 @@ function worldRectangle(): MultiPoint {
 
 const kWorld = worldRectangle();
 
-export function fittedProjection(target: GeoPermissibleObjects, width: number, height: number): GeoProjection {
+// The longitude a shape across the antimeridian (Russia, Fiji) is centred on, or 0
+// for any other shape. Drawn about longitude 0, such a shape is cut at the map's two
+// edges and its frame is the whole world's width.
+export function centreLongitude(target: GeoPermissibleObjects): number {
+  const [[west], [east]] = geoBounds(target);
+  if (!(Number.isFinite(west) && Number.isFinite(east)) || west <= east) return 0;
+  const centre = west + (east + 360 - west) / 2;
+  return centre > 180 ? centre - 360 : centre;
+}
+
+// Equal Earth about a central longitude (a shape across the antimeridian is drawn
+// whole, in the middle, about its own), fitted with the padding inside the part of the
+// view the insets leave free.
+export function fittedProjection(
+  target: GeoPermissibleObjects,
+  width: number,
+  height: number,
+  centre = 0,
+  insets: ViewInsets = kNoInsets,
+): GeoProjection {
   const pad = kFlat.fitPadding;
+  const top = pad + insets.top;
   return geoEqualEarth()
+    .rotate([-centre, 0])
     .precision(0.5)
     .fitExtent(
       [
-        [pad, pad],
-        [Math.max(pad + 1, width - pad), Math.max(pad + 1, height - pad)],
+        [pad, top],
+        [Math.max(pad + 1, width - pad - insets.right), Math.max(top + 1, height - pad)],
       ],
       target,
     );

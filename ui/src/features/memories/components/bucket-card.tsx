@@ -73,7 +73,10 @@ export const BucketCard = memo(function BucketCard({ bucket, cover, selected, on
           <span className="truncate text-xs text-[#5f6875]">{bucket.dateRangeLabel}</span>
           <span
             className="text-xs text-sorvi-muted"
-            aria-label={t("memoriesScreen.memoryMediaSummary", { photos: bucket.photos.toLocaleString(), videos: bucket.videos.toLocaleString() })}
+            aria-label={t("memoriesScreen.memoryMediaSummary", {
+              photos: t("memoriesScreen.photosCount", { count: bucket.photos }),
+              videos: t("memoriesScreen.videosCount", { count: bucket.videos }),
+            })}
           >
             {bucket.photos.toLocaleString()} · {bucket.videos.toLocaleString()}
           </span>

@@ -49,7 +49,7 @@ export function DetailColumn(props: DetailColumnProps) {
   const fields: [string, string][] = [
     [t("memoriesScreen.detailDateRange"), bucket.dateRangeLabel],
     [t("memoriesScreen.detailPlace"), bucket.placeLabel || "-"],
-    [t("memoriesScreen.detailPeople"), bucketPeopleText(items, props.people)],
+    [t("memoriesScreen.detailPeople"), bucketPeopleText(items, props.people, (count) => t("memoriesScreen.facesDetected", { count }))],
     [t("memoriesScreen.detailType"), bucketTypeName(bucket.kind)],
     [t("memoriesScreen.detailPhotos"), photos.toLocaleString()],
     [t("memoriesScreen.detailVideos"), (items.length - photos).toLocaleString()],

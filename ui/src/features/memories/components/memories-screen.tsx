@@ -85,6 +85,8 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
       buildBuckets(mode, items, groupings, {
         label: (slug) => smartLabelName(slug, { exists: keyExists, t }),
         month: (key) => monthHeading(key, language),
+        items: (count) => t("libraryScreen.itemsCount", { count }),
+        photosAndVideos: (count) => t("time.timelineMonthTotal", { count }),
       }),
     [mode, items, groupings, t, language],
   );

@@ -26,6 +26,7 @@ function showGuide(overrides: Partial<Parameters<typeof OnboardingOverlay>[0]> =
     onSavePriorities: vi.fn(async () => true),
     initialPriorities: kPriorities,
     previewItems: [],
+    finishedScan: null,
     ...overrides,
   };
   render(<OnboardingOverlay {...props} />);

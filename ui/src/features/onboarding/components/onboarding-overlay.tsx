@@ -6,7 +6,8 @@ import { Spinner } from "@/components/spinner";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import type { LanguageCode } from "@/lib/i18n/languages";
-import type { MediaItem } from "@/types/records";
+import { useAppStore } from "@/store/app-store";
+import type { MediaItem, ScanDone } from "@/types/records";
 import { kPriorityRows, type Priorities } from "../priorities";
 import { ProgressStep } from "./progress-step";
 import { StepIndicator } from "./step-indicator";
@@ -20,6 +21,8 @@ interface OnboardingOverlayProps {
   // The priorities as they stood when the guide opened.
   initialPriorities: Priorities;
   previewItems: MediaItem[];
+  // The scan that ended while the guide was open, if one did.
+  finishedScan: ScanDone | null;
 }
 
 const kSteps = 5;
@@ -58,6 +61,8 @@ export function OnboardingOverlay(props: OnboardingOverlayProps) {
   const [adding, setAdding] = useState(false);
   const [saving, setSaving] = useState(false);
   const [priorities, setPriorities] = useState(props.initialPriorities);
+  const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  const scanFinished = props.finishedScan !== null && !jobRunning;
 
   const addFolder = async () => {
     setAdding(true);
@@ -191,13 +196,13 @@ export function OnboardingOverlay(props: OnboardingOverlayProps) {
       body = (
         <>
           <p className="text-sm text-sorvi-muted">{t("onboarding.stepProgressBody")}</p>
-          <ProgressStep previewItems={props.previewItems} />
+          <ProgressStep previewItems={props.previewItems} finishedScan={props.finishedScan} />
         </>
       );
       buttons = [
         back(3),
         <Button key="finish" primary onClick={() => void props.onFinish()}>
-          {t("onboarding.browseWhileContinue")}
+          {scanFinished ? t("onboarding.browseNow") : t("onboarding.browseWhileContinue")}
         </Button>,
       ];
   }

@@ -1,14 +1,22 @@
+import { CheckCircle2 } from "lucide-react";
 import { ProgressBar } from "@/components/progress-bar";
 import { Spinner } from "@/components/spinner";
 import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { useAppStore } from "@/store/app-store";
-import type { MediaItem } from "@/types/records";
+import type { MediaItem, ScanDone } from "@/types/records";
 
 const kPreviewCount = 8;
 
-// The first scan's progress (or a hint once nothing runs) and the first items found.
-export function ProgressStep({ previewItems }: { previewItems: MediaItem[] }) {
+interface ProgressStepProps {
+  previewItems: MediaItem[];
+  // The scan that ended while the guide was open, if one did.
+  finishedScan: ScanDone | null;
+}
+
+// The first scan's progress, what it found once it ended (or a hint when nothing
+// runs), and the first items found.
+export function ProgressStep({ previewItems, finishedScan }: ProgressStepProps) {
   const t = useT();
   const scan = useAppStore((s) => s.scan);
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
@@ -25,8 +33,16 @@ export function ProgressStep({ previewItems }: { previewItems: MediaItem[] }) {
           <p className="text-sm text-sorvi-muted">{t("onboarding.scanningBody")}</p>
           <ProgressBar percent={percent} label={t("onboarding.scanningTitle")} />
           <p className="text-xs text-sorvi-muted">
-            {counted ? t("onboarding.scanProgressCounts", { done: scan.done, total: scan.total }) : t("onboarding.scanStarting")}
+            {counted ? t("onboarding.scanProgressCounts", { done: scan.done, count: scan.total }) : t("onboarding.scanStarting")}
           </p>
+        </div>
+      ) : finishedScan ? (
+        <div role="status" className="flex flex-col gap-1 rounded-2xl bg-white/60 p-4">
+          <div className="flex items-center gap-2 font-semibold">
+            <CheckCircle2 className="size-5 text-sorvi-accent-strong" aria-hidden />
+            {t("onboarding.scanDoneTitle")}
+          </div>
+          <p className="text-sm text-sorvi-muted">{t("onboarding.scanDoneBody", { count: finishedScan.indexedOk })}</p>
         </div>
       ) : (
         <p className="rounded-2xl bg-white/60 p-4 text-sm">{t("onboarding.scanIdleHint")}</p>

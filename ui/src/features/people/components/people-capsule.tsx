@@ -67,7 +67,6 @@ export function PeopleCapsule({ row, people, onClose, onBulkNamed, onFilterByPer
   const title = named ? row.displayName || t("trombinoscope.person") : t("people.unnamedGroup");
   const category = savedCategory(row.socialCategory);
   const badge = named ? (category ? t(`people.category${category[0].toUpperCase()}${category.slice(1)}`) : t("people.capsuleNamedBadge")) : t("people.capsuleReviewBadge");
-  const photos = row.faceCount === 1 ? t("people.photoSingular") : t("people.photoPlural");
   const representative: FaceRecord = {
     id: row.representativeFaceId,
     mediaItemId: row.mediaItemId,
@@ -86,7 +85,7 @@ export function PeopleCapsule({ row, people, onClose, onBulkNamed, onFilterByPer
         <span className="text-xs font-semibold uppercase tracking-[0.18em] text-[#ef623f]">{t("people.capsuleEyebrow")}</span>
         <h2 className="font-serif text-3xl">{title}</h2>
         <span className="text-sm text-sorvi-muted">
-          {row.faceCount.toLocaleString()} {photos}
+          {t("people.photoCount", { count: row.faceCount })}
         </span>
         <span className="rounded-full bg-[#ffe7d8] px-2.5 py-0.5 text-xs font-semibold text-[#c94f37]">{badge}</span>
       </header>

@@ -130,21 +130,11 @@ export function PeopleScreen(props: PeopleScreenProps) {
     if (named.length >= 2) {
       cells.push({
         key: "family-trips",
-        node: (
-          <button type="button" onClick={onOpenFamilyTrips} className="flex size-full flex-col gap-2 rounded-3xl border border-dashed border-[#f2c9b3] bg-[#fff6ec] p-3 text-start">
-            <span className="grid grid-cols-2 gap-1">
-              {named.slice(0, 4).map((row) => (
-                <CardPicture key={cardKey(row)} row={row} className="aspect-square rounded-xl" />
-              ))}
-            </span>
-            <span className="font-serif text-lg text-sorvi-ink">{t("people.familyTrips")}</span>
-            <span className="text-xs text-sorvi-muted">{t("people.familyTripsHint")}</span>
-          </button>
-        ),
+        node: <FamilyTripsCard named={named} layout={layout} onOpen={onOpenFamilyTrips} />,
       });
     }
     return cells;
-  }, [shown, layout, selectedIdentity, menuKey, actions, named, onOpenFamilyTrips, t]);
+  }, [shown, layout, selectedIdentity, menuKey, actions, named, onOpenFamilyTrips]);
 
   const busyScan = props.scanOrEnrichBusy;
   if (!props.loading && rows.length === 0) {
@@ -276,5 +266,32 @@ export function PeopleScreen(props: PeopleScreenProps) {
         />
       ) : null}
     </section>
+  );
+}
+
+// The last card: photos with the named people, drawn as a card of the grid or as a
+// row of the list like every other card.
+function FamilyTripsCard({ named, layout, onOpen }: { named: TrombinoscopeRow[]; layout: "grid" | "list"; onOpen: () => void }) {
+  const t = useT();
+  const grid = layout === "grid";
+  return (
+    <button
+      type="button"
+      onClick={onOpen}
+      className={cn(
+        "flex size-full rounded-3xl border border-dashed border-[#f2c9b3] bg-[#fff6ec] text-start",
+        grid ? "flex-col gap-2 p-3" : "flex-row items-center gap-3 p-2",
+      )}
+    >
+      <span className={cn("grid shrink-0 grid-cols-2 gap-1", grid ? "" : "size-20")}>
+        {named.slice(0, 4).map((row) => (
+          <CardPicture key={cardKey(row)} row={row} className={cn("aspect-square", grid ? "rounded-xl" : "rounded-md")} />
+        ))}
+      </span>
+      <span className="flex flex-col gap-0.5">
+        <span className="font-serif text-lg text-sorvi-ink">{t("people.familyTrips")}</span>
+        <span className="text-xs text-sorvi-muted">{t("people.familyTripsHint")}</span>
+      </span>
+    </button>
   );
 }

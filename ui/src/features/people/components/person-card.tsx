@@ -108,7 +108,7 @@ export const PersonCard = memo(function PersonCard({ row, selected, menuOpen, la
         <span className={cn("flex flex-col gap-0.5", grid ? "p-3" : "")}>
           <span className="truncate font-serif text-lg text-sorvi-ink">{name}</span>
           <span className="text-xs text-sorvi-muted">
-            {row.faceCount.toLocaleString()} {row.faceCount === 1 ? t("people.photoSingular") : t("people.photoPlural")}
+            {t("people.photoCount", { count: row.faceCount })}
           </span>
           {category ? (
             <span className="mt-1 self-start rounded-full bg-[#e4f4ef] px-2 py-0.5 text-[11px] font-semibold text-[#168f83]">

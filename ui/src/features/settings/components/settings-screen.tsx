@@ -159,7 +159,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
         <div className="flex flex-col gap-6">
           {shows("summary") ? (
             <div className="grid grid-cols-2 gap-4 2xl:grid-cols-4">
-              <StatCard label={t("settings.summaryFolders")} value={props.roots.length} detail={t("settings.summaryFoldersHint", { drives: driveCount(props.roots) })} />
+              <StatCard label={t("settings.summaryFolders")} value={props.roots.length} detail={t("settings.summaryFoldersHint", { count: driveCount(props.roots) })} />
               <StatCard label={t("settings.summaryLanguages")} value={15} detail={t("settings.summaryLanguagesHint", { lang: languageName })} />
               <StatCard label={t("settings.summaryPeople")} value={props.people.length} detail={t("settings.summaryPeopleHint")} />
               <StatCard label={t("settings.summaryUndo")} value={undoable} detail={t("settings.summaryUndoHint")} />

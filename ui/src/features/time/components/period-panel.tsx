@@ -120,6 +120,7 @@ export function PeriodPanel(props: PeriodPanelProps) {
           selectedIds={props.selectedIds}
           onToggleSelected={props.toggleSelectedId}
           onProtectedToggle={props.onProtectedToggle}
+          oldestFirst={props.sortBy === "captured_at" && props.sortAsc}
         />
       )}
       <MemoryCapsule

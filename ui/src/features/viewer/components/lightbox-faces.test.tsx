@@ -83,7 +83,7 @@ describe("face tagging in the viewer", () => {
     const props = showPhoto();
     await within(faceSection()).findByText("Detector: ready · Recognizer: missing");
     await userEvent.click(within(faceSection()).getByRole("button", { name: "Detect faces" }));
-    await within(faceSection()).findByText("Detected 2 face(s), auto-matched 1 to known people.");
+    await within(faceSection()).findByText("Detected 2 faces, auto-matched 1 to known people.");
     expect(host.callsOf("face_index_media")).toEqual([{ mediaId: 1, mergeWithExisting: false }]);
     expect(host.callsOf("face_match_unassigned")).toEqual([{ limit: 10000 }]);
     expect(props.onFacesUpdated).toHaveBeenCalledTimes(1);
@@ -115,7 +115,7 @@ describe("face tagging in the viewer", () => {
     await userEvent.type(field, "ann");
     // Names that start with the text only; Joanna merely contains it.
     const list = screen.getByRole("listbox", { name: "Type or pick existing…" });
-    expect(within(list).getAllByRole("option").map((o) => o.textContent)).toEqual(["Ann(4 faces)", "Annika(1 faces)"]);
+    expect(within(list).getAllByRole("option").map((o) => o.textContent)).toEqual(["Ann(4 faces)", "Annika(1 face)"]);
     await userEvent.clear(field);
     await userEvent.type(field, "  Cleo ");
     await userEvent.click(within(faceSection()).getByRole("button", { name: "Save" }));
@@ -139,5 +139,17 @@ describe("face tagging in the viewer", () => {
     loadPhoto({ width: 512, height: 384 }, { width: 200, height: 150 });
     const box = await screen.findByRole("button", { name: "Face 1 (unnamed)" });
     expect([box.style.left, box.style.top, box.style.width, box.style.height]).toEqual(["100px", "50px", "20px", "20px"]);
+  });
+
+  // The name was selected before the field took it, so typing went after the old name.
+  it("selects a named face's name so that typing replaces it", async () => {
+    faces = [face(3, "Ann"), face(7, null, [200, 100, 40, 40])];
+    showPhoto();
+    await userEvent.click(await within(faceSection()).findByRole("button", { name: /^Face 1/ }));
+    const field = within(faceSection()).getByRole<HTMLInputElement>("combobox", { name: "Type or pick existing…" });
+    await waitFor(() => expect(document.activeElement).toBe(field));
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual(["Ann", 0, 3]);
+    await userEvent.keyboard("Bo");
+    expect(field.value).toBe("Bo");
   });
 });

@@ -114,6 +114,9 @@ export function useFaceTagging(item: MediaItem, onFacesUpdated: () => void, onMo
   const select = (face: FaceRecord) => {
     const id = item.id;
     update(id, () => ({ selectedId: face.id }));
+    // In the same render as the selection: the name field selects its text once the
+    // face is chosen, and a name set later would replace that selection.
+    setName(face.personName ?? "");
     const secs = face.sourceFrameSecs;
     if (item.mediaType !== "video" || typeof secs !== "number" || !Number.isFinite(secs)) return;
     update(id, () => ({ frameSecs: secs }));

@@ -56,7 +56,10 @@ export const keptAsInEnglish: Partial<Record<LanguageCode, readonly string[]>> =
   ja: ["exportScreen.fileNamePatternPlaceholder"],
   ko: ["exportScreen.fileNamePatternPlaceholder"],
   "zh-Hans": ["exportScreen.fileNamePatternPlaceholder"],
-  tr: ["exportScreen.fileNamePatternPlaceholder", "details.mediaVideo", "time.moShortMar", "time.moShortMay"],
+  tr: [
+    "exportScreen.fileNamePatternPlaceholder", "details.mediaVideo", "time.moShortMar", "time.moShortMay",
+    "memoriesScreen.videosCount_one", "exportScreen.videosCount_one", "cleanup.videosSuffix_one",
+  ],
   sv: svKeptAsInEnglish,
   ar: ["exportScreen.fileNamePatternPlaceholder", "settings.dateIso"],
 };

@@ -39,7 +39,7 @@ export const deKeptAsInEnglish: readonly string[] = [
   "calendarWeekdays.fr",
   "calendarWeekdays.sa",
   "placeRelive.metricsVideos",
-  "placeRelive.peopleSectionTitle",
+  "placeRelive.personSectionTitle",
   "memoriesScreen.detailVideos",
   "exportScreen.scopePersonLabel",
   "exportScreen.scopeMomentLabel",

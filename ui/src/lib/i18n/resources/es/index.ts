@@ -15,4 +15,5 @@ export const es: ResourceTree = joined(esMain, esCleanup, esExport, esActivity, 
 export const esKeptAsInEnglish: readonly string[] = [
   "library.utilityPersonal", "lightbox.detector", "calendar.agenda", "exportScreen.statPresetsSubIdeas",
   "exportScreen.fileNamePatternPlaceholder",
+  "exportScreen.statPresetsSubIdeas_one", "exportScreen.statPresetsSubIdeas_other",
 ];

@@ -17,7 +17,7 @@ export const frKeptAsInEnglish: readonly string[] = [
   "library.chipPhotos", "library.chipMoments", "libraryScreen.statPhotos", "libraryScreen.statMoments",
   "smartFilters.type", "smartFilters.photos",
   "details.momentField", "details.typeField", "details.mediaPhoto",
-  "people.photoSingular", "people.photoPlural", "people.categoryAuto", "people.detailPhotos",
+  "people.categoryAuto", "people.detailPhotos",
   "calendar.agenda", "calendarWeekdays.sa",
   "placeRelive.momentsChip", "placeRelive.momentsChipFiltered", "placeRelive.metricsPhotos", "placeRelive.signalDate",
   "memoriesScreen.chipMoments", "memoriesScreen.sectionMoments", "memoriesScreen.detailType", "memoriesScreen.detailPhotos",
@@ -28,4 +28,7 @@ export const frKeptAsInEnglish: readonly string[] = [
   "smartLabels.concert", "smartLabels.camping",
   "activityScreen.metricUndoActionOne", "activityScreen.filterExport", "activityScreen.legendExport",
   "placesExplorer.modeGlobe",
+  "people.photoCount_one", "people.photoCount_other", "placeRelive.momentsChip_one", "placeRelive.momentsChip_other",
+  "placeRelive.momentsChipFiltered_one", "placeRelive.momentsChipFiltered_other", "memoriesScreen.photosCount_one",
+  "memoriesScreen.photosCount_other",
 ];

@@ -15,4 +15,6 @@ export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, 
 export const itKeptAsInEnglish: readonly string[] = [
   "home.sidebarNavHome", "captureKind.screenshot", "details.mediaVideo", "calendar.agenda", "calendarWeekdays.sa",
   "exportScreen.folderStylePersonHint", "exportScreen.fileNamePatternPlaceholder", "settings.privacyTitle",
+  "memoriesScreen.videosCount_one", "exportScreen.statPresetsSubIdeas_one", "exportScreen.filesCount_one", "exportScreen.videosCount_one",
+  "cleanup.videosSuffix_one",
 ];

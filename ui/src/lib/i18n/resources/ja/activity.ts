@@ -53,7 +53,7 @@ export const jaActivity: ResourceTree = {
     reportsTitle: "最近のレポート",
     reportsSubtitle: "すべてのファイル操作は、対象ファイルとともに記録されます。",
     reportLine: "{{action}} のレポート",
-    reportMeta: "{{count}}件の操作 · {{at}}",
+    reportMeta_other: "{{count}}件の操作 · {{at}}",
     badgeUndone: "取り消し済み",
     badgeUndo: "元に戻せます",
     badgeDone: "完了",

@@ -12,7 +12,7 @@ export const people: ResourceTree = {
   emptyBody: "Sorvi はこのコンピュータ上で、写真の中の顔を外部に送らずに探せます。",
   findPeopleCta: "人物を探す",
   statPeopleFound: "見つかった人物",
-  statHintIndexed: "{{count}}人をインデックス済み",
+  statHintIndexed_other: "{{count}}人をインデックス済み",
   statHintReady: "スキャンの準備完了",
   statNamed: "名前のある人物",
   statHintNamed: "このデバイスで命名",
@@ -41,8 +41,7 @@ export const people: ResourceTree = {
   loading: "人物を読み込み中…",
   openCapsuleHint: "ダブルクリックでカプセルを開きます。ライブラリのビューアと同じように名前付けや統合ができます",
   unnamedGroup: "名前のないグループ",
-  photoSingular: "枚の写真",
-  photoPlural: "枚の写真",
+  photoCount_other: "{{count}}枚の写真",
   categoryFamily: "家族",
   categoryFriends: "友人",
   categoryOther: "その他",
@@ -116,8 +115,7 @@ export const people: ResourceTree = {
   coverPickerClose: "閉じる",
   coverPickerEmpty: "一致する写真がありません。ライブラリをもう一度解析してみてください。",
   coverPickerReset: "自動で選ぶ",
-  faceCount: "顔 {{count}}件",
-  faceCount_plural: "顔 {{count}}件",
+  faceCount_other: "顔 {{count}}件",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +123,7 @@ export const trombinoscope: ResourceTree = {
   close: "閉じる",
   closeBtn: "閉じる",
   saving: "保存中…",
-  faceCount: "顔 {{count}}件",
-  faceCount_plural: "顔 {{count}}件",
+  faceCount_other: "顔 {{count}}件",
   namedSuffix: " · 名前あり",
   notLinkedSuffix: " · まだ人物に紐付いていません",
   openInLibrary: "ライブラリで開く",

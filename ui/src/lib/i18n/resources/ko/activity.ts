@@ -53,7 +53,7 @@ export const koActivity: ResourceTree = {
     reportsTitle: "최근 보고서",
     reportsSubtitle: "모든 파일 작업은 대상 파일과 함께 기록됩니다.",
     reportLine: "{{action}} 보고서",
-    reportMeta: "작업 {{count}}개 · {{at}}",
+    reportMeta_other: "작업 {{count}}개 · {{at}}",
     badgeUndone: "실행 취소됨",
     badgeUndo: "실행 취소 가능",
     badgeDone: "완료",

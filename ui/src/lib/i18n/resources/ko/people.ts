@@ -12,7 +12,7 @@ export const people: ResourceTree = {
   emptyBody: "Sorvi는 이 컴퓨터에서 사진 속 얼굴을 외부로 보내지 않고 찾을 수 있습니다.",
   findPeopleCta: "인물 찾기",
   statPeopleFound: "찾은 인물",
-  statHintIndexed: "{{count}}명 색인됨",
+  statHintIndexed_other: "{{count}}명 색인됨",
   statHintReady: "스캔 준비 완료",
   statNamed: "이름 있는 인물",
   statHintNamed: "이 기기에서 지정",
@@ -41,8 +41,7 @@ export const people: ResourceTree = {
   loading: "인물을 불러오는 중…",
   openCapsuleHint: "더블클릭하면 캡슐이 열립니다. 라이브러리 뷰어처럼 이름을 지정하거나 병합할 수 있습니다",
   unnamedGroup: "이름 없는 그룹",
-  photoSingular: "장",
-  photoPlural: "장",
+  photoCount_other: "{{count}}장",
   categoryFamily: "가족",
   categoryFriends: "친구",
   categoryOther: "기타",
@@ -116,8 +115,7 @@ export const people: ResourceTree = {
   coverPickerClose: "닫기",
   coverPickerEmpty: "일치하는 사진이 없습니다. 라이브러리를 다시 분석해 보세요.",
   coverPickerReset: "자동으로 선택",
-  faceCount: "얼굴 {{count}}개",
-  faceCount_plural: "얼굴 {{count}}개",
+  faceCount_other: "얼굴 {{count}}개",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +123,7 @@ export const trombinoscope: ResourceTree = {
   close: "닫기",
   closeBtn: "닫기",
   saving: "저장 중…",
-  faceCount: "얼굴 {{count}}개",
-  faceCount_plural: "얼굴 {{count}}개",
+  faceCount_other: "얼굴 {{count}}개",
   namedSuffix: " · 이름 있음",
   notLinkedSuffix: " · 아직 인물과 연결되지 않음",
   openInLibrary: "라이브러리에서 열기",

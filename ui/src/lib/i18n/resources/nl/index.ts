@@ -30,4 +30,6 @@ export const nlKeptAsInEnglish: readonly string[] = [
   "settings.privacyTitle",
   "smartLabels.concert",
   "activityScreen.tipsTitle",
+  "placeRelive.momentsChip_one", "placeRelive.momentsChipFiltered_one", "memoriesScreen.videosCount_one", "exportScreen.videosCount_one",
+  "cleanup.videosSuffix_one",
 ];

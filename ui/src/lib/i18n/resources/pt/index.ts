@@ -14,4 +14,6 @@ export const pt: ResourceTree = joined(ptMain, ptCleanup, ptExport, ptActivity, 
 // English and file-name tokens that are never translated.
 export const ptKeptAsInEnglish: readonly string[] = [
   "lightbox.detector", "calendar.agenda", "exportScreen.summaryTagLocal", "exportScreen.fileNamePatternPlaceholder",
+  "onboarding.scanProgressCounts_one", "libraryScreen.itemsCount_one", "libraryScreen.itemsInGroup_one", "time.itemsCount_one",
+  "memoryMap.clusterTooltip_one", "cleanup.itemsSuffix_one", "placesExplorer.itemsCount_one", "placesExplorer.pinTooltip_one",
 ];

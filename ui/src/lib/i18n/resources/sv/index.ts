@@ -15,7 +15,7 @@ export const svKeptAsInEnglish: readonly string[] = [
   "details.mediaVideo",
   "trombinoscope.person",
   "calendarWeekdays.fr",
-  "placeRelive.peopleSectionTitle",
+  "placeRelive.personSectionTitle",
   "exportScreen.scopePersonLabel",
   "exportScreen.fileNamePatternPlaceholder",
   "settings.regionLabel",
@@ -24,4 +24,5 @@ export const svKeptAsInEnglish: readonly string[] = [
   "activityScreen.filterSystem",
   "activityScreen.legendExport",
   "activityScreen.tipsTitle",
+  "memoriesScreen.videosCount_one", "exportScreen.videosCount_one", "cleanup.videosSuffix_one",
 ];

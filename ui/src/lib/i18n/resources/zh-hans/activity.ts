@@ -53,7 +53,7 @@ export const zhHansActivity: ResourceTree = {
     reportsTitle: "最近的报告",
     reportsSubtitle: "每次文件操作都会连同涉及的文件一起记录。",
     reportLine: "{{action}} 报告",
-    reportMeta: "{{count}} 项操作 · {{at}}",
+    reportMeta_other: "{{count}} 项操作 · {{at}}",
     badgeUndone: "已撤销",
     badgeUndo: "可撤销",
     badgeDone: "完成",

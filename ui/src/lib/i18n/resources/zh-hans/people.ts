@@ -12,7 +12,7 @@ export const people: ResourceTree = {
   emptyBody: "Sorvi 可以在这台电脑上私密地查找照片中的人脸。",
   findPeopleCta: "查找人物",
   statPeopleFound: "发现的人物",
-  statHintIndexed: "已索引 {{count}} 人",
+  statHintIndexed_other: "已索引 {{count}} 人",
   statHintReady: "可以开始扫描",
   statNamed: "已命名的人物",
   statHintNamed: "在本机命名",
@@ -41,8 +41,7 @@ export const people: ResourceTree = {
   loading: "正在加载人物…",
   openCapsuleHint: "双击打开胶囊，可像在图库查看器中一样命名或合并",
   unnamedGroup: "未命名的分组",
-  photoSingular: "张照片",
-  photoPlural: "张照片",
+  photoCount_other: "{{count}} 张照片",
   categoryFamily: "家人",
   categoryFriends: "朋友",
   categoryOther: "其他",
@@ -116,8 +115,7 @@ export const people: ResourceTree = {
   coverPickerClose: "关闭",
   coverPickerEmpty: "没有匹配的照片。请尝试重新分析图库。",
   coverPickerReset: "使用自动选择的照片",
-  faceCount: "{{count}} 张人脸",
-  faceCount_plural: "{{count}} 张人脸",
+  faceCount_other: "{{count}} 张人脸",
 };
 
 export const trombinoscope: ResourceTree = {
@@ -125,8 +123,7 @@ export const trombinoscope: ResourceTree = {
   close: "关闭",
   closeBtn: "关闭",
   saving: "正在保存…",
-  faceCount: "{{count}} 张人脸",
-  faceCount_plural: "{{count}} 张人脸",
+  faceCount_other: "{{count}} 张人脸",
   namedSuffix: " · 已命名",
   notLinkedSuffix: " · 尚未关联到人物",
   openInLibrary: "在图库中打开",
