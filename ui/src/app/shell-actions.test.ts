@@ -112,6 +112,35 @@ describe("settings", () => {
     expect(document.documentElement.dir).toBe("rtl");
   });
 
+  // Two quick clicks: the second change was merged into the settings from before the
+  // first was saved, and its save put the first change back.
+  it("keeps both of two changes made before the first is saved", async () => {
+    const saved: unknown[] = [];
+    host.on("save_settings", async (args) => {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      saved.push(args.settings);
+      return null;
+    });
+    app().setSettings(makeSettings({ theme: "dark", performanceMode: "balanced" }));
+    const first = patchSettings({ theme: "light" });
+    const second = patchSettings({ performanceMode: "fast" });
+    expect(await Promise.all([first, second])).toEqual([true, true]);
+    expect(saved.at(-1)).toEqual(makeSettings({ theme: "light", performanceMode: "fast" }));
+    expect(app().settings).toEqual(makeSettings({ theme: "light", performanceMode: "fast" }));
+  });
+
+  it("does not carry a change whose save failed into the next one", async () => {
+    let calls = 0;
+    host.on("save_settings", () => {
+      if (++calls === 1) throw "database is locked";
+      return null;
+    });
+    app().setSettings(makeSettings({ theme: "dark", performanceMode: "balanced" }));
+    const results = await Promise.all([patchSettings({ theme: "light" }), patchSettings({ performanceMode: "fast" })]);
+    expect(results).toEqual([false, true]);
+    expect(app().settings).toEqual(makeSettings({ theme: "dark", performanceMode: "fast" }));
+  });
+
   it("saves nothing before the settings are loaded", async () => {
     expect(await patchSettings({ theme: "light" })).toBe(false);
     expect(host.calls).toEqual([]);

@@ -168,17 +168,27 @@ export async function removeFolder(path: string, purge: boolean): Promise<void> 
 
 // Merges a change into the settings and saves the whole object; the store changes
 // only once the save succeeded. False when nothing was saved.
-export async function patchSettings(patch: Partial<AppSettings>): Promise<boolean> {
-  const current = app().settings;
-  if (!current) return false;
-  const next = { ...current, ...patch };
-  try {
-    await core.saveSettings(next);
-  } catch {
-    return false;
-  }
-  app().setSettings(next);
-  return true;
+// Saves of the settings, one after another.
+let settingsSaves: Promise<unknown> = Promise.resolve();
+
+// Each change is merged into the settings as the saves before it left them, and saved
+// after them: merged at once, a second quick change was built on the settings from
+// before the first one landed and saved over it.
+export function patchSettings(patch: Partial<AppSettings>): Promise<boolean> {
+  const save = settingsSaves.then(async () => {
+    const current = app().settings;
+    if (!current) return false;
+    const next = { ...current, ...patch };
+    try {
+      await core.saveSettings(next);
+    } catch {
+      return false;
+    }
+    app().setSettings(next);
+    return true;
+  });
+  settingsSaves = save;
+  return save;
 }
 
 export async function reloadSettings(): Promise<void> {
