@@ -49,12 +49,15 @@ describe("recoverableBytes and extrasOf", () => {
     expect(recoverableBytes(g, null)).toBe(300);
   });
 
-  it("leave favourites out of what moves", () => {
+  // "Space to recover" counted favourites, which never move.
+  it("leave favourites out of what moves and of the space it frees", () => {
     const g = group("g", [1, 2, 3]);
     g.items[1].isProtected = true;
     const extras = extrasOf(g, 3);
     expect(extras.archive.map((i) => i.id)).toEqual([1]);
     expect(extras.protectedKept.map((i) => i.id)).toEqual([2]);
+    expect(recoverableBytes(g, 3)).toBe(100);
+    expect(recoverableBytesOfGroups([g], { g: 3 })).toBe(100);
   });
 });
 

@@ -33,18 +33,24 @@ export function withManualKeeper(manualKeeperIds: readonly number[], group: Dupl
   return [...manualKeeperIds.filter((id) => !others.has(id)), keeperId];
 }
 
-// The bytes the group's items other than its keeper take (a missing size counts 0).
+// Whether archiving the group's extras would move the item: favourites never move.
+function movesWithExtras(item: MediaItem, keeperId: number | null): boolean {
+  return item.id !== keeperId && !item.isProtected;
+}
+
+// The bytes the group's items other than its keeper take, favourites left out as they
+// never move (a missing size counts 0).
 export function recoverableBytes(group: DuplicateGroup, keeperId: number | null): number {
-  return group.items.reduce((sum, item) => (item.id === keeperId ? sum : sum + (item.fileSize ?? 0)), 0);
+  return group.items.reduce((sum, item) => (movesWithExtras(item, keeperId) ? sum + (item.fileSize ?? 0) : sum), 0);
 }
 
 // The bytes that archiving every group's extras would free, each file counted once
-// however many groups (exact, similar, burst) it is in.
+// however many groups (exact, similar, burst) it is in, favourites left out.
 export function recoverableBytesOfGroups(groups: DuplicateGroup[], keepers: KeeperMap): number {
   const extras = new Map<number, number>();
   for (const group of groups) {
     const keeperId = keeperOf(group, keepers);
-    for (const item of group.items) if (item.id !== keeperId) extras.set(item.id, item.fileSize ?? 0);
+    for (const item of group.items) if (movesWithExtras(item, keeperId)) extras.set(item.id, item.fileSize ?? 0);
   }
   let bytes = 0;
   for (const size of extras.values()) bytes += size;
