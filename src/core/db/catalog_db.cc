@@ -1,5 +1,6 @@
 #include "core/db/catalog_db.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,18 +29,24 @@ std::optional<std::int64_t> first_integer(Connection& connection, std::string_vi
 // by a filter's index from the statistics ANALYZE keeps; without them a media type
 // looks as selective as a day. They are renewed when the library has grown or shrunk
 // twofold since, which takes a tenth of a second at 100,000 items.
-void refresh_statistics_if_stale(Connection& connection) {
+// Bumped whenever a connection renewed the statistics, so that the others reload them.
+std::atomic<std::uint64_t> statistics_generation{1};
+
+// True when the statistics were renewed.
+bool refresh_statistics_if_stale(Connection& connection) {
   const std::optional<std::int64_t> rows =
       first_integer(connection, "SELECT COUNT(*) FROM media_items");
-  if (!rows || *rows < kRowsWorthStatistics) return;
+  if (!rows || *rows < kRowsWorthStatistics) return false;
   const std::optional<std::int64_t> analysed = first_integer(
       connection,
       "SELECT CAST(stat AS INTEGER) FROM sqlite_stat1 WHERE tbl = 'media_items' AND "
       "idx = 'sqlite_autoindex_media_items_1'");
-  if (analysed && *rows <= 2 * *analysed && *analysed <= 2 * *rows) return;
+  if (analysed && *rows <= 2 * *analysed && *analysed <= 2 * *rows) return false;
   // Statistics only steer plans: a failure (another connection holding the write lock
   // past the busy timeout, a read-only file) leaves the old plans, never a failed open.
-  (void)connection.exec("ANALYZE");
+  if (!connection.exec("ANALYZE")) return false;
+  statistics_generation.fetch_add(1);
+  return true;
 }
 
 }  // namespace
@@ -68,6 +75,23 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   }
   refresh_statistics_if_stale(*connection);
   return CatalogDb(std::move(*connection));
+}
+
+Poisonable<Connection>::Guard CatalogDb::lock(std::source_location where) {
+  Poisonable<Connection>::Guard guard = connection_->lock_or_panic(where);
+  const std::uint64_t generation = statistics_generation.load();
+  if (statistics_seen_ != generation) {
+    statistics_seen_ = generation;
+    // "ANALYZE sqlite_schema" reads the statistics table again and nothing else. A
+    // failure keeps the plans the connection had.
+    (void)guard->exec("ANALYZE sqlite_schema");
+  }
+  return guard;
+}
+
+void refresh_statistics(CatalogDb& db) {
+  auto connection = db.lock();
+  if (refresh_statistics_if_stale(*connection)) db.statistics_seen_ = statistics_generation.load();
 }
 
 }  // namespace sorvi::db

@@ -13,6 +13,7 @@
 // CatalogDb is safe for concurrent use (through its lock); it is movable so that
 // open_database can return it.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <source_location>
@@ -28,13 +29,17 @@ class CatalogDb {
   explicit CatalogDb(Connection connection)
       : connection_(std::make_unique<Poisonable<Connection>>(std::move(connection))) {}
 
-  // Holds the connection for a stretch of statements; panics when poisoned.
-  Poisonable<Connection>::Guard lock(std::source_location where = std::source_location::current()) {
-    return connection_->lock_or_panic(where);
-  }
+  // Holds the connection for a stretch of statements; panics when poisoned. Statistics
+  // another connection renewed since this one last looked are taken up first.
+  Poisonable<Connection>::Guard lock(std::source_location where = std::source_location::current());
 
  private:
+  friend void refresh_statistics(CatalogDb& db);
+
   std::unique_ptr<Poisonable<Connection>> connection_;
+  // The statistics generation the connection's planner has loaded; read and written only
+  // while the connection is held.
+  std::uint64_t statistics_seen_ = 0;
 };
 
 using SharedDb = std::shared_ptr<Poisonable<CatalogDb>>;
@@ -54,5 +59,12 @@ inline SharedDb make_shared_db(CatalogDb db) {
 // the file system's error for a folder that cannot be created, or the database's error
 // of the failing step (the connection is then closed).
 Result<CatalogDb> open_database(const std::filesystem::path& path);
+
+// Renews the query planner's statistics when the library has grown or shrunk twofold
+// since they were taken, as opening does; for a job that has just changed much of the
+// library (a scan). Other connections to the file take them up at their next lock:
+// SQLite itself loads statistics only when a connection reads the schema afresh. A
+// failure is passed over: statistics only steer plans.
+void refresh_statistics(CatalogDb& db);
 
 }  // namespace sorvi::db

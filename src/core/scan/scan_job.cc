@@ -203,6 +203,9 @@ void run_scan_thread(ScanJob job, const ScanOptions& options) {
                  run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id,
                                   with_data_folder(options, job.data_folder))) {
     outcome = *scanned;
+    // A first scan fills an empty catalogue: without statistics the planner takes the
+    // media type for as selective as a day, and a year's page costs most of a second.
+    db::refresh_statistics(*db);
   } else {
     fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
   }

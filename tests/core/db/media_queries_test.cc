@@ -159,6 +159,40 @@ TEST_F(MediaQueries, YearAndCountryPagesAreReadFromTheirIndexes) {
   EXPECT_EQ(steps.find("TEMP B-TREE"), steps.rfind("TEMP B-TREE")) << steps;
 }
 
+// A first scan filled the catalogue on a connection of its own; the application's
+// connection kept planning without statistics, a year's page taking most of a second,
+// until a restart.
+TEST_F(MediaQueries, StatisticsRenewedOnAnotherConnectionSteerThisOne) {
+  sql("BEGIN");
+  for (int i = 0; i < 4000; ++i) {
+    sql(fmt::format(
+        "INSERT INTO media_items (file_path, file_name, media_type, captured_at, modified_at) "
+        "VALUES ('/p/{0}.jpg', '{0}.jpg', '{1}', '{2}', '{2}')",
+        i, i % 10 ? "photo" : "video", fmt::format("{}-06-01T12:00:{:02}", 2005 + i % 20, i % 60)));
+  }
+  sql("COMMIT");
+  MediaFilter year;
+  year.captured_after = "2019-01-01";
+  year.captured_before = "2019-12-31";
+  year.media_type = "photo";
+  const auto plan = [&](CatalogDb& db) {
+    BuiltQuery query = media_filtered_query(0, 1200, "captured_at", false, year);
+    query.sql = "EXPLAIN QUERY PLAN " + query.sql;
+    auto connection = db.lock();
+    Result<Statement> statement = prepare_query(*connection, query);
+    std::string steps;
+    while (statement && *statement->step()) steps += *statement->column_text(3) + "\n";
+    return steps;
+  };
+  ASSERT_EQ(plan(db_).find("idx_media_capture_day"), std::string::npos) << plan(db_);
+
+  CatalogDb scan = open();  // the job's own connection
+  refresh_statistics(scan);
+  EXPECT_NE(plan(scan).find("USING COVERING INDEX idx_media_capture_day"), std::string::npos);
+  EXPECT_NE(plan(db_).find("USING COVERING INDEX idx_media_capture_day"), std::string::npos)
+      << plan(db_);
+}
+
 TEST_F(MediaQueries, SearchMatchesNamesTagsAndTranscriptsWithLikeRules) {
   MediaItem beach = photo("/p/Beach_Day.JPG");
   const std::int64_t a = add(beach);
