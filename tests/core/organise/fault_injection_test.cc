@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -99,9 +100,15 @@ TEST(FaultInjection, EveryFailingCallLeavesEveryFileRecoverable) {
       faulty.inject(call, FaultyFileSystem::Fault::kFail);
       OperationContext c = box.context(faulty);
       const Result<std::string> outcome = action(c);
-      // A fault the run could not step around is reported, never passed over.
-      if (outcome) {
-        EXPECT_EQ(faulty.calls(), calls);
+      // A fault the run could not step around is reported, never passed over. The one
+      // it steps around: a moved file's source that could not be removed (or looked at
+      // first) stays beside its copy, and the move still counts.
+      if (outcome && faulty.calls() != calls) {
+        const Result<std::vector<AppliedOp>> done = parse_operation_manifest(*outcome);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(std::ranges::any_of(*done, [](const AppliedOp& op) {
+          return op.action != "copy" && fs::exists(op.from_path) && fs::exists(op.to_path);
+        })) << "a fault was passed over";
       }
       expect_everything_restored(box, before);
       if (::testing::Test::HasFailure()) return;

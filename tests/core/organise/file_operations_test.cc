@@ -160,8 +160,8 @@ TEST_F(FileOperationsTest, AnEntryThatFailsStopsTheRunAndWhatWasDoneStaysUndoabl
 
   const Result<std::string> applied = apply(plan, CollisionMode::kRename);
   ASSERT_FALSE(applied);
-  EXPECT_EQ(applied.error().plain_text(),
-            "move " + (library_ / "gone.jpg").string() + " -> " + target("gone.jpg"));
+  EXPECT_EQ(applied.error().plain_text(), "move " + (library_ / "gone.jpg").string() + " -> " +
+                                             target("gone.jpg") + ": No such file or directory (os error 2)");
   EXPECT_EQ(files_below(destination_), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0001_1.JPG"}));
   EXPECT_TRUE(fs::exists(files[2])) << "later entries are not tried";
   ASSERT_TRUE(undo());
@@ -353,7 +353,8 @@ TEST_F(FileOperationsTest, AMoveOntoAFullFileSystemStopsAndWhatArrivedGoesBack) 
     if (::mount("tmpfs", destination_.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
     const Result<std::string> applied = apply(plan_into(destination_, {first, second, third}, "move"),
                                               CollisionMode::kRename);
-    const std::string expected = "move " + second + " -> " + target("2.jpg");
+    const std::string expected =
+        "move " + second + " -> " + target("2.jpg") + ": No space left on device (os error 28)";
     if (applied || applied.error().plain_text() != expected) return 1;
     // The first file arrived whole; the second is untouched, with no partial copy.
     if (files_below(destination_) != std::vector<std::string>{"1.jpg"}) return 2;
