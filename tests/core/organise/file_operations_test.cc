@@ -8,6 +8,7 @@
 
 #include "core/db/catalog_paths.h"
 #include "core/db/manifest_store.h"
+#include "core/media/xmp_sidecar.h"
 #include "core/organise/file_operations.h"
 #include "core/organise/plan_records.h"
 #include "faulty_file_system.h"
@@ -389,6 +390,41 @@ TEST_F(FileOperationsTest, AMoveWhoseSourceCannotBeRemovedStillCountsAndUndoes) 
     ASSERT_TRUE(files_below(destination_).empty());
   }
   EXPECT_TRUE(seen);
+}
+
+TEST_F(FileOperationsTest, AnExportWritesSidecarsOnlyWhereNoFileStandsAndItsUndoRemovesThem) {
+  const std::string photo = add_library_file("a/photo.jpg", "a photo", 1);
+  const std::string same_stem = add_library_file("b/photo.png", "the same photo as PNG", 2);
+  const std::string beach = add_library_file("c/beach.jpg", "a beach", 3);
+  // Another file's sidecar already stands where beach.jpg's copy would get its own.
+  write_dated(destination_ / "beach.CR2", "a raw photo", 4);
+  write_dated(destination_ / "beach.xmp", "<x:xmpmeta>the raw photo's edits</x:xmpmeta>", 4);
+  const TreeSnapshot destination_before = snapshot(destination_);
+  const SidecarKeywords keywords{{photo, {"Tom & Jerry", "sea"}}, {beach, {"sand"}}};
+  const std::vector<SortPlanEntry> plan = plan_into(destination_, {photo, same_stem, beach}, "copy");
+
+  OperationContext c = context();
+  const std::vector<AppliedOp> ops = manifest_of(apply_sort_plan(c, plan, false, CollisionMode::kRename, &keywords));
+  // One sidecar: photo.png's copy would share photo.xmp, and beach.xmp is not ours.
+  EXPECT_EQ(ops, (std::vector<AppliedOp>{{photo, target("photo.jpg"), "copy"},
+                                         {same_stem, target("photo.png"), "copy"},
+                                         {beach, target("beach.jpg"), "copy"},
+                                         {target("photo.jpg"), target("photo.xmp"), "sidecar"}}));
+  EXPECT_EQ(read_file(target("photo.xmp")), media::new_xmp_sidecar_packet(keywords.at(photo)));
+  EXPECT_EQ(snapshot(destination_).at("beach.xmp"), destination_before.at("beach.xmp"));
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(snapshot(destination_), destination_before);
+
+  // A sidecar that another program added to since stays, and the copy it describes
+  // with it; everything else goes.
+  ASSERT_TRUE(apply_sort_plan(c, plan, false, CollisionMode::kRename, &keywords));
+  sorvi::testing::write_file(target("photo.xmp"), read_file(target("photo.xmp")) + "<!-- rated 5 -->");
+  const Result<std::string> undone = undo();
+  ASSERT_FALSE(undone);
+  EXPECT_THAT(undone.error().plain_text(),
+              HasSubstr("the sidecar " + target("photo.xmp") + " stays: it holds more than the export wrote"));
+  EXPECT_EQ(files_below(destination_),
+            (std::vector<std::string>{"beach.CR2", "beach.xmp", "photo.jpg", "photo.xmp"}));
 }
 
 }  // namespace

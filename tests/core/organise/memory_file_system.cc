@@ -36,7 +36,7 @@ class MemoryFileSystem::Writer final : public JournalWriter {
   }
   Status sync() override {
     Node& node = *fs_.nodes_.at(node_);
-    if (Status entered = fs_.enter(node.device); !entered) return entered;
+    if (Status entered = fs_.enter("sync", {}, node.device); !entered) return entered;
     node.bytes += waiting_;
     node.durable_bytes = node.bytes;
     waiting_.clear();
@@ -170,13 +170,25 @@ void MemoryFileSystem::cut_power(Cut cut, std::mt19937& random) {
   locked_.clear();
 }
 
+void MemoryFileSystem::fail_on(std::string method, const Path& folder, int error) {
+  fail_method_ = std::move(method);
+  fail_folder_ = folder;
+  fail_method_error_ = error;
+}
+
 void MemoryFileSystem::restart() {
   dead_ = false;
   fail_call_ = die_call_ = read_only_call_ = 0;
+  fail_method_.clear();
 }
 
-Status MemoryFileSystem::enter(std::optional<std::uint64_t> changes_device) {
+Status MemoryFileSystem::enter(std::string_view method, const Path& path,
+                               std::optional<std::uint64_t> changes_device) {
   ++calls_;
+  if (!fail_method_.empty() && method == fail_method_ && path.parent_path() == fail_folder_) {
+    fail_method_.clear();
+    return fail_errno(fail_method_error_);
+  }
   if (dead_) return fail("the process is gone");
   if (calls_ == die_call_) {
     dead_ = true;
@@ -274,7 +286,7 @@ Result<Placement> MemoryFileSystem::create_file(const Path& path, std::string by
 // ---- FileSystem --------------------------------------------------------------------
 
 Result<std::optional<Entry>> MemoryFileSystem::look(const Path& path) {
-  if (Status entered = enter(); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("look", path); !entered) return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> node = find(path);
   if (!node) return std::optional<Entry>();
   const Node& found = *nodes_.at(*node);
@@ -283,7 +295,7 @@ Result<std::optional<Entry>> MemoryFileSystem::look(const Path& path) {
 
 Status MemoryFileSystem::make_folders(const Path& folder) {
   const std::uint64_t device = device_for(folder);
-  if (Status entered = enter(device); !entered) return entered;
+  if (Status entered = enter("make_folders", folder / "", device); !entered) return entered;
   std::uint64_t at = kRoot;
   for (const Path& part : folder.relative_path()) {
     if (part.empty()) continue;
@@ -305,7 +317,7 @@ Status MemoryFileSystem::make_folders(const Path& folder) {
 }
 
 Result<Placement> MemoryFileSystem::rename_new(const Path& from, const Path& to) {
-  if (Status entered = enter(device_for(from)); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("rename_new", from, device_for(from)); !entered) return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> node = find(from);
   if (!node) return fail_errno(ENOENT);
   Result<std::uint64_t> from_folder = parent_folder(from);
@@ -320,7 +332,7 @@ Result<Placement> MemoryFileSystem::rename_new(const Path& from, const Path& to)
 }
 
 Result<Placement> MemoryFileSystem::copy_new(const Path& from, const Path& to) {
-  if (Status entered = enter(device_for(to)); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("copy_new", to, device_for(to)); !entered) return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> node = find(from);
   if (!node) return fail_errno(ENOENT);
   const Node& source = *nodes_.at(*node);
@@ -330,12 +342,12 @@ Result<Placement> MemoryFileSystem::copy_new(const Path& from, const Path& to) {
 }
 
 Result<Placement> MemoryFileSystem::write_new(const Path& path, std::string_view bytes) {
-  if (Status entered = enter(device_for(path)); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("write_new", path, device_for(path)); !entered) return fail(std::move(entered.error()));
   return create_file(path, std::string(bytes), 0, 0644);
 }
 
 Status MemoryFileSystem::remove_file(const Path& path) {
-  if (Status entered = enter(device_for(path)); !entered) return entered;
+  if (Status entered = enter("remove_file", path, device_for(path)); !entered) return entered;
   const std::optional<std::uint64_t> node = find(path);
   if (!node) return fail_errno(ENOENT);
   if (nodes_.at(*node)->kind == EntryKind::kFolder) return fail_errno(EISDIR);
@@ -345,7 +357,7 @@ Status MemoryFileSystem::remove_file(const Path& path) {
 }
 
 Result<bool> MemoryFileSystem::same_contents(const Path& a, const Path& b) {
-  if (Status entered = enter(); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("same_contents", b); !entered) return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> first = find(a), second = find(b);
   if (!first || !second) return fail_errno(ENOENT);
   const Node &left = *nodes_.at(*first), &right = *nodes_.at(*second);
@@ -354,7 +366,7 @@ Result<bool> MemoryFileSystem::same_contents(const Path& a, const Path& b) {
 }
 
 Result<std::string> MemoryFileSystem::read_small_file(const Path& path, std::size_t max_bytes) {
-  if (Status entered = enter(); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("read_small_file", path); !entered) return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> node = find(path);
   if (!node) return fail_errno(ENOENT);
   const Node& file = *nodes_.at(*node);
@@ -364,7 +376,7 @@ Result<std::string> MemoryFileSystem::read_small_file(const Path& path, std::siz
 }
 
 Status MemoryFileSystem::flush_files(std::span<const Path> files) {
-  if (Status entered = enter(); !entered) return entered;
+  if (Status entered = enter("flush_files", files.empty() ? Path() : files.front()); !entered) return entered;
   for (const Path& path : files) {
     const std::optional<std::uint64_t> node = find(path);
     if (!node) return fail_errno(ENOENT);
@@ -374,7 +386,7 @@ Status MemoryFileSystem::flush_files(std::span<const Path> files) {
 }
 
 Status MemoryFileSystem::flush_folders(std::span<const Path> folders) {
-  if (Status entered = enter(); !entered) return entered;
+  if (Status entered = enter("flush_folders", folders.empty() ? Path() : folders.front() / ""); !entered) return entered;
   for (const Path& path : folders) {
     const std::optional<std::uint64_t> folder = find(path);
     if (!folder) return fail_errno(ENOENT);
@@ -394,7 +406,9 @@ Status MemoryFileSystem::flush_folders(std::span<const Path> folders) {
 Result<std::unique_ptr<JournalWriter>> MemoryFileSystem::start_journal(const Path& folder,
                                                                        std::string_view name) {
   const std::uint64_t device = device_for(folder);
-  if (Status entered = enter(device); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("start_journal", folder / std::string(name), device); !entered) {
+    return fail(std::move(entered.error()));
+  }
   std::uint64_t at = kRoot;
   for (const Path& part : folder.relative_path()) {
     if (part.empty()) continue;
@@ -419,7 +433,7 @@ Result<std::unique_ptr<JournalWriter>> MemoryFileSystem::start_journal(const Pat
 
 Result<std::vector<ClaimedJournal>> MemoryFileSystem::claim_abandoned_journals(const Path& folder,
                                                                                std::string_view suffix) {
-  if (Status entered = enter(); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("claim_abandoned_journals", folder / ""); !entered) return fail(std::move(entered.error()));
   std::vector<ClaimedJournal> claimed;
   const std::optional<std::uint64_t> found = find(folder);
   if (!found) return claimed;

@@ -59,6 +59,8 @@ class MemoryFileSystem final : public FileSystem {
   void die_at(std::size_t call);  // that call and every later one fails, changing nothing
   // From that call on, every call that would change `device` fails with EROFS.
   void read_only_from(std::size_t call, std::uint64_t device);
+  // The first call of the method (its name, as "copy_new") on a path in `folder` fails.
+  void fail_on(std::string method, const Path& folder, int error);
   // The power goes now: what was not durable is lost, as `cut` chooses.
   void cut_power(Cut cut, std::mt19937& random);
   // Calls work again (after a death or a cut), and no fault is planned.
@@ -98,8 +100,10 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<Change> pending;  // not durable yet, in order
   };
 
-  // Counts the call and applies the planned fault; an error when the call must fail.
-  Status enter(std::optional<std::uint64_t> changes_device = std::nullopt);
+  // Counts the call of `method` on `path` and applies the planned fault; an error when
+  // the call must fail.
+  Status enter(std::string_view method, const Path& path,
+               std::optional<std::uint64_t> changes_device = std::nullopt);
   std::uint64_t device_for(const Path& path) const;
   std::optional<std::uint64_t> find(const Path& path) const;  // the node at `path`
   Result<std::uint64_t> parent_folder(const Path& path) const;
@@ -122,6 +126,9 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t read_only_call_ = 0;
   std::uint64_t read_only_device_ = 0;
   bool dead_ = false;
+  std::string fail_method_;
+  Path fail_folder_;
+  int fail_method_error_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // writers outlive no file system
 };
 
