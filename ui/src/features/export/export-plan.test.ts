@@ -11,6 +11,7 @@ import {
   planTree,
   presetCriteriaJson,
   readPresetCriteria,
+  sidecarCounts,
   styleIdOf,
   kFolderStyles,
   summaryTags,
@@ -117,6 +118,20 @@ describe("the plan view", () => {
     expect(appliedCount('[{"fromPath":"a","toPath":"b","action":"copy"},{"fromPath":"c","toPath":"d","action":"copy"}]', 3)).toBe(2);
     expect(appliedCount("not json", 3)).toBe(3);
     expect(appliedCount('{"x":1}', 3)).toBe(3);
+  });
+
+  it("counts the sidecars an answer lists apart from its files, and the placed files that got none", () => {
+    const page: SortPlanEntry[] = ["a", "b", "c"].map((n) => ({ fromPath: `/lib/${n}.jpg`, toPath: `/out/${n}.jpg`, action: "copy" }));
+    const answer = JSON.stringify([
+      // What the overwrite rule moved aside is no file of the plan.
+      { fromPath: "/out/a.jpg", toPath: "/aside/a.jpg", action: "move" },
+      { fromPath: "/lib/a.jpg", toPath: "/out/a.jpg", action: "copy" },
+      { fromPath: "/lib/b.jpg", toPath: "/out/b.jpg", action: "copy" },
+      { fromPath: "/out/a.jpg", toPath: "/out/a.xmp", action: "sidecar" },
+    ]);
+    expect(appliedCount(answer, 3)).toBe(3);
+    expect(sidecarCounts(answer, page)).toEqual({ written: 1, skipped: 1 });
+    expect(sidecarCounts("not json", page)).toEqual({ written: 0, skipped: 0 });
   });
 });
 

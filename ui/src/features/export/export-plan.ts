@@ -9,11 +9,13 @@ export type ScopeTab = "all" | "person" | "daterange" | "place" | "moment" | "se
 export const kScopeTabs: ScopeTab[] = ["all", "person", "daterange", "place", "moment", "selected"];
 
 // How the last real export or dry run went; destination is the folder it wrote to.
+// xmpSkipped: copies that got no sidecar, since a file of its name stood there.
 export interface ExportOutcome {
   copied: number;
   skipped: number;
   dryRun: boolean;
   xmpWritten?: number;
+  xmpSkipped?: number;
   destination: string;
 }
 
@@ -179,14 +181,30 @@ export function estimatedSizeText(plan: SortPlanEntry[], items: MediaItem[]): st
   return `${Math.round(bytes / 1024 ** 2)} MB`;
 }
 
-// How many operations an apply answer lists: its JSON array's length, else the plan's.
+// The action of a sidecar the core wrote beside a placed file.
+const kSidecarAction = "sidecar";
+
+const isSidecar = (op: unknown) => (op as SortPlanEntry | null)?.action === kSidecarAction;
+
+// How many operations an apply answer lists, the sidecars written beside them not
+// counted: its JSON array's length, else the plan's.
 export function appliedCount(answer: string, planLength: number): number {
   try {
     const parsed: unknown = JSON.parse(answer);
-    return Array.isArray(parsed) ? parsed.length : planLength;
+    return Array.isArray(parsed) ? parsed.filter((op) => !isSidecar(op)).length : planLength;
   } catch {
     return planLength;
   }
+}
+
+// The sidecars an apply answer lists, and how many files of the plan it placed got
+// none (a file of that name stood there already).
+export function sidecarCounts(answer: string, plan: SortPlanEntry[]): { written: number; skipped: number } {
+  const ops = appliedOps(answer);
+  const sources = new Set(plan.map((entry) => entry.fromPath));
+  const written = ops.filter(isSidecar).length;
+  const placed = ops.filter((op) => !isSidecar(op) && sources.has(op.fromPath)).length;
+  return { written, skipped: Math.max(0, placed - written) };
 }
 
 // The operations an apply answer lists (none when it cannot be read).

@@ -7,6 +7,7 @@ export const enExport: ResourceTree = {
     exportStep5Copied: "{{count}} files copied",
     exportStep5Skipped: "{{count}} skipped (collision rule)",
     exportStep5Xmp: "{{count}} XMP files written",
+    exportStep5XmpSkipped: "{{count}} XMP files not written: a file of that name was already there",
     exportOpenFolder: "Open export folder",
     exportDismiss: "Done",
     exportAlsoXmp: "Also write XMP sidecars (keywords)",

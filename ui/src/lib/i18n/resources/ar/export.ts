@@ -7,6 +7,7 @@ export const arExport: ResourceTree = {
     exportStep5Copied: "الملفات المنسوخة: {{count}}",
     exportStep5Skipped: "المتخطاة: {{count}} (قاعدة تعارض الأسماء)",
     exportStep5Xmp: "ملفات XMP المكتوبة: {{count}}",
+    exportStep5XmpSkipped: "ملفات XMP غير المكتوبة: {{count}} (كان هناك ملف بالاسم نفسه)",
     exportOpenFolder: "فتح مجلد التصدير",
     exportDismiss: "تم",
     exportAlsoXmp: "كتابة ملفات XMP مرافقة أيضًا (الكلمات المفتاحية)",

@@ -7,6 +7,7 @@ export const deExport: ResourceTree = {
     exportStep5Copied: "{{count}} Dateien kopiert",
     exportStep5Skipped: "{{count}} übersprungen (Konfliktregel)",
     exportStep5Xmp: "{{count}} XMP-Dateien geschrieben",
+    exportStep5XmpSkipped: "{{count}} XMP-Dateien nicht geschrieben: Eine Datei dieses Namens war schon da",
     exportOpenFolder: "Exportordner öffnen",
     exportDismiss: "Fertig",
     exportAlsoXmp: "Auch XMP-Filialdateien schreiben (Schlagwörter)",

@@ -7,6 +7,7 @@ export const esExport: ResourceTree = {
     exportStep5Copied: "{{count}} archivos copiados",
     exportStep5Skipped: "{{count}} omitidos (regla de conflictos)",
     exportStep5Xmp: "{{count}} archivos XMP escritos",
+    exportStep5XmpSkipped: "{{count}} archivos XMP no escritos: ya había un archivo con ese nombre",
     exportOpenFolder: "Abrir la carpeta de exportación",
     exportDismiss: "Hecho",
     exportAlsoXmp: "Escribir también archivos XMP complementarios (palabras clave)",

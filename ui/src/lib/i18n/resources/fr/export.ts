@@ -7,6 +7,7 @@ export const frExport: ResourceTree = {
     exportStep5Copied: "{{count}} fichiers copiés",
     exportStep5Skipped: "{{count}} ignorés (règle de conflit)",
     exportStep5Xmp: "{{count}} fichiers XMP écrits",
+    exportStep5XmpSkipped: "{{count}} fichiers XMP non écrits : un fichier de ce nom existait déjà",
     exportOpenFolder: "Ouvrir le dossier d’export",
     exportDismiss: "Terminé",
     exportAlsoXmp: "Écrire aussi les fichiers annexes XMP (mots-clés)",

@@ -7,6 +7,7 @@ export const itExport: ResourceTree = {
     exportStep5Copied: "{{count}} file copiati",
     exportStep5Skipped: "{{count}} saltati (regola per i conflitti)",
     exportStep5Xmp: "{{count}} file XMP scritti",
+    exportStep5XmpSkipped: "{{count}} file XMP non scritti: esisteva già un file con quel nome",
     exportOpenFolder: "Apri la cartella di esportazione",
     exportDismiss: "Fatto",
     exportAlsoXmp: "Scrivi anche i file collaterali XMP (parole chiave)",

@@ -7,6 +7,7 @@ export const jaExport: ResourceTree = {
     exportStep5Copied: "{{count}}件のファイルをコピーしました",
     exportStep5Skipped: "{{count}}件をスキップ（同名ファイルのルール）",
     exportStep5Xmp: "{{count}}件の XMP ファイルを書き込みました",
+    exportStep5XmpSkipped: "{{count}}件の XMP ファイルは書き込みませんでした（同じ名前のファイルが既にありました）",
     exportOpenFolder: "書き出し先フォルダを開く",
     exportDismiss: "完了",
     exportAlsoXmp: "XMP サイドカー（キーワード）も書き込む",

@@ -7,6 +7,7 @@ export const koExport: ResourceTree = {
     exportStep5Copied: "파일 {{count}}개 복사됨",
     exportStep5Skipped: "{{count}}개 건너뜀(이름 충돌 규칙)",
     exportStep5Xmp: "XMP 파일 {{count}}개 작성됨",
+    exportStep5XmpSkipped: "XMP 파일 {{count}}개를 쓰지 않음: 같은 이름의 파일이 이미 있었습니다",
     exportOpenFolder: "내보낸 폴더 열기",
     exportDismiss: "완료",
     exportAlsoXmp: "XMP 사이드카(키워드)도 함께 쓰기",

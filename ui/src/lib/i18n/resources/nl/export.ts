@@ -7,6 +7,7 @@ export const nlExport: ResourceTree = {
     exportStep5Copied: "{{count}} bestanden gekopieerd",
     exportStep5Skipped: "{{count}} overgeslagen (conflictregel)",
     exportStep5Xmp: "{{count}} XMP-bestanden geschreven",
+    exportStep5XmpSkipped: "{{count}} XMP-bestanden niet geschreven: er stond al een bestand met die naam",
     exportOpenFolder: "Exportmap openen",
     exportDismiss: "Klaar",
     exportAlsoXmp: "Ook XMP-sidecarbestanden schrijven (trefwoorden)",

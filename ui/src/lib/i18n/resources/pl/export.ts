@@ -7,6 +7,7 @@ export const plExport: ResourceTree = {
     exportStep5Copied: "Skopiowane pliki: {{count}}",
     exportStep5Skipped: "Pominięte: {{count}} (reguła konfliktów)",
     exportStep5Xmp: "Zapisane pliki XMP: {{count}}",
+    exportStep5XmpSkipped: "Niezapisane pliki XMP: {{count}} (plik o tej nazwie już istniał)",
     exportOpenFolder: "Otwórz folder eksportu",
     exportDismiss: "Gotowe",
     exportAlsoXmp: "Zapisz też pliki pomocnicze XMP (słowa kluczowe)",

@@ -7,6 +7,7 @@ export const ptExport: ResourceTree = {
     exportStep5Copied: "{{count}} arquivos copiados",
     exportStep5Skipped: "{{count}} ignorados (regra de conflitos)",
     exportStep5Xmp: "{{count}} arquivos XMP gravados",
+    exportStep5XmpSkipped: "{{count}} arquivos XMP não gravados: já havia um arquivo com esse nome",
     exportOpenFolder: "Abrir pasta de exportação",
     exportDismiss: "Concluído",
     exportAlsoXmp: "Gravar também arquivos XMP complementares (palavras-chave)",

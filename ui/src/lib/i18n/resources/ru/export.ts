@@ -7,6 +7,7 @@ export const ruExport: ResourceTree = {
     exportStep5Copied: "Скопировано файлов: {{count}}",
     exportStep5Skipped: "Пропущено: {{count}} (правило совпадения имён)",
     exportStep5Xmp: "Записано файлов XMP: {{count}}",
+    exportStep5XmpSkipped: "Не записано файлов XMP: {{count}} (файл с таким именем уже был)",
     exportOpenFolder: "Открыть папку экспорта",
     exportDismiss: "Готово",
     exportAlsoXmp: "Также записать файлы XMP (ключевые слова)",

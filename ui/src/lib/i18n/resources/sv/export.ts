@@ -7,6 +7,7 @@ export const svExport: ResourceTree = {
     exportStep5Copied: "{{count}} filer kopierade",
     exportStep5Skipped: "{{count}} överhoppade (konfliktregel)",
     exportStep5Xmp: "{{count}} XMP-filer skrivna",
+    exportStep5XmpSkipped: "{{count}} XMP-filer skrevs inte: en fil med det namnet fanns redan",
     exportOpenFolder: "Öppna exportmappen",
     exportDismiss: "Klar",
     exportAlsoXmp: "Skriv även XMP-sidofiler (nyckelord)",

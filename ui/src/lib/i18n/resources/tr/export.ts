@@ -7,6 +7,7 @@ export const trExport: ResourceTree = {
     exportStep5Copied: "{{count}} dosya kopyalandı",
     exportStep5Skipped: "{{count}} dosya atlandı (çakışma kuralı)",
     exportStep5Xmp: "{{count}} XMP dosyası yazıldı",
+    exportStep5XmpSkipped: "{{count}} XMP dosyası yazılmadı: bu adda bir dosya zaten vardı",
     exportOpenFolder: "Dışa aktarma klasörünü aç",
     exportDismiss: "Bitti",
     exportAlsoXmp: "XMP yan dosyalarını da yaz (anahtar sözcükler)",

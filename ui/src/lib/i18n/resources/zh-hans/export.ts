@@ -7,6 +7,7 @@ export const zhHansExport: ResourceTree = {
     exportStep5Copied: "已复制 {{count}} 个文件",
     exportStep5Skipped: "已跳过 {{count}} 个（同名规则）",
     exportStep5Xmp: "已写入 {{count}} 个 XMP 文件",
+    exportStep5XmpSkipped: "{{count}} 个 XMP 文件未写入：已有同名文件",
     exportOpenFolder: "打开导出文件夹",
     exportDismiss: "完成",
     exportAlsoXmp: "同时写入 XMP 附属文件（关键词）",
