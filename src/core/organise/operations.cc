@@ -27,29 +27,6 @@ Json run_head(std::string_view run_id, OperationKind kind) {
   return {{"run", std::string(run_id)}, {"kind", kind == OperationKind::kArchive ? "archive" : "apply"}};
 }
 
-// Temporary files that could not be removed, handed over to a journal of their own:
-// recovery removes them, and the journal, once it can. Steps handed over are writes,
-// so that recovery never takes such a file for the only copy of anything.
-void hand_over(OperationContext& context, const std::vector<FileStep>& left) {
-  if (left.empty()) return;
-  const std::string run_id = new_uuid_v4();
-  Result<OperationJournal> journal =
-      OperationJournal::start(context.fs, context.journal_folder,
-                              run_id + std::string(kJournalSuffix), run_head(run_id, OperationKind::kApply));
-  // Without a journal the files stay where they are, hidden but harmless.
-  if (!journal) return;
-  for (const FileStep& step : left) {
-    FileStep handed;
-    handed.kind = FileStep::Kind::kWrite;
-    handed.to = step.to;
-    handed.temporary = step.temporary;
-    const std::size_t n = journal->take_step_number();
-    if (!journal->announce(n, handed) || !journal->note_done(n, false, false)) break;
-  }
-  (void)journal->sync();  // unsynced, the handover may be lost to a power cut, no file with it
-  journal->finish(/*keep=*/true);
-}
-
 // Stores what a run did and removes its journal; a run that did nothing and failed
 // stores nothing. The journal stays when storing fails, so that recovery stores it,
 // and while temporary files it names are left.
@@ -90,7 +67,9 @@ std::string describe_problems(const std::vector<UndoProblem>& problems, std::siz
 
 // What earlier attempts at undoing manifest `id` reversed, from their journals, each
 // step they left under way settled first. The journals read are returned, locked, for
-// removal once a new attempt's journal carries what they knew.
+// removal once a new attempt's journal carries what they knew; one that still names a
+// temporary file it could not remove is not among them: it stays until a later
+// attempt or recovery can.
 struct EarlierAttempts {
   std::set<std::size_t> reversed;
   std::vector<ClaimedJournal> journals;
@@ -115,8 +94,7 @@ Result<EarlierAttempts> read_earlier_attempts(OperationContext& context, std::st
       // A file moved back beside a copy that could not be removed is not reversed yet.
       if (step.entry && !step.source_left) earlier.reversed.insert(*step.entry);
     }
-    hand_over(context, settled->temporaries_left);
-    earlier.journals.push_back(std::move(journal));
+    if (settled->temporaries_left.empty()) earlier.journals.push_back(std::move(journal));
   }
   return earlier;
 }

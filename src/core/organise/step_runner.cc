@@ -53,6 +53,7 @@ bool StepRunner::touches(const Path& path) const { return paths_.contains(path_k
 bool StepRunner::full() const { return batch_.size() >= kBatchSteps || bytes_ >= kBatchBytes; }
 
 std::vector<StepRunner::Outcome> StepRunner::run() {
+  if (batch_.empty()) return {};
   stop_at_ = kNoStop;
   if (!broken_) announce();
   if (!broken_) first_moves();
