@@ -114,6 +114,10 @@ class FileSystem {
   // Makes durable the names created, renamed or removed in these folders.
   virtual Status flush_folders(std::span<const Path> folders) = 0;
 
+  // How many calls on different paths may run at once: the file operations copy that
+  // many files side by side.
+  virtual std::size_t concurrent_calls() const { return 1; }
+
   // Starts a new journal file `name` in `folder` (created when missing), owned by the
   // returned writer. The file appears under its name only once it is locked, and that
   // name is durable when this returns.

@@ -131,6 +131,10 @@ Status fsync_path(const Path& path) {
 // disk commits the waiting ones together.
 constexpr std::size_t kFlushesInFlight = 16;
 
+// Files copied side by side: a copy mostly waits for the kernel to move its bytes, and
+// a few at once keep it busy.
+constexpr std::size_t kConcurrentCopies = 4;
+
 // From this many paths on, each file system holding them is flushed whole: one call
 // that waits for the disk once, rather than a flush per file. It writes out what else
 // is waiting on that file system too, which costs little beside the files of a batch.
@@ -348,6 +352,8 @@ class RealFileSystem final : public FileSystem {
   }
 
   Status flush_files(std::span<const Path> files) override { return flush_all(files); }
+
+  std::size_t concurrent_calls() const override { return kConcurrentCopies; }
 
   Status flush_folders(std::span<const Path> folders) override { return flush_all(folders); }
 

@@ -1,6 +1,9 @@
 #include "core/organise/step_runner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include "base/context_messages.h"
@@ -91,7 +94,41 @@ void StepRunner::announce() {
   if (Status synced = journal_.sync(); !synced) break_run(journal_error(std::move(synced.error())));
 }
 
+Result<Placement> StepRunner::make_temporary(const FileStep& step) {
+  return step.kind == FileStep::Kind::kCopy ? fs_.copy_new(step.from, step.temporary)
+                                            : fs_.write_new(step.temporary, step.bytes);
+}
+
+std::vector<std::optional<Result<Placement>>> StepRunner::make_temporaries_at_once() {
+  std::vector<std::optional<Result<Placement>>> made(batch_.size());
+  std::vector<std::size_t> copies;
+  for (std::size_t i = 0; i < batch_.size(); ++i) {
+    const FileStep::Kind kind = batch_[i].step.kind;
+    if (kind == FileStep::Kind::kCopy || kind == FileStep::Kind::kWrite) copies.push_back(i);
+  }
+  const std::size_t workers = std::min(fs_.concurrent_calls(), copies.size());
+  // One at a time, a copy is made only when its turn comes: after a failure in the
+  // kStop mode, the later ones are never made at all.
+  if (workers <= 1) return made;
+  std::atomic<std::size_t> next{0};
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(workers);
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+      threads.emplace_back([&] {
+        for (std::size_t at = next++; at < copies.size(); at = next++) {
+          made[copies[at]] = make_temporary(batch_[copies[at]].step);
+        }
+      });
+    }
+  }
+  return made;
+}
+
 void StepRunner::first_moves() {
+  // Copies are the bulk of a batch's time; they touch different paths, so several may
+  // be made at once. Their outcomes are then taken in order, with everything else.
+  std::vector<std::optional<Result<Placement>>> made_at_once = make_temporaries_at_once();
   for (std::size_t i = 0; i < batch_.size() && i < stop_at_ && !broken_; ++i) {
     Pending& pending = batch_[i];
     const FileStep& step = pending.step;
@@ -101,9 +138,8 @@ void StepRunner::first_moves() {
         break;
       case FileStep::Kind::kCopy:
       case FileStep::Kind::kWrite: {
-        Result<Placement> made = step.kind == FileStep::Kind::kCopy
-                                     ? fs_.copy_new(step.from, step.temporary)
-                                     : fs_.write_new(step.temporary, step.bytes);
+        Result<Placement> made =
+            made_at_once[i] ? *std::exchange(made_at_once[i], std::nullopt) : make_temporary(step);
         if (made && *made == Placement::kDone) {
           pending.stage = Stage::kTemporary;
           changed_folders_.insert(folder_of(step.temporary).native());
@@ -131,6 +167,12 @@ void StepRunner::first_moves() {
         break;
       }
     }
+  }
+  // Made at once, but a failure (or a broken journal) stopped the run before their turn.
+  for (std::size_t i = 0; i < made_at_once.size(); ++i) {
+    const std::optional<Result<Placement>>& made = made_at_once[i];
+    // A name found taken holds someone else's file.
+    if (made && !(*made && **made == Placement::kTaken)) discard_temporary(batch_[i]);
   }
 }
 

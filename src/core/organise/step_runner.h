@@ -94,6 +94,10 @@ class StepRunner {
 
   void announce();
   void first_moves();
+  Result<Placement> make_temporary(const FileStep& step);
+  // The temporary files of the copies and writes, made side by side where the file
+  // system allows more than one call at once; none where it does not.
+  std::vector<std::optional<Result<Placement>>> make_temporaries_at_once();
   Status rename_step(Pending& pending);
   void flush_temporaries();
   void note_temporaries();

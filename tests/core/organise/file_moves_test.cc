@@ -125,5 +125,31 @@ TEST_F(OrganiseTest, ACopyOntoAFullFileSystemSaysSoAndLeavesNoPartialFile) {
   EXPECT_EQ(code, 0);
 }
 
+// Copies are made several at once; when the first does not fit, the later ones the
+// disk took are not kept either: the run ends where it failed, leaving nothing behind.
+TEST_F(OrganiseTest, CopiesMadeSideBySideAfterOneThatDidNotFitAreNotKept) {
+  std::vector<std::string> files = {add_library_file("big.jpg", std::string(200'000, 'b'), 1)};
+  for (int i = 0; i < 7; ++i) {
+    files.push_back(add_library_file("small" + std::to_string(i) + ".jpg", std::string(1000, char('a' + i)), i));
+  }
+  const TreeSnapshot before = snapshot(library_);
+  fs::create_directories(destination_);
+  const int code = in_own_mount_namespace([&]() -> int {
+    if (::mount("tmpfs", destination_.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+    OperationContext c = context();
+    const Result<std::string> copied =
+        apply_sort_plan(c, plan_into(destination_, files, "copy"), false, CollisionMode::kRename);
+    const std::string expected =
+        "copy " + files[0] + " -> " + target("big.jpg") + ": No space left on device (os error 28)";
+    if (copied || copied.error().plain_text() != expected) return 1;
+    if (!files_below(destination_).empty()) return 2;
+    if (!files_below(data_ / "operation_journals").empty()) return 3;
+    if (snapshot(library_) != before) return 4;
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace
 }  // namespace sorvi::organise::testing
