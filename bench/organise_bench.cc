@@ -8,6 +8,7 @@
 //
 //   organise_bench [files] [bytes per file] [rounds]
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/db/catalog_db.h"
 #include "core/db/media_store.h"
@@ -32,7 +31,8 @@ using namespace sorvi;
 namespace fs = std::filesystem;
 
 // The library: `files` files of `bytes` bytes in folders of 100, catalogued.
-std::vector<std::string> make_library(const fs::path& root, db::CatalogDb& db, int files, int bytes) {
+std::vector<std::string> make_library(const fs::path& root, db::CatalogDb& db, int files,
+                                      int bytes) {
   std::vector<std::string> paths;
   std::vector<MediaItem> rows;
   std::string content(static_cast<std::size_t>(bytes), 'x');
@@ -40,7 +40,8 @@ std::vector<std::string> make_library(const fs::path& root, db::CatalogDb& db, i
     const fs::path path = root / fmt::format("f{:03}", i / 100) / fmt::format("IMG_{:05}.jpg", i);
     fs::create_directories(path.parent_path());
     content.replace(0, 16, fmt::format("{:016}", i));
-    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
     MediaItem item;
     item.file_path = path.string();
     item.file_name = path.filename().string();
@@ -86,14 +87,17 @@ int main(int argc, char** argv) {
                                      data / "Sorvi_Archive"};
   std::vector<SortPlanEntry> plan;
   for (const std::string& path : paths) {
-    plan.push_back({path, (destination / fs::path(path).lexically_relative(library)).string(), "copy"});
+    plan.push_back(
+        {path, (destination / fs::path(path).lexically_relative(library)).string(), "copy"});
   }
   const auto apply = [&](std::string_view action) {
     for (SortPlanEntry& entry : plan) entry.action = action;
-    return organise::apply_sort_plan(context, plan, false, organise::CollisionMode::kRename).has_value();
+    return organise::apply_sort_plan(context, plan, false, organise::CollisionMode::kRename)
+        .has_value();
   };
   const auto undo = [&] {
-    return organise::undo_newest_operation(context, std::nullopt, [](const organise::Path&) {}).has_value();
+    return organise::undo_newest_operation(context, std::nullopt, [](const organise::Path&) {})
+        .has_value();
   };
   const std::string quoted_library = "'" + library.string() + "'";
   const std::string tool = "'" + (work / "tool").string() + "'";
@@ -110,12 +114,12 @@ int main(int argc, char** argv) {
     cp.push_back(time_ms([&] { return shell(fmt::format("cp -r {} {}", quoted_library, tool)); }));
     shell(fmt::format("rm -r {}", tool));
     settle();
-    cp_p.push_back(time_ms([&] { return shell(fmt::format("cp -p -r {} {}", quoted_library, tool)); }));
+    cp_p.push_back(
+        time_ms([&] { return shell(fmt::format("cp -p -r {} {}", quoted_library, tool)); }));
     shell(fmt::format("rm -r {}", tool));
     settle();
-    cp_sync.push_back(time_ms([&] {
-      return shell(fmt::format("cp -r {0} {1} && sync -f {1}", quoted_library, tool));
-    }));
+    cp_sync.push_back(time_ms(
+        [&] { return shell(fmt::format("cp -r {0} {1} && sync -f {1}", quoted_library, tool)); }));
     // Removing copies that are on disk, as ours are, costs more than removing ones the
     // kernel has not written yet.
     rm.push_back(time_ms([&] { return shell(fmt::format("rm -r {}", tool)); }));
@@ -125,7 +129,8 @@ int main(int argc, char** argv) {
     shell(fmt::format("cp -r {} {}", quoted_library, moved));
     settle();
     mv.push_back(time_ms([&] {
-      return shell(fmt::format("mkdir {0} && find {1} -type f -print0 | xargs -0 mv -t {0}", tool, moved));
+      return shell(
+          fmt::format("mkdir {0} && find {1} -type f -print0 | xargs -0 mv -t {0}", tool, moved));
     }));
     shell(fmt::format("rm -r {} {}", tool, moved));
   }
@@ -134,7 +139,8 @@ int main(int argc, char** argv) {
              bytes / 1024, rounds, bench::allowed_cores(), std::thread::hardware_concurrency());
   fmt::print("{:<18} {:>9} {:>9} {:>7}  {}\n", "", "sorvi ms", "tool ms", "ratio", "tool");
   const auto row = [](std::string_view name, double ours, double tool_ms, std::string_view how) {
-    fmt::print("{:<18} {:>9.0f} {:>9.0f} {:>6.1f}x  {}\n", name, ours, tool_ms, ours / tool_ms, how);
+    fmt::print("{:<18} {:>9.0f} {:>9.0f} {:>6.1f}x  {}\n", name, ours, tool_ms, ours / tool_ms,
+               how);
   };
   const double copy_ms = bench::median(copy);
   row("copy plan", copy_ms, bench::median(cp), "cp -r");

@@ -93,8 +93,8 @@ class Archiver {
 
 }  // namespace
 
-RunOutcome archive_files(FileSystem& fs, const std::vector<std::string>& paths,
-                         const Path& folder, const RunSettings& run) {
+RunOutcome archive_files(FileSystem& fs, const std::vector<std::string>& paths, const Path& folder,
+                         const RunSettings& run) {
   return Archiver(fs, folder, run).run(paths);
 }
 

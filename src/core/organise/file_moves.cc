@@ -19,8 +19,8 @@ Result<Path> unique_destination_path(FileSystem& fs, const Path& target,
   const std::string usable_stem = !stem.empty() && is_valid_utf8(stem) ? stem : "file";
   const std::string usable_extension = is_valid_utf8(extension) ? extension : "";
   for (unsigned number = 1; number <= kMaxNameSuffix; ++number) {
-    const Path candidate =
-        folder / file_name_with_extension(usable_stem, usable_extension, "_" + std::to_string(number));
+    const Path candidate = folder / file_name_with_extension(usable_stem, usable_extension,
+                                                             "_" + std::to_string(number));
     if (reserved && reserved(candidate)) continue;
     Result<std::optional<Entry>> standing = fs.look(candidate);
     if (!standing) return fail(std::move(standing.error()));

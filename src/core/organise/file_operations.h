@@ -35,8 +35,8 @@
 namespace sorvi::organise {
 
 struct RunOutcome {
-  std::vector<AppliedOp> done;      // in the order carried out
-  std::optional<AppError> failure;  // what stopped the run early, if anything
+  std::vector<AppliedOp> done;             // in the order carried out
+  std::optional<AppError> failure;         // what stopped the run early, if anything
   std::vector<FileStep> temporaries_left;  // steps whose temporary files are still on disk
 };
 
@@ -65,8 +65,8 @@ RunOutcome apply_plan_entries(FileSystem& fs, const std::vector<SortPlanEntry>& 
 // system's error (also for a path that cannot be looked at), "file name" for a name
 // that is not valid UTF-8, or "copy {} -> {}: {cause}" where a move across file
 // systems could not copy.
-RunOutcome archive_files(FileSystem& fs, const std::vector<std::string>& paths,
-                         const Path& folder, const RunSettings& run);
+RunOutcome archive_files(FileSystem& fs, const std::vector<std::string>& paths, const Path& folder,
+                         const RunSettings& run);
 
 // One entry of a manifest that undo could not reverse.
 struct UndoProblem {

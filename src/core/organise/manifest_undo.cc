@@ -1,8 +1,8 @@
 // Walking a manifest backwards (file_operations.h).
 
-#include <set>
-
 #include <fmt/format.h>
+
+#include <set>
 
 #include "base/text.h"
 #include "core/media/xmp_sidecar.h"
@@ -27,12 +27,14 @@ struct Decision {
 Decision reversed_now() { return {}; }
 Decision step_added() { return {Decision::Kind::kStep, {}, false}; }
 Decision blocked(std::string reason) { return {Decision::Kind::kProblem, std::move(reason), true}; }
-Decision lasting(std::string reason) { return {Decision::Kind::kProblem, std::move(reason), false}; }
+Decision lasting(std::string reason) {
+  return {Decision::Kind::kProblem, std::move(reason), false};
+}
 
 class ManifestUndo {
  public:
-  ManifestUndo(FileSystem& fs, const std::vector<AppliedOp>& entries, std::set<std::size_t>& reversed,
-               const RunSettings& run)
+  ManifestUndo(FileSystem& fs, const std::vector<AppliedOp>& entries,
+               std::set<std::size_t>& reversed, const RunSettings& run)
       : fs_(fs),
         entries_(entries),
         reversed_(reversed),
@@ -101,7 +103,8 @@ class ManifestUndo {
     }
     if (!*original) {
       if (from.has_parent_path()) {
-        if (Status made = fs_.make_folders(from.parent_path()); !made) return blocked(made.error().full_text());
+        if (Status made = fs_.make_folders(from.parent_path()); !made)
+          return blocked(made.error().full_text());
       }
       return add_step(FileStep::Kind::kRename, to, from, **moved, index);
     }
@@ -185,14 +188,15 @@ class ManifestUndo {
       if (outcome.done && outcome.step.source_left) {
         // The file is back, but the copy it came from could not be removed: a later
         // attempt finds both and removes the copy.
-        add_problem(entries_[index], fmt::format("{} could not be removed", display_path(outcome.step.from)),
-                    true);
+        add_problem(entries_[index],
+                    fmt::format("{} could not be removed", display_path(outcome.step.from)), true);
       } else if (outcome.done) {
         reversed_.insert(index);
       } else if (outcome.taken) {
         add_problem(entries_[index], standing_there(entries_[index].from_path), true);
       } else {
-        add_problem(entries_[index], outcome.failure ? outcome.failure->full_text() : "not carried out", true);
+        add_problem(entries_[index],
+                    outcome.failure ? outcome.failure->full_text() : "not carried out", true);
       }
     }
     if (runner_.broken()) outcome_.broken = *runner_.broken();

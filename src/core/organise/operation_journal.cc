@@ -25,8 +25,8 @@ std::string_view kind_text(FileStep::Kind kind) {
 
 std::optional<FileStep::Kind> kind_from(const Json& text) {
   if (!text.is_string()) return std::nullopt;
-  for (FileStep::Kind kind : {FileStep::Kind::kRename, FileStep::Kind::kCopy, FileStep::Kind::kWrite,
-                              FileStep::Kind::kRemove}) {
+  for (FileStep::Kind kind : {FileStep::Kind::kRename, FileStep::Kind::kCopy,
+                              FileStep::Kind::kWrite, FileStep::Kind::kRemove}) {
     if (text.get<std::string>() == kind_text(kind)) return kind;
   }
   return std::nullopt;
@@ -94,7 +94,8 @@ std::optional<JournalContents> read_journal(std::string_view text) {
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) break;  // a torn last line: never completed
-    const Json line = Json::parse(text.substr(start, end - start), nullptr, /*allow_exceptions=*/false);
+    const Json line =
+        Json::parse(text.substr(start, end - start), nullptr, /*allow_exceptions=*/false);
     start = end + 1;
     if (!line.is_object()) continue;
     if (!contents) {
@@ -172,7 +173,10 @@ Status OperationJournal::announce(std::size_t n, const FileStep& step) {
                {"to", step.to.native()},
                {"temporary", step.temporary.native()}};
   if (step.source) line["source"] = identity_json(*step.source);
-  if (step.op) line["op"] = {{"fromPath", step.op->from_path}, {"toPath", step.op->to_path}, {"action", step.op->action}};
+  if (step.op)
+    line["op"] = {{"fromPath", step.op->from_path},
+                  {"toPath", step.op->to_path},
+                  {"action", step.op->action}};
   if (step.entry) line["entry"] = *step.entry;
   return writer_->append_line(line_text(line));
 }

@@ -63,10 +63,10 @@ struct FileStep {
   Path from;
   Path to;
   Path temporary;
-  std::string bytes;                    // kWrite only; not journaled
-  std::optional<Entry> source;          // `from` as it was looked at
-  std::optional<AppliedOp> op;          // what an apply or archive records when done
-  std::optional<std::size_t> entry;     // the manifest entry an undo step reverses
+  std::string bytes;                 // kWrite only; not journaled
+  std::optional<Entry> source;       // `from` as it was looked at
+  std::optional<AppliedOp> op;       // what an apply or archive records when done
+  std::optional<std::size_t> entry;  // the manifest entry an undo step reverses
   // Set once carried out: a rename across file systems whose source could not be
   // removed, so that it stands beside its copy (the step still counts as done).
   bool source_left = false;
@@ -74,11 +74,11 @@ struct FileStep {
 
 // What a journal says about one step.
 struct JournaledStep {
-  FileStep step;                  // as last announced
-  std::optional<Entry> copied;    // the whole, flushed temporary file
+  FileStep step;                // as last announced
+  std::optional<Entry> copied;  // the whole, flushed temporary file
   bool placed = false;
-  std::optional<bool> done;       // none: the run stopped during the step
-  bool legacy = false;            // from a journal that recorded no identities
+  std::optional<bool> done;  // none: the run stopped during the step
+  bool legacy = false;       // from a journal that recorded no identities
 };
 
 // What a journal holds: its first line, and its steps by number.

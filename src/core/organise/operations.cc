@@ -1,10 +1,10 @@
 #include "core/organise/operations.h"
 
-#include <algorithm>
-#include <set>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <algorithm>
+#include <set>
 
 #include "base/encoding.h"
 #include "base/text.h"
@@ -24,7 +24,8 @@ Status refuse_relative(std::string_view path) {
 }
 
 Json run_head(std::string_view run_id, OperationKind kind) {
-  return {{"run", std::string(run_id)}, {"kind", kind == OperationKind::kArchive ? "archive" : "apply"}};
+  return {{"run", std::string(run_id)},
+          {"kind", kind == OperationKind::kArchive ? "archive" : "apply"}};
 }
 
 // Stores what a run did and removes its journal; a run that did nothing and failed
@@ -144,10 +145,12 @@ Status recover_interrupted_operations(OperationContext& context) {
       continue;
     }
     const std::string run_id = contents->head.value("run", "");
-    const OperationKind kind =
-        contents->head.value("kind", "") == "archive" ? OperationKind::kArchive : OperationKind::kApply;
+    const OperationKind kind = contents->head.value("kind", "") == "archive"
+                                   ? OperationKind::kArchive
+                                   : OperationKind::kApply;
     const auto in_context = [&](AppError error) {
-      return fail(std::move(error).with_context(fmt::format("recover interrupted operation {}", run_id)));
+      return fail(
+          std::move(error).with_context(fmt::format("recover interrupted operation {}", run_id)));
     };
     Result<SettledSteps> settled = settle_steps(context.fs, contents->steps);
     if (!settled) return in_context(std::move(settled.error()));
@@ -194,13 +197,13 @@ Result<std::string> apply_sort_plan(OperationContext& context,
   if (!unknown->empty()) return fail("not a catalogued file: {}", unknown->front());
 
   const std::string run_id = new_uuid_v4();
-  Result<OperationJournal> journal =
-      OperationJournal::start(context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
-                              run_head(run_id, OperationKind::kApply));
+  Result<OperationJournal> journal = OperationJournal::start(
+      context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
+      run_head(run_id, OperationKind::kApply));
   if (!journal) return fail(std::move(journal.error()));
-  RunOutcome outcome = apply_plan_entries(context.fs, entries, mode,
-                                          default_archive_folder(context.archive_root),
-                                          {run_id, &*journal}, sidecars);
+  RunOutcome outcome =
+      apply_plan_entries(context.fs, entries, mode, default_archive_folder(context.archive_root),
+                         {run_id, &*journal}, sidecars);
   return finish_run(context, *journal, run_id, OperationKind::kApply, std::move(outcome));
 }
 
@@ -229,9 +232,9 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
       archive_parent ? Path(*archive_parent) : default_archive_folder(context.archive_root);
 
   const std::string run_id = new_uuid_v4();
-  Result<OperationJournal> journal =
-      OperationJournal::start(context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
-                              run_head(run_id, OperationKind::kArchive));
+  Result<OperationJournal> journal = OperationJournal::start(
+      context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
+      run_head(run_id, OperationKind::kArchive));
   if (!journal) return fail(std::move(journal.error()));
   RunOutcome outcome = archive_files(context.fs, catalogued, folder, {run_id, &*journal});
   return finish_run(context, *journal, run_id, OperationKind::kArchive, std::move(outcome));
@@ -243,7 +246,8 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   if (Status recovered = recover_interrupted_operations(context); !recovered) {
     return fail(std::move(recovered.error()));
   }
-  Result<std::optional<std::pair<std::string, std::string>>> newest = context.store.newest_undoable();
+  Result<std::optional<std::pair<std::string, std::string>>> newest =
+      context.store.newest_undoable();
   if (!newest) return fail(std::move(newest.error()));
   if (!*newest) return fail("No manifest to undo");
   const auto& [id, text] = **newest;
@@ -252,10 +256,13 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   if (!entries) return fail(std::move(entries.error()));
 
   Result<EarlierAttempts> earlier = read_earlier_attempts(context, id);
-  if (!earlier) return fail(std::move(earlier.error()).with_context(fmt::format("continue the undo of {}", id)));
+  if (!earlier)
+    return fail(
+        std::move(earlier.error()).with_context(fmt::format("continue the undo of {}", id)));
   std::set<std::size_t> reversed = std::move(earlier->reversed);
   const std::string attempt = new_uuid_v4();
-  const Json head = {{"undo", id}, {"reversed", std::vector<std::size_t>(reversed.begin(), reversed.end())}};
+  const Json head = {{"undo", id},
+                     {"reversed", std::vector<std::size_t>(reversed.begin(), reversed.end())}};
   Result<OperationJournal> journal = OperationJournal::start(
       context.fs, context.journal_folder, attempt + std::string(kUndoJournalSuffix), head);
   if (!journal) return fail(std::move(journal.error()));
@@ -263,7 +270,8 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   for (const ClaimedJournal& old : earlier->journals) (void)context.fs.remove_file(old.path);
   earlier->journals.clear();
 
-  const UndoOutcome outcome = undo_manifest_entries(context.fs, *entries, reversed, {attempt, &*journal});
+  const UndoOutcome outcome =
+      undo_manifest_entries(context.fs, *entries, reversed, {attempt, &*journal});
   for (const AppliedOp& op : *entries) {
     if (op.action != kArchiveAction) continue;
     Result<std::optional<Entry>> back = context.fs.look(op.from_path);
@@ -275,10 +283,11 @@ Result<std::string> undo_newest_operation(OperationContext& context,
     journal->finish(/*keep=*/true);
     return fail(*outcome.broken);
   }
-  const std::size_t reversible = static_cast<std::size_t>(std::ranges::count_if(*entries, [](const AppliedOp& op) {
-    return op.action == kMoveAction || op.action == kCopyAction || op.action == kArchiveAction ||
-           op.action == kSidecarAction;
-  }));
+  const std::size_t reversible =
+      static_cast<std::size_t>(std::ranges::count_if(*entries, [](const AppliedOp& op) {
+        return op.action == kMoveAction || op.action == kCopyAction ||
+               op.action == kArchiveAction || op.action == kSidecarAction;
+      }));
   if (std::ranges::any_of(outcome.problems, &UndoProblem::retryable)) {
     journal->finish(/*keep=*/true);
     return fail(AppError(describe_problems(outcome.problems, reversible)));
@@ -290,7 +299,8 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   // Temporary files left keep the journal, which recovery finishes now that the
   // manifest is undone.
   journal->finish(/*keep=*/!outcome.temporaries_left.empty());
-  if (!outcome.problems.empty()) return fail(AppError(describe_problems(outcome.problems, reversible)));
+  if (!outcome.problems.empty())
+    return fail(AppError(describe_problems(outcome.problems, reversible)));
   return id;
 }
 

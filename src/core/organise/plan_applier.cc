@@ -1,8 +1,8 @@
 // Placing the entries of a sort plan, and the sidecars beside them (file_operations.h).
 
-#include <set>
-
 #include <fmt/format.h>
+
+#include <set>
 
 #include "base/context_messages.h"
 #include "base/text.h"
@@ -60,7 +60,8 @@ class PlanApplier {
     };
     const FileStep::Kind kind = moving ? FileStep::Kind::kRename : FileStep::Kind::kCopy;
     // What this entry looks at must be as the steps before it left it.
-    if (runner_.touches(source) || runner_.touches(target) || (runner_.has_pending() && kind != pending_kind_)) {
+    if (runner_.touches(source) || runner_.touches(target) ||
+        (runner_.has_pending() && kind != pending_kind_)) {
       if (!run_batch()) return {};
     }
     Result<std::optional<Entry>> original = fs_.look(source);
@@ -77,7 +78,8 @@ class PlanApplier {
         case CollisionMode::kSkip:
           return {};
         case CollisionMode::kOverwrite:
-          if (Status aside = move_aside(target, **standing); !aside) return in_context(std::move(aside.error()));
+          if (Status aside = move_aside(target, **standing); !aside)
+            return in_context(std::move(aside.error()));
           if (outcome_.failure) return {};
           break;
         case CollisionMode::kRename: {
@@ -91,7 +93,8 @@ class PlanApplier {
     // Most entries go into a folder an earlier one of this run made already.
     if (target.has_parent_path() && !made_folders_.contains(target.parent_path().native())) {
       if (Status made = fs_.make_folders(target.parent_path()); !made) {
-        return fail(with_reason(std::move(made.error()).with_context(context_mkdir(target.parent_path())())));
+        return fail(with_reason(
+            std::move(made.error()).with_context(context_mkdir(target.parent_path())())));
       }
       made_folders_.insert(target.parent_path().native());
     }
@@ -110,7 +113,8 @@ class PlanApplier {
   // Moves what stands at `target` into the aside folder, recorded as a "move", so that
   // undo puts it back. It is carried out at once: the entry's own step needs the name.
   Status move_aside(const Path& target, const Entry& standing) {
-    if (standing.kind == EntryKind::kFolder) return fail("a folder stands at {}", display_path(target));
+    if (standing.kind == EntryKind::kFolder)
+      return fail("a folder stands at {}", display_path(target));
     if (!run_batch()) return {};
     if (Status made = fs_.make_folders(aside_folder_); !made) return fail(std::move(made.error()));
     Path aside = aside_folder_ / target.filename();
@@ -136,8 +140,9 @@ class PlanApplier {
       outcome_.done.push_back(*outcome.step.op);
       return {};
     }
-    return fail(outcome.failure ? std::move(*outcome.failure)
-                                : AppError::format("{} could not be moved aside", display_path(target)));
+    return fail(outcome.failure
+                    ? std::move(*outcome.failure)
+                    : AppError::format("{} could not be moved aside", display_path(target)));
   }
 
   // Carries out the pending steps; false when the run must stop.
@@ -201,7 +206,8 @@ class PlanApplier {
       FileStep step;
       step.kind = FileStep::Kind::kWrite;
       step.to = sidecar;
-      step.bytes = media::new_xmp_sidecar_packet(found != keywords.end() ? found->second : kNoKeywords);
+      step.bytes =
+          media::new_xmp_sidecar_packet(found != keywords.end() ? found->second : kNoKeywords);
       step.op = AppliedOp{placed.target.native(), sidecar.native(), std::string(kSidecarAction)};
       writer.add(std::move(step));
       if (writer.full()) run_writes();

@@ -25,7 +25,8 @@ class Settler {
     }
     if (!folders_.empty()) {
       const std::vector<Path> folders(folders_.begin(), folders_.end());
-      if (Status flushed = fs_.flush_folders(folders); !flushed) return fail(std::move(flushed.error()));
+      if (Status flushed = fs_.flush_folders(folders); !flushed)
+        return fail(std::move(flushed.error()));
     }
     return std::move(settled_);
   }
@@ -128,7 +129,8 @@ class Settler {
 
 }  // namespace
 
-Result<SettledSteps> settle_steps(FileSystem& fs, const std::map<std::size_t, JournaledStep>& steps) {
+Result<SettledSteps> settle_steps(FileSystem& fs,
+                                  const std::map<std::size_t, JournaledStep>& steps) {
   return Settler(fs).run(steps);
 }
 

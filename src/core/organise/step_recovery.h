@@ -18,12 +18,14 @@
 namespace sorvi::organise {
 
 struct SettledSteps {
-  std::vector<FileStep> done;              // in step order, each with the target finally used
-  std::vector<FileStep> temporaries_left;  // steps whose temporary file could not be removed or placed
+  std::vector<FileStep> done;  // in step order, each with the target finally used
+  std::vector<FileStep>
+      temporaries_left;  // steps whose temporary file could not be removed or placed
 };
 
 // Settles every step and flushes the folders that changed. Fails only when that flush
 // fails: then nothing it did can be trusted to be on disk.
-Result<SettledSteps> settle_steps(FileSystem& fs, const std::map<std::size_t, JournaledStep>& steps);
+Result<SettledSteps> settle_steps(FileSystem& fs,
+                                  const std::map<std::size_t, JournaledStep>& steps);
 
 }  // namespace sorvi::organise

@@ -47,7 +47,8 @@ void StepRunner::add(FileStep step) {
     paths_.insert(path_key(step.to));
   }
   if (!step.from.empty()) paths_.insert(path_key(step.from));
-  bytes_ += step.kind == FileStep::Kind::kWrite ? step.bytes.size() : (step.source ? step.source->size : 0);
+  bytes_ += step.kind == FileStep::Kind::kWrite ? step.bytes.size()
+                                                : (step.source ? step.source->size : 0);
   batch_.push_back({number, std::move(step)});
 }
 
@@ -134,7 +135,8 @@ void StepRunner::first_moves() {
     const FileStep& step = pending.step;
     switch (step.kind) {
       case FileStep::Kind::kRename:
-        if (Status renamed = rename_step(pending); !renamed) fail_step(i, std::move(renamed.error()));
+        if (Status renamed = rename_step(pending); !renamed)
+          fail_step(i, std::move(renamed.error()));
         break;
       case FileStep::Kind::kCopy:
       case FileStep::Kind::kWrite: {
@@ -144,7 +146,8 @@ void StepRunner::first_moves() {
           pending.stage = Stage::kTemporary;
           changed_folders_.insert(folder_of(step.temporary).native());
         } else if (made) {
-          fail_step(i, AppError::format("temporary file {} is in the way", display_path(step.temporary)));
+          fail_step(
+              i, AppError::format("temporary file {} is in the way", display_path(step.temporary)));
         } else {
           discard_temporary(pending);
           fail_step(i, std::move(made.error()));
@@ -192,7 +195,8 @@ Status StepRunner::rename_step(Pending& pending) {
       Result<Placement> copied = fs_.copy_new(step.from, step.temporary);
       if (!copied) {
         discard_temporary(pending);
-        return fail(std::move(copied.error()).with_context(context_copy_file(step.from, step.to)()));
+        return fail(
+            std::move(copied.error()).with_context(context_copy_file(step.from, step.to)()));
       }
       if (*copied != Placement::kDone) {
         return fail("temporary file {} is in the way", display_path(step.temporary));
@@ -302,7 +306,8 @@ void StepRunner::finish_moves() {
     placed.push_back(&pending);
   }
   if (placed.empty()) return;
-  if (Status synced = journal_.sync(); !synced) return break_run(journal_error(std::move(synced.error())));
+  if (Status synced = journal_.sync(); !synced)
+    return break_run(journal_error(std::move(synced.error())));
   for (Pending* pending : placed) {
     const FileStep& step = pending->step;
     pending->stage = Stage::kDone;
@@ -322,7 +327,8 @@ void StepRunner::finish_moves() {
 void StepRunner::note_ends() {
   for (const Pending& pending : batch_) {
     const bool done = pending.stage == Stage::kDone || pending.stage == Stage::kPlaced;
-    if (Status written = journal_.note_done(pending.number, done, pending.step.source_left); !written) {
+    if (Status written = journal_.note_done(pending.number, done, pending.step.source_left);
+        !written) {
       return break_run(journal_error(std::move(written.error())));
     }
   }

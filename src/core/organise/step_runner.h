@@ -124,8 +124,8 @@ class StepRunner {
 
   std::vector<Pending> batch_;
   std::unordered_set<std::string> paths_;  // what the batch's steps name
-  std::uint64_t bytes_ = 0;      // what the batch copies or writes, roughly
-  std::size_t stop_at_ = 0;      // the first failed step (kStop), or past the end
+  std::uint64_t bytes_ = 0;                // what the batch copies or writes, roughly
+  std::size_t stop_at_ = 0;                // the first failed step (kStop), or past the end
   std::set<std::string> changed_folders_;  // not flushed yet
   std::optional<AppError> broken_;
   std::vector<FileStep> temporaries_left_;

@@ -9,10 +9,10 @@
 // can be tried quickly; the killed-child trials on the real file system are in
 // fault_injection_test.cc.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "core/organise/operations.h"
 #include "core/organise/plan_records.h"
@@ -25,7 +25,9 @@ namespace {
 struct World {
   MemoryFileSystem fs;
   MemoryStore store{fs};
-  OperationContext context() { return {fs, store, "/data/operation_journals", "/data/Sorvi_Archive"}; }
+  OperationContext context() {
+    return {fs, store, "/data/operation_journals", "/data/Sorvi_Archive"};
+  }
 };
 
 using Operation = std::function<Result<std::string>(OperationContext&)>;
@@ -47,10 +49,11 @@ std::vector<std::string> sample_library(World& world) {
   return {"/lib/a/IMG_0001.JPG", "/lib/b/IMG_0001.JPG", "/lib/c/README", "/lib/d/x.jpg"};
 }
 
-std::vector<SortPlanEntry> plan_into(const std::string& folder, const std::vector<std::string>& files,
-                                     const char* action) {
+std::vector<SortPlanEntry> plan_into(const std::string& folder,
+                                     const std::vector<std::string>& files, const char* action) {
   std::vector<SortPlanEntry> plan;
-  for (const std::string& file : files) plan.push_back({file, folder + "/" + Path(file).filename().native(), action});
+  for (const std::string& file : files)
+    plan.push_back({file, folder + "/" + Path(file).filename().native(), action});
   return plan;
 }
 
@@ -60,10 +63,12 @@ Operation plan_operation(World& world, const char* action, CollisionMode mode) {
 }
 
 const Scenario kScenarios[] = {
-    {"copy, overwrite", [](World& w) { return plan_operation(w, "copy", CollisionMode::kOverwrite); }},
+    {"copy, overwrite",
+     [](World& w) { return plan_operation(w, "copy", CollisionMode::kOverwrite); }},
     {"copy, rename", [](World& w) { return plan_operation(w, "copy", CollisionMode::kRename); }},
     {"copy, skip", [](World& w) { return plan_operation(w, "copy", CollisionMode::kSkip); }},
-    {"move, overwrite", [](World& w) { return plan_operation(w, "move", CollisionMode::kOverwrite); }},
+    {"move, overwrite",
+     [](World& w) { return plan_operation(w, "move", CollisionMode::kOverwrite); }},
     {"move, rename", [](World& w) { return plan_operation(w, "move", CollisionMode::kRename); }},
     {"move, skip", [](World& w) { return plan_operation(w, "move", CollisionMode::kSkip); }},
     {"move to another device, overwrite",
@@ -84,7 +89,8 @@ const Scenario kScenarios[] = {
        w.fs.add_file("/dest/x.CR2", "a raw photo", 6);
        w.fs.add_file("/dest/x.xmp", "<x:xmpmeta>the raw photo's edits</x:xmpmeta>", 6);
        const std::vector<SortPlanEntry> plan = plan_into("/dest", sample_library(w), "copy");
-       const SidecarKeywords keywords{{"/lib/d/x.jpg", {"beach"}}, {"/lib/c/README", {"notes", "a&b"}}};
+       const SidecarKeywords keywords{{"/lib/d/x.jpg", {"beach"}},
+                                      {"/lib/c/README", {"notes", "a&b"}}};
        return [plan, keywords](OperationContext& c) {
          return apply_sort_plan(c, plan, false, CollisionMode::kRename, &keywords);
        };
@@ -92,18 +98,24 @@ const Scenario kScenarios[] = {
 };
 
 enum class Interruption { kFail, kKill, kCutNothing, kCutEverything, kCutSome };
-constexpr Interruption kInterruptions[] = {Interruption::kFail, Interruption::kKill, Interruption::kCutNothing,
-                                           Interruption::kCutEverything, Interruption::kCutSome};
+constexpr Interruption kInterruptions[] = {Interruption::kFail, Interruption::kKill,
+                                           Interruption::kCutNothing, Interruption::kCutEverything,
+                                           Interruption::kCutSome};
 // The random cuts tried at each call.
 constexpr unsigned kRandomCuts = 4;
 
 const char* name_of(Interruption interruption) {
   switch (interruption) {
-    case Interruption::kFail: return "the call fails";
-    case Interruption::kKill: return "the process is killed before the call";
-    case Interruption::kCutNothing: return "the power goes, nothing unflushed survives";
-    case Interruption::kCutEverything: return "the power goes, everything unflushed survives";
-    case Interruption::kCutSome: return "the power goes, some of the unflushed survives";
+    case Interruption::kFail:
+      return "the call fails";
+    case Interruption::kKill:
+      return "the process is killed before the call";
+    case Interruption::kCutNothing:
+      return "the power goes, nothing unflushed survives";
+    case Interruption::kCutEverything:
+      return "the power goes, everything unflushed survives";
+    case Interruption::kCutSome:
+      return "the power goes, some of the unflushed survives";
   }
   return "";
 }
@@ -139,7 +151,7 @@ struct Trial {
   bool during_undo;  // else during the operation itself
   std::size_t call;  // counted from the start of the interrupted operation
   Interruption interruption;
-  unsigned seed;     // of a random cut
+  unsigned seed;  // of a random cut
 };
 
 // Runs the trial; whether everything came back.
@@ -167,9 +179,11 @@ void run_trial(const Trial& trial) {
   }
   if (trial.interruption != Interruption::kFail && trial.interruption != Interruption::kKill) {
     std::mt19937 random(trial.seed);
-    world.fs.cut_power(trial.interruption == Interruption::kCutNothing      ? MemoryFileSystem::Cut::kNothingSurvives
-                       : trial.interruption == Interruption::kCutEverything ? MemoryFileSystem::Cut::kEverythingSurvives
-                                                                            : MemoryFileSystem::Cut::kSomeSurvives,
+    world.fs.cut_power(trial.interruption == Interruption::kCutNothing
+                           ? MemoryFileSystem::Cut::kNothingSurvives
+                       : trial.interruption == Interruption::kCutEverything
+                           ? MemoryFileSystem::Cut::kEverythingSurvives
+                           : MemoryFileSystem::Cut::kSomeSurvives,
                        random);
   }
   world.fs.restart();
@@ -189,7 +203,8 @@ std::pair<std::size_t, std::size_t> calls_of(const Scenario& scenario) {
   const Result<std::string> done = operation(context);
   EXPECT_TRUE(done) << done.error().full_text();
   const std::size_t applied = world.fs.calls();
-  const Result<std::string> undone = undo_newest_operation(context, std::nullopt, [](const Path&) {});
+  const Result<std::string> undone =
+      undo_newest_operation(context, std::nullopt, [](const Path&) {});
   EXPECT_TRUE(undone) << undone.error().full_text();
   return {applied, world.fs.calls() - applied};
 }
@@ -205,7 +220,8 @@ void run_every_call(bool during_undo) {
         const unsigned seeds = interruption == Interruption::kCutSome ? kRandomCuts : 1;
         for (unsigned seed = 0; seed < seeds; ++seed) {
           SCOPED_TRACE(fmt::format("{}, {}, call {}: {} (seed {})", scenario.name,
-                                   during_undo ? "undo" : "operation", call, name_of(interruption), seed));
+                                   during_undo ? "undo" : "operation", call, name_of(interruption),
+                                   seed));
           run_trial({&scenario, during_undo, call, interruption, seed});
           ++trials;
           if (::testing::Test::HasFailure()) return;
@@ -216,7 +232,9 @@ void run_every_call(bool during_undo) {
   ::testing::Test::RecordProperty("trials", static_cast<int>(trials));
 }
 
-TEST(Interruption, AnOperationStoppedAtAnyCallIsFinishedAndUndoneByTheNext) { run_every_call(false); }
+TEST(Interruption, AnOperationStoppedAtAnyCallIsFinishedAndUndoneByTheNext) {
+  run_every_call(false);
+}
 
 // An undo stopped at any call goes on from where it stopped: never "another file
 // stands at" its own work, never a library file taken for a copy because its bytes match.

@@ -1,8 +1,8 @@
 #include "memory_file_system.h"
 
-#include <cerrno>
-
 #include <fmt/format.h>
+
+#include <cerrno>
 
 namespace sorvi::organise::testing {
 
@@ -87,7 +87,8 @@ void MemoryFileSystem::mount(const Path& folder, std::uint64_t device) {
   add_durably(folder, new_node(device, /*folder=*/true));
 }
 
-void MemoryFileSystem::add_file(const Path& path, std::string bytes, std::int64_t mtime, unsigned mode) {
+void MemoryFileSystem::add_file(const Path& path, std::string bytes, std::int64_t mtime,
+                                unsigned mode) {
   const std::uint64_t node = new_node(1, /*folder=*/false);
   Node& file = *nodes_.at(node);
   file.durable_bytes = bytes;
@@ -108,20 +109,20 @@ std::map<std::string, std::string> MemoryFileSystem::tree(const Path& folder) co
   std::map<std::string, std::string> files;
   const std::optional<std::uint64_t> start = find(folder);
   if (!start || nodes_.at(*start)->kind != EntryKind::kFolder) return files;
-  const std::function<void(std::uint64_t, const std::string&)> walk = [&](std::uint64_t id,
-                                                                          const std::string& prefix) {
-    for (const auto& [name, child] : nodes_.at(id)->children) {
-      const Node& node = *nodes_.at(child);
-      const std::string path = prefix.empty() ? name : prefix + "/" + name;
-      if (node.kind == EntryKind::kFolder) {
-        walk(child, path);
-      } else if (node.kind == EntryKind::kLink) {
-        files[path] = "-> " + node.link;
-      } else {
-        files[path] = fmt::format("{} @{} {:o}", node.bytes, node.mtime, node.mode);
-      }
-    }
-  };
+  const std::function<void(std::uint64_t, const std::string&)> walk =
+      [&](std::uint64_t id, const std::string& prefix) {
+        for (const auto& [name, child] : nodes_.at(id)->children) {
+          const Node& node = *nodes_.at(child);
+          const std::string path = prefix.empty() ? name : prefix + "/" + name;
+          if (node.kind == EntryKind::kFolder) {
+            walk(child, path);
+          } else if (node.kind == EntryKind::kLink) {
+            files[path] = "-> " + node.link;
+          } else {
+            files[path] = fmt::format("{} @{} {:o}", node.bytes, node.mtime, node.mode);
+          }
+        }
+      };
   walk(*start, "");
   return files;
 }
@@ -162,7 +163,8 @@ void MemoryFileSystem::cut_power(Cut cut, std::mt19937& random) {
     node->children = node->durable_children;
     if (node->bytes != node->durable_bytes) {
       if (cut == Cut::kEverythingSurvives) node->durable_bytes = node->bytes;
-      if (cut == Cut::kSomeSurvives) node->durable_bytes = node->bytes.substr(0, some(node->bytes.size()));
+      if (cut == Cut::kSomeSurvives)
+        node->durable_bytes = node->bytes.substr(0, some(node->bytes.size()));
       node->bytes = node->durable_bytes;
     }
   }
@@ -268,8 +270,8 @@ void MemoryFileSystem::make_durable(std::uint64_t device, std::size_t count) {
   pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-Result<Placement> MemoryFileSystem::create_file(const Path& path, std::string bytes, std::int64_t mtime,
-                                                unsigned mode) {
+Result<Placement> MemoryFileSystem::create_file(const Path& path, std::string bytes,
+                                                std::int64_t mtime, unsigned mode) {
   Result<std::uint64_t> folder = parent_folder(path);
   if (!folder) return fail(std::move(folder.error()));
   if (find(path)) return Placement::kTaken;
@@ -317,7 +319,8 @@ Status MemoryFileSystem::make_folders(const Path& folder) {
 }
 
 Result<Placement> MemoryFileSystem::rename_new(const Path& from, const Path& to) {
-  if (Status entered = enter("rename_new", from, device_for(from)); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("rename_new", from, device_for(from)); !entered)
+    return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> node = find(from);
   if (!node) return fail_errno(ENOENT);
   Result<std::uint64_t> from_folder = parent_folder(from);
@@ -332,7 +335,8 @@ Result<Placement> MemoryFileSystem::rename_new(const Path& from, const Path& to)
 }
 
 Result<Placement> MemoryFileSystem::copy_new(const Path& from, const Path& to) {
-  if (Status entered = enter("copy_new", to, device_for(to)); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("copy_new", to, device_for(to)); !entered)
+    return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> node = find(from);
   if (!node) return fail_errno(ENOENT);
   const Node& source = *nodes_.at(*node);
@@ -342,7 +346,8 @@ Result<Placement> MemoryFileSystem::copy_new(const Path& from, const Path& to) {
 }
 
 Result<Placement> MemoryFileSystem::write_new(const Path& path, std::string_view bytes) {
-  if (Status entered = enter("write_new", path, device_for(path)); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("write_new", path, device_for(path)); !entered)
+    return fail(std::move(entered.error()));
   return create_file(path, std::string(bytes), 0, 0644);
 }
 
@@ -366,7 +371,8 @@ Result<bool> MemoryFileSystem::same_contents(const Path& a, const Path& b) {
 }
 
 Result<std::string> MemoryFileSystem::read_small_file(const Path& path, std::size_t max_bytes) {
-  if (Status entered = enter("read_small_file", path); !entered) return fail(std::move(entered.error()));
+  if (Status entered = enter("read_small_file", path); !entered)
+    return fail(std::move(entered.error()));
   const std::optional<std::uint64_t> node = find(path);
   if (!node) return fail_errno(ENOENT);
   const Node& file = *nodes_.at(*node);
@@ -376,7 +382,8 @@ Result<std::string> MemoryFileSystem::read_small_file(const Path& path, std::siz
 }
 
 Status MemoryFileSystem::flush_files(std::span<const Path> files) {
-  if (Status entered = enter("flush_files", files.empty() ? Path() : files.front()); !entered) return entered;
+  if (Status entered = enter("flush_files", files.empty() ? Path() : files.front()); !entered)
+    return entered;
   for (const Path& path : files) {
     const std::optional<std::uint64_t> node = find(path);
     if (!node) return fail_errno(ENOENT);
@@ -386,7 +393,9 @@ Status MemoryFileSystem::flush_files(std::span<const Path> files) {
 }
 
 Status MemoryFileSystem::flush_folders(std::span<const Path> folders) {
-  if (Status entered = enter("flush_folders", folders.empty() ? Path() : folders.front() / ""); !entered) return entered;
+  if (Status entered = enter("flush_folders", folders.empty() ? Path() : folders.front() / "");
+      !entered)
+    return entered;
   for (const Path& path : folders) {
     const std::optional<std::uint64_t> folder = find(path);
     if (!folder) return fail_errno(ENOENT);
@@ -431,9 +440,10 @@ Result<std::unique_ptr<JournalWriter>> MemoryFileSystem::start_journal(const Pat
   return std::unique_ptr<JournalWriter>(std::make_unique<Writer>(*this, id));
 }
 
-Result<std::vector<ClaimedJournal>> MemoryFileSystem::claim_abandoned_journals(const Path& folder,
-                                                                               std::string_view suffix) {
-  if (Status entered = enter("claim_abandoned_journals", folder / ""); !entered) return fail(std::move(entered.error()));
+Result<std::vector<ClaimedJournal>> MemoryFileSystem::claim_abandoned_journals(
+    const Path& folder, std::string_view suffix) {
+  if (Status entered = enter("claim_abandoned_journals", folder / ""); !entered)
+    return fail(std::move(entered.error()));
   std::vector<ClaimedJournal> claimed;
   const std::optional<std::uint64_t> found = find(folder);
   if (!found) return claimed;

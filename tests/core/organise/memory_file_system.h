@@ -37,9 +37,9 @@ namespace sorvi::organise::testing {
 class MemoryFileSystem final : public FileSystem {
  public:
   enum class Cut {
-    kNothingSurvives,   // only what was flushed
+    kNothingSurvives,  // only what was flushed
     kEverythingSurvives,
-    kSomeSurvives,      // a random part of what was not flushed
+    kSomeSurvives,  // a random part of what was not flushed
   };
 
   MemoryFileSystem();
@@ -80,7 +80,8 @@ class MemoryFileSystem final : public FileSystem {
   Result<std::string> read_small_file(const Path& path, std::size_t max_bytes) override;
   Status flush_files(std::span<const Path> files) override;
   Status flush_folders(std::span<const Path> folders) override;
-  Result<std::unique_ptr<JournalWriter>> start_journal(const Path& folder, std::string_view name) override;
+  Result<std::unique_ptr<JournalWriter>> start_journal(const Path& folder,
+                                                       std::string_view name) override;
   Result<std::vector<ClaimedJournal>> claim_abandoned_journals(const Path& folder,
                                                                std::string_view suffix) override;
 
@@ -110,7 +111,8 @@ class MemoryFileSystem final : public FileSystem {
   std::uint64_t new_node(std::uint64_t device, bool folder);
   void change(std::uint64_t device, Change change);
   void make_durable(std::uint64_t device, std::size_t count);
-  Result<Placement> create_file(const Path& path, std::string bytes, std::int64_t mtime, unsigned mode);
+  Result<Placement> create_file(const Path& path, std::string bytes, std::int64_t mtime,
+                                unsigned mode);
   void add_durably(const Path& path, std::uint64_t node);
 
   std::map<std::uint64_t, std::unique_ptr<Node>> nodes_;

@@ -29,9 +29,11 @@ class MemoryStore final : public OperationStore {
   }
   Result<bool> is_undone(std::string_view id) override {
     if (Status alive = check(); !alive) return fail(std::move(alive.error()));
-    return std::ranges::any_of(manifests_, [&](const Manifest& m) { return m.id == id && m.undone; });
+    return std::ranges::any_of(manifests_,
+                               [&](const Manifest& m) { return m.id == id && m.undone; });
   }
-  Status keep(std::string_view id, OperationKind, const std::vector<AppliedOp>&, std::string_view text) override {
+  Status keep(std::string_view id, OperationKind, const std::vector<AppliedOp>&,
+              std::string_view text) override {
     if (Status alive = check(); !alive) return alive;
     manifests_.push_back({std::string(id), std::string(text), false});
     return {};

@@ -19,7 +19,9 @@ using ::testing::HasSubstr;
 struct World {
   MemoryFileSystem fs;
   MemoryStore store{fs};
-  OperationContext context() { return {fs, store, "/data/operation_journals", "/data/Sorvi_Archive"}; }
+  OperationContext context() {
+    return {fs, store, "/data/operation_journals", "/data/Sorvi_Archive"};
+  }
 };
 
 std::vector<std::string> undo_everything(OperationContext& context) {
@@ -64,8 +66,8 @@ TEST(StepFailure, AnApplyThatStopsSaysWhy) {
     const auto before = world.fs.tree("/lib");
     world.fs.fail_on(row.method, row.folder, row.error);
     OperationContext c = world.context();
-    const Result<std::string> applied =
-        apply_sort_plan(c, {{"/lib/a.jpg", "/dest/sub/a.jpg", row.action}}, false, CollisionMode::kRename);
+    const Result<std::string> applied = apply_sort_plan(
+        c, {{"/lib/a.jpg", "/dest/sub/a.jpg", row.action}}, false, CollisionMode::kRename);
     ASSERT_FALSE(applied);
     EXPECT_EQ(applied.error().plain_text(), row.message);
     // The cause stays beneath, as the system said it.
@@ -88,7 +90,8 @@ void expect_temporaries_recorded(const MemoryFileSystem& fs) {
 TEST(StepFailure, ADestinationTurningReadOnlyLeavesNoTemporaryFileUnrecorded) {
   const auto prepare = [](World& world) {
     world.fs.mount("/dest", 2);
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) world.fs.add_file(std::string("/lib/") + name, name, 1);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+      world.fs.add_file(std::string("/lib/") + name, name, 1);
   };
   const std::vector<SortPlanEntry> plan = {{"/lib/a.jpg", "/dest/a.jpg", "copy"},
                                            {"/lib/b.jpg", "/dest/b.jpg", "copy"},
@@ -109,7 +112,8 @@ TEST(StepFailure, ADestinationTurningReadOnlyLeavesNoTemporaryFileUnrecorded) {
     world.fs.read_only_from(call, 2);
     OperationContext c = world.context();
     (void)apply_sort_plan(c, plan, false, CollisionMode::kRename);
-    for (const auto& [path, state] : world.fs.tree("/dest")) left_one |= path.starts_with(".sorvi-");
+    for (const auto& [path, state] : world.fs.tree("/dest"))
+      left_one |= path.starts_with(".sorvi-");
     expect_temporaries_recorded(world.fs);
 
     // Writable again: the next operation removes what was left, and undo the rest.
@@ -130,22 +134,24 @@ TEST(StepFailure, AJournalOfAnEarlierVersionKeepsATemporaryFileThatIsTheOnlyCopy
   world.fs.add_file("/dest/.sorvi-old-0.part", "the only copy", 7);
   world.fs.add_file("/lib/b.jpg", "still in place", 8);
   world.fs.add_file("/dest/.sorvi-old-1.part", "a surplus copy of b", 8);
-  world.fs.add_file("/data/operation_journals/old.journal",
-                    R"({"run":"old","kind":"apply"})"
-                    "\n"
-                    R"({"step":{"fromPath":"/lib/a.jpg","toPath":"/dest/a.jpg","action":"move"},"temporary":"/dest/.sorvi-old-0.part"})"
-                    "\n"
-                    R"({"done":true})"
-                    "\n"
-                    R"({"step":{"fromPath":"/lib/b.jpg","toPath":"/dest/b.jpg","action":"move"},"temporary":"/dest/.sorvi-old-1.part"})"
-                    "\n");
+  world.fs.add_file(
+      "/data/operation_journals/old.journal",
+      R"({"run":"old","kind":"apply"})"
+      "\n"
+      R"({"step":{"fromPath":"/lib/a.jpg","toPath":"/dest/a.jpg","action":"move"},"temporary":"/dest/.sorvi-old-0.part"})"
+      "\n"
+      R"({"done":true})"
+      "\n"
+      R"({"step":{"fromPath":"/lib/b.jpg","toPath":"/dest/b.jpg","action":"move"},"temporary":"/dest/.sorvi-old-1.part"})"
+      "\n");
   OperationContext c = world.context();
   ASSERT_TRUE(recover_interrupted_operations(c));
   EXPECT_EQ(world.fs.bytes_of("/dest/a.jpg"), "the only copy");
   EXPECT_EQ(world.fs.bytes_of("/lib/b.jpg"), "still in place");
   EXPECT_EQ(world.fs.tree("/dest").size(), 1u) << "the surplus copy of b.jpg is gone";
   ASSERT_EQ(world.store.texts().size(), 1u);
-  EXPECT_THAT(world.store.texts().front(), HasSubstr(R"("fromPath":"/lib/a.jpg","toPath":"/dest/a.jpg")"));
+  EXPECT_THAT(world.store.texts().front(),
+              HasSubstr(R"("fromPath":"/lib/a.jpg","toPath":"/dest/a.jpg")"));
 
   EXPECT_TRUE(undo_everything(c).empty());
   EXPECT_EQ(world.fs.bytes_of("/lib/a.jpg"), "the only copy");
