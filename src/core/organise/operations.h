@@ -38,8 +38,11 @@ struct OperationContext {
 Path default_archive_folder(const Path& archive_root);
 
 // Turns the journal of every dead run into its manifest (unless that was stored
-// already), then removes the run's temporary files and journal. Fails with
-// "recover interrupted operation {id}" over the store's error.
+// already), from what its steps are found to have done, then removes the run's
+// temporary files and journal (a journal whose temporary files cannot be removed yet
+// stays for the next time). Also removes the journals of undos whose manifest is
+// undone. Fails with "recover interrupted operation {id}" over the store's error, or
+// with a flush's.
 Status recover_interrupted_operations(OperationContext& context);
 
 // Applies the plan (file_operations.h); files standing at targets in the overwrite
