@@ -1,10 +1,14 @@
 // Times the file operations on a generated library beside the standard tools doing the
-// same work on the same files: a copy plan beside `cp -p`, a move plan and an archive
-// beside `mv`, and the undo of each. Our copies are flushed to disk file by file and
-// every step is journaled; cp and mv do neither. Prints milliseconds; asserts nothing.
+// same work on the same files: a copy plan beside `cp -r` and `cp -p -r`, a move plan
+// beside `mv`, and the undo of each. Ours is durable when it answers (every copy and
+// every name flushed to disk, every step journaled) and keeps times and permissions;
+// cp and mv leave the flushing to the kernel, so `cp -r` followed by `sync -f` is shown
+// too. Each figure is the median of several rounds, since the disk is shared with
+// whatever else the machine does. Prints milliseconds; asserts nothing.
 //
-//   organise_bench [files] [bytes per file]
+//   organise_bench [files] [bytes per file] [rounds]
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,13 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/db/catalog_db.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
+#include "pinned_cores.h"
 #include "synthetic_catalogue.h"
 
 namespace {
@@ -27,7 +31,8 @@ using namespace sorvi;
 namespace fs = std::filesystem;
 
 // The library: `files` files of `bytes` bytes in folders of 100, catalogued.
-std::vector<std::string> make_library(const fs::path& root, db::CatalogDb& db, int files, int bytes) {
+std::vector<std::string> make_library(const fs::path& root, db::CatalogDb& db, int files,
+                                      int bytes) {
   std::vector<std::string> paths;
   std::vector<MediaItem> rows;
   std::string content(static_cast<std::size_t>(bytes), 'x');
@@ -35,7 +40,8 @@ std::vector<std::string> make_library(const fs::path& root, db::CatalogDb& db, i
     const fs::path path = root / fmt::format("f{:03}", i / 100) / fmt::format("IMG_{:05}.jpg", i);
     fs::create_directories(path.parent_path());
     content.replace(0, 16, fmt::format("{:016}", i));
-    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
     MediaItem item;
     item.file_path = path.string();
     item.file_name = path.filename().string();
@@ -59,15 +65,14 @@ double time_ms(const std::function<bool()>& work) {
   return timer.ms();
 }
 
-double shell_ms(const std::string& command) {
-  return time_ms([&] { return std::system(command.c_str()) == 0; });
-}
+bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 5000;
   const int bytes = argc > 2 ? std::atoi(argv[2]) : 64 * 1024;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   std::string pattern = (fs::temp_directory_path() / "sorvi-organise-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path work = pattern;
@@ -75,42 +80,75 @@ int main(int argc, char** argv) {
   Result<db::CatalogDb> db = db::open_database(data / "sorvi.db");
   if (!db) return 1;
   const std::vector<std::string> paths = make_library(library, *db, files, bytes);
+  if (!shell(fmt::format("sync -f '{}'", library.string()))) return 1;
   organise::CatalogOperationStore store(*db, data / "thumbs" / "face_previews");
   const std::unique_ptr<organise::FileSystem> file_system = organise::make_real_file_system();
   organise::OperationContext context{*file_system, store, data / "operation_journals",
                                      data / "Sorvi_Archive"};
   std::vector<SortPlanEntry> plan;
   for (const std::string& path : paths) {
-    plan.push_back({path, (destination / fs::path(path).lexically_relative(library)).string(), "copy"});
+    plan.push_back(
+        {path, (destination / fs::path(path).lexically_relative(library)).string(), "copy"});
   }
   const auto apply = [&](std::string_view action) {
     for (SortPlanEntry& entry : plan) entry.action = action;
-    return organise::apply_sort_plan(context, plan, false, organise::CollisionMode::kRename).has_value();
+    return organise::apply_sort_plan(context, plan, false, organise::CollisionMode::kRename)
+        .has_value();
   };
   const auto undo = [&] {
-    return organise::undo_newest_operation(context, std::nullopt, [](const organise::Path&) {}).has_value();
+    return organise::undo_newest_operation(context, std::nullopt, [](const organise::Path&) {})
+        .has_value();
   };
   const std::string quoted_library = "'" + library.string() + "'";
-  const std::string tool_target = "'" + (work / "tool").string() + "'";
+  const std::string tool = "'" + (work / "tool").string() + "'";
+  const std::string moved = "'" + (work / "moved").string() + "'";
+  // Each round starts with the disk settled, so that no round pays for another's writes.
+  const auto settle = [&] { return shell(fmt::format("sync -f {}", quoted_library)); };
 
-  fmt::print("{} files of {} KiB\n", files, bytes / 1024);
-  fmt::print("{:<20} {:>10} {:>10}\n", "", "sorvi ms", "tool ms");
-  const auto row = [](std::string_view name, double ours, double tool, std::string_view how) {
-    fmt::print("{:<20} {:>10.0f} {:>10}  {}\n", name, ours,
-               tool < 0 ? std::string("-") : fmt::format("{:.0f}", tool), how);
+  std::vector<double> copy, undo_copy, cp, cp_p, cp_sync, rm, move, undo_move, mv;
+  for (int round = 0; round < rounds; ++round) {
+    settle();
+    copy.push_back(time_ms([&] { return apply("copy"); }));
+    undo_copy.push_back(time_ms(undo));
+    settle();
+    cp.push_back(time_ms([&] { return shell(fmt::format("cp -r {} {}", quoted_library, tool)); }));
+    shell(fmt::format("rm -r {}", tool));
+    settle();
+    cp_p.push_back(
+        time_ms([&] { return shell(fmt::format("cp -p -r {} {}", quoted_library, tool)); }));
+    shell(fmt::format("rm -r {}", tool));
+    settle();
+    cp_sync.push_back(time_ms(
+        [&] { return shell(fmt::format("cp -r {0} {1} && sync -f {1}", quoted_library, tool)); }));
+    // Removing copies that are on disk, as ours are, costs more than removing ones the
+    // kernel has not written yet.
+    rm.push_back(time_ms([&] { return shell(fmt::format("rm -r {}", tool)); }));
+    settle();
+    move.push_back(time_ms([&] { return apply("move"); }));
+    undo_move.push_back(time_ms(undo));
+    shell(fmt::format("cp -r {} {}", quoted_library, moved));
+    settle();
+    mv.push_back(time_ms([&] {
+      return shell(
+          fmt::format("mkdir {0} && find {1} -type f -print0 | xargs -0 mv -t {0}", tool, moved));
+    }));
+    shell(fmt::format("rm -r {} {}", tool, moved));
+  }
+
+  fmt::print("{} files of {} KiB, median of {} rounds, {} cores ({} hardware threads)\n", files,
+             bytes / 1024, rounds, bench::allowed_cores(), std::thread::hardware_concurrency());
+  fmt::print("{:<18} {:>9} {:>9} {:>7}  {}\n", "", "sorvi ms", "tool ms", "ratio", "tool");
+  const auto row = [](std::string_view name, double ours, double tool_ms, std::string_view how) {
+    fmt::print("{:<18} {:>9.0f} {:>9.0f} {:>6.1f}x  {}\n", name, ours, tool_ms, ours / tool_ms,
+               how);
   };
-  const double copy = time_ms([&] { return apply("copy"); });
-  row("copy plan", copy, shell_ms(fmt::format("cp -p -r {} {}", quoted_library, tool_target)),
-      "cp -p -r (ours flushes each copy to disk before naming it)");
-  const double undo_copy = time_ms(undo);
-  row("undo of the copy", undo_copy, shell_ms(fmt::format("rm -r {}", tool_target)),
-      "rm -r (ours compares each copy with its original first)");
-  const double move = time_ms([&] { return apply("move"); });
-  const double undo_move = time_ms(undo);
-  row("move plan", move,
-      shell_ms(fmt::format("mkdir {0} && find {1} -type f -print0 | xargs -0 mv -t {0}", tool_target,
-                           quoted_library)),
-      "find | xargs mv -t, into one folder");
-  row("undo of the move", undo_move, -1, "");
-  return shell_ms(fmt::format("rm -rf '{}'", work.string())) >= 0 ? 0 : 1;
+  const double copy_ms = bench::median(copy);
+  row("copy plan", copy_ms, bench::median(cp), "cp -r");
+  row("", copy_ms, bench::median(cp_p), "cp -p -r (keeps times and permissions, as ours)");
+  row("", copy_ms, bench::median(cp_sync), "cp -r && sync -f (on disk when it ends, as ours)");
+  row("undo of the copy", bench::median(undo_copy), bench::median(rm),
+      "rm -r of copies on disk (ours first checks each copy against its original)");
+  row("move plan", bench::median(move), bench::median(mv), "find | xargs mv -t, into one folder");
+  fmt::print("{:<18} {:>9.0f}\n", "undo of the move", bench::median(undo_move));
+  return shell(fmt::format("rm -rf '{}'", work.string())) ? 0 : 1;
 }

@@ -108,7 +108,7 @@ CommandTable standard_command_table() {
   // Sort plans.
   t.add(command("get_sort_templates", &get_sort_templates));
   t.add(command("build_sort_plan_cmd", &build_sort_plan_cmd, "req"));
-  t.add(command("apply_sort_plan_cmd", &apply_sort_plan_cmd, "req"));
+  t.add(command("apply_sort_plan_cmd", &apply_sort_plan_cmd, "req", "xmpSidecars"));
 
   // Archive and undo.
   t.add(command("archive_media_paths", &archive_media_paths, "paths", "archiveParent"));

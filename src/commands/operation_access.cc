@@ -30,6 +30,12 @@ Result<bool> SharedOperationStore::has_manifest(std::string_view id) {
   });
 }
 
+Result<bool> SharedOperationStore::is_undone(std::string_view id) {
+  return with_catalog(state_, [&](db::CatalogDb& db) {
+    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).is_undone(id);
+  });
+}
+
 Status SharedOperationStore::keep(std::string_view id, organise::OperationKind kind,
                                   const std::vector<AppliedOp>& operations, std::string_view text) {
   return with_catalog(state_, [&](db::CatalogDb& db) {

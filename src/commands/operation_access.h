@@ -26,6 +26,7 @@ class SharedOperationStore final : public organise::OperationStore {
 
   Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override;
   Result<bool> has_manifest(std::string_view id) override;
+  Result<bool> is_undone(std::string_view id) override;
   Status keep(std::string_view id, organise::OperationKind kind,
               const std::vector<AppliedOp>& operations, std::string_view text) override;
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;

@@ -10,7 +10,9 @@
 #include "core/db/face_previews.h"
 #include "core/db/manifest_store.h"
 #include "core/db/media_queries.h"
+#include "core/db/media_store.h"
 #include "core/db/people_store.h"
+#include "core/db/user_tags.h"
 #include "core/organise/plan_records.h"
 #include "core/organise/sort_plan.h"
 
@@ -23,10 +25,31 @@ constexpr std::uint32_t kDefaultListedManifests = 12;
 OperationManifestSummary summary_of(const db::ManifestListRow& row) {
   OperationManifestSummary summary{row.id, row.created_at, "operation", 0, row.can_undo, row.undone};
   if (Result<std::vector<AppliedOp>> entries = organise::parse_operation_manifest(row.json)) {
-    summary.file_count = entries->size();
+    // The sidecars an export wrote beside its copies are not files it exported.
+    summary.file_count = static_cast<std::size_t>(std::ranges::count_if(
+        *entries, [](const AppliedOp& op) { return op.action != organise::kSidecarAction; }));
     if (!entries->empty()) summary.action = entries->front().action;
   }
   return summary;
+}
+
+// The user's keywords of each catalogued source of the plan, for its sidecars.
+Result<organise::SidecarKeywords> sidecar_keywords(const AppState& state,
+                                                   const std::vector<SortPlanEntry>& entries) {
+  return with_catalog(state, [&](db::CatalogDb& db) -> Result<organise::SidecarKeywords> {
+    organise::SidecarKeywords keywords;
+    for (const SortPlanEntry& entry : entries) {
+      if (keywords.contains(entry.from_path)) continue;
+      Result<std::optional<MediaItem>> item = db::get_media_item_by_path(db, entry.from_path);
+      if (!item) return fail(std::move(item.error()));
+      std::vector<std::string>& values = keywords[entry.from_path];
+      if (!*item) continue;
+      Result<std::vector<std::pair<std::int64_t, std::string>>> tags = db::list_sorvi_user_tags(db, (*item)->id);
+      if (!tags) return fail(std::move(tags.error()));
+      for (auto& [row, value] : *tags) values.push_back(std::move(value));
+    }
+    return keywords;
+  });
 }
 
 // The undo of both commands, under the outer lock for the whole of it: the file
@@ -68,12 +91,20 @@ Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, Bu
   });
 }
 
-Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req) {
+Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req,
+                                        std::optional<bool> xmp_sidecars) {
+  std::optional<organise::SidecarKeywords> keywords;
+  if (xmp_sidecars.value_or(false) && !req.dry_run) {
+    Result<organise::SidecarKeywords> found = sidecar_keywords(state, req.entries);
+    if (!found) return fail(std::move(found.error()));
+    keywords = std::move(*found);
+  }
   SharedOperationStore store(state);
   OperationPlaces places;
   organise::OperationContext context = places.context_for(state, store);
   return organise::apply_sort_plan(context, req.entries, req.dry_run,
-                                   organise::collision_mode_from(req.collision));
+                                   organise::collision_mode_from(req.collision),
+                                   keywords ? &*keywords : nullptr);
 }
 
 Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string> paths,

@@ -20,8 +20,11 @@ Result<std::vector<SortTemplate>> get_sort_templates();
 // The plan for a page of filtered media.
 Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, BuildPlanRequest req);
 
-// Carries out the plan; the JSON text of the operations done.
-Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req);
+// Carries out the plan; the JSON text of the operations done. With xmpSidecars true, an
+// XMP sidecar holding each source's user tags is written beside each placed file where
+// no file stands yet, recorded as a "sidecar" operation.
+Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req,
+                                        std::optional<bool> xmp_sidecars);
 
 // Moves the files into an archive folder; the JSON text of the operations done.
 Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string> paths,

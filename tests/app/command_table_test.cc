@@ -80,7 +80,7 @@ const std::vector<Expected> kCommandSet = {
     // Sort plans.
     {"get_sort_templates", "", ""},
     {"build_sort_plan_cmd", "state", "req"},
-    {"apply_sort_plan_cmd", "state", "req"},
+    {"apply_sort_plan_cmd", "state", "req xmpSidecars?"},
     // Archive and undo.
     {"archive_media_paths", "state", "paths archiveParent?"},
     {"undo_last_manifest", "state", ""},

@@ -4,7 +4,7 @@
 # curation labels, protection, capture kinds, scene labels set by hand, and sidecars,
 # new ones byte for byte and merges into sidecars exiftool wrote (read back with
 # exiftool), beside catalogued files and exported copies only, with the exact
-# rejection texts.
+# rejection texts; and the sidecars an export writes itself.
 # Usage: tags_sidecars_road_test.sh PATH_TO_SORVI
 set -euo pipefail
 sorvi=$1
@@ -152,6 +152,27 @@ rejects "beside an undone copy" write_xmp_sidecar "{\"filePath\":\"$copy\",\"key
   "not a catalogued file: $copy"
 rejects "beside the copy's folder" write_xmp_sidecar \
   "{\"filePath\":\"$export_dir/2024\",\"keywords\":[\"x\"]}" "not a catalogued file: $export_dir/2024"
+
+# An export writes its own sidecars, holding each source's tags, only where no file
+# stands: the sidecar another program keeps for photo.CR2 is not photo.jpg's to take.
+# They are part of the export: counted apart from its files, and undone with it.
+export2=$work/export2
+mkdir -p "$export2"
+printf 'raw' >"$export2/photo.CR2"
+exiftool -q -o "$export2/photo.xmp" -XMP-xmp:Rating=5 "$library/other.jpg"
+foreign=$(base64 -w0 "$export2/photo.xmp")
+entries="[{\"fromPath\":\"$library/photo.jpg\",\"toPath\":\"$export2/photo.jpg\",\"action\":\"copy\"},{\"fromPath\":\"$library/other.jpg\",\"toPath\":\"$export2/other.jpg\",\"action\":\"copy\"}]"
+applied=$(invoke apply_sort_plan_cmd "{\"req\":{\"entries\":$entries,\"dryRun\":false},\"xmpSidecars\":true}")
+check "one sidecar, beside other.jpg's copy" "[\"$export2/other.xmp\"]" \
+  "$(jq -c 'fromjson | [.[] | select(.action == "sidecar") | .toPath]' <<<"$applied")"
+sidecar=$export2/other.xmp
+check "it holds other.jpg's tags" '{"Subject":[500,"50%","5_0","a\\b","BEACH"]}' "$(subjects)"
+check "photo.CR2's sidecar untouched" "$foreign" "$(base64 -w0 "$export2/photo.xmp")"
+check "listed as an export of 2 files" '["copy",2]' \
+  "$(invoke list_operation_manifests '{}' | jq -c '.[0] | [.action, .fileCount]')"
+invoke undo_last_manifest '{}' >/dev/null
+check "undone with the export" "photo.CR2 photo.xmp" "$(cd "$export2" && ls -A | xargs)"
+check "photo.CR2's sidecar still untouched" "$foreign" "$(base64 -w0 "$export2/photo.xmp")"
 
 # Only catalogued files, named exactly.
 rejects "unknown media" write_xmp_sidecar_for_media '{"mediaId":999,"keywords":["x"]}' \

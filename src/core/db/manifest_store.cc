@@ -43,6 +43,14 @@ Result<bool> has_operation_manifest(CatalogDb& db, std::string_view id) {
   return select->step();
 }
 
+Result<bool> is_manifest_undone(CatalogDb& db, std::string_view id) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      "SELECT 1 FROM operation_manifests WHERE id = ?1 AND COALESCE(is_undone, 0) <> 0", id);
+  if (!select) return fail(std::move(select.error()));
+  return select->step();
+}
+
 Status mark_manifest_undone(CatalogDb& db, std::string_view id) {
   return db.lock()->execute("UPDATE operation_manifests SET is_undone = 1 WHERE id = ?1", id);
 }

@@ -28,6 +28,9 @@ Status save_operation_manifest(CatalogDb& db, std::string_view id, std::string_v
 // Whether a manifest is stored under the id (undone or not).
 Result<bool> has_operation_manifest(CatalogDb& db, std::string_view id);
 
+// Whether a manifest is stored under the id and marked undone.
+Result<bool> is_manifest_undone(CatalogDb& db, std::string_view id);
+
 // Marks the manifest undone; an unknown id changes nothing and is no error.
 Status mark_manifest_undone(CatalogDb& db, std::string_view id);
 

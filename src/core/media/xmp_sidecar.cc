@@ -46,31 +46,6 @@ std::vector<std::string> subject_items(const Exiv2::XmpData& data) {
   return items;
 }
 
-// True when the text is a packet this writer makes (new_xmp_sidecar_packet): its
-// fixed lines around a run of <rdf:li> items holding escaped text only. Such a sidecar
-// carries nothing but keywords written here, so a new packet may replace it.
-bool is_own_packet(std::string_view text) {
-  const std::string empty = new_xmp_sidecar_packet({});
-  const std::size_t items_at = empty.find("</rdf:Bag>");
-  const std::string_view head = std::string_view(empty).substr(0, items_at);
-  const std::string_view tail = std::string_view(empty).substr(items_at);
-  if (text.size() < empty.size() || !text.starts_with(head) || !text.ends_with(tail)) {
-    return false;
-  }
-  std::string_view items = text.substr(head.size(), text.size() - empty.size());
-  constexpr std::string_view kOpen = "<rdf:li>";
-  constexpr std::string_view kClose = "</rdf:li>";
-  while (!items.empty()) {
-    if (!items.starts_with(kOpen)) return false;
-    items.remove_prefix(kOpen.size());
-    // Escaped text holds no "<", so the first one must open the closing tag.
-    const std::size_t end = items.find('<');
-    if (end == std::string_view::npos || items.substr(end, kClose.size()) != kClose) return false;
-    items.remove_prefix(end + kClose.size());
-  }
-  return true;
-}
-
 // The properties with the keywords added to the dc:subject bag, serialised.
 Result<std::string> serialise_with_keywords(Exiv2::XmpData data,
                                             std::span<const std::string> keywords) {
@@ -106,6 +81,28 @@ AppError system_error_alone(const AppError& error) {
 
 }  // namespace
 
+bool is_new_xmp_sidecar_packet(std::string_view text) {
+  const std::string empty = new_xmp_sidecar_packet({});
+  const std::size_t items_at = empty.find("</rdf:Bag>");
+  const std::string_view head = std::string_view(empty).substr(0, items_at);
+  const std::string_view tail = std::string_view(empty).substr(items_at);
+  if (text.size() < empty.size() || !text.starts_with(head) || !text.ends_with(tail)) {
+    return false;
+  }
+  std::string_view items = text.substr(head.size(), text.size() - empty.size());
+  constexpr std::string_view kOpen = "<rdf:li>";
+  constexpr std::string_view kClose = "</rdf:li>";
+  while (!items.empty()) {
+    if (!items.starts_with(kOpen)) return false;
+    items.remove_prefix(kOpen.size());
+    // Escaped text holds no "<", so the first one must open the closing tag.
+    const std::size_t end = items.find('<');
+    if (end == std::string_view::npos || items.substr(end, kClose.size()) != kClose) return false;
+    items.remove_prefix(end + kClose.size());
+  }
+  return true;
+}
+
 std::filesystem::path xmp_sidecar_path(const std::filesystem::path& media_path) {
   // std::filesystem's extension follows the same rule: a leading dot starts no
   // extension, and a name without one gets the new extension appended.
@@ -137,7 +134,7 @@ Status write_xmp_sidecar(const std::filesystem::path& media_path,
   if (!existing) return fail(std::move(existing.error()));
 
   std::string packet;
-  if (!*existing || is_own_packet(**existing)) {
+  if (!*existing || is_new_xmp_sidecar_packet(**existing)) {
     packet = new_xmp_sidecar_packet(keywords);
   } else {
     Result<Exiv2::XmpData> data = parse_xmp(**existing);

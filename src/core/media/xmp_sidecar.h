@@ -44,6 +44,12 @@ std::filesystem::path xmp_sidecar_path(const std::filesystem::path& media_path);
 //   </x:xmpmeta>
 std::string new_xmp_sidecar_packet(std::span<const std::string> keywords);
 
+// True when the text is a packet new_xmp_sidecar_packet makes: its fixed lines around
+// a run of <rdf:li> items holding escaped text only. Such a sidecar carries nothing but
+// keywords written here, so a new packet may replace it, and removing it loses nothing
+// another program wrote.
+bool is_new_xmp_sidecar_packet(std::string_view text);
+
 // Writes the keywords into the sidecar of the media file, as described above. A file
 // that cannot be read or written fails with the operating system's error text alone;
 // an existing sidecar that is not XMP fails with "{sidecar path} is not an XMP file;

@@ -14,6 +14,10 @@ Result<bool> CatalogOperationStore::has_manifest(std::string_view id) {
   return db::has_operation_manifest(db_, id);
 }
 
+Result<bool> CatalogOperationStore::is_undone(std::string_view id) {
+  return db::is_manifest_undone(db_, id);
+}
+
 Status CatalogOperationStore::keep(std::string_view id, OperationKind kind,
                                    const std::vector<AppliedOp>& operations,
                                    std::string_view text) {

@@ -30,6 +30,9 @@ class OperationStore {
 
   virtual Result<bool> has_manifest(std::string_view id) = 0;
 
+  // Whether the manifest is stored and marked undone.
+  virtual Result<bool> is_undone(std::string_view id) = 0;
+
   // Keeps the manifest `text` of `operations` under `id`, undoable. For an archive,
   // the catalogue rows of the archived files (the fromPath of each operation) leave
   // the library first, set aside under `id` for the undo to put back.
@@ -52,6 +55,7 @@ class CatalogOperationStore final : public OperationStore {
 
   Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override;
   Result<bool> has_manifest(std::string_view id) override;
+  Result<bool> is_undone(std::string_view id) override;
   Status keep(std::string_view id, OperationKind kind, const std::vector<AppliedOp>& operations,
               std::string_view text) override;
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;

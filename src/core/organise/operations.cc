@@ -1,15 +1,17 @@
 #include "core/organise/operations.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <algorithm>
+#include <set>
 
 #include "base/encoding.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "core/organise/file_operations.h"
 #include "core/organise/operation_journal.h"
+#include "core/organise/step_recovery.h"
 
 namespace sorvi::organise {
 
@@ -21,17 +23,24 @@ Status refuse_relative(std::string_view path) {
   return {};
 }
 
+Json run_head(std::string_view run_id, OperationKind kind) {
+  return {{"run", std::string(run_id)},
+          {"kind", kind == OperationKind::kArchive ? "archive" : "apply"}};
+}
+
 // Stores what a run did and removes its journal; a run that did nothing and failed
-// stores nothing. The journal stays when storing fails, so that recovery stores it.
+// stores nothing. The journal stays when storing fails, so that recovery stores it,
+// and while temporary files it names are left.
 Result<std::string> finish_run(OperationContext& context, OperationJournal& journal,
                                const std::string& run_id, OperationKind kind, RunOutcome outcome) {
+  const bool left = !outcome.temporaries_left.empty();
   if (outcome.failure && outcome.done.empty()) {
-    journal.finish();
+    journal.finish(left);
     return fail(std::move(*outcome.failure));
   }
   std::string text = write_operation_manifest(outcome.done);
   const Status kept = context.store.keep(run_id, kind, outcome.done, text);
-  if (kept) journal.finish();
+  journal.finish(left || !kept);
   if (outcome.failure) return fail(std::move(*outcome.failure));
   if (!kept) return fail(std::move(kept.error()));
   return text;
@@ -57,6 +66,66 @@ std::string describe_problems(const std::vector<UndoProblem>& problems, std::siz
                      problems.size(), reversible, list);
 }
 
+// What earlier attempts at undoing manifest `id` reversed, from their journals, each
+// step they left under way settled first. The journals read are returned, locked, for
+// removal once a new attempt's journal carries what they knew; one that still names a
+// temporary file it could not remove is not among them: it stays until a later
+// attempt or recovery can.
+struct EarlierAttempts {
+  std::set<std::size_t> reversed;
+  std::vector<ClaimedJournal> journals;
+};
+
+Result<EarlierAttempts> read_earlier_attempts(OperationContext& context, std::string_view id) {
+  Result<std::vector<ClaimedJournal>> claimed =
+      context.fs.claim_abandoned_journals(context.journal_folder, kUndoJournalSuffix);
+  if (!claimed) return fail(std::move(claimed.error()));
+  EarlierAttempts earlier;
+  for (ClaimedJournal& journal : *claimed) {
+    const std::optional<JournalContents> contents = read_journal(journal.text);
+    if (!contents) {
+      (void)context.fs.remove_file(journal.path);  // an attempt that died before its first line
+      continue;
+    }
+    if (contents->head.value("undo", "") != id) continue;  // another manifest's: left alone
+    earlier.reversed.insert(contents->reversed.begin(), contents->reversed.end());
+    Result<SettledSteps> settled = settle_steps(context.fs, contents->steps);
+    if (!settled) return fail(std::move(settled.error()));
+    for (const FileStep& step : settled->done) {
+      // A file moved back beside a copy that could not be removed is not reversed yet.
+      if (step.entry && !step.source_left) earlier.reversed.insert(*step.entry);
+    }
+    if (settled->temporaries_left.empty()) earlier.journals.push_back(std::move(journal));
+  }
+  return earlier;
+}
+
+// The journals of undos whose manifest is marked undone (or gone): the process that
+// marked it stopped before removing them, or could not. Their temporary files are
+// settled, then they go. The journals of undos still to be finished stay.
+Status forget_finished_undos(OperationContext& context) {
+  Result<std::vector<ClaimedJournal>> claimed =
+      context.fs.claim_abandoned_journals(context.journal_folder, kUndoJournalSuffix);
+  if (!claimed) return fail(std::move(claimed.error()));
+  for (const ClaimedJournal& journal : *claimed) {
+    const std::optional<JournalContents> contents = read_journal(journal.text);
+    if (!contents) {
+      (void)context.fs.remove_file(journal.path);  // an attempt that died before its first line
+      continue;
+    }
+    const std::string id = contents->head.value("undo", "");
+    Result<bool> stored = context.store.has_manifest(id);
+    if (!stored) return fail(std::move(stored.error()));
+    Result<bool> undone = *stored ? context.store.is_undone(id) : Result<bool>(true);
+    if (!undone) return fail(std::move(undone.error()));
+    if (!*undone) continue;
+    Result<SettledSteps> settled = settle_steps(context.fs, contents->steps);
+    if (!settled) return fail(std::move(settled.error()));
+    if (settled->temporaries_left.empty()) (void)context.fs.remove_file(journal.path);
+  }
+  return {};
+}
+
 }  // namespace
 
 Path default_archive_folder(const Path& archive_root) {
@@ -70,31 +139,42 @@ Status recover_interrupted_operations(OperationContext& context) {
   // Runs in the order of their names: there is seldom more than one.
   std::ranges::sort(*claimed, {}, &ClaimedJournal::path);
   for (const ClaimedJournal& journal : *claimed) {
-    const std::optional<AbandonedRun> run = read_journal(journal.text);
-    if (!run) {
+    const std::optional<JournalContents> contents = read_journal(journal.text);
+    if (!contents) {
       (void)context.fs.remove_file(journal.path);  // a run that died before its first line
       continue;
     }
-    if (!run->operations.empty()) {
-      Result<bool> stored = context.store.has_manifest(run->run_id);
+    const std::string run_id = contents->head.value("run", "");
+    const OperationKind kind = contents->head.value("kind", "") == "archive"
+                                   ? OperationKind::kArchive
+                                   : OperationKind::kApply;
+    const auto in_context = [&](AppError error) {
+      return fail(
+          std::move(error).with_context(fmt::format("recover interrupted operation {}", run_id)));
+    };
+    Result<SettledSteps> settled = settle_steps(context.fs, contents->steps);
+    if (!settled) return in_context(std::move(settled.error()));
+    std::vector<AppliedOp> operations;
+    for (const FileStep& step : settled->done) {
+      if (step.op) operations.push_back(*step.op);
+    }
+    if (!operations.empty()) {
+      Result<bool> stored = context.store.has_manifest(run_id);
       Status kept = stored ? Status() : Status(fail(std::move(stored.error())));
       if (kept && !*stored) {
-        kept = context.store.keep(run->run_id, run->kind, run->operations,
-                                  write_operation_manifest(run->operations));
+        kept = context.store.keep(run_id, kind, operations, write_operation_manifest(operations));
       }
-      if (!kept) {
-        return fail(std::move(kept.error())
-                        .with_context(fmt::format("recover interrupted operation {}", run->run_id)));
-      }
+      if (!kept) return in_context(std::move(kept.error()));
     }
-    discard_journal(context.fs, *run, journal.path);
+    // A journal whose temporary files could not all be removed stays for the next time.
+    if (settled->temporaries_left.empty()) (void)context.fs.remove_file(journal.path);
   }
-  return {};
+  return forget_finished_undos(context);
 }
 
 Result<std::string> apply_sort_plan(OperationContext& context,
                                     const std::vector<SortPlanEntry>& entries, bool dry_run,
-                                    CollisionMode mode) {
+                                    CollisionMode mode, const SidecarKeywords* sidecars) {
   std::vector<std::string> sources;
   sources.reserve(entries.size());
   for (const SortPlanEntry& entry : entries) {
@@ -118,11 +198,12 @@ Result<std::string> apply_sort_plan(OperationContext& context,
 
   const std::string run_id = new_uuid_v4();
   Result<OperationJournal> journal = OperationJournal::start(
-      context.fs, context.journal_folder, run_id, OperationKind::kApply);
+      context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
+      run_head(run_id, OperationKind::kApply));
   if (!journal) return fail(std::move(journal.error()));
-  RunOutcome outcome = apply_plan_entries(context.fs, entries, mode,
-                                          default_archive_folder(context.archive_root),
-                                          {run_id, &*journal});
+  RunOutcome outcome =
+      apply_plan_entries(context.fs, entries, mode, default_archive_folder(context.archive_root),
+                         {run_id, &*journal}, sidecars);
   return finish_run(context, *journal, run_id, OperationKind::kApply, std::move(outcome));
 }
 
@@ -152,7 +233,8 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
 
   const std::string run_id = new_uuid_v4();
   Result<OperationJournal> journal = OperationJournal::start(
-      context.fs, context.journal_folder, run_id, OperationKind::kArchive);
+      context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
+      run_head(run_id, OperationKind::kArchive));
   if (!journal) return fail(std::move(journal.error()));
   RunOutcome outcome = archive_files(context.fs, catalogued, folder, {run_id, &*journal});
   return finish_run(context, *journal, run_id, OperationKind::kArchive, std::move(outcome));
@@ -164,7 +246,8 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   if (Status recovered = recover_interrupted_operations(context); !recovered) {
     return fail(std::move(recovered.error()));
   }
-  Result<std::optional<std::pair<std::string, std::string>>> newest = context.store.newest_undoable();
+  Result<std::optional<std::pair<std::string, std::string>>> newest =
+      context.store.newest_undoable();
   if (!newest) return fail(std::move(newest.error()));
   if (!*newest) return fail("No manifest to undo");
   const auto& [id, text] = **newest;
@@ -172,20 +255,52 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   Result<std::vector<AppliedOp>> entries = parse_operation_manifest(text);
   if (!entries) return fail(std::move(entries.error()));
 
-  const std::vector<UndoProblem> problems = undo_manifest_entries(context.fs, *entries, id);
+  Result<EarlierAttempts> earlier = read_earlier_attempts(context, id);
+  if (!earlier)
+    return fail(
+        std::move(earlier.error()).with_context(fmt::format("continue the undo of {}", id)));
+  std::set<std::size_t> reversed = std::move(earlier->reversed);
+  const std::string attempt = new_uuid_v4();
+  const Json head = {{"undo", id},
+                     {"reversed", std::vector<std::size_t>(reversed.begin(), reversed.end())}};
+  Result<OperationJournal> journal = OperationJournal::start(
+      context.fs, context.journal_folder, attempt + std::string(kUndoJournalSuffix), head);
+  if (!journal) return fail(std::move(journal.error()));
+  // This attempt's journal now knows all that the earlier ones knew.
+  for (const ClaimedJournal& old : earlier->journals) (void)context.fs.remove_file(old.path);
+  earlier->journals.clear();
+
+  const UndoOutcome outcome =
+      undo_manifest_entries(context.fs, *entries, reversed, {attempt, &*journal});
   for (const AppliedOp& op : *entries) {
     if (op.action != kArchiveAction) continue;
     Result<std::optional<Entry>> back = context.fs.look(op.from_path);
     if (back && *back && (*back)->is_file()) reindex(op.from_path);
   }
-  const std::size_t reversible = static_cast<std::size_t>(std::ranges::count_if(*entries, [](const AppliedOp& op) {
-    return op.action == kMoveAction || op.action == kCopyAction || op.action == kArchiveAction;
-  }));
-  if (std::ranges::any_of(problems, &UndoProblem::retryable)) {
-    return fail(AppError(describe_problems(problems, reversible)));
+  // Until the manifest is marked undone, the journal stays: the next attempt goes on
+  // from it.
+  if (outcome.broken) {
+    journal->finish(/*keep=*/true);
+    return fail(*outcome.broken);
   }
-  if (Status marked = context.store.mark_undone(id); !marked) return fail(std::move(marked.error()));
-  if (!problems.empty()) return fail(AppError(describe_problems(problems, reversible)));
+  const std::size_t reversible =
+      static_cast<std::size_t>(std::ranges::count_if(*entries, [](const AppliedOp& op) {
+        return op.action == kMoveAction || op.action == kCopyAction ||
+               op.action == kArchiveAction || op.action == kSidecarAction;
+      }));
+  if (std::ranges::any_of(outcome.problems, &UndoProblem::retryable)) {
+    journal->finish(/*keep=*/true);
+    return fail(AppError(describe_problems(outcome.problems, reversible)));
+  }
+  if (Status marked = context.store.mark_undone(id); !marked) {
+    journal->finish(/*keep=*/true);
+    return fail(std::move(marked.error()));
+  }
+  // Temporary files left keep the journal, which recovery finishes now that the
+  // manifest is undone.
+  journal->finish(/*keep=*/!outcome.temporaries_left.empty());
+  if (!outcome.problems.empty())
+    return fail(AppError(describe_problems(outcome.problems, reversible)));
   return id;
 }
 

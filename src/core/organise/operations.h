@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "core/organise/file_operations.h"
 #include "core/organise/file_system.h"
 #include "core/organise/operation_store.h"
 #include "core/organise/plan_records.h"
@@ -37,18 +38,22 @@ struct OperationContext {
 Path default_archive_folder(const Path& archive_root);
 
 // Turns the journal of every dead run into its manifest (unless that was stored
-// already), then removes the run's temporary files and journal. Fails with
-// "recover interrupted operation {id}" over the store's error.
+// already), from what its steps are found to have done, then removes the run's
+// temporary files and journal (a journal whose temporary files cannot be removed yet
+// stays for the next time). Also removes the journals of undos whose manifest is
+// undone. Fails with "recover interrupted operation {id}" over the store's error, or
+// with a flush's.
 Status recover_interrupted_operations(OperationContext& context);
 
 // Applies the plan (file_operations.h); files standing at targets in the overwrite
-// mode go into a new default archive folder. A dry run touches nothing and stores
+// mode go into a new default archive folder. With `sidecars`, an XMP sidecar is written
+// beside each placed file where none stands yet. A dry run touches nothing and stores
 // nothing. Result: the manifest text. Failures: a refused path, "not a catalogued file:
 // {path}", the run's failure (after the manifest of what was done is stored) or the
 // store's.
 Result<std::string> apply_sort_plan(OperationContext& context,
                                     const std::vector<SortPlanEntry>& entries, bool dry_run,
-                                    CollisionMode mode);
+                                    CollisionMode mode, const SidecarKeywords* sidecars = nullptr);
 
 // Archives the catalogued paths among `paths` into `archive_parent` (absolute) or a new
 // default archive folder; their catalogue rows go with the manifest. Result: the
@@ -57,11 +62,13 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
                                   const std::optional<std::string>& archive_parent);
 
 // Undoes the newest manifest not undone yet, which must be `manifest_id` when given.
-// `reindex` is called for each archived file that is back at its place. Result: the
-// manifest's id. Failures: "No manifest to undo", "Undo the most recent action first.",
-// the manifest reader's message, the store's error, or the list of entries that could
-// not be undone. The manifest is marked undone unless an entry could still be undone
-// later (something stands in the way): then it stays the newest undoable one.
+// An undo that was cut short (a killed process, a power cut, or something in the way)
+// goes on from where it stopped: what it reversed is never decided again. `reindex` is
+// called for each archived file that is back at its place. Result: the manifest's id.
+// Failures: "No manifest to undo", "Undo the most recent action first.", the manifest
+// reader's message, the store's error, or the list of entries that could not be
+// undone. The manifest is marked undone unless an entry could still be undone later
+// (something stands in the way): then it stays the newest undoable one.
 Result<std::string> undo_newest_operation(OperationContext& context,
                                           const std::optional<std::string>& manifest_id,
                                           const std::function<void(const Path&)>& reindex);

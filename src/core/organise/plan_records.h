@@ -31,6 +31,8 @@ CollisionMode collision_mode_from(const std::optional<std::string>& collision);
 inline constexpr std::string_view kMoveAction = "move";
 inline constexpr std::string_view kCopyAction = "copy";
 inline constexpr std::string_view kArchiveAction = "archive";
+// An XMP sidecar an export wrote beside a file it placed.
+inline constexpr std::string_view kSidecarAction = "sidecar";
 
 std::string write_operation_manifest(const std::vector<AppliedOp>& operations);
 

@@ -1,7 +1,9 @@
 // The machine's file system through POSIX and Linux calls. Every entry the operations
 // create is created exclusively (O_EXCL, renameat2 with RENAME_NOREPLACE, or link and
 // unlink where a file system lacks that flag), so a file that appears at a target at
-// the last moment is never replaced.
+// the last moment is never replaced. Flushes are fsync calls on the files and folders
+// themselves; many of them run side by side, so that the disk commits them together
+// instead of one after another.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,12 +12,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include <cerrno>
 #include <cstring>
 #include <span>
 #include <utility>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/organise/file_system.h"
 
@@ -113,17 +119,113 @@ Status copy_bytes(int in, int out) {
   }
 }
 
+// Opens `path` (a file or a folder) only to flush it, and flushes it.
+Status fsync_path(const Path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return fail_errno(errno);
+  if (::fsync(fd.get()) != 0) return fail_errno(errno);
+  return {};
+}
+
+// The most flushes in flight at once: each one mostly waits for the disk, and the
+// disk commits the waiting ones together.
+constexpr std::size_t kFlushesInFlight = 16;
+
+// Files copied side by side: a copy mostly waits for the kernel to move its bytes, and
+// a few at once keep it busy.
+constexpr std::size_t kConcurrentCopies = 4;
+
+// From this many paths on, each file system holding them is flushed whole: one call
+// that waits for the disk once, rather than a flush per file. It writes out what else
+// is waiting on that file system too, which costs little beside the files of a batch.
+constexpr std::size_t kWholeFileSystemFrom = 64;
+
+// Flushes every path, several at a time; the first failure (in path order) is returned
+// once all have been tried.
+Status fsync_all(std::span<const Path> paths) {
+  if (paths.size() == 1) return fsync_path(paths.front());
+  std::vector<Status> outcomes(paths.size());
+  const std::size_t workers = std::min(kFlushesInFlight, paths.size());
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(workers);
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+      threads.emplace_back([&, worker] {
+        for (std::size_t i = worker; i < paths.size(); i += workers) outcomes[i] = fsync_path(paths[i]);
+      });
+    }
+  }
+  for (Status& outcome : outcomes) {
+    if (!outcome) return outcome;
+  }
+  return {};
+}
+
+// Flushes the file systems holding the paths, each once.
+Status syncfs_all(std::span<const Path> paths) {
+  std::set<dev_t> done;
+  for (const Path& path : paths) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return fail_errno(errno);
+    if (!done.insert(st.st_dev).second) continue;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return fail_errno(errno);
+    // Since Linux 5.8 a write-back error on the file system since `fd` was opened is
+    // reported here; before that only the writing itself is waited for.
+    if (::syncfs(fd.get()) != 0) return fail_errno(errno);
+  }
+  return {};
+}
+
+Status flush_all(std::span<const Path> paths) {
+  return paths.size() >= kWholeFileSystemFrom ? syncfs_all(paths) : fsync_all(paths);
+}
+
+// Asks the kernel to start writing the file's bytes now, so that by the time the batch
+// is flushed most of them are on disk. Only a hint: the flush reports what failed.
+void start_writing(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+// A new file made under `to` by `fill`, which writes its bytes into the descriptor:
+// kTaken when something stands there; on failure the partial file is removed.
+template <class Fill>
+Result<Placement> create_new_file(const Path& to, mode_t mode, Fill&& fill) {
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!out.valid()) {
+    if (errno == EEXIST) return Placement::kTaken;
+    return fail_errno(errno);
+  }
+  Status filled = std::forward<Fill>(fill)(out.get());
+  if (filled) filled = out.close();
+  if (!filled) {
+    out = Fd();
+    // We created it. Should the folder refuse the removal (it turned read-only), the
+    // caller's journal still names the file, and a later run removes it.
+    ::unlink(to.c_str());
+    return fail(std::move(filled.error()));
+  }
+  return Placement::kDone;
+}
+
+// Lines wait in memory until the next sync: one write and one flush per batch of
+// steps rather than a write per line.
 class RealJournalWriter final : public JournalWriter {
  public:
   explicit RealJournalWriter(Fd fd) : fd_(std::move(fd)) {}
   Status append_line(std::string_view line) override {
-    std::string text(line);
-    text.push_back('\n');
-    return write_all(fd_.get(), text.data(), text.size());
+    waiting_.append(line);
+    waiting_.push_back('\n');
+    return {};
+  }
+  Status sync() override {
+    if (Status written = write_all(fd_.get(), waiting_.data(), waiting_.size()); !written) return written;
+    waiting_.clear();
+    if (::fdatasync(fd_.get()) != 0) return fail_errno(errno);
+    return {};
   }
 
  private:
   Fd fd_;  // opened for appending; its lock goes with it
+  std::string waiting_;
 };
 
 class RealFileSystem final : public FileSystem {
@@ -135,14 +237,30 @@ class RealFileSystem final : public FileSystem {
       return fail_errno(errno);
     }
     return Entry{kind_of(st.st_mode), static_cast<std::uint64_t>(st.st_dev),
-                 static_cast<std::uint64_t>(st.st_ino)};
+                 static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size)};
   }
 
   Status make_folders(const Path& folder) override {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return fail(AppError::from_error_code(error));
-    return {};
+    // The missing folders, deepest first.
+    std::vector<Path> missing;
+    for (Path at = folder; !at.empty(); at = at.parent_path()) {
+      struct stat st {};
+      if (::stat(at.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return fail_errno(ENOTDIR);
+        break;
+      }
+      if (errno != ENOENT) return fail_errno(errno);
+      missing.push_back(at);
+      if (at == at.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return fail_errno(errno);
+    }
+    // Each new folder must be named durably in its parent, or a power cut could take
+    // it away with the files placed in it.
+    std::vector<Path> parents;
+    for (const Path& made : missing) parents.push_back(made.has_parent_path() ? made.parent_path() : Path("."));
+    return fsync_all(parents);
   }
 
   Result<Placement> rename_new(const Path& from, const Path& to) override {
@@ -172,23 +290,22 @@ class RealFileSystem final : public FileSystem {
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return fail_errno(errno);
     if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out.valid()) {
-      if (errno == EEXIST) return Placement::kTaken;
-      return fail_errno(errno);
-    }
-    Status copied = copy_bytes(in.get(), out.get());
-    if (copied && ::fchmod(out.get(), st.st_mode & 07777) != 0) copied = fail_errno(errno);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (copied && ::futimens(out.get(), times) != 0) copied = fail_errno(errno);
-    if (copied && ::fsync(out.get()) != 0) copied = fail_errno(errno);
-    if (copied) copied = out.close();
-    if (!copied) {
-      out = Fd();
-      ::unlink(to.c_str());  // we created it: no partial file stays behind
-      return fail(std::move(copied.error()));
-    }
-    return Placement::kDone;
+    return create_new_file(to, 0600, [&](int out) -> Status {
+      if (Status copied = copy_bytes(in.get(), out); !copied) return copied;
+      start_writing(out);
+      if (::fchmod(out, st.st_mode & 07777) != 0) return fail_errno(errno);
+      const struct timespec times[2] = {st.st_atim, st.st_mtim};
+      if (::futimens(out, times) != 0) return fail_errno(errno);
+      return {};
+    });
+  }
+
+  Result<Placement> write_new(const Path& path, std::string_view bytes) override {
+    return create_new_file(path, 0666, [&](int out) -> Status {
+      if (Status written = write_all(out, bytes.data(), bytes.size()); !written) return written;
+      start_writing(out);
+      return {};
+    });
   }
 
   Status remove_file(const Path& path) override {
@@ -219,6 +336,27 @@ class RealFileSystem final : public FileSystem {
     }
   }
 
+  Result<std::string> read_small_file(const Path& path, std::size_t max_bytes) override {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return fail_errno(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return fail_errno(errno);
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail("larger than {} bytes", max_bytes);
+    std::string bytes(max_bytes + 1, '\0');
+    Result<std::size_t> got = read_full(fd.get(), bytes);
+    if (!got) return fail(std::move(got.error()));
+    if (*got > max_bytes) return fail("larger than {} bytes", max_bytes);
+    bytes.resize(*got);
+    return bytes;
+  }
+
+  Status flush_files(std::span<const Path> files) override { return flush_all(files); }
+
+  std::size_t concurrent_calls() const override { return kConcurrentCopies; }
+
+  Status flush_folders(std::span<const Path> folders) override { return flush_all(folders); }
+
   Result<std::unique_ptr<JournalWriter>> start_journal(const Path& folder,
                                                        std::string_view name) override {
     if (Status made = make_folders(folder); !made) return fail(std::move(made.error()));
@@ -234,6 +372,8 @@ class RealFileSystem final : public FileSystem {
       ::unlink(opening.c_str());
       return fail_errno(code);
     }
+    const Path folders[] = {folder};
+    if (Status flushed = fsync_all(folders); !flushed) return fail(std::move(flushed.error()));
     return std::unique_ptr<JournalWriter>(std::make_unique<RealJournalWriter>(std::move(fd)));
   }
 

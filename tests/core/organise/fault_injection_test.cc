@@ -1,11 +1,12 @@
 // Interrupted operations lose nothing: every single file-system call of an apply or an
-// archive is made to fail in turn, and the process running one is killed at random
-// points; afterwards no original is lost or changed, and undo brings back the tree as
-// it was (bytes, permission bits and modification times).
+// archive is made to fail in turn, and the process running one, or running an undo, is
+// killed at random points; afterwards no original is lost or changed, and undo brings
+// back the tree as it was (bytes, permission bits and modification times).
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -57,10 +58,12 @@ struct Before {
   TreeSnapshot library, destination;
 };
 
-// After an interrupted run: nothing that is still at its place was changed; then undo
-// of everything stored brings back the tree, and nothing of the run is left over.
+// After an interrupted run: nothing that is still at its place was changed (an undo
+// moving a file back may have left a temporary file beside it); then undo of everything
+// stored brings back the tree, and nothing of the run is left over.
 void expect_everything_restored(Sandbox& box, const Before& before) {
   for (const auto& [name, state] : snapshot(box.library_)) {
+    if (fs::path(name).filename().native().starts_with(".sorvi-")) continue;
     ASSERT_TRUE(before.library.contains(name)) << "a new file in the library: " << name;
     EXPECT_EQ(state, before.library.at(name)) << "changed in place: " << name;
   }
@@ -99,9 +102,15 @@ TEST(FaultInjection, EveryFailingCallLeavesEveryFileRecoverable) {
       faulty.inject(call, FaultyFileSystem::Fault::kFail);
       OperationContext c = box.context(faulty);
       const Result<std::string> outcome = action(c);
-      // A fault the run could not step around is reported, never passed over.
-      if (outcome) {
-        EXPECT_EQ(faulty.calls(), calls);
+      // A fault the run could not step around is reported, never passed over. The one
+      // it steps around: a moved file's source that could not be removed (or looked at
+      // first) stays beside its copy, and the move still counts.
+      if (outcome && faulty.calls() != calls) {
+        const Result<std::vector<AppliedOp>> done = parse_operation_manifest(*outcome);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(std::ranges::any_of(*done, [](const AppliedOp& op) {
+          return op.action != "copy" && fs::exists(op.from_path) && fs::exists(op.to_path);
+        })) << "a fault was passed over";
       }
       expect_everything_restored(box, before);
       if (::testing::Test::HasFailure()) return;
@@ -152,6 +161,50 @@ TEST(FaultInjection, AKilledRunIsFinishedByTheNextOperation) {
     const Action action = scenario.prepare(box);
     const Before before{snapshot(box.library_), snapshot(box.destination_)};
     run_killed_at(box, scenario, action, call, fault);
+    expect_everything_restored(box, before);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+Result<std::string> undo_newest(OperationContext& c) {
+  return undo_newest_operation(c, std::nullopt, [](const Path&) {});
+}
+
+// The number of file-system calls of an uninterrupted undo of the scenario's operation.
+std::size_t undo_calls_of(const Scenario& scenario) {
+  Sandbox box;
+  const Action action = scenario.prepare(box);
+  OperationContext real = box.context();
+  EXPECT_TRUE(action(real));
+  FaultyFileSystem counting(*box.real_fs_);
+  counting.pretend_cross_device(scenario.cross_device);
+  OperationContext c = box.context(counting);
+  const Result<std::string> undone = undo_newest(c);
+  EXPECT_TRUE(undone) << undone.error().full_text();
+  return counting.calls();
+}
+
+TEST(FaultInjection, AKilledUndoIsFinishedByTheNext) {
+  // A new seed each run; SORVI_KILL_SEED repeats one.
+  const char* given = std::getenv("SORVI_KILL_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("SORVI_KILL_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::vector<std::size_t> calls;
+  for (const Scenario& scenario : kScenarios) calls.push_back(undo_calls_of(scenario));
+  for (int run = 0; run < 8; ++run) {
+    const std::size_t which = std::uniform_int_distribution<std::size_t>(0, std::size(kScenarios) - 1)(random);
+    const Scenario& scenario = kScenarios[which];
+    const std::size_t call = std::uniform_int_distribution<std::size_t>(1, calls[which])(random);
+    const auto fault = random() % 2 ? FaultyFileSystem::Fault::kKillAfter : FaultyFileSystem::Fault::kKillBefore;
+    SCOPED_TRACE(std::string(scenario.name) + ", undo killed at call " + std::to_string(call) +
+                 (fault == FaultyFileSystem::Fault::kKillAfter ? " (after it)" : " (before it)"));
+    Sandbox box;
+    const Action action = scenario.prepare(box);
+    const Before before{snapshot(box.library_), snapshot(box.destination_)};
+    OperationContext real = box.context();
+    ASSERT_TRUE(action(real));
+    run_killed_at(box, scenario, undo_newest, call, fault);
     expect_everything_restored(box, before);
     if (::testing::Test::HasFailure()) return;
   }

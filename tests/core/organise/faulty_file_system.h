@@ -51,11 +51,23 @@ class FaultyFileSystem final : public FileSystem {
   Result<Placement> copy_new(const Path& from, const Path& to) override {
     return call([&] { return real_.copy_new(from, to); });
   }
+  Result<Placement> write_new(const Path& path, std::string_view bytes) override {
+    return call([&] { return real_.write_new(path, bytes); });
+  }
   Status remove_file(const Path& path) override {
     return call([&] { return real_.remove_file(path); });
   }
   Result<bool> same_contents(const Path& a, const Path& b) override {
     return call([&] { return real_.same_contents(a, b); });
+  }
+  Result<std::string> read_small_file(const Path& path, std::size_t max_bytes) override {
+    return call([&] { return real_.read_small_file(path, max_bytes); });
+  }
+  Status flush_files(std::span<const Path> files) override {
+    return call([&] { return real_.flush_files(files); });
+  }
+  Status flush_folders(std::span<const Path> folders) override {
+    return call([&] { return real_.flush_folders(folders); });
   }
   Result<std::unique_ptr<JournalWriter>> start_journal(const Path& folder,
                                                        std::string_view name) override {
@@ -76,6 +88,9 @@ class FaultyFileSystem final : public FileSystem {
         : owner_(owner), real_(std::move(real)) {}
     Status append_line(std::string_view line) override {
       return owner_.call([&] { return real_->append_line(line); });
+    }
+    Status sync() override {
+      return owner_.call([&] { return real_->sync(); });
     }
 
    private:

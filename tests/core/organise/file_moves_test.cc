@@ -1,5 +1,6 @@
-// The placements everything is built from: free names beside a taken one, and moves
-// across real file systems, one of them too small for the file.
+// The placements everything is built from: free names beside a taken one, creations
+// that never replace, and moves and copies across real file systems, one of them too
+// small for the file.
 
 #include "core/organise/file_moves.h"
 
@@ -52,19 +53,21 @@ TEST(UniqueDestinationPath, TakesTheFirstFreeNumberedName) {
   EXPECT_EQ(unique_destination_path(*fs, "surely-not-here.jpg"), Path("./surely-not-here_1.jpg"));
 }
 
-TEST(MoveFile, NeverReplacesWhatStandsAtTheTarget) {
+TEST(RealFileSystem, NeverReplacesWhatStandsAtATarget) {
   ScratchDir dir;
   const std::unique_ptr<FileSystem> fs = make_real_file_system();
   write_dated(dir / "a.jpg", "mine");
   write_dated(dir / "sub/b.jpg", "theirs");
-  EXPECT_EQ(move_file(*fs, dir / "a.jpg", dir / "sub/b.jpg", dir / "sub/.t"), Placement::kTaken);
-  EXPECT_EQ(read_file(dir / "a.jpg"), "mine");
-  EXPECT_EQ(read_file(dir / "sub/b.jpg"), "theirs");
-  EXPECT_EQ(move_file(*fs, dir / "a.jpg", dir / "new/deeper/a.jpg", dir / "new/deeper/.t"), Placement::kDone);
-  EXPECT_EQ(read_file(dir / "new/deeper/a.jpg"), "mine");
-  EXPECT_EQ(copy_file_new(*fs, dir / "new/deeper/a.jpg", dir / "sub/b.jpg", dir / "sub/.t"), Placement::kTaken);
-  EXPECT_EQ(read_file(dir / "sub/b.jpg"), "theirs");
-  EXPECT_EQ(files_below(dir.path()), (std::vector<std::string>{"new/deeper/a.jpg", "sub/b.jpg"}));
+  fs::create_symlink(dir / "nowhere", dir / "sub/link.jpg");
+  const TreeSnapshot before = snapshot(dir.path());
+  for (const char* taken : {"sub/b.jpg", "sub/link.jpg"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(fs->rename_new(dir / "a.jpg", dir / taken), Placement::kTaken);
+    EXPECT_EQ(fs->copy_new(dir / "a.jpg", dir / taken), Placement::kTaken);
+    EXPECT_EQ(fs->write_new(dir / taken, "new bytes"), Placement::kTaken);
+  }
+  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_FALSE(fs::exists(dir / "nowhere")) << "a link is never written through";
 }
 
 // A folder on a file system other than the scratch folder's, or none.
@@ -75,45 +78,73 @@ std::optional<fs::path> other_file_system_folder(const fs::path& scratch) {
   return fs::path("/dev/shm");
 }
 
-TEST(MoveFile, CrossesFileSystemsKeepingBytesTimeAndPermissions) {
-  ScratchDir dir;
-  const std::optional<fs::path> shm = other_file_system_folder(dir.path());
+TEST_F(OrganiseTest, AMoveCrossesFileSystemsKeepingBytesTimeAndPermissions) {
+  const std::optional<fs::path> shm = other_file_system_folder(dir_.path());
   if (!shm) GTEST_SKIP() << "/dev/shm is not another file system here";
   char pattern[] = "/dev/shm/sorvi-test-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path other = pattern;
-  const std::unique_ptr<FileSystem> fs = make_real_file_system();
-  write_dated(dir / "a.jpg", std::string(300'000, 'x'), 7);
-  fs::permissions(dir / "a.jpg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  const TreeSnapshot before = snapshot(dir.path());
+  const std::string photo = add_library_file("a.jpg", std::string(300'000, 'x'), 7);
+  fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const TreeSnapshot before = snapshot(library_);
 
-  EXPECT_EQ(move_file(*fs, dir / "a.jpg", other / "in/a.jpg", other / "in/.t"), Placement::kDone);
-  EXPECT_FALSE(fs::exists(dir / "a.jpg"));
+  OperationContext c = context();
+  const Result<std::string> moved =
+      apply_sort_plan(c, {{photo, (other / "in/a.jpg").string(), "move"}}, false, CollisionMode::kRename);
+  ASSERT_TRUE(moved) << moved.error().full_text();
+  EXPECT_FALSE(fs::exists(photo));
   EXPECT_EQ(snapshot(other), (TreeSnapshot{{"in/a.jpg", before.at("a.jpg")}}));
-  EXPECT_EQ(move_file(*fs, other / "in/a.jpg", dir / "a.jpg", dir / ".t"), Placement::kDone);
-  EXPECT_EQ(snapshot(dir.path()), before);
+  ASSERT_TRUE(undo_newest_operation(c, std::nullopt, [](const Path&) {}));
+  EXPECT_EQ(snapshot(library_), before);
+  EXPECT_TRUE(files_below(other).empty());
   fs::remove_all(other);
 }
 
-TEST(MoveFile, AFullFileSystemLeavesTheSourceWholeAndNoPartialTarget) {
-  ScratchDir dir;
-  const fs::path small = dir / "small";
+TEST_F(OrganiseTest, ACopyOntoAFullFileSystemSaysSoAndLeavesNoPartialFile) {
+  const std::string big = add_library_file("big.jpg", std::string(200'000, 'b'), 3);
+  const fs::path small = destination_;
   fs::create_directories(small);
-  write_dated(dir / "big.jpg", std::string(200'000, 'b'), 3);
-  const std::string bytes = read_file(dir / "big.jpg");
   const int code = in_own_mount_namespace([&]() -> int {
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
-    const std::unique_ptr<FileSystem> fs = make_real_file_system();
-    const Result<Placement> moved = move_file(*fs, dir / "big.jpg", small / "big.jpg", small / ".t");
-    if (moved) return 1;  // it cannot fit
-    const std::string expected = "copy \"" + (dir / "big.jpg").string() + "\" -> \"" +
-                                 (small / "big.jpg").string() + "\": No space left on device (os error 28)";
-    if (moved.error().full_text() != expected) {
-      fprintf(stderr, "message: %s\n", moved.error().full_text().c_str());
+    OperationContext c = context();
+    const Result<std::string> copied =
+        apply_sort_plan(c, {{big, target("big.jpg"), "copy"}}, false, CollisionMode::kRename);
+    if (copied) return 1;  // it cannot fit
+    const std::string expected =
+        "copy " + big + " -> " + target("big.jpg") + ": No space left on device (os error 28)";
+    if (copied.error().plain_text() != expected) {
+      fprintf(stderr, "message: %s\n", copied.error().plain_text().c_str());
       return 2;
     }
-    if (read_file(dir / "big.jpg") != bytes) return 3;
-    if (!files_below(small).empty()) return 4;  // neither the target nor the temporary
+    if (copied.error().causes() != std::vector<std::string>{"No space left on device (os error 28)"}) return 3;
+    // Neither the target nor a hidden temporary file, and no journal left to finish.
+    if (!files_below(small).empty() || !files_below(data_ / "operation_journals").empty()) return 4;
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(code, 0);
+}
+
+// Copies are made several at once; when the first does not fit, the later ones the
+// disk took are not kept either: the run ends where it failed, leaving nothing behind.
+TEST_F(OrganiseTest, CopiesMadeSideBySideAfterOneThatDidNotFitAreNotKept) {
+  std::vector<std::string> files = {add_library_file("big.jpg", std::string(200'000, 'b'), 1)};
+  for (int i = 0; i < 7; ++i) {
+    files.push_back(add_library_file("small" + std::to_string(i) + ".jpg", std::string(1000, char('a' + i)), i));
+  }
+  const TreeSnapshot before = snapshot(library_);
+  fs::create_directories(destination_);
+  const int code = in_own_mount_namespace([&]() -> int {
+    if (::mount("tmpfs", destination_.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+    OperationContext c = context();
+    const Result<std::string> copied =
+        apply_sort_plan(c, plan_into(destination_, files, "copy"), false, CollisionMode::kRename);
+    const std::string expected =
+        "copy " + files[0] + " -> " + target("big.jpg") + ": No space left on device (os error 28)";
+    if (copied || copied.error().plain_text() != expected) return 1;
+    if (!files_below(destination_).empty()) return 2;
+    if (!files_below(data_ / "operation_journals").empty()) return 3;
+    if (snapshot(library_) != before) return 4;
     return 0;
   });
   if (code == 77) GTEST_SKIP() << "no mount namespace here";

@@ -8,6 +8,7 @@
 
 #include "core/db/catalog_paths.h"
 #include "core/db/manifest_store.h"
+#include "core/media/xmp_sidecar.h"
 #include "core/organise/file_operations.h"
 #include "core/organise/plan_records.h"
 #include "faulty_file_system.h"
@@ -160,8 +161,8 @@ TEST_F(FileOperationsTest, AnEntryThatFailsStopsTheRunAndWhatWasDoneStaysUndoabl
 
   const Result<std::string> applied = apply(plan, CollisionMode::kRename);
   ASSERT_FALSE(applied);
-  EXPECT_EQ(applied.error().plain_text(),
-            "move " + (library_ / "gone.jpg").string() + " -> " + target("gone.jpg"));
+  EXPECT_EQ(applied.error().plain_text(), "move " + (library_ / "gone.jpg").string() + " -> " +
+                                             target("gone.jpg") + ": No such file or directory (os error 2)");
   EXPECT_EQ(files_below(destination_), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0001_1.JPG"}));
   EXPECT_TRUE(fs::exists(files[2])) << "later entries are not tried";
   ASSERT_TRUE(undo());
@@ -353,7 +354,8 @@ TEST_F(FileOperationsTest, AMoveOntoAFullFileSystemStopsAndWhatArrivedGoesBack) 
     if (::mount("tmpfs", destination_.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
     const Result<std::string> applied = apply(plan_into(destination_, {first, second, third}, "move"),
                                               CollisionMode::kRename);
-    const std::string expected = "move " + second + " -> " + target("2.jpg");
+    const std::string expected =
+        "move " + second + " -> " + target("2.jpg") + ": No space left on device (os error 28)";
     if (applied || applied.error().plain_text() != expected) return 1;
     // The first file arrived whole; the second is untouched, with no partial copy.
     if (files_below(destination_) != std::vector<std::string>{"1.jpg"}) return 2;
@@ -388,6 +390,41 @@ TEST_F(FileOperationsTest, AMoveWhoseSourceCannotBeRemovedStillCountsAndUndoes) 
     ASSERT_TRUE(files_below(destination_).empty());
   }
   EXPECT_TRUE(seen);
+}
+
+TEST_F(FileOperationsTest, AnExportWritesSidecarsOnlyWhereNoFileStandsAndItsUndoRemovesThem) {
+  const std::string photo = add_library_file("a/photo.jpg", "a photo", 1);
+  const std::string same_stem = add_library_file("b/photo.png", "the same photo as PNG", 2);
+  const std::string beach = add_library_file("c/beach.jpg", "a beach", 3);
+  // Another file's sidecar already stands where beach.jpg's copy would get its own.
+  write_dated(destination_ / "beach.CR2", "a raw photo", 4);
+  write_dated(destination_ / "beach.xmp", "<x:xmpmeta>the raw photo's edits</x:xmpmeta>", 4);
+  const TreeSnapshot destination_before = snapshot(destination_);
+  const SidecarKeywords keywords{{photo, {"Tom & Jerry", "sea"}}, {beach, {"sand"}}};
+  const std::vector<SortPlanEntry> plan = plan_into(destination_, {photo, same_stem, beach}, "copy");
+
+  OperationContext c = context();
+  const std::vector<AppliedOp> ops = manifest_of(apply_sort_plan(c, plan, false, CollisionMode::kRename, &keywords));
+  // One sidecar: photo.png's copy would share photo.xmp, and beach.xmp is not ours.
+  EXPECT_EQ(ops, (std::vector<AppliedOp>{{photo, target("photo.jpg"), "copy"},
+                                         {same_stem, target("photo.png"), "copy"},
+                                         {beach, target("beach.jpg"), "copy"},
+                                         {target("photo.jpg"), target("photo.xmp"), "sidecar"}}));
+  EXPECT_EQ(read_file(target("photo.xmp")), media::new_xmp_sidecar_packet(keywords.at(photo)));
+  EXPECT_EQ(snapshot(destination_).at("beach.xmp"), destination_before.at("beach.xmp"));
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(snapshot(destination_), destination_before);
+
+  // A sidecar that another program added to since stays, and the copy it describes
+  // with it; everything else goes.
+  ASSERT_TRUE(apply_sort_plan(c, plan, false, CollisionMode::kRename, &keywords));
+  sorvi::testing::write_file(target("photo.xmp"), read_file(target("photo.xmp")) + "<!-- rated 5 -->");
+  const Result<std::string> undone = undo();
+  ASSERT_FALSE(undone);
+  EXPECT_THAT(undone.error().plain_text(),
+              HasSubstr("the sidecar " + target("photo.xmp") + " stays: it holds more than the export wrote"));
+  EXPECT_EQ(files_below(destination_),
+            (std::vector<std::string>{"beach.CR2", "beach.xmp", "photo.jpg", "photo.xmp"}));
 }
 
 }  // namespace

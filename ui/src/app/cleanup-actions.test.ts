@@ -111,7 +111,10 @@ describe("saveKeepers", () => {
     patchShell({ keeperDestination: " D:\\Keepers\\ ", collisionStrategy: "skip" });
     await saveKeepers(groups);
     expect(host.callsOf("apply_sort_plan_cmd")).toEqual([
-      { req: { entries: [{ fromPath: "/lib/p1.jpg", toPath: "D:\\Keepers\\p1.jpg", action: "copy" }], dryRun: false, collision: "skip" } },
+      {
+        req: { entries: [{ fromPath: "/lib/p1.jpg", toPath: "D:\\Keepers\\p1.jpg", action: "copy" }], dryRun: false, collision: "skip" },
+        xmpSidecars: false,
+      },
     ]);
     expect(shell().dupFeedback).toEqual({ kind: "ok", text: "Saved 1 reviewed keeper to D:\\Keepers\\." });
   });

@@ -1,5 +1,4 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { SortPlanEntry } from "@/types/records";
@@ -65,8 +64,10 @@ describe("applyExportPlan", () => {
   it("counts what the skip rule left out", async () => {
     patchShell({ exportPlan: entries(3), collisionStrategy: "skip" });
     host.answer({ apply_sort_plan_cmd: JSON.stringify(entries(2)) });
-    await applyExportPlan(false, {});
-    expect(host.callsOf("apply_sort_plan_cmd")).toEqual([{ req: { entries: entries(3), dryRun: false, collision: "skip" } }]);
+    await applyExportPlan(false);
+    expect(host.callsOf("apply_sort_plan_cmd")).toEqual([
+      { req: { entries: entries(3), dryRun: false, collision: "skip" }, xmpSidecars: false },
+    ]);
     expect(shell().exportFeedback?.text).toBe("Applied: 2 file operations. Use Undo in Activity if needed.");
     expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 1, movedAside: 0, dryRun: false, destination: "/out" });
     expect(host.callsOf("list_operation_manifests")).toHaveLength(1);
@@ -78,14 +79,14 @@ describe("applyExportPlan", () => {
     const [first, second] = entries(2);
     const aside = { fromPath: first.toPath, toPath: "/archive/0.jpg", action: "move" };
     host.answer({ apply_sort_plan_cmd: JSON.stringify([aside, first, second]) });
-    await applyExportPlan(false, {});
+    await applyExportPlan(false);
     expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 0, movedAside: 1, dryRun: false, destination: "/out" });
   });
 
   it("reads an answer that is no list as the whole plan, and a dry run reloads nothing", async () => {
     patchShell({ exportPlan: entries(3) });
     host.answer({ apply_sort_plan_cmd: "garbled" });
-    await applyExportPlan(true, {});
+    await applyExportPlan(true);
     expect(shell().exportFeedback?.text).toBe("Dry run complete: would process 3 paths. No files were copied or moved.");
     expect(host.callsOf("list_operation_manifests")).toEqual([]);
   });
@@ -93,7 +94,7 @@ describe("applyExportPlan", () => {
   it("sends a large plan in parts, each its own operation", async () => {
     patchShell({ exportPlan: entries(kPlanPage + 2) });
     host.on("apply_sort_plan_cmd", (args) => JSON.stringify((args.req as { entries: SortPlanEntry[] }).entries));
-    await applyExportPlan(false, {});
+    await applyExportPlan(false);
     expect(host.callsOf("apply_sort_plan_cmd").map((a) => (a.req as { entries: unknown[] }).entries.length)).toEqual([kPlanPage, 2]);
     expect(shell().exportFeedback?.text).toBe(
       `Applied: ${(kPlanPage + 2).toLocaleString()} file operations in 2 parts, each undone on its own from Activity.`,
@@ -105,32 +106,30 @@ describe("applyExportPlan", () => {
     host.on("apply_sort_plan_cmd", () => {
       throw "copy /lib/0.jpg -> /out/0.jpg: Read-only file system (os error 30)";
     });
-    await applyExportPlan(false, {});
+    await applyExportPlan(false);
     expect(shell().exportPlan).toHaveLength(1);
     expect(shell().exportFeedback).toEqual({ kind: "err", text: "copy /lib/0.jpg -> /out/0.jpg: Read-only file system (os error 30)" });
     expect(shell().loading).toBe(false);
   });
 
-  it("writes each copy's sidecar beside the copy, never beside the original", async () => {
+  it("has the core write the sidecars with the copies, and counts those written and left out", async () => {
     patchShell({ exportPlan: entries(2), exportAlsoXmp: true });
     host.answer({
-      apply_sort_plan_cmd: JSON.stringify(entries(2)),
-      get_media_filtered: [makeItem(10, { filePath: "/lib/0.jpg" }), makeItem(11, { filePath: "/lib/1.jpg" })],
-      write_xmp_sidecar: null,
+      apply_sort_plan_cmd: JSON.stringify([...entries(2), { fromPath: "/out/0.jpg", toPath: "/out/0.xmp", action: "sidecar" }]),
     });
-    host.on("list_sorvi_user_tags_cmd", (args) => (args.mediaId === 10 ? [[1, "Tom & Jerry"]] : []));
-    await applyExportPlan(false, { mediaType: "photo" });
-    expect(host.callsOf("get_media_filtered")[0]).toMatchObject({ req: { filter: { mediaType: "photo" } } });
-    expect(host.callsOf("write_xmp_sidecar")).toEqual([
-      { filePath: "/out/0.jpg", keywords: ["Tom & Jerry"] },
-      { filePath: "/out/1.jpg", keywords: [] },
-    ]);
-    expect(host.callsOf("write_xmp_sidecar_for_media")).toEqual([]);
-    expect(shell().exportOutcome?.xmpWritten).toBe(2);
+    await applyExportPlan(false);
+    expect(host.callsOf("apply_sort_plan_cmd")).toMatchObject([{ req: { dryRun: false }, xmpSidecars: true }]);
+    expect(host.callsOf("write_xmp_sidecar")).toEqual([]);
+    expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 0, movedAside: 0, dryRun: false, xmpWritten: 1, xmpSkipped: 1, destination: "/out" });
+    expect(shell().exportFeedback?.text).toBe("Applied: 2 file operations. Use Undo in Activity if needed.");
+
+    // A dry run writes no sidecar.
+    await applyExportPlan(true);
+    expect(host.callsOf("apply_sort_plan_cmd")[1]).toMatchObject({ req: { dryRun: true }, xmpSidecars: false });
   });
 
   it("asks for a plan first", async () => {
-    await applyExportPlan(false, {});
+    await applyExportPlan(false);
     expect(shell().exportFeedback).toEqual({ kind: "err", text: "Build a plan first." });
   });
 });

@@ -6,9 +6,9 @@
 import type { Feedback } from "@/components/status-line";
 import {
   appliedCounts,
-  appliedOps,
   criteriaHoldCondition,
   type ExportOutcome,
+  sidecarCounts,
 } from "@/features/export/export-plan";
 import { errorText } from "@/lib/error-text";
 import { t } from "@/lib/i18n/i18n";
@@ -118,61 +118,33 @@ export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
   }
 }
 
-// The catalogue ids of the files a plan copies, looked up by path among the items the
-// plan was built from.
-async function idsByPath(criteria: MediaFilter, count: number): Promise<Map<string, number>> {
-  const ids = new Map<string, number>();
-  for (let offset = 0; offset < count; offset += kPlanPage) {
-    const items = await core.getMediaFiltered({ offset, limit: kPlanPage, sortBy: "captured_at", ascending: false, filter: criteria });
-    for (const item of items) ids.set(item.filePath, item.id);
-    if (items.length < kPlanPage) break;
-  }
-  return ids;
-}
-
-// Writes a sidecar with each copied file's user tags beside the copy; the originals are
-// not touched. The count of sidecars written.
-async function writeSidecars(ops: SortPlanEntry[], criteria: MediaFilter): Promise<number> {
-  const ids = await idsByPath(criteria, ops.length).catch(() => new Map<string, number>());
-  let written = 0;
-  for (const op of ops) {
-    const id = ids.get(op.fromPath);
-    if (id === undefined) continue;
-    try {
-      const tags = await core.listUserTags(id);
-      await core.writeXmpSidecar(op.toPath, tags.map(([, value]) => value));
-      written += 1;
-    } catch {
-      // A sidecar that could not be written is left out of the count.
-    }
-  }
-  return written;
-}
-
-// A dry run (nothing written) or the export itself, of the plan built last; criteria
-// are the ones it was built with.
-export async function applyExportPlan(dryRun: boolean, criteria: MediaFilter): Promise<void> {
+// A dry run (nothing written) or the export itself, of the plan built last. The core
+// writes the sidecars asked for with the copies, as part of the same operation.
+export async function applyExportPlan(dryRun: boolean): Promise<void> {
   const s = shell();
+  const sidecars = !dryRun && s.exportAlsoXmp;
   const plan = s.exportPlan;
   if (plan.length === 0) {
     patchShell({ exportFeedback: err(t("sortFeedback.buildFirst")) });
     return;
   }
   patchShell({ loading: true, exportFeedback: null });
-  const ops: SortPlanEntry[] = [];
   let count = 0;
   let copied = 0;
   let movedAside = 0;
   let parts = 0;
+  const xmp = { written: 0, skipped: 0 };
   try {
     for (let at = 0; at < plan.length; at += kPlanPage) {
       const page = plan.slice(at, at + kPlanPage);
-      const answer = await core.applySortPlan(page, dryRun, s.collisionStrategy);
+      const answer = await core.applySortPlan(page, dryRun, s.collisionStrategy, sidecars);
       const counts = appliedCounts(answer, page.length);
       count += counts.operations;
       copied += counts.copied;
       movedAside += counts.movedAside;
-      ops.push(...appliedOps(answer));
+      const pageXmp = sidecarCounts(answer, page);
+      xmp.written += pageXmp.written;
+      xmp.skipped += pageXmp.skipped;
       parts += 1;
     }
     const feedback = dryRun
@@ -187,7 +159,10 @@ export async function applyExportPlan(dryRun: boolean, criteria: MediaFilter): P
       dryRun,
       destination: s.exportDestination.trim(),
     };
-    if (!dryRun && s.exportAlsoXmp) outcome.xmpWritten = await writeSidecars(ops.filter((op) => op.action !== "move"), criteria);
+    if (sidecars) {
+      outcome.xmpWritten = xmp.written;
+      outcome.xmpSkipped = xmp.skipped;
+    }
     patchShell({ exportFeedback: ok(feedback), exportOutcome: outcome });
   } catch (error) {
     const text = errorText(error);

@@ -32,7 +32,7 @@ const kActions: ExportActions = {
   change: (fields) => patchExport(toPatch(fields)),
   pickDestination: () => void pickExportDestination(),
   build: (criteria) => void buildExportPlan(criteria),
-  apply: (dryRun, criteria) => void applyExportPlan(dryRun, criteria),
+  apply: (dryRun) => void applyExportPlan(dryRun),
   openFolder: () => void openExportFolder(),
   dismissOutcome: dismissExportOutcome,
   newExport,

@@ -195,9 +195,6 @@ export const setMediaSceneTags = (mediaId: number, labels: string[]) =>
   call<MediaItem>("set_media_scene_tags_cmd", { mediaId, labels });
 export const writeXmpSidecarForMedia = (mediaId: number, keywords: string[]) =>
   call<null>("write_xmp_sidecar_for_media", { mediaId, keywords });
-// The sidecar of any file, such as an exported copy (its original is left alone).
-export const writeXmpSidecar = (filePath: string, keywords: string[]) =>
-  call<null>("write_xmp_sidecar", { filePath, keywords });
 
 // ---- Places ------------------------------------------------------------------------
 
@@ -238,9 +235,11 @@ export const buildSortPlan = (a: BuildPlanArgs) =>
       albumFolder: trimmedOrNull(a.albumFolder),
     },
   });
-// Resolves with the JSON text of the applied operations, as the core answers it.
-export const applySortPlan = (entries: SortPlanEntry[], dryRun: boolean, collision = "rename") =>
-  call<string>("apply_sort_plan_cmd", { req: { entries, dryRun, collision } });
+// Resolves with the JSON text of the applied operations, as the core answers it. With
+// xmpSidecars the core also writes a sidecar of each source's tags beside each placed
+// file where no file stands yet, listed as a "sidecar" operation.
+export const applySortPlan = (entries: SortPlanEntry[], dryRun: boolean, collision = "rename", xmpSidecars = false) =>
+  call<string>("apply_sort_plan_cmd", { req: { entries, dryRun, collision }, xmpSidecars });
 export const archiveMediaPaths = (paths: string[]) =>
   call<string>("archive_media_paths", { paths, archiveParent: null });
 export const undoManifest = (manifestId: string | null) => call<string>("undo_manifest", { manifestId });

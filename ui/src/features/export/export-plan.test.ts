@@ -11,6 +11,7 @@ import {
   planTree,
   presetCriteriaJson,
   readPresetCriteria,
+  sidecarCounts,
   styleIdOf,
   kFolderStyles,
   summaryTags,
@@ -125,6 +126,20 @@ describe("the plan view", () => {
     ["an answer that is no list as the whole plan", '{"x":1}', { operations: 3, copied: 3, movedAside: 0 }],
   ])("counts an apply answer's %s", (_name, answer, want) => {
     expect(appliedCounts(answer, 3)).toEqual(want);
+  });
+
+  it("counts the sidecars an answer lists apart from its files, and the placed files that got none", () => {
+    const page: SortPlanEntry[] = ["a", "b", "c"].map((n) => ({ fromPath: `/lib/${n}.jpg`, toPath: `/out/${n}.jpg`, action: "copy" }));
+    const answer = JSON.stringify([
+      // What the overwrite rule moved aside is no file of the plan.
+      { fromPath: "/out/a.jpg", toPath: "/aside/a.jpg", action: "move" },
+      { fromPath: "/lib/a.jpg", toPath: "/out/a.jpg", action: "copy" },
+      { fromPath: "/lib/b.jpg", toPath: "/out/b.jpg", action: "copy" },
+      { fromPath: "/out/a.jpg", toPath: "/out/a.xmp", action: "sidecar" },
+    ]);
+    expect(appliedCounts(answer, 3)).toEqual({ operations: 3, copied: 2, movedAside: 1 });
+    expect(sidecarCounts(answer, page)).toEqual({ written: 1, skipped: 1 });
+    expect(sidecarCounts("not json", page)).toEqual({ written: 0, skipped: 0 });
   });
 });
 

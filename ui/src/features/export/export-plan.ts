@@ -9,6 +9,7 @@ export type ScopeTab = "all" | "person" | "daterange" | "place" | "moment" | "se
 export const kScopeTabs: ScopeTab[] = ["all", "person", "daterange", "place", "moment", "selected"];
 
 // How the last real export or dry run went; destination is the folder it wrote to.
+// xmpSkipped: copies that got no sidecar, since a file of its name stood there.
 export interface ExportOutcome {
   copied: number;
   skipped: number;
@@ -16,6 +17,7 @@ export interface ExportOutcome {
   movedAside: number;
   dryRun: boolean;
   xmpWritten?: number;
+  xmpSkipped?: number;
   destination: string;
 }
 
@@ -181,6 +183,11 @@ export function estimatedSizeText(plan: SortPlanEntry[], items: MediaItem[]): st
   return `${Math.round(bytes / 1024 ** 2)} MB`;
 }
 
+// The action of a sidecar the core wrote beside a placed file.
+const kSidecarAction = "sidecar";
+
+const isSidecar = (op: unknown) => (op as SortPlanEntry | null)?.action === kSidecarAction;
+
 // The list an apply answer holds, or null when it holds none.
 function answerList(answer: string): unknown[] | null {
   try {
@@ -192,20 +199,32 @@ function answerList(answer: string): unknown[] | null {
 }
 
 export interface AppliedCounts {
-  // Every operation the answer lists.
+  // Every operation the answer lists, the sidecars written beside them not counted.
   operations: number;
   copied: number;
   movedAside: number;
 }
 
 // What an apply answer did, told apart: copies made, and files that stood at a copy's
-// place moved into the archive ("move" operations of the overwrite rule). An answer
-// that lists nothing readable counts the plan as copied.
+// place moved into the archive ("move" operations of the overwrite rule). Sidecars are
+// counted apart (sidecarCounts). An answer that lists nothing readable counts the plan
+// as copied.
 export function appliedCounts(answer: string, planLength: number): AppliedCounts {
   const list = answerList(answer);
   if (list === null) return { operations: planLength, copied: planLength, movedAside: 0 };
-  const movedAside = (list as Partial<SortPlanEntry>[]).filter((op) => op?.action === "move").length;
-  return { operations: list.length, copied: list.length - movedAside, movedAside };
+  const ops = list.filter((op) => !isSidecar(op)) as Partial<SortPlanEntry>[];
+  const movedAside = ops.filter((op) => op?.action === "move").length;
+  return { operations: ops.length, copied: ops.length - movedAside, movedAside };
+}
+
+// The sidecars an apply answer lists, and how many files of the plan it placed got
+// none (a file of that name stood there already).
+export function sidecarCounts(answer: string, plan: SortPlanEntry[]): { written: number; skipped: number } {
+  const ops = appliedOps(answer);
+  const sources = new Set(plan.map((entry) => entry.fromPath));
+  const written = ops.filter(isSidecar).length;
+  const placed = ops.filter((op) => !isSidecar(op) && sources.has(op.fromPath)).length;
+  return { written, skipped: Math.max(0, placed - written) };
 }
 
 // The operations an apply answer lists (none when it cannot be read).

@@ -93,6 +93,7 @@ export function OutcomePanel({ outcome, actions }: { outcome: ExportOutcome; act
       <p className="text-sm">{t("home.exportStep5Skipped", { count: outcome.skipped.toLocaleString() })}</p>
       {outcome.movedAside > 0 ? <p className="text-sm">{t("home.exportStep5MovedAside", { count: outcome.movedAside })}</p> : null}
       {outcome.xmpWritten !== undefined ? <p className="text-sm">{t("home.exportStep5Xmp", { count: outcome.xmpWritten })}</p> : null}
+      {outcome.xmpSkipped ? <p className="text-sm">{t("home.exportStep5XmpSkipped", { count: outcome.xmpSkipped })}</p> : null}
       <div className="flex gap-2">
         <button type="button" onClick={actions.openFolder} disabled={outcome.destination === ""} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-1.5 text-sm font-semibold disabled:opacity-50">
           {t("home.exportOpenFolder")}

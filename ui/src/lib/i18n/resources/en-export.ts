@@ -12,6 +12,8 @@ export const enExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} files that stood in the way were moved to the archive; Undo in Activity puts them back.",
     exportStep5Xmp_one: "{{count}} XMP file written",
     exportStep5Xmp_other: "{{count}} XMP files written",
+    exportStep5XmpSkipped_one: "{{count}} XMP file not written: a file of that name was already there",
+    exportStep5XmpSkipped_other: "{{count}} XMP files not written: a file of that name was already there",
     exportOpenFolder: "Open export folder",
     exportDismiss: "Done",
     exportAlsoXmp: "Also write XMP sidecars (keywords)",

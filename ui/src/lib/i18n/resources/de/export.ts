@@ -12,6 +12,8 @@ export const deExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} Dateien, die im Weg waren, wurden ins Archiv verschoben; „Rückgängig“ unter „Aktivität“ holt sie zurück.",
     exportStep5Xmp_one: "{{count}} XMP-Datei geschrieben",
     exportStep5Xmp_other: "{{count}} XMP-Dateien geschrieben",
+    exportStep5XmpSkipped_one: "{{count}} XMP-Datei nicht geschrieben: Eine Datei dieses Namens war schon da",
+    exportStep5XmpSkipped_other: "{{count}} XMP-Dateien nicht geschrieben: Eine Datei dieses Namens war schon da",
     exportOpenFolder: "Exportordner öffnen",
     exportDismiss: "Fertig",
     exportAlsoXmp: "Auch XMP-Filialdateien schreiben (Schlagwörter)",

@@ -12,6 +12,8 @@ export const esExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} archivos que ocupaban el sitio se movieron al archivo; Deshacer en Actividad los devuelve.",
     exportStep5Xmp_one: "{{count}} archivo XMP escrito",
     exportStep5Xmp_other: "{{count}} archivos XMP escritos",
+    exportStep5XmpSkipped_one: "{{count}} archivo XMP no escrito: ya había un archivo con ese nombre",
+    exportStep5XmpSkipped_other: "{{count}} archivos XMP no escritos: ya había un archivo con ese nombre",
     exportOpenFolder: "Abrir la carpeta de exportación",
     exportDismiss: "Hecho",
     exportAlsoXmp: "Escribir también archivos XMP complementarios (palabras clave)",

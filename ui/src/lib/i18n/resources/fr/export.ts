@@ -12,6 +12,8 @@ export const frExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} fichiers qui gênaient ont été déplacés dans l’archive ; Annuler dans Activité les remet en place.",
     exportStep5Xmp_one: "{{count}} fichier XMP écrit",
     exportStep5Xmp_other: "{{count}} fichiers XMP écrits",
+    exportStep5XmpSkipped_one: "{{count}} fichier XMP non écrit : un fichier de ce nom existait déjà",
+    exportStep5XmpSkipped_other: "{{count}} fichiers XMP non écrits : un fichier de ce nom existait déjà",
     exportOpenFolder: "Ouvrir le dossier d’export",
     exportDismiss: "Terminé",
     exportAlsoXmp: "Écrire aussi les fichiers annexes XMP (mots-clés)",

@@ -12,6 +12,8 @@ export const itExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} file che erano d’intralcio sono stati spostati nell’archivio; Annulla in Attività li rimette a posto.",
     exportStep5Xmp_one: "{{count}} file XMP scritto",
     exportStep5Xmp_other: "{{count}} file XMP scritti",
+    exportStep5XmpSkipped_one: "{{count}} file XMP non scritto: esisteva già un file con quel nome",
+    exportStep5XmpSkipped_other: "{{count}} file XMP non scritti: esisteva già un file con quel nome",
     exportOpenFolder: "Apri la cartella di esportazione",
     exportDismiss: "Fatto",
     exportAlsoXmp: "Scrivi anche i file collaterali XMP (parole chiave)",

@@ -8,6 +8,7 @@ export const jaExport: ResourceTree = {
     exportStep5Skipped_other: "{{count}}件をスキップ（同名ファイルのルール）",
     exportStep5MovedAside_other: "置き換えられた既存ファイル{{count}}件はアーカイブに移動しました。アクティビティの「元に戻す」で戻せます。",
     exportStep5Xmp_other: "{{count}}件の XMP ファイルを書き込みました",
+    exportStep5XmpSkipped_other: "{{count}}件の XMP ファイルは書き込みませんでした（同じ名前のファイルが既にありました）",
     exportOpenFolder: "書き出し先フォルダを開く",
     exportDismiss: "完了",
     exportAlsoXmp: "XMP サイドカー（キーワード）も書き込む",

@@ -8,6 +8,7 @@ export const koExport: ResourceTree = {
     exportStep5Skipped_other: "{{count}}개 건너뜀(이름 충돌 규칙)",
     exportStep5MovedAside_other: "자리를 차지하던 기존 파일 {{count}}개를 보관함으로 옮겼습니다. 활동에서 실행 취소하면 되돌아옵니다.",
     exportStep5Xmp_other: "XMP 파일 {{count}}개 작성됨",
+    exportStep5XmpSkipped_other: "XMP 파일 {{count}}개를 쓰지 않음: 같은 이름의 파일이 이미 있었습니다",
     exportOpenFolder: "내보낸 폴더 열기",
     exportDismiss: "완료",
     exportAlsoXmp: "XMP 사이드카(키워드)도 함께 쓰기",

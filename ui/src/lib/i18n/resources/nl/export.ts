@@ -12,6 +12,8 @@ export const nlExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} bestanden die in de weg stonden zijn naar het archief verplaatst; Ongedaan maken in Activiteit zet ze terug.",
     exportStep5Xmp_one: "{{count}} XMP-bestand geschreven",
     exportStep5Xmp_other: "{{count}} XMP-bestanden geschreven",
+    exportStep5XmpSkipped_one: "{{count}} XMP-bestand niet geschreven: er stond al een bestand met die naam",
+    exportStep5XmpSkipped_other: "{{count}} XMP-bestanden niet geschreven: er stond al een bestand met die naam",
     exportOpenFolder: "Exportmap openen",
     exportDismiss: "Klaar",
     exportAlsoXmp: "Ook XMP-sidecarbestanden schrijven (trefwoorden)",

@@ -12,6 +12,8 @@ export const ptExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} arquivos que estavam no caminho foram movidos para o arquivo morto; Desfazer em Atividade os devolve.",
     exportStep5Xmp_one: "{{count}} arquivo XMP gravado",
     exportStep5Xmp_other: "{{count}} arquivos XMP gravados",
+    exportStep5XmpSkipped_one: "{{count}} arquivo XMP não gravado: já havia um arquivo com esse nome",
+    exportStep5XmpSkipped_other: "{{count}} arquivos XMP não gravados: já havia um arquivo com esse nome",
     exportOpenFolder: "Abrir pasta de exportação",
     exportDismiss: "Concluído",
     exportAlsoXmp: "Gravar também arquivos XMP complementares (palavras-chave)",

@@ -12,6 +12,8 @@ export const svExport: ResourceTree = {
     exportStep5MovedAside_other: "{{count}} filer som stod i vägen flyttades till arkivet; Ångra i Aktivitet lägger tillbaka dem.",
     exportStep5Xmp_one: "{{count}} XMP-fil skriven",
     exportStep5Xmp_other: "{{count}} XMP-filer skrivna",
+    exportStep5XmpSkipped_one: "{{count}} XMP-fil skrevs inte: en fil med det namnet fanns redan",
+    exportStep5XmpSkipped_other: "{{count}} XMP-filer skrevs inte: en fil med det namnet fanns redan",
     exportOpenFolder: "Öppna exportmappen",
     exportDismiss: "Klar",
     exportAlsoXmp: "Skriv även XMP-sidofiler (nyckelord)",

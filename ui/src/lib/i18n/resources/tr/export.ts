@@ -12,6 +12,8 @@ export const trExport: ResourceTree = {
     exportStep5MovedAside_other: "Yolda olan {{count}} dosya arşive taşındı; Geçmiş'ten geri almak onları yerine koyar.",
     exportStep5Xmp_one: "{{count}} XMP dosyası yazıldı",
     exportStep5Xmp_other: "{{count}} XMP dosyası yazıldı",
+    exportStep5XmpSkipped_one: "{{count}} XMP dosyası yazılmadı: bu adda bir dosya zaten vardı",
+    exportStep5XmpSkipped_other: "{{count}} XMP dosyası yazılmadı: bu adda bir dosya zaten vardı",
     exportOpenFolder: "Dışa aktarma klasörünü aç",
     exportDismiss: "Bitti",
     exportAlsoXmp: "XMP yan dosyalarını da yaz (anahtar sözcükler)",

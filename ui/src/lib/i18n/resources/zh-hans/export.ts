@@ -8,6 +8,7 @@ export const zhHansExport: ResourceTree = {
     exportStep5Skipped_other: "已跳过 {{count}} 个（同名规则）",
     exportStep5MovedAside_other: "原先占用位置的 {{count}} 个文件已移到归档中；在“操作记录”中撤销即可放回。",
     exportStep5Xmp_other: "已写入 {{count}} 个 XMP 文件",
+    exportStep5XmpSkipped_other: "{{count}} 个 XMP 文件未写入：已有同名文件",
     exportOpenFolder: "打开导出文件夹",
     exportDismiss: "完成",
     exportAlsoXmp: "同时写入 XMP 附属文件（关键词）",
