@@ -2,7 +2,11 @@
 // same work on the same files and the same cores.
 //
 //   index_bench [--photos N] [--cores C] [--files F] [--rounds R] [--large L] [--huge H]
+//               [--folder DIR]
 //
+// 0. Real files (with --folder): copies of the JPEGs and PNGs in DIR, indexed by the
+//    scan job against vipsthumbnail on the same copies, all of them, the JPEGs alone and
+//    the PNGs alone, as in step 1.
 // 1. Full index: generates N 12-megapixel JPEGs with EXIF (ImageMagick's convert and
 //    exiftool; 16 distinct pictures copied round-robin, each copy with its own EXIF),
 //    scans them into a fresh catalogue with the real scan job, and prints files per
@@ -27,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -192,6 +197,42 @@ fs::path make_copies(const fs::path& folder, int count, const std::string& opera
   return folder;
 }
 
+// Copies the JPEGs and PNGs of `source` (not its subfolders) into `folder`/all, and
+// again by format into `folder`/jpeg and `folder`/png; how many of each.
+std::pair<int, int> copy_real_files(const fs::path& source, const fs::path& folder) {
+  int jpegs = 0, pngs = 0;
+  for (const char* sub : {"all", "jpeg", "png"}) fs::create_directories(folder / sub);
+  for (const auto& entry : fs::directory_iterator(source)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool jpeg = extension == ".jpg" || extension == ".jpeg";
+    if (!entry.is_regular_file() || (!jpeg && extension != ".png")) continue;
+    fs::copy_file(entry.path(), folder / "all" / entry.path().filename());
+    fs::copy_file(entry.path(), folder / (jpeg ? "jpeg" : "png") / entry.path().filename());
+    ++(jpeg ? jpegs : pngs);
+  }
+  return {jpegs, pngs};
+}
+
+// The scan job against vipsthumbnail on the files of `photos`, best of `rounds` each.
+void compare_with_vipsthumbnail(const char* label, const fs::path& photos, int count,
+                                const fs::path& work, unsigned cores, int rounds) {
+  if (count == 0) return;
+  vipsthumbnail_seconds(photos, work / "vips", cores);  // warms the page cache
+  double ours = 1e300, theirs = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    fs::remove_all(work / "catalogue");
+    fs::remove_all(work / "thumbs");
+    ours = std::min(ours, scan_seconds(photos, work / "catalogue" / "sorvi.db", work / "thumbs"));
+    theirs = std::min(theirs, vipsthumbnail_seconds(photos, work / "vips", cores));
+  }
+  fmt::print(
+      "  {:5} {:3} files: scan job {:7.1f} files/s, vipsthumbnail {:7.1f} files/s, "
+      "ratio {:.2f} (target at least 1.0)\n",
+      label, count, count / ours, count / theirs, theirs / ours);
+}
+
 // Scans `root` into a fresh catalogue; the peak memory of the scan alone, in MB.
 double scan_peak_mb(const fs::path& root, const fs::path& work) {
   fs::remove_all(work / "peak-catalogue");
@@ -243,26 +284,8 @@ void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int file
   if (!db->lock()->exec("COMMIT")) std::exit(7);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int photos = 200, files = 100'000, rounds = 3, large = 6, huge = 12;
-  unsigned cores = allowed_cores();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    const int value = std::atoi(argv[i + 1]);
-    if (flag == "--photos") photos = std::max(1, value);
-    if (flag == "--files") files = std::max(1, value);
-    if (flag == "--rounds") rounds = std::max(1, value);
-    if (flag == "--cores") cores = static_cast<unsigned>(std::max(1, value));
-    if (flag == "--large") large = std::max(0, value);
-    if (flag == "--huge") huge = std::max(0, value);
-  }
-  cores = std::min(cores, allowed_cores());
-  pin_to_cores(cores);
-
-  const fs::path work = fs::temp_directory_path() / fmt::format("sorvi-index-bench-{}", getpid());
-  fs::create_directories(work);
+// Step 1: `photos` generated JPEGs, scan job against vipsthumbnail; the scan's seconds.
+double full_index_case(const fs::path& work, int photos, unsigned cores, int rounds) {
   fmt::print("index_bench: {} cores; generating {} JPEGs of 4000x3000 with EXIF in {}\n", cores,
              photos, work.string());
   make_photos(work, photos, cores);
@@ -280,7 +303,6 @@ int main(int argc, char** argv) {
     theirs = std::min(theirs, vipsthumbnail_seconds(work / "photos", work / "vips", cores));
   }
   const double peak_mb = peak_memory_mb();
-  const double index_seconds = ours;
   fmt::print("  photos: {}, mean size {:.1f} MB\n", photos, bytes / 1e6 / photos);
   fmt::print("  full index, scan job ({} workers)     {:8.1f} files/s\n",
              sorvi::scan::default_index_workers(), photos / ours);
@@ -294,6 +316,44 @@ int main(int argc, char** argv) {
   fs::remove_all(work / "photos");
   fs::remove_all(work / "thumbs");
   fs::remove_all(work / "vips");
+  return ours;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int photos = 200, files = 100'000, rounds = 3, large = 6, huge = 12;
+  fs::path folder;
+  unsigned cores = allowed_cores();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (flag == "--photos") photos = std::max(0, value);
+    if (flag == "--files") files = std::max(0, value);
+    if (flag == "--rounds") rounds = std::max(1, value);
+    if (flag == "--cores") cores = static_cast<unsigned>(std::max(1, value));
+    if (flag == "--large") large = std::max(0, value);
+    if (flag == "--huge") huge = std::max(0, value);
+    if (flag == "--folder") folder = argv[i + 1];
+  }
+  cores = std::min(cores, allowed_cores());
+  pin_to_cores(cores);
+
+  const fs::path work = fs::temp_directory_path() / fmt::format("sorvi-index-bench-{}", getpid());
+  fs::create_directories(work);
+  if (!folder.empty()) {
+    const auto [jpegs, pngs] = copy_real_files(folder, work / "real");
+    fmt::print("index_bench: {} cores; {} JPEGs and {} PNGs from {}, {} workers\n", cores, jpegs,
+               pngs, folder.string(), sorvi::scan::default_index_workers());
+    compare_with_vipsthumbnail("all", work / "real" / "all", jpegs + pngs, work, cores, rounds);
+    compare_with_vipsthumbnail("JPEG", work / "real" / "jpeg", jpegs, work, cores, rounds);
+    compare_with_vipsthumbnail("PNG", work / "real" / "png", pngs, work, cores, rounds);
+    fmt::print("  peak memory of the scan, all files   {:8.0f} MB (target under 600)\n",
+               scan_peak_mb(work / "real" / "all", work));
+    fs::remove_all(work / "real");
+  }
+  double index_seconds = 0;
+  if (photos > 0) index_seconds = full_index_case(work, photos, cores, rounds);
 
   fmt::print("index_bench: memory with large files\n");
   // Each case: how many, the folder, the picture's side in pixels, its format.
@@ -317,32 +377,36 @@ int main(int argc, char** argv) {
     fs::remove_all(copies);
   }
 
-  fmt::print("index_bench: durability of commits (8 rows each, as the scan commits)\n");
-  const fs::path durable = work / "durable" / "sorvi.db";
-  const double full_ms = commit_ms(durable, "FULL", 200);
-  const double normal_ms = commit_ms(durable, "NORMAL", 200);
-  const double extra_seconds = (full_ms - normal_ms) / 1000 * std::ceil(photos / 8.0);
-  fmt::print("  commit, synchronous=FULL               {:8.2f} ms\n", full_ms);
-  fmt::print("  commit, synchronous=NORMAL             {:8.2f} ms\n", normal_ms);
-  fmt::print("  added to the full index of {} photos  at most {:.3f} s of {:.2f} s ({:.1f} %)\n",
-             photos, extra_seconds, index_seconds, 100 * extra_seconds / index_seconds);
-
-  fmt::print("index_bench: a tree of {} files with current rows\n", files);
-  const fs::path tree = work / "tree";
-  const fs::path catalogue = work / "tree-catalogue" / "sorvi.db";
-  make_indexed_tree(tree, catalogue, files);
-  run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");  // warm
-  double rescan = 1e300, find = 1e300;
-  for (int r = 0; r < rounds; ++r) {
-    rescan = std::min(rescan, scan_seconds(tree, catalogue, work / "thumbs"));
-    const auto start = Clock::now();
-    run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");
-    find = std::min(find, seconds_since(start));
+  if (photos > 0) {
+    fmt::print("index_bench: durability of commits (8 rows each, as the scan commits)\n");
+    const fs::path durable = work / "durable" / "sorvi.db";
+    const double full_ms = commit_ms(durable, "FULL", 200);
+    const double normal_ms = commit_ms(durable, "NORMAL", 200);
+    const double extra_seconds = (full_ms - normal_ms) / 1000 * std::ceil(photos / 8.0);
+    fmt::print("  commit, synchronous=FULL               {:8.2f} ms\n", full_ms);
+    fmt::print("  commit, synchronous=NORMAL             {:8.2f} ms\n", normal_ms);
+    fmt::print("  added to the full index of {} photos  at most {:.3f} s of {:.2f} s ({:.1f} %)\n",
+               photos, extra_seconds, index_seconds, 100 * extra_seconds / index_seconds);
   }
-  fmt::print("  rescan of unchanged files, scan job    {:8.3f} s\n", rescan);
-  fmt::print("  find -printf '%s %T@'                  {:8.3f} s\n", find);
-  fmt::print("  ratio scan / find                      {:8.2f} (target at most 3)\n",
-             rescan / find);
+
+  if (files > 0) {
+    fmt::print("index_bench: a tree of {} files with current rows\n", files);
+    const fs::path tree = work / "tree";
+    const fs::path catalogue = work / "tree-catalogue" / "sorvi.db";
+    make_indexed_tree(tree, catalogue, files);
+    run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");  // warm
+    double rescan = 1e300, find = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+      rescan = std::min(rescan, scan_seconds(tree, catalogue, work / "thumbs"));
+      const auto start = Clock::now();
+      run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");
+      find = std::min(find, seconds_since(start));
+    }
+    fmt::print("  rescan of unchanged files, scan job    {:8.3f} s\n", rescan);
+    fmt::print("  find -printf '%s %T@'                  {:8.3f} s\n", find);
+    fmt::print("  ratio scan / find                      {:8.2f} (target at most 3)\n",
+               rescan / find);
+  }
   fs::remove_all(work);
   return 0;
 }

@@ -5,10 +5,12 @@
 //
 // Generates N 12-megapixel JPEGs with EXIF (ImageMagick's convert, exiftool) in a
 // temporary folder, then, pinned to CPU C with libvips limited to one thread, times
-// per file: read, SHA-256, EXIF, XMP, decode (shrink-on-load), difference hash, blur
-// score and thumbnail written to disk. vipsthumbnail runs on the same files pinned to
-// the same CPU (taskset, VIPS_CONCURRENCY=1); its start-up is measured on one file and
-// subtracted. Each side reports its best of R rounds. The page cache is warm for both.
+// per file: read, SHA-256, EXIF, XMP, decode (shrink-on-load), difference hash, the
+// shrink to the thumbnail's size, blur score and thumbnail written to disk, as indexing
+// does them, and what share of the whole the blur score takes (target at most 5 %).
+// vipsthumbnail runs on the same files pinned to the same CPU (taskset,
+// VIPS_CONCURRENCY=1); its start-up is measured on one file and subtracted. Each side
+// reports its best of R rounds. The page cache is warm for both.
 
 #include <fmt/format.h>
 #include <sched.h>
@@ -94,15 +96,16 @@ double index_all(const std::vector<fs::path>& photos, const fs::path& thumbs) {
     const Picture& picture = *reading.picture;
     (void)classify_capture_kind(reading.exif.software, picture.width(), picture.height(),
                                 reading.exif.camera_model);
-    if (!derivative_from_image(picture, photo, thumbs, kThumbnailSize)) std::exit(3);
     (void)dhash_hex(picture);
-    (void)blur_score(picture);
+    const sorvi::Result<Picture> shrunk = shrink_for_derivative(picture, kThumbnailSize);
+    if (!shrunk || !derivative_from_image(*shrunk, photo, thumbs, kThumbnailSize)) std::exit(3);
+    (void)blur_score(*shrunk);
   }
   return ms_since(start);
 }
 
 struct Stages {
-  double hash = 0, exif = 0, xmp = 0, decode = 0, dhash = 0, blur = 0, thumbnail = 0;
+  double hash = 0, exif = 0, xmp = 0, decode = 0, dhash = 0, shrink = 0, blur = 0, thumbnail = 0;
 };
 
 // The same steps timed one by one on bytes already in memory.
@@ -127,10 +130,13 @@ Stages time_stages(const std::vector<fs::path>& photos, const fs::path& thumbs) 
     (void)dhash_hex(*picture);
     s.dhash += ms_since(t);
     t = Clock::now();
-    (void)blur_score(*picture);
+    const sorvi::Result<Picture> shrunk = shrink_for_derivative(*picture, kThumbnailSize);
+    s.shrink += ms_since(t);
+    t = Clock::now();
+    (void)blur_score(*shrunk);
     s.blur += ms_since(t);
     t = Clock::now();
-    (void)derivative_from_image(*picture, photo, thumbs, kThumbnailSize);
+    (void)derivative_from_image(*shrunk, photo, thumbs, kThumbnailSize);
     s.thumbnail += ms_since(t);
   }
   return s;
@@ -203,9 +209,11 @@ int main(int argc, char** argv) {
   fmt::print("  sorvi media, whole per-file work     {:7.1f} ms/file\n", ours);
   fmt::print(
       "    steps alone (each reads the file): hash {:.1f}, EXIF {:.1f}, XMP {:.1f}, "
-      "decode {:.1f}, dHash {:.1f}, blur {:.1f}, thumbnail {:.1f} ms\n",
+      "decode {:.1f}, dHash {:.1f}, shrink {:.1f}, blur {:.1f}, thumbnail {:.1f} ms\n",
       s.hash / files, s.exif / files, s.xmp / files, s.decode / files, s.dhash / files,
-      s.blur / files, s.thumbnail / files);
+      s.shrink / files, s.blur / files, s.thumbnail / files);
+  fmt::print("    blur score: {:.1f} % of the whole per-file work (target at most 5 %)\n",
+             100 * s.blur / files / ours);
   fmt::print(
       "  vipsthumbnail --size 512              {:7.1f} ms/file (start-up {:.1f} ms excluded)\n",
       theirs_per_file, start_up);

@@ -12,6 +12,13 @@
 
 namespace sorvi {
 
+// The version of the sharpness measure behind `blur_score` (core/media/blur_score.h): 1
+// was the variance of a Laplacian over the whole picture, 2 judges its crispest detail.
+// The catalogue keeps the version beside each score, so that a score of an earlier
+// measure is measured again by the next scan instead of being compared with current
+// ones.
+inline constexpr int kBlurScoreVersion = 2;
+
 struct MediaItem {
   std::int64_t id = 0;
   std::string file_path;

@@ -22,11 +22,11 @@ answers "empty: runs" list_recipe_runs_cmd '{}' '[]'
 answers "empty: presets" list_export_presets_cmd '{}' '[]'
 
 # ---- The library ------------------------------------------------------------------------
-# Sharp pictures are random noise, soft ones a flat grey. An afternoon of twelve shots in
-# Helsinki (a trip and an album), two in Rome 11 hours apart (a trip), two in Paris 13
-# hours apart (no trip); three copies of one grey picture and two of one sharp picture
-# (three extra copies); three 30-second-ish videos padded with a sparse tail, one of
-# them exactly 80 MiB and 30 seconds (large). Undated files are dated by their file
+# Sharp pictures are random noise, soft ones a defocused disc on grey. An afternoon of
+# twelve shots in Helsinki (a trip and an album), two in Rome 11 hours apart (a trip), two
+# in Paris 13 hours apart (no trip); three copies of one grey picture and two of one sharp
+# picture (three extra copies); three 30-second-ish videos padded with a sparse tail, one
+# of them exactly 80 MiB and 30 seconds (large). Undated files are dated by their file
 # times, days apart.
 library=$work/library
 mkdir -p "$library"
@@ -50,7 +50,8 @@ sharp paris1.jpg -DateTimeOriginal='2022:05:01 08:00:00' "${paris[@]}"
 sharp paris2.jpg -DateTimeOriginal='2022:05:01 21:00:00' "${paris[@]}"
 sharp sharp.jpg
 cp "$library/sharp.jpg" "$library/sharp-copy.jpg"
-/usr/bin/convert -size 160x120 xc:gray50 "$library/grey.jpg"
+/usr/bin/convert -size 160x120 xc:gray50 -fill gray20 -draw "circle 80,60 80,20" -blur 0x6 \
+  "$library/grey.jpg"
 cp "$library/grey.jpg" "$library/grey-copy1.jpg"
 cp "$library/grey.jpg" "$library/grey-copy2.jpg"
 video() {  # video NAME SOURCE SECONDS BYTES

@@ -16,9 +16,10 @@ constexpr std::string_view kUpsert = R"(INSERT INTO media_items (
     gps_lat, gps_lon, camera_make, camera_model, lens, iso, aperture, shutter_speed,
     focal_length, duration_secs, thumbnail_path, phash, blur_score, aesthetic_score,
     scene_tags, indoor_outdoor, face_count, transcript, place_country, place_city,
-    modified_at, is_protected, curation_label, cleanup_reviewed_at, capture_kind
+    modified_at, is_protected, curation_label, cleanup_reviewed_at, capture_kind,
+    blur_score_version
 ) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
-    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33)
+    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34)
 ON CONFLICT(file_path) DO UPDATE SET
     file_name=excluded.file_name,
     file_size=excluded.file_size,
@@ -40,6 +41,7 @@ ON CONFLICT(file_path) DO UPDATE SET
     thumbnail_path=COALESCE(excluded.thumbnail_path, thumbnail_path),
     phash=COALESCE(excluded.phash, phash),
     blur_score=COALESCE(excluded.blur_score, blur_score),
+    blur_score_version=COALESCE(excluded.blur_score_version, blur_score_version),
     aesthetic_score=COALESCE(excluded.aesthetic_score, aesthetic_score),
     scene_tags=COALESCE(excluded.scene_tags, scene_tags),
     indoor_outdoor=COALESCE(excluded.indoor_outdoor, indoor_outdoor),
@@ -93,7 +95,9 @@ Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
       item.duration_secs, item.thumbnail_path, item.phash, item.blur_score, item.aesthetic_score,
       item.scene_tags, item.indoor_outdoor, item.face_count, item.transcript, item.place_country,
       item.place_city, item.modified_at, item.is_protected, item.curation_label,
-      item.cleanup_reviewed_at, item.capture_kind);
+      item.cleanup_reviewed_at, item.capture_kind,
+      // A score written now is one of the current measure.
+      item.blur_score ? std::optional<int>(kBlurScoreVersion) : std::nullopt);
   if (!upserted) return fail(std::move(upserted.error()));
   Result<Statement> select =
       connection->query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);

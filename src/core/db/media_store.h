@@ -24,7 +24,9 @@ namespace sorvi::db {
 // trimmed unless it is blank; is_protected keeps the stored flag, so re-indexing never
 // clears the user's protection (a new row takes the record's flag); every other column
 // takes the new value unless it is NULL. indexed_at, clip_embedding, highlight_score
-// and is_duplicate_extra are never touched by an update. Returns the row's id.
+// and is_duplicate_extra are never touched by an update. A blur score is written with
+// the current version of its measure (kBlurScoreVersion) in blur_score_version; a
+// record without one leaves both columns as they are. Returns the row's id.
 Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
 
 // Writes a first, minimal row per record (file_path, file_name, file_size, media_type,

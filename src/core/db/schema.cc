@@ -9,6 +9,7 @@
 
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
+#include "records/media_item.h"
 
 namespace sorvi::db {
 
@@ -313,6 +314,21 @@ Status create_version_1(Connection& connection) {
   return connection.exec("PRAGMA user_version = 1");
 }
 
+// Safe to repeat: the column and the index are made once, and a withdrawn score is
+// never unmarked again.
+Status withdraw_unversioned_blur_scores(Connection& connection) {
+  Status added = add_column_if_missing(connection, "media_items", "blur_score_version", "INTEGER");
+  if (!added) return added;
+  Status indexed = connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_media_blur_unversioned ON media_items(id) "
+      "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL");
+  if (!indexed) return indexed;
+  static_assert(kBlurScoreVersion == 2, "a new measure withdraws the scores of the one before");
+  return connection.exec(
+      "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 "
+      "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL");
+}
+
 }  // namespace
 
 Status add_column_if_missing(Connection& connection, std::string_view table,
@@ -351,6 +367,11 @@ Status migrate_schema(Connection& connection) {
   }
   if (*version != kSchemaVersion) return {};
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
+  // Before the tables of rows set aside, which take the library's columns as they are
+  // then: blur_score_version among them.
+  if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
+    return withdrawn;
+  }
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

@@ -24,9 +24,16 @@ inline constexpr int kSchemaVersion = 3;
 // stay applied and the version stays where it was; the database's error is returned.
 // A current file made by an earlier build also gets the indexes of the library filter
 // in their present form: those whose definition differs are rebuilt (which takes a few
-// seconds at a million items, once), and the ones they replace are dropped. Every
-// current file gets the tables of rows set aside with the columns the library's tables
-// have now (archived_media.h).
+// seconds at a million items, once), and the ones they replace are dropped.
+//
+// Every open of a current file also keeps blur scores apart by the version of their
+// sharpness measure (kBlurScoreVersion): media_items gets the column
+// blur_score_version when it lacks it, and a score written without a version, by a
+// build of the first measure, is withdrawn: marked as version 1 and emptied, so that
+// no count or review compares it with scores of the current measure, and the next scan
+// measures the photo again (row_freshness.h). A partial index finds such scores, so
+// the check costs nothing when there are none. Then every current file gets the tables
+// of rows set aside with the columns the library's tables have now (archived_media.h).
 Status migrate_schema(Connection& connection);
 
 // Adds the column to the table when no column has exactly that name (letter case

@@ -1,7 +1,9 @@
 #include "core/media/blur_score.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/media/fit_size.h"
@@ -10,33 +12,151 @@
 namespace sorvi::media {
 namespace {
 
-double blur_score_from_variance(double variance) { return std::clamp(variance / 50.0, 0.0, 100.0); }
+constexpr std::uint32_t kBox = 512;
+// Tiles are 2 x 2 blocks of kBlock pixels, one block apart.
+constexpr std::uint32_t kBlock = 8;
+constexpr int kSpreadSteps[] = {1, 2, 4, 8, 16};
+constexpr int kDetailContrast = 28;
+constexpr int kNoiseAllowance = 4;
+constexpr double kBestShare = 0.03;
+constexpr std::size_t kFewestBest = 3;
+// On 40 real photos brought to 1600 pixels wide, the sharp ones reach at least 0.41 and
+// the same photos defocused or shaken at most 0.24 (bench/blur_bench): the boundary
+// sits midway between them on a log scale.
+constexpr double kBlurryCrispness = 0.31;
+
+// A tile counts towards a direction only when its steepest step along it is at least
+// this share of its steepest step along the perpendicular: an edge crossed at a glancing
+// angle (less than 23 degrees, tan 23° = 0.42) changes slowly along the direction
+// however crisp it is, and is judged by the directions that cross it squarely.
+constexpr double kGlancingShare = 0.42;
+
+struct Step {
+  int dx;
+  int dy;
+};
+// Each direction's perpendicular is two places further on.
+constexpr Step kDirections[] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+constexpr std::size_t kDirectionCount = std::size(kDirections);
+
+using Grey = std::vector<std::uint8_t>;
+
+// acc[i] = max(acc[i], |a[i] - b[i]|). The restrict qualifiers let the loop vectorise.
+void keep_largest_difference(std::uint8_t* __restrict acc, const std::uint8_t* __restrict a,
+                             const std::uint8_t* __restrict b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t difference = a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    acc[i] = std::max(acc[i], difference);
+  }
+}
+
+// Per block of kBlock x kBlock pixels, row after row: the steepest step and the spread
+// in one direction, taken from each pixel towards its neighbours along it. Steps that
+// would leave the picture are not taken.
+struct BlockExtremes {
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  std::vector<std::uint8_t> steepest;
+  std::vector<std::uint8_t> spread;
+};
+
+BlockExtremes block_extremes(const Grey& grey, std::uint32_t width, std::uint32_t height,
+                             Step step) {
+  BlockExtremes blocks;
+  blocks.columns = (width + kBlock - 1) / kBlock;
+  blocks.rows = (height + kBlock - 1) / kBlock;
+  blocks.steepest.assign(std::size_t{blocks.columns} * blocks.rows, 0);
+  blocks.spread.assign(blocks.steepest.size(), 0);
+  // The largest differences of each column over the rows of one band of blocks.
+  std::vector<std::uint8_t> steepest(width);
+  std::vector<std::uint8_t> spread(width);
+  const auto w = static_cast<std::int64_t>(width);
+  for (std::uint32_t band = 0; band < blocks.rows; ++band) {
+    std::fill(steepest.begin(), steepest.end(), 0);
+    std::fill(spread.begin(), spread.end(), 0);
+    const std::uint32_t last_row = std::min(height, (band + 1) * kBlock);
+    for (std::uint32_t y = band * kBlock; y < last_row; ++y) {
+      for (const int span : kSpreadSteps) {
+        const std::int64_t to_y = std::int64_t{y} + std::int64_t{span} * step.dy;
+        const std::int64_t dx = std::int64_t{span} * step.dx;
+        if (to_y >= height || std::abs(dx) >= w) break;
+        const std::int64_t first = std::max<std::int64_t>(0, -dx);
+        const std::int64_t end = std::min(w, w - dx);
+        const std::uint8_t* from = &grey[std::size_t{y} * width];
+        const std::uint8_t* to = &grey[static_cast<std::size_t>(to_y) * width];
+        const auto n = static_cast<std::size_t>(end - first);
+        if (span == 1) keep_largest_difference(&steepest[first], &from[first], &to[first + dx], n);
+        keep_largest_difference(&spread[first], &from[first], &to[first + dx], n);
+      }
+    }
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t at = std::size_t{band} * blocks.columns + x / kBlock;
+      blocks.steepest[at] = std::max(blocks.steepest[at], steepest[x]);
+      blocks.spread[at] = std::max(blocks.spread[at], spread[x]);
+    }
+  }
+  return blocks;
+}
+
+// How crisp the best detail is along `along`, judged against the perpendicular
+// direction `across`, or none when no tile holds detail along it. `crispness` is
+// scratch space, kept between calls to save allocations.
+std::optional<double> direction_crispness(const BlockExtremes& along, const BlockExtremes& across,
+                                          std::vector<double>& crispness) {
+  crispness.clear();
+  // A picture narrower or lower than two blocks has tiles of one block that way.
+  const std::uint32_t columns = std::max<std::uint32_t>(1, along.columns - 1);
+  const std::uint32_t rows = std::max<std::uint32_t>(1, along.rows - 1);
+  for (std::uint32_t ty = 0; ty < rows; ++ty) {
+    for (std::uint32_t tx = 0; tx < columns; ++tx) {
+      int steepest = 0;
+      int spread = 0;
+      int steepest_across = 0;
+      for (std::uint32_t y = ty; y <= std::min(ty + 1, along.rows - 1); ++y) {
+        for (std::uint32_t x = tx; x <= std::min(tx + 1, along.columns - 1); ++x) {
+          const std::size_t at = std::size_t{y} * along.columns + x;
+          steepest = std::max<int>(steepest, along.steepest[at]);
+          spread = std::max<int>(spread, along.spread[at]);
+          steepest_across = std::max<int>(steepest_across, across.steepest[at]);
+        }
+      }
+      if (spread < kDetailContrast || steepest < kGlancingShare * steepest_across) continue;
+      crispness.push_back(static_cast<double>(std::max(0, steepest - kNoiseAllowance)) / spread);
+    }
+  }
+  if (crispness.empty()) return std::nullopt;
+  const auto share = static_cast<std::size_t>(std::ceil(kBestShare * crispness.size()));
+  const std::size_t best = std::min(crispness.size(), std::max(kFewestBest, share));
+  // Sorted, so the sum is taken in the same order on every run.
+  std::partial_sort(crispness.begin(), crispness.begin() + best, crispness.end(), std::greater<>());
+  double sum = 0;
+  for (std::size_t i = 0; i < best; ++i) sum += crispness[i];
+  return sum / static_cast<double>(best);
+}
 
 }  // namespace
 
 double blur_score(const Picture& picture) {
-  constexpr std::uint32_t kBox = 512;
-  const PixelSize size = fit_inside(picture.width(), picture.height(), kBox);
-  if (size.width < 3 || size.height < 3) return 0.0;
-  const std::vector<std::uint8_t> grey = resize_to_grey(picture, size.width, size.height);
-
-  const std::size_t w = size.width;
-  double sum = 0;
-  double sum_of_squares = 0;
-  for (std::size_t y = 1; y + 1 < size.height; ++y) {
-    const std::uint8_t* up = &grey[(y - 1) * w];
-    const std::uint8_t* line = &grey[y * w];
-    const std::uint8_t* down = &grey[(y + 1) * w];
-    for (std::size_t x = 1; x + 1 < w; ++x) {
-      const double laplacian =
-          static_cast<double>(line[x - 1]) + line[x + 1] + up[x] + down[x] - 4.0 * line[x];
-      sum += laplacian;
-      sum_of_squares += laplacian * laplacian;
-    }
+  PixelSize size = fit_inside(picture.width(), picture.height(), kBox);
+  // Enlarging would blur what it enlarges.
+  if (size.width >= picture.pixel_width() && size.height >= picture.pixel_height()) {
+    size = {picture.pixel_width(), picture.pixel_height()};
   }
-  const double n = static_cast<double>((size.width - 2) * (size.height - 2));
-  const double mean = sum / n;
-  return blur_score_from_variance(sum_of_squares / n - mean * mean);
+  const Grey grey = resize_to_grey(picture, size.width, size.height);
+  std::vector<BlockExtremes> blocks;
+  for (const Step step : kDirections) {
+    blocks.push_back(block_extremes(grey, size.width, size.height, step));
+  }
+  std::optional<double> crispness;
+  std::vector<double> scratch;
+  for (std::size_t d = 0; d < kDirectionCount; ++d) {
+    const std::optional<double> along =
+        direction_crispness(blocks[d], blocks[(d + 2) % kDirectionCount], scratch);
+    if (along) crispness = std::min(*along, crispness.value_or(1.0));
+  }
+  if (!crispness) return kNoDetailScore;
+  static const double exponent = std::log(kBlurryBelow / 100.0) / std::log(kBlurryCrispness);
+  return std::clamp(100.0 * std::pow(*crispness, exponent), 0.0, 100.0);
 }
 
 }  // namespace sorvi::media

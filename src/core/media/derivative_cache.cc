@@ -29,21 +29,8 @@ bool something_at(const std::filesystem::path& path) {
 
 // The picture scaled to the derivative's size and encoded as JPEG.
 Result<std::string> encode_derivative(const Picture& picture, std::uint32_t size) {
-  auto image = borrowed_image(picture);
+  auto image = fitted_image(picture, size);
   if (!image) return std::unexpected(std::move(image.error()));
-  // The target comes from the picture's full size, so a picture shrunk while it was
-  // decoded gets the same derivative size as a full one.
-  const PixelSize target = fit_inside(picture.width(), picture.height(), size);
-  if (target.width != picture.pixel_width() || target.height != picture.pixel_height()) {
-    const double across = static_cast<double>(target.width) / picture.pixel_width();
-    const double down = static_cast<double>(target.height) / picture.pixel_height();
-    auto scaled = vips_step([&](VipsImage** out) {
-      return vips_resize(image->get(), out, across, "vscale", down, "kernel", VIPS_KERNEL_LINEAR,
-                         nullptr);
-    });
-    if (!scaled) return std::unexpected(std::move(scaled.error()));
-    *image = std::move(*scaled);
-  }
   void* buffer = nullptr;
   std::size_t length = 0;
   if (vips_jpegsave_buffer(image->get(), &buffer, &length, "Q", kJpegQuality, "strip", TRUE,
@@ -73,6 +60,22 @@ Status save_derivative(const Picture& picture, const std::filesystem::path& deri
   auto jpeg = encode_derivative(picture, size);
   if (!jpeg) return std::unexpected(std::move(jpeg.error()));
   return write_file_atomically(derivative, *jpeg);
+}
+
+Result<Picture> shrink_for_derivative(const Picture& picture, std::uint32_t size) {
+  const PixelSize target = fit_inside(picture.width(), picture.height(), size);
+  if (target.width >= picture.pixel_width() && target.height >= picture.pixel_height()) {
+    return picture;
+  }
+  auto image = fitted_image(picture, size);
+  if (!image) return std::unexpected(std::move(image.error()));
+  std::size_t length = 0;
+  const GBuffer pixels(vips_image_write_to_memory(image->get(), &length));
+  if (!pixels) return std::unexpected(vips_failure());
+  const auto* first = static_cast<const std::uint8_t*>(pixels.get());
+  return Picture::from_samples(target.width, target.height, picture.bands(),
+                               std::vector<std::uint8_t>(first, first + length), picture.width(),
+                               picture.height());
 }
 
 Result<std::filesystem::path> get_or_create_derivative(const std::filesystem::path& source,

@@ -34,6 +34,13 @@ std::filesystem::path derivative_cache_path(const std::filesystem::path& source,
 Status save_derivative(const Picture& picture, const std::filesystem::path& derivative,
                        const std::filesystem::path& folder, std::uint32_t size);
 
+// The picture as its derivative of `size` shows it: shrunk to fit inside size x size
+// as save_derivative shrinks it, keeping its full size (`width()`, `height()`); a
+// picture whose pixels already fit is returned as it is, never enlarged. Indexing
+// makes the thumbnail and the blur score from these pixels, so the picture is
+// resampled once for both. Fails with the image library's error.
+Result<Picture> shrink_for_derivative(const Picture& picture, std::uint32_t size);
+
 // The derivative's path; when nothing is there yet, decodes `source` (decode_oriented_image)
 // and writes it. A cache hit reads only the file system's metadata.
 Result<std::filesystem::path> get_or_create_derivative(const std::filesystem::path& source,

@@ -1,5 +1,6 @@
 #include "core/media/media_runtime.h"
 
+#include <malloc.h>
 #include <vips/vips.h>
 
 #include <exiv2/exiv2.hpp>
@@ -50,11 +51,18 @@ void start_exiv2() {
   Exiv2::XmpParser::initialize(&lock_xmp_toolkit, nullptr);
 }
 
+void fix_mmap_threshold() {
+  constexpr int kMappedFrom = 4 << 20;
+  // A refusal leaves glibc's adaptive threshold: more memory kept, nothing wrong.
+  (void)mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+}
+
 }  // namespace
 
 void ensure_media_runtime() {
   static std::once_flag started;
   std::call_once(started, [] {
+    fix_mmap_threshold();
     start_vips();
     start_exiv2();
   });

@@ -13,7 +13,13 @@ namespace sorvi::media {
 //   TIFF, GIF and HEIF/AVIF, so untrusted files never reach the loaders of SVG, PDF,
 //   ImageMagick and the like;
 // - exiv2 with ISO base-media (HEIF, AVIF, CR3) reading on, its warnings silenced, and
-//   its XMP toolkit set up with a lock so several threads may read at once.
+//   its XMP toolkit set up with a lock so several threads may read at once;
+// - the C library's allocator with a fixed threshold of 4 MiB above which memory is
+//   mapped on its own and given back to the system when freed. Indexing holds large
+//   buffers (file contents, pixels, the coefficients of progressive JPEGs) for a short
+//   while on every core; with glibc's adaptive threshold such buffers end up in the
+//   threads' arenas and stay there once freed (index_bench: 464 MB kept between two
+//   scans of real JPEGs, 81 MB with the fixed threshold). This setting is process-wide.
 // Panics when libvips cannot start (a broken installation).
 void ensure_media_runtime();
 

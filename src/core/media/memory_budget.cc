@@ -50,7 +50,7 @@ MemoryBudget& file_bytes_budget() {
 }
 
 MemoryBudget& pixel_budget() {
-  static MemoryBudget budget(128u << 20);
+  static MemoryBudget budget(256u << 20);
   return budget;
 }
 

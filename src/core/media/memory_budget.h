@@ -75,8 +75,10 @@ class MemoryBudget {
 };
 
 // Indexing's budgets, shared by every thread of the process: file contents held in
-// memory, and decoded pixels. 128 MiB each, so indexing holds at most 256 MiB of both
-// however large the files and however many cores read them.
+// memory (128 MiB), and what decoding holds (256 MiB: a progressive JPEG keeps every DCT
+// coefficient while it decodes, 3 to 6 bytes per pixel, so a budget of 128 MiB let only
+// one or two large ones decode at once). Indexing holds at most 384 MiB of both however
+// large the files and however many cores read them.
 MemoryBudget& file_bytes_budget();
 MemoryBudget& pixel_budget();
 

@@ -66,26 +66,64 @@ bool streams_rows(std::string_view loader) {
          loader.starts_with("VipsForeignLoadTiff");
 }
 
-DecodePlan plan_decode(std::string_view loader, std::uint32_t width, std::uint32_t height,
-                       std::uint32_t cover_size, bool upright) {
-  DecodePlan plan;
-  const std::uint64_t pixels = std::uint64_t{width} * height;
-  if (loader.starts_with("VipsForeignLoadJpeg")) {
-    plan.jpeg_shrink = jpeg_shrink_for(width, height, cover_size);
-  } else if (pixels > kShrinkAbovePixels) {
-    plan.pipeline_shrink = pipeline_shrink_for(width, height, cover_size);
+// What the header tells about a picture before any pixel is decoded.
+struct PictureFacts {
+  std::string loader;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int bands = 0;
+  // A progressive JPEG: libjpeg keeps every DCT coefficient of the picture until its
+  // last scan, 2 bytes each, whatever the shrink.
+  bool multiscan = false;
+  // The share of the picture's area each colour component of a JPEG covers, from its
+  // chroma subsampling (1 when not known).
+  double chroma_share = 1.0;
+};
+
+PictureFacts facts_of(VipsImage* header, std::string loader) {
+  PictureFacts facts;
+  facts.loader = std::move(loader);
+  facts.width = static_cast<std::uint32_t>(header->Xsize);
+  facts.height = static_cast<std::uint32_t>(header->Ysize);
+  facts.bands = header->Bands;
+  int multiscan = 0;
+  if (vips_image_get_typeof(header, "jpeg-multiscan") &&
+      vips_image_get_int(header, "jpeg-multiscan", &multiscan) == 0) {
+    facts.multiscan = multiscan != 0;
   }
-  const int shrink = plan.jpeg_shrink * plan.pipeline_shrink;
-  const std::uint64_t kept = std::uint64_t{(width + shrink - 1) / shrink} *
-                             ((height + shrink - 1) / shrink) * 3;
+  const char* subsampling = nullptr;
+  if (vips_image_get_typeof(header, "jpeg-chroma-subsample") &&
+      vips_image_get_string(header, "jpeg-chroma-subsample", &subsampling) == 0) {
+    const std::string_view text = subsampling;
+    if (text == "4:2:0") facts.chroma_share = 0.25;
+    if (text == "4:2:2") facts.chroma_share = 0.5;
+  }
+  return facts;
+}
+
+DecodePlan plan_decode(const PictureFacts& facts, std::uint32_t cover_size, bool upright) {
+  DecodePlan plan;
+  const std::uint64_t pixels = std::uint64_t{facts.width} * facts.height;
+  const bool jpeg = facts.loader.starts_with("VipsForeignLoadJpeg");
+  if (jpeg) {
+    plan.jpeg_shrink = jpeg_shrink_for(facts.width, facts.height, cover_size);
+  } else {
+    plan.pipeline_shrink = pipeline_shrink_for(facts.width, facts.height, cover_size);
+  }
+  const auto shrink = static_cast<std::uint32_t>(plan.jpeg_shrink * plan.pipeline_shrink);
+  const std::uint64_t kept = std::uint64_t{(facts.width + shrink - 1) / shrink} *
+                             ((facts.height + shrink - 1) / shrink) * 3;
   // The picture, and its turned copy when it must be turned upright.
   plan.held_bytes = kept * (upright ? 1 : 2);
-  if (!streams_rows(loader)) {
+  if (!streams_rows(facts.loader)) {
     plan.held_bytes += pixels * 4;
-  } else if (!loader.starts_with("VipsForeignLoadJpeg")) {
+  } else if (jpeg && facts.multiscan) {
+    const double components = 1.0 + std::max(0, facts.bands - 1) * facts.chroma_share;
+    plan.held_bytes += static_cast<std::uint64_t>(2.0 * static_cast<double>(pixels) * components);
+  } else if (!jpeg) {
     // The PNG and TIFF loaders keep a few hundred full rows in flight (measured: about
     // 25 MB for rows 14000 pixels wide).
-    plan.held_bytes += std::uint64_t{std::min<std::uint32_t>(height, 512)} * width * 4;
+    plan.held_bytes += std::uint64_t{std::min<std::uint32_t>(facts.height, 512)} * facts.width * 4;
   }
   return plan;
 }
@@ -167,8 +205,9 @@ Result<std::vector<std::uint8_t>> turned(std::vector<std::uint8_t>& samples, int
 Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation orientation) {
   auto header = load_picture_header(source);
   if (!header) return std::unexpected(open_failure(std::move(header.error())));
-  const auto stored_width = static_cast<std::uint32_t>((*header)->Xsize);
-  const auto stored_height = static_cast<std::uint32_t>((*header)->Ysize);
+  const PictureFacts facts = facts_of(header->get(), loader_of(source));
+  const std::uint32_t stored_width = facts.width;
+  const std::uint32_t stored_height = facts.height;
   if (std::uint64_t{stored_width} * stored_height > kMaxDecodedPixels) {
     return std::unexpected(decode_failure(
         AppError::format("picture of {}x{} pixels is larger than the limit of {} pixels",
@@ -180,8 +219,7 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
   const bool sideways = !upright && turn >= 5;
   header->reset();
 
-  const DecodePlan plan =
-      plan_decode(loader_of(source), stored_width, stored_height, cover_size, upright);
+  const DecodePlan plan = plan_decode(facts, cover_size, upright);
   // Every picture streams top to bottom through the loader; one that must be turned is
   // turned after it was reduced, so the full-size picture is never held.
   VipsImagePtr loaded(

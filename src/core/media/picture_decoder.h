@@ -5,18 +5,19 @@
 //
 // Decoding is sized for what the picture is for: a JPEG is shrunk while it is decoded
 // (by 2, 4 or 8) as far as the result still covers a picture fitted inside
-// `cover_size` x `cover_size`; other formats decode at full size up to
-// kShrinkAbovePixels, and larger ones are averaged down by a whole factor while their
-// rows stream from the loader, again as far as the result covers that fit. The
-// picture's `width()` and `height()` always come from the file's header, never from the
-// reduced pixels. Rows stream top to bottom; a picture that must be turned upright is
-// turned after it was reduced, so a full-size picture is never held for it.
+// `cover_size` x `cover_size`; pictures in other formats are averaged down by a whole
+// factor while their rows stream from the loader, again as far as the result covers
+// that fit, so a large PNG is never held at full size. The picture's `width()` and
+// `height()` always come from the file's header, never from the reduced pixels. Rows
+// stream top to bottom; a picture that must be turned upright is turned after it was
+// reduced, so a full-size picture is never held for it.
 //
 // A picture whose header declares more than kMaxDecodedPixels pixels is refused, so a
 // small file cannot make the decoder claim gigabytes. What decoding holds (the picture,
-// its turned copy, the whole picture of a loader that does not stream) is reserved from
-// the pixel budget (memory_budget.h) before it is decoded, and the picture keeps its
-// part while it lives.
+// its turned copy, the rows a PNG or TIFF loader keeps in flight, the whole picture of
+// a loader that does not stream, every DCT coefficient of a progressive JPEG) is
+// reserved from the pixel budget (memory_budget.h) before it is decoded, and the
+// picture keeps its part while it lives.
 //
 // BMP pictures are decoded by gdk-pixbuf's BMP loader alone (bmp_decoder.h), at full
 // size under the same limit.
@@ -42,11 +43,6 @@ inline constexpr std::uint32_t kThumbnailSize = 512;
 
 // 200 megapixels: above the largest camera sensors, far below what exhausts memory.
 inline constexpr std::uint64_t kMaxDecodedPixels = 200'000'000;
-
-// Pictures in formats without shrink-on-load above this many pixels are averaged down
-// while they are decoded; below it they keep every pixel (a 12-megapixel PNG scores its
-// blur exactly as it should).
-inline constexpr std::uint64_t kShrinkAbovePixels = 32'000'000;
 
 // The picture with its EXIF (or container) orientation applied, so a photo stored
 // sideways comes out upright.

@@ -1,5 +1,7 @@
 #include "core/media/picture_vips.h"
 
+#include "core/media/fit_size.h"
+
 namespace sorvi::media {
 
 Result<VipsImagePtr> borrowed_image(const Picture& picture) {
@@ -12,6 +14,21 @@ Result<VipsImagePtr> borrowed_image(const Picture& picture) {
       picture.bands() == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
   return vips_step([&](VipsImage** out) {
     return vips_copy(wrapped.get(), out, "interpretation", interpretation, nullptr);
+  });
+}
+
+Result<VipsImagePtr> fitted_image(const Picture& picture, std::uint32_t size) {
+  auto image = borrowed_image(picture);
+  if (!image) return image;
+  const PixelSize target = fit_inside(picture.width(), picture.height(), size);
+  if (target.width == picture.pixel_width() && target.height == picture.pixel_height()) {
+    return image;
+  }
+  const double across = static_cast<double>(target.width) / picture.pixel_width();
+  const double down = static_cast<double>(target.height) / picture.pixel_height();
+  return vips_step([&](VipsImage** out) {
+    return vips_resize(image->get(), out, across, "vscale", down, "kernel", VIPS_KERNEL_LINEAR,
+                       nullptr);
   });
 }
 

@@ -12,4 +12,10 @@ namespace sorvi::media {
 // not outlive `picture`.
 Result<VipsImagePtr> borrowed_image(const Picture& picture);
 
+// The picture scaled to fit inside size x size, aspect ratio kept, with libvips' linear
+// resize; enlarged when smaller. The target comes from the picture's full size, so a
+// picture shrunk while it was decoded gets the same size as a full one. Borrows the
+// picture's samples like borrowed_image.
+Result<VipsImagePtr> fitted_image(const Picture& picture, std::uint32_t size);
+
 }  // namespace sorvi::media

@@ -63,11 +63,23 @@ std::uint8_t luma(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return to_byte(0.2126f * r + 0.7152f * g + 0.0722f * b);
 }
 
+// What resizing to the picture's own size gives: every filter's weights are then 0, 1, 0.
+std::vector<std::uint8_t> grey_of(const Picture& picture) {
+  const std::span<const std::uint8_t> samples = picture.samples();
+  if (picture.bands() == 1) return {samples.begin(), samples.end()};
+  std::vector<std::uint8_t> grey(samples.size() / 3);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    grey[i] = luma(samples[3 * i], samples[3 * i + 1], samples[3 * i + 2]);
+  }
+  return grey;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> resize_to_grey(const Picture& picture, std::uint32_t width,
                                          std::uint32_t height) {
   assert(width > 0 && height > 0);
+  if (width == picture.pixel_width() && height == picture.pixel_height()) return grey_of(picture);
   const auto bands = static_cast<std::size_t>(picture.bands());
   const std::size_t in_row = std::size_t{picture.pixel_width()} * bands;
   const Taps rows = make_taps(picture.pixel_height(), height);

@@ -35,9 +35,7 @@ std::optional<std::string> fresh_thumbnail(const media::Picture& picture, const 
 // Returns why the picture could not be decoded, when it could not.
 std::optional<AppError> read_photo_content(MediaItem& item, const fs::path& path,
                                            const fs::path& thumbs_dir) {
-  // One decode serves the blur score, the thumbnail and the difference hash, sized for
-  // the most demanding of them.
-  media::PhotoReading reading = media::read_photo(path, media::kBlurScoreCoverSize);
+  media::PhotoReading reading = media::read_photo(path, kThumbnailSize);
   item.file_hash = std::move(reading.file_hash);
   std::optional<std::int64_t> width, height;
   if (reading.picture) {
@@ -53,9 +51,14 @@ std::optional<AppError> read_photo_content(MediaItem& item, const fs::path& path
   if (!reading.picture) {
     return AppError::format("cannot decode the picture: {}", reading.picture.error().plain_text());
   }
-  item.thumbnail_path = fresh_thumbnail(*reading.picture, path, thumbs_dir);
   item.phash = media::dhash_hex(*reading.picture);
-  item.blur_score = media::blur_score(*reading.picture);
+  // The thumbnail and the blur score share one shrunk copy; a picture that cannot be
+  // shrunk gets neither, and having no thumbnail, is read again by the next scan.
+  const Result<media::Picture> shrunk =
+      media::shrink_for_derivative(*reading.picture, kThumbnailSize);
+  if (!shrunk) return std::nullopt;
+  item.thumbnail_path = fresh_thumbnail(*shrunk, path, thumbs_dir);
+  item.blur_score = media::blur_score(*shrunk);
   return std::nullopt;
 }
 

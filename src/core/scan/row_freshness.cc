@@ -25,6 +25,7 @@ bool same_file_time(std::string_view stored, std::string_view file) {
 }  // namespace
 
 bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
+  if (stored.blur_score_version && *stored.blur_score_version < kBlurScoreVersion) return false;
   return stored.thumbnail_path && stored.thumbnail_path->ends_with(kCurrentThumbnailSuffix) &&
          stored.file_size && stored.file_size == file.file_size && stored.modified_at &&
          file.modified_at && same_file_time(*stored.modified_at, *file.modified_at);

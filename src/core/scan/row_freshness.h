@@ -7,7 +7,8 @@
 // file's time text byte for byte, or the stamp a hand edit left there (the database's
 // "YYYY-MM-DD HH:MM:SS" in UTC) with the file's time not later than that stamp: editing
 // a row's tags or capture kind is no change of the file, while a file written after the
-// edit is.
+// edit is. A row whose blur score was measured by an earlier version of the measure
+// (or withdrawn as one, schema.h) is not current either: the scan measures it again.
 
 #include <string_view>
 

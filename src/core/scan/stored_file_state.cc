@@ -5,7 +5,8 @@
 namespace sorvi::scan {
 namespace {
 
-constexpr std::string_view kColumns = "file_path, file_size, modified_at, thumbnail_path";
+constexpr std::string_view kColumns =
+    "file_path, file_size, modified_at, thumbnail_path, blur_score_version";
 
 // The current row's state, columns as in kColumns.
 Result<StoredFileState> state_of_row(const db::Statement& row) {
@@ -15,7 +16,10 @@ Result<StoredFileState> state_of_row(const db::Statement& row) {
   if (!modified_at) return fail(std::move(modified_at.error()));
   Result<std::optional<std::string>> thumbnail = row.column_optional_text(3);
   if (!thumbnail) return fail(std::move(thumbnail.error()));
-  return StoredFileState{*size, std::move(*modified_at), std::move(*thumbnail)};
+  Result<std::optional<std::int64_t>> blur_score_version = row.column_optional_int(4);
+  if (!blur_score_version) return fail(std::move(blur_score_version.error()));
+  return StoredFileState{*size, std::move(*modified_at), std::move(*thumbnail),
+                         *blur_score_version};
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_archived_tags", "archived_tags"},
       {"index", "idx_face_instances_media", "face_instances"},
       {"index", "idx_face_instances_person", "face_instances"},
+      {"index", "idx_media_blur_unversioned", "media_items"},
       {"index", "idx_media_camera", "media_items"},
       {"index", "idx_media_capture_day", "media_items"},
       {"index", "idx_media_capture_kind", "media_items"},
@@ -149,7 +150,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"look_signatures",
        "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
-       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera'"},
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER"},
       {"media_people",
        "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
       {"memory_bucket_covers",
@@ -342,15 +343,66 @@ TEST(Schema, VersionDecidesWhatRuns) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const std::filesystem::path file = dir.path() / "sorvi.db";
-    RawFile(file).sql(fmt::format("PRAGMA user_version = {}", c.version_before));
+    {
+      RawFile raw(file);
+      // What every file that was ever opened holds: the first shape of the library's
+      // table and the columns its first version added, which its indexes name.
+      if (c.version_before > 0) {
+        raw.sql(kFirstMediaItemsShape);
+        raw.sql("ALTER TABLE media_items ADD COLUMN place_country TEXT");
+        raw.sql("ALTER TABLE media_items ADD COLUMN place_city TEXT");
+        raw.sql("ALTER TABLE media_items ADD COLUMN capture_kind TEXT NOT NULL DEFAULT 'camera'");
+      }
+      raw.sql(fmt::format("PRAGMA user_version = {}", c.version_before));
+    }
     ASSERT_TRUE(open_database(file));
     RawFile raw(file);
     EXPECT_EQ(raw.version(), c.version_after);
-    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name = 'media_items'"),
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name = 'settings'"),
               c.tables_created ? "1" : "0");
     EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name = 'look_signatures'"),
               c.looks_created ? "1" : "0");
   }
+}
+
+// Regression: scores of the first sharpness measure, on another scale, stayed beside the
+// scores of the current one and were counted in the same verdicts.
+TEST(Schema, BlurScoresWithoutTheirMeasuresVersionAreWithdrawnAtEveryOpen) {
+  constexpr std::string_view kInsert =
+      "INSERT INTO media_items (file_path, file_name, media_type, blur_score, phash) "
+      "VALUES ('/p/{0}', '{0}', '{1}', {2}, 'ff00ff00ff00ff00')";
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    // A catalogue of a build before the versions.
+    RawFile raw(file);
+    raw.sql("DROP INDEX idx_media_blur_unversioned");
+    raw.sql("ALTER TABLE media_items DROP COLUMN blur_score_version");
+    raw.sql(fmt::format(kInsert, "a.jpg", "photo", "12.5"));
+    raw.sql(fmt::format(kInsert, "b.mp4", "video", "NULL"));
+  }
+  ASSERT_TRUE(open_database(file));
+  const auto scores = [&] {
+    return RawFile(file).column(
+        "SELECT file_name || ' ' || quote(blur_score) || ' ' || quote(blur_score_version) || "
+        "' ' || phash FROM media_items ORDER BY file_path");
+  };
+  EXPECT_EQ(scores(), (std::vector<std::string>{"a.jpg NULL 1 ff00ff00ff00ff00",
+                                                "b.mp4 NULL NULL ff00ff00ff00ff00"}));
+
+  // A score of the current measure stays; one written again by a build before the
+  // versions is withdrawn by the next open.
+  {
+    RawFile raw(file);
+    raw.sql("UPDATE media_items SET blur_score = 7.5, blur_score_version = 2 "
+            "WHERE file_name = 'a.jpg'");
+    raw.sql(fmt::format(kInsert, "c.jpg", "photo", "0.5"));
+  }
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(scores(), (std::vector<std::string>{"a.jpg 7.5 2 ff00ff00ff00ff00",
+                                                "b.mp4 NULL NULL ff00ff00ff00ff00",
+                                                "c.jpg NULL 1 ff00ff00ff00ff00"}));
 }
 
 TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {

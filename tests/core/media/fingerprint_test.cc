@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/media/blur_score.h"
+#include "core/media/derivative_cache.h"
 #include "core/media/difference_hash.h"
 #include "core/media/media_fixtures.h"
 #include "core/media/picture_decoder.h"
@@ -69,76 +70,118 @@ TEST(DifferenceHash, FileHashIgnoresOrientation) {
   EXPECT_EQ(missing.error().plain_text(), "No such file or directory (os error 2)");
 }
 
-TEST(BlurScore, FlatAndTooThinPicturesScoreZero) {
-  EXPECT_EQ(blur_score(grey_picture(600, 400, [](auto, auto) { return 77; })), 0.0);
-  const auto checker = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
-    return (x + y) % 2 ? 0 : 255;
-  };
-  EXPECT_EQ(blur_score(grey_picture(1000, 4, checker)), 0.0);   // fitted to 512 x 2
-  EXPECT_GT(blur_score(grey_picture(1000, 10, checker)), 0.0);  // fitted to 512 x 5
+// The score indexing gives a picture file: its pixels shrunk to the thumbnail's size.
+double indexed_score(const std::filesystem::path& file) {
+  const Result<Picture> decoded = decode_oriented_image(file, kThumbnailSize);
+  if (!decoded) {
+    ADD_FAILURE() << file << ": " << decoded.error().full_text();
+    return -1;
+  }
+  const Result<Picture> shrunk = shrink_for_derivative(*decoded, kThumbnailSize);
+  if (!shrunk) {
+    ADD_FAILURE() << file << ": " << shrunk.error().full_text();
+    return -1;
+  }
+  return blur_score(*shrunk);
 }
 
-TEST(BlurScore, ScoreIsTheLaplacianVarianceOverFiftyCappedAtHundred) {
-  // At exactly 512 x 512 nothing is resampled. A checkerboard of contrast d has a
-  // Laplacian of ±4d (variance 16 d²); stripes one pixel wide ±2d (variance 4 d²).
+enum class Verdict { kBlurry, kNoDetail, kSharp };
+
+// Regression: the variance of a Laplacian over the whole picture called a sharp subject on
+// a smooth background blurry, and a dim or misty photo too, since the smooth part and the
+// faint contrast averaged the crisp detail away.
+TEST(BlurScore, JudgesTheCrispestDetailAgainstItsOwnContrast) {
+  ScratchDir dir;
+  // A kite in a clear sky, 640 x 400: the blurs below are those of -gaussian-blur 0x16
+  // and -motion-blur 0x32 on a photo 1600 pixels wide, scaled to this width.
+  const std::vector<std::string> sky = {"-size", "640x400", "gradient:#7fb2e5-#e8f1fb"};
+  std::vector<std::string> kite = sky;
+  kite.insert(kite.end(), {"-fill", "#d23", "-stroke", "#222", "-draw",
+                           "polygon 420,100 450,140 420,200 390,140", "-fill", "none", "-stroke",
+                           "#333", "-draw", "line 420,200 300,390"});
+  std::vector<std::string> misty = kite;
+  misty.insert(misty.end(), {"+level", "35%,65%"});  // contrast squeezed to 30 %
+  const auto plus = [](std::vector<std::string> base, std::vector<std::string> more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+  };
+  const std::vector<std::string> defocus = {"-blur", "0x6.4"};
+  const std::vector<std::string> shake = {"-motion-blur", "0x12.8"};
   struct Case {
-    const char* pattern;
-    int contrast;
-    double score;
+    const char* name;
+    std::vector<std::string> convert;
+    Verdict verdict;
   };
   const Case cases[] = {
-      {"checker", 1, 0.32},  {"checker", 5, 8.0},  {"checker", 17, 92.48}, {"checker", 18, 100},
-      {"stripes", 35, 98.0}, {"stripes", 36, 100}, {"stripes", 0, 0},
+      {"kite in a clear sky", kite, Verdict::kSharp},
+      {"misty kite", misty, Verdict::kSharp},
+      {"dim line at night",
+       {"-size", "640x400", "xc:#101010", "-fill", "none", "-stroke", "#383838", "-strokewidth",
+        "3", "-draw", "line 0,300 640,220"},
+       Verdict::kSharp},
+      {"flat colour", {"-size", "640x400", "xc:#6a8"}, Verdict::kNoDetail},
+      {"gradient", {"-size", "640x400", "gradient:navy-skyblue"}, Verdict::kNoDetail},
+      {"radial gradient", {"-size", "640x400", "radial-gradient:white-black"}, Verdict::kNoDetail},
+      {"kite defocused", plus(kite, defocus), Verdict::kBlurry},
+      {"kite shaken", plus(kite, shake), Verdict::kBlurry},
+      {"misty kite defocused", plus(misty, defocus), Verdict::kBlurry},
+      {"misty kite shaken", plus(misty, shake), Verdict::kBlurry},
+      {"texture defocused",
+       {"-seed", "5", "-size", "640x400", "plasma:fractal", "-blur", "0x6.4"},
+       Verdict::kBlurry},
+      {"texture shaken",
+       {"-seed", "5", "-size", "640x400", "plasma:fractal", "-motion-blur", "0x12.8"},
+       Verdict::kBlurry},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.contrast));
-    const bool checker = std::string_view(c.pattern) == "checker";
-    const Picture picture = grey_picture(512, 512, [&](std::uint32_t x, std::uint32_t y) {
-      const bool odd = checker ? (x + y) % 2 : x % 2;
-      return static_cast<std::uint8_t>(100 + (odd ? c.contrast : 0));
-    });
-    EXPECT_NEAR(blur_score(picture), c.score, 1e-9);
+    SCOPED_TRACE(c.name);
+    const auto file = dir / (std::string(c.name) + ".png");
+    make_picture(file, c.convert);
+    const double score = indexed_score(file);
+    switch (c.verdict) {
+      case Verdict::kBlurry:
+        EXPECT_LT(score, kBlurryBelow);
+        break;
+      case Verdict::kNoDetail:
+        EXPECT_EQ(score, kNoDetailScore);
+        break;
+      case Verdict::kSharp:
+        EXPECT_GE(score, kSharpFrom);
+        break;
+    }
   }
 }
 
-TEST(BlurScore, ShrunkPixelsAreFittedFromTheFullSize) {
-  // Pixels of 1000 x 4 standing for a picture of 4000 x 16: fitted to 512 x 2 either way.
+TEST(BlurScore, PicturesSmallerThanATileAreJudgedToo) {
   const auto checker = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
     return (x + y) % 2 ? 0 : 255;
   };
-  std::vector<std::uint8_t> samples(1000 * 4);
-  for (std::uint32_t i = 0; i < samples.size(); ++i) samples[i] = checker(i % 1000, i / 1000);
-  EXPECT_EQ(blur_score(*Picture::from_samples(1000, 4, 1, samples, 4000, 16)), 0.0);
+  const auto flat = [](std::uint32_t, std::uint32_t) -> std::uint8_t { return 90; };
+  EXPECT_EQ(blur_score(grey_picture(1, 1, checker)), kNoDetailScore);  // no neighbours at all
+  EXPECT_EQ(blur_score(grey_picture(5, 3, flat)), kNoDetailScore);
+  EXPECT_GE(blur_score(grey_picture(2, 1, checker)), kSharpFrom);
+  EXPECT_GE(blur_score(grey_picture(3, 2, checker)), kSharpFrom);
 }
 
-// Regression: JPEGs were shrunk on load to cover the 512 box alone before they were
-// scored, which scored detailed photos 15-25 % below the score of all their pixels, and
-// a JPEG below a PNG of the same pixels.
-TEST(BlurScore, IndexingScoresAJpegAsItsFullPixelsScore) {
+TEST(BlurScore, TheSamePixelsScoreTheSameFromJpegAndPng) {
   ScratchDir dir;
-  // Photo-like detail: smooth shapes under sensor grain, 15 megapixels.
-  run_ok({kConvert, "-seed", "3", "-size", "600x400", "plasma:fractal", "-resize", "4800x3200!",
-          "-attenuate", "0.3", "+noise", "Gaussian", "-quality", "92",
-          (dir / "photo.jpg").string()});
-  // The very pixels the JPEG decodes to, kept losslessly.
-  run_ok({kConvert, (dir / "photo.jpg").string(), (dir / "photo.png").string()});
+  // Small enough that the JPEG decodes at full size, like the PNG of its pixels.
+  make_picture(dir / "kite.jpg",
+               {"-size", "900x560", "gradient:#7fb2e5-#e8f1fb", "-fill", "#d23", "-stroke", "#222",
+                "-draw", "polygon 590,140 630,196 590,280 546,196", "-quality", "92"});
+  run_ok({kConvert, (dir / "kite.jpg").string(), (dir / "kite.png").string()});
+  EXPECT_EQ(indexed_score(dir / "kite.jpg"), indexed_score(dir / "kite.png"));
 
-  const Result<Picture> every_pixel = decode_oriented_image(dir / "photo.png", 1u << 20);
-  ASSERT_TRUE(every_pixel) << every_pixel.error().full_text();
-  ASSERT_EQ(every_pixel->pixel_width(), 4800u);
-  const double reference = blur_score(*every_pixel);
-  ASSERT_GT(reference, 0.5);
-
-  for (const char* name : {"photo.jpg", "photo.png"}) {
+  // Large, the JPEG is shrunk while it decodes and the PNG after: other pixels, one verdict.
+  make_picture(dir / "large.jpg",
+               {"-size", "2400x1500", "gradient:#7fb2e5-#e8f1fb", "-fill", "#d23", "-stroke",
+                "#222", "-strokewidth", "4", "-draw", "polygon 1575,375 1687,525 1575,750 1462,525",
+                "-quality", "92"});
+  run_ok({kConvert, (dir / "large.jpg").string(), (dir / "large.png").string()});
+  for (const char* name : {"large.jpg", "large.png"}) {
     SCOPED_TRACE(name);
-    const Result<Picture> indexed = decode_oriented_image(dir / name, kBlurScoreCoverSize);
-    ASSERT_TRUE(indexed) << indexed.error().full_text();
-    EXPECT_NEAR(blur_score(*indexed) / reference, 1.0, 0.02);
+    EXPECT_GE(indexed_score(dir / name), kSharpFrom);
   }
-  // What the 512 box alone gave, for the record of how far off that was.
-  const Result<Picture> thumbnail_sized = decode_oriented_image(dir / "photo.jpg", 512);
-  ASSERT_TRUE(thumbnail_sized);
-  EXPECT_LT(blur_score(*thumbnail_sized) / reference, 0.9);
 }
 
 }  // namespace

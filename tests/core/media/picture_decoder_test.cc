@@ -237,10 +237,10 @@ TEST(PictureDecoder, HugePicturesAreReducedWhileTheyStreamIn) {
   run_ok({"/usr/bin/vips", "copy", (dir / "wide.v").string(), (dir / "wide.png").string()});
   run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation#=6", (dir / "wide.png").string()});
   const std::size_t held_before = pixel_budget().peak();
-  const Result<Picture> picture = decode_oriented_image(dir / "wide.png", kBlurScoreCoverSize);
+  const Result<Picture> picture = decode_oriented_image(dir / "wide.png", 1920);
   ASSERT_TRUE(picture) << picture.error().full_text();
-  // Upright and full size as the file declares it; pixels enough to cover the score's
-  // box, no more.
+  // Upright and full size as the file declares it; pixels enough to cover the box asked
+  // for, no more.
   EXPECT_EQ(picture->width(), 6000u);
   EXPECT_EQ(picture->height(), 9000u);
   EXPECT_EQ(picture->pixel_width(), 1500u);
@@ -248,6 +248,52 @@ TEST(PictureDecoder, HugePicturesAreReducedWhileTheyStreamIn) {
   // The reduced picture, its turned copy and the rows in flight: far from the 162 MB of
   // the whole picture.
   EXPECT_LE(pixel_budget().peak(), std::max<std::size_t>(held_before, 9000 * 6000 * 3 / 3));
+}
+
+// Regression: PNGs of up to 32 megapixels were decoded whole for the thumbnail, 44 MB for
+// a 5120 x 2880 wallpaper, so only two decoded at once on eight cores.
+TEST(PictureDecoder, PngsAreReducedForTheThumbnailWhileTheyStreamIn) {
+  ScratchDir dir;
+  make_picture(dir / "wallpaper.png", {"-size", "2000x1500", "gradient:teal-navy"});
+  const std::size_t held_before = pixel_budget().peak();
+  const Result<Picture> picture = decode_oriented_image(dir / "wallpaper.png", kThumbnailSize);
+  ASSERT_TRUE(picture) << picture.error().full_text();
+  EXPECT_EQ(picture->width(), 2000u);
+  EXPECT_EQ(picture->pixel_width(), 667u);  // averaged by 3: still covers 512 x 384
+  EXPECT_EQ(picture->pixel_height(), 500u);
+  // The reduced picture and the rows in flight, less than the whole picture's 9 MB.
+  EXPECT_LT(pixel_budget().peak(), std::max<std::size_t>(held_before, 2000 * 1500 * 3));
+}
+
+// Regression: a progressive JPEG keeps every DCT coefficient until its last scan, 3 to 6
+// bytes per pixel whatever the shrink, and none of it was reserved: eight large ones
+// decoding at once took the process past 600 MB.
+TEST(PictureDecoder, AProgressiveJpegReservesItsCoefficients) {
+  ScratchDir dir;
+  const std::vector<std::string> photo = {"-seed", "4", "-size", "300x200", "plasma:fractal",
+                                          "-resize", "3000x2000!", "-sampling-factor", "2x2"};
+  std::vector<std::string> progressive = photo;
+  progressive.insert(progressive.end(), {"-interlace", "JPEG"});
+  make_picture(dir / "progressive.jpg", progressive);
+  make_picture(dir / "baseline.jpg", photo);
+  // 2 bytes per luma pixel and 2 x 1/4 for the two subsampled colour components.
+  constexpr std::size_t kCoefficients = 3000 * 2000 * 3;
+  struct Case {
+    const char* name;
+    bool reserves_coefficients;
+  };
+  for (const Case c : {Case{"baseline.jpg", false}, Case{"progressive.jpg", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t held_before = pixel_budget().peak();
+    const Result<Picture> picture = decode_oriented_image(dir / c.name, kThumbnailSize);
+    ASSERT_TRUE(picture) << picture.error().full_text();
+    EXPECT_EQ(picture->pixel_width(), 750u);
+    if (c.reserves_coefficients) {
+      EXPECT_GE(pixel_budget().peak(), kCoefficients);
+    } else {
+      EXPECT_LT(pixel_budget().peak(), std::max(held_before, kCoefficients / 4));
+    }
+  }
 }
 
 }  // namespace

@@ -155,6 +155,23 @@ TEST_F(MediaIndexerTest, AnUnchangedFileIsNotWrittenAgain) {
   EXPECT_EQ(row_of(db_, photo).id, id);
 }
 
+// Regression: a catalogue scored by the earlier sharpness measure kept those scores, on
+// another scale, however often the library was scanned again.
+TEST_F(MediaIndexerTest, AScoreOfAnEarlierMeasureIsMeasuredAgain) {
+  const fs::path photo = testing::make_camera_jpeg(library_ / "IMG_1.JPG");
+  index_ok(photo);
+  const std::optional<double> measured = row_of(db_, photo).blur_score;
+  ASSERT_TRUE(measured);
+  EXPECT_EQ(scalar("SELECT blur_score_version FROM media_items"),
+            std::to_string(kBlurScoreVersion));
+  // What opening a catalogue of the earlier measure leaves (schema.h).
+  sql("UPDATE media_items SET blur_score = NULL, blur_score_version = 1");
+  index_ok(photo);
+  EXPECT_EQ(row_of(db_, photo).blur_score, measured);
+  EXPECT_EQ(scalar("SELECT blur_score_version FROM media_items"),
+            std::to_string(kBlurScoreVersion));
+}
+
 TEST_F(MediaIndexerTest, AChangedFileGetsANewRowAndThumbnailAndStaysProtected) {
   const fs::path photo = testing::make_plain_jpeg(library_ / "a.jpg", "red");
   testing::set_file_time(photo, 1714558830);

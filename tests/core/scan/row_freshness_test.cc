@@ -6,8 +6,9 @@ namespace sorvi::scan {
 namespace {
 
 StoredFileState row(std::optional<std::string> thumbnail, std::optional<std::int64_t> size,
-                    std::optional<std::string> modified_at) {
-  return StoredFileState{size, std::move(modified_at), std::move(thumbnail)};
+                    std::optional<std::string> modified_at,
+                    std::optional<std::int64_t> blur_score_version = kBlurScoreVersion) {
+  return StoredFileState{size, std::move(modified_at), std::move(thumbnail), blur_score_version};
 }
 
 TEST(RowFreshnessTest, CurrentOnlyWithTheThumbnailTheSameSizeAndNoLaterFileTime) {
@@ -33,6 +34,8 @@ TEST(RowFreshnessTest, CurrentOnlyWithTheThumbnailTheSameSizeAndNoLaterFileTime)
       {"file written after the hand edit", row(kThumb, 100, "2024-05-01 10:20:29"), false},
       {"hand edit, other size", row(kThumb, 99, "2024-05-02 08:00:00"), false},
       {"unreadable stamp", row(kThumb, 100, "2024-05-02 8:00:00"), false},
+      {"blur score of an earlier measure", row(kThumb, 100, kTime, kBlurScoreVersion - 1), false},
+      {"no blur score (a video)", row(kThumb, 100, kTime, std::nullopt), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
