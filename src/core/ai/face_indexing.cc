@@ -74,28 +74,43 @@ bool fill_video_details(MediaItem& item, const fs::path& frame, const fs::path& 
   return item != before;
 }
 
-// What one-shot and stream indexing share around the worker's run.
-template <class AskWorker>
-Result<FaceIndexOutcome> index_faces(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
-                                     std::optional<double> frame_secs, bool merge,
-                                     AskWorker&& ask_worker) {
-  Result<fs::path> image = face_index_image_source(db, thumbs, item, frame_secs);
-  if (!image) return fail(std::move(image.error()));
+AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
+
+// One-shot indexing against the shared catalogue, its lock taken only around the
+// writes: the item stored with its new size and thumbnail, then its faces.
+Result<FaceIndexOutcome> index_faces_one_shot(const fs::path& data_dir, const AiSettings& settings,
+                                              const fs::path& thumbs, db::SharedDb& shared,
+                                              MediaItem& item, std::optional<double> frame_secs,
+                                              bool merge) {
+  Result<FaceSource> source = choose_face_source(thumbs, item, frame_secs);
+  if (!source) return fail(std::move(source.error()));
+  if (source->item_changed) {
+    auto catalogue = shared->lock();
+    if (!catalogue) return fail(std::move(catalogue.error()));
+    if (Result<std::int64_t> stored = db::upsert_media_item(**catalogue, item); !stored) {
+      return fail(std::move(stored.error()));
+    }
+  }
   const bool is_video = item.media_type == "video";
   FaceIndexOutcome outcome;
-  if (frame_secs && is_video) outcome.frame_preview = *image;
-  const std::optional<double> source_frame_secs = is_video ? frame_secs : std::nullopt;
+  if (frame_secs && is_video) outcome.frame_preview = source->image;
 
-  Result<std::vector<PythonFaceRecord>> faces = ask_worker(*image);
+  Result<std::vector<PythonFaceRecord>> faces =
+      run_face_worker(data_dir, settings, item.id, source->image);
   if (!faces) return fail(std::move(faces.error()));
+  // The previews' picture is decoded before the lock is taken, not under it.
+  std::optional<Result<media::Picture>> picture;
+  if (!faces->empty()) picture = decode_for_face_preview(source->image);
+
+  auto catalogue = shared->lock();
+  if (!catalogue) return fail(std::move(catalogue.error()));
   Result<std::uint64_t> count =
-      store_face_records(db, item.id, *image, thumbs, *faces, merge && is_video, source_frame_secs);
+      store_face_records(**catalogue, item.id, thumbs, *faces, merge && is_video,
+                         is_video ? frame_secs : std::nullopt, [&] { return std::move(*picture); });
   if (!count) return fail(std::move(count.error()));
   outcome.count = *count;
   return outcome;
 }
-
-AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
 
 }  // namespace
 
@@ -104,22 +119,30 @@ std::string face_box_json(const std::array<float, 4>& box) {
   return to_json_text(widened);
 }
 
-Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
-                                         std::optional<double> frame_secs) {
-  if (item.media_type == "photo") return fs::path(item.file_path);
+Result<FaceSource> choose_face_source(const fs::path& thumbs, MediaItem& item,
+                                      std::optional<double> frame_secs) {
+  if (item.media_type == "photo") return FaceSource{.image = fs::path(item.file_path)};
   if (item.media_type != "video") {
     return fail("Unsupported media type for face indexing: {}", item.media_type);
   }
   const fs::path folder = thumbs / "video_frames";
   Result<fs::path> frame = frame_secs ? video::extract_frame_at(item.file_path, folder, *frame_secs)
                                       : video::extract_first_frame(item.file_path, folder);
-  if (!frame) return frame;
-  if (fill_video_details(item, *frame, thumbs)) {
+  if (!frame) return fail(std::move(frame.error()));
+  const bool changed = fill_video_details(item, *frame, thumbs);
+  return FaceSource{.image = std::move(*frame), .item_changed = changed};
+}
+
+Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
+                                         std::optional<double> frame_secs) {
+  Result<FaceSource> source = choose_face_source(thumbs, item, frame_secs);
+  if (!source) return fail(std::move(source.error()));
+  if (source->item_changed) {
     if (Result<std::int64_t> stored = db::upsert_media_item(db, item); !stored) {
       return fail(std::move(stored.error()));
     }
   }
-  return frame;
+  return std::move(source->image);
 }
 
 Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
@@ -169,21 +192,22 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
   return faces.size();
 }
 
-Result<FaceIndexOutcome> index_faces_one_shot(db::CatalogDb& db, const fs::path& data_dir,
-                                              const AiSettings& settings, const fs::path& thumbs,
-                                              MediaItem& item, std::optional<double> frame_secs,
-                                              bool merge) {
-  return index_faces(db, thumbs, item, frame_secs, merge, [&](const fs::path& image) {
-    return run_face_worker(data_dir, settings, item.id, image);
-  });
-}
-
 Result<FaceIndexOutcome> index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
                                                         const fs::path& thumbs, MediaItem& item,
                                                         std::optional<double> frame_secs,
                                                         bool merge) {
-  return index_faces(db, thumbs, item, frame_secs, merge,
-                     [&](const fs::path& image) { return face_stream_request(worker, image); });
+  Result<fs::path> image = face_index_image_source(db, thumbs, item, frame_secs);
+  if (!image) return fail(std::move(image.error()));
+  const bool is_video = item.media_type == "video";
+  FaceIndexOutcome outcome;
+  if (frame_secs && is_video) outcome.frame_preview = *image;
+  Result<std::vector<PythonFaceRecord>> faces = face_stream_request(worker, *image);
+  if (!faces) return fail(std::move(faces.error()));
+  Result<std::uint64_t> count = store_face_records(
+      db, item.id, *image, thumbs, *faces, merge && is_video, is_video ? frame_secs : std::nullopt);
+  if (!count) return fail(std::move(count.error()));
+  outcome.count = *count;
+  return outcome;
 }
 
 Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
@@ -199,14 +223,11 @@ Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
     return fail(outermost_only(models.error()));
   }
   std::fprintf(stderr, "[face] models verified media_id=%lld\n", static_cast<long long>(media_id));
+  // A catalogue another task broke is refused before any work is started for it.
+  if (auto catalogue = shared->lock(); !catalogue) return fail(std::move(catalogue.error()));
 
-  auto catalogue = shared->lock();
-  if (!catalogue) return fail(std::move(catalogue.error()));
-  // The lock stays held across the frame extraction and the worker run: the item is
-  // indexed as one step against every other command.
-  Result<FaceIndexOutcome> indexed =
-      index_faces_one_shot(**catalogue, data_dir, settings, thumbs, item, frame_secs,
-                           merge_with_existing.value_or(false));
+  Result<FaceIndexOutcome> indexed = index_faces_one_shot(
+      data_dir, settings, thumbs, shared, item, frame_secs, merge_with_existing.value_or(false));
   if (!indexed) {
     std::fprintf(stderr, "[face] index failed media_id=%lld: %s\n",
                  static_cast<long long>(media_id), indexed.error().plain_text().c_str());
