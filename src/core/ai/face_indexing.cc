@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <system_error>
 
 #include "base/json_codec.h"
@@ -51,11 +50,6 @@ class PreviewSource {
   PreviewPicture get_picture_;
   std::optional<Result<media::Picture>> picture_;
 };
-
-std::int32_t as_i32(std::int64_t count) {
-  return static_cast<std::int32_t>(
-      std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
-}
 
 // The frame's size and a thumbnail from it, for a video whose row lacks them; a
 // failure of either is passed over. True when the item changed.
@@ -159,36 +153,27 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                          std::optional<double> source_frame_secs,
                                          PreviewPicture picture) {
   const fs::path previews = db::face_preview_dir(thumbs);
-  if (!merge) {
-    if (Status removed = db::delete_faces_of_media(db, media_id, previews); !removed)
-      return fail(std::move(removed.error()));
+  std::vector<db::NewFace> rows;
+  rows.reserve(faces.size());
+  for (const PythonFaceRecord& face : faces) {
+    rows.push_back({face_box_json(face.bbox), db::encode_embedding(face.embedding)});
   }
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
-
   PreviewSource source(std::move(picture));
-  for (const PythonFaceRecord& face : faces) {
-    Result<std::int64_t> id = db::insert_face_instance(
-        db, media_id, face_box_json(face.bbox), db::encode_embedding(face.embedding), std::nullopt,
-        std::nullopt, source_frame_secs);
-    if (!id) return fail(std::move(id.error()));
-    const fs::path path = previews / fmt::format("{}.jpg", *id);
-    if (Status written = source.write(face.bbox, path); !written) {
+  const auto write_preview = [&](std::size_t index, std::int64_t id) -> std::optional<std::string> {
+    const fs::path path = previews / fmt::format("{}.jpg", id);
+    if (Status written = source.write(faces[index].bbox, path); !written) {
       std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
-                   static_cast<long long>(*id), display_path(path).c_str(),
+                   static_cast<long long>(id), display_path(path).c_str(),
                    written.error().full_text().c_str());
-      continue;
+      return std::nullopt;
     }
-    if (Status recorded = db::set_face_preview_path(db, *id, display_path(path)); !recorded) {
-      std::fprintf(stderr, "[face] preview path db face_id=%lld: %s\n", static_cast<long long>(*id),
-                   recorded.error().full_text().c_str());
-    }
-  }
-  Result<std::int64_t> count = db::count_faces_of_media(db, media_id);
-  if (!count) return fail(std::move(count.error()));
-  if (Status stored = db::set_face_count(db, media_id, as_i32(*count)); !stored) {
-    return fail(std::move(stored.error()));
-  }
+    return display_path(path);
+  };
+  Result<std::vector<std::int64_t>> ids = db::store_faces_of_media(
+      db, media_id, rows, merge, source_frame_secs, previews, write_preview);
+  if (!ids) return fail(std::move(ids.error()));
   return faces.size();
 }
 

@@ -14,9 +14,12 @@
 //
 // Without merging (every photo, and every video unless asked), the item's old faces go
 // first, previews included: their people are forgotten. Merging (videos only) adds the
-// new frame's faces to those stored. A preview that cannot be written is logged and the
-// face kept without one; any other failure ends the call: rows stored before it stay,
-// and face_count is then recounted only by the next successful indexing.
+// new frame's faces to those stored. The rows, their previews' paths and the count are
+// stored in one transaction (one commit per picture: every commit waits for the disk,
+// and a commit per face made storing cost more than finding the faces). A preview that
+// cannot be written is logged and the face kept without one; a failure to store the
+// rows ends the call and leaves the item's rows as they were (its old previews may be
+// gone already).
 //
 // The functions run on the caller's thread; each takes the CatalogDb's lock only for
 // its own statements, never across a worker run.

@@ -28,6 +28,55 @@ Status set_face_preview_path(CatalogDb& db, std::int64_t face_id, std::string_vi
                             face_id);
 }
 
+Result<std::vector<std::int64_t>> store_faces_of_media(
+    CatalogDb& db, std::int64_t media_item_id, const std::vector<NewFace>& faces, bool merge,
+    std::optional<double> source_frame_secs, const std::filesystem::path& face_preview_dir,
+    const WriteFacePreview& write_preview) {
+  if (!merge) {
+    if (Status removed = delete_face_preview_files(db, media_item_id, face_preview_dir); !removed) {
+      return fail(std::move(removed.error()));
+    }
+  }
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  if (!merge) {
+    if (Status deleted = connection->execute("DELETE FROM face_instances WHERE media_item_id = ?1",
+                                             media_item_id);
+        !deleted) {
+      return fail(std::move(deleted.error()));
+    }
+  }
+  std::vector<std::int64_t> ids;
+  ids.reserve(faces.size());
+  for (const NewFace& face : faces) {
+    Status inserted = connection->execute(
+        "INSERT INTO face_instances (media_item_id, bbox_json, embedding, source_frame_secs)\n"
+        "              VALUES (?1, ?2, ?3, ?4)",
+        media_item_id, face.bbox_json, Blob{face.embedding}, source_frame_secs);
+    if (!inserted) return fail(std::move(inserted.error()));
+    const std::int64_t id = connection->last_insert_rowid();
+    ids.push_back(id);
+    if (std::optional<std::string> preview = write_preview(ids.size() - 1, id)) {
+      if (Status set = connection->execute(
+              "UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", *preview, id);
+          !set) {
+        return fail(std::move(set.error()));
+      }
+    }
+  }
+  if (Status counted = connection->execute(
+          "UPDATE media_items SET face_count = (SELECT COUNT(*) FROM face_instances WHERE "
+          "media_item_id = ?1) WHERE id = ?1",
+          media_item_id);
+      !counted) {
+    return fail(std::move(counted.error()));
+  }
+  if (Status committed = transaction->commit(); !committed)
+    return fail(std::move(committed.error()));
+  return ids;
+}
+
 Status set_face_count(CatalogDb& db, std::int64_t media_item_id, std::int32_t count) {
   return db.lock()->execute("UPDATE media_items SET face_count = ?1 WHERE id = ?2", count,
                             media_item_id);
