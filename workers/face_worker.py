@@ -174,12 +174,29 @@ def detector_input_size(session) -> Tuple[int, int]:
     return fixed(width), fixed(height)
 
 
+def reduction_for(size: Tuple[int, int], width: int, height: int) -> Tuple[int, int]:
+    """The whole factors (x, y) a picture of `size` is reduced by before it is resampled
+    to the detector's width x height: the largest that leave each side at least nine
+    tenths of the detector's, so that the detector sees all it can tell apart."""
+    def factor(side: int, target: int) -> int:
+        return max(1, int(side // (target * 0.9)))
+
+    return factor(size[0], width), factor(size[1], height)
+
+
 def detector_input(image: Image.Image, width: int, height: int) -> np.ndarray:
-    """(1, 3, height, width) float32 in blue, green, red order, raw 0..255 values."""
+    """(1, 3, height, width) float32 in blue, green, red order, raw 0..255 values.
+
+    A large picture is first reduced by whole factors (averaging blocks of pixels),
+    several times cheaper than resampling it whole at once."""
+    factors = reduction_for(image.size, width, height)
+    if factors != (1, 1):
+        image = image.reduce(factors)
     if image.size != (width, height):
         image = image.resize((width, height), Image.Resampling.BILINEAR)
-    pixels = np.asarray(image, dtype=np.float32)[:, :, ::-1]
-    return np.ascontiguousarray(pixels.transpose(2, 0, 1)[np.newaxis])
+    # Turned and reordered as bytes, widened to floats in the one copy that lays it out.
+    pixels = np.asarray(image)[:, :, ::-1].transpose(2, 0, 1)[np.newaxis]
+    return np.ascontiguousarray(pixels, dtype=np.float32)
 
 
 def _exp(value: float) -> float:

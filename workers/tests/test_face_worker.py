@@ -188,6 +188,19 @@ def test_detector_input_size(shape, size):
     assert fw.detector_input_size(session) == size
 
 
+@pytest.mark.parametrize("size, factors", [
+    ((640, 640), (1, 1)),
+    ((500, 300), (1, 1)),
+    ((1152, 1152), (2, 2)),   # exactly nine tenths of the detector's side left
+    ((1151, 1200), (1, 2)),
+    ((1600, 1200), (2, 2)),
+    ((1920, 1080), (3, 1)),
+    ((4000, 3000), (6, 5)),
+])
+def test_pictures_are_reduced_while_each_side_keeps_nine_tenths_of_the_detectors(size, factors):
+    assert fw.reduction_for(size, 640, 640) == factors
+
+
 def test_detector_input_is_bgr_with_raw_values():
     picture = Image.new("RGB", (2, 1))
     picture.putpixel((0, 0), (10, 20, 30))
@@ -344,10 +357,12 @@ def draw_partial_face(picture, col, row, rows_of_blue):
     fill(picture, (x, y, x + 32, y + rows_of_blue), BLUE)
 
 
-def scaled_picture():
-    picture = canvas(1280, 960)
-    draw_face(picture, 5, 4, cell_width=64, cell_height=48)
-    return picture, {}
+def scaled_picture(width=1280, height=960):
+    def make():
+        picture = canvas(width, height)
+        draw_face(picture, 5, 4, cell_width=width / 20, cell_height=height / 20)
+        return picture, {}
+    return make
 
 
 def picture_case(draw, orientation=None):
@@ -364,7 +379,8 @@ def picture_case(draw, orientation=None):
     pytest.param(picture_case(lambda p: draw_partial_face(p, 3, 2, 16)), [], id="half a cell"),
     pytest.param(picture_case(lambda p: (draw_partial_face(p, 1, 1, 24), draw_face(p, 10, 10))),
                  [[320, 320, 32, 32], [32, 32, 32, 32]], id="best first"),
-    pytest.param(scaled_picture, [[320, 192, 64, 48]], id="scaled to the detector"),
+    pytest.param(scaled_picture(), [[320, 192, 64, 48]], id="scaled to the detector"),
+    pytest.param(scaled_picture(1600, 1200), [[400, 240, 80, 60]], id="reduced, then scaled"),
     pytest.param(picture_case(lambda p: draw_face(p, 3, 2), orientation=6), [[96, 64, 32, 32]],
                  id="EXIF orientation"),
 ])
