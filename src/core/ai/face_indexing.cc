@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/context_messages.h"
 #include "base/json_codec.h"
 #include "base/text.h"
 #include "core/ai/face_models.h"
@@ -15,6 +16,7 @@
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
+#include "core/media/atomic_file.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/image_info.h"
 #include "core/media/picture_decoder.h"
@@ -40,16 +42,26 @@ class PreviewSource {
  public:
   explicit PreviewSource(PreviewPicture picture) : get_picture_(std::move(picture)) {}
 
-  Status write(const std::array<float, 4>& box, const fs::path& out) {
+  // The preview of `box` to be written to `out` (named in the failure of an encoding).
+  Result<std::string> jpeg(const std::array<float, 4>& box, const fs::path& out) {
     if (!picture_) picture_ = get_picture_();
     if (!*picture_) return fail(AppError(picture_->error()));
-    return write_face_preview(**picture_, box, out);
+    const media::Picture& picture = **picture_;
+    Result<media::PixelRect> rect =
+        face_preview_crop(box, picture.pixel_width(), picture.pixel_height());
+    if (!rect) return fail(std::move(rect.error()));
+    return add_context(face_preview_jpeg(picture, *rect), context_write_face_preview(out));
   }
 
  private:
   PreviewPicture get_picture_;
   std::optional<Result<media::Picture>> picture_;
 };
+
+void log_preview_failure(std::int64_t id, const fs::path& path, const AppError& error) {
+  std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
+               static_cast<long long>(id), display_path(path).c_str(), error.full_text().c_str());
+}
 
 // The frame's size and a thumbnail from it, for a video whose row lacks them; a
 // failure of either is passed over. True when the item changed.
@@ -161,18 +173,40 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
   PreviewSource source(std::move(picture));
-  const auto write_preview = [&](std::size_t index, std::int64_t id) -> std::optional<std::string> {
-    const fs::path path = previews / fmt::format("{}.jpg", id);
-    if (Status written = source.write(faces[index].bbox, path); !written) {
-      std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
-                   static_cast<long long>(id), display_path(path).c_str(),
-                   written.error().full_text().c_str());
-      return std::nullopt;
+  const auto write_previews = [&](const std::vector<std::int64_t>& ids) {
+    std::vector<std::optional<std::string>> recorded(ids.size());
+    // Encoded one by one, then written together: the disk is waited for once, not
+    // once per face.
+    std::vector<std::string> jpegs;
+    std::vector<media::FileContents> files;
+    std::vector<std::size_t> faces_of_files;
+    jpegs.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const fs::path path = previews / fmt::format("{}.jpg", ids[i]);
+      Result<std::string> jpeg = source.jpeg(faces[i].bbox, path);
+      if (!jpeg) {
+        log_preview_failure(ids[i], path, jpeg.error());
+        continue;
+      }
+      jpegs.push_back(std::move(*jpeg));
+      files.push_back({path, jpegs.back()});
+      faces_of_files.push_back(i);
     }
-    return display_path(path);
+    const std::vector<Status> written = media::write_files_atomically(files);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const std::size_t i = faces_of_files[f];
+      if (!written[f]) {
+        log_preview_failure(ids[i], files[f].destination,
+                            AppError(written[f].error())
+                                .with_context(context_write_face_preview(files[f].destination)()));
+        continue;
+      }
+      recorded[i] = display_path(files[f].destination);
+    }
+    return recorded;
   };
   Result<std::vector<std::int64_t>> ids = db::store_faces_of_media(
-      db, media_id, rows, merge, source_frame_secs, previews, write_preview);
+      db, media_id, rows, merge, source_frame_secs, previews, write_previews);
   if (!ids) return fail(std::move(ids.error()));
   return faces.size();
 }

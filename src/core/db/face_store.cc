@@ -31,7 +31,7 @@ Status set_face_preview_path(CatalogDb& db, std::int64_t face_id, std::string_vi
 Result<std::vector<std::int64_t>> store_faces_of_media(
     CatalogDb& db, std::int64_t media_item_id, const std::vector<NewFace>& faces, bool merge,
     std::optional<double> source_frame_secs, const std::filesystem::path& face_preview_dir,
-    const WriteFacePreview& write_preview) {
+    const WriteFacePreviews& write_previews) {
   if (!merge) {
     if (Status removed = delete_face_preview_files(db, media_item_id, face_preview_dir); !removed) {
       return fail(std::move(removed.error()));
@@ -55,14 +55,15 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
         "              VALUES (?1, ?2, ?3, ?4)",
         media_item_id, face.bbox_json, Blob{face.embedding}, source_frame_secs);
     if (!inserted) return fail(std::move(inserted.error()));
-    const std::int64_t id = connection->last_insert_rowid();
-    ids.push_back(id);
-    if (std::optional<std::string> preview = write_preview(ids.size() - 1, id)) {
-      if (Status set = connection->execute(
-              "UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", *preview, id);
-          !set) {
-        return fail(std::move(set.error()));
-      }
+    ids.push_back(connection->last_insert_rowid());
+  }
+  const std::vector<std::optional<std::string>> previews = write_previews(ids);
+  for (std::size_t i = 0; i < ids.size() && i < previews.size(); ++i) {
+    if (!previews[i]) continue;
+    if (Status set = connection->execute(
+            "UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", *previews[i], ids[i]);
+        !set) {
+      return fail(std::move(set.error()));
     }
   }
   if (Status counted = connection->execute(
