@@ -4,8 +4,8 @@
 // process ended or was stopped (it passed a time or size limit), and the next item
 // that needs one starts a new one. A worker that fails to start kWorkerStartAttempts
 // times in a row is given up on for the run, and so is one stopped kWorkerStopLimit
-// times in a row with no answer between: a worker that hangs on every picture would
-// otherwise cost each item its whole time limit.
+// times in a row with no successful answer between: a worker that hangs on every
+// picture would otherwise cost each item its whole time limit.
 //
 // One thread at a time (the job's).
 
@@ -72,7 +72,7 @@ class WorkerSlot {
     }
   }
 
-  // The worker answered: the stops in a row start again from none.
+  // The worker answered successfully: the stops in a row start again from none.
   void answered() { stops_.succeeded(); }
 
   // Ends the worker, if one runs.
