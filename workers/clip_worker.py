@@ -23,6 +23,11 @@ import sys
 import time
 from typing import List, NamedTuple, Sequence, Tuple
 
+# The worker's matrices are small: a pool of threads in the linear algebra library would
+# only take turns on the processor from the inference and the app. Set before numpy
+# loads it.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
 import numpy as np
 import onnxruntime as ort
 from PIL import Image, ImageOps
@@ -63,6 +68,15 @@ def preferred_providers() -> List[str]:
     if "DmlExecutionProvider" in ort.get_available_providers():
         return ["DmlExecutionProvider", "CPUExecutionProvider"]
     return ["CPUExecutionProvider"]
+
+
+def inference_session(path: str, providers: List[str]):
+    """A session whose idle threads sleep: spinning ones would take the processor from
+    the other worker and from the app, which decode and store pictures meanwhile."""
+    options = ort.SessionOptions()
+    options.add_session_config_entry("session.intra_op.allow_spinning", "0")
+    options.add_session_config_entry("session.inter_op.allow_spinning", "0")
+    return ort.InferenceSession(path, sess_options=options, providers=providers)
 
 
 def session_provider(session, fallback: str) -> str:
@@ -266,8 +280,8 @@ class Analyzer:
         providers = preferred_providers()
         log("providers=%s" % providers)
         started = time.perf_counter()
-        self.vision = ort.InferenceSession(os.path.join(model_dir, "visual.onnx"), providers=providers)
-        text = ort.InferenceSession(os.path.join(model_dir, "text.onnx"), providers=providers)
+        self.vision = inference_session(os.path.join(model_dir, "visual.onnx"), providers)
+        text = inference_session(os.path.join(model_dir, "text.onnx"), providers)
         self.provider = session_provider(self.vision, "unknown")
         vision_inputs = [meta.name for meta in self.vision.get_inputs()]
         found = [name for name in VISION_INPUT_CANDIDATES if name in vision_inputs]
@@ -347,8 +361,7 @@ def run_embed_query(request: dict, out) -> None:
     if not text:
         raise ValueError("embed_query is empty")
     settings = load_model_settings(model_dir)
-    session = ort.InferenceSession(os.path.join(model_dir, "text.onnx"),
-                                   providers=preferred_providers())
+    session = inference_session(os.path.join(model_dir, "text.onnx"), preferred_providers())
     tokenizer = load_tokenizer(model_dir, settings.pad_id, settings.context_length)
     row = embed_texts(session, tokenizer, [text], settings.lowercase)[0]
     write_line(out, {"provider": session_provider(session, "cpu"),

@@ -20,7 +20,12 @@ import math
 import os
 import sys
 import time
-from typing import Dict, List, NamedTuple, Sequence, Tuple
+from typing import Dict, List, NamedTuple, Optional, Sequence, Tuple
+
+# The worker's matrices are small: a pool of threads in the linear algebra library would
+# only take turns on the processor from the inference and the app. Set before numpy
+# loads it.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import numpy as np
 import onnxruntime as ort
@@ -43,6 +48,7 @@ ALIGNED_FACE_SIZE = 112
 DEFAULT_DETECTOR_SIDE = 640
 # Boxes narrower or lower than this, at detector scale, are noise.
 MIN_BOX_SIDE = 4.0
+ORIENTATION_TAG = 0x0112
 
 Point = Tuple[float, float]
 
@@ -84,6 +90,15 @@ def preferred_providers() -> List[str]:
     return ["CPUExecutionProvider"]
 
 
+def inference_session(path: str, providers: List[str]):
+    """A session whose idle threads sleep: spinning ones would take the processor from
+    the other worker and from the app, which decode and store pictures meanwhile."""
+    options = ort.SessionOptions()
+    options.add_session_config_entry("session.intra_op.allow_spinning", "0")
+    options.add_session_config_entry("session.inter_op.allow_spinning", "0")
+    return ort.InferenceSession(path, sess_options=options, providers=providers)
+
+
 def session_provider(session) -> str:
     active = session.get_providers()
     return active[0] if active else "unknown"
@@ -101,13 +116,32 @@ def request_image_path(request) -> str:
     return path
 
 
-def load_image(path: str) -> Image.Image:
+# Stored orientations that turn a picture a quarter: its upright sides are its stored
+# sides swapped.
+QUARTER_TURNS = {5, 6, 7, 8}
+
+
+class Picture(NamedTuple):
+    image: Image.Image  # upright 8-bit RGB, perhaps decoded at a reduced scale
+    size: Tuple[int, int]  # the whole picture's upright width and height
+
+
+def load_picture(path: str, cover: Optional[Tuple[int, int]] = None) -> Picture:
     """The picture upright (EXIF orientation applied) as 8-bit RGB.
 
-    Turned and converted where it was decoded: a copy of a whole photo for each step
-    costs a fifth of the worker's time per photo."""
+    With `cover` (width, height), a JPEG is decoded at the smallest of its reduced
+    scales whose upright sides still cover it, which is several times faster for a
+    camera picture: enough to find faces in at the detector's size. Turned and
+    converted where it was decoded: a copy of a whole photo for each step costs a fifth
+    of the worker's time per photo."""
     image = Image.open(path)
     try:
+        stored_width, stored_height = image.size
+        turned = image.getexif().get(ORIENTATION_TAG) in QUARTER_TURNS
+        size = (stored_height, stored_width) if turned else (stored_width, stored_height)
+        if cover is not None:
+            width, height = cover
+            image.draft("RGB", (height, width) if turned else (width, height))
         image.load()
         ImageOps.exif_transpose(image, in_place=True)
         if image.mode != "RGB":
@@ -117,8 +151,13 @@ def load_image(path: str) -> Image.Image:
     except BaseException:
         image.close()
         raise
-    log("image ready size=%dx%d" % image.size)
-    return image
+    log("image ready size=%dx%d decoded=%dx%d" % (size + image.size))
+    return Picture(image, size)
+
+
+def load_image(path: str) -> Image.Image:
+    """The whole picture upright as 8-bit RGB, at full size."""
+    return load_picture(path).image
 
 
 # --- detection ---------------------------------------------------------------------
@@ -135,12 +174,29 @@ def detector_input_size(session) -> Tuple[int, int]:
     return fixed(width), fixed(height)
 
 
+def reduction_for(size: Tuple[int, int], width: int, height: int) -> Tuple[int, int]:
+    """The whole factors (x, y) a picture of `size` is reduced by before it is resampled
+    to the detector's width x height: the largest that leave each side at least nine
+    tenths of the detector's, so that the detector sees all it can tell apart."""
+    def factor(side: int, target: int) -> int:
+        return max(1, int(side // (target * 0.9)))
+
+    return factor(size[0], width), factor(size[1], height)
+
+
 def detector_input(image: Image.Image, width: int, height: int) -> np.ndarray:
-    """(1, 3, height, width) float32 in blue, green, red order, raw 0..255 values."""
+    """(1, 3, height, width) float32 in blue, green, red order, raw 0..255 values.
+
+    A large picture is first reduced by whole factors (averaging blocks of pixels),
+    several times cheaper than resampling it whole at once."""
+    factors = reduction_for(image.size, width, height)
+    if factors != (1, 1):
+        image = image.reduce(factors)
     if image.size != (width, height):
         image = image.resize((width, height), Image.Resampling.BILINEAR)
-    pixels = np.asarray(image, dtype=np.float32)[:, :, ::-1]
-    return np.ascontiguousarray(pixels.transpose(2, 0, 1)[np.newaxis])
+    # Turned and reordered as bytes, widened to floats in the one copy that lays it out.
+    pixels = np.asarray(image)[:, :, ::-1].transpose(2, 0, 1)[np.newaxis]
+    return np.ascontiguousarray(pixels, dtype=np.float32)
 
 
 def _exp(value: float) -> float:
@@ -241,15 +297,19 @@ def map_to_image(face: Face, scale_x: float, scale_y: float,
     return Face(face.score, (x, y, w, h), landmarks)
 
 
-def detect_faces(session, image: Image.Image) -> List[Face]:
+def detect_faces(session, image: Image.Image,
+                 size: Optional[Tuple[int, int]] = None) -> List[Face]:
+    """The faces in `image`, in pixels of the whole picture of `size` (width, height)
+    that it shows, perhaps reduced; `size` defaults to the image's own."""
     width, height = detector_input_size(session)
     tensor = detector_input(image, width, height)
     values = session.run(None, {session.get_inputs()[0].name: tensor})
     outputs = {meta.name: value for meta, value in zip(session.get_outputs(), values)}
     faces = decode_detections(outputs, width, height)
-    scale_x = image.width / width
-    scale_y = image.height / height
-    return [map_to_image(face, scale_x, scale_y, image.width, image.height) for face in faces]
+    image_width, image_height = size or image.size
+    scale_x = image_width / width
+    scale_y = image_height / height
+    return [map_to_image(face, scale_x, scale_y, image_width, image_height) for face in faces]
 
 
 # --- alignment and embedding -------------------------------------------------------
@@ -316,10 +376,18 @@ def embed_face(session, aligned: Image.Image) -> List[float]:
 
 
 def process_image(detector, recognizer, path: str) -> List[dict]:
-    image = load_image(path)
+    """Faces are found in the picture decoded at the detector's size where the format
+    allows, and embedded from the whole picture at full size, decoded again only when
+    there are faces: the stored embeddings were all made from full-size faces, and new
+    ones must stay comparable with them."""
+    picture = load_picture(path, cover=detector_input_size(detector))
     started = time.perf_counter()
-    faces = detect_faces(detector, image)
+    faces = detect_faces(detector, picture.image, picture.size)
     log("detect done faces=%d detect_ms=%.0f" % (len(faces), (time.perf_counter() - started) * 1000))
+    image = picture.image
+    if faces and image.size != picture.size:
+        image.close()
+        image = load_image(path)
     records = []
     for face in faces:
         aligned = align_face(image, face.landmarks)
@@ -365,8 +433,8 @@ def main(argv=None) -> None:
     providers = preferred_providers()
     log("providers=%s" % providers)
     started = time.perf_counter()
-    detector = ort.InferenceSession(args.det_model, providers=providers)
-    recognizer = ort.InferenceSession(args.rec_model, providers=providers)
+    detector = inference_session(args.det_model, providers)
+    recognizer = inference_session(args.rec_model, providers)
     provider = session_provider(detector)
     log("sessions ready provider=%s load_ms=%.0f" % (provider, (time.perf_counter() - started) * 1000))
 

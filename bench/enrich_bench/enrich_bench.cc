@@ -13,8 +13,9 @@
 // (full size, upright) one after another on the same cores, and the two workers alone
 // answering one request per photo. The job keeps both workers busy while it stores
 // what they found, so it can go no faster than the slower of them alone (the face
-// worker decodes every photo whole itself); what it takes beyond that is ours. Target:
-// the job takes at most twice the decoding.
+// worker decodes every photo itself, at the scale its detector needs and whole when it
+// found faces; these photos are too small for a reduced scale); what it takes beyond
+// that is ours. Target: the job takes at most twice the decoding.
 
 #include <fmt/format.h>
 

@@ -188,6 +188,19 @@ def test_detector_input_size(shape, size):
     assert fw.detector_input_size(session) == size
 
 
+@pytest.mark.parametrize("size, factors", [
+    ((640, 640), (1, 1)),
+    ((500, 300), (1, 1)),
+    ((1152, 1152), (2, 2)),   # exactly nine tenths of the detector's side left
+    ((1151, 1200), (1, 2)),
+    ((1600, 1200), (2, 2)),
+    ((1920, 1080), (3, 1)),
+    ((4000, 3000), (6, 5)),
+])
+def test_pictures_are_reduced_while_each_side_keeps_nine_tenths_of_the_detectors(size, factors):
+    assert fw.reduction_for(size, 640, 640) == factors
+
+
 def test_detector_input_is_bgr_with_raw_values():
     picture = Image.new("RGB", (2, 1))
     picture.putpixel((0, 0), (10, 20, 30))
@@ -344,10 +357,12 @@ def draw_partial_face(picture, col, row, rows_of_blue):
     fill(picture, (x, y, x + 32, y + rows_of_blue), BLUE)
 
 
-def scaled_picture():
-    picture = canvas(1280, 960)
-    draw_face(picture, 5, 4, cell_width=64, cell_height=48)
-    return picture, {}
+def scaled_picture(width=1280, height=960):
+    def make():
+        picture = canvas(width, height)
+        draw_face(picture, 5, 4, cell_width=width / 20, cell_height=height / 20)
+        return picture, {}
+    return make
 
 
 def picture_case(draw, orientation=None):
@@ -364,7 +379,8 @@ def picture_case(draw, orientation=None):
     pytest.param(picture_case(lambda p: draw_partial_face(p, 3, 2, 16)), [], id="half a cell"),
     pytest.param(picture_case(lambda p: (draw_partial_face(p, 1, 1, 24), draw_face(p, 10, 10))),
                  [[320, 320, 32, 32], [32, 32, 32, 32]], id="best first"),
-    pytest.param(scaled_picture, [[320, 192, 64, 48]], id="scaled to the detector"),
+    pytest.param(scaled_picture(), [[320, 192, 64, 48]], id="scaled to the detector"),
+    pytest.param(scaled_picture(1600, 1200), [[400, 240, 80, 60]], id="reduced, then scaled"),
     pytest.param(picture_case(lambda p: draw_face(p, 3, 2), orientation=6), [[96, 64, 32, 32]],
                  id="EXIF orientation"),
 ])
@@ -373,6 +389,62 @@ def test_stream_finds_faces(shared_stream, tmp_path, make, boxes):
     path = save(picture, tmp_path / "picture.png", **options)
     answer = shared_stream.ask({"imagePath": path})
     assert [f["bbox"] for f in answer["faces"]] == [pytest.approx(b, abs=1e-3) for b in boxes]
+
+
+# A JPEG is decoded at the smallest of its reduced scales whose upright sides cover the
+# size asked for; other formats, and a JPEG with no smaller scale that covers it, whole.
+@pytest.mark.parametrize("stored, suffix, orientation, cover, decoded, size", [
+    pytest.param((2560, 1920), ".jpg", None, (640, 640), (1280, 960), (2560, 1920), id="half"),
+    pytest.param((2560, 2560), ".jpg", None, (640, 640), (640, 640), (2560, 2560), id="quarter"),
+    pytest.param((1600, 1200), ".jpg", None, (640, 640), (1600, 1200), (1600, 1200),
+                 id="no smaller scale covers"),
+    pytest.param((2560, 1920), ".png", None, (640, 640), (2560, 1920), (2560, 1920), id="PNG"),
+    # Stored turned: upright 1920 x 2560, whose upright sides must cover 640 x 480.
+    pytest.param((1920, 2560), ".jpg", 6, (640, 480), (960, 1280), (1920, 2560), id="turned"),
+    pytest.param((2560, 1920), ".jpg", None, None, (2560, 1920), (2560, 1920), id="no cover"),
+])
+def test_load_picture_decodes_at_the_scale_asked_for(tmp_path, stored, suffix, orientation, cover,
+                                                     decoded, size):
+    path = save(canvas(*stored), tmp_path / ("picture" + suffix), orientation=orientation)
+    picture = fw.load_picture(path, cover)
+    assert picture.image.size == decoded
+    assert picture.image.mode == "RGB"
+    assert picture.size == size
+
+
+def reference_faces(face_models, path):
+    """What the worker found before it decoded at reduced scales: faces detected in the
+    whole picture and embedded from it."""
+    detector, recognizer = (fw.inference_session(str(model), ["CPUExecutionProvider"])
+                            for model in face_models)
+    image = fw.load_image(path)
+    return [{"bbox": list(face.box), "embedding": fw.embed_face(recognizer, fw.align_face(image, face.landmarks))}
+            for face in fw.detect_faces(detector, image)]
+
+
+# A large JPEG is searched for faces at a reduced scale, yet its faces come out as the
+# whole picture gives them: boxes in its own pixels, embeddings from its full-size faces
+# (stored embeddings were all made that way). Turned pictures too.
+@pytest.mark.parametrize("orientation", [None, 6])
+def test_faces_found_at_a_reduced_scale_are_those_of_the_whole_picture(
+        face_models, shared_stream, tmp_path, orientation):
+    picture = canvas(2560, 1920)
+    cell = dict(cell_width=128, cell_height=96)
+    draw_face(picture, 2, 3, mark=(0.0, 0.0, 0.33, 1.0), **cell)
+    draw_face(picture, 12, 9, mark=(0.67, 0.0, 1.0, 1.0), **cell)
+    draw_face(picture, 17, 15, **cell)
+    path = save(picture, tmp_path / "large.jpg", orientation=orientation)
+    assert fw.load_picture(path, (640, 640)).image.size == (1280, 960)
+
+    faces = shared_stream.ask({"imagePath": path})["faces"]
+    expected = reference_faces(face_models, path)
+    assert sorted(f["bbox"] for f in faces) == [
+        pytest.approx(box, abs=1e-3)
+        for box in ([256, 288, 128, 96], [1536, 864, 128, 96], [2176, 1440, 128, 96])]
+    assert len(faces) == len(expected)
+    for found, whole in zip(faces, expected):
+        assert found["bbox"] == pytest.approx(whole["bbox"], abs=1e-3)
+        assert found["embedding"] == pytest.approx(whole["embedding"], abs=1e-6)
 
 
 def grid_halves(embedding):

@@ -42,17 +42,25 @@ Result<std::vector<float>> clip_embed_query(const fs::path& data_dir, const AiSe
   const std::string request = query_request(query, clip_model_dir(data_dir));
 
   const std::vector<std::string> argv = worker_command_line(*program, {});
+  const WorkerLimits& limits = settings.workers;
   Result<video::ChildProcess> process =
-      video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/true));
+      video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/true, limits));
   if (!process) {
     return fail(std::move(process.error())
                     .with_context(context_spawn_clip_embed_query(program->interpreter)()));
   }
-  if (Status written = process->write_all(request); !written) {
+  // The run loads its text model and answers once.
+  if (Status written = process->write_all(request, run_time(limits)); !written) {
+    if (const auto stopped = process->stop_reason()) {
+      return fail(stopped_worker_error("CLIP worker", *stopped, WorkerWait::kRun, limits));
+    }
     return fail(std::move(written.error()).with_context("write embed_query stdin"));
   }
-  Result<video::ProgramRun> run = process->finish();
+  Result<video::ProgramRun> run = process->finish(run_time(limits));
   if (!run) {
+    if (const auto stopped = process->stop_reason()) {
+      return fail(stopped_worker_error("CLIP worker", *stopped, WorkerWait::kRun, limits));
+    }
     return fail(std::move(run.error())
                     .with_context(context_run_clip_embed_query(program->interpreter)()));
   }

@@ -13,12 +13,15 @@ namespace sorvi::ai {
 
 // The text's embedding (unit length, the model's dimension), trimmed first. Prepares
 // the model files (downloading what is missing) and the script, then runs the worker
-// without a time limit; its standard error is echoed to ours whatever the outcome.
+// within the settings' limits (worker_limits.h); its standard error is echoed to ours
+// when the run ends by itself.
 // Failures: "empty query" for a blank text; those of ensure_clip_models and
 // ensure_clip_worker_script unchanged; "spawn clip embed_query {interpreter}", "write
 // embed_query stdin", "run clip embed_query {interpreter}" over the cause; "clip
 // embed_query failed: {its standard error, trimmed}" for a non-zero exit; "parse
-// embed_query JSON" over the parser's error; "clip embed_query returned empty vector".
+// embed_query JSON" over the parser's error; "clip embed_query returned empty vector";
+// "CLIP worker did not finish within {t}; it was stopped", "... wrote a line longer
+// than {n} ...", "... wrote more than {n} to standard error ...".
 Result<std::vector<float>> clip_embed_query(const std::filesystem::path& data_dir,
                                             const AiSettings& settings, std::string_view text);
 

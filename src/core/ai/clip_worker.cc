@@ -20,15 +20,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kClipWorker = "CLIP worker";
+
 AppError over(AppError cause, std::string message) {
   return std::move(cause).with_context(std::move(message));
 }
 
-// One line of the worker's output; it must be UTF-8.
-Result<std::string> read_worker_line(video::ChildProcess& process) {
-  Result<std::string> line = process.read_line();
+// One line of the worker's output, read within `time_limit`; it must be UTF-8.
+Result<std::string> read_worker_line(video::ChildProcess& process,
+                                     std::chrono::milliseconds time_limit) {
+  Result<std::string> line = process.read_line(time_limit);
   if (line && !is_valid_utf8(*line)) return fail("stream did not contain valid UTF-8");
   return line;
+}
+
+// The failure of a step that waited on the worker: the stopped worker's message when a
+// limit ended it, else the cause under `context`.
+AppError wait_failure(const video::ChildProcess& process, AppError cause, std::string context,
+                      WorkerWait wait, const WorkerLimits& limits) {
+  if (const auto stopped = process.stop_reason()) {
+    return stopped_worker_error(kClipWorker, *stopped, wait, limits);
+  }
+  return over(std::move(cause), std::move(context));
 }
 
 std::string image_request_line(const fs::path& image) {
@@ -68,27 +81,32 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
   const std::string config = clip_worker_config_line(clip_model_dir(data_dir));
 
   const std::vector<std::string> argv = worker_command_line(*program, {});
+  const WorkerLimits& limits = settings.workers;
   Result<video::ChildProcess> process =
-      video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/false));
+      video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/false, limits));
   if (!process) {
     return fail(over(std::move(process.error()),
                      context_spawn_clip_worker(program->interpreter)()));
   }
   // From here on every way out drops the process: it is killed and waited for, so a
   // worker that failed to start never lingers.
-  if (Status written = process->write_all(config); !written) {
-    return fail(over(std::move(written.error()), "write CLIP worker config"));
+  if (Status written = process->write_all(config, limits.ready_time); !written) {
+    return fail(wait_failure(*process, std::move(written.error()), "write CLIP worker config",
+                             WorkerWait::kReady, limits));
   }
-  // No time limit: on first use the worker loads both models and embeds every prompt.
-  Result<std::string> line = read_worker_line(*process);
-  if (!line) return fail(over(std::move(line.error()), "read CLIP worker ready line"));
+  // The worker loads both models and embeds every prompt before it answers.
+  Result<std::string> line = read_worker_line(*process, limits.ready_time);
+  if (!line) {
+    return fail(wait_failure(*process, std::move(line.error()), "read CLIP worker ready line",
+                             WorkerWait::kReady, limits));
+  }
   Result<ClipReadyLine> ready = read_json_line<ClipReadyLine>(trim(*line));
   if (!ready) return fail(over(std::move(ready.error()), "parse CLIP worker ready line"));
   if (!ready->ready) return fail("CLIP worker did not report ready");
 
   std::string provider = ready->provider.value_or(default_worker_provider());
   fmt::print(stderr, "[clip] stream worker ready provider={}\n", provider);
-  return ClipWorker(std::move(*process), std::move(provider));
+  return ClipWorker(std::move(*process), std::move(provider), limits);
 }
 
 Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker, const fs::path& image) {
@@ -97,9 +115,13 @@ Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker, const fs::path& 
 }
 
 Status send_clip_request(ClipWorker& worker, const fs::path& image) {
-  if (Status written = worker.process().write_all(image_request_line(image)); !written) {
+  if (Status written =
+          worker.process().write_all(image_request_line(image), worker.limits().answer_time);
+      !written) {
     const bool gone = written.error() == AppError::from_errno(EPIPE);
-    AppError error = over(std::move(written.error()), "write CLIP worker request");
+    AppError error =
+        wait_failure(worker.process(), std::move(written.error()), "write CLIP worker request",
+                     WorkerWait::kAnswer, worker.limits());
     // A worker that closed its input has ended (the kernel may let go of its input a
     // moment after its output): say so, as a read would, so that its owner starts anew.
     if (gone) return fail(over(std::move(error), "CLIP worker exited unexpectedly"));
@@ -109,8 +131,11 @@ Status send_clip_request(ClipWorker& worker, const fs::path& image) {
 }
 
 Result<ClipImageResult> read_clip_answer(ClipWorker& worker) {
-  Result<std::string> line = read_worker_line(worker.process());
-  if (!line) return fail(over(std::move(line.error()), "read CLIP worker response"));
+  Result<std::string> line = read_worker_line(worker.process(), worker.limits().answer_time);
+  if (!line) {
+    return fail(wait_failure(worker.process(), std::move(line.error()), "read CLIP worker response",
+                             WorkerWait::kAnswer, worker.limits()));
+  }
   if (line->empty()) return fail("CLIP worker exited unexpectedly");
 
   Result<Json> parsed = parse_json_line(trim(*line));
@@ -127,7 +152,14 @@ Result<ClipImageResult> read_clip_answer(ClipWorker& worker) {
   }
   result.indoor_outdoor = item->indoor_outdoor.value_or("unknown");
   result.indoor_outdoor_confidence = item->indoor_outdoor_confidence.value_or(0.0);
-  if (item->image_embedding) result.image_embedding = f64_vec_to_f32(*item->image_embedding);
+  if (item->image_embedding) {
+    if (Status accepted =
+            accept_embedding_length(kClipWorker, item->image_embedding->size(), worker.dimension());
+        !accepted) {
+      return fail(std::move(accepted.error()));
+    }
+    result.image_embedding = f64_vec_to_f32(*item->image_embedding);
+  }
   return result;
 }
 

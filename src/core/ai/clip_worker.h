@@ -5,9 +5,16 @@
 // operations that start and end their own worker: a list of images, and one image.
 // The line protocol is described in workers/README.md.
 //
+// Every wait has a time limit and every answer a size limit (worker_limits.h): a worker
+// that passes one is stopped, with whatever it started, and the call fails with
+// "CLIP worker was not ready within {t}; it was stopped", "... did not answer within
+// {t} ...", "... wrote a line longer than {n} ...". A worker that sends an image
+// embedding sends every one with the length of its first, and none empty.
+//
 // No catalogue lock is taken here; callers decide what they hold around these calls.
 // Several workers may run at once, each in its own process.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,6 +24,7 @@
 
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
+#include "core/ai/worker_limits.h"
 #include "core/video/child_process.h"
 #include "records/worker_records.h"
 
@@ -48,24 +56,30 @@ struct ClipAnalysis {
 std::optional<ClipAnalysis> analysis_of(ClipImageResult result);
 
 // One running stream worker that has reported ready. Dropping it kills the process and
-// waits for it. Move-only; one thread at a time, one request at a time.
+// waits for it. Move-only; one thread at a time (the one that started it), one request
+// at a time.
 class ClipWorker {
  public:
-  ClipWorker(video::ChildProcess process, std::string provider)
-      : process_(std::move(process)), provider_(std::move(provider)) {}
+  ClipWorker(video::ChildProcess process, std::string provider, WorkerLimits limits)
+      : process_(std::move(process)), provider_(std::move(provider)), limits_(limits) {}
 
   // The execution provider the worker named, or default_worker_provider().
   const std::string& provider() const { return provider_; }
   video::ChildProcess& process() { return process_; }
+  const WorkerLimits& limits() const { return limits_; }
+  // The length of its image embeddings, once it sent one.
+  std::optional<std::size_t>& dimension() { return dimension_; }
 
  private:
   video::ChildProcess process_;
   std::string provider_;
+  WorkerLimits limits_;
+  std::optional<std::size_t> dimension_;
 };
 
 // Prepares the model files (downloading what is missing, without progress reports)
 // and the script, starts the worker with our standard error as its own, sends the
-// configuration and waits without a time limit for the ready line. Failures: those of
+// configuration and waits for the ready line. Failures: those of
 // ensure_clip_models and ensure_clip_worker_script unchanged, "spawn python CLIP worker
 // {interpreter}", "write CLIP worker config", "read CLIP worker ready line" or "parse
 // CLIP worker ready line" over the cause (a worker that ended before answering gives
@@ -77,9 +91,10 @@ Result<ClipWorker> run_clip_worker(const std::filesystem::path& data_dir,
 // Sends one image request and reads its answer. A worker's own failure for the image
 // (an unreadable file, say) is a failed result, not an error. Errors, when the exchange
 // itself failed: "CLIP worker exited unexpectedly" when the worker has ended (its output
-// ended, or its input is closed: then over "write CLIP worker request"), else "write
-// CLIP worker request", "read CLIP worker response" or "parse CLIP worker response"
-// over the cause. After an error the worker is best dropped.
+// ended, or its input is closed: then over "write CLIP worker request"), a stopped
+// worker's message, else "write CLIP worker request", "read CLIP worker response" or
+// "parse CLIP worker response" over the cause, or an embedding refused. After an error
+// the worker is best dropped.
 Result<ClipImageResult> clip_worker_analyze(ClipWorker& worker,
                                             const std::filesystem::path& image);
 

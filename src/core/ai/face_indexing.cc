@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <system_error>
 
+#include "base/context_messages.h"
 #include "base/json_codec.h"
 #include "base/text.h"
 #include "core/ai/face_models.h"
@@ -16,6 +16,7 @@
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
+#include "core/media/atomic_file.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/image_info.h"
 #include "core/media/picture_decoder.h"
@@ -41,10 +42,15 @@ class PreviewSource {
  public:
   explicit PreviewSource(PreviewPicture picture) : get_picture_(std::move(picture)) {}
 
-  Status write(const std::array<float, 4>& box, const fs::path& out) {
+  // The preview of `box` to be written to `out` (named in the failure of an encoding).
+  Result<std::string> jpeg(const std::array<float, 4>& box, const fs::path& out) {
     if (!picture_) picture_ = get_picture_();
     if (!*picture_) return fail(AppError(picture_->error()));
-    return write_face_preview(**picture_, box, out);
+    const media::Picture& picture = **picture_;
+    Result<media::PixelRect> rect =
+        face_preview_crop(box, picture.pixel_width(), picture.pixel_height());
+    if (!rect) return fail(std::move(rect.error()));
+    return add_context(face_preview_jpeg(picture, *rect), context_write_face_preview(out));
   }
 
  private:
@@ -52,9 +58,9 @@ class PreviewSource {
   std::optional<Result<media::Picture>> picture_;
 };
 
-std::int32_t as_i32(std::int64_t count) {
-  return static_cast<std::int32_t>(
-      std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+void log_preview_failure(std::int64_t id, const fs::path& path, const AppError& error) {
+  std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
+               static_cast<long long>(id), display_path(path).c_str(), error.full_text().c_str());
 }
 
 // The frame's size and a thumbnail from it, for a video whose row lacks them; a
@@ -74,28 +80,43 @@ bool fill_video_details(MediaItem& item, const fs::path& frame, const fs::path& 
   return item != before;
 }
 
-// What one-shot and stream indexing share around the worker's run.
-template <class AskWorker>
-Result<FaceIndexOutcome> index_faces(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
-                                     std::optional<double> frame_secs, bool merge,
-                                     AskWorker&& ask_worker) {
-  Result<fs::path> image = face_index_image_source(db, thumbs, item, frame_secs);
-  if (!image) return fail(std::move(image.error()));
+AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
+
+// One-shot indexing against the shared catalogue, its lock taken only around the
+// writes: the item stored with its new size and thumbnail, then its faces.
+Result<FaceIndexOutcome> index_faces_one_shot(const fs::path& data_dir, const AiSettings& settings,
+                                              const fs::path& thumbs, db::SharedDb& shared,
+                                              MediaItem& item, std::optional<double> frame_secs,
+                                              bool merge) {
+  Result<FaceSource> source = choose_face_source(thumbs, item, frame_secs);
+  if (!source) return fail(std::move(source.error()));
+  if (source->item_changed) {
+    auto catalogue = shared->lock();
+    if (!catalogue) return fail(std::move(catalogue.error()));
+    if (Result<std::int64_t> stored = db::upsert_media_item(**catalogue, item); !stored) {
+      return fail(std::move(stored.error()));
+    }
+  }
   const bool is_video = item.media_type == "video";
   FaceIndexOutcome outcome;
-  if (frame_secs && is_video) outcome.frame_preview = *image;
-  const std::optional<double> source_frame_secs = is_video ? frame_secs : std::nullopt;
+  if (frame_secs && is_video) outcome.frame_preview = source->image;
 
-  Result<std::vector<PythonFaceRecord>> faces = ask_worker(*image);
+  Result<std::vector<PythonFaceRecord>> faces =
+      run_face_worker(data_dir, settings, item.id, source->image);
   if (!faces) return fail(std::move(faces.error()));
+  // The previews' picture is decoded before the lock is taken, not under it.
+  std::optional<Result<media::Picture>> picture;
+  if (!faces->empty()) picture = decode_for_face_preview(source->image);
+
+  auto catalogue = shared->lock();
+  if (!catalogue) return fail(std::move(catalogue.error()));
   Result<std::uint64_t> count =
-      store_face_records(db, item.id, *image, thumbs, *faces, merge && is_video, source_frame_secs);
+      store_face_records(**catalogue, item.id, thumbs, *faces, merge && is_video,
+                         is_video ? frame_secs : std::nullopt, [&] { return std::move(*picture); });
   if (!count) return fail(std::move(count.error()));
   outcome.count = *count;
   return outcome;
 }
-
-AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
 
 }  // namespace
 
@@ -104,22 +125,30 @@ std::string face_box_json(const std::array<float, 4>& box) {
   return to_json_text(widened);
 }
 
-Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
-                                         std::optional<double> frame_secs) {
-  if (item.media_type == "photo") return fs::path(item.file_path);
+Result<FaceSource> choose_face_source(const fs::path& thumbs, MediaItem& item,
+                                      std::optional<double> frame_secs) {
+  if (item.media_type == "photo") return FaceSource{.image = fs::path(item.file_path)};
   if (item.media_type != "video") {
     return fail("Unsupported media type for face indexing: {}", item.media_type);
   }
   const fs::path folder = thumbs / "video_frames";
   Result<fs::path> frame = frame_secs ? video::extract_frame_at(item.file_path, folder, *frame_secs)
                                       : video::extract_first_frame(item.file_path, folder);
-  if (!frame) return frame;
-  if (fill_video_details(item, *frame, thumbs)) {
+  if (!frame) return fail(std::move(frame.error()));
+  const bool changed = fill_video_details(item, *frame, thumbs);
+  return FaceSource{.image = std::move(*frame), .item_changed = changed};
+}
+
+Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thumbs, MediaItem& item,
+                                         std::optional<double> frame_secs) {
+  Result<FaceSource> source = choose_face_source(thumbs, item, frame_secs);
+  if (!source) return fail(std::move(source.error()));
+  if (source->item_changed) {
     if (Result<std::int64_t> stored = db::upsert_media_item(db, item); !stored) {
       return fail(std::move(stored.error()));
     }
   }
-  return frame;
+  return std::move(source->image);
 }
 
 Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
@@ -136,54 +165,68 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                          std::optional<double> source_frame_secs,
                                          PreviewPicture picture) {
   const fs::path previews = db::face_preview_dir(thumbs);
-  if (!merge) {
-    if (Status removed = db::delete_faces_of_media(db, media_id, previews); !removed)
-      return fail(std::move(removed.error()));
+  std::vector<db::NewFace> rows;
+  rows.reserve(faces.size());
+  for (const PythonFaceRecord& face : faces) {
+    rows.push_back({face_box_json(face.bbox), db::encode_embedding(face.embedding)});
   }
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
-
   PreviewSource source(std::move(picture));
-  for (const PythonFaceRecord& face : faces) {
-    Result<std::int64_t> id = db::insert_face_instance(
-        db, media_id, face_box_json(face.bbox), db::encode_embedding(face.embedding), std::nullopt,
-        std::nullopt, source_frame_secs);
-    if (!id) return fail(std::move(id.error()));
-    const fs::path path = previews / fmt::format("{}.jpg", *id);
-    if (Status written = source.write(face.bbox, path); !written) {
-      std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
-                   static_cast<long long>(*id), display_path(path).c_str(),
-                   written.error().full_text().c_str());
-      continue;
+  const auto write_previews = [&](const std::vector<std::int64_t>& ids) {
+    std::vector<std::optional<std::string>> recorded(ids.size());
+    // Encoded one by one, then written together: the disk is waited for once, not
+    // once per face.
+    std::vector<std::string> jpegs;
+    std::vector<media::FileContents> files;
+    std::vector<std::size_t> faces_of_files;
+    jpegs.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const fs::path path = previews / fmt::format("{}.jpg", ids[i]);
+      Result<std::string> jpeg = source.jpeg(faces[i].bbox, path);
+      if (!jpeg) {
+        log_preview_failure(ids[i], path, jpeg.error());
+        continue;
+      }
+      jpegs.push_back(std::move(*jpeg));
+      files.push_back({path, jpegs.back()});
+      faces_of_files.push_back(i);
     }
-    if (Status recorded = db::set_face_preview_path(db, *id, display_path(path)); !recorded) {
-      std::fprintf(stderr, "[face] preview path db face_id=%lld: %s\n", static_cast<long long>(*id),
-                   recorded.error().full_text().c_str());
+    const std::vector<Status> written = media::write_files_atomically(files);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const std::size_t i = faces_of_files[f];
+      if (!written[f]) {
+        log_preview_failure(ids[i], files[f].destination,
+                            AppError(written[f].error())
+                                .with_context(context_write_face_preview(files[f].destination)()));
+        continue;
+      }
+      recorded[i] = display_path(files[f].destination);
     }
-  }
-  Result<std::int64_t> count = db::count_faces_of_media(db, media_id);
-  if (!count) return fail(std::move(count.error()));
-  if (Status stored = db::set_face_count(db, media_id, as_i32(*count)); !stored) {
-    return fail(std::move(stored.error()));
-  }
+    return recorded;
+  };
+  Result<std::vector<std::int64_t>> ids = db::store_faces_of_media(
+      db, media_id, rows, merge, source_frame_secs, previews, write_previews);
+  if (!ids) return fail(std::move(ids.error()));
   return faces.size();
-}
-
-Result<FaceIndexOutcome> index_faces_one_shot(db::CatalogDb& db, const fs::path& data_dir,
-                                              const AiSettings& settings, const fs::path& thumbs,
-                                              MediaItem& item, std::optional<double> frame_secs,
-                                              bool merge) {
-  return index_faces(db, thumbs, item, frame_secs, merge, [&](const fs::path& image) {
-    return run_face_worker(data_dir, settings, item.id, image);
-  });
 }
 
 Result<FaceIndexOutcome> index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
                                                         const fs::path& thumbs, MediaItem& item,
                                                         std::optional<double> frame_secs,
                                                         bool merge) {
-  return index_faces(db, thumbs, item, frame_secs, merge,
-                     [&](const fs::path& image) { return face_stream_request(worker, image); });
+  Result<fs::path> image = face_index_image_source(db, thumbs, item, frame_secs);
+  if (!image) return fail(std::move(image.error()));
+  const bool is_video = item.media_type == "video";
+  FaceIndexOutcome outcome;
+  if (frame_secs && is_video) outcome.frame_preview = *image;
+  Result<std::vector<PythonFaceRecord>> faces = face_stream_request(worker, *image);
+  if (!faces) return fail(std::move(faces.error()));
+  Result<std::uint64_t> count = store_face_records(
+      db, item.id, *image, thumbs, *faces, merge && is_video, is_video ? frame_secs : std::nullopt);
+  if (!count) return fail(std::move(count.error()));
+  outcome.count = *count;
+  return outcome;
 }
 
 Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
@@ -199,14 +242,11 @@ Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
     return fail(outermost_only(models.error()));
   }
   std::fprintf(stderr, "[face] models verified media_id=%lld\n", static_cast<long long>(media_id));
+  // A catalogue another task broke is refused before any work is started for it.
+  if (auto catalogue = shared->lock(); !catalogue) return fail(std::move(catalogue.error()));
 
-  auto catalogue = shared->lock();
-  if (!catalogue) return fail(std::move(catalogue.error()));
-  // The lock stays held across the frame extraction and the worker run: the item is
-  // indexed as one step against every other command.
-  Result<FaceIndexOutcome> indexed =
-      index_faces_one_shot(**catalogue, data_dir, settings, thumbs, item, frame_secs,
-                           merge_with_existing.value_or(false));
+  Result<FaceIndexOutcome> indexed = index_faces_one_shot(
+      data_dir, settings, thumbs, shared, item, frame_secs, merge_with_existing.value_or(false));
   if (!indexed) {
     std::fprintf(stderr, "[face] index failed media_id=%lld: %s\n",
                  static_cast<long long>(media_id), indexed.error().plain_text().c_str());

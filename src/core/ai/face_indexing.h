@@ -14,9 +14,12 @@
 //
 // Without merging (every photo, and every video unless asked), the item's old faces go
 // first, previews included: their people are forgotten. Merging (videos only) adds the
-// new frame's faces to those stored. A preview that cannot be written is logged and the
-// face kept without one; any other failure ends the call: rows stored before it stay,
-// and face_count is then recounted only by the next successful indexing.
+// new frame's faces to those stored. The rows, their previews' paths and the count are
+// stored in one transaction (one commit per picture: every commit waits for the disk,
+// and a commit per face made storing cost more than finding the faces). A preview that
+// cannot be written is logged and the face kept without one; a failure to store the
+// rows ends the call and leaves the item's rows as they were (its old previews may be
+// gone already).
 //
 // The functions run on the caller's thread; each takes the CatalogDb's lock only for
 // its own statements, never across a worker run.
@@ -47,10 +50,18 @@ std::string face_box_json(const std::array<float, 4>& box);
 // frame at `frame_secs`, or its first frame, written under <thumbs>/video_frames. For a
 // video, the frame's size becomes the item's width and height when they differ, and a
 // 512-pixel thumbnail is made from the frame when the item's thumbnail is not such a
-// derivative; a changed item is written back (upsert_media_item) and updated in place.
-// A size or thumbnail that cannot be read or made is passed over. Failures: "Unsupported
-// media type for face indexing: {type}" (the type compared exactly), the video tool's
-// errors, the catalogue's.
+// derivative; `item` is updated in place and `item_changed` says so, for the caller to
+// write it. A size or thumbnail that cannot be read or made is passed over. Failures:
+// "Unsupported media type for face indexing: {type}" (the type compared exactly), the
+// video tool's errors. Touches no catalogue, so it runs under no lock.
+struct FaceSource {
+  std::filesystem::path image;
+  bool item_changed = false;
+};
+Result<FaceSource> choose_face_source(const std::filesystem::path& thumbs, MediaItem& item,
+                                      std::optional<double> frame_secs);
+
+// The same, a changed item written back (upsert_media_item): its failure too.
 Result<std::filesystem::path> face_index_image_source(db::CatalogDb& db,
                                                       const std::filesystem::path& thumbs,
                                                       MediaItem& item,
@@ -84,17 +95,11 @@ struct FaceIndexOutcome {
   std::optional<std::filesystem::path> frame_preview;
 };
 
-// Indexes the item with a one-shot worker run. A photo always has its faces replaced;
-// a video's new faces carry the frame time.
-Result<FaceIndexOutcome> index_faces_one_shot(db::CatalogDb& db,
-                                              const std::filesystem::path& data_dir,
-                                              const AiSettings& settings,
-                                              const std::filesystem::path& thumbs, MediaItem& item,
-                                              std::optional<double> frame_secs, bool merge);
-
-// The same through a running stream worker (the enrichment job's). When the worker's
-// process ended during the request the message is "face worker exited unexpectedly":
-// drop the worker and start another for the next item.
+// Indexes the item through a running stream worker (the enrichment job's). A photo
+// always has its faces replaced; a video's new faces carry the frame time. When the
+// worker's process ended during the request the message is "face worker exited
+// unexpectedly", and when it was stopped it ends with kWorkerStopped: drop the worker
+// and start another for the next item.
 Result<FaceIndexOutcome> index_faces_with_stream_worker(FaceWorker& worker, db::CatalogDb& db,
                                                         const std::filesystem::path& thumbs,
                                                         MediaItem& item,
@@ -102,11 +107,13 @@ Result<FaceIndexOutcome> index_faces_with_stream_worker(FaceWorker& worker, db::
                                                         bool merge);
 
 // The body of the face indexing command, on a blocking thread: prepares the face
-// models, then holds the shared catalogue's lock for the rest of the call, worker run
-// included, and indexes `item` (as looked up by the command) with a one-shot run.
-// Logs its start, end and indexing failures. A failure carries only its outermost
-// message: the models' preparation's, "poisoned lock: another task failed inside", or
-// the indexing's.
+// models and indexes `item` (as looked up by the command) with a one-shot run. The
+// shared catalogue's lock is taken only to write: never while the video tool or the
+// worker runs, so a slow or stuck worker holds up no other command (the worker's time
+// limits end a stuck one). A photo always has its faces replaced; a video's new faces
+// carry the frame time. Logs its start, end and indexing failures. A failure carries
+// only its outermost message: the models' preparation's, "poisoned lock: another task
+// failed inside", or the indexing's.
 Result<FaceIndexResult> face_index_media_blocking(const std::filesystem::path& data_dir,
                                                   const AiSettings& settings,
                                                   const std::filesystem::path& thumbs,

@@ -75,14 +75,17 @@ Result<media::Picture> decode_for_face_preview(const fs::path& image) {
   return picture;
 }
 
+Result<std::string> face_preview_jpeg(const media::Picture& upright, media::PixelRect rect) {
+  return media::crop_to_jpeg(upright, rect, kFacePreviewSize, kFacePreviewSize, kJpegQuality);
+}
+
 Status write_face_preview(const media::Picture& upright, const std::array<float, 4>& box,
                           const fs::path& out) {
   Result<media::PixelRect> rect =
       face_preview_crop(box, upright.pixel_width(), upright.pixel_height());
   if (!rect) return fail(std::move(rect.error()));
   Status written = [&]() -> Status {
-    Result<std::string> jpeg =
-        media::crop_to_jpeg(upright, *rect, kFacePreviewSize, kFacePreviewSize, kJpegQuality);
+    Result<std::string> jpeg = face_preview_jpeg(upright, *rect);
     if (!jpeg) return fail(std::move(jpeg.error()));
     std::error_code ignored;  // a folder that cannot be made makes the write fail next
     fs::create_directories(out.parent_path(), ignored);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "base/app_error.h"
 #include "core/media/picture.h"
@@ -27,6 +28,10 @@ Result<media::PixelRect> face_preview_crop(const std::array<float, 4>& box, std:
 // operating system's error for a file that cannot be read, "open image for face
 // preview" or "decode image for face preview" over the image library's message.
 Result<media::Picture> decode_for_face_preview(const std::filesystem::path& image);
+
+// The preview of `rect` (face_preview_crop's) in `upright`, as JPEG bytes. Fails with
+// the image library's message.
+Result<std::string> face_preview_jpeg(const media::Picture& upright, media::PixelRect rect);
 
 // Writes the preview of `box` in `upright` (decoded at full size) to `out`, creating its
 // folder when missing. Fails with face_preview_crop's errors or "write {out}" over the

@@ -10,12 +10,15 @@
 #include "base/text.h"
 #include "core/ai/face_models.h"
 #include "core/ai/worker_command.h"
+#include "core/ai/worker_output.h"
 #include "core/video/child_process.h"
 
 namespace sorvi::ai {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kFaceWorker = "face worker";
 
 std::vector<std::string> model_arguments(const fs::path& data_dir) {
   return {"--det-model", yunet_model_path(data_dir).string(), "--rec-model",
@@ -30,34 +33,51 @@ std::string stream_request_line(const fs::path& image) {
   return line;
 }
 
+// Every face of an answer carries an embedding of the worker's one length.
+Status accept_embeddings(const std::vector<PythonFaceRecord>& faces,
+                         std::optional<std::size_t>& dimension) {
+  for (const PythonFaceRecord& face : faces) {
+    if (Status accepted = accept_embedding_length(kFaceWorker, face.embedding.size(), dimension);
+        !accepted) {
+      return accepted;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<FaceWorker> start_face_stream_worker(const fs::path& data_dir, const AiSettings& settings) {
   Result<WorkerProgram> program = ensure_face_worker_script(data_dir, settings);
   if (!program) return fail(std::move(program.error()));
-  return start_face_stream_worker(*program, data_dir);
+  return start_face_stream_worker(*program, data_dir, settings.workers);
 }
 
-Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
-                                            const fs::path& data_dir) {
+Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program, const fs::path& data_dir,
+                                            const WorkerLimits& limits) {
   std::vector<std::string> tail = model_arguments(data_dir);
   tail.push_back("--stream");
   Result<video::ChildProcess> child = video::ChildProcess::start(
-      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/false));
+      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/false, limits));
   if (!child) {
     return fail(
         std::move(child.error()).with_context(context_spawn_face_worker(program.interpreter)()));
   }
   // From here on every way out but success drops the child: it is killed and waited
   // for, so a worker that failed to report ready never lingers.
-  Result<std::string> line = child->read_line();
-  if (!line) return fail(std::move(line.error()).with_context("read face worker ready line"));
+  Result<std::string> line = child->read_line(limits.ready_time);
+  if (!line) {
+    if (const auto stopped = child->stop_reason()) {
+      return fail(stopped_worker_error(kFaceWorker, *stopped, WorkerWait::kReady, limits));
+    }
+    return fail(std::move(line.error()).with_context("read face worker ready line"));
+  }
   Result<FaceReadyLine> ready = read_json_line<FaceReadyLine>(trim(*line));
   if (!ready) return fail(std::move(ready.error()).with_context("parse face worker ready line"));
   if (!ready->ready) return fail("face worker did not report ready");
   std::string provider = ready->provider.value_or("unknown");
   std::fprintf(stderr, "[face] stream worker ready provider=%s\n", provider.c_str());
-  return FaceWorker(std::move(*child), std::move(provider));
+  return FaceWorker(std::move(*child), std::move(provider), limits);
 }
 
 Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
@@ -67,20 +87,33 @@ Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
 }
 
 Status send_face_request(FaceWorker& worker, const fs::path& image) {
-  if (Status written = worker.child_.write_all(stream_request_line(image)); !written) {
+  if (Status written =
+          worker.child_.write_all(stream_request_line(image), worker.limits_.answer_time);
+      !written) {
+    if (const auto stopped = worker.child_.stop_reason()) {
+      return fail(stopped_worker_error(kFaceWorker, *stopped, WorkerWait::kAnswer, worker.limits_));
+    }
     return fail(std::move(written.error()).with_context("write face worker request"));
   }
   return {};
 }
 
 Result<std::vector<PythonFaceRecord>> read_face_answer(FaceWorker& worker, const fs::path& image) {
-  Result<std::string> line = worker.child_.read_line();
-  if (!line) return fail(std::move(line.error()).with_context("read face worker response"));
+  Result<std::string> line = worker.child_.read_line(worker.limits_.answer_time);
+  if (!line) {
+    if (const auto stopped = worker.child_.stop_reason()) {
+      return fail(stopped_worker_error(kFaceWorker, *stopped, WorkerWait::kAnswer, worker.limits_));
+    }
+    return fail(std::move(line.error()).with_context("read face worker response"));
+  }
   if (line->empty()) return fail("face worker exited unexpectedly");
   Result<FaceStreamResponse> answer = read_json_line<FaceStreamResponse>(trim(*line));
   if (!answer) return fail(std::move(answer.error()).with_context("parse face worker response"));
   if (answer->error) {
     return fail("Python face worker failed for {}: {}", display_path(image), *answer->error);
+  }
+  if (Status accepted = accept_embeddings(answer->faces, worker.dimension_); !accepted) {
+    return fail(std::move(accepted.error()));
   }
   return std::move(answer->faces);
 }
@@ -91,11 +124,12 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const fs::path& data_dir,
                                                       const fs::path& image) {
   Result<WorkerProgram> program = ensure_face_worker_script(data_dir, settings);
   if (!program) return fail(std::move(program.error()));
-  return run_face_worker(*program, data_dir, media_id, image);
+  return run_face_worker(*program, data_dir, settings.workers, media_id, image);
 }
 
 Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& program,
                                                       const fs::path& data_dir,
+                                                      const WorkerLimits& limits,
                                                       std::int64_t media_id,
                                                       const fs::path& image) {
   const auto started = std::chrono::steady_clock::now();
@@ -103,16 +137,20 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
                static_cast<long long>(media_id), display_path(image).c_str());
   std::vector<std::string> tail{"--image", image.string()};
   for (std::string& argument : model_arguments(data_dir)) tail.push_back(std::move(argument));
-  // Nothing here gives up on a run, however slow the machine: it loads both models and
-  // looks at one picture.
   Result<video::ChildProcess> child = video::ChildProcess::start(
-      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/true));
+      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/true, limits));
   const auto run_failed = [&](AppError error) {
     return fail(std::move(error).with_context(context_run_face_worker(program.interpreter)()));
   };
   if (!child) return run_failed(std::move(child.error()));
-  Result<video::ProgramRun> run = child->finish();
-  if (!run) return run_failed(std::move(run.error()));
+  // The run loads both models and looks at one picture.
+  Result<video::ProgramRun> run = child->finish(run_time(limits));
+  if (!run) {
+    if (const auto stopped = child->stop_reason()) {
+      return fail(stopped_worker_error(kFaceWorker, *stopped, WorkerWait::kRun, limits));
+    }
+    return run_failed(std::move(run.error()));
+  }
 
   const std::string log = lossy_utf8(run->err);
   echo_lines_to_stderr(log);
@@ -120,6 +158,10 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
 
   Result<PythonFaceResponse> answer = read_json_line<PythonFaceResponse>(trim(run->out));
   if (!answer) return fail(std::move(answer.error()).with_context("parse python face worker JSON"));
+  std::optional<std::size_t> dimension;
+  if (Status accepted = accept_embeddings(answer->faces, dimension); !accepted) {
+    return fail(std::move(accepted.error()));
+  }
   const std::chrono::duration<double, std::milli> elapsed =
       std::chrono::steady_clock::now() - started;
   std::fprintf(stderr, "[face] python worker done provider=%s faces=%zu total_ms=%s\n",

@@ -9,8 +9,10 @@
 //
 // Both run the private environment's interpreter on the script it holds, isolated from
 // the user's Python settings and in UTF-8 mode (worker_command.h, worker_scripts.h),
-// with the model paths of the data directory; neither checks or fetches the models (callers run ensure_face_models
-// first). Neither has a time limit: a worker that never answers blocks its caller.
+// with the model paths of the data directory; neither checks or fetches the models
+// (callers run ensure_face_models first). Every wait has a time limit and every answer
+// a size limit (worker_limits.h): a worker that passes one is stopped, with whatever it
+// started, and the call fails saying so.
 //
 // Failures, outermost message first:
 //   the private environment's or the script's preparation (worker_scripts.h)
@@ -23,17 +25,25 @@
 //   "face worker exited unexpectedly"          its output ended before an answer
 //   "parse face worker response"
 //   "Python face worker failed for {path}: {its message}"
+//   "face worker sent an empty embedding", "face worker sent an embedding of {n}
+//   numbers after ones of {m}"                 every embedding of a worker (of a
+//                                              one-shot run's answer) has one length
 //   "run python face worker {interpreter}"     the one-shot run cannot be started
 //   "Python face worker failed: {its trimmed standard error}"
 //   "parse python face worker JSON"
+//   "face worker was not ready within {t}; it was stopped", "... did not answer
+//   within {t} ...", "... did not finish within {t} ..." (a one-shot run), "... wrote
+//   a line longer than {n} ...", "... wrote more than {n} to standard error ..."
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
+#include "core/ai/worker_limits.h"
 #include "core/ai/worker_scripts.h"
 #include "core/video/child_process.h"
 #include "records/worker_records.h"
@@ -41,11 +51,12 @@
 namespace sorvi::ai {
 
 // A running stream worker that has reported ready. Dropping it kills the process and
-// waits for it. Owned and used by one thread; requests go strictly one after another.
+// waits for it. Owned and used by one thread (the one that started it); requests go
+// strictly one after another.
 class FaceWorker {
  public:
-  FaceWorker(video::ChildProcess child, std::string provider)
-      : child_(std::move(child)), provider_(std::move(provider)) {}
+  FaceWorker(video::ChildProcess child, std::string provider, WorkerLimits limits)
+      : child_(std::move(child)), provider_(std::move(provider)), limits_(limits) {}
 
   // The execution provider the worker's ready line named, or "unknown".
   const std::string& provider() const { return provider_; }
@@ -58,6 +69,8 @@ class FaceWorker {
 
   video::ChildProcess child_;
   std::string provider_;
+  WorkerLimits limits_;
+  std::optional<std::size_t> dimension_;  // the length of its embeddings, once it sent one
 };
 
 // Prepares the script (ensure_face_worker_script) and starts a stream worker on it.
@@ -67,11 +80,12 @@ Result<FaceWorker> start_face_stream_worker(const std::filesystem::path& data_di
 // The same for a program already prepared: `program` runs with the model paths of
 // `data_dir`.
 Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program,
-                                            const std::filesystem::path& data_dir);
+                                            const std::filesystem::path& data_dir,
+                                            const WorkerLimits& limits);
 
 // The faces of one picture, in the order the worker sent them (best first). A worker
 // that failed stays as it is; whether to go on with it is the caller's choice (one
-// whose message contains "exited unexpectedly" is gone).
+// whose message contains "exited unexpectedly" or kWorkerStopped is gone).
 Result<std::vector<PythonFaceRecord>> face_stream_request(FaceWorker& worker,
                                                           const std::filesystem::path& image);
 
@@ -94,6 +108,7 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const std::filesystem::pat
 // The same for a program already prepared.
 Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& program,
                                                       const std::filesystem::path& data_dir,
+                                                      const WorkerLimits& limits,
                                                       std::int64_t media_id,
                                                       const std::filesystem::path& image);
 

@@ -2,7 +2,7 @@
 
 #include "base/json_writer.h"
 #include "core/analysis/aesthetic_score.h"
-#include "core/db/clip_embeddings.h"
+#include "core/db/embedding_blob.h"
 #include "core/db/media_store.h"
 
 namespace sorvi::ai {
@@ -68,11 +68,10 @@ Status store_scene_update(db::CatalogDb& db, const SceneUpdate& update) {
   Result<std::optional<MediaItem>> stored = db::get_media_item_by_id(db, update.item.id);
   if (!stored) return fail(std::move(stored.error()));
   if (!*stored || (*stored)->file_path != update.item.file_path) return {};
-  if (update.embedding) {
-    // The labels are worth keeping even when the embedding cannot be written.
-    (void)db::set_clip_embedding(db, update.item.id, *update.embedding);
-  }
-  Result<std::int64_t> upserted = db::upsert_media_item(db, update.item);
+  std::optional<std::string> embedding;
+  if (update.embedding) embedding = db::encode_embedding(*update.embedding);
+  // The labels are kept even when the embedding cannot be written.
+  Result<std::int64_t> upserted = db::upsert_media_item_with_embedding(db, update.item, embedding);
   if (!upserted) return fail(std::move(upserted.error()));
   return {};
 }

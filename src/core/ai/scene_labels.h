@@ -54,8 +54,8 @@ SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
 SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
                              std::optional<double> aesthetic);
 
-// Writes the update: the embedding by id (a failure is passed over: the labels are
-// still worth keeping), then the row through upsert_media_item, which keeps a stored
+// Writes the update in one commit: the embedding by id (a failure is passed over: the
+// labels are still worth keeping), then the row through upsert_media_item, which keeps a stored
 // aesthetic score and capture kind where the copy has none. A row that is gone, or
 // whose id now holds another file, is left alone (so a file deleted or moved while it
 // was analysed does not come back as a row of its own). Fails with the upsert's error.

@@ -28,4 +28,14 @@ void echo_worker_stderr(std::string_view bytes) {
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
+Status accept_embedding_length(std::string_view worker, std::size_t length,
+                               std::optional<std::size_t>& dimension) {
+  if (length == 0) return fail("{} sent an empty embedding", worker);
+  if (dimension && *dimension != length) {
+    return fail("{} sent an embedding of {} numbers after ones of {}", worker, length, *dimension);
+  }
+  dimension = length;
+  return {};
+}
+
 }  // namespace sorvi::ai

@@ -1,13 +1,17 @@
 #pragma once
 // Small pieces shared by the worker drivers: what a worker's captured diagnostics
-// become on our standard error, how its 64-bit numbers are narrowed, and the provider
-// named when a worker names none. Pure or writing only to standard error; safe from any
-// thread.
+// become on our standard error, how its 64-bit numbers are narrowed, the provider
+// named when a worker names none, and which embeddings are accepted. Pure or writing only to
+// standard error; safe from any thread.
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/app_error.h"
 
 namespace sorvi::ai {
 
@@ -22,5 +26,14 @@ std::vector<float> f64_vec_to_f32(std::span<const double> values);
 // too), each line followed by a line end. A final line feed adds no empty line; empty
 // input writes nothing.
 void echo_worker_stderr(std::string_view bytes);
+
+// Accepts an embedding of `length` numbers from `worker` ("face worker") when it is not
+// empty and as long as every one before it from the same source: `dimension` holds
+// that length, set by the first embedding accepted. A model gives every embedding the
+// same length, and a vector of another length would never match anything stored.
+// Failures: "{worker} sent an empty embedding", "{worker} sent an embedding of {length}
+// numbers after ones of {dimension}".
+Status accept_embedding_length(std::string_view worker, std::size_t length,
+                               std::optional<std::size_t>& dimension);
 
 }  // namespace sorvi::ai

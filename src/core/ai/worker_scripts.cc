@@ -60,10 +60,12 @@ Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir,
   return ensure_script(data_dir, settings, {"clip_worker.py", clip_worker_source(), mutex});
 }
 
-video::ChildOptions worker_child_options(bool pipe_stderr) {
+video::ChildOptions worker_child_options(bool pipe_stderr, const WorkerLimits& limits) {
   return {.pipe_stderr = pipe_stderr,
           .unset_environment = {"PYTHONPATH", "PYTHONHOME", "PYTHONSTARTUP"},
-          .set_environment = {{"PYTHONUTF8", "1"}}};
+          .set_environment = {{"PYTHONUTF8", "1"}},
+          .max_line_bytes = limits.max_line_bytes,
+          .max_error_bytes = limits.max_log_bytes};
 }
 
 }  // namespace sorvi::ai

@@ -8,6 +8,7 @@
 
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
+#include "core/ai/worker_limits.h"
 #include "core/video/child_process.h"
 
 namespace sorvi::ai {
@@ -30,7 +31,7 @@ Result<WorkerProgram> ensure_clip_worker_script(const std::filesystem::path& dat
 // How a worker script is started: in a Python environment of its own, without our
 // PYTHONPATH, PYTHONHOME and PYTHONSTARTUP (they would mix the user's own Python into
 // the private one), in UTF-8 mode (paths and texts outside ASCII pass intact), and
-// with standard error piped or shared with ours.
-video::ChildOptions worker_child_options(bool pipe_stderr);
+// with standard error piped or shared with ours; the limits' caps on its output.
+video::ChildOptions worker_child_options(bool pipe_stderr, const WorkerLimits& limits);
 
 }  // namespace sorvi::ai

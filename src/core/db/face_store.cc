@@ -33,6 +33,56 @@ Status set_face_preview_path(CatalogDb& db, std::int64_t face_id, std::string_vi
                             face_id);
 }
 
+Result<std::vector<std::int64_t>> store_faces_of_media(
+    CatalogDb& db, std::int64_t media_item_id, const std::vector<NewFace>& faces, bool merge,
+    std::optional<double> source_frame_secs, const std::filesystem::path& face_preview_dir,
+    const WriteFacePreviews& write_previews) {
+  if (!merge) {
+    if (Status removed = delete_face_preview_files(db, media_item_id, face_preview_dir); !removed) {
+      return fail(std::move(removed.error()));
+    }
+  }
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  if (!merge) {
+    if (Status deleted = connection->execute("DELETE FROM face_instances WHERE media_item_id = ?1",
+                                             media_item_id);
+        !deleted) {
+      return fail(std::move(deleted.error()));
+    }
+  }
+  std::vector<std::int64_t> ids;
+  ids.reserve(faces.size());
+  for (const NewFace& face : faces) {
+    Status inserted = connection->execute(
+        "INSERT INTO face_instances (media_item_id, bbox_json, embedding, source_frame_secs)\n"
+        "              VALUES (?1, ?2, ?3, ?4)",
+        media_item_id, face.bbox_json, Blob{face.embedding}, source_frame_secs);
+    if (!inserted) return fail(std::move(inserted.error()));
+    ids.push_back(connection->last_insert_rowid());
+  }
+  const std::vector<std::optional<std::string>> previews = write_previews(ids);
+  for (std::size_t i = 0; i < ids.size() && i < previews.size(); ++i) {
+    if (!previews[i]) continue;
+    if (Status set = connection->execute(
+            "UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", *previews[i], ids[i]);
+        !set) {
+      return fail(std::move(set.error()));
+    }
+  }
+  if (Status counted = connection->execute(
+          "UPDATE media_items SET face_count = (SELECT COUNT(*) FROM face_instances WHERE "
+          "media_item_id = ?1) WHERE id = ?1",
+          media_item_id);
+      !counted) {
+    return fail(std::move(counted.error()));
+  }
+  if (Status committed = transaction->commit(); !committed)
+    return fail(std::move(committed.error()));
+  return ids;
+}
+
 Status set_face_count(CatalogDb& db, std::int64_t media_item_id, std::int32_t count) {
   return db.lock()->execute("UPDATE media_items SET face_count = ?1 WHERE id = ?2", count,
                             media_item_id);

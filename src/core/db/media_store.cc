@@ -84,11 +84,8 @@ Result<std::optional<MediaItem>> get_media_item_where(CatalogDb& db, std::string
   return first_row(*statement, map_media_row);
 }
 
-}  // namespace
-
-Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
-  auto connection = db.lock();
-  Status upserted = connection->execute(
+Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item) {
+  Status upserted = connection.execute(
       upsert_sql(), item.file_path, item.file_name, item.file_size, item.file_hash, item.media_type,
       item.width, item.height, item.captured_at, item.gps_lat, item.gps_lon, item.camera_make,
       item.camera_model, item.lens, item.iso, item.aperture, item.shutter_speed, item.focal_length,
@@ -100,12 +97,36 @@ Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
       item.blur_score ? std::optional<int>(kBlurScoreVersion) : std::nullopt);
   if (!upserted) return fail(std::move(upserted.error()));
   Result<Statement> select =
-      connection->query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);
+      connection.query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);
   if (!select) return fail(std::move(select.error()));
   Result<std::optional<std::int64_t>> id = first_row(*select, int_row);
   if (!id) return fail(std::move(id.error()));
   if (!*id) return fail("media row missing after upsert of {}", item.file_path);
   return **id;
+}
+
+}  // namespace
+
+Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
+  auto connection = db.lock();
+  return upsert_on(*connection, item);
+}
+
+Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const MediaItem& item,
+                                                      std::optional<std::string_view> embedding) {
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  if (embedding) {
+    // The rest of the row is worth keeping even when the embedding cannot be written.
+    (void)connection->execute("UPDATE media_items SET clip_embedding = ?1 WHERE id = ?2",
+                              Blob{*embedding}, item.id);
+  }
+  Result<std::int64_t> id = upsert_on(*connection, item);
+  if (!id) return id;
+  if (Status committed = transaction->commit(); !committed)
+    return fail(std::move(committed.error()));
+  return id;
 }
 
 Status seed_media_rows(CatalogDb& db, std::span<const MediaItem> items) {

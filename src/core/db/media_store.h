@@ -29,6 +29,13 @@ namespace sorvi::db {
 // record without one leaves both columns as they are. Returns the row's id.
 Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
 
+// The same, after storing `embedding` (a packed image-text vector, embedding_blob.h) as
+// the clip_embedding of the row with the item's id, in one transaction: one commit,
+// where the two writes alone make two (each waits for the disk). An embedding that
+// cannot be written is passed over; the upsert still goes on.
+Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const MediaItem& item,
+                                                      std::optional<std::string_view> embedding);
+
 // Writes a first, minimal row per record (file_path, file_name, file_size, media_type,
 // captured_at, modified_at) in one transaction: all records or none. An existing row
 // takes the new name, size, type and modification time and keeps a stored capture

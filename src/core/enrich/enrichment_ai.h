@@ -38,7 +38,9 @@ class ClipWorker {
 };
 
 // The plain text of a failure whose worker process ended during the request contains
-// this; the job then drops the worker and starts a new one for the next item.
+// this, and that of a worker stopped for passing a time or size limit contains
+// ai::kWorkerStopped (core/ai/worker_limits.h); the job then drops the worker and starts
+// a new one for the next item.
 inline constexpr std::string_view kWorkerExited = "exited unexpectedly";
 
 class EnrichmentAi {
@@ -69,7 +71,8 @@ class EnrichmentAi {
 
   // The faces found in the picture last sent (box in pixels of the upright picture,
   // embedding), best first. When the worker's process ended during the request, the
-  // plain text is "face worker exited unexpectedly".
+  // plain text is "face worker exited unexpectedly"; when it was stopped, it ends with
+  // ai::kWorkerStopped.
   virtual Result<std::vector<PythonFaceRecord>> read_faces(
       FaceWorker& worker, const std::filesystem::path& picture) = 0;
 
@@ -81,8 +84,8 @@ class EnrichmentAi {
   // An analysis of `image` is asked for, and its answer read later, as for faces. The
   // worker's own failure for the image is a failed result, not an error. Errors: "write
   // CLIP worker request" (sending), "read CLIP worker response" or "parse CLIP worker
-  // response" over the cause, or "CLIP worker exited unexpectedly" when the worker has
-  // ended.
+  // response" over the cause, "CLIP worker exited unexpectedly" when the worker has
+  // ended, or a message ending with ai::kWorkerStopped when it was stopped.
   virtual Status send_clip_request(ClipWorker& worker, const std::filesystem::path& image) = 0;
   virtual Result<ai::ClipImageResult> read_clip_answer(ClipWorker& worker) = 0;
 

@@ -8,7 +8,8 @@
 // At most one request is with the worker (every send is followed by its read) and at
 // most one answer waits for its storing. A request that could not be made or sent
 // carries its failure as its answer. The worker itself lives in a WorkerSlot: dropped
-// as soon as an answer says its process ended, before anything else is sent to it.
+// as soon as an answer says its process ended or was stopped, before anything else is
+// sent to it.
 //
 // One thread at a time (the job's).
 
@@ -58,7 +59,7 @@ class WorkerRequests {
       request.picture = std::move(*picture);
       if (Status sent = send(worker, request.picture); !sent) {
         request.answer = fail(std::move(sent.error()));
-        slot_.drop_if_exited(request.answer->error());
+        slot_.drop_if_gone(request.answer->error());
       } else {
         request.prepared = prefetch_.submit(
             [prepare = std::forward<Prepare>(prepare), picture = request.picture] {
@@ -79,7 +80,11 @@ class WorkerRequests {
       Worker* worker = slot_.running();
       if (!worker) panic("a request outlived its worker");
       request.answer = read(*worker, std::as_const(request.picture));
-      if (!*request.answer) slot_.drop_if_exited(request.answer->error());
+      if (*request.answer) {
+        slot_.answered();
+      } else {
+        slot_.drop_if_gone(request.answer->error());
+      }
     }
     answered_ = std::move(request);
   }

@@ -1,8 +1,11 @@
 #pragma once
 // WorkerSlot: the one worker a step keeps for a run. It is started when an item first
 // needs it and then serves every later item; it is dropped when a failure says its
-// process ended, and the next item that needs one starts a new one. A worker that
-// fails to start kWorkerStartAttempts times in a row is given up on for the run.
+// process ended or was stopped (it passed a time or size limit), and the next item
+// that needs one starts a new one. A worker that fails to start kWorkerStartAttempts
+// times in a row is given up on for the run, and so is one stopped kWorkerStopLimit
+// times in a row with no successful answer between: a worker that hangs on every
+// picture would otherwise cost each item its whole time limit.
 //
 // One thread at a time (the job's).
 
@@ -15,12 +18,14 @@
 #include <string_view>
 
 #include "base/app_error.h"
+#include "core/ai/worker_limits.h"
 #include "core/enrich/enrichment_ai.h"
 #include "core/enrich/failure_streak.h"
 
 namespace sorvi::enrich {
 
 inline constexpr int kWorkerStartAttempts = 3;
+inline constexpr int kWorkerStopLimit = 3;
 
 template <class Worker>
 class WorkerSlot {
@@ -35,7 +40,7 @@ class WorkerSlot {
   // Null when there is none: a failed start is written to standard error.
   Worker* get(const Start& start) {
     if (worker_) return worker_.get();
-    if (starts_.given_up()) return nullptr;
+    if (starts_.given_up() || stops_.given_up()) return nullptr;
     Result<std::unique_ptr<Worker>> started = start();
     if (!started) {
       start_failure_ = started.error().full_text();
@@ -57,10 +62,22 @@ class WorkerSlot {
   // The running worker, or null; never starts one.
   Worker* running() const { return worker_.get(); }
 
-  // Drops the worker when `error` says its process ended.
-  void drop_if_exited(const AppError& error) {
-    if (error.plain_text().find(kWorkerExited) != std::string::npos) worker_.reset();
+  // Drops the worker when `error` says its process ended or was stopped.
+  void drop_if_gone(const AppError& error) {
+    const std::string text = error.plain_text();
+    if (text.find(kWorkerExited) != std::string::npos) {
+      worker_.reset();
+    } else if (text.find(ai::kWorkerStopped) != std::string::npos) {
+      worker_.reset();
+      if (stops_.failed()) {
+        fmt::print(stderr, "[enrich] {} worker was stopped {} times in a row; no {} this run\n",
+                   name_, stops_.limit(), lost_);
+      }
+    }
   }
+
+  // The worker answered successfully: the stops in a row start again from none.
+  void answered() { stops_.succeeded(); }
 
   // Ends the worker, if one runs.
   void drop() { worker_.reset(); }
@@ -71,6 +88,7 @@ class WorkerSlot {
   std::unique_ptr<Worker> worker_;
   std::string start_failure_;
   FailureStreak starts_{kWorkerStartAttempts};
+  FailureStreak stops_{kWorkerStopLimit};
 };
 
 }  // namespace sorvi::enrich

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "base/context_messages.h"
 #include "base/encoding.h"
@@ -51,24 +52,58 @@ Status sync(int fd) {
 }  // namespace
 
 Status write_file_atomically(const std::filesystem::path& destination, std::string_view bytes) {
-  TemporaryFile temporary(destination.parent_path() / (".sorvi-" + new_uuid_v4() + ".tmp"));
-  const int fd = ::open(temporary.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return add_context<void>(fail_errno(errno), context_create_file(temporary.path()));
-  FileDescriptor file(fd);
+  const FileContents file{destination, bytes};
+  return std::move(write_files_atomically(std::span(&file, 1)).front());
+}
 
-  // The data must be on disk before the rename is, or a power cut could leave an empty
-  // file under the final name.
-  Status written = write_all(file.get(), bytes);
-  if (written) written = sync(file.get());
-  if (written) written = file.close();
-  if (!written) return add_context(std::move(written), context_write_file(temporary.path()));
-
-  if (::rename(temporary.path().c_str(), destination.c_str()) != 0) {
-    return add_context<void>(fail_errno(errno),
-                             context_rename_part_file(temporary.path(), destination));
+std::vector<Status> write_files_atomically(std::span<const FileContents> files) {
+  struct Pending {
+    std::unique_ptr<TemporaryFile> temporary;
+    FileDescriptor file{-1};
+    Status status;
+  };
+  std::vector<Pending> pending(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Pending& p = pending[i];
+    p.temporary = std::make_unique<TemporaryFile>(files[i].destination.parent_path() /
+                                                  (".sorvi-" + new_uuid_v4() + ".tmp"));
+    const int fd =
+        ::open(p.temporary->path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      p.status = add_context<void>(fail_errno(errno), context_create_file(p.temporary->path()));
+      continue;
+    }
+    p.file = FileDescriptor(fd);
+    p.status = write_all(fd, files[i].bytes);
+    // Starts the writing without waiting for it, so the waits below overlap.
+    if (p.status) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
-  temporary.keep();
-  return {};
+  std::vector<Status> results;
+  results.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Pending& p = pending[i];
+    if (p.file.get() < 0) {
+      results.push_back(std::move(p.status));
+      continue;
+    }
+    // The data must be on disk before the rename is, or a power cut could leave an
+    // empty file under the final name.
+    Status written = std::move(p.status);
+    if (written) written = sync(p.file.get());
+    if (written) written = p.file.close();
+    if (!written) {
+      results.push_back(add_context(std::move(written), context_write_file(p.temporary->path())));
+      continue;
+    }
+    if (::rename(p.temporary->path().c_str(), files[i].destination.c_str()) != 0) {
+      results.push_back(add_context<void>(
+          fail_errno(errno), context_rename_part_file(p.temporary->path(), files[i].destination)));
+      continue;
+    }
+    p.temporary->keep();
+    results.push_back({});
+  }
+  return results;
 }
 
 }  // namespace sorvi::media

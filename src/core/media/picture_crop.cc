@@ -1,8 +1,11 @@
 #include "core/media/picture_crop.h"
 
 #include <cassert>
+#include <vector>
 
-#include "core/media/picture_vips.h"
+#include "core/media/media_runtime.h"
+#include "core/media/triangle_resize.h"
+#include "core/media/vips_handles.h"
 
 namespace sorvi::media {
 
@@ -11,25 +14,18 @@ Result<std::string> crop_to_jpeg(const Picture& picture, PixelRect rect, std::ui
   assert(rect.width > 0 && rect.height > 0 && width > 0 && height > 0);
   assert(std::uint64_t{rect.x} + rect.width <= picture.pixel_width());
   assert(std::uint64_t{rect.y} + rect.height <= picture.pixel_height());
-  Result<VipsImagePtr> image = borrowed_image(picture);
-  if (!image) return std::unexpected(std::move(image.error()));
-  Result<VipsImagePtr> cut = vips_step([&](VipsImage** out) {
-    return vips_extract_area(image->get(), out, static_cast<int>(rect.x), static_cast<int>(rect.y),
-                             static_cast<int>(rect.width), static_cast<int>(rect.height), nullptr);
-  });
-  if (!cut) return std::unexpected(std::move(cut.error()));
-  if (picture.bands() != 3) {
-    Result<VipsImagePtr> coloured = vips_step([&](VipsImage** out) {
-      return vips_colourspace(cut->get(), out, VIPS_INTERPRETATION_sRGB, nullptr);
-    });
-    if (!coloured) return std::unexpected(std::move(coloured.error()));
-    *cut = std::move(*coloured);
-  }
-  // The scales are chosen so that each side rounds to exactly the size asked for.
+  // Resampled here rather than by the image library: for a picture this small its
+  // pipeline costs several times the work, and a picture with many faces pays it per
+  // face.
+  std::vector<std::uint8_t> rgb =
+      resize_area_to_rgb(picture, rect.x, rect.y, rect.width, rect.height, width, height);
+  ensure_media_runtime();
+  const VipsImagePtr wrapped(
+      vips_image_new_from_memory(rgb.data(), rgb.size(), static_cast<int>(width),
+                                 static_cast<int>(height), 3, VIPS_FORMAT_UCHAR));
+  if (!wrapped) return std::unexpected(vips_failure());
   Result<VipsImagePtr> sized = vips_step([&](VipsImage** out) {
-    return vips_resize(cut->get(), out, static_cast<double>(width) / rect.width, "vscale",
-                       static_cast<double>(height) / rect.height, "kernel", VIPS_KERNEL_LINEAR,
-                       nullptr);
+    return vips_copy(wrapped.get(), out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
   });
   if (!sized) return std::unexpected(std::move(sized.error()));
   void* buffer = nullptr;

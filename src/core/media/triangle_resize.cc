@@ -119,4 +119,51 @@ std::vector<std::uint8_t> resize_to_grey(const Picture& picture, std::uint32_t w
   return grey;
 }
 
+std::vector<std::uint8_t> resize_area_to_rgb(const Picture& picture, std::uint32_t x,
+                                             std::uint32_t y, std::uint32_t rect_width,
+                                             std::uint32_t rect_height, std::uint32_t width,
+                                             std::uint32_t height) {
+  assert(width > 0 && height > 0 && rect_width > 0 && rect_height > 0);
+  assert(std::uint64_t{x} + rect_width <= picture.pixel_width());
+  assert(std::uint64_t{y} + rect_height <= picture.pixel_height());
+  const auto bands = static_cast<std::size_t>(picture.bands());
+  const std::size_t in_row = std::size_t{rect_width} * bands;
+  const Taps rows = make_taps(rect_height, height);
+  const Taps columns = make_taps(rect_width, width);
+
+  // As resize_to_grey: whole rows of the rectangle first, then across.
+  std::vector<float> line(in_row);
+  std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+  for (std::uint32_t out_y = 0; out_y < height; ++out_y) {
+    std::fill(line.begin(), line.end(), 0.0f);
+    const float* row_weights = &rows.weights[out_y * rows.stride];
+    for (std::uint32_t k = 0; k < rows.count[out_y]; ++k) {
+      const std::uint8_t* source = picture.row(y + rows.first[out_y] + k).data() + x * bands;
+      accumulate(line.data(), source, in_row, row_weights[k]);
+    }
+    std::uint8_t* out = &rgb[std::size_t{out_y} * width * 3];
+    for (std::uint32_t out_x = 0; out_x < width; ++out_x, out += 3) {
+      const float* weights = &columns.weights[out_x * columns.stride];
+      const float* src = line.data() + std::size_t{columns.first[out_x]} * bands;
+      const std::uint32_t taps = columns.count[out_x];
+      if (bands == 1) {
+        float sum = 0;
+        for (std::uint32_t k = 0; k < taps; ++k) sum += weights[k] * src[k];
+        out[0] = out[1] = out[2] = to_byte(sum);
+      } else {
+        float r = 0, g = 0, b = 0;
+        for (std::uint32_t k = 0; k < taps; ++k, src += 3) {
+          r += weights[k] * src[0];
+          g += weights[k] * src[1];
+          b += weights[k] * src[2];
+        }
+        out[0] = to_byte(r);
+        out[1] = to_byte(g);
+        out[2] = to_byte(b);
+      }
+    }
+  }
+  return rgb;
+}
+
 }  // namespace sorvi::media

@@ -2,21 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/pidfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-#include "core/media/file_bytes.h"
-
-extern char** environ;
+#include "core/video/process_spawn.h"
 
 namespace sorvi::video {
 namespace {
@@ -35,39 +30,50 @@ Result<Pipe> make_pipe() {
   return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
-class SpawnActions {
- public:
-  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  posix_spawn_file_actions_t* get() { return &actions_; }
+// Our end of a pipe never blocks: every wait is a poll with a time limit.
+void make_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
- private:
-  posix_spawn_file_actions_t actions_;
-};
+enum class Drained { kOpen, kEnded };
 
-// Reads what is there; false once the pipe reached its end (or failed).
-bool drain(int fd, std::string& into) {
-  char buffer[16384];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  if (n > 0) {
-    into.append(buffer, static_cast<std::size_t>(n));
-    return true;
+// Reads what the pipe holds now into `into`, up to `cap` bytes past which reading
+// stops (the caller sees the size and decides). kEnded once the pipe reached its end
+// (or failed).
+Drained drain(int fd, std::string& into, std::size_t cap) {
+  char chunk[65536];
+  while (into.size() <= cap) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      into.append(chunk, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return Drained::kOpen;
+    return Drained::kEnded;
   }
-  return n < 0 && (errno == EINTR || errno == EAGAIN);
+  return Drained::kOpen;
 }
 
-int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-int wait_for_exit(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return exit_code_of(status);
+// Milliseconds left until `deadline`, for poll; 0 once it passed.
+int poll_timeout(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
 }
 
-// Our environment with the options' changes, as "NAME=value" texts.
+// Waits until one of `fds` is ready or the deadline passes; false when it passed.
+// Retries an interrupted wait; another failure counts as the deadline passing, so a
+// broken wait never waits forever.
+bool wait_for(std::span<pollfd> fds, Clock::time_point deadline) {
+  for (;;) {
+    for (pollfd& fd : fds) fd.revents = 0;
+    const int timeout = poll_timeout(deadline);
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready == 0 && Clock::now() >= deadline) return false;
+  }
+}
+
+// Our environment with the options' changes.
 std::vector<std::string> child_environment(const ChildOptions& options) {
   const auto changed = [&](std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));
@@ -80,18 +86,11 @@ std::vector<std::string> child_environment(const ChildOptions& options) {
     return false;
   };
   std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!changed(*entry)) entries.emplace_back(*entry);
+  for (std::string& entry : detail::current_environment()) {
+    if (!changed(entry)) entries.push_back(std::move(entry));
   }
   for (const auto& [name, value] : options.set_environment) entries.push_back(name + "=" + value);
   return entries;
-}
-
-std::vector<char*> null_terminated(std::span<const std::string> texts) {
-  std::vector<char*> pointers;
-  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // Writing to a child that has gone must fail with EPIPE, never end our process: the
@@ -102,12 +101,25 @@ void ignore_sigpipe_once() {
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
+std::string_view stop_text(StopReason reason) {
+  switch (reason) {
+    case StopReason::kTimedOut:
+      return "the child process timed out and was stopped";
+    case StopReason::kLineTooLong:
+      return "the child process wrote too long a line and was stopped";
+    case StopReason::kErrorTooLong:
+      return "the child process wrote too much to standard error and was stopped";
+  }
+  return "the child process was stopped";
+}
+
 }  // namespace
 
 Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramOptions& options) {
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_fd < 0) return fail_errno(errno);
+  const FileDescriptor null_input(null_fd);
   std::optional<Pipe> out, err;
-  SpawnActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (options.capture_output) {
     Result<Pipe> made_out = make_pipe();
     if (!made_out) return fail(std::move(made_out.error()));
@@ -115,58 +127,46 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramO
     if (!made_err) return fail(std::move(made_err.error()));
     out = std::move(*made_out);
     err = std::move(*made_err);
-    posix_spawn_file_actions_adddup2(actions.get(), out->write_end.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), err->write_end.get(), STDERR_FILENO);
   }
-  std::vector<char*> args = null_terminated(argv);
-  pid_t pid = 0;
-  if (const int spawned =
-          ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
-      spawned != 0) {
-    return fail_errno(spawned);
-  }
+  Result<detail::SpawnedChild> child =
+      detail::spawn_child(argv, detail::current_environment(),
+                          {.input = null_input.get(),
+                           .output = out ? out->write_end.get() : -1,
+                           .error = err ? err->write_end.get() : -1});
+  if (!child) return fail(std::move(child.error()));
   if (options.capture_output) {
-    // Only the child may hold the writing ends now, so its exit ends our reads.
+    // Only the child may hold the writing ends now, so its end ends our reads.
     out->write_end = FileDescriptor(-1);
     err->write_end = FileDescriptor(-1);
+    make_nonblocking(out->read_end.get());
+    make_nonblocking(err->read_end.get());
   }
 
   ProgramRun run;
-  const FileDescriptor pidfd(static_cast<int>(::pidfd_open(pid, 0)));
-  if (pidfd.get() < 0) {
-    // Without a handle to wait on there is no time limit to keep: wait plainly.
-    const int open_error = errno;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return fail_errno(open_error);
-  }
+  const std::size_t no_cap = std::string::npos - 1;
   const Clock::time_point deadline = Clock::now() + options.time_limit;
   bool out_open = options.capture_output, err_open = options.capture_output, running = true;
-  while (running || out_open || err_open) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      if (running) {
-        ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
-        run.timed_out = true;
-      }
-      break;
-    }
-    pollfd fds[3] = {{pidfd.get(), static_cast<short>(running ? POLLIN : 0), 0},
+  while (running) {
+    pollfd fds[3] = {{child->pidfd.get(), POLLIN, 0},
                      {out_open ? out->read_end.get() : -1, POLLIN, 0},
                      {err_open ? err->read_end.get() : -1, POLLIN, 0}};
-    const int ready = ::poll(fds, 3, static_cast<int>(std::min<long long>(left.count(), 60'000)));
-    if (ready < 0 && errno != EINTR) {
-      // Waiting no longer works; end the child rather than wait without a limit.
-      if (running) ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
+    if (!wait_for(fds, deadline)) {
+      detail::kill_group(child->pid);
+      run.timed_out = true;
       break;
     }
-    if (ready <= 0) continue;
     if (fds[0].revents != 0) running = false;
-    if (fds[1].revents != 0) out_open = drain(fds[1].fd, run.out);
-    if (fds[2].revents != 0) err_open = drain(fds[2].fd, run.err);
+    if (fds[1].revents != 0) out_open = drain(fds[1].fd, run.out, no_cap) == Drained::kOpen;
+    if (fds[2].revents != 0) err_open = drain(fds[2].fd, run.err, no_cap) == Drained::kOpen;
   }
-  const int exit_code = wait_for_exit(pid);
+  if (!run.timed_out) {
+    // Whatever the child left running goes, so a descendant holding the pipes open
+    // cannot keep us waiting; what the child wrote is in the pipes already.
+    detail::kill_group(child->pid);
+    if (out_open) drain(out->read_end.get(), run.out, no_cap);
+    if (err_open) drain(err->read_end.get(), run.err, no_cap);
+  }
+  const int exit_code = detail::reap(child->pid);
   run.exit_code = run.timed_out ? -1 : exit_code;
   return run;
 }
@@ -184,98 +184,150 @@ Result<ChildProcess> ChildProcess::start(std::span<const std::string> argv,
     if (!made) return fail(std::move(made.error()));
     error = std::move(*made);
   }
-  SpawnActions actions;
-  posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
-  if (error) posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
-  std::vector<char*> args = null_terminated(argv);
-  const std::vector<std::string> environment = child_environment(options);
-  std::vector<char*> envp = null_terminated(environment);
-  pid_t pid = 0;
-  if (const int spawned =
-          ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), envp.data());
-      spawned != 0) {
-    return fail_errno(spawned);
-  }
-  // Our copies of the child's ends go, so its exit ends our reads and a write to a
-  // child that is gone fails.
-  return ChildProcess(pid, std::move(input->write_end), std::move(output->read_end),
-                      error ? std::move(error->read_end) : FileDescriptor(-1));
+  Result<detail::SpawnedChild> child =
+      detail::spawn_child(argv, child_environment(options),
+                          {.input = input->read_end.get(),
+                           .output = output->write_end.get(),
+                           .error = error ? error->write_end.get() : -1});
+  if (!child) return fail(std::move(child.error()));
+  // Our copies of the child's ends go when the pipes do, so its end ends our reads and
+  // a write to a child that is gone fails.
+  make_nonblocking(input->write_end.get());
+  make_nonblocking(output->read_end.get());
+  if (error) make_nonblocking(error->read_end.get());
+  return ChildProcess(child->pid, std::move(child->pidfd), std::move(input->write_end),
+                      std::move(output->read_end),
+                      error ? std::move(error->read_end) : FileDescriptor(-1), options);
 }
 
-ChildProcess::ChildProcess(pid_t pid, FileDescriptor input, FileDescriptor output,
-                           FileDescriptor error)
-    : pid_(pid), input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
+ChildProcess::ChildProcess(pid_t pid, FileDescriptor pidfd, FileDescriptor input,
+                           FileDescriptor output, FileDescriptor error, const ChildOptions& options)
+    : max_line_bytes_(options.max_line_bytes),
+      max_error_bytes_(options.max_error_bytes),
+      pid_(pid),
+      pidfd_(std::move(pidfd)),
+      input_(std::move(input)),
+      output_(std::move(output)),
+      error_(std::move(error)),
+      error_ended_(error_.get() < 0) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
+    : max_line_bytes_(other.max_line_bytes_),
+      max_error_bytes_(other.max_error_bytes_),
+      pid_(std::exchange(other.pid_, -1)),
+      exit_code_(other.exit_code_),
+      stopped_(other.stopped_),
+      pidfd_(std::move(other.pidfd_)),
       input_(std::move(other.input_)),
       output_(std::move(other.output_)),
       error_(std::move(other.error_)),
       buffered_(std::move(other.buffered_)),
-      output_ended_(other.output_ended_) {}
+      error_text_(std::move(other.error_text_)),
+      output_ended_(other.output_ended_),
+      error_ended_(other.error_ended_) {}
 
 ChildProcess::~ChildProcess() {
   if (pid_ < 0) return;
-  // A child that already ended cannot be signalled; waiting reaps it all the same.
-  ::kill(pid_, SIGKILL);
-  wait_for_exit(pid_);
+  // A child that already ended is not signalled by this; reaping it all the same.
+  detail::kill_group(pid_);
+  detail::reap(pid_);
 }
 
-Status ChildProcess::write_all(std::string_view bytes) {
+std::unexpected<AppError> ChildProcess::stop(StopReason reason) {
+  stopped_ = reason;
+  if (pid_ >= 0) {
+    detail::kill_group(pid_);
+    exit_code_ = detail::reap(std::exchange(pid_, -1));
+  }
+  return fail(AppError(std::string(stop_text(reason))));
+}
+
+void ChildProcess::child_ended() {
+  if (pid_ < 0) return;
+  detail::kill_group(pid_);
+  // Everything the child wrote is in the pipes by now; a descendant that escaped its
+  // group and holds them open is not waited for.
+  if (!output_ended_) {
+    drain(output_.get(), buffered_, max_line_bytes_);
+    output_ended_ = true;
+  }
+  if (!error_ended_) {
+    drain(error_.get(), error_text_, max_error_bytes_);
+    error_ended_ = true;
+  }
+  exit_code_ = detail::reap(std::exchange(pid_, -1));
+}
+
+bool ChildProcess::read_output() {
+  return drain(output_.get(), buffered_, max_line_bytes_) == Drained::kOpen;
+}
+
+bool ChildProcess::read_error() {
+  return drain(error_.get(), error_text_, max_error_bytes_) == Drained::kOpen;
+}
+
+Status ChildProcess::write_all(std::string_view bytes, Duration time_limit) {
+  if (stopped_) return fail(AppError(std::string(stop_text(*stopped_))));
   if (input_.get() < 0) return fail("input already closed");
+  const Clock::time_point deadline = Clock::now() + time_limit;
   while (!bytes.empty()) {
     const ssize_t n = ::write(input_.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno(errno);
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return fail_errno(errno);
+    // The pipe is full: the child is not reading.
+    pollfd fds[2] = {{input_.get(), POLLOUT, 0}, {pid_ >= 0 ? pidfd_.get() : -1, POLLIN, 0}};
+    if (!wait_for(fds, deadline)) return stop(StopReason::kTimedOut);
+    if (fds[1].revents != 0) child_ended();
   }
   return {};
 }
 
 void ChildProcess::close_input() { input_ = FileDescriptor(-1); }
 
-Result<std::string> ChildProcess::read_line() {
+Result<std::string> ChildProcess::read_line(Duration time_limit) {
+  if (stopped_) return fail(AppError(std::string(stop_text(*stopped_))));
+  const Clock::time_point deadline = Clock::now() + time_limit;
   for (;;) {
     if (const std::size_t end = buffered_.find('\n'); end != std::string::npos) {
+      if (end + 1 > max_line_bytes_) return stop(StopReason::kLineTooLong);
       std::string line = buffered_.substr(0, end + 1);
       buffered_.erase(0, end + 1);
       return line;
     }
+    // No line feed yet: with it the line would pass the limit.
+    if (buffered_.size() >= max_line_bytes_) return stop(StopReason::kLineTooLong);
     if (output_ended_) return std::exchange(buffered_, std::string());
-    char chunk[8192];
-    const ssize_t n = ::read(output_.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno(errno);
-    }
-    if (n == 0) {
-      output_ended_ = true;
-    } else {
-      buffered_.append(chunk, static_cast<std::size_t>(n));
-    }
+    pollfd fds[2] = {{output_.get(), POLLIN, 0}, {pid_ >= 0 ? pidfd_.get() : -1, POLLIN, 0}};
+    if (!wait_for(fds, deadline)) return stop(StopReason::kTimedOut);
+    if (fds[0].revents != 0 && !read_output()) output_ended_ = true;
+    if (fds[1].revents != 0) child_ended();
   }
 }
 
-Result<ProgramRun> ChildProcess::finish() {
+Result<ProgramRun> ChildProcess::finish(Duration time_limit) {
+  if (stopped_) return fail(AppError(std::string(stop_text(*stopped_))));
   close_input();
-  ProgramRun run;
-  run.out = std::exchange(buffered_, std::string());
-  bool out_open = !output_ended_, err_open = error_.get() >= 0;
-  while (out_open || err_open) {
-    pollfd fds[2] = {{out_open ? output_.get() : -1, POLLIN, 0},
-                     {err_open ? error_.get() : -1, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno(errno);  // dropping this object ends the child
-    }
-    if (fds[0].revents != 0) out_open = drain(fds[0].fd, run.out);
-    if (fds[1].revents != 0) err_open = drain(fds[1].fd, run.err);
+  const Clock::time_point deadline = Clock::now() + time_limit;
+  for (;;) {
+    if (buffered_.size() > max_line_bytes_) return stop(StopReason::kLineTooLong);
+    if (error_text_.size() > max_error_bytes_) return stop(StopReason::kErrorTooLong);
+    if (pid_ < 0) break;
+    pollfd fds[3] = {{output_ended_ ? -1 : output_.get(), POLLIN, 0},
+                     {error_ended_ ? -1 : error_.get(), POLLIN, 0},
+                     {pidfd_.get(), POLLIN, 0}};
+    if (!wait_for(fds, deadline)) return stop(StopReason::kTimedOut);
+    if (fds[0].revents != 0 && !read_output()) output_ended_ = true;
+    if (fds[1].revents != 0 && !read_error()) error_ended_ = true;
+    if (fds[2].revents != 0) child_ended();
   }
-  output_ended_ = true;
-  run.exit_code = wait_for_exit(std::exchange(pid_, -1));
+  ProgramRun run;
+  run.exit_code = exit_code_;
+  run.out = std::exchange(buffered_, std::string());
+  run.err = std::exchange(error_text_, std::string());
   return run;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Running an external program as a child process, without a shell: the program name is
 // looked up on the search path (PATH) and the arguments reach it unchanged, so no text
-// of a path can become a command. Its standard input is the null device, so a program
-// that reads the keyboard never takes the terminal from us.
+// of a path can become a command.
 //
-// Every run has a time limit: a child still running when the limit passes is killed
-// (SIGKILL) and waited for, and the run reports that it timed out.
+// Every child leads a process group of its own and is killed when we end (a
+// parent-death signal); whenever we end a child ourselves (a time limit passed, too
+// much output, its owner dropped it) its whole group goes with it, so a program it
+// started in turn does not linger either. A child must not outlive the thread that
+// started it: the kernel sends the parent-death signal when that thread ends.
 //
 // Safe to call from several threads at once: the pipes are created close-on-exec, so a
 // child started by one thread never holds the pipes of another's.
@@ -13,6 +15,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,20 +43,37 @@ struct ProgramRun {
   std::string err;  // standard error, when captured
 };
 
-// Starts argv[0] with the arguments argv[1...], waits for it and collects its output.
-// Precondition: argv is not empty. Fails only when the process cannot be started, with
-// the operating system's error and no context ("No such file or directory (os error
-// 2)" for a program that is not on the search path).
+// Starts argv[0] with the arguments argv[1...], its standard input the null device (so
+// a program that reads the keyboard never takes the terminal from us), waits for it and
+// collects its output. A child still running when the time limit passes is killed with
+// its group and the run reports that it timed out. Once the child has ended, what it
+// wrote is read and whatever it left running is killed, so a descendant holding its
+// pipes open does not keep us waiting. Precondition: argv is not empty. Fails only when
+// the process cannot be started, with the operating system's error and no context ("No
+// such file or directory (os error 2)" for a program that is not on the search path).
 Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramOptions& options);
 
 // How a ChildProcess starts: which of its streams besides input and output are piped,
-// and how its environment differs from ours.
+// how its environment differs from ours, and how much of its output is kept.
 struct ChildOptions {
   // Capture standard error (read by finish()); else the child writes to ours.
   bool pipe_stderr = false;
   // Variables left out of the child's environment, and variables set (or replaced).
   std::vector<std::string> unset_environment;
   std::vector<std::pair<std::string, std::string>> set_environment;
+  // The longest line read_line() hands out (its line feed included), and the most of
+  // standard output finish() collects; the child is stopped past either.
+  std::size_t max_line_bytes = 16u << 20;
+  // The most of standard error finish() collects, when piped; the child is stopped
+  // past it.
+  std::size_t max_error_bytes = 1u << 20;
+};
+
+// Why we stopped a child before it ended by itself.
+enum class StopReason {
+  kTimedOut,      // it gave no line (or did not take our input, or end) in time
+  kLineTooLong,   // a line, or finish()'s standard output, passed max_line_bytes
+  kErrorTooLong,  // finish()'s standard error passed max_error_bytes
 };
 
 // A child process we talk to through pipes: its standard input is ours to write and its
@@ -60,15 +81,18 @@ struct ChildOptions {
 // request line with one answer line (the worker scripts, in stream mode and one run at
 // a time). Started without a shell, like run_program.
 //
-// Dropping it ends the child: it is killed (SIGKILL; a failure is ignored) and waited
-// for, then the pipes are closed, so no child is left behind as a zombie. There is no
-// time limit anywhere: a read waits until the child writes or ends. The first start
-// ignores SIGPIPE for the whole process, so writing to a child that has gone fails with
-// "Broken pipe (os error 32)" instead of ending us.
+// Every wait has a time limit given by the caller. When a limit passes, or the child
+// writes more than its options allow, the child is stopped: killed with its group and
+// waited for at once. The call fails and stop_reason() says why; every later call
+// fails too. Dropping the object ends the child the same way. The first start ignores
+// SIGPIPE for the whole process, so writing to a child that has gone fails with "Broken
+// pipe (os error 32)" instead of ending us.
 //
 // Move-only; one thread at a time.
 class ChildProcess {
  public:
+  using Duration = std::chrono::milliseconds;
+
   // Precondition: argv is not empty. Fails with the operating system's error, no
   // context, when the pipes cannot be made or the program cannot be started.
   static Result<ChildProcess> start(std::span<const std::string> argv,
@@ -80,37 +104,60 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
+  // The child's process id; -1 once it was waited for.
   pid_t pid() const { return pid_; }
 
-  // Writes every byte to the child's standard input. A child that has ended (or closed
-  // its input) gives "Broken pipe (os error 32)". Fails with "input already closed"
-  // after close_input().
-  Status write_all(std::string_view bytes);
+  // Why the child was stopped, when it was.
+  std::optional<StopReason> stop_reason() const { return stopped_; }
+
+  // Writes every byte to the child's standard input, waiting at most `time_limit` for
+  // the child to take them. A child that has ended (or closed its input) gives "Broken
+  // pipe (os error 32)". Fails with "input already closed" after close_input().
+  Status write_all(std::string_view bytes, Duration time_limit);
 
   // Closes the child's standard input, so it reads the end of its input.
   void close_input();
 
   // Reads up to and including the next line feed of the child's standard output,
-  // through a buffer of 8192 bytes; at the end of the output, what is left (no line
-  // feed), and then the empty text. Fails with the operating system's error.
-  Result<std::string> read_line();
+  // waiting at most `time_limit`; at the end of the output, what is left (no line
+  // feed), and then the empty text. The output ends when the child's pipe closes or
+  // the child itself ends, whichever comes first: then the child is waited for and
+  // what it left running is killed. Fails with the operating system's error.
+  Result<std::string> read_line(Duration time_limit);
 
   // Closes the input, reads the rest of standard output (and standard error when
-  // piped) and waits for the child to end; its exit code and everything it wrote.
-  // Output already taken by read_line() is not repeated. After finish() the child is
-  // gone and dropping does nothing more.
-  Result<ProgramRun> finish();
+  // piped) and waits at most `time_limit` for the child to end; its exit code and
+  // everything it wrote. Output already taken by read_line() is not repeated. After
+  // finish() the child is gone and dropping does nothing more.
+  Result<ProgramRun> finish(Duration time_limit);
 
  private:
-  ChildProcess(pid_t pid, media::FileDescriptor input, media::FileDescriptor output,
-               media::FileDescriptor error);
+  ChildProcess(pid_t pid, media::FileDescriptor pidfd, media::FileDescriptor input,
+               media::FileDescriptor output, media::FileDescriptor error,
+               const ChildOptions& options);
 
+  // Kills the child's group, waits for the child, and fails with the reason.
+  std::unexpected<AppError> stop(StopReason reason);
+  // The child ended: takes what is left in its output pipes, kills what it left
+  // running and reaps it.
+  void child_ended();
+  // Reads what the output pipe holds; false once it reached its end.
+  bool read_output();
+  bool read_error();
+
+  const std::size_t max_line_bytes_;
+  const std::size_t max_error_bytes_;
   pid_t pid_ = -1;  // -1 once waited for
+  int exit_code_ = -1;
+  std::optional<StopReason> stopped_;
+  media::FileDescriptor pidfd_{-1};
   media::FileDescriptor input_{-1};
   media::FileDescriptor output_{-1};
   media::FileDescriptor error_{-1};  // -1 unless piped
   std::string buffered_;             // read from the output, not handed out yet
+  std::string error_text_;           // read from standard error, when piped
   bool output_ended_ = false;
+  bool error_ended_ = false;
 };
 
 }  // namespace sorvi::video

@@ -50,5 +50,30 @@ TEST(AiSettings, TheEnvironmentCanNameTheInterpreterAndTheModelStore) {
   EXPECT_EQ(moved.clip_file("visual.onnx").sha256, std::nullopt);
 }
 
+// SORVI_WORKER_TIME_LIMIT sets both waits of a worker; anything but a positive number
+// of seconds leaves the defaults.
+TEST(AiSettings, TheEnvironmentCanSetTheWorkersTimeLimit) {
+  using std::chrono::milliseconds;
+  const WorkerLimits defaults;
+  EXPECT_EQ(from({}).workers.ready_time, defaults.ready_time);
+  const struct {
+    const char* value;
+    milliseconds ready, answer;
+  } accepted[] = {{"30", milliseconds(30000), milliseconds(30000)},
+                  {"0.25", milliseconds(250), milliseconds(250)}};
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(c.value);
+    const AiSettings settings = from({{"SORVI_WORKER_TIME_LIMIT", c.value}});
+    EXPECT_EQ(settings.workers.ready_time, c.ready);
+    EXPECT_EQ(settings.workers.answer_time, c.answer);
+  }
+  for (const char* refused : {"", "0", "-5", "ten", "10s", "inf", "nan", "1e300"}) {
+    SCOPED_TRACE(refused);
+    const AiSettings settings = from({{"SORVI_WORKER_TIME_LIMIT", refused}});
+    EXPECT_EQ(settings.workers.ready_time, defaults.ready_time);
+    EXPECT_EQ(settings.workers.answer_time, defaults.answer_time);
+  }
+}
+
 }  // namespace
 }  // namespace sorvi::ai

@@ -73,6 +73,7 @@ class FakeClipData {
   std::filesystem::path data_dir() const { return scratch_ / "data"; }
   std::filesystem::path fake_dir() const { return scratch_ / "fake"; }
   const ai::AiSettings& settings() const { return settings_; }
+  ai::WorkerLimits& limits() { return settings_.workers; }
 
   // What the fake writes first (the ready line, or "EXIT" to end before it) and the
   // answers to the requests, one line each ("EXIT" ends the worker instead).
@@ -123,6 +124,7 @@ pathlib.Path(purelib, "development_packages.pth").write_text(
   std::filesystem::path library() const { return scratch_ / "library"; }
   std::filesystem::path catalog_dir() const { return scratch_ / "catalog"; }
   const ai::AiSettings& settings() const { return settings_; }
+  ai::WorkerLimits& limits() { return settings_.workers; }
 
   // A solid picture of the colour (an ImageMagick colour name) in the library.
   std::filesystem::path picture(const std::string& name, const std::string& colour,

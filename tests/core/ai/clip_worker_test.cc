@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -242,6 +243,102 @@ TEST(ClipQuery, Failures) {
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().plain_text(), "empty query");
   EXPECT_FALSE(fake.started());
+}
+
+// A worker that hangs or floods is stopped when a limit passes: the call fails saying
+// so, and the worker is gone at once; every later request on it fails too. (A fake
+// that must first say it is ready gets all the time it needs.)
+TEST(ClipWorkerDriver, WorkersThatHangOrFloodAreStopped) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* name;
+    std::string ready, answer;
+    std::chrono::milliseconds ready_time, answer_time;
+    std::string message;
+  } cases[] = {
+      {"no ready line", "HANG", "", 300ms, 60s,
+       "CLIP worker was not ready within 0.3 s; it was stopped"},
+      {"no end to the ready line", "FLOOD", "", 60s, 60s,
+       "CLIP worker wrote a line longer than 64 KiB; it was stopped"},
+      {"no answer", kReady, "HANG", 60s, 300ms,
+       "CLIP worker did not answer within 0.3 s; it was stopped"},
+      {"no end to the answer", kReady, "FLOOD", 60s, 60s,
+       "CLIP worker wrote a line longer than 64 KiB; it was stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClipData fake;
+    fake.stream(c.ready, {c.answer, kBeach});
+    fake.limits() = {
+        .ready_time = c.ready_time, .answer_time = c.answer_time, .max_line_bytes = 64 << 10};
+    Result<ClipWorker> worker = run_clip_worker(fake.data_dir(), fake.settings());
+    if (c.answer.empty()) {
+      ASSERT_FALSE(worker);
+      EXPECT_EQ(worker.error().plain_text(), c.message);
+      EXPECT_FALSE(running(fake.pid()));
+      continue;
+    }
+    ASSERT_TRUE(worker) << worker.error().full_text();
+    for (const char* image : {"/a.jpg", "/b.jpg"}) {
+      Result<ClipImageResult> result = clip_worker_analyze(*worker, image);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().plain_text(), c.message);
+      EXPECT_FALSE(running(fake.pid()));  // before its owner drops it
+    }
+  }
+}
+
+// The image embeddings of one worker have one length: an empty one, or one of another
+// length than the first, fails its image instead of being stored where no search finds
+// it.
+TEST(ClipWorkerDriver, EmbeddingsOfAnotherLengthFailTheirImage) {
+  FakeClipData fake;
+  fake.stream(kReady,
+              {kBeach, R"({"image_path": "/b.jpg", "smart_labels": [], "image_embedding": [1, 0]})",
+               R"({"image_path": "/c.jpg", "smart_labels": [], "image_embedding": []})", kBeach});
+  const std::vector<fs::path> images = {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"};
+  Result<std::vector<ClipImageResult>> results =
+      run_clip_on_images(fake.data_dir(), fake.settings(), images);
+  ASSERT_TRUE(results) << results.error().full_text();
+  ASSERT_EQ(results->size(), 4u);
+  EXPECT_FALSE((*results)[0].failed());
+  EXPECT_EQ((*results)[1].error, "CLIP worker sent an embedding of 2 numbers after ones of 3");
+  EXPECT_EQ((*results)[2].error, "CLIP worker sent an empty embedding");
+  EXPECT_FALSE((*results)[3].failed());
+}
+
+// A query run that hangs or floods is stopped the same way.
+TEST(ClipQuery, RunsThatHangOrFloodAreStopped) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* name;
+    std::string out, err;
+    std::string message;
+  } cases[] = {
+      {"no end", "HANG", "", "CLIP worker did not finish within 0.5 s; it was stopped"},
+      {"endless answer", "FLOOD", "",
+       "CLIP worker wrote a line longer than 64 KiB; it was stopped"},
+      {"endless diagnostics", "{}", "FLOOD",
+       "CLIP worker wrote more than 4 KiB to standard error; it was stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClipData fake(FakeClipData::kQuery);
+    fake.query(c.out, c.err, 0);
+    // Only the run that hangs meets its time limit.
+    const bool hangs = c.out == "HANG";
+    fake.limits() = {.ready_time = hangs ? 200ms : 60s,
+                     .answer_time = hangs ? 300ms : 60s,
+                     .max_line_bytes = 64 << 10,
+                     .max_log_bytes = 4 << 10};
+    Result<std::vector<float>> embedding =
+        clip_embed_query(fake.data_dir(), fake.settings(), "sea");
+    ASSERT_FALSE(embedding);
+    EXPECT_EQ(embedding.error().plain_text(), c.message);
+    if (fake.started()) {
+      EXPECT_FALSE(running(fake.pid()));
+    }
+  }
 }
 
 }  // namespace

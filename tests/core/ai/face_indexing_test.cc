@@ -175,6 +175,19 @@ TEST_F(FaceStorage, ARowThatCannotBeInsertedEndsTheCall) {
   ASSERT_FALSE(stored);
   EXPECT_NE(stored.error().full_text().find("FOREIGN KEY"), std::string::npos)
       << stored.error().full_text();
+
+  // The second of two new faces is refused: the item keeps its old faces and count, as
+  // if the call had not been made.
+  const std::int64_t m = add(photo(picture_.string()));
+  ASSERT_TRUE(store(m, {face({100, 100, 40, 40})}));
+  sql("CREATE TRIGGER refuse BEFORE INSERT ON face_instances WHEN NEW.bbox_json LIKE '[9.0,%' "
+      "BEGIN SELECT RAISE(FAIL, 'refused'); END");
+  ASSERT_FALSE(store(m, {face({10, 20, 30, 40}), face({9, 9, 20, 20})}));
+  EXPECT_EQ(scalar(fmt::format("SELECT group_concat(bbox_json) FROM face_instances WHERE "
+                               "media_item_id = {}",
+                               m)),
+            "[100.0,100.0,40.0,40.0]");
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "1");
 }
 
 class FaceImageSource : public db::testing::CatalogTest {

@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ai/face_indexing.h"
@@ -372,6 +375,34 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
       "Could not download the face models: download YuNet ONNX: GET http://127.0.0.1:9/"))
       << missing_models.error().plain_text();
   EXPECT_TRUE(missing_models.error().causes().empty());
+}
+
+// While the worker looks at a picture the catalogue stays free for every other command:
+// here the picture is a pipe, so the worker waits in its read until the test has used
+// the catalogue, and only then gets the picture (one without faces).
+TEST_F(FacePipeline, TheCatalogueIsFreeWhileTheWorkerLooks) {
+  const fs::path picture = draw_photo(dir_ / "plain.jpg", {});
+  const fs::path pipe = dir_ / "arriving.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const MediaItem item = add(pipe);
+  std::atomic<bool> returned = false;
+  std::optional<Result<FaceIndexResult>> result;
+  std::thread call([&] {
+    result = index(item);
+    returned = true;
+  });
+  // Opening the writing end waits until the worker opens the picture.
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_TRUE(db::get_media_item_by_id(catalogue(), item.id));
+  EXPECT_FALSE(returned);  // the catalogue was not waiting for the call to end
+  const std::string bytes = sorvi::testing::read_file(picture);
+  EXPECT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(writer);
+  call.join();
+  ASSERT_TRUE(*result) << result->error().full_text();
+  EXPECT_EQ((*result)->count, 0u);
+  EXPECT_EQ(face_count(item.id), 0);
 }
 
 }  // namespace

@@ -50,8 +50,14 @@ class FaceWorkerDriver : public ::testing::Test {
         answer + ", flush=True)\n");
   }
 
-  Result<FaceWorker> start(const WorkerProgram& program) {
-    return start_face_stream_worker(program, scratch_.path());
+  Result<FaceWorker> start(const WorkerProgram& program, const WorkerLimits& limits = {}) {
+    return start_face_stream_worker(program, scratch_.path(), limits);
+  }
+
+  Result<std::vector<PythonFaceRecord>> run_once(const WorkerProgram& program, std::int64_t id,
+                                                 const fs::path& image,
+                                                 const WorkerLimits& limits = {}) {
+    return run_face_worker(program, scratch_.path(), limits, id, image);
   }
 
   ScratchDir scratch_;
@@ -130,7 +136,7 @@ TEST_F(FaceWorkerDriver, ARequestIsOneCompactLineInUtf8AndItsAnswerTheFaces) {
   // The stand-in reports the request it received as the provider of its one face.
   Result<FaceWorker> worker =
       start(streaming("json.dumps({'faces': [{'bbox': [1, 2.5, 3, 4], 'embedding': [0.6, 0.8]},"
-                      " {'bbox': [5, 6, 7, 8], 'embedding': []}], 'echo': line})"));
+                      " {'bbox': [5, 6, 7, 8], 'embedding': [0, 1]}], 'echo': line})"));
   ASSERT_TRUE(worker) << worker.error().full_text();
   Result<std::vector<PythonFaceRecord>> faces =
       face_stream_request(*worker, "/photos/été \"1\".jpg");
@@ -138,7 +144,7 @@ TEST_F(FaceWorkerDriver, ARequestIsOneCompactLineInUtf8AndItsAnswerTheFaces) {
   ASSERT_EQ(faces->size(), 2u);
   EXPECT_EQ((*faces)[0].bbox, (std::array<float, 4>{1, 2.5f, 3, 4}));
   EXPECT_EQ((*faces)[0].embedding, (std::vector<float>{0.6f, 0.8f}));
-  EXPECT_TRUE((*faces)[1].embedding.empty());
+  EXPECT_EQ((*faces)[1].embedding, (std::vector<float>{0, 1}));
 
   Result<FaceWorker> echoing = start(streaming("json.dumps({'faces': [], 'error': line})"));
   ASSERT_TRUE(echoing);
@@ -209,8 +215,7 @@ TEST_F(FaceWorkerDriver, OneShotRunsParseTheirOnlyLine) {
                "print('[face-py] image ready size=4x4', file=sys.stderr)\n"
                "print(json.dumps({'provider': 'CPUExecutionProvider',"
                " 'faces': [{'bbox': [1, 2, 3, 4], 'embedding': [1, 0]}]}))\n");
-  Result<std::vector<PythonFaceRecord>> faces =
-      run_face_worker(program, scratch_.path(), 7, "/photos/a b.jpg");
+  Result<std::vector<PythonFaceRecord>> faces = run_once(program, 7, "/photos/a b.jpg");
   ASSERT_TRUE(faces) << faces.error().full_text();
   ASSERT_EQ(faces->size(), 1u);
   EXPECT_EQ((*faces)[0].bbox, (std::array<float, 4>{1, 2, 3, 4}));
@@ -234,14 +239,13 @@ TEST_F(FaceWorkerDriver, OneShotFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Result<std::vector<PythonFaceRecord>> faces =
-        run_face_worker(stand_in(c.body), scratch_.path(), 1, "/a.jpg");
+    Result<std::vector<PythonFaceRecord>> faces = run_once(stand_in(c.body), 1, "/a.jpg");
     ASSERT_FALSE(faces);
     EXPECT_TRUE(faces.error().plain_text().starts_with(c.message)) << faces.error().plain_text();
   }
   // The whole traceback, trimmed, is the message.
   Result<std::vector<PythonFaceRecord>> faces =
-      run_face_worker(stand_in("raise RuntimeError('no model')\n"), scratch_.path(), 1, "/a.jpg");
+      run_once(stand_in("raise RuntimeError('no model')\n"), 1, "/a.jpg");
   ASSERT_FALSE(faces);
   EXPECT_TRUE(faces.error().plain_text().ends_with("RuntimeError: no model"))
       << faces.error().plain_text();
@@ -253,11 +257,132 @@ TEST_F(FaceWorkerDriver, AnInterpreterThatCannotStart) {
   ASSERT_FALSE(worker);
   EXPECT_EQ(worker.error().full_text(), "spawn python face worker " + missing.interpreter.string() +
                                             ": No such file or directory (os error 2)");
-  Result<std::vector<PythonFaceRecord>> faces =
-      run_face_worker(missing, scratch_.path(), 1, "/a.jpg");
+  Result<std::vector<PythonFaceRecord>> faces = run_once(missing, 1, "/a.jpg");
   ASSERT_FALSE(faces);
   EXPECT_EQ(faces.error().full_text(), "run python face worker " + missing.interpreter.string() +
                                            ": No such file or directory (os error 2)");
+}
+
+// A worker that hangs or floods costs one failed call: it is stopped and reaped when a
+// limit passes, and the message says which. (Stand-ins that must first say they are
+// ready get all the time they need; only what they then fail to do is limited.)
+TEST_F(FaceWorkerDriver, WorkersThatHangOrFloodAreStopped) {
+  using namespace std::chrono_literals;
+  const fs::path pid_file = scratch_ / "pid";
+  const std::string remember_pid =
+      "open(" + py_text(pid_file.string()) + ", 'w').write(str(os.getpid()))\nimport time\n";
+  const std::string ready = "print(json.dumps({'ready': True}), flush=True)\n";
+  const auto limits = [](std::chrono::milliseconds ready_time,
+                         std::chrono::milliseconds answer_time) {
+    return WorkerLimits{.ready_time = ready_time,
+                        .answer_time = answer_time,
+                        .max_line_bytes = 64 << 10,
+                        .max_log_bytes = 4 << 10};
+  };
+  enum class Call { kStart, kRequest, kOneShot };
+  const struct {
+    const char* name;
+    Call call;
+    std::string body;
+    WorkerLimits limits;
+    std::string message;
+  } cases[] = {
+      {"no ready line", Call::kStart, "time.sleep(600)\n", limits(300ms, 300ms),
+       "face worker was not ready within 0.3 s; it was stopped"},
+      {"a ready line without end", Call::kStart,
+       "while True: sys.stdout.write('x' * 4096); sys.stdout.flush()\n", limits(60s, 60s),
+       "face worker wrote a line longer than 64 KiB; it was stopped"},
+      {"no answer", Call::kRequest, ready + "time.sleep(600)\n", limits(60s, 300ms),
+       "face worker did not answer within 0.3 s; it was stopped"},
+      {"an answer without end", Call::kRequest,
+       ready +
+           "sys.stdin.readline()\nwhile True: sys.stdout.write('[' * 4096); sys.stdout.flush()\n",
+       limits(60s, 60s), "face worker wrote a line longer than 64 KiB; it was stopped"},
+      {"a run that never ends", Call::kOneShot, "time.sleep(600)\n", limits(200ms, 300ms),
+       "face worker did not finish within 0.5 s; it was stopped"},
+      {"endless output", Call::kOneShot, "while True: sys.stdout.write('{' * 4096)\n",
+       limits(60s, 60s), "face worker wrote a line longer than 64 KiB; it was stopped"},
+      {"endless diagnostics", Call::kOneShot, "while True: sys.stderr.write('log line\\n')\n",
+       limits(60s, 60s), "face worker wrote more than 4 KiB to standard error; it was stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pid_file);
+    const WorkerProgram program = stand_in(remember_pid + c.body);
+    std::string message;
+    if (c.call == Call::kOneShot) {
+      Result<std::vector<PythonFaceRecord>> faces = run_once(program, 1, "/a.jpg", c.limits);
+      ASSERT_FALSE(faces);
+      message = faces.error().plain_text();
+    } else {
+      Result<FaceWorker> worker = start(program, c.limits);
+      if (c.call == Call::kRequest) {
+        ASSERT_TRUE(worker) << worker.error().full_text();
+        Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/a.jpg");
+        ASSERT_FALSE(faces);
+        message = faces.error().plain_text();
+        // The worker is gone already, before its owner drops it.
+        EXPECT_TRUE(reaped(std::stoi(sorvi::testing::read_file(pid_file))));
+      } else {
+        ASSERT_FALSE(worker);
+        message = worker.error().plain_text();
+      }
+    }
+    EXPECT_EQ(message, c.message);
+    // (On a loaded machine a short limit may pass before the interpreter even ran.)
+    if (const std::string pid = sorvi::testing::read_file(pid_file); !pid.empty()) {
+      EXPECT_TRUE(reaped(std::stoi(pid)));
+    }
+  }
+}
+
+// Every embedding of one worker has the model's one length: an empty one, or one whose
+// length differs from those before it, fails the answer instead of being stored as a
+// vector that would never match.
+TEST_F(FaceWorkerDriver, EmbeddingsOfAnotherLengthAreRefused) {
+  const auto face = [](const std::string& embedding) {
+    return "{'bbox': [1, 2, 3, 4], 'embedding': " + embedding + "}";
+  };
+  // Answers in turn, one per request.
+  Result<FaceWorker> worker =
+      start(stand_in("print(json.dumps({'ready': True}), flush=True)\n"
+                     "answers = [[" +
+                     face("[0.6, 0.8]") + ", " + face("[1, 0]") + "], [" + face("[0, 0, 1]") +
+                     "], [" + face("[]") + "], [" + face("[1, 0]") +
+                     "]]\n"
+                     "for line, faces in zip(sys.stdin, answers):\n"
+                     "    print(json.dumps({'faces': faces}), flush=True)\n"));
+  ASSERT_TRUE(worker) << worker.error().full_text();
+  const char* outcomes[] = {"", "face worker sent an embedding of 3 numbers after ones of 2",
+                            "face worker sent an empty embedding", ""};
+  for (const char* outcome : outcomes) {
+    SCOPED_TRACE(outcome);
+    Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/a.jpg");
+    if (*outcome == '\0') {
+      EXPECT_TRUE(faces) << faces.error().full_text();
+    } else {
+      ASSERT_FALSE(faces);
+      EXPECT_EQ(faces.error().plain_text(), outcome);
+    }
+  }
+
+  const struct {
+    const char* name;
+    std::string faces;
+    std::string message;
+  } one_shot[] = {
+      {"two lengths", face("[1, 0]") + ", " + face("[1, 0, 0]"),
+       "face worker sent an embedding of 3 numbers after ones of 2"},
+      {"empty", face("[]"), "face worker sent an empty embedding"},
+  };
+  for (const auto& c : one_shot) {
+    SCOPED_TRACE(c.name);
+    Result<std::vector<PythonFaceRecord>> faces =
+        run_once(stand_in("print(json.dumps({'provider': 'x', 'faces': [" + c.faces + "]}))\n"), 1,
+                 "/a.jpg");
+    ASSERT_FALSE(faces);
+    EXPECT_EQ(faces.error().plain_text(), c.message);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #                 requests  every request line received, in order
 #   query:        query     everything received
 #                 stdout, stderr, exit   what to write and the exit code
+# Instead of a line (ready, an answer, stdout or stderr), "HANG" waits forever and
+# "FLOOD" writes zero bytes without end.
 echo $$ > "$FAKE/pid"
 echo "${PYTHONPATH-unset} ${PYTHONUTF8-unset}" > "$FAKE/env"
 case "$1" in
@@ -16,6 +18,8 @@ case "$1" in
     printf '%s\n' "$config" > "$FAKE/config"
     ready=$(cat "$FAKE/ready")
     [ "$ready" = EXIT ] && exit 1
+    [ "$ready" = HANG ] && exec sleep 600
+    [ "$ready" = FLOOD ] && exec cat /dev/zero
     printf '%s\n' "$ready"
     n=0
     while IFS= read -r line; do
@@ -23,10 +27,17 @@ case "$1" in
       printf '%s\n' "$line" >> "$FAKE/requests"
       answer=$(sed -n "${n}p" "$FAKE/answers")
       [ "$answer" = EXIT ] && exit 0
+      [ "$answer" = HANG ] && exec sleep 600
+      [ "$answer" = FLOOD ] && exec cat /dev/zero
       printf '%s\n' "$answer"
     done ;;
   query)
     cat > "$FAKE/query"
+    case $(cat "$FAKE/stdout") in
+      HANG) exec sleep 600 ;;
+      FLOOD) exec cat /dev/zero ;;
+    esac
+    [ "$(cat "$FAKE/stderr")" = FLOOD ] && exec cat /dev/zero >&2
     cat "$FAKE/stdout"
     cat "$FAKE/stderr" >&2
     exit "$(cat "$FAKE/exit")" ;;

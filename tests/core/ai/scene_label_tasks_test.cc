@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -245,6 +247,41 @@ TEST_F(SceneLabelTasks, AWorkerKilledMidBatchFailsTheRest) {
             std::string::npos)
       << log;
   EXPECT_EQ(row(late).scene_tags, std::nullopt);
+}
+
+// While the worker looks at a picture the catalogue stays free for every other command,
+// and a worker that never answers is stopped at its time limit: here the picture is a
+// pipe, which the worker waits on until the test writes to it, or forever.
+TEST_F(SceneLabelTasks, AWaitingWorkerHoldsNothingAndIsStoppedAtItsLimit) {
+  const fs::path pipe = data_.library() / "arriving.png";
+  fs::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::int64_t id = add(media(pipe, "photo", "2024-06-01T00:00:00Z"));
+
+  std::atomic<bool> returned = false;
+  std::optional<Result<MediaItem>> labelled;
+  std::thread call([&] {
+    labelled = one(id);
+    returned = true;
+  });
+  // Opening the writing end waits until the worker opens the picture.
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+  EXPECT_GE(writer, 0);
+  EXPECT_EQ(row(id).id, id);
+  EXPECT_FALSE(returned);  // the catalogue was not waiting for the call to end
+  ::close(writer);         // nothing written: no picture
+  call.join();
+  ASSERT_FALSE(*labelled);
+  EXPECT_TRUE(labelled->error().plain_text().starts_with(
+      "Scene analysis failed: Python CLIP worker failed for " + pipe.string()))
+      << labelled->error().plain_text();
+
+  data_.limits().answer_time = std::chrono::milliseconds(500);
+  Result<MediaItem> stuck = one(id);
+  ASSERT_FALSE(stuck);
+  EXPECT_EQ(stuck.error().plain_text(),
+            "Scene analysis failed: Python CLIP worker failed for " + pipe.string() +
+                ": CLIP worker did not answer within 0.5 s; it was stopped");
 }
 
 }  // namespace

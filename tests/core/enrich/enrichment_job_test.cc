@@ -283,6 +283,30 @@ TEST_F(EnrichmentTest, AWorkerThatDiesIsDroppedAndTheNextItemStartsANewOne) {
   }
 }
 
+// A worker stopped at a limit (it hung, or flooded) is a failed worker: dropped, and the
+// next item starts a new one. One stopped on three items in a row, with no answer
+// between, is given up on for the rest of the run, which still ends.
+TEST_F(EnrichmentTest, AStoppedWorkerIsDroppedAndOneThatKeepsStoppingIsGivenUp) {
+  for (int i = 1; i <= 7; ++i) item(fmt::format("p{}.jpg", i));
+  ai_.face_worker_stopped_on = {"p2.jpg", "p4.jpg", "p5.jpg", "p6.jpg"};
+  ai_.clip_worker_stopped_on = {"p2.jpg"};
+  ::testing::internal::CaptureStderr();
+  const EnrichmentOutcome outcome = run_ok(EnrichmentMode::kFull);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(std::count(ai_.calls.begin(), ai_.calls.end(), "face start"), 4);
+  EXPECT_EQ(std::count(ai_.calls.begin(), ai_.calls.end(), "faces p7.jpg"), 0);
+  EXPECT_EQ(std::count(ai_.calls.begin(), ai_.calls.end(), "clip start"), 2);
+  EXPECT_EQ(outcome.faces_ran, 2u);  // p1 and p3
+  EXPECT_EQ(outcome.clip_ran, 6u);
+  for (const char* line :
+       {"[enrich] faces media_id=2 err: face worker did not answer within 300 s; it was stopped\n",
+        "[enrich] clip media_id=2 err: CLIP worker did not answer within 300 s; it was stopped\n",
+        "[enrich] face worker was stopped 3 times in a row; no faces this run\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  }
+}
+
 TEST_F(EnrichmentTest, AWorkerThatEndsBeforeTheNextPhotoIsSentIsStartedAgainInThatPhotosTurn) {
   for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"}) item(name);
   ai_.clip_input_closed_on = {"p2.jpg"};  // asked while p1 is stored

@@ -32,6 +32,8 @@ class FakeEnrichmentAi final : public EnrichmentAi {
   int failing_clip_starts = 0;
   std::set<std::string> face_worker_dies_on;  // file names
   std::set<std::string> clip_worker_dies_on;
+  std::set<std::string> face_worker_stopped_on;  // a time limit passed
+  std::set<std::string> clip_worker_stopped_on;
   std::set<std::string> clip_input_closed_on;  // the request cannot be written
   std::map<std::string, std::string> face_errors;  // file name -> error text
   std::int32_t faces_found = 1;             // faces in every picture
@@ -95,6 +97,9 @@ class FakeEnrichmentAi final : public EnrichmentAi {
                                                    const std::filesystem::path&) override {
     const std::string name = static_cast<Worker<FaceWorker>&>(worker).asked.filename().string();
     if (face_worker_dies_on.contains(name)) return fail("face worker exited unexpectedly");
+    if (face_worker_stopped_on.contains(name)) {
+      return fail("face worker did not answer within 300 s; it was stopped");
+    }
     if (auto error = face_errors.find(name); error != face_errors.end()) {
       return fail(AppError(error->second));
     }
@@ -127,6 +132,9 @@ class FakeEnrichmentAi final : public EnrichmentAi {
     const std::filesystem::path image = static_cast<Worker<ClipWorker>&>(worker).asked;
     const std::string name = image.filename().string();
     if (clip_worker_dies_on.contains(name)) return fail("CLIP worker exited unexpectedly");
+    if (clip_worker_stopped_on.contains(name)) {
+      return fail("CLIP worker did not answer within 300 s; it was stopped");
+    }
     auto found = analyses.find(name);
     ai::ClipImageResult answer = found != analyses.end() ? found->second : default_analysis;
     answer.image_path = image.string();
