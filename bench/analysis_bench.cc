@@ -17,6 +17,11 @@
 //    is kept yet (each candidate's thumbnail read), then again with the looks kept; the
 //    recompute with the looks of every row kept. Load, groupings, scores and store,
 //    beside the sqlite3 shell reading the same rows; peak memory.
+// 5. Taking looks: 4,000 looks of the scene thumbnails (copies of them, so that every
+//    look reads a file of its own) on one thread and on every core, through libjpeg as
+//    the analysis takes them and through libvips' general decoder as it took them
+//    before, beside vipsthumbnail making 256-pixel thumbnails of the same files
+//    (`xargs -P` on every core, 100 files a run).
 //
 // Usage: analysis_bench [ROWS]   (the catalogue's rows; 500000 by default)
 
@@ -24,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -53,6 +59,7 @@
 #include "core/media/derivative_cache.h"
 #include "core/media/look_signature.h"
 #include "core/media/picture_decoder.h"
+#include "base/cores.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
@@ -348,11 +355,77 @@ void catalogue_figures(std::size_t rows) {
   std::filesystem::remove_all(dir, ignored);
 }
 
+// Runs `take` over every file on `threads` threads, a file per step from a shared
+// counter; ms per look.
+template <typename Take>
+double ms_per_look(const std::vector<std::string>& files, unsigned threads, Take take) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t k = next++; k < files.size(); k = next++) {
+      if (!take(files[k])) std::exit(1);
+    }
+  };
+  Timer timer;
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+  }
+  return timer.ms() / static_cast<double>(files.size());
+}
+
+void look_figures() {
+  char pattern[] = "/tmp/sorvi-analysis-looks-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) std::exit(1);
+  const std::filesystem::path dir = pattern;
+  const std::vector<std::string> scenes = write_scene_thumbnails(dir / "scenes");
+  constexpr std::size_t kLooks = 4000;
+  std::vector<std::string> files;
+  for (std::size_t k = 0; k < kLooks; ++k) {
+    const std::filesystem::path copy = dir / "thumbs" / fmt::format("t{:05}_512_o3.jpg", k);
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(scenes[k % scenes.size()], copy);
+    files.push_back(copy.string());
+  }
+  const unsigned cores = usable_cores();
+  const auto by_libjpeg = [](const std::string& file) {
+    return media::look_of_thumbnail(file).has_value();
+  };
+  const auto by_libvips = [](const std::string& file) {
+    const Result<media::Picture> picture =
+        media::decode_image_as_stored(file, media::kLookThumbnailCover);
+    return picture && !media::look_signature(*picture).views.empty();
+  };
+  fmt::print("\nLooks of {} thumbnails ({} cores)\n", kLooks, cores);
+  (void)ms_per_look(std::vector(files.begin(), files.begin() + 200), 1, by_libvips);  // warm
+  for (unsigned threads : {1u, cores}) {
+    fmt::print("  libjpeg (as taken now), {} thread(s)        {:6.3f} ms a look\n", threads,
+               ms_per_look(files, threads, by_libjpeg));
+    fmt::print("  libvips' decoder (as before), {} thread(s)  {:6.3f} ms a look\n", threads,
+               ms_per_look(files, threads, by_libvips));
+  }
+  {
+    std::ofstream list(dir / "list.txt");
+    for (const std::string& file : files) list << file << '\n';
+  }
+  std::filesystem::create_directories(dir / "out");
+  Timer timer;
+  const std::string command = fmt::format(
+      "xargs -a {} -P {} -n 100 vipsthumbnail --size 256 -o {}/%s.jpg", (dir / "list.txt").string(),
+      cores, (dir / "out").string());
+  if (std::system(command.c_str()) != 0) std::exit(1);
+  fmt::print("  vipsthumbnail --size 256 (xargs -P {})       {:6.3f} ms a file\n", cores,
+             timer.ms() / static_cast<double>(kLooks));
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
 }  // namespace
 }  // namespace sorvi::bench
 
 int main(int argc, char** argv) {
   const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 500'000;
   sorvi::bench::near_duplicate_figures();
+  sorvi::bench::look_figures();
   sorvi::bench::catalogue_figures(rows);
 }

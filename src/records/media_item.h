@@ -19,6 +19,12 @@ namespace sorvi {
 // ones.
 inline constexpr int kBlurScoreVersion = 2;
 
+// The version of the reading of a video's capture time: 1 takes the recording time from
+// the container (video/recording_time.h); builds before it kept the file time, often
+// the day the video was copied. The catalogue keeps the version beside each video row
+// (video_time_version); a video row without it is read again by the next scan, once.
+inline constexpr int kVideoTimeVersion = 1;
+
 struct MediaItem {
   std::int64_t id = 0;
   std::string file_path;

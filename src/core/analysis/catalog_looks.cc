@@ -6,43 +6,42 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
-#include "core/db/look_signatures.h"
+#include "base/cores.h"
 
 namespace sorvi::analysis {
 namespace {
 
-// A look still to be taken from a thumbnail.
-struct Missing {
-  std::size_t slot;  // in looks_
-  std::int64_t media_item_id;
-  std::string thumbnail;
-  std::string source;
-};
-
 unsigned reader_count(std::size_t missing) {
   // Below this many, starting threads costs more than the reads.
   if (missing < 16) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return static_cast<unsigned>(std::min<std::size_t>(usable_cores(), missing / 8));
 }
 
 // Takes the looks from the thumbnails, a thumbnail per step from a shared counter.
-std::vector<std::optional<media::LookSignature>> take_looks(const std::vector<Missing>& missing) {
+std::vector<std::optional<media::LookSignature>> take_looks(
+    std::span<const db::LookSource> missing) {
   std::vector<std::optional<media::LookSignature>> taken(missing.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t k = next++; k < missing.size(); k = next++) {
       // An unreadable thumbnail leaves the row without a look: it links nothing.
-      if (Result<media::LookSignature> look = media::look_of_thumbnail(missing[k].thumbnail)) {
+      if (Result<media::LookSignature> look =
+              media::look_of_thumbnail(*missing[k].thumbnail_path)) {
         taken[k] = std::move(*look);
       }
     }
   };
   {
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < reader_count(missing.size()); ++t) helpers.emplace_back(work);
+    std::vector<std::jthread> helpers;  // joined on every way out of this block
+    try {
+      for (unsigned t = 1; t < reader_count(missing.size()); ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer helpers only make this slower; the ones started and this thread do it all.
+    }
     work();
   }
   return taken;
@@ -52,6 +51,47 @@ std::vector<std::optional<media::LookSignature>> take_looks(const std::vector<Mi
 
 CatalogLooks::CatalogLooks(db::CatalogDb& db, std::span<const MediaRow> rows)
     : db_(db), rows_(rows) {}
+
+std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
+    std::span<const db::LookSource> missing) {
+  std::vector<std::optional<media::LookSignature>> taken = take_looks(missing);
+  std::vector<db::StoredLook> to_store;
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    if (!taken[k]) {
+      unreadable_.insert(missing[k].media_item_id);
+      continue;
+    }
+    to_store.push_back(
+        {missing[k].media_item_id, missing[k].source, media::encode_look(*taken[k])});
+  }
+  if (Status stored = db::store_looks(db_, to_store); !stored) {
+    // The looks are in hand for this analysis; the next one takes them again.
+    fmt::print(stderr, "[looks] keep failed looks={} error={}\n", to_store.size(),
+               stored.error().full_text());
+  }
+  return taken;
+}
+
+Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progress& progress) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(rows.size());
+  for (std::size_t row : rows) ids.push_back(rows_[row].id);
+  Result<std::vector<db::LookSource>> missing = db::load_looks_to_take(db_, ids);
+  if (!missing) return fail(std::move(missing.error()));
+  std::erase_if(*missing, [&](const db::LookSource& source) {
+    return unreadable_.contains(source.media_item_id);
+  });
+  if (missing->empty()) return {};
+  const std::uint64_t total = missing->size();
+  progress(0, total);
+  for (std::size_t done = 0; done < missing->size();) {
+    const std::size_t batch = std::min(kLooksPerBatch, missing->size() - done);
+    take_and_keep(std::span(*missing).subspan(done, batch));
+    done += batch;
+    progress(done, total);
+  }
+  return {};
+}
 
 Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   prepared_.assign(rows.begin(), rows.end());
@@ -66,7 +106,8 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   std::unordered_map<std::int64_t, const db::LookSource*> source_of;
   for (const db::LookSource& source : *sources) source_of[source.media_item_id] = &source;
 
-  std::vector<Missing> missing;
+  std::vector<db::LookSource> missing;
+  std::vector<std::size_t> missing_slots;
   for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
     const auto found = source_of.find(rows_[prepared_[slot]].id);
     if (found == source_of.end()) continue;  // deleted since the rows were read
@@ -75,25 +116,14 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
       looks_[slot] = media::decode_look(*source.look);
       if (looks_[slot]) continue;
     }
-    if (source.thumbnail_path) {
-      missing.push_back({slot, source.media_item_id, *source.thumbnail_path, source.source});
+    if (source.thumbnail_path && !unreadable_.contains(source.media_item_id)) {
+      missing.push_back(source);
+      missing_slots.push_back(slot);
     }
   }
   if (missing.empty()) return {};
-
-  std::vector<std::optional<media::LookSignature>> taken = take_looks(missing);
-  std::vector<db::StoredLook> to_store;
-  for (std::size_t k = 0; k < missing.size(); ++k) {
-    if (!taken[k]) continue;
-    to_store.push_back(
-        {missing[k].media_item_id, missing[k].source, media::encode_look(*taken[k])});
-    looks_[missing[k].slot] = std::move(taken[k]);
-  }
-  if (Status stored = db::store_looks(db_, to_store); !stored) {
-    // The looks are in hand for this analysis; the next one takes them again.
-    fmt::print(stderr, "[looks] keep failed looks={} error={}\n", to_store.size(),
-               stored.error().full_text());
-  }
+  std::vector<std::optional<media::LookSignature>> taken = take_and_keep(missing);
+  for (std::size_t k = 0; k < missing.size(); ++k) looks_[missing_slots[k]] = std::move(taken[k]);
   return {};
 }
 

@@ -1,31 +1,50 @@
 #pragma once
 // CatalogLooks: the second look (second_look.h) at catalogue rows, from their stored
-// thumbnails. A look, once taken, is kept in the catalogue with what it was taken from
-// (db/look_signatures.h), so later analyses read it instead of the thumbnail; a changed
-// file or thumbnail is looked at afresh. Looks that are missing are taken from the
-// thumbnails on several threads. A row without a readable thumbnail has no look and is
-// alike to nothing: without a second look nothing is linked.
+// thumbnails. Indexing keeps the look of every thumbnail it writes; a look, once taken
+// here, is kept too, with what it was taken from (db/look_signatures.h), so later
+// analyses read it instead of the thumbnail; a changed file or thumbnail is looked at
+// afresh. Looks that are missing (rows indexed by builds before, thumbnails made
+// elsewhere) are taken from the thumbnails on every core. A row without a readable
+// thumbnail has no look and is alike to nothing: without a second look nothing is
+// linked.
 //
-// prepare() from one thread at a time; alike() from any number between prepare()
-// calls.
+// take_missing() and prepare() from one thread at a time; alike() from any number
+// between prepare() calls.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "core/analysis/media_row.h"
 #include "core/analysis/second_look.h"
 #include "core/db/catalog_db.h"
+#include "core/db/look_signatures.h"
 #include "core/media/look_signature.h"
 
 namespace sorvi::analysis {
 
+// Looks taken and kept per transaction, and between two progress reports.
+inline constexpr std::size_t kLooksPerBatch = 1024;
+
 class CatalogLooks final : public SecondLook {
  public:
+  // Told how many of the looks to take are taken: (taken, to take).
+  using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
+
   // `rows` are the rows the groupings are given; borrowed, as is `db`, for the life of
   // the object.
   CatalogLooks(db::CatalogDb& db, std::span<const MediaRow> rows);
+
+  // Takes and keeps, ahead of the groupings, the looks these rows lack, so that a long
+  // wait can be shown: `progress` hears (0, n) first and then after every batch of
+  // kLooksPerBatch looks, but nothing when there is no look to take. Fails only with
+  // the catalogue's error of the read; a batch that cannot be kept is reported on
+  // standard error and taken again by the next analysis.
+  Status take_missing(std::span<const std::size_t> rows, const Progress& progress);
 
   // Reads the stored looks of the rows, takes the missing and stale ones from the
   // thumbnails and stores them. Fails only with the catalogue's error of the read; a
@@ -35,8 +54,15 @@ class CatalogLooks final : public SecondLook {
   bool alike(std::size_t a, std::size_t b) const override;
 
  private:
+  // Takes the looks from the thumbnails on every core, keeps those it could take, and
+  // remembers the rows whose thumbnail could not be read. The looks, by entry.
+  std::vector<std::optional<media::LookSignature>> take_and_keep(
+      std::span<const db::LookSource> missing);
+
   db::CatalogDb& db_;
   const std::span<const MediaRow> rows_;
+  // Media items whose thumbnail could not be read by this object: not tried again.
+  std::unordered_set<std::int64_t> unreadable_;
   std::vector<std::size_t> prepared_;                       // sorted row positions
   std::vector<std::optional<media::LookSignature>> looks_;  // of prepared_[k]
 

@@ -18,7 +18,7 @@ inline constexpr std::int64_t kDuplicateAnalysisRows = 50'000;
 
 // Payload of "dup-analyze-progress".
 struct DupAnalyzeProgress {
-  std::string phase;  // "loading", "exact", "near", "burst", "done"
+  std::string phase;  // "loading", "exact", "looks", "near", "burst", "done"
   std::uint64_t current = 0;
   std::uint64_t total = 0;
 };
@@ -31,18 +31,21 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
 // every exact group, then every near-duplicate group at `near_threshold` bits, then
 // every burst (at most 2 s between shots, hashes within near_threshold + 4 bits, no
 // more than the largest 32-bit value). Near duplicates and bursts link only pictures
-// whose thumbnails look alike (catalog_looks.h), so the looks of the rows concerned are
-// read, or taken and kept, during the "near" and "burst" phases. Groups may overlap:
-// one item can be in groups of several kinds. Each group gets a fresh random UUID,
-// copies of its member items (as loaded, transcript and scene tags left out), its best
-// member's id and its reason.
+// whose thumbnails look alike (catalog_looks.h). Indexing keeps the look of every
+// thumbnail it writes; the looks the rows concerned still lack (rows indexed before
+// that) are taken from their thumbnails and kept in the "looks" phase, before the
+// groupings. Groups may overlap: one item can be in groups of several kinds. Each
+// group gets a fresh random UUID, copies of its member items (as loaded, transcript and
+// scene tags left out), its best member's id and its reason.
 //
-// Events: "loading" (0 of 1) before the outer lock is taken; then "exact" (0 of n rows),
-// "near" (exact groups so far of n), "burst" (exact and near groups of n) and "done"
-// (all groups of n), the last still under the lock. The outer lock of `shared` is held
-// from loading the rows to the "done" event. Fails with "poisoned lock: another task
-// failed inside" or with the row query's error, when only "loading" was sent, or with
-// the error of reading the stored looks.
+// Events: "loading" (0 of 1) before the outer lock is taken; then "exact" (0 of n rows);
+// when looks are missing, "looks" (0 of m looks to take, then after every batch of
+// kLooksPerBatch the looks taken so far of m); "near" (exact groups so far of n),
+// "burst" (exact and near groups of n) and "done" (all groups of n), the last still
+// under the lock. The outer lock of `shared` is held from loading the rows to the
+// "done" event. Fails with "poisoned lock: another task failed inside" or with the row
+// query's error, when only "loading" was sent, or with the error of reading the stored
+// looks.
 Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::SharedDb& shared,
                                                        std::uint32_t near_threshold);
 

@@ -11,15 +11,12 @@ namespace {
 // Ids go into the statement as numbered parameters, a chunk at a time.
 constexpr std::size_t kIdsPerStatement = 500;
 
-// The parts are joined by a character that no hash, time or path text holds.
-std::string source_text(const std::optional<std::string>& phash,
-                        const std::optional<std::string>& modified_at,
-                        const std::optional<std::string>& thumbnail_path) {
-  return fmt::format("{}\x1f{}\x1f{}", phash.value_or(""), modified_at.value_or(""),
-                     thumbnail_path.value_or(""));
-}
+// Whether a query reads the stored looks themselves or only tells which are current.
+enum class Signatures { kRead, kSkip };
 
-Result<LookSource> read_source(const Statement& row) {
+// Columns: id, phash, modified_at, thumbnail_path, stored source, then the signature
+// when it is read.
+Result<LookSource> read_source(const Statement& row, Signatures signatures) {
   LookSource item;
   std::optional<std::string> phash, modified_at, stored_source;
   ColumnReader r(row);
@@ -30,8 +27,11 @@ Result<LookSource> read_source(const Statement& row) {
   r.read(stored_source, &Statement::column_optional_text);
   Result<LookSource> read = r.finish(std::move(item));
   if (!read) return read;
-  read->source = source_text(phash, modified_at, read->thumbnail_path);
-  if (stored_source == read->source && row.column_type(5) != Statement::Type::kNull) {
+  read->source = look_source_text(phash, modified_at, read->thumbnail_path);
+  if (stored_source != read->source) return read;
+  if (signatures == Signatures::kSkip) {
+    read->look.emplace();  // current; its bytes were not asked for
+  } else if (row.column_type(5) != Statement::Type::kNull) {
     Result<std::string> look = row.column_blob(5);
     if (!look) return fail(std::move(look.error()));
     read->look = std::move(*look);
@@ -39,10 +39,8 @@ Result<LookSource> read_source(const Statement& row) {
   return read;
 }
 
-}  // namespace
-
-Result<std::vector<LookSource>> load_look_sources(CatalogDb& db,
-                                                  std::span<const std::int64_t> ids) {
+Result<std::vector<LookSource>> load_sources(CatalogDb& db, std::span<const std::int64_t> ids,
+                                             Signatures signatures) {
   std::vector<LookSource> sources;
   const std::vector<std::int64_t> wanted =
       distinct_sorted(std::vector<std::int64_t>(ids.begin(), ids.end()));
@@ -50,16 +48,34 @@ Result<std::vector<LookSource>> load_look_sources(CatalogDb& db,
     auto connection = db.lock();
     Result<Statement> statement = prepare_with_list(
         *connection,
-        fmt::format("SELECT m.id, m.phash, m.modified_at, m.thumbnail_path, l.source, "
-                    "l.signature FROM media_items m LEFT JOIN look_signatures l ON "
-                    "l.media_item_id = m.id WHERE m.id IN ({})",
+        fmt::format("SELECT m.id, m.phash, m.modified_at, m.thumbnail_path, l.source{} FROM "
+                    "media_items m LEFT JOIN look_signatures l ON l.media_item_id = m.id "
+                    "WHERE m.id IN ({})",
+                    signatures == Signatures::kRead ? ", l.signature" : "",
                     placeholders(chunk.size())),
         chunk);
     if (!statement) return fail(std::move(statement.error()));
-    Result<std::vector<LookSource>> rows = collect_rows(*statement, read_source);
+    Result<std::vector<LookSource>> rows = collect_rows(
+        *statement, [signatures](const Statement& row) { return read_source(row, signatures); });
     if (!rows) return fail(std::move(rows.error()));
     for (LookSource& row : *rows) sources.push_back(std::move(row));
   }
+  return sources;
+}
+
+}  // namespace
+
+Result<std::vector<LookSource>> load_look_sources(CatalogDb& db,
+                                                  std::span<const std::int64_t> ids) {
+  return load_sources(db, ids, Signatures::kRead);
+}
+
+Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db,
+                                                   std::span<const std::int64_t> ids) {
+  Result<std::vector<LookSource>> sources = load_sources(db, ids, Signatures::kSkip);
+  if (!sources) return sources;
+  std::erase_if(*sources,
+                [](const LookSource& source) { return source.look || !source.thumbnail_path; });
   return sources;
 }
 
@@ -69,14 +85,25 @@ Status store_looks(CatalogDb& db, std::span<const StoredLook> looks) {
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
   for (const StoredLook& look : looks) {
-    Status stored = connection->execute(
-        "INSERT INTO look_signatures (media_item_id, source, signature) VALUES (?1, ?2, ?3)\n"
-        "ON CONFLICT(media_item_id) DO UPDATE SET source = excluded.source,\n"
-        "signature = excluded.signature",
-        look.media_item_id, look.source, Blob{look.look});
-    if (!stored) return stored;
+    if (Status stored = store_look_on(*connection, look); !stored) return stored;
   }
   return transaction->commit();
+}
+
+Status store_look_on(Connection& connection, const StoredLook& look) {
+  return connection.execute(
+      "INSERT INTO look_signatures (media_item_id, source, signature) VALUES (?1, ?2, ?3)\n"
+      "ON CONFLICT(media_item_id) DO UPDATE SET source = excluded.source,\n"
+      "signature = excluded.signature",
+      look.media_item_id, look.source, Blob{look.look});
+}
+
+std::string look_source_text(const std::optional<std::string>& phash,
+                             const std::optional<std::string>& modified_at,
+                             const std::optional<std::string>& thumbnail_path) {
+  // The parts are joined by a character that no hash, time or path text holds.
+  return fmt::format("{}\x1f{}\x1f{}", phash.value_or(""), modified_at.value_or(""),
+                     thumbnail_path.value_or(""));
 }
 
 }  // namespace sorvi::db

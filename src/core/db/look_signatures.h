@@ -39,9 +39,25 @@ struct StoredLook {
 // lock for each chunk of ids; fails with the database's error.
 Result<std::vector<LookSource>> load_look_sources(CatalogDb& db, std::span<const std::int64_t> ids);
 
+// Those of the items of these ids that have a thumbnail but no look of their present
+// source: the looks an analysis would have to take. Reads no stored look (`look` is
+// none in each). Takes the CatalogDb's lock for each chunk of ids; fails with the
+// database's error.
+Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db,
+                                                   std::span<const std::int64_t> ids);
+
 // Stores each look over any earlier look of its item, all in one transaction: all of
 // them or, when one fails, none. An id with no media row fails the whole call. Holds
 // the CatalogDb's lock throughout; an empty list takes no lock.
 Status store_looks(CatalogDb& db, std::span<const StoredLook> looks);
+
+// The same for one look, on a connection whose CatalogDb lock the caller holds.
+Status store_look_on(Connection& connection, const StoredLook& look);
+
+// The source of a look taken of an item whose row holds these columns: what
+// load_look_sources compares a stored look's source with.
+std::string look_source_text(const std::optional<std::string>& phash,
+                             const std::optional<std::string>& modified_at,
+                             const std::optional<std::string>& thumbnail_path);
 
 }  // namespace sorvi::db

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/db/archived_media.h"
+#include "core/db/look_signatures.h"
 #include "core/db/media_columns.h"
 #include "core/db/row_readers.h"
 
@@ -17,9 +18,9 @@ constexpr std::string_view kUpsert = R"(INSERT INTO media_items (
     focal_length, duration_secs, thumbnail_path, phash, blur_score, aesthetic_score,
     scene_tags, indoor_outdoor, face_count, transcript, place_country, place_city,
     modified_at, is_protected, curation_label, cleanup_reviewed_at, capture_kind,
-    blur_score_version
+    blur_score_version, video_time_version
 ) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
-    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34)
+    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35)
 ON CONFLICT(file_path) DO UPDATE SET
     file_name=excluded.file_name,
     file_size=excluded.file_size,
@@ -42,6 +43,7 @@ ON CONFLICT(file_path) DO UPDATE SET
     phash=COALESCE(excluded.phash, phash),
     blur_score=COALESCE(excluded.blur_score, blur_score),
     blur_score_version=COALESCE(excluded.blur_score_version, blur_score_version),
+    video_time_version=COALESCE(excluded.video_time_version, video_time_version),
     aesthetic_score=COALESCE(excluded.aesthetic_score, aesthetic_score),
     scene_tags=COALESCE(excluded.scene_tags, scene_tags),
     indoor_outdoor=COALESCE(excluded.indoor_outdoor, indoor_outdoor),
@@ -84,7 +86,8 @@ Result<std::optional<MediaItem>> get_media_item_where(CatalogDb& db, std::string
   return first_row(*statement, map_media_row);
 }
 
-Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item) {
+Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item,
+                               std::optional<int> video_time_version = std::nullopt) {
   Status upserted = connection.execute(
       upsert_sql(), item.file_path, item.file_name, item.file_size, item.file_hash, item.media_type,
       item.width, item.height, item.captured_at, item.gps_lat, item.gps_lon, item.camera_make,
@@ -94,7 +97,7 @@ Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item) {
       item.place_city, item.modified_at, item.is_protected, item.curation_label,
       item.cleanup_reviewed_at, item.capture_kind,
       // A score written now is one of the current measure.
-      item.blur_score ? std::optional<int>(kBlurScoreVersion) : std::nullopt);
+      item.blur_score ? std::optional<int>(kBlurScoreVersion) : std::nullopt, video_time_version);
   if (!upserted) return fail(std::move(upserted.error()));
   Result<Statement> select =
       connection.query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);
@@ -126,6 +129,35 @@ Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const Media
   if (!id) return id;
   if (Status committed = transaction->commit(); !committed)
     return fail(std::move(committed.error()));
+  return id;
+}
+
+Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& item,
+                                               const IndexedExtras& extras) {
+  auto connection = db.lock();
+  // The scan writes its rows in batches, each in one transaction of its own.
+  std::optional<Transaction> transaction;
+  if (!connection->in_transaction()) {
+    Result<Transaction> begun = Transaction::begin(*connection);
+    if (!begun) return fail(std::move(begun.error()));
+    transaction.emplace(std::move(*begun));
+  }
+  Result<std::int64_t> id =
+      upsert_on(*connection, item,
+                extras.recording_time_read ? std::optional<int>(kVideoTimeVersion) : std::nullopt);
+  if (!id) return id;
+  if (extras.look && item.phash && item.thumbnail_path) {
+    // The source as the row holds it now: the upsert wrote these three columns.
+    const StoredLook look{*id, look_source_text(item.phash, item.modified_at, item.thumbnail_path),
+                          std::string(*extras.look)};
+    // The row is worth more than its look, which the next analysis can take again.
+    (void)store_look_on(*connection, look);
+  }
+  if (transaction) {
+    if (Status committed = transaction->commit(); !committed) {
+      return fail(std::move(committed.error()));
+    }
+  }
   return id;
 }
 

@@ -26,7 +26,8 @@ namespace sorvi::db {
 // takes the new value unless it is NULL. indexed_at, clip_embedding, highlight_score
 // and is_duplicate_extra are never touched by an update. A blur score is written with
 // the current version of its measure (kBlurScoreVersion) in blur_score_version; a
-// record without one leaves both columns as they are. Returns the row's id.
+// record without one leaves both columns as they are; video_time_version is left as it
+// is. Returns the row's id.
 Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
 
 // The same, after storing `embedding` (a packed image-text vector, embedding_blob.h) as
@@ -35,6 +36,24 @@ Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
 // cannot be written is passed over; the upsert still goes on.
 Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const MediaItem& item,
                                                       std::optional<std::string_view> embedding);
+
+// What indexing writes beside a file's MediaItem.
+struct IndexedExtras {
+  // The stored form of the look of the thumbnail the record names (look_signatures.h).
+  // Kept only when the record names a thumbnail and a difference hash, which with its
+  // file time make the look's source; otherwise the row would keep older ones.
+  std::optional<std::string_view> look;
+  // The video's container was asked for its recording time: the row is marked with
+  // kVideoTimeVersion.
+  bool recording_time_read = false;
+};
+
+// The write of indexing: upsert_media_item, with the row's video time version and its
+// thumbnail's look, in one transaction (the caller's, when the connection is already in
+// one). A look that cannot be stored is passed over: the analysis takes it from the
+// thumbnail. Returns the row's id; fails as upsert_media_item does.
+Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& item,
+                                               const IndexedExtras& extras);
 
 // Writes a first, minimal row per record (file_path, file_name, file_size, media_type,
 // captured_at, modified_at) in one transaction: all records or none. An existing row

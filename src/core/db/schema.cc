@@ -328,6 +328,13 @@ Status withdraw_unversioned_blur_scores(Connection& connection) {
       "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 "
       "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL");
 }
+// Safe to repeat. The column comes without a value for every row, so each video
+// catalogued before is marked as dated without its recording time, and is read again
+// by the next scan (row_freshness.h).
+Status mark_videos_without_recording_time(Connection& connection) {
+  return add_column_if_missing(connection, "media_items", "video_time_version", "INTEGER");
+}
+
 
 }  // namespace
 
@@ -368,10 +375,11 @@ Status migrate_schema(Connection& connection) {
   if (*version != kSchemaVersion) return {};
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   // Before the tables of rows set aside, which take the library's columns as they are
-  // then: blur_score_version among them.
+  // then: blur_score_version and video_time_version among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
+  if (Status marked = mark_videos_without_recording_time(connection); !marked) return marked;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

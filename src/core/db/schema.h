@@ -32,8 +32,12 @@ inline constexpr int kSchemaVersion = 3;
 // build of the first measure, is withdrawn: marked as version 1 and emptied, so that
 // no count or review compares it with scores of the current measure, and the next scan
 // measures the photo again (row_freshness.h). A partial index finds such scores, so
-// the check costs nothing when there are none. Then every current file gets the tables
-// of rows set aside with the columns the library's tables have now (archived_media.h).
+// the check costs nothing when there are none. Likewise media_items gets the column
+// video_time_version (kVideoTimeVersion) when it lacks it: every video row of the
+// file is then without one, dated by a build that did not read recording times, and
+// the next scan reads it again (row_freshness.h). Then every current file gets the
+// tables of rows set aside with the columns the library's tables have now
+// (archived_media.h).
 Status migrate_schema(Connection& connection);
 
 // Adds the column to the table when no column has exactly that name (letter case

@@ -27,20 +27,6 @@ bool something_at(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// The picture scaled to the derivative's size and encoded as JPEG.
-Result<std::string> encode_derivative(const Picture& picture, std::uint32_t size) {
-  auto image = fitted_image(picture, size);
-  if (!image) return std::unexpected(std::move(image.error()));
-  void* buffer = nullptr;
-  std::size_t length = 0;
-  if (vips_jpegsave_buffer(image->get(), &buffer, &length, "Q", kJpegQuality, "strip", TRUE,
-                           nullptr) != 0) {
-    return std::unexpected(vips_failure());
-  }
-  const GBuffer owned(buffer);
-  return std::string(static_cast<const char*>(buffer), length);
-}
-
 }  // namespace
 
 std::filesystem::path derivative_cache_path(const std::filesystem::path& source,
@@ -55,11 +41,29 @@ std::filesystem::path derivative_cache_path(const std::filesystem::path& source,
 
 Status save_derivative(const Picture& picture, const std::filesystem::path& derivative,
                        const std::filesystem::path& folder, std::uint32_t size) {
-  std::error_code ignored;  // a folder that cannot be made makes the write fail next
-  std::filesystem::create_directories(folder, ignored);
   auto jpeg = encode_derivative(picture, size);
   if (!jpeg) return std::unexpected(std::move(jpeg.error()));
-  return write_file_atomically(derivative, *jpeg);
+  return write_derivative(*jpeg, derivative, folder);
+}
+
+Result<std::string> encode_derivative(const Picture& picture, std::uint32_t size) {
+  auto image = fitted_image(picture, size);
+  if (!image) return std::unexpected(std::move(image.error()));
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  if (vips_jpegsave_buffer(image->get(), &buffer, &length, "Q", kJpegQuality, "strip", TRUE,
+                           nullptr) != 0) {
+    return std::unexpected(vips_failure());
+  }
+  const GBuffer owned(buffer);
+  return std::string(static_cast<const char*>(buffer), length);
+}
+
+Status write_derivative(std::string_view jpeg, const std::filesystem::path& derivative,
+                        const std::filesystem::path& folder) {
+  std::error_code ignored;  // a folder that cannot be made makes the write fail next
+  std::filesystem::create_directories(folder, ignored);
+  return write_file_atomically(derivative, jpeg);
 }
 
 Result<Picture> shrink_for_derivative(const Picture& picture, std::uint32_t size) {

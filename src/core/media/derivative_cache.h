@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "base/app_error.h"
 #include "core/media/picture.h"
@@ -33,6 +35,12 @@ std::filesystem::path derivative_cache_path(const std::filesystem::path& source,
 // the JPEG cannot be made, or with the file step's context over the system's error.
 Status save_derivative(const Picture& picture, const std::filesystem::path& derivative,
                        const std::filesystem::path& folder, std::uint32_t size);
+
+// The two halves of save_derivative, for a caller that has more use for the JPEG: the
+// derivative's bytes (fails with the image library's error), and writing them.
+Result<std::string> encode_derivative(const Picture& picture, std::uint32_t size);
+Status write_derivative(std::string_view jpeg, const std::filesystem::path& derivative,
+                        const std::filesystem::path& folder);
 
 // The picture as its derivative of `size` shows it: shrunk to fit inside size x size
 // as save_derivative shrinks it, keeping its full size (`width()`, `height()`); a

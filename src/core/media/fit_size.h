@@ -26,4 +26,18 @@ inline PixelSize fit_inside(std::uint32_t width, std::uint32_t height, std::uint
   return {side(width), side(height)};
 }
 
+// The largest JPEG shrink-on-load factor (8, 4 or 2; else 1) whose result still covers
+// the picture fitted inside cover_size x cover_size, as the decoders ask libjpeg for it.
+// Preconditions: width and height are not 0.
+inline int jpeg_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t cover_size) {
+  const PixelSize needed = fit_inside(width, height, cover_size);
+  for (int factor : {8, 4, 2}) {
+    const auto f = static_cast<std::uint32_t>(factor);
+    if ((width + f - 1) / f >= needed.width && (height + f - 1) / f >= needed.height) {
+      return factor;
+    }
+  }
+  return 1;
+}
+
 }  // namespace sorvi::media

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 #include <utility>
 
+#include "core/media/file_bytes.h"
 #include "core/media/picture_decoder.h"
+#include "core/media/small_jpeg_decoder.h"
 
 namespace sorvi::media {
 namespace {
@@ -14,9 +17,9 @@ constexpr std::uint8_t kFormat = 1;
 constexpr std::size_t kViewBytes =
     kLookGreySide * kLookGreySide + 2 * kLookColourSide * kLookColourSide;
 
-// A thumbnail is read at about half its size: enough to find a border to a pixel or
-// two, and far cheaper than the whole thumbnail.
-constexpr std::uint32_t kThumbnailCover = 256;
+// A thumbnail file larger than this is no thumbnail of ours; the general decoder, which
+// streams, reads it.
+constexpr std::uint64_t kThumbnailFileLimit = 8u << 20;
 
 // A border line is one whose pixels nearly all lie within this many grey levels of the
 // outermost line's level; JPEG noise and the odd mark in a frame are allowed for.
@@ -257,6 +260,20 @@ bool views_alike(const LookView& a, const LookView& b) {
          colour_distance(a, b) <= kAlikeColourDistance;
 }
 
+// The file's bytes when it is small enough to be a thumbnail of ours; none otherwise,
+// or when it cannot be read, so that the general decoder has its say.
+std::optional<std::string> small_file_bytes(const std::filesystem::path& path) {
+  Result<FileDescriptor> file = open_for_reading(path);
+  if (!file) return std::nullopt;
+  Result<std::uint64_t> size = file_size(file->get());
+  if (!size || *size > kThumbnailFileLimit) return std::nullopt;
+  std::string bytes(*size, '\0');
+  Result<std::size_t> read = read_fully(file->get(), std::as_writable_bytes(std::span(bytes)));
+  if (!read) return std::nullopt;
+  bytes.resize(*read);
+  return bytes;
+}
+
 }  // namespace
 
 LookSignature look_signature(const Picture& picture) {
@@ -310,7 +327,19 @@ std::optional<LookSignature> decode_look(std::string_view bytes) {
 }
 
 Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail) {
-  Result<Picture> picture = decode_image_as_stored(thumbnail, kThumbnailCover);
+  // Our thumbnails are small JPEGs, which libjpeg alone decodes far faster, and on many
+  // threads at once (small_jpeg_decoder.h), into the same pixels; anything else goes
+  // to the general decoder.
+  if (const std::optional<std::string> bytes = small_file_bytes(thumbnail)) {
+    if (Result<LookSignature> look = look_of_thumbnail_jpeg(*bytes)) return look;
+  }
+  Result<Picture> picture = decode_image_as_stored(thumbnail, kLookThumbnailCover);
+  if (!picture) return fail(std::move(picture.error()));
+  return look_signature(*picture);
+}
+
+Result<LookSignature> look_of_thumbnail_jpeg(std::string_view jpeg) {
+  Result<Picture> picture = decode_small_jpeg(jpeg, kLookThumbnailCover);
   if (!picture) return fail(std::move(picture.error()));
   return look_signature(*picture);
 }

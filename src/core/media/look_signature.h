@@ -43,6 +43,10 @@ namespace sorvi::media {
 inline constexpr std::uint32_t kLookGreySide = 16;
 inline constexpr std::uint32_t kLookColourSide = 8;
 
+// A thumbnail is looked at about half its size: enough to find a border to a pixel or
+// two, and far cheaper than the whole thumbnail.
+inline constexpr std::uint32_t kLookThumbnailCover = 256;
+
 // The smallest standard deviation of a view's grey levels that is worth comparing.
 inline constexpr double kLookMinContrast = 4.0;
 inline constexpr double kAlikeSimilarity = 0.9;
@@ -74,7 +78,14 @@ std::string encode_look(const LookSignature& look);
 std::optional<LookSignature> decode_look(std::string_view bytes);
 
 // The look of a stored thumbnail (upright already), decoded only as large as the look
-// needs. Fails as decode_image_as_stored does.
+// needs: shrunk on load to cover kLookThumbnailCover. Fails as decode_image_as_stored
+// does.
 Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail);
+
+// The same for a thumbnail's JPEG bytes in hand (encode_derivative), so that indexing
+// takes the look of the thumbnail it has just made without reading it back: the very
+// look look_of_thumbnail gives for the file holding those bytes. Fails with the
+// decoder's error for bytes that are not such a JPEG.
+Result<LookSignature> look_of_thumbnail_jpeg(std::string_view jpeg);
 
 }  // namespace sorvi::media

@@ -31,19 +31,6 @@ std::string loader_of(VipsSource* source) {
   return loader ? loader : "";
 }
 
-// The largest JPEG shrink-on-load factor whose result still covers the picture fitted
-// inside cover_size x cover_size. libjpeg rounds reduced sides up.
-int jpeg_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t cover_size) {
-  const PixelSize needed = fit_inside(width, height, cover_size);
-  for (int factor : {8, 4, 2}) {
-    const std::uint32_t f = static_cast<std::uint32_t>(factor);
-    if ((width + f - 1) / f >= needed.width && (height + f - 1) / f >= needed.height) {
-      return factor;
-    }
-  }
-  return 1;
-}
-
 // The largest whole factor by which block averaging keeps the picture covering the fit
 // inside cover_size x cover_size.
 int pipeline_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t cover_size) {

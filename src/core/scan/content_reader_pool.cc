@@ -1,22 +1,14 @@
 #include "core/scan/content_reader_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
+#include "base/cores.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/media_reading.h"
 
 namespace sorvi::scan {
 
-unsigned default_index_workers() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                        ? CPU_COUNT(&allowed)
-                        : static_cast<int>(std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::max(cores, 1));
-}
+unsigned default_index_workers() { return usable_cores(); }
 
 ContentReaderPool::ContentReaderPool(std::vector<std::filesystem::path> files,
                                      std::filesystem::path thumbs_dir, Options options)

@@ -9,6 +9,11 @@
 
 namespace sorvi::scan {
 
+db::IndexedExtras extras_of(const MediaContent& content) {
+  return {.look = content.look ? std::optional<std::string_view>(*content.look) : std::nullopt,
+          .recording_time_read = content.recording_time_read};
+}
+
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {
   if (!stored) return StoredRow::kMissing;
   return row_is_current(*stored, file) ? StoredRow::kCurrent : StoredRow::kStale;
@@ -24,7 +29,9 @@ Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,
   if (stored_row_state(stored, *base) == StoredRow::kCurrent) return {};
   // A picture that cannot be decoded still gets its row, with what could be read.
   const MediaContent content = read_media_content(std::move(*base), thumbs_dir, tools);
-  if (Result<std::int64_t> written = db::upsert_media_item(db, content.item); !written) {
+  if (Result<std::int64_t> written =
+          db::upsert_indexed_media_item(db, content.item, extras_of(content));
+      !written) {
     return fail(std::move(written.error()));
   }
   return {};

@@ -13,6 +13,8 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/db/media_store.h"
+#include "core/scan/media_reading.h"
 #include "core/scan/stored_file_state.h"
 #include "core/video/video_tool.h"
 #include "records/media_item.h"
@@ -30,12 +32,16 @@ enum class StoredRow {
 // (none when there is no row or the look-up failed).
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file);
 
+// What the write of a file's row takes from its content beside the record; borrows the
+// content's look.
+db::IndexedExtras extras_of(const MediaContent& content);
+
 // Indexes the file at `path` (a path whose text is its row's key):
 // 1. builds its base record (base_media_item_for_path);
 // 2. returns at once when its row is current: nothing is read or written;
 // 3. otherwise reads its content (read_media_content) and writes the row with
-//    upsert_media_item, which keeps the user's protection flag and every stored value
-//    that indexing does not know.
+//    upsert_indexed_media_item, which keeps the user's protection flag and every stored
+//    value that indexing does not know, and keeps the thumbnail's look beside the row.
 // Fails with the base record's error (nothing written) or the upsert's, no context
 // added. Failures of single metadata steps only leave their fields empty.
 Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,

@@ -6,6 +6,7 @@
 #include "core/media/derivative_cache.h"
 #include "core/media/difference_hash.h"
 #include "core/media/image_info.h"
+#include "core/media/look_signature.h"
 #include "core/media/photo_reading.h"
 #include "core/media/picture_decoder.h"
 #include "core/scan/media_kind.h"
@@ -23,18 +24,26 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
   return std::string_view(*text);
 }
 
-// Writes the thumbnail of `picture` (decoded from `source`) over any earlier one; its
-// path text, or none when it could not be written.
-std::optional<std::string> fresh_thumbnail(const media::Picture& picture, const fs::path& source,
-                                           const fs::path& thumbs_dir) {
+// Writes the thumbnail of `picture` (decoded from `source`) over any earlier one, names
+// it in the row and takes the look of the JPEG just made, the very look the analysis
+// would take of the file. A thumbnail that cannot be made leaves both as they were.
+void write_fresh_thumbnail(MediaContent& content, const media::Picture& picture,
+                           const fs::path& source, const fs::path& thumbs_dir) {
+  const Result<std::string> jpeg = media::encode_derivative(picture, kThumbnailSize);
+  if (!jpeg) return;
   const fs::path thumbnail = media::derivative_cache_path(source, thumbs_dir, kThumbnailSize);
-  if (!media::save_derivative(picture, thumbnail, thumbs_dir, kThumbnailSize)) return std::nullopt;
-  return display_path(thumbnail);
+  if (!media::write_derivative(*jpeg, thumbnail, thumbs_dir)) return;
+  content.item.thumbnail_path = display_path(thumbnail);
+  // Without a look the row is no worse off: the analysis takes it from the file.
+  if (const Result<media::LookSignature> look = media::look_of_thumbnail_jpeg(*jpeg)) {
+    content.look = media::encode_look(*look);
+  }
 }
 
 // Returns why the picture could not be decoded, when it could not.
-std::optional<AppError> read_photo_content(MediaItem& item, const fs::path& path,
+std::optional<AppError> read_photo_content(MediaContent& content, const fs::path& path,
                                            const fs::path& thumbs_dir) {
+  MediaItem& item = content.item;
   media::PhotoReading reading = media::read_photo(path, kThumbnailSize);
   item.file_hash = std::move(reading.file_hash);
   std::optional<std::int64_t> width, height;
@@ -57,13 +66,14 @@ std::optional<AppError> read_photo_content(MediaItem& item, const fs::path& path
   const Result<media::Picture> shrunk =
       media::shrink_for_derivative(*reading.picture, kThumbnailSize);
   if (!shrunk) return std::nullopt;
-  item.thumbnail_path = fresh_thumbnail(*shrunk, path, thumbs_dir);
+  write_fresh_thumbnail(content, *shrunk, path, thumbs_dir);
   item.blur_score = media::blur_score(*shrunk);
   return std::nullopt;
 }
 
-void read_video_content(MediaItem& item, const fs::path& path, const fs::path& thumbs_dir,
+void read_video_content(MediaContent& content, const fs::path& path, const fs::path& thumbs_dir,
                         const video::VideoTools& tools) {
+  MediaItem& item = content.item;
   video::VideoProbe probe = video::probe_video(path, tools);
   item.duration_secs = probe.duration;
   // Its own recording time; the file time, often the day it was copied, stays only when
@@ -82,7 +92,7 @@ void read_video_content(MediaItem& item, const fs::path& path, const fs::path& t
   // thumbnail and the hash, from one decode.
   const Result<media::Picture> picture = media::decode_image_as_stored(*frame, kThumbnailSize);
   if (!picture) return;
-  item.thumbnail_path = fresh_thumbnail(*picture, *frame, thumbs_dir);
+  write_fresh_thumbnail(content, *picture, *frame, thumbs_dir);
   item.phash = media::dhash_hex(*picture);
 }
 
@@ -91,13 +101,13 @@ void read_video_content(MediaItem& item, const fs::path& path, const fs::path& t
 MediaContent read_media_content(MediaItem base, const fs::path& thumbs_dir,
                                 const video::VideoTools& tools) {
   const fs::path path = base.file_path;
-  MediaContent content;
-  if (base.media_type == kVideo) {
-    read_video_content(base, path, thumbs_dir, tools);
+  MediaContent content{.item = std::move(base)};
+  if (content.item.media_type == kVideo) {
+    read_video_content(content, path, thumbs_dir, tools);
+    content.recording_time_read = true;
   } else {
-    content.undecodable = read_photo_content(base, path, thumbs_dir);
+    content.undecodable = read_photo_content(content, path, thumbs_dir);
   }
-  content.item = std::move(base);
   return content;
 }
 

@@ -14,6 +14,10 @@
 // folder, gives the size, the capture kind, the 512-pixel thumbnail and the difference
 // hash.
 //
+// The look of each thumbnail written (the second look of the near-duplicate and burst
+// groupings) is taken from its JPEG while it is in memory, so the analysis need not
+// read the thumbnail back.
+//
 // Every step that fails leaves its fields as they were; nothing here fails as a whole,
 // but a picture that cannot be decoded is told apart: its row holds no size, thumbnail
 // or fingerprints, and the scan counts it as failed.
@@ -22,6 +26,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "base/app_error.h"
 #include "core/video/video_tool.h"
@@ -31,6 +36,11 @@ namespace sorvi::scan {
 
 struct MediaContent {
   MediaItem item;  // the base record with everything found filled in
+  // The look of the thumbnail just written (media/look_signature.h), in its stored form;
+  // none without a thumbnail.
+  std::optional<std::string> look;
+  // Whether the container was asked for its recording time: every video read here.
+  bool recording_time_read = false;
   // Why the photo's picture could not be decoded; none when it was, and for videos.
   std::optional<AppError> undecodable;
 };

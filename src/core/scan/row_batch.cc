@@ -1,24 +1,29 @@
 #include "core/scan/row_batch.h"
 
 #include "core/db/media_store.h"
+#include "core/scan/media_indexer.h"
 
 namespace sorvi::scan {
 namespace {
 
-std::vector<Status> write_one_by_one(db::CatalogDb& db, std::span<const MediaItem> rows) {
+Result<std::int64_t> write_row(db::CatalogDb& db, const MediaContent& row) {
+  return db::upsert_indexed_media_item(db, row.item, extras_of(row));
+}
+
+std::vector<Status> write_one_by_one(db::CatalogDb& db, std::span<const MediaContent> rows) {
   std::vector<Status> statuses;
-  for (const MediaItem& row : rows) {
-    Result<std::int64_t> written = db::upsert_media_item(db, row);
+  for (const MediaContent& row : rows) {
+    Result<std::int64_t> written = write_row(db, row);
     statuses.push_back(written ? Status() : Status(std::unexpected(std::move(written.error()))));
   }
   return statuses;
 }
 
-bool write_in_one_transaction(db::CatalogDb& db, std::span<const MediaItem> rows) {
+bool write_in_one_transaction(db::CatalogDb& db, std::span<const MediaContent> rows) {
   if (!db.lock()->exec("BEGIN DEFERRED")) return false;
   bool written = true;
-  for (const MediaItem& row : rows) {
-    if (!db::upsert_media_item(db, row)) {
+  for (const MediaContent& row : rows) {
+    if (!write_row(db, row)) {
       written = false;
       break;
     }
@@ -33,7 +38,7 @@ bool write_in_one_transaction(db::CatalogDb& db, std::span<const MediaItem> rows
 
 }  // namespace
 
-std::vector<Status> write_rows(db::CatalogDb& db, std::span<const MediaItem> rows) {
+std::vector<Status> write_rows(db::CatalogDb& db, std::span<const MediaContent> rows) {
   if (rows.size() > 1 && write_in_one_transaction(db, rows)) {
     return std::vector<Status>(rows.size());
   }

@@ -12,11 +12,12 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
-#include "records/media_item.h"
+#include "core/scan/media_reading.h"
 
 namespace sorvi::scan {
 
-// Upserts every record (upsert_media_item); the status of each, in order.
-std::vector<Status> write_rows(db::CatalogDb& db, std::span<const MediaItem> rows);
+// Writes every file's row with its extras (upsert_indexed_media_item); the status of
+// each, in order.
+std::vector<Status> write_rows(db::CatalogDb& db, std::span<const MediaContent> rows);
 
 }  // namespace sorvi::scan

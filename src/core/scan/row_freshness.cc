@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/time_text.h"
+#include "core/scan/media_kind.h"
 
 namespace sorvi::scan {
 namespace {
@@ -26,6 +27,9 @@ bool same_file_time(std::string_view stored, std::string_view file) {
 
 bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
   if (stored.blur_score_version && *stored.blur_score_version < kBlurScoreVersion) return false;
+  if (file.media_type == kVideo && stored.video_time_version.value_or(0) < kVideoTimeVersion) {
+    return false;
+  }
   return stored.thumbnail_path && stored.thumbnail_path->ends_with(kCurrentThumbnailSuffix) &&
          stored.file_size && stored.file_size == file.file_size && stored.modified_at &&
          file.modified_at && same_file_time(*stored.modified_at, *file.modified_at);

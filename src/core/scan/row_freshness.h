@@ -9,6 +9,9 @@
 // a row's tags or capture kind is no change of the file, while a file written after the
 // edit is. A row whose blur score was measured by an earlier version of the measure
 // (or withdrawn as one, schema.h) is not current either: the scan measures it again.
+// Nor is a video's row whose capture time was never read from the container's
+// recording time (video_time_version below kVideoTimeVersion, or none): the scan reads
+// the video again, once.
 
 #include <string_view>
 

@@ -232,7 +232,7 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                            {.workers = options.workers, .video_tools = options.video_tools});
   ScanOutcome outcome{.discovered = total};
   std::vector<PendingFile> pending;
-  std::vector<MediaItem> rows;
+  std::vector<MediaContent> rows;
   // The outcomes of files listed again later, by their first listing.
   std::unordered_map<std::size_t, std::optional<AppError>> repeated_outcomes;
   for (const auto& [repeat, first] : classified->first_listing) repeated_outcomes[first];
@@ -245,7 +245,7 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
         // Its row is kept with what could be read, but the scan does not pass it as
         // indexed: it has no thumbnail and none of the picture's fingerprints.
         file.failure = std::move(read->undecodable);
-        rows.push_back(std::move(read->item));
+        rows.push_back(std::move(*read));
         file.writes_row = true;
       } else {
         file.failure = std::move(read.error());

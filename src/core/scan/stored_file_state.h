@@ -1,5 +1,5 @@
 #pragma once
-// What the catalogue remembers of a file for the unchanged test: four columns found by
+// What the catalogue remembers of a file for the unchanged test: five columns found by
 // the file_path index. A rescan asks this for every file, so it reads no more than the
 // test needs (the whole row costs several times as much), a chunk of paths at a time.
 //
@@ -23,6 +23,8 @@ struct StoredFileState {
   std::optional<std::string> thumbnail_path;
   // The version of the sharpness measure behind the row's blur score; none without one.
   std::optional<std::int64_t> blur_score_version;
+  // The version of the reading of a video's capture time; none when it was never read.
+  std::optional<std::int64_t> video_time_version;
 };
 
 // The row's state, or none when no row has exactly that file_path. Fails with the

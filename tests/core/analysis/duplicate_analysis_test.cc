@@ -1,7 +1,9 @@
 #include "core/analysis/duplicate_analysis.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,11 @@
 #include "base/recording_event_sink.h"
 #include "base/time_text.h"
 #include "core/analysis/analysis_rows.h"
+#include "core/analysis/catalog_looks.h"
 #include "core/analysis/indexed_pictures.h"
 #include "core/db/catalog_fixture.h"
 #include "core/db/media_store.h"
+#include "core/scan/media_indexer.h"
 
 namespace sorvi::analysis {
 namespace {
@@ -122,9 +126,12 @@ TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroups) {
   ASSERT_EQ(burst.items.size(), 3u);
   EXPECT_EQ(burst.items.front().captured_at, "2024-05-01T10:00:30+00:00");  // time order
 
+  // Added without their looks, as by a build before looks were kept at indexing.
   EXPECT_EQ(progress(), (std::vector<std::string>{
                             R"({"phase":"loading","current":0,"total":1})",
                             R"({"phase":"exact","current":0,"total":5})",
+                            R"({"phase":"looks","current":0,"total":5})",
+                            R"({"phase":"looks","current":5,"total":5})",
                             R"({"phase":"near","current":1,"total":5})",
                             R"({"phase":"burst","current":3,"total":5})",
                             R"({"phase":"done","current":4,"total":5})",
@@ -222,6 +229,86 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
   ASSERT_TRUE(again) << again.error().full_text();
   EXPECT_EQ(names_of(*again, "near_duplicate"), cases[1].near);
 }
+// Regression: the first analysis of a large library took a look at each of tens of
+// thousands of thumbnails inside its "near" phase, a minute without a sign of life.
+TEST_F(AnalyzeDuplicates, LooksTheRowsLackAreTakenOnceAheadWithTheirProgress) {
+  // Pairs of copies ten seconds apart (no burst), each pair with a hash of its own, and
+  // a picture like no other, which needs no look; none of them with a kept look.
+  constexpr int kPairs = 520;
+  std::mt19937_64 random(7);
+  {
+    auto catalog = shared_->lock();
+    ASSERT_TRUE((*catalog)->lock()->exec("BEGIN"));
+    for (int k = 0; k <= kPairs; ++k) {
+      std::uint64_t hash = random();
+      while (!hash_has_detail(hash)) hash = random();
+      for (int copy = 0; copy < (k < kPairs ? 2 : 1); ++copy) {
+        MediaItem item = shot(0, fmt::format("content{}-{}", k, copy), 0);
+        item.captured_at = rfc3339_utc(1'714'557'600 + 10 * next_);
+        item.phash = fmt::format("{:016x}", hash);
+        ASSERT_TRUE(db::upsert_media_item(**catalog, item));
+      }
+    }
+    ASSERT_TRUE((*catalog)->lock()->exec("COMMIT"));
+  }
+  const std::string to_take = std::to_string(2 * kPairs);
+  const std::vector<std::string> looks_then_groups = {
+      R"({"phase":"loading","current":0,"total":1})",
+      fmt::format(R"({{"phase":"exact","current":0,"total":{}}})", 2 * kPairs + 1),
+      fmt::format(R"({{"phase":"looks","current":0,"total":{}}})", to_take),
+      fmt::format(R"({{"phase":"looks","current":{},"total":{}}})", kLooksPerBatch, to_take),
+      fmt::format(R"({{"phase":"looks","current":{},"total":{}}})", to_take, to_take),
+      fmt::format(R"({{"phase":"near","current":0,"total":{}}})", 2 * kPairs + 1),
+  };
+  const Result<std::vector<DuplicateGroup>> first = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(first) << first.error().full_text();
+  EXPECT_EQ(first->size(), static_cast<std::size_t>(kPairs));
+  const std::vector<std::string> first_events = progress();
+  ASSERT_GE(first_events.size(), looks_then_groups.size());
+  EXPECT_EQ(std::vector(first_events.begin(), first_events.begin() + 6), looks_then_groups);
+  {
+    auto catalog = shared_->lock();
+    auto connection = (*catalog)->lock();
+    Result<db::Statement> kept = connection->query("SELECT COUNT(*) FROM look_signatures");
+    ASSERT_TRUE(kept && *kept->step());
+    EXPECT_EQ(std::to_string(*kept->column_int(0)), to_take);
+  }
+
+  // Kept, they are not taken again.
+  const Result<std::vector<DuplicateGroup>> second = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(second) << second.error().full_text();
+  EXPECT_EQ(second->size(), first->size());
+  for (std::size_t k = first_events.size(); k < progress().size(); ++k) {
+    EXPECT_EQ(progress()[k].find("looks"), std::string::npos) << progress()[k];
+  }
+}
+
+// Indexing keeps each thumbnail's look with its row: the analysis has none to take.
+TEST_F(AnalyzeDuplicates, RowsIndexedWithTheirLooksNeedNoneTaken) {
+  const std::string original = pictures_.path("a.jpg").string();
+  sorvi::testing::make_picture(original, {"-seed", "5", "-size", "400x250", "plasma:"});
+  sorvi::testing::make_picture(pictures_.path("a-small.jpg"),
+                               {original, "-resize", "50%", "-quality", "40"});
+  sorvi::testing::make_picture(pictures_.path("other.jpg"),
+                               {"-seed", "6", "-size", "400x250", "plasma:"});
+  {
+    auto catalog = shared_->lock();
+    for (const char* name : {"a.jpg", "a-small.jpg", "other.jpg"}) {
+      const Status indexed =
+          scan::index_media_file(**catalog, pictures_.path(name), pictures_.thumbs());
+      ASSERT_TRUE(indexed) << indexed.error().full_text();
+    }
+  }
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  std::vector<std::vector<std::string>> near = names_of(*groups, "near_duplicate");
+  for (auto& members : near) std::sort(members.begin(), members.end());
+  EXPECT_EQ(near, (std::vector<std::vector<std::string>>{{"a-small.jpg", "a.jpg"}}));
+  for (const std::string& event : progress()) {
+    EXPECT_EQ(event.find("looks"), std::string::npos) << event;
+  }
+}
+
 
 TEST_F(AnalyzeDuplicates, OnlyTheNewestRowsTakePart) {
   std::vector<MediaItem> rows;

@@ -150,7 +150,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"look_signatures",
        "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
-       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER"},
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER"},
       {"media_people",
        "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
       {"memory_bucket_covers",
@@ -403,6 +403,23 @@ TEST(Schema, BlurScoresWithoutTheirMeasuresVersionAreWithdrawnAtEveryOpen) {
   EXPECT_EQ(scores(), (std::vector<std::string>{"a.jpg 7.5 2 ff00ff00ff00ff00",
                                                 "b.mp4 NULL NULL ff00ff00ff00ff00",
                                                 "c.jpg NULL 1 ff00ff00ff00ff00"}));
+}
+
+// A catalogue of a build that did not read recording times has its videos marked as not
+// yet read when it is opened, so that the next scan dates them.
+TEST(Schema, VideosOfAFileWithoutTimeVersionsAreLeftWithoutOne) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    RawFile raw(file);
+    raw.sql("ALTER TABLE media_items DROP COLUMN video_time_version");
+    raw.sql(
+        "INSERT INTO media_items (file_path, file_name, media_type) "
+        "VALUES ('/p/a.mov', 'a.mov', 'video')");
+  }
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(RawFile(file).one("SELECT quote(video_time_version) FROM media_items"), "NULL");
 }
 
 TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/time_text.h"
+#include "core/db/look_signatures.h"
 #include "core/db/media_store.h"
 #include "core/media/derivative_cache.h"
+#include "core/media/look_signature.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/scan_fixtures.h"
 
@@ -125,6 +127,67 @@ TEST_F(MediaIndexerTest, AVideoIsDatedByItsRecordingTime) {
   EXPECT_NEAR(row.duration_secs.value_or(0), 0.5, 0.1);
   EXPECT_EQ(row.width, 120);  // upright
   EXPECT_EQ(row.height, 160);
+}
+
+// The look kept with each row is the very look the analysis takes of the thumbnail file,
+// so that whether a row's look came from indexing or from the file changes nothing.
+TEST_F(MediaIndexerTest, TheThumbnailsLookIsKeptWithItsRow) {
+  fs::create_directories(library_);
+  const auto picture = [&](const std::string& name, std::vector<std::string> args) {
+    sorvi::testing::make_picture(library_ / name, std::move(args));
+    return library_ / name;
+  };
+  struct Case {
+    const char* name;
+    fs::path file;
+  };
+  const fs::path photo = picture("photo.jpg", {"-seed", "3", "-size", "400x250", "plasma:"});
+  const fs::path framed =
+      picture("framed.png", {photo.string(), "-bordercolor", "#202020", "-border", "10%"});
+  const Case cases[] = {
+      {"a photo", photo},
+      {"a photo stored sideways", testing::make_camera_jpeg(library_ / "IMG_1.JPG")},
+      {"a screenshot in a frame", framed},
+      {"a grey picture", picture("grey.png", {"-size", "300x200", "gradient:#202020-#e0e0e0"})},
+      {"a picture smaller than its thumbnail",
+       picture("small.png", {"-seed", "4", "-size", "150x97", "plasma:"})},
+      {"a picture of odd sides",
+       picture("odd.jpg", {"-seed", "5", "-size", "1001x333", "plasma:"})},
+      {"a video", testing::make_video(library_ / "clip.mp4")},
+  };
+  const auto expect_kept_look = [&](const fs::path& file) {
+    const MediaItem row = row_of(db_, file);
+    ASSERT_TRUE(row.thumbnail_path);
+    const Result<std::vector<db::LookSource>> sources =
+        db::load_look_sources(db_, std::vector<std::int64_t>{row.id});
+    ASSERT_TRUE(sources && sources->size() == 1u);
+    ASSERT_TRUE(sources->front().look) << "no look of the row's present source";
+    const Result<media::LookSignature> of_file = media::look_of_thumbnail(*row.thumbnail_path);
+    ASSERT_TRUE(of_file) << of_file.error().full_text();
+    EXPECT_EQ(media::decode_look(*sources->front().look), *of_file);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    index_ok(c.file);
+    expect_kept_look(c.file);
+  }
+  // The part inside the frame is kept too.
+  const Result<media::LookSignature> framed_look =
+      media::look_of_thumbnail(*row_of(db_, framed).thumbnail_path);
+  EXPECT_EQ(framed_look ? framed_look->views.size() : 0u, 2u);
+
+  // A changed file's row keeps the look of its new thumbnail; a file that does not decode
+  // keeps none.
+  sorvi::testing::make_picture(photo, {"-seed", "9", "-size", "400x250", "plasma:"});
+  testing::set_file_time(photo, 1714558840);
+  index_ok(photo);
+  expect_kept_look(photo);
+  const fs::path text = library_ / "notes.txt";
+  write_file(text, "no picture here");
+  index_ok(text);
+  EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM look_signatures WHERE media_item_id = {}",
+                               row_of(db_, text).id)),
+            "0");
 }
 
 TEST_F(MediaIndexerTest, AVideoWithoutTheToolIsStillCatalogued) {

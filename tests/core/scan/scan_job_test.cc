@@ -191,6 +191,46 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   EXPECT_EQ(touched_row.modified_at, "2024-05-01T10:20:50+00:00");
 }
 
+// Regression: videos catalogued before recording times were read kept the day they were
+// copied as their capture time until their files changed.
+TEST_F(ScanJobTest, AVideoDatedByItsCopyIsDatedAgainOnceByTheNextScan) {
+  const fs::path video = testing::make_phone_video(library_ / "IMG_0042.MOV");
+  const fs::path photo = testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  for (const fs::path& p : {video, photo}) testing::set_file_time(p, 1714558830);
+  // The real probe, noting each run.
+  const fs::path probes = dir_ / "probes.log";
+  const fs::path probe = dir_ / "noting-ffprobe";
+  write_file(probe,
+             fmt::format("#!/bin/sh\necho run >> '{}'\nexec ffprobe \"$@\"\n", probes.string()));
+  fs::permissions(probe, fs::perms::owner_all);
+  const ScanOptions options{.workers = 2, .video_tools = {.ffprobe = probe.string()}};
+  const auto scan_noting_probes = [&] {
+    fs::remove(probes);
+    const Result<ScanOutcome> outcome =
+        run_library_scan(db_, {{library_.string()}}, thumbs_, events_, "s1", options);
+    EXPECT_TRUE(outcome && outcome->indexed_ok == 2)
+        << (outcome ? "" : outcome.error().full_text());
+    return fs::exists(probes) ? read_file(probes) : std::string();
+  };
+  EXPECT_EQ(scan_noting_probes(), "run\n");
+
+  // What a build before recording times left, once its catalogue is opened (schema.h):
+  // the copy's date, and no version. Any write of a row replaces its sentinel name.
+  sql("UPDATE media_items SET captured_at = modified_at, video_time_version = NULL "
+      "WHERE media_type = 'video'");
+  sql("UPDATE media_items SET file_name = 'sentinel'");
+  EXPECT_EQ(scan_noting_probes(), "run\n");
+  const MediaItem dated = row_of(db_, video);
+  EXPECT_EQ(dated.captured_at, "2021-08-14T09:30:15+00:00");
+  EXPECT_EQ(dated.modified_at, "2024-05-01T10:20:30+00:00");
+  EXPECT_EQ(dated.file_name, "IMG_0042.MOV");
+  EXPECT_EQ(row_of(db_, photo).file_name, "sentinel");
+
+  sql("UPDATE media_items SET file_name = 'sentinel'");
+  EXPECT_EQ(scan_noting_probes(), "");
+  EXPECT_EQ(row_of(db_, video).file_name, "sentinel");
+}
+
 // Files deleted while the application was closed kept their rows, tags and faces for
 // ever: no scan removed anything.
 TEST_F(ScanJobTest, RowsOfFilesGoneMeanwhileLeaveUnlessTheirLibraryIsAway) {

@@ -148,6 +148,7 @@ export const enCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Loading library…",
       exact: "Finding exact duplicates…",
+      looks: "Comparing pictures…",
       near: "Finding similar shots…",
       burst: "Grouping bursts…",
       done: "Done",

@@ -180,6 +180,7 @@ export const arCleanup: ResourceTree = {
     analyzePhase: {
       loading: "جارٍ تحميل المكتبة…",
       exact: "جارٍ البحث عن النسخ المتطابقة…",
+      looks: "جارٍ مقارنة الصور…",
       near: "جارٍ البحث عن اللقطات المتشابهة…",
       burst: "جارٍ تجميع اللقطات المتتابعة…",
       done: "تم",

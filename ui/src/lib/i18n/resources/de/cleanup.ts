@@ -148,6 +148,7 @@ export const deCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Mediathek wird geladen…",
       exact: "Exakte Duplikate werden gesucht…",
+      looks: "Bilder werden verglichen…",
       near: "Ähnliche Aufnahmen werden gesucht…",
       burst: "Serien werden gruppiert…",
       done: "Fertig",

@@ -148,6 +148,7 @@ export const esCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Cargando la biblioteca…",
       exact: "Buscando duplicados exactos…",
+      looks: "Comparando fotos…",
       near: "Buscando fotos parecidas…",
       burst: "Agrupando ráfagas…",
       done: "Hecho",

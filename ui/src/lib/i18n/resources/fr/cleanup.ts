@@ -148,6 +148,7 @@ export const frCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Chargement de la bibliothèque…",
       exact: "Recherche des doublons exacts…",
+      looks: "Comparaison des photos…",
       near: "Recherche des photos similaires…",
       burst: "Regroupement des rafales…",
       done: "Terminé",

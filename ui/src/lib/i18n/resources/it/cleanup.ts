@@ -148,6 +148,7 @@ export const itCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Caricamento della libreria…",
       exact: "Ricerca dei duplicati esatti…",
+      looks: "Confronto delle foto…",
       near: "Ricerca degli scatti simili…",
       burst: "Raggruppamento delle raffiche…",
       done: "Fatto",

@@ -140,6 +140,7 @@ export const jaCleanup: ResourceTree = {
     analyzePhase: {
       loading: "ライブラリを読み込み中…",
       exact: "完全一致の重複を検索中…",
+      looks: "写真を比較中…",
       near: "似た写真を検索中…",
       burst: "連写をグループ化中…",
       done: "完了",

@@ -140,6 +140,7 @@ export const koCleanup: ResourceTree = {
     analyzePhase: {
       loading: "라이브러리를 불러오는 중…",
       exact: "완전히 같은 중복을 찾는 중…",
+      looks: "사진을 비교하는 중…",
       near: "비슷한 사진을 찾는 중…",
       burst: "연속 촬영을 묶는 중…",
       done: "완료",

@@ -148,6 +148,7 @@ export const nlCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Bibliotheek laden…",
       exact: "Exacte duplicaten zoeken…",
+      looks: "Foto's worden vergeleken…",
       near: "Vergelijkbare foto's zoeken…",
       burst: "Fotoreeksen groeperen…",
       done: "Klaar",

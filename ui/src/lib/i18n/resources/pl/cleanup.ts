@@ -164,6 +164,7 @@ export const plCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Wczytywanie biblioteki…",
       exact: "Szukanie dokładnych duplikatów…",
+      looks: "Porównywanie zdjęć…",
       near: "Szukanie podobnych ujęć…",
       burst: "Grupowanie serii…",
       done: "Gotowe",

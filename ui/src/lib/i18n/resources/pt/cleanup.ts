@@ -148,6 +148,7 @@ export const ptCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Carregando a biblioteca…",
       exact: "Procurando duplicatas exatas…",
+      looks: "Comparando fotos…",
       near: "Procurando fotos parecidas…",
       burst: "Agrupando rajadas…",
       done: "Concluído",

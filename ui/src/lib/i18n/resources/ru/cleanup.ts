@@ -164,6 +164,7 @@ export const ruCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Загрузка медиатеки…",
       exact: "Поиск точных дубликатов…",
+      looks: "Сравнение фотографий…",
       near: "Поиск похожих снимков…",
       burst: "Группировка серий…",
       done: "Готово",

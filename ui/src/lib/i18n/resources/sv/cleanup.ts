@@ -148,6 +148,7 @@ export const svCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Läser in biblioteket…",
       exact: "Letar efter exakta dubbletter…",
+      looks: "Jämför bilder…",
       near: "Letar efter liknande bilder…",
       burst: "Grupperar bildserier…",
       done: "Klart",

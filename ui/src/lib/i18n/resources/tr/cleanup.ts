@@ -148,6 +148,7 @@ export const trCleanup: ResourceTree = {
     analyzePhase: {
       loading: "Kitaplık yükleniyor…",
       exact: "Birebir kopyalar aranıyor…",
+      looks: "Fotoğraflar karşılaştırılıyor…",
       near: "Benzer çekimler aranıyor…",
       burst: "Seri çekimler gruplanıyor…",
       done: "Bitti",

@@ -140,6 +140,7 @@ export const zhHansCleanup: ResourceTree = {
     analyzePhase: {
       loading: "正在加载图库…",
       exact: "正在查找完全重复项…",
+      looks: "正在比较照片…",
       near: "正在查找相似照片…",
       burst: "正在归组连拍…",
       done: "完成",
