@@ -56,7 +56,8 @@ export async function labelScenes(shell: LibraryShell, mediaId: number): Promise
 }
 
 // Batches run in selection order and stop at the first failure, which is shown; the
-// items done before it stay done.
+// items done before it stay done. The tags are loaded again either way, so that the
+// details panel of a selected item shows the tag it just got.
 export async function tagSelection(shell: LibraryShell, ids: number[], value: string): Promise<boolean> {
   const tag = value.trim();
   if (tag === "") return false;
@@ -66,6 +67,7 @@ export async function tagSelection(shell: LibraryShell, ids: number[], value: st
     void alertText(errorText(error));
     return false;
   } finally {
+    await shell.reloadUserTags().catch(ignore);
     await shell.reload().catch(ignore);
   }
   return true;

@@ -156,6 +156,24 @@ describe("selection", () => {
     expect(props.actions.exportSelection).not.toHaveBeenCalled();
   });
 
+  // The details panel kept showing the selected item's tags from before the batch.
+  it.each([
+    ["every item tagged", null],
+    ["a failure after the first", 3],
+  ])("loads the tags again after a batch tag: %s", async (_name, failingId) => {
+    host.on("add_sorvi_user_tag_cmd", (args) => {
+      if (args.mediaId === failingId) throw "Media not found";
+      return 1;
+    });
+    useAppStore.getState().toggleLibrarySelectedId(1);
+    useAppStore.getState().toggleLibrarySelectedId(3);
+    const props = showLibrary();
+    await userEvent.type(screen.getByRole("textbox", { name: "Tag selected…" }), "trip");
+    await userEvent.click(screen.getByRole("button", { name: "Apply tag" }));
+    await waitFor(() => expect(props.actions.reloadUserTags).toHaveBeenCalledTimes(1));
+    expect(props.actions.reload).toHaveBeenCalled();
+  });
+
   it("tags the selection in order and stops at the first failure", async () => {
     host.on("add_sorvi_user_tag_cmd", (args) => {
       if (args.mediaId === 3) throw "Media not found";
