@@ -3,7 +3,7 @@ import { useState, type ReactNode, type Ref } from "react";
 import { CaptureKindSelect, currentCaptureKind } from "@/components/capture-kind-select";
 import { cn } from "@/lib/cn";
 import { capturedDateText } from "@/lib/dates";
-import { keyExists, useT } from "@/lib/i18n/i18n";
+import { keyExists, useLanguage, useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { qualityKey } from "@/lib/quality";
 import { sceneLabels, smartLabelName } from "@/lib/scene-labels";
@@ -49,6 +49,7 @@ const finite = (value: number | null | undefined): value is number => typeof val
 // its tags, with the way into the full viewer.
 export function DetailsPanel(props: DetailsPanelProps) {
   const t = useT();
+  const language = useLanguage();
   const { selected: item } = props;
   const faces = useItemFaces(item?.id ?? null);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -81,7 +82,7 @@ export function DetailsPanel(props: DetailsPanelProps) {
         {item.fileName}
       </h2>
       <dl className="flex flex-col gap-3">
-        <Row label={t("details.dateTaken")}>{capturedDateText(item.capturedAt) ?? dash}</Row>
+        <Row label={t("details.dateTaken")}>{capturedDateText(item.capturedAt, language) ?? dash}</Row>
         <Row label={t("details.placeField")}>
           {place !== "" ? (
             place

@@ -2,6 +2,7 @@ import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardStats } from "@/lib/dashboard-stats";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { useAppStore } from "@/store/app-store";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
@@ -264,6 +265,14 @@ describe("the details panel", () => {
     expect(within(panel).getByText("OK")).toBeTruthy();
     expect(within(panel).getByText("60.16990, 24.93840")).toBeTruthy();
     expect(await within(panel).findByText("Ann + 1 unidentified person")).toBeTruthy();
+  });
+
+  // The panel's labels were German and its date English.
+  it("gives the capture date in the interface's language", () => {
+    switchLanguage("de");
+    useAppStore.getState().setSelected(makeItem(1, { capturedAt: "2023-07-14T23:59:00" }));
+    showLibrary();
+    expect(within(screen.getByRole("complementary", { name: "img_1.jpg" })).getByText("14. Juli 2023")).toBeTruthy();
   });
 
   it("adds the drafted tag to the selected item", async () => {
