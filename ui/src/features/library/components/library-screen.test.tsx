@@ -50,6 +50,7 @@ function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
   const props: LibraryScreenProps = {
     stats: kStats,
     mediaTotal: 3,
+    listPageSize: 200,
     filtersActive: false,
     people: [],
     smartLabelSlugs: ["wedding", "beach"],
@@ -207,8 +208,8 @@ describe("selection", () => {
 });
 
 describe("views", () => {
-  it("shows the library total and groups folders by their first level", async () => {
-    const props = showLibrary({ mediaTotal: 5000 });
+  it("shows the library total over the first page of a big library and groups folders by their first level", async () => {
+    const props = showLibrary({ mediaTotal: 5000, listPageSize: 3 });
     expect(screen.getByText("5,000 items")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Folders" }));
     expect(props.actions.setViewMode).toHaveBeenCalledWith("folders");
@@ -216,6 +217,14 @@ describe("views", () => {
     expect(tiles.map((t) => t.getAttribute("aria-label"))).toEqual(["lib / 2023", "lib / 2024"]);
     await userEvent.click(tiles[1]);
     expect(screen.getByRole("heading", { name: "lib / 2024" })).toBeTruthy();
+  });
+
+  // "192 items" stood over the four videos a chip had left.
+  it("counts the items a filter left, not the library", () => {
+    useAppStore.getState().setLibraryFilter({ mediaType: "video" });
+    useAppStore.getState().setItems([items[1]]);
+    showLibrary({ mediaTotal: 192, filtersActive: true });
+    expect(screen.getByText("1 item")).toBeTruthy();
   });
 
   it("asks for the duplicate groups once when stacks show without them", async () => {

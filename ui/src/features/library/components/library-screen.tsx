@@ -16,7 +16,7 @@ import {
   tagSelection,
   type LibraryShell,
 } from "../library-actions";
-import { activeQuickChip, filterSummaryText, quickChipFilter, type QuickChip } from "../library-filters";
+import { activeQuickChip, filterSummaryText, gridCount, quickChipFilter, type QuickChip } from "../library-filters";
 import { nearbyItems } from "../nearby";
 import { DetailsPanel } from "./details-panel";
 import { LibraryHeader } from "./library-header";
@@ -48,6 +48,8 @@ export interface LibraryActions extends LibraryShell {
 export interface LibraryScreenProps {
   stats: DashboardStats;
   mediaTotal: number;
+  // How many items the shell asks for when it loads the list.
+  listPageSize: number;
   filtersActive: boolean;
   people: PersonSummary[];
   smartLabelSlugs: string[];
@@ -177,7 +179,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   } else {
     content = <MonthGrid {...grid} items={items} onOpen={openInList} />;
   }
-  const total = props.mediaTotal > 0 ? props.mediaTotal : items.length;
+  const total = gridCount(items.length, props.listPageSize, props.mediaTotal);
   const countShown = viewMode === "grid" && items.length > 0;
 
   return (
