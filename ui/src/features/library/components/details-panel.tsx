@@ -1,6 +1,7 @@
 import { Heart, ImageIcon, MoreHorizontal, Plus, X } from "lucide-react";
 import { useState, type ReactNode, type Ref } from "react";
 import { CaptureKindSelect, currentCaptureKind } from "@/components/capture-kind-select";
+import { StatusLine } from "@/components/status-line";
 import { cn } from "@/lib/cn";
 import { capturedDateText } from "@/lib/dates";
 import { keyExists, useLanguage, useT } from "@/lib/i18n/i18n";
@@ -22,7 +23,8 @@ export interface DetailsPanelProps {
   onAddTag: () => void;
   onRemoveTag: (rowId: number) => void;
   onOpenLightbox: () => void;
-  onFindSimilar: () => void;
+  // Labels the item's scenes; resolves to why that failed, or null.
+  onFindSimilar: (mediaId: number) => Promise<string | null>;
   nearbyItems: MediaItem[];
   onSelectNearby: (item: MediaItem) => void;
   onViewAllNearby: () => void;
@@ -54,6 +56,8 @@ export function DetailsPanel(props: DetailsPanelProps) {
   const faces = useItemFaces(item?.id ?? null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [savingKind, setSavingKind] = useState(false);
+  // The last scene-label run: whose it was, whether it still runs, why it failed.
+  const [labelRun, setLabelRun] = useState<{ id: number; busy: boolean; failure: string | null } | null>(null);
 
   if (!item) {
     return (
@@ -63,6 +67,13 @@ export function DetailsPanel(props: DetailsPanelProps) {
       </aside>
     );
   }
+
+  const labelling = labelRun?.id === item.id && labelRun.busy;
+  const findSimilar = () => {
+    const id = item.id;
+    setLabelRun({ id, busy: true, failure: null });
+    void props.onFindSimilar(id).then((failure) => setLabelRun((run) => (run?.id === id ? { id, busy: false, failure } : run)));
+  };
 
   const src = thumbnailUrl(item);
   const place = [item.placeCity, item.placeCountry].filter((p) => p && p.trim() !== "").join(", ");
@@ -182,15 +193,16 @@ export function DetailsPanel(props: DetailsPanelProps) {
             <button type="button" role="menuitem" onClick={() => { setMenuOpen(false); props.onOpenLightbox(); }} className="px-3 py-1.5 text-start hover:bg-sorvi-elevated">
               {t("details.openPreviewMenu")}
             </button>
-            <button type="button" role="menuitem" onClick={() => { setMenuOpen(false); props.onFindSimilar(); }} className="px-3 py-1.5 text-start hover:bg-sorvi-elevated">
+            <button type="button" role="menuitem" disabled={labelling} onClick={() => { setMenuOpen(false); findSimilar(); }} className="px-3 py-1.5 text-start hover:bg-sorvi-elevated">
               {t("details.runAiLabels")}
             </button>
           </div>
         ) : null}
-        <button type="button" onClick={props.onFindSimilar} className="text-sm font-semibold text-sorvi-accent-strong">
+        <button type="button" disabled={labelling} onClick={findSimilar} className="text-sm font-semibold text-sorvi-accent-strong disabled:opacity-50">
           {t("details.findSimilar")}
         </button>
       </div>
+      <StatusLine text={labelRun?.id === item.id ? labelRun.failure : null} tone="error" />
 
       <section className="flex flex-col gap-2" aria-label={t("details.nearbyMomentsTitle")}>
         <div className="flex items-center justify-between">

@@ -284,6 +284,28 @@ describe("the details panel", () => {
     expect(within(screen.getByRole("complementary", { name: "img_1.jpg" })).getByText("14. Juli 2023")).toBeTruthy();
   });
 
+  // Without the image-text model "Find similar" failed and nothing on screen said so.
+  it("says why labelling the selected item's scenes failed", async () => {
+    host.on("run_ai_heuristic_one", () => {
+      throw "Scene analysis failed: Could not download the image-text models";
+    });
+    useAppStore.getState().setSelected(items[0]);
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Find similar" }));
+    expect((await screen.findByRole("status")).textContent).toBe("Scene analysis failed: Could not download the image-text models");
+    expect(props.actions.reload).not.toHaveBeenCalled();
+  });
+
+  it("reloads the list once the selected item's scenes are labelled, with nothing to tell", async () => {
+    host.answer({ run_ai_heuristic_one: null });
+    useAppStore.getState().setSelected(items[0]);
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Find similar" }));
+    await waitFor(() => expect(props.actions.reload).toHaveBeenCalledTimes(1));
+    expect(host.callsOf("run_ai_heuristic_one")).toEqual([{ mediaId: 1 }]);
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
   it("adds the drafted tag to the selected item", async () => {
     host.answer({ add_sorvi_user_tag_cmd: 5 });
     useAppStore.getState().setSelected(items[0]);

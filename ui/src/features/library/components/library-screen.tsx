@@ -276,7 +276,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
           }}
           onRemoveTag={(rowId) => void removeTag(actions, rowId)}
           onOpenLightbox={() => selected && actions.openLightbox(items, selected)}
-          onFindSimilar={() => selected && void labelScenes(actions, selected.id)}
+          onFindSimilar={(id) => labelScenes(actions, id)}
           nearbyItems={nearby}
           onSelectNearby={setSelected}
           onViewAllNearby={() => nearby[0] && setSelected(nearby[0])}
