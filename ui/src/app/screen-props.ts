@@ -84,6 +84,8 @@ export function useLibraryProps(): LibraryScreenProps {
     stats: useDashboardStats(),
     mediaTotal: useShellStore((s) => s.mediaTotal),
     listPageSize: mediaListLimit(useShellStore((s) => s.mediaTotal)),
+    // Until the status is known, the search is not said to be text only.
+    imageSearchReady: useShellStore((s) => s.aiStatus?.clipReady ?? true),
     filtersActive: useShellStore((s) => s.libraryFiltersActive),
     people: useShellStore((s) => s.people),
     smartLabelSlugs: useShellStore((s) => s.smartLabelSlugs),

@@ -51,6 +51,7 @@ function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
     stats: kStats,
     mediaTotal: 3,
     listPageSize: 200,
+    imageSearchReady: true,
     filtersActive: false,
     people: [],
     smartLabelSlugs: ["wedding", "beach"],
@@ -225,6 +226,20 @@ describe("views", () => {
     useAppStore.getState().setItems([items[1]]);
     showLibrary({ mediaTotal: 192, filtersActive: true });
     expect(screen.getByText("1 item")).toBeTruthy();
+  });
+
+  // Without the image-text model a search for what photos show found nothing and
+  // did not say that only texts were searched.
+  it.each([
+    ["a search without the image-text model", "beach", false, true],
+    ["a search with it", "beach", true, false],
+    ["filters without a search", "", false, false],
+  ])("says whether only texts were searched after %s", (_name, query, ready, told) => {
+    useAppStore.getState().setItems([]);
+    useAppStore.getState().setSearchQuery(query);
+    showLibrary({ mediaTotal: 3, imageSearchReady: ready });
+    const panel = screen.getByRole("region", { name: "Nothing matches" });
+    expect(within(panel).queryByText(/needs the image-text model/) !== null).toBe(told);
   });
 
   it("asks for the duplicate groups once when stacks show without them", async () => {

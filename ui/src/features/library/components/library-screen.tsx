@@ -50,6 +50,8 @@ export interface LibraryScreenProps {
   mediaTotal: number;
   // How many items the shell asks for when it loads the list.
   listPageSize: number;
+  // Whether a search can look at what photos show (the image-text model is ready).
+  imageSearchReady: boolean;
   filtersActive: boolean;
   people: PersonSummary[];
   smartLabelSlugs: string[];
@@ -79,6 +81,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const toggleSelectedId = useAppStore((s) => s.toggleLibrarySelectedId);
   const clearSelectedIds = useAppStore((s) => s.clearLibrarySelectedIds);
   const oldestFirst = useAppStore((s) => s.sortBy === "captured_at" && s.sortAsc);
+  const searching = useAppStore((s) => s.searchQuery.trim() !== "");
 
   const [panelOpen, setPanelOpen] = useState(false);
   const [pending, setPending] = useState<MediaFilter>({});
@@ -171,7 +174,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
       <StacksView groups={props.duplicates} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
     );
   } else if (items.length === 0 && props.mediaTotal > 0) {
-    content = <NothingMatches onShowAll={actions.showAllMedia} />;
+    content = <NothingMatches onShowAll={actions.showAllMedia} textOnlySearch={searching && !props.imageSearchReady} />;
   } else if (items.length === 0) {
     content = <EmptyLibrary busy={props.scanOrEnrichBusy} onAddFolder={actions.addFolder} onScanLibrary={actions.scanLibrary} />;
   } else if (viewMode === "folders") {
