@@ -42,13 +42,14 @@ const kRecordRows: { key: keyof TravelRecords; label: string }[] = [
 ];
 
 // The side column: the selected place with its month cards (or its items), the
-// figures, the travel records and a few ideas.
+// figures, the travel records and a few ideas. It narrows on small windows so the map
+// beside it keeps the larger share.
 export function ExplorerSide(props: ExplorerSideProps) {
   const t = useT();
   const { selected, items, buckets } = props;
   const heading = (key: string) => <h2 className="font-serif text-lg text-sorvi-ink">{t(key)}</h2>;
   return (
-    <aside className="flex w-[420px] shrink-0 flex-col gap-4 overflow-y-auto pb-2" aria-label={t("placesExplorer.selectedPlace")}>
+    <aside className="flex w-[clamp(280px,38%,420px)] shrink-0 flex-col gap-4 overflow-y-auto pb-2" aria-label={t("placesExplorer.selectedPlace")}>
       <section className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4">
         <p className="text-xs font-semibold uppercase tracking-wide text-sorvi-muted">{t("placesExplorer.selectedPlace")}</p>
         <p className="font-serif text-xl text-sorvi-ink" data-testid="selected-place">
