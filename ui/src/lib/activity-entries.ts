@@ -40,7 +40,7 @@ export function isCleanupAction(action: string): boolean {
   return lower === "archive" || lower === "move";
 }
 
-export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T): ActivityEntry[] {
+export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T, language?: string): ActivityEntry[] {
   const entries = manifests.map((manifest): ActivityEntry => {
     const sortTime = parseCoreTime(manifest.createdAt) ?? now;
     const cleanup = isCleanupAction(manifest.action);
@@ -53,7 +53,7 @@ export function activityEntries(manifests: OperationManifestSummary[], now: Date
       tone: cleanup ? "coral" : "teal",
       title: t(cleanup ? "activityFeed.titleCleanupArchived" : "activityFeed.titleExportCompleted"),
       detail: t(cleanup ? "activityFeed.detailCleanup" : "activityFeed.detailExport", { count }),
-      time: relativeTimeText(sortTime, now, t),
+      time: relativeTimeText(sortTime, now, t, language),
       status: manifest.undone ? "undone" : manifest.canUndo ? "undo_available" : "completed",
     };
   });
