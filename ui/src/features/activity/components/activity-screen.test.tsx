@@ -50,12 +50,19 @@ describe("the activity screen", () => {
     expect(screen.getByText("No activity matches this filter.")).toBeTruthy();
   });
 
-  // Under German labels the detail gave its times in English ("Mon, Mar 10").
-  it("gives a record's times in the interface's language", () => {
+  // Under German labels the detail gave its times in English ("Mon, Mar 10") and the
+  // operation as the core's own word ("Copy").
+  it("gives a record's times and operation in the interface's language", () => {
     switchLanguage("de");
-    showActivity([{ id: "a", createdAt: "2025-03-10 12:00:00", action: "copy", fileCount: 1, canUndo: true, undone: false }]);
+    showActivity([
+      { id: "a", createdAt: "2025-03-10 12:00:00", action: "copy", fileCount: 1, canUndo: true, undone: false },
+      { id: "b", createdAt: "2025-03-09 12:00:00", action: "archive", fileCount: 1, canUndo: false, undone: false },
+      { id: "c", createdAt: "2025-03-08 12:00:00", action: "rename", fileCount: 1, canUndo: false, undone: false },
+    ]);
     const detail = screen.getByTestId("activity-detail").textContent ?? "";
     expect(detail.match(/10\. März/g)).toHaveLength(2);
     expect(detail).not.toMatch(/Mar 10/);
+    expect(detail).toContain("VorgangKopieren");
+    for (const line of ["Bericht: Kopieren", "Bericht: Archivieren", "Bericht: Rename"]) expect(screen.getByText(line)).toBeTruthy();
   });
 });

@@ -33,6 +33,12 @@ export interface ActivityScreenProps {
 }
 
 const capitalised = (text: string) => (text ? text[0].toUpperCase() + text.slice(1) : text);
+
+// An operation's name in the interface language; an action this screen does not know
+// keeps the core's own word.
+const actionName = (action: string, t: ReturnType<typeof useT>) =>
+  t(`activityScreen.action${capitalised(action.toLowerCase())}`, { defaultValue: capitalised(action) });
+
 const kFilterKeys: Record<CategoryFilter, string> = {
   all: "activityScreen.filterAll",
   cleanup: "activityScreen.filterCleanup",
@@ -76,7 +82,7 @@ function DetailPanel({ entry, manifest, loading, onUndo, onReport }: { entry: Ac
   if (manifest) {
     rows.push(
       [t("activityScreen.detailFiles"), manifest.fileCount.toLocaleString()],
-      [t("activityScreen.detailOperation"), capitalised(manifest.action)],
+      [t("activityScreen.detailOperation"), actionName(manifest.action, t)],
       [t("activityScreen.detailLoggedAt"), coreTimeText(manifest.createdAt, language)],
     );
   }
@@ -301,7 +307,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
             {manifests.slice(0, 4).map((m) => (
               <li key={m.id} className="flex items-center justify-between gap-2 text-sm">
                 <span>
-                  <span className="block font-semibold">{capitalised(t("activityScreen.reportLine", { action: m.action }))}</span>
+                  <span className="block font-semibold">{capitalised(t("activityScreen.reportLine", { action: actionName(m.action, t) }))}</span>
                   <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: m.fileCount.toLocaleString(), at: coreTimeText(m.createdAt, language) })}</span>
                 </span>
                 <span className="rounded-full bg-sorvi-elevated px-2 py-0.5 text-xs">
