@@ -209,7 +209,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
           onViewMode={onViewMode}
           onQuickChip={onQuickChip}
         />
-        <div className="flex items-end gap-3">
+        <div className="flex flex-wrap items-end gap-3">
           {countShown ? (
             <div className="flex min-w-0 flex-col">
               <span className="text-sm font-semibold">{t("libraryScreen.itemsCount", { count: total.toLocaleString() })}</span>
