@@ -121,7 +121,7 @@ describe("the clean-up screen", () => {
     await walk.getByRole("button", { name: "Keep recommended" }).click();
     await expect.poll(() => library.exact.filter((p) => existsSync(p)).length).toBe(1);
     expect(questions(app).at(-1)).toContain(
-      "Move 2 files to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo. -> yes",
+      "Move 2 files to Sorvi_Archive (under app data)? The library index will update. -> yes",
     );
     expect(archivedFiles(app.core.dataDir)).toHaveLength(2);
     await expect.poll(() => argsOf(app, "cleanup_progress_increment")).toEqual([{ category: "exact", reviewedDelta: 1, archivedDelta: 2 }]);
@@ -162,7 +162,7 @@ describe("the clean-up screen", () => {
     await expect.poll(() => archivedFiles(app.core.dataDir).length).toBe(1);
     expect(existsSync(library.exact.find((p) => basename(p) === chosen)!)).toBe(true);
     expect(existsSync(favourite)).toBe(true);
-    expect(questions(app).at(-1)).toContain(`Move 1 file to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo. 1 favorite stays in place: ${basename(favourite)}. -> yes`);
+    expect(questions(app).at(-1)).toContain(`Move 1 file to Sorvi_Archive (under app data)? The library index will update. 1 favorite stays in place: ${basename(favourite)}. -> yes`);
     await review.getByRole("button", { name: "Close" }).click();
     await undoEverything(page);
     await expect.poll(() => library.exact.every((p) => existsSync(p))).toBe(true);

@@ -67,6 +67,7 @@ const kLanguages: Language[] = [
   },
 ];
 
+const box = (rect: { x: number; width: number } | null) => ({ right: rect ? rect.x + rect.width : Infinity });
 const screen = (page: Page, name: string) => page.getByRole("region", { name, exact: true }).first();
 
 // Picks the language from the settings screen's list, while the interface still
@@ -105,6 +106,15 @@ describe("the interface languages", () => {
       await screen(page, language.libraryHeading).getByRole("heading", { name: language.libraryHeading, exact: true, level: 1 }).waitFor();
       await gridTile(page, "sunset.jpg").waitFor();
       await shot(page, `language-${language.code}-library`);
+      if (language.code === "ru") {
+        // In the smallest window the longer Russian labels pushed the sort list past the screen's edge.
+        await page.setViewportSize({ width: 960, height: 640 });
+        const library = screen(page, language.libraryHeading);
+        const sort = library.getByLabel("Сортировка");
+        await expect.poll(async () => box(await sort.boundingBox()).right).toBeLessThanOrEqual(box(await library.boundingBox()).right);
+        await shot(page, "language-ru-library-smallest-window");
+        await page.setViewportSize({ width: 1440, height: 900 });
+      }
     }
 
     // Back to English: the document reads left to right again.

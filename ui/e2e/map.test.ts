@@ -112,6 +112,12 @@ describe("the flat map", () => {
     await page.getByRole("combobox", { name: "Search a city or country…" }).fill("nice");
     await page.getByRole("option", { name: /Nice, France/ }).click();
 
+    // In the smallest window the side column kept its full width and left the map a strip.
+    await page.setViewportSize({ width: 960, height: 640 });
+    await expect.poll(async () => (await flatMap(page).boundingBox())!.width).toBeGreaterThan((await side.boundingBox())!.width);
+    await shot(page, "map-flat-smallest-window");
+    await page.setViewportSize({ width: 1440, height: 900 });
+
     await page.getByRole("button", { name: "Open in library" }).click();
     await expect
       .poll(() => (argsOf(app, "get_media_filtered").at(-1)?.req as { filter: Record<string, unknown> } | undefined)?.filter)

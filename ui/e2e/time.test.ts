@@ -47,6 +47,16 @@ describe("the time screen's calendar", () => {
     await calendar(page).getByText("Library span 2022-03-03 to 2024-08-02 (navigation clamped).").waitFor();
     await shot(page, "time-month");
 
+    // In the smallest window the mode column kept its full width and left the period a
+    // strip where the sort list was cut off.
+    await page.setViewportSize({ width: 960, height: 640 });
+    const period = page.getByTestId("time-period-scroll");
+    await expect.poll(async () => (await period.boundingBox())!.width).toBeGreaterThan(250);
+    const [periodBox, sortBox] = [(await period.boundingBox())!, (await period.getByLabel("Sort").boundingBox())!];
+    expect(sortBox.x + sortBox.width).toBeLessThanOrEqual(periodBox.x + periodBox.width);
+    await shot(page, "time-month-smallest-window");
+    await page.setViewportSize({ width: 1440, height: 900 });
+
     // The picker offers the span's years; months outside it are disabled.
     await heading(page).click();
     const years = calendar(page).getByLabel("Year", { exact: true });

@@ -41,6 +41,20 @@ describe("the media viewer", () => {
     await shot(app.page, "viewer-video");
   });
 
+  // Without the AI models the viewer says why scene tags failed; the reason, which
+  // holds the model store's address, ran out of the side panel and was cut off.
+  it("says why scene tags could not be made, wrapped inside the side panel", async () => {
+    const { viewer } = await openViewer("harbour.jpg");
+    await viewer.getByRole("button", { name: "Run scene tags for this photo" }).click();
+    const status = viewer.getByRole("status").filter({ hasText: "Scene analysis failed" });
+    await status.waitFor();
+    expect(await status.textContent()).toMatch(/^Scene analysis failed: Could not download the image-text models: /);
+    const panel = viewer.getByRole("complementary", { name: "More details" });
+    const [text, box] = await Promise.all([status.boundingBox(), panel.boundingBox()]);
+    expect(await status.evaluate((p) => p.scrollWidth <= p.clientWidth)).toBe(true);
+    expect(text!.x + text!.width).toBeLessThanOrEqual(box!.x + box!.width);
+  });
+
   it("marks a favourite from the viewer's star", async () => {
     const { page, viewer, client } = await openViewer("sunset.jpg");
     await viewer.getByRole("button", { name: "Favorite" }).click();

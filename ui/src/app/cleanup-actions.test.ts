@@ -52,7 +52,7 @@ describe("archiveGroupExtras", () => {
     setDuplicateKeeper("g1", 2);
     expect(await archiveGroupExtras(useAppStore.getState().duplicates[0])).toBe(2);
     expect(host.questions).toEqual([
-      "Move 2 files to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo.",
+      "Move 2 files to Sorvi_Archive (under app data)? The library index will update.",
     ]);
     expect(host.callsOf("archive_media_paths")).toEqual([{ paths: ["/lib/p1.jpg", "/lib/p3.jpg"], archiveParent: null }]);
     expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
@@ -64,7 +64,7 @@ describe("archiveGroupExtras", () => {
     await analyzed();
     expect(await archiveGroupExtras(groups[0])).toBe(1);
     expect(host.questions[0]).toBe(
-      "Move 1 file to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo. 1 favorite stays in place: p2.jpg.",
+      "Move 1 file to Sorvi_Archive (under app data)? The library index will update. 1 favorite stays in place: p2.jpg.",
     );
     expect(host.callsOf("archive_media_paths")).toEqual([{ paths: ["/lib/p3.jpg"], archiveParent: null }]);
   });

@@ -90,6 +90,18 @@ describe("job and AI events through the host", () => {
     expect(host.callsOf("get_media_filtered")).toHaveLength(3);
   });
 
+  // A photo the watcher added showed in the library while the home screen and the
+  // settings still counted the library without it.
+  it("reloads the list and the library's totals when the watcher indexed files", async () => {
+    subscribe();
+    const stats = { mediaCount: 4, photoCount: 4, videoCount: 0, duplicateExtraFiles: 0, blurryPhotoCount: 0, missingDateCount: 0, unnamedFacesCount: 0, momentsLabelCount: 0, topPlaces: [], topScenes: [], libraryHealthScore: 100 };
+    host.answer({ home_stats: stats });
+    host.emit("library-files-changed", { paths: ["/lib/new.jpg"] });
+    await vi.advanceTimersByTimeAsync(100);
+    expect(host.callsOf("get_media_filtered")).toHaveLength(1);
+    expect(shell().homeStats).toEqual(stats);
+  });
+
   it("stores download progress until the AI preparation is done", () => {
     subscribe();
     host.emit("model-download-progress", { label: "face", bytesDone: 5, bytesTotal: 10, phase: "download" });

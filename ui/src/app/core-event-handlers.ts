@@ -74,7 +74,11 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
       void loadHomeStats();
       void recomputeScores();
     },
-    "library-files-changed": () => throttle.request(true),
+    // Files the watcher indexed change the library's totals too, not only the list.
+    "library-files-changed": () => {
+      throttle.request(true);
+      void loadHomeStats();
+    },
     "dup-analyze-progress": (payload) => {
       patchShell({ dupAnalyzeProgress: payload.phase === "done" ? null : payload });
     },

@@ -4,7 +4,7 @@
 import type { HomeScreenProps } from "@/features/home/components/home-screen";
 import type { LibraryActions, LibraryScreenProps } from "@/features/library/components/library-screen";
 import { useAppStore, type TabId } from "@/store/app-store";
-import { reloadMediaList } from "./media-list";
+import { mediaListLimit, reloadMediaList } from "./media-list";
 import {
   addFolder,
   analyzeDuplicates,
@@ -83,6 +83,9 @@ export function useLibraryProps(): LibraryScreenProps {
   return {
     stats: useDashboardStats(),
     mediaTotal: useShellStore((s) => s.mediaTotal),
+    listPageSize: mediaListLimit(useShellStore((s) => s.mediaTotal)),
+    // Until the status is known, the search is not said to be text only.
+    imageSearchReady: useShellStore((s) => s.aiStatus?.clipReady ?? true),
     filtersActive: useShellStore((s) => s.libraryFiltersActive),
     people: useShellStore((s) => s.people),
     smartLabelSlugs: useShellStore((s) => s.smartLabelSlugs),

@@ -44,6 +44,14 @@ describe("activityEntries", () => {
     expect(activityEntries([manifest(flags)], now, t)[0].status).toBe(status);
   });
 
+  // An entry over a week old gave an English date under German labels.
+  it.each([
+    ["de", "1. März 2025"],
+    ["ja", "2025年3月1日"],
+  ])("dates an entry over a week old in %s", (language, date) => {
+    expect(activityEntries([manifest({ createdAt: "2025-03-01T12:00:00Z" })], now, t, language)[0].time).toBe(date);
+  });
+
   it("dates an unreadable creation time now", () => {
     const [entry] = activityEntries([manifest({ createdAt: "yesterday-ish" })], now, t);
     expect(entry.sortTime).toEqual(now);

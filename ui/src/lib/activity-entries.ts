@@ -26,12 +26,12 @@ export function parseCoreTime(text: string): Date | null {
   return Number.isNaN(parsed.getTime()) ? null : parsed;
 }
 
-// A core time stamp in the viewer's local time ("Mar 10, 2025, 01:05 PM" in English);
-// the stored text itself when it cannot be read.
-export function coreTimeText(text: string): string {
+// A core time stamp in the viewer's local time, in the given language ("Mar 10, 2025,
+// 01:05 PM" in English); the stored text itself when it cannot be read.
+export function coreTimeText(text: string, language?: string): string {
   const parsed = parseCoreTime(text);
   if (!parsed) return text;
-  return parsed.toLocaleString(undefined, { year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" });
+  return parsed.toLocaleString(language, { year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" });
 }
 
 // An archive or move puts files aside (clean-up); every other action copies them.
@@ -40,7 +40,7 @@ export function isCleanupAction(action: string): boolean {
   return lower === "archive" || lower === "move";
 }
 
-export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T): ActivityEntry[] {
+export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T, language?: string): ActivityEntry[] {
   const entries = manifests.map((manifest): ActivityEntry => {
     const sortTime = parseCoreTime(manifest.createdAt) ?? now;
     const cleanup = isCleanupAction(manifest.action);
@@ -53,7 +53,7 @@ export function activityEntries(manifests: OperationManifestSummary[], now: Date
       tone: cleanup ? "coral" : "teal",
       title: t(cleanup ? "activityFeed.titleCleanupArchived" : "activityFeed.titleExportCompleted"),
       detail: t(cleanup ? "activityFeed.detailCleanup" : "activityFeed.detailExport", { count }),
-      time: relativeTimeText(sortTime, now, t),
+      time: relativeTimeText(sortTime, now, t, language),
       status: manifest.undone ? "undone" : manifest.canUndo ? "undo_available" : "completed",
     };
   });

@@ -6,9 +6,9 @@ const kMinute = 60_000;
 const kHour = 60 * kMinute;
 const kDay = 24 * kHour;
 
-// "Just now", "5m ago", "3h ago", "Yesterday", "4d ago", else the date in the
-// webview's own locale.
-export function relativeTimeText(moment: Date, now: Date, t: T): string {
+// "Just now", "5m ago", "3h ago", "Yesterday", "4d ago", else the date in the given
+// language.
+export function relativeTimeText(moment: Date, now: Date, t: T, language?: string): string {
   const elapsed = now.getTime() - moment.getTime();
   if (elapsed < 90_000) return t("relativeTime.justNow");
   if (elapsed < kHour) return t("relativeTime.minutesAgo", { count: Math.floor(elapsed / kMinute) });
@@ -16,7 +16,7 @@ export function relativeTimeText(moment: Date, now: Date, t: T): string {
   const days = Math.floor(elapsed / kDay);
   if (days === 1) return t("relativeTime.yesterday");
   if (days < 7) return t("relativeTime.daysAgo", { count: days });
-  return moment.toLocaleDateString(undefined, { month: "short", day: "numeric", year: "numeric" });
+  return moment.toLocaleDateString(language, { month: "short", day: "numeric", year: "numeric" });
 }
 
 const localMidnight = (date: Date) => new Date(date.getFullYear(), date.getMonth(), date.getDate());

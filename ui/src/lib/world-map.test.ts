@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
+import { kPinnedPlace } from "./place-pins";
 import { countryAt, countryByName, countryIndexOf, countryKey, countryPartOfLabel } from "./world-map";
 
 // The world outline the interface ships.
@@ -34,6 +35,7 @@ describe("country names", () => {
     ["France", "France"],
     [" Lyon ,  France  , ", "France"],
     [" , ", null],
+    [kPinnedPlace, null],
   ])("the country part of %j is %j", (label, part) => {
     expect(countryPartOfLabel(label)).toBe(part);
   });

@@ -6,6 +6,7 @@ import { geoBounds, geoContains } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { feature } from "topojson-client";
 import type { GeometryCollection, Topology } from "topojson-specification";
+import { kPinnedPlace, type PlacePin } from "./place-pins";
 
 export type CountryShape = Feature<Geometry, { name?: string }>;
 
@@ -78,13 +79,22 @@ export function countryAt(countries: Country[], lon: number, lat: number): Count
   return countries.find((c) => inBounds(c.bounds, lon, lat) && geoContains(c.shape, [lon, lat])) ?? null;
 }
 
-// The country a place label names: its last non-empty comma-separated part.
+// The country a place label names: its last non-empty comma-separated part. The label
+// of a located item without a place text names no place, so no country either.
 export function countryPartOfLabel(label: string): string | null {
+  if (label === kPinnedPlace) return null;
   const parts = label
     .split(",")
     .map((part) => part.trim())
     .filter((part) => part !== "");
   return parts.at(-1) ?? null;
+}
+
+// The country a pin stands for: the one its label names, else, for a pin of GPS
+// positions without place names (the library before place look-ups), the outline's
+// country at its position; null in the open sea.
+export function countryOfPin(pin: Pick<PlacePin, "label" | "lat" | "lon">, countries: Country[]): string | null {
+  return countryPartOfLabel(pin.label) ?? (countryAt(countries, pin.lon, pin.lat)?.name || null);
 }
 
 // A country name as the country-code table keys it: trimmed, lower-cased, runs of

@@ -1,6 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeItem } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
 import { MonthGrid, type MonthGridProps } from "./month-grid";
@@ -38,6 +39,17 @@ describe("the month grid", () => {
       "may5.jpg",
       "may6.jpg",
     ]);
+  });
+
+  // With German chosen on an English system the time screen's own heading read
+  // "Mai 2024" and the grid below it "May 2024".
+  it.each([
+    ["de", "Mai 2024"],
+    ["ru", "май 2024 г."],
+  ])("names the months in the interface's language: %s", (code, heading) => {
+    switchLanguage(code);
+    showGrid();
+    expect(screen.getAllByRole("heading").map((h) => h.textContent)).toEqual([heading]);
   });
 
   it("makes a click current and a double click open, and marks the current item", async () => {

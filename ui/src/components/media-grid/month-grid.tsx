@@ -1,5 +1,6 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useCallback, useLayoutEffect, useMemo, useRef } from "react";
+import { useLanguage } from "@/lib/i18n/i18n";
 import { gridRows, groupByMonth, monthHeading, type GridRow } from "@/lib/month-groups";
 import type { MediaItem } from "@/types/records";
 import { MediaTile } from "./media-tile";
@@ -115,9 +116,7 @@ function GridRowView({ row, ...props }: MonthGridProps & { row: GridRow }) {
   );
 
   if (row.kind === "heading") {
-    return (
-      <h3 className="flex h-[52px] items-end pb-2.5 font-serif text-xl text-sorvi-ink">{monthHeading(row.key)}</h3>
-    );
+    return <MonthHeading monthKey={row.key} />;
   }
   return (
     <div className="grid grid-cols-5 gap-3">
@@ -135,4 +134,11 @@ function GridRowView({ row, ...props }: MonthGridProps & { row: GridRow }) {
       ))}
     </div>
   );
+}
+
+// Months are named in the interface's language, as the time screen's own headings
+// and the memories are, not in the system's.
+function MonthHeading({ monthKey }: { monthKey: string }) {
+  const language = useLanguage();
+  return <h3 className="flex h-[52px] items-end pb-2.5 font-serif text-xl text-sorvi-ink">{monthHeading(monthKey, language)}</h3>;
 }

@@ -1,6 +1,7 @@
 import { ImageIcon } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { cn } from "@/lib/cn";
+import { useLanguage } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import type { MediaItem } from "@/types/records";
 import { captureDay, centredScrollLeft, kStripSlot, stripWindow } from "./capsule-figures";
@@ -13,15 +14,16 @@ interface CapsuleStripProps {
   label: string;
 }
 
-function stripDate(capturedAt: string | null | undefined): string {
+function stripDate(capturedAt: string | null | undefined, language: string): string {
   const day = captureDay(capturedAt);
   if (!day) return "";
-  return new Date(`${day}T12:00:00Z`).toLocaleDateString(undefined, { month: "short", day: "numeric", timeZone: "UTC" });
+  return new Date(`${day}T12:00:00Z`).toLocaleDateString(language, { month: "short", day: "numeric", timeZone: "UTC" });
 }
 
 // Every shown moment in one horizontal row; only the slots near the visible part are
 // in the page. The current moment is highlighted and kept in the middle.
 export function CapsuleStrip({ items, index, onPick, reducedMotion, label }: CapsuleStripProps) {
+  const language = useLanguage();
   const scrollerRef = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState({ left: 0, width: 0 });
 
@@ -70,7 +72,7 @@ export function CapsuleStrip({ items, index, onPick, reducedMotion, label }: Cap
               <span className="grid h-[84px] w-full place-items-center overflow-hidden rounded-lg bg-black/30">
                 {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : <ImageIcon className="size-5" aria-hidden />}
               </span>
-              <span className="text-[11px] font-semibold">{stripDate(item.capturedAt)}</span>
+              <span className="text-[11px] font-semibold">{stripDate(item.capturedAt, language)}</span>
               <span className="truncate text-[11px] opacity-75">{item.fileName}</span>
             </button>
           );

@@ -10,9 +10,13 @@ describe("blurryQueue", () => {
 });
 
 describe("blurryReasons", () => {
-  it("marks every reason for a queue of one", () => {
-    const only = makeItem(1, { blurScore: 2 });
-    expect(blurryReasons(only, [only])).toEqual({ lowestSharpness: true, lowResolution: true, missingDate: true });
+  // A lone dated photo was said to be missing its capture date.
+  it.each([
+    ["a dated photo", "2024-05-01T10:00:00", false],
+    ["an undated photo", null, true],
+  ])("marks sharpness and resolution for a queue of one, and the date only for %s", (_name, capturedAt, missingDate) => {
+    const only = makeItem(1, { blurScore: 2, capturedAt });
+    expect(blurryReasons(only, [only])).toEqual({ lowestSharpness: true, lowResolution: true, missingDate });
   });
 
   it("judges an item against the quarter of lowest scores and the median resolution", () => {

@@ -43,10 +43,12 @@ export interface BlurryReasons {
 const ascending = (values: number[]) => [...values].sort((a, b) => a - b);
 
 // Why a photo is in the blurry queue, judged against the rest of it: among the lowest
-// quarter of scores, at most the median resolution, no capture time. A queue of fewer
-// than two gives nothing to compare, so every reason holds.
+// quarter of scores, at most the median resolution. A queue of fewer than two gives
+// nothing to compare, so both hold. A missing capture time is the item's own, whatever
+// the queue: a dated photo is never said to lack its date.
 export function blurryReasons(item: MediaItem, queue: MediaItem[]): BlurryReasons {
-  if (queue.length < 2) return { lowestSharpness: true, lowResolution: true, missingDate: true };
+  const missingDate = !item.capturedAt;
+  if (queue.length < 2) return { lowestSharpness: true, lowResolution: true, missingDate };
   const scores = ascending(queue.map((x) => x.blurScore ?? 0));
   const resolutions = ascending(queue.map((x) => (x.width ?? 0) * (x.height ?? 0)));
   const quarter = scores[Math.floor(0.25 * scores.length)];
@@ -54,7 +56,7 @@ export function blurryReasons(item: MediaItem, queue: MediaItem[]): BlurryReason
   return {
     lowestSharpness: (item.blurScore ?? 0) <= quarter + 0.000001,
     lowResolution: (item.width ?? 0) * (item.height ?? 0) <= median,
-    missingDate: !item.capturedAt,
+    missingDate,
   };
 }
 

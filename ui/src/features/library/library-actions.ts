@@ -14,7 +14,8 @@ export interface LibraryShell {
 
 const ignore = () => undefined;
 
-// The details panel's calls: their failures are not shown and the list keeps its state.
+// The details panel's calls: their failures are not shown (scene labels apart) and the
+// list keeps its state.
 export async function changeCaptureKind(shell: LibraryShell, mediaId: number, kind: string): Promise<void> {
   try {
     await shell.updateItem(await core.setMediaCaptureKind(mediaId, kind));
@@ -46,17 +47,21 @@ export async function removeTag(shell: LibraryShell, rowId: number): Promise<voi
   await shell.reload().catch(ignore);
 }
 
-export async function labelScenes(shell: LibraryShell, mediaId: number): Promise<void> {
+// Labels one item's scenes; resolves to why that failed (say, the image-text model is
+// not there), or null. The failure is the one the user asked for, so it is told.
+export async function labelScenes(shell: LibraryShell, mediaId: number): Promise<string | null> {
   try {
     await core.runAiHeuristicOne(mediaId);
-  } catch {
-    return;
+  } catch (error) {
+    return errorText(error);
   }
   await shell.reload().catch(ignore);
+  return null;
 }
 
 // Batches run in selection order and stop at the first failure, which is shown; the
-// items done before it stay done.
+// items done before it stay done. The tags are loaded again either way, so that the
+// details panel of a selected item shows the tag it just got.
 export async function tagSelection(shell: LibraryShell, ids: number[], value: string): Promise<boolean> {
   const tag = value.trim();
   if (tag === "") return false;
@@ -66,6 +71,7 @@ export async function tagSelection(shell: LibraryShell, ids: number[], value: st
     void alertText(errorText(error));
     return false;
   } finally {
+    await shell.reloadUserTags().catch(ignore);
     await shell.reload().catch(ignore);
   }
   return true;

@@ -1,5 +1,8 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { pinId, type PlacePin } from "@/lib/place-pins";
+import { kPinnedPlace, pinId, type PlacePin } from "@/lib/place-pins";
+import { countriesOf } from "@/lib/world-map";
 import { makeItem } from "@/testing/data";
 import type { MediaItem } from "@/types/records";
 import {
@@ -106,14 +109,24 @@ describe("the selected place", () => {
 });
 
 describe("header figures", () => {
+  const outlines = countriesOf(JSON.parse(readFileSync(join(import.meta.dirname, "../../../public/flat/countries-110m.json"), "utf8")));
+
   it("count countries and places and add the distances between pins in their order", () => {
     const pins = [pin("Paris, France", 48.8566, 2.3522, 3), pin("London, United Kingdom", 51.5074, -0.1278), pin("Lyon, France", 45.764, 4.8357), pin("France", 46, 2)];
-    const figures = headerFigures(pins);
+    const figures = headerFigures(pins, outlines);
     expect(figures.countries).toBe(2);
     expect(figures.places).toBe(4);
     const expected = haversineKm(pins[0], pins[1]) + haversineKm(pins[1], pins[2]) + haversineKm(pins[2], pins[3]);
     expect(figures.km).toBe(Math.round(expected));
-    expect(headerFigures([])).toEqual({ countries: 0, places: 0, km: 0 });
+    expect(headerFigures([], outlines)).toEqual({ countries: 0, places: 0, km: 0 });
+  });
+
+  // Photos with GPS but no place names yet (the usual library before place look-ups)
+  // counted as "1 country · 1 place", the country being "Pinned place".
+  it("count pins of GPS positions without place names by where they lie", () => {
+    const pins = [pin(kPinnedPlace, 48.86, 2.35, 3), pin(kPinnedPlace, 35.66, 139.7), pin(kPinnedPlace, 35.71, 139.8), pin(kPinnedPlace, 40, -140)];
+    expect(headerFigures(pins, outlines)).toMatchObject({ countries: 2, places: 4 });
+    expect(headerFigures([...pins, pin("Lyon, France", 45.764, 4.8357)], outlines)).toMatchObject({ countries: 2, places: 5 });
   });
 
   it.each([

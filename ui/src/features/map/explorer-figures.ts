@@ -3,7 +3,7 @@
 // month buckets, the header figures, travel records, country coverage, search and
 // "on this day".
 
-import { countryAt, countryPartOfLabel, type Country } from "@/lib/world-map";
+import { countryAt, countryOfPin, countryPartOfLabel, type Country } from "@/lib/world-map";
 import { kPinnedPlace, locationOf, pinId, placeText, type PlacePin } from "@/lib/place-pins";
 import type { MediaFilter, MediaItem } from "@/types/records";
 
@@ -153,15 +153,17 @@ export interface HeaderFigures {
   km: number;
 }
 
-// Countries and places named by the pins, and the distance along them in their order.
-export function headerFigures(pins: PlacePin[]): HeaderFigures {
+// Countries and places of the pins, and the distance along them in their order. A
+// pin of GPS positions without a place name is a place of its own, in the country
+// the outline has there: all such pins share one label, which names neither.
+export function headerFigures(pins: PlacePin[], outlines: Country[]): HeaderFigures {
   const countries = new Set<string>();
   const places = new Set<string>();
   let km = 0;
   pins.forEach((pin, index) => {
-    const country = countryPartOfLabel(pin.label);
+    const country = countryOfPin(pin, outlines);
     if (country !== null) countries.add(country);
-    places.add(pin.label);
+    places.add(pin.label === kPinnedPlace ? pinId(pin) : pin.label);
     if (index > 0) km += haversineKm(pins[index - 1], pin);
   });
   return { countries: countries.size, places: places.size, km: Math.round(km) };

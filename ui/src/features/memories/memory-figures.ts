@@ -1,6 +1,7 @@
 // The memories screen's counters and its detail column's small texts.
 
 import type { CalendarBounds, MediaItem, PersonSummary } from "@/types/records";
+import { kPinnedPlace, locationOf, pinId } from "@/lib/place-pins";
 import type { BucketKind, MemoryBucket } from "./buckets";
 
 export function yearsCovered(bounds: CalendarBounds | null): number {
@@ -18,14 +19,19 @@ export function momentsFound(dashboardMoments: number, itemCount: number): numbe
   return Math.max(dashboardMoments, Math.min(itemCount, estimate));
 }
 
-export function distinctPlaces(items: Pick<MediaItem, "placeCity" | "placeCountry">[]): number {
-  const pairs = new Set<string>();
+// The distinct city-and-country pairs, and besides them every map cell of photos with
+// GPS but no place name: before any place look-up those are the only places there are,
+// and the map beside the counter shows them as places of their own.
+export function distinctPlaces(items: Pick<MediaItem, "placeCity" | "placeCountry" | "gpsLat" | "gpsLon">[]): number {
+  const places = new Set<string>();
   for (const item of items) {
     const city = (item.placeCity ?? "").trim();
     const country = (item.placeCountry ?? "").trim();
-    if (city !== "" || country !== "") pairs.add(`${city}\u0000${country}`);
+    const at = locationOf(item);
+    if (city !== "" || country !== "") places.add(`${city}\u0000${country}`);
+    else if (at) places.add(pinId({ label: kPinnedPlace, ...at }));
   }
-  return pairs.size;
+  return places.size;
 }
 
 const kTypeNames: Record<BucketKind, string> = {

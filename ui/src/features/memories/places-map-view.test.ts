@@ -1,8 +1,12 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import type { PlacePin } from "@/lib/place-pins";
-import { clusterPins, mapTitle, mapViewOf, sharedCountry } from "./places-map-view";
+import { kPinnedPlace, type PlacePin } from "@/lib/place-pins";
+import { countriesOf } from "@/lib/world-map";
+import { clusterPins, frameMap, mapTitle, mapViewOf, sharedCountry } from "./places-map-view";
 
 const pin = (label: string, lat: number, lon: number, count = 1): PlacePin => ({ label, lat, lon, count });
+const outlines = countriesOf(JSON.parse(readFileSync(join(import.meta.dirname, "../../../public/flat/countries-110m.json"), "utf8")));
 
 describe("the places map's view", () => {
   it.each([
@@ -13,15 +17,29 @@ describe("the places map's view", () => {
     ["countries far apart", [pin("Oslo, Norway", 59.9, 10.7), pin("Sydney, Australia", -33.9, 151.2)], "world"],
     ["neighbouring countries", [pin("Oslo, Norway", 59.9, 10.7), pin("Helsinki, Finland", 60.2, 24.9)], "multi"],
   ])("%s", (_name, pins, view) => {
-    expect(mapViewOf(pins, sharedCountry(pins))).toBe(view);
+    expect(mapViewOf(pins, sharedCountry(pins, outlines))).toBe(view);
   });
 
   it("titles the map by the country, worldwide or by the number of countries", () => {
     const names = { plain: "Map", country: (n: string) => `Map of ${n}`, worldwide: "World", multi: (c: number) => `${c} places` };
     const nordic = [pin("Oslo, Norway", 59.9, 10.7), pin("Helsinki, Finland", 60.2, 24.9), pin("Turku, Finland", 60.4, 22.3)];
-    expect(mapTitle(nordic, { view: "multi", highlighted: null }, names)).toBe("2 places");
-    expect(mapTitle(nordic.slice(1), { view: "country", highlighted: null }, names)).toBe("Map of Finland");
-    expect(mapTitle([], { view: "world", highlighted: null }, names)).toBe("Map");
+    expect(mapTitle(nordic, { view: "multi", highlighted: null }, names, outlines)).toBe("2 places");
+    expect(mapTitle(nordic.slice(1), { view: "country", highlighted: null }, names, outlines)).toBe("Map of Finland");
+    expect(mapTitle([], { view: "world", highlighted: null }, names, outlines)).toBe("Map");
+  });
+
+  // GPS positions without place names all carry one label: the map took it for a
+  // country they share and showed France alone for photos from four continents.
+  it.each([
+    ["four continents", [pin(kPinnedPlace, 48.86, 2.35, 3), pin(kPinnedPlace, 35.66, 139.7), pin(kPinnedPlace, 40.76, -73.99), pin(kPinnedPlace, -33.92, 18.42)], "world", "World"],
+    ["one country", [pin(kPinnedPlace, 48.86, 2.35), pin(kPinnedPlace, 43.71, 7.26)], "country", "Map of France"],
+    ["two neighbours", [pin(kPinnedPlace, 48.86, 2.35), pin(kPinnedPlace, 52.37, 4.9)], "multi", "2 places"],
+    ["the open sea", [pin(kPinnedPlace, 40, -140), pin(kPinnedPlace, 30, -150)], "multi", "Map"],
+  ])("frames and titles GPS pins without place names over %s", (_name, pins, view, title) => {
+    const names = { plain: "Map", country: (n: string) => `Map of ${n}`, worldwide: "World", multi: (c: number) => `${c} places` };
+    const framing = frameMap(pins, outlines, 300, 200);
+    expect(framing.view).toBe(view);
+    expect(mapTitle(pins, framing, names, outlines)).toBe(title);
   });
 });
 

@@ -6,7 +6,7 @@ import { geoEqualEarth, geoMercator, type GeoProjection } from "d3-geo";
 import type { Feature, Geometry, MultiPoint } from "geojson";
 import { kPinColours } from "@/lib/map/pin-colours";
 import type { PlacePin } from "@/lib/place-pins";
-import { countryAt, type Country } from "@/lib/world-map";
+import { countryAt, countryOfPin, type Country } from "@/lib/world-map";
 
 export type MapView = "world" | "multi" | "country" | "regional" | "city";
 
@@ -14,17 +14,12 @@ export const kClusterColours = kPinColours;
 const kClusterRadius = 14;
 const kMargins: Record<MapView, number> = { city: 10, regional: 14, country: 12, multi: 16, world: 18 };
 
-// The country a pin label names: its last comma-separated part.
-export function countryName(label: string): string {
-  const parts = label.split(",");
-  return parts[parts.length - 1].trim();
-}
-
-// The country every pin names, or null when they differ.
-export function sharedCountry(pins: PlacePin[]): string | null {
+// The country every pin stands for (by its label, else by the outline at a pin of GPS
+// positions without a place name), or null when they differ or one has none.
+export function sharedCountry(pins: PlacePin[], countries: Country[]): string | null {
   if (pins.length === 0) return null;
-  const first = countryName(pins[0].label);
-  return first !== "" && pins.every((pin) => countryName(pin.label) === first) ? first : null;
+  const first = countryOfPin(pins[0], countries);
+  return first !== null && pins.every((pin) => countryOfPin(pin, countries) === first) ? first : null;
 }
 
 function span(pins: PlacePin[]): { lat: number; lon: number } {
@@ -52,7 +47,7 @@ export interface Framing {
 
 // The projection fitted into a box of the given size.
 export function frameMap(pins: PlacePin[], countries: Country[], width: number, height: number): Framing {
-  const view = mapViewOf(pins, sharedCountry(pins));
+  const view = mapViewOf(pins, sharedCountry(pins, countries));
   const projection = view === "world" || view === "multi" ? geoEqualEarth() : geoMercator();
   const margin = kMargins[view];
   const closeUp = view === "city" || view === "regional" || view === "country";
@@ -82,13 +77,13 @@ export interface MapTitleNames {
   multi: (count: number) => string;
 }
 
-export function mapTitle(pins: PlacePin[], framing: Pick<Framing, "view" | "highlighted">, names: MapTitleNames): string {
+export function mapTitle(pins: PlacePin[], framing: Pick<Framing, "view" | "highlighted">, names: MapTitleNames, countries: Country[]): string {
   if (pins.length === 0) return names.plain;
-  const name = framing.highlighted?.name || sharedCountry(pins);
+  const name = framing.highlighted?.name || sharedCountry(pins, countries);
   if (framing.view === "world") return names.worldwide;
   if (framing.view === "multi") {
-    const countries = new Set(pins.map((p) => countryName(p.label)).filter((c) => c !== ""));
-    return names.multi(Math.min(99, countries.size));
+    const named = new Set(pins.flatMap((p) => countryOfPin(p, countries) ?? []));
+    return named.size === 0 ? names.plain : names.multi(Math.min(99, named.size));
   }
   return name ? names.country(name) : names.plain;
 }

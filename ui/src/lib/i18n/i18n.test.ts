@@ -55,7 +55,7 @@ describe("counted texts", () => {
     ["en", "placesExplorer.countriesCount", 2, "2 countries"],
     ["en", "exportScreen.videosCount", 1, "1 video"],
     ["en", "placeRelive.daysRevisitedChip", 1, "1 day revisited"],
-    ["en", "confirm.archiveDup", 1, "Move 1 file to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo."],
+    ["en", "confirm.archiveDup", 1, "Move 1 file to Sorvi_Archive (under app data)? The library index will update."],
     ["fr", "placeRelive.daysRevisitedChip", 1, "1 jour revisité"],
     ["fr", "home.exportStep5Skipped", 0, "0 ignoré (règle de conflit)"],
     ["de", "exportScreen.videosCount", 1, "1 Video"],

@@ -2,7 +2,7 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { activityEntries } from "@/lib/activity-entries";
-import { t } from "@/lib/i18n/i18n";
+import { switchLanguage, t } from "@/lib/i18n/i18n";
 import { freshState } from "@/testing/fresh-state";
 import type { OperationManifestSummary } from "@/types/records";
 import { ActivityScreen } from "./activity-screen";
@@ -48,5 +48,21 @@ describe("the activity screen", () => {
     showActivity([{ id: "a", createdAt: iso(5), action: "copy", fileCount: 1, canUndo: true, undone: false }]);
     await userEvent.click(screen.getByRole("button", { name: "People" }));
     expect(screen.getByText("No activity matches this filter.")).toBeTruthy();
+  });
+
+  // Under German labels the detail gave its times in English ("Mon, Mar 10") and the
+  // operation as the core's own word ("Copy").
+  it("gives a record's times and operation in the interface's language", () => {
+    switchLanguage("de");
+    showActivity([
+      { id: "a", createdAt: "2025-03-10 12:00:00", action: "copy", fileCount: 1, canUndo: true, undone: false },
+      { id: "b", createdAt: "2025-03-09 12:00:00", action: "archive", fileCount: 1, canUndo: false, undone: false },
+      { id: "c", createdAt: "2025-03-08 12:00:00", action: "rename", fileCount: 1, canUndo: false, undone: false },
+    ]);
+    const detail = screen.getByTestId("activity-detail").textContent ?? "";
+    expect(detail.match(/10\. März/g)).toHaveLength(2);
+    expect(detail).not.toMatch(/Mar 10/);
+    expect(detail).toContain("VorgangKopieren");
+    for (const line of ["Bericht: Kopieren", "Bericht: Archivieren", "Bericht: Rename"]) expect(screen.getByText(line)).toBeTruthy();
   });
 });

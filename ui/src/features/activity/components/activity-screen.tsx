@@ -4,7 +4,7 @@ import { Chip } from "@/components/chip";
 import { StatCard } from "@/components/stat-card";
 import { coreTimeText, type ActivityEntry } from "@/lib/activity-entries";
 import { cn } from "@/lib/cn";
-import { useT } from "@/lib/i18n/i18n";
+import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { downloadText } from "@/platform";
 import type { OperationManifestSummary } from "@/types/records";
 import {
@@ -33,6 +33,12 @@ export interface ActivityScreenProps {
 }
 
 const capitalised = (text: string) => (text ? text[0].toUpperCase() + text.slice(1) : text);
+
+// An operation's name in the interface language; an action this screen does not know
+// keeps the core's own word.
+const actionName = (action: string, t: ReturnType<typeof useT>) =>
+  t(`activityScreen.action${capitalised(action.toLowerCase())}`, { defaultValue: capitalised(action) });
+
 const kFilterKeys: Record<CategoryFilter, string> = {
   all: "activityScreen.filterAll",
   cleanup: "activityScreen.filterCleanup",
@@ -66,17 +72,18 @@ function CategoryIcon({ entry }: { entry: ActivityEntry }) {
 
 function DetailPanel({ entry, manifest, loading, onUndo, onReport }: { entry: ActivityEntry | null; manifest: OperationManifestSummary | null; loading: boolean; onUndo: (id: string) => void; onReport: () => void }) {
   const t = useT();
+  const language = useLanguage();
   if (!entry) return <p className="text-sm text-sorvi-muted">{t("activityScreen.pickActivity")}</p>;
   const statusTag = entry.status === "undo_available" ? "activityScreen.tagUndoOpen" : kStatusKeys[entry.status];
   const canUndo = Boolean(manifest?.canUndo) && !manifest?.undone;
   const rows: [string, string][] = [
-    [t("activityScreen.detailWhen"), entry.sortTime.toLocaleString(undefined, { weekday: "short", hour: "2-digit", minute: "2-digit", month: "short", day: "numeric" })],
+    [t("activityScreen.detailWhen"), entry.sortTime.toLocaleString(language, { weekday: "short", hour: "2-digit", minute: "2-digit", month: "short", day: "numeric" })],
   ];
   if (manifest) {
     rows.push(
       [t("activityScreen.detailFiles"), manifest.fileCount.toLocaleString()],
-      [t("activityScreen.detailOperation"), capitalised(manifest.action)],
-      [t("activityScreen.detailLoggedAt"), coreTimeText(manifest.createdAt)],
+      [t("activityScreen.detailOperation"), actionName(manifest.action, t)],
+      [t("activityScreen.detailLoggedAt"), coreTimeText(manifest.createdAt, language)],
     );
   }
   rows.push([t("activityScreen.detailOriginals"), t("activityScreen.originalsUnchanged")]);
@@ -126,6 +133,7 @@ function DetailPanel({ entry, manifest, loading, onUndo, onReport }: { entry: Ac
 // newest one and downloads of the list.
 export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh }: ActivityScreenProps) {
   const t = useT();
+  const language = useLanguage();
   const [search, setSearch] = useState("");
   const [filter, setFilter] = useState<CategoryFilter>("all");
   const [newestFirst, setNewestFirst] = useState(true);
@@ -299,8 +307,8 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
             {manifests.slice(0, 4).map((m) => (
               <li key={m.id} className="flex items-center justify-between gap-2 text-sm">
                 <span>
-                  <span className="block font-semibold">{capitalised(t("activityScreen.reportLine", { action: m.action }))}</span>
-                  <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: m.fileCount.toLocaleString(), at: coreTimeText(m.createdAt) })}</span>
+                  <span className="block font-semibold">{capitalised(t("activityScreen.reportLine", { action: actionName(m.action, t) }))}</span>
+                  <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: m.fileCount.toLocaleString(), at: coreTimeText(m.createdAt, language) })}</span>
                 </span>
                 <span className="rounded-full bg-sorvi-elevated px-2 py-0.5 text-xs">
                   {t(m.undone ? "activityScreen.badgeUndone" : m.canUndo ? "activityScreen.badgeUndo" : "activityScreen.badgeDone")}

@@ -1,6 +1,7 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
@@ -89,6 +90,13 @@ describe("the clean-up screen", () => {
       { category: "exact", reviewedDelta: 1, archivedDelta: 2 },
     ]);
     expect(screen.getByTestId("reviewed-percent").textContent).toBe("100%");
+  });
+
+  // Under German labels the best copy's capture date read "May 1, 2024".
+  it("dates the best copy in the interface's language", () => {
+    switchLanguage("de");
+    showCleanup();
+    expect(screen.getByTestId("walkthrough-keeper").textContent).toContain("1. Mai 2024");
   });
 
   it("counts nothing when keeping the recommendation moved nothing", async () => {

@@ -1,7 +1,7 @@
 import { ShieldCheck } from "lucide-react";
 import { StatCard } from "@/components/stat-card";
 import type { ActivityEntry } from "@/lib/activity-entries";
-import { useT } from "@/lib/i18n/i18n";
+import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { MediaItem } from "@/types/records";
 import { cleanupSizeText, keeperLine, type HubSummary } from "../cleanup-figures";
 import type { FlowKind } from "../review-queues";
@@ -42,6 +42,7 @@ interface WalkThroughProps {
 // "Safest place to start": one group at a time, its keeper and the copies beside it.
 export function WalkThrough({ groups, index, keeperId, busy, ...on }: WalkThroughProps) {
   const t = useT();
+  const language = useLanguage();
   const group = groups[index];
   if (!group) return null;
   const keeper = group.items.find((item) => item.id === keeperId) ?? group.items[0];
@@ -70,7 +71,7 @@ export function WalkThrough({ groups, index, keeperId, busy, ...on }: WalkThroug
             <span className="text-sm font-semibold">{t("cleanup.bestVersion")}</span>
             <span className="text-xs text-sorvi-muted">{t("cleanup.bestVersionHint")}</span>
             <span className="truncate text-sm">{keeper.fileName}</span>
-            <span className="text-xs text-[#5f6875]">{keeperLine(keeper)}</span>
+            <span className="text-xs text-[#5f6875]">{keeperLine(keeper, language)}</span>
           </div>
           <div className="flex flex-col gap-3">
             <h3 className="text-sm font-semibold">{t("cleanup.otherDupes")}</h3>

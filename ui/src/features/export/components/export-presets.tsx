@@ -3,7 +3,7 @@ import { useCallback, useEffect, useState, type RefObject } from "react";
 import { coreTimeText } from "@/lib/activity-entries";
 import { recipeCardText } from "@/lib/cleanup-recipes";
 import { errorText } from "@/lib/error-text";
-import { useT } from "@/lib/i18n/i18n";
+import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { confirmText, core } from "@/platform";
 import type { CleanupRecipe, ExportPreset, OperationManifestSummary } from "@/types/records";
 import type { Feedback } from "@/components/status-line";
@@ -113,6 +113,7 @@ export function PresetList({ presets, recipes, search, sectionRef, onLoad, onDel
 
 export function RecentExports({ manifests }: { manifests: OperationManifestSummary[] }) {
   const t = useT();
+  const language = useLanguage();
   const copies = manifests.filter((m) => m.action === "copy").slice(0, 4);
   return (
     <section className="sorvi-panel flex flex-col gap-3 p-5" aria-label={t("exportScreen.recentActivityTitle")}>
@@ -123,7 +124,7 @@ export function RecentExports({ manifests }: { manifests: OperationManifestSumma
           <li key={m.id} className="flex justify-between gap-2 text-sm">
             <span>{t("exportScreen.recentFilesCopied", { count: m.fileCount.toLocaleString() })}</span>
             <span className="text-xs text-sorvi-muted">
-              {t("exportScreen.recentCompleted")} · {coreTimeText(m.createdAt)}
+              {t("exportScreen.recentCompleted")} · {coreTimeText(m.createdAt, language)}
             </span>
           </li>
         ))}

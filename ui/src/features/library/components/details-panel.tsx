@@ -1,9 +1,10 @@
 import { Heart, ImageIcon, MoreHorizontal, Plus, X } from "lucide-react";
 import { useState, type ReactNode, type Ref } from "react";
 import { CaptureKindSelect, currentCaptureKind } from "@/components/capture-kind-select";
+import { StatusLine } from "@/components/status-line";
 import { cn } from "@/lib/cn";
 import { capturedDateText } from "@/lib/dates";
-import { keyExists, useT } from "@/lib/i18n/i18n";
+import { keyExists, useLanguage, useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { qualityKey } from "@/lib/quality";
 import { sceneLabels, smartLabelName } from "@/lib/scene-labels";
@@ -22,7 +23,8 @@ export interface DetailsPanelProps {
   onAddTag: () => void;
   onRemoveTag: (rowId: number) => void;
   onOpenLightbox: () => void;
-  onFindSimilar: () => void;
+  // Labels the item's scenes; resolves to why that failed, or null.
+  onFindSimilar: (mediaId: number) => Promise<string | null>;
   nearbyItems: MediaItem[];
   onSelectNearby: (item: MediaItem) => void;
   onViewAllNearby: () => void;
@@ -49,10 +51,13 @@ const finite = (value: number | null | undefined): value is number => typeof val
 // its tags, with the way into the full viewer.
 export function DetailsPanel(props: DetailsPanelProps) {
   const t = useT();
+  const language = useLanguage();
   const { selected: item } = props;
   const faces = useItemFaces(item?.id ?? null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [savingKind, setSavingKind] = useState(false);
+  // The last scene-label run: whose it was, whether it still runs, why it failed.
+  const [labelRun, setLabelRun] = useState<{ id: number; busy: boolean; failure: string | null } | null>(null);
 
   if (!item) {
     return (
@@ -62,6 +67,13 @@ export function DetailsPanel(props: DetailsPanelProps) {
       </aside>
     );
   }
+
+  const labelling = labelRun?.id === item.id && labelRun.busy;
+  const findSimilar = () => {
+    const id = item.id;
+    setLabelRun({ id, busy: true, failure: null });
+    void props.onFindSimilar(id).then((failure) => setLabelRun((run) => (run?.id === id ? { id, busy: false, failure } : run)));
+  };
 
   const src = thumbnailUrl(item);
   const place = [item.placeCity, item.placeCountry].filter((p) => p && p.trim() !== "").join(", ");
@@ -81,7 +93,7 @@ export function DetailsPanel(props: DetailsPanelProps) {
         {item.fileName}
       </h2>
       <dl className="flex flex-col gap-3">
-        <Row label={t("details.dateTaken")}>{capturedDateText(item.capturedAt) ?? dash}</Row>
+        <Row label={t("details.dateTaken")}>{capturedDateText(item.capturedAt, language) ?? dash}</Row>
         <Row label={t("details.placeField")}>
           {place !== "" ? (
             place
@@ -181,15 +193,16 @@ export function DetailsPanel(props: DetailsPanelProps) {
             <button type="button" role="menuitem" onClick={() => { setMenuOpen(false); props.onOpenLightbox(); }} className="px-3 py-1.5 text-start hover:bg-sorvi-elevated">
               {t("details.openPreviewMenu")}
             </button>
-            <button type="button" role="menuitem" onClick={() => { setMenuOpen(false); props.onFindSimilar(); }} className="px-3 py-1.5 text-start hover:bg-sorvi-elevated">
+            <button type="button" role="menuitem" disabled={labelling} onClick={() => { setMenuOpen(false); findSimilar(); }} className="px-3 py-1.5 text-start hover:bg-sorvi-elevated">
               {t("details.runAiLabels")}
             </button>
           </div>
         ) : null}
-        <button type="button" onClick={props.onFindSimilar} className="text-sm font-semibold text-sorvi-accent-strong">
+        <button type="button" disabled={labelling} onClick={findSimilar} className="text-sm font-semibold text-sorvi-accent-strong disabled:opacity-50">
           {t("details.findSimilar")}
         </button>
       </div>
+      <StatusLine text={labelRun?.id === item.id ? labelRun.failure : null} tone="error" />
 
       <section className="flex flex-col gap-2" aria-label={t("details.nearbyMomentsTitle")}>
         <div className="flex items-center justify-between">

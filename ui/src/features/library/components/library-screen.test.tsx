@@ -2,6 +2,7 @@ import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardStats } from "@/lib/dashboard-stats";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { useAppStore } from "@/store/app-store";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
@@ -49,6 +50,8 @@ function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
   const props: LibraryScreenProps = {
     stats: kStats,
     mediaTotal: 3,
+    listPageSize: 200,
+    imageSearchReady: true,
     filtersActive: false,
     people: [],
     smartLabelSlugs: ["wedding", "beach"],
@@ -156,6 +159,24 @@ describe("selection", () => {
     expect(props.actions.exportSelection).not.toHaveBeenCalled();
   });
 
+  // The details panel kept showing the selected item's tags from before the batch.
+  it.each([
+    ["every item tagged", null],
+    ["a failure after the first", 3],
+  ])("loads the tags again after a batch tag: %s", async (_name, failingId) => {
+    host.on("add_sorvi_user_tag_cmd", (args) => {
+      if (args.mediaId === failingId) throw "Media not found";
+      return 1;
+    });
+    useAppStore.getState().toggleLibrarySelectedId(1);
+    useAppStore.getState().toggleLibrarySelectedId(3);
+    const props = showLibrary();
+    await userEvent.type(screen.getByRole("textbox", { name: "Tag selected…" }), "trip");
+    await userEvent.click(screen.getByRole("button", { name: "Apply tag" }));
+    await waitFor(() => expect(props.actions.reloadUserTags).toHaveBeenCalledTimes(1));
+    expect(props.actions.reload).toHaveBeenCalled();
+  });
+
   it("tags the selection in order and stops at the first failure", async () => {
     host.on("add_sorvi_user_tag_cmd", (args) => {
       if (args.mediaId === 3) throw "Media not found";
@@ -188,8 +209,8 @@ describe("selection", () => {
 });
 
 describe("views", () => {
-  it("shows the library total and groups folders by their first level", async () => {
-    const props = showLibrary({ mediaTotal: 5000 });
+  it("shows the library total over the first page of a big library and groups folders by their first level", async () => {
+    const props = showLibrary({ mediaTotal: 5000, listPageSize: 3 });
     expect(screen.getByText("5,000 items")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Folders" }));
     expect(props.actions.setViewMode).toHaveBeenCalledWith("folders");
@@ -197,6 +218,28 @@ describe("views", () => {
     expect(tiles.map((t) => t.getAttribute("aria-label"))).toEqual(["lib / 2023", "lib / 2024"]);
     await userEvent.click(tiles[1]);
     expect(screen.getByRole("heading", { name: "lib / 2024" })).toBeTruthy();
+  });
+
+  // "192 items" stood over the four videos a chip had left.
+  it("counts the items a filter left, not the library", () => {
+    useAppStore.getState().setLibraryFilter({ mediaType: "video" });
+    useAppStore.getState().setItems([items[1]]);
+    showLibrary({ mediaTotal: 192, filtersActive: true });
+    expect(screen.getByText("1 item")).toBeTruthy();
+  });
+
+  // Without the image-text model a search for what photos show found nothing and
+  // did not say that only texts were searched.
+  it.each([
+    ["a search without the image-text model", "beach", false, true],
+    ["a search with it", "beach", true, false],
+    ["filters without a search", "", false, false],
+  ])("says whether only texts were searched after %s", (_name, query, ready, told) => {
+    useAppStore.getState().setItems([]);
+    useAppStore.getState().setSearchQuery(query);
+    showLibrary({ mediaTotal: 3, imageSearchReady: ready });
+    const panel = screen.getByRole("region", { name: "Nothing matches" });
+    expect(within(panel).queryByText(/needs the image-text model/) !== null).toBe(told);
   });
 
   it("asks for the duplicate groups once when stacks show without them", async () => {
@@ -246,6 +289,36 @@ describe("the details panel", () => {
     expect(within(panel).getByText("OK")).toBeTruthy();
     expect(within(panel).getByText("60.16990, 24.93840")).toBeTruthy();
     expect(await within(panel).findByText("Ann + 1 unidentified person")).toBeTruthy();
+  });
+
+  // The panel's labels were German and its date English.
+  it("gives the capture date in the interface's language", () => {
+    switchLanguage("de");
+    useAppStore.getState().setSelected(makeItem(1, { capturedAt: "2023-07-14T23:59:00" }));
+    showLibrary();
+    expect(within(screen.getByRole("complementary", { name: "img_1.jpg" })).getByText("14. Juli 2023")).toBeTruthy();
+  });
+
+  // Without the image-text model "Find similar" failed and nothing on screen said so.
+  it("says why labelling the selected item's scenes failed", async () => {
+    host.on("run_ai_heuristic_one", () => {
+      throw "Scene analysis failed: Could not download the image-text models";
+    });
+    useAppStore.getState().setSelected(items[0]);
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Find similar" }));
+    expect((await screen.findByRole("status")).textContent).toBe("Scene analysis failed: Could not download the image-text models");
+    expect(props.actions.reload).not.toHaveBeenCalled();
+  });
+
+  it("reloads the list once the selected item's scenes are labelled, with nothing to tell", async () => {
+    host.answer({ run_ai_heuristic_one: null });
+    useAppStore.getState().setSelected(items[0]);
+    const props = showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Find similar" }));
+    await waitFor(() => expect(props.actions.reload).toHaveBeenCalledTimes(1));
+    expect(host.callsOf("run_ai_heuristic_one")).toEqual([{ mediaId: 1 }]);
+    expect(screen.queryByRole("status")).toBeNull();
   });
 
   it("adds the drafted tag to the selected item", async () => {

@@ -16,7 +16,7 @@ import {
   tagSelection,
   type LibraryShell,
 } from "../library-actions";
-import { activeQuickChip, filterSummaryText, quickChipFilter, type QuickChip } from "../library-filters";
+import { activeQuickChip, filterSummaryText, gridCount, quickChipFilter, type QuickChip } from "../library-filters";
 import { nearbyItems } from "../nearby";
 import { DetailsPanel } from "./details-panel";
 import { LibraryHeader } from "./library-header";
@@ -48,6 +48,10 @@ export interface LibraryActions extends LibraryShell {
 export interface LibraryScreenProps {
   stats: DashboardStats;
   mediaTotal: number;
+  // How many items the shell asks for when it loads the list.
+  listPageSize: number;
+  // Whether a search can look at what photos show (the image-text model is ready).
+  imageSearchReady: boolean;
   filtersActive: boolean;
   people: PersonSummary[];
   smartLabelSlugs: string[];
@@ -77,6 +81,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const toggleSelectedId = useAppStore((s) => s.toggleLibrarySelectedId);
   const clearSelectedIds = useAppStore((s) => s.clearLibrarySelectedIds);
   const oldestFirst = useAppStore((s) => s.sortBy === "captured_at" && s.sortAsc);
+  const searching = useAppStore((s) => s.searchQuery.trim() !== "");
 
   const [panelOpen, setPanelOpen] = useState(false);
   const [pending, setPending] = useState<MediaFilter>({});
@@ -169,7 +174,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
       <StacksView groups={props.duplicates} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
     );
   } else if (items.length === 0 && props.mediaTotal > 0) {
-    content = <NothingMatches onShowAll={actions.showAllMedia} />;
+    content = <NothingMatches onShowAll={actions.showAllMedia} textOnlySearch={searching && !props.imageSearchReady} />;
   } else if (items.length === 0) {
     content = <EmptyLibrary busy={props.scanOrEnrichBusy} onAddFolder={actions.addFolder} onScanLibrary={actions.scanLibrary} />;
   } else if (viewMode === "folders") {
@@ -177,7 +182,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   } else {
     content = <MonthGrid {...grid} items={items} onOpen={openInList} />;
   }
-  const total = props.mediaTotal > 0 ? props.mediaTotal : items.length;
+  const total = gridCount(items.length, props.listPageSize, props.mediaTotal);
   const countShown = viewMode === "grid" && items.length > 0;
 
   return (
@@ -204,7 +209,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
           onViewMode={onViewMode}
           onQuickChip={onQuickChip}
         />
-        <div className="flex items-end gap-3">
+        <div className="flex flex-wrap items-end gap-3">
           {countShown ? (
             <div className="flex min-w-0 flex-col">
               <span className="text-sm font-semibold">{t("libraryScreen.itemsCount", { count: total.toLocaleString() })}</span>
@@ -274,7 +279,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
           }}
           onRemoveTag={(rowId) => void removeTag(actions, rowId)}
           onOpenLightbox={() => selected && actions.openLightbox(items, selected)}
-          onFindSimilar={() => selected && void labelScenes(actions, selected.id)}
+          onFindSimilar={(id) => labelScenes(actions, id)}
           nearbyItems={nearby}
           onSelectNearby={setSelected}
           onViewAllNearby={() => nearby[0] && setSelected(nearby[0])}

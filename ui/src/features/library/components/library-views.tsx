@@ -27,13 +27,16 @@ export function EmptyLibrary({ busy, onAddFolder, onScanLibrary }: { busy: boole
   );
 }
 
-// A library with items of which the search or the filters show none.
-export function NothingMatches({ onShowAll }: { onShowAll: () => void }) {
+// A library with items of which the search or the filters show none. A search made
+// without the image-text model only looked at texts: the user is told, since a
+// search for "beach" then finds nothing in a library full of beaches.
+export function NothingMatches({ onShowAll, textOnlySearch }: { onShowAll: () => void; textOnlySearch: boolean }) {
   const t = useT();
   return (
     <section className="sorvi-panel flex flex-col items-start gap-3 p-8" aria-label={t("library.noMatchTitle")}>
       <h2 className="font-serif text-2xl">{t("library.noMatchTitle")}</h2>
       <p className="max-w-xl text-sm text-sorvi-muted">{t("library.noMatchBody")}</p>
+      {textOnlySearch ? <p className="max-w-xl text-sm text-sorvi-muted">{t("library.noMatchImageModel")}</p> : null}
       <button type="button" onClick={onShowAll} className="sorvi-cta rounded-full px-5 py-2 text-sm font-semibold">
         {t("library.showAllMedia")}
       </button>

@@ -1,6 +1,6 @@
 import { BookOpen, Sparkles } from "lucide-react";
 import { cn } from "@/lib/cn";
-import { useT } from "@/lib/i18n/i18n";
+import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { monthHeading } from "@/lib/month-groups";
 import { placeText, type PlacePin } from "@/lib/place-pins";
@@ -42,20 +42,22 @@ const kRecordRows: { key: keyof TravelRecords; label: string }[] = [
 ];
 
 // The side column: the selected place with its month cards (or its items), the
-// figures, the travel records and a few ideas.
+// figures, the travel records and a few ideas. It narrows on small windows so the map
+// beside it keeps the larger share.
 export function ExplorerSide(props: ExplorerSideProps) {
   const t = useT();
+  const language = useLanguage();
   const { selected, items, buckets } = props;
   const heading = (key: string) => <h2 className="font-serif text-lg text-sorvi-ink">{t(key)}</h2>;
   return (
-    <aside className="flex w-[420px] shrink-0 flex-col gap-4 overflow-y-auto pb-2" aria-label={t("placesExplorer.selectedPlace")}>
+    <aside className="flex w-[clamp(280px,38%,420px)] shrink-0 flex-col gap-4 overflow-y-auto pb-2" aria-label={t("placesExplorer.selectedPlace")}>
       <section className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4">
         <p className="text-xs font-semibold uppercase tracking-wide text-sorvi-muted">{t("placesExplorer.selectedPlace")}</p>
         <p className="font-serif text-xl text-sorvi-ink" data-testid="selected-place">
           {selected?.label ?? "—"}
         </p>
         <p className="text-sm text-[#5f6875]">{t("placesExplorer.itemsCount", { count: items.length.toLocaleString() })}</p>
-        <div className="flex gap-2">
+        <div className="flex flex-wrap gap-2">
           <button type="button" disabled={!selected || items.length === 0} onClick={props.onRelive} className="sorvi-cta flex items-center gap-1.5 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-50">
             <Sparkles className="size-4" aria-hidden />
             {t("placesExplorer.relive")}
@@ -97,7 +99,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
                 >
                   <Thumb item={props.coverOf(bucket)} className="size-14" />
                   <span className="flex flex-col">
-                    <span className="text-sm font-semibold text-sorvi-ink">{monthHeading(bucket.monthKey)}</span>
+                    <span className="text-sm font-semibold text-sorvi-ink">{monthHeading(bucket.monthKey, language)}</span>
                     <span className="text-xs text-[#5f6875]">{bucketDateText(bucket)}</span>
                     <span className="text-xs text-sorvi-muted">{t("placesExplorer.itemsCount", { count: bucket.items.length.toLocaleString() })}</span>
                   </span>

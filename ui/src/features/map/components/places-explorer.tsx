@@ -104,7 +104,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
   const current = choice !== null && choice.pinId === selectedId ? choice : null;
   const replay = useMemo(() => capsuleItems(here, buckets, current?.itemId ?? null, current?.bucketId ?? null), [here, buckets, current]);
 
-  const figures = useMemo(() => headerFigures(visible), [visible]);
+  const figures = useMemo(() => headerFigures(visible, countries), [visible, countries]);
   const records = useMemo(() => travelRecords(inRange), [inRange]);
   const coverageByName = useMemo(() => (coverage ? countryCoverage(visible, countries) : new Map<string, number>()), [coverage, visible, countries]);
   const suggestions = useMemo(() => searchSuggestions(pins, search), [pins, search]);

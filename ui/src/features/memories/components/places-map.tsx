@@ -36,7 +36,7 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
     country: (name) => t("memoryMap.titleCountry", { name }),
     worldwide: t("memoryMap.titleWorldwide"),
     multi: (count) => t("memoryMap.titleMultiCount", { count }),
-  });
+  }, countries);
 
   return (
     <section className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4" aria-label={title}>

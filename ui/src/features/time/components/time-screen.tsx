@@ -107,6 +107,7 @@ export function TimeScreen(props: TimeScreenProps) {
         <h1 className="font-serif text-3xl text-sorvi-ink">{t("home.timeScreenTitle")}</h1>
         <p className="mt-1 max-w-3xl text-sm text-sorvi-muted">{t("home.timeScreenSubtitle")}</p>
       </header>
+      {/* The mode column narrows in small windows so the period's photos keep room beside it. */}
       <div className="flex min-h-0 flex-1 gap-6">
         <div className="flex min-h-0 min-w-0 flex-1 flex-col overflow-y-auto pe-2" data-testid="time-period-scroll">
           <PeriodPanel
@@ -129,7 +130,7 @@ export function TimeScreen(props: TimeScreenProps) {
             onExportSelection={props.onExportSelection}
           />
         </div>
-        <div className="flex min-h-0 w-[460px] shrink-0 flex-col gap-4 overflow-y-auto rounded-3xl sorvi-glass p-5" data-testid="time-mode-scroll">
+        <div className="flex min-h-0 w-[clamp(340px,50%,460px)] shrink-0 flex-col gap-4 overflow-y-auto rounded-3xl sorvi-glass p-5" data-testid="time-mode-scroll">
           <div className="flex gap-1 self-start rounded-2xl bg-white/70 p-1" role="group" aria-label={t("home.timeScreenTitle")}>
             {kModes.map((entry) => (
               <button

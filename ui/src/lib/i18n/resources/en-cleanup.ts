@@ -183,8 +183,8 @@ export const enCleanup: ResourceTree = {
     saved_other: "Saved {{count}} reviewed keepers to {{dest}}.",
   },
   confirm: {
-    archiveDup_one: "Move {{count}} file to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo.",
-    archiveDup_other: "Move {{count}} files to Sorvi_Archive (under app data)? The library index will update; run Scan to re-index after an undo.",
+    archiveDup_one: "Move {{count}} file to Sorvi_Archive (under app data)? The library index will update.",
+    archiveDup_other: "Move {{count}} files to Sorvi_Archive (under app data)? The library index will update.",
     archiveDupFavoritesKept_one: "{{count}} favorite stays in place: {{names}}.",
     archiveDupFavoritesKept_other: "{{count}} favorites stay in place: {{names}}.",
   },

@@ -228,6 +228,7 @@ export const en: ResourceTree = {
     emptyBody: "Add a folder, run a scan, then click any thumbnail to open it bigger and review faces, metadata, and tags.",
     noMatchTitle: "Nothing matches",
     noMatchBody: "No photo or video in your library matches this search or these filters.",
+    noMatchImageModel: "Searching by what a photo shows needs the image-text model, which is not ready yet: only file names, tags and scene labels were searched.",
     showAllMedia: "Show all media",
     addFolder: "Add folder",
     scanLibrary: "Scan library",

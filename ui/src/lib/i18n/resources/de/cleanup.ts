@@ -183,8 +183,8 @@ export const deCleanup: ResourceTree = {
     saved_other: "{{count}} behaltene Dateien in {{dest}} gespeichert.",
   },
   confirm: {
-    archiveDup_one: "{{count}} Datei nach Sorvi_Archive (in den App-Daten) verschieben? Der Mediathek-Index wird aktualisiert; starten Sie nach einem Rückgängigmachen einen Scan, um neu zu indexieren.",
-    archiveDup_other: "{{count}} Dateien nach Sorvi_Archive (in den App-Daten) verschieben? Der Mediathek-Index wird aktualisiert; starten Sie nach einem Rückgängigmachen einen Scan, um neu zu indexieren.",
+    archiveDup_one: "{{count}} Datei nach Sorvi_Archive (in den App-Daten) verschieben? Der Mediathek-Index wird aktualisiert.",
+    archiveDup_other: "{{count}} Dateien nach Sorvi_Archive (in den App-Daten) verschieben? Der Mediathek-Index wird aktualisiert.",
     archiveDupFavoritesKept_one: "{{count}} Favorit bleibt, wo er ist: {{names}}.",
     archiveDupFavoritesKept_other: "{{count}} Favoriten bleiben, wo sie sind: {{names}}.",
   },

@@ -228,6 +228,7 @@ export const deMain: ResourceTree = {
     emptyBody: "Fügen Sie einen Ordner hinzu, starten Sie einen Scan und klicken Sie dann auf eine Miniatur, um sie groß zu öffnen und Gesichter, Metadaten und Schlagwörter zu prüfen.",
     noMatchTitle: "Keine Treffer",
     noMatchBody: "Kein Foto und kein Video in der Mediathek passt zu dieser Suche oder diesen Filtern.",
+    noMatchImageModel: "Die Suche nach dem, was ein Foto zeigt, braucht das Bild-Text-Modell, das noch nicht bereit ist: Durchsucht wurden nur Dateinamen, Schlagwörter und Szenenlabels.",
     showAllMedia: "Alle Medien anzeigen",
     addFolder: "Ordner hinzufügen",
     scanLibrary: "Mediathek scannen",

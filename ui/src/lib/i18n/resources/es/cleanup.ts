@@ -183,8 +183,8 @@ export const esCleanup: ResourceTree = {
     saved_other: "Versiones elegidas guardadas en {{dest}}: {{count}}.",
   },
   confirm: {
-    archiveDup_one: "¿Mover {{count}} archivo a Sorvi_Archive (en los datos de la aplicación)? El índice de la biblioteca se actualizará; si deshaces la operación, vuelve a analizar para reindexar.",
-    archiveDup_other: "¿Mover {{count}} archivos a Sorvi_Archive (en los datos de la aplicación)? El índice de la biblioteca se actualizará; si deshaces la operación, vuelve a analizar para reindexar.",
+    archiveDup_one: "¿Mover {{count}} archivo a Sorvi_Archive (en los datos de la aplicación)? El índice de la biblioteca se actualizará.",
+    archiveDup_other: "¿Mover {{count}} archivos a Sorvi_Archive (en los datos de la aplicación)? El índice de la biblioteca se actualizará.",
     archiveDupFavoritesKept_one: "Favoritos que se quedan donde están ({{count}}): {{names}}.",
     archiveDupFavoritesKept_other: "Favoritos que se quedan donde están ({{count}}): {{names}}.",
   },

@@ -228,6 +228,7 @@ export const esMain: ResourceTree = {
     emptyBody: "Añade una carpeta, ejecuta un análisis y haz clic en cualquier miniatura para verla en grande y revisar caras, metadatos y etiquetas.",
     noMatchTitle: "No hay coincidencias",
     noMatchBody: "Ninguna foto ni vídeo de tu biblioteca coincide con esta búsqueda o estos filtros.",
+    noMatchImageModel: "Buscar por lo que muestra una foto requiere el modelo de imagen y texto, que aún no está listo: solo se buscó en los nombres de archivo, tus etiquetas y las etiquetas de escena.",
     showAllMedia: "Mostrar todo",
     addFolder: "Añadir carpeta",
     scanLibrary: "Analizar biblioteca",

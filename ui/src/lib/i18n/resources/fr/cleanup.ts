@@ -183,8 +183,8 @@ export const frCleanup: ResourceTree = {
     saved_other: "Versions retenues enregistrées dans {{dest}} : {{count}}.",
   },
   confirm: {
-    archiveDup_one: "Déplacer {{count}} fichier vers Sorvi_Archive (dans les données de l’application) ? L’index de la bibliothèque sera mis à jour ; relancez une analyse pour réindexer après une annulation.",
-    archiveDup_other: "Déplacer {{count}} fichiers vers Sorvi_Archive (dans les données de l’application) ? L’index de la bibliothèque sera mis à jour ; relancez une analyse pour réindexer après une annulation.",
+    archiveDup_one: "Déplacer {{count}} fichier vers Sorvi_Archive (dans les données de l’application) ? L’index de la bibliothèque sera mis à jour.",
+    archiveDup_other: "Déplacer {{count}} fichiers vers Sorvi_Archive (dans les données de l’application) ? L’index de la bibliothèque sera mis à jour.",
     archiveDupFavoritesKept_one: "Favoris laissés en place ({{count}}) : {{names}}.",
     archiveDupFavoritesKept_other: "Favoris laissés en place ({{count}}) : {{names}}.",
   },

@@ -229,6 +229,7 @@ export const frMain: ResourceTree = {
     emptyBody: "Ajoutez un dossier, lancez une analyse, puis cliquez sur une miniature pour l’agrandir et examiner visages, métadonnées et mots-clés.",
     noMatchTitle: "Aucun résultat",
     noMatchBody: "Aucune photo ni vidéo de votre bibliothèque ne correspond à cette recherche ou à ces filtres.",
+    noMatchImageModel: "La recherche d’après le contenu des photos demande le modèle image-texte, qui n’est pas encore prêt : seuls les noms de fichiers, les mots-clés et les étiquettes de scène ont été parcourus.",
     showAllMedia: "Tout afficher",
     addFolder: "Ajouter un dossier",
     scanLibrary: "Analyser la bibliothèque",

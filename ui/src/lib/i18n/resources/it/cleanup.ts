@@ -183,8 +183,8 @@ export const itCleanup: ResourceTree = {
     saved_other: "Versioni scelte salvate in {{dest}}: {{count}}.",
   },
   confirm: {
-    archiveDup_one: "Spostare {{count}} file in Sorvi_Archive (nei dati dell’app)? L’indice della libreria verrà aggiornato; dopo un annullamento, esegui Scansiona per reindicizzare.",
-    archiveDup_other: "Spostare {{count}} file in Sorvi_Archive (nei dati dell’app)? L’indice della libreria verrà aggiornato; dopo un annullamento, esegui Scansiona per reindicizzare.",
+    archiveDup_one: "Spostare {{count}} file in Sorvi_Archive (nei dati dell’app)? L’indice della libreria verrà aggiornato.",
+    archiveDup_other: "Spostare {{count}} file in Sorvi_Archive (nei dati dell’app)? L’indice della libreria verrà aggiornato.",
     archiveDupFavoritesKept_one: "Preferiti che restano al loro posto ({{count}}): {{names}}.",
     archiveDupFavoritesKept_other: "Preferiti che restano al loro posto ({{count}}): {{names}}.",
   },

@@ -228,6 +228,7 @@ export const itMain: ResourceTree = {
     emptyBody: "Aggiungi una cartella, avvia una scansione, poi fai clic su una miniatura per ingrandirla e rivedere volti, metadati e tag.",
     noMatchTitle: "Nessun risultato",
     noMatchBody: "Nessuna foto o video della Libreria corrisponde a questa ricerca o a questi filtri.",
+    noMatchImageModel: "La ricerca in base a ciò che mostra una foto richiede il modello immagine-testo, che non è ancora pronto: sono stati cercati solo nomi di file, tag ed etichette di scena.",
     showAllMedia: "Mostra tutti i contenuti",
     addFolder: "Aggiungi cartella",
     scanLibrary: "Scansiona libreria",

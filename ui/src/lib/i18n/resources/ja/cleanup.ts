@@ -173,7 +173,7 @@ export const jaCleanup: ResourceTree = {
     saved_other: "確認した残すファイル {{count}}件を {{dest}} に保存しました。",
   },
   confirm: {
-    archiveDup_other: "{{count}}件のファイルを Sorvi_Archive（アプリのデータフォルダ内）へ移動しますか？ライブラリのインデックスは更新されます。元に戻した後は、スキャンを実行して再インデックスしてください。",
+    archiveDup_other: "{{count}}件のファイルを Sorvi_Archive（アプリのデータフォルダ内）へ移動しますか？ライブラリのインデックスは更新されます。",
     archiveDupFavoritesKept_other: "お気に入り {{count}}件はそのまま残ります：{{names}}。",
   },
 };

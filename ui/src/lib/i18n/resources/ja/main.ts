@@ -217,6 +217,7 @@ export const jaMain: ResourceTree = {
     emptyBody: "フォルダを追加してスキャンを実行したら、サムネイルをクリックして大きく表示し、顔、メタデータ、タグを確認できます。",
     noMatchTitle: "一致する項目はありません",
     noMatchBody: "この検索またはフィルターに一致する写真や動画はライブラリにありません。",
+    noMatchImageModel: "写真に写っている内容での検索には画像テキストモデルが必要ですが、まだ準備ができていません。ファイル名、タグ、シーンラベルのみを検索しました。",
     showAllMedia: "すべて表示",
     addFolder: "フォルダを追加",
     scanLibrary: "ライブラリをスキャン",

@@ -173,7 +173,7 @@ export const koCleanup: ResourceTree = {
     saved_other: "검토한 남길 파일 {{count}}개를 {{dest}}에 저장했습니다.",
   },
   confirm: {
-    archiveDup_other: "파일 {{count}}개를 Sorvi_Archive(앱 데이터 폴더 안)로 옮기시겠습니까? 라이브러리 색인이 업데이트됩니다. 실행 취소한 뒤에는 스캔을 실행해 다시 색인하세요.",
+    archiveDup_other: "파일 {{count}}개를 Sorvi_Archive(앱 데이터 폴더 안)로 옮기시겠습니까? 라이브러리 색인이 업데이트됩니다.",
     archiveDupFavoritesKept_other: "즐겨찾기 {{count}}개는 그대로 유지됩니다: {{names}}.",
   },
 };

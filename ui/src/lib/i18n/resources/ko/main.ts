@@ -217,6 +217,7 @@ export const koMain: ResourceTree = {
     emptyBody: "폴더를 추가하고 스캔을 실행한 다음, 미리 보기 이미지를 클릭하면 크게 열어 얼굴, 메타데이터, 태그를 검토할 수 있습니다.",
     noMatchTitle: "일치하는 항목 없음",
     noMatchBody: "이 검색어나 필터와 일치하는 사진 또는 동영상이 라이브러리에 없습니다.",
+    noMatchImageModel: "사진에 담긴 내용으로 검색하려면 이미지-텍스트 모델이 필요한데 아직 준비되지 않았습니다. 파일 이름, 태그, 장면 레이블만 검색했습니다.",
     showAllMedia: "모두 보기",
     addFolder: "폴더 추가",
     scanLibrary: "라이브러리 스캔",

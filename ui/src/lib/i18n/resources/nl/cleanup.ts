@@ -183,8 +183,8 @@ export const nlCleanup: ResourceTree = {
     saved_other: "{{count}} nagekeken bestanden opgeslagen in {{dest}}.",
   },
   confirm: {
-    archiveDup_one: "{{count}} bestand naar Sorvi_Archive (in de app-gegevens) verplaatsen? De bibliotheekindex wordt bijgewerkt; start na het ongedaan maken een scan om opnieuw te indexeren.",
-    archiveDup_other: "{{count}} bestanden naar Sorvi_Archive (in de app-gegevens) verplaatsen? De bibliotheekindex wordt bijgewerkt; start na het ongedaan maken een scan om opnieuw te indexeren.",
+    archiveDup_one: "{{count}} bestand naar Sorvi_Archive (in de app-gegevens) verplaatsen? De bibliotheekindex wordt bijgewerkt.",
+    archiveDup_other: "{{count}} bestanden naar Sorvi_Archive (in de app-gegevens) verplaatsen? De bibliotheekindex wordt bijgewerkt.",
     archiveDupFavoritesKept_one: "{{count}} favoriet blijft staan: {{names}}.",
     archiveDupFavoritesKept_other: "{{count}} favorieten blijven staan: {{names}}.",
   },

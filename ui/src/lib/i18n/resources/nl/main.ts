@@ -228,6 +228,7 @@ export const nlMain: ResourceTree = {
     emptyBody: "Voeg een map toe, start een scan en klik op een miniatuur om die groter te openen en gezichten, metadata en tags na te kijken.",
     noMatchTitle: "Geen resultaten",
     noMatchBody: "Geen foto of video in je bibliotheek past bij deze zoekopdracht of deze filters.",
+    noMatchImageModel: "Zoeken op wat een foto laat zien vraagt het beeld-tekstmodel, dat nog niet klaar is: alleen bestandsnamen, tags en scènelabels zijn doorzocht.",
     showAllMedia: "Alles tonen",
     addFolder: "Map toevoegen",
     scanLibrary: "Bibliotheek scannen",

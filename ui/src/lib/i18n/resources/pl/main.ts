@@ -252,6 +252,7 @@ export const plMain: ResourceTree = {
     emptyBody: "Dodaj folder, uruchom skanowanie, a potem kliknij miniaturę, aby ją powiększyć i przejrzeć twarze, metadane i tagi.",
     noMatchTitle: "Brak wyników",
     noMatchBody: "Żadne zdjęcie ani wideo w bibliotece nie pasuje do tego wyszukiwania ani filtrów.",
+    noMatchImageModel: "Wyszukiwanie według tego, co widać na zdjęciu, wymaga modelu obraz–tekst, który nie jest jeszcze gotowy: przeszukano tylko nazwy plików, tagi i etykiety scen.",
     showAllMedia: "Pokaż wszystko",
     addFolder: "Dodaj folder",
     scanLibrary: "Skanuj bibliotekę",

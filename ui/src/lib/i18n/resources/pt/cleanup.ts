@@ -183,8 +183,8 @@ export const ptCleanup: ResourceTree = {
     saved_other: "Versões escolhidas salvas em {{dest}}: {{count}}.",
   },
   confirm: {
-    archiveDup_one: "Mover {{count}} arquivo para Sorvi_Archive (nos dados do aplicativo)? O índice da biblioteca será atualizado; depois de desfazer, analise de novo para reindexar.",
-    archiveDup_other: "Mover {{count}} arquivos para Sorvi_Archive (nos dados do aplicativo)? O índice da biblioteca será atualizado; depois de desfazer, analise de novo para reindexar.",
+    archiveDup_one: "Mover {{count}} arquivo para Sorvi_Archive (nos dados do aplicativo)? O índice da biblioteca será atualizado.",
+    archiveDup_other: "Mover {{count}} arquivos para Sorvi_Archive (nos dados do aplicativo)? O índice da biblioteca será atualizado.",
     archiveDupFavoritesKept_one: "Favoritos que ficam onde estão ({{count}}): {{names}}.",
     archiveDupFavoritesKept_other: "Favoritos que ficam onde estão ({{count}}): {{names}}.",
   },

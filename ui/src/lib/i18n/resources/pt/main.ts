@@ -228,6 +228,7 @@ export const ptMain: ResourceTree = {
     emptyBody: "Adicione uma pasta, faça uma análise e clique em qualquer miniatura para abri-la em tamanho maior e revisar rostos, metadados e etiquetas.",
     noMatchTitle: "Nenhum resultado",
     noMatchBody: "Nenhuma foto ou vídeo da sua biblioteca corresponde a esta pesquisa ou a estes filtros.",
+    noMatchImageModel: "Pesquisar pelo que uma foto mostra requer o modelo de imagem e texto, que ainda não está pronto: só foram pesquisados nomes de arquivo, etiquetas e rótulos de cena.",
     showAllMedia: "Mostrar tudo",
     addFolder: "Adicionar pasta",
     scanLibrary: "Analisar biblioteca",

@@ -183,8 +183,8 @@ export const svCleanup: ResourceTree = {
     saved_other: "Sparade {{count}} granskade filer i {{dest}}.",
   },
   confirm: {
-    archiveDup_one: "Flytta {{count}} fil till Sorvi_Archive (i appens data)? Bibliotekets index uppdateras; kör Skanna för att indexera om efter att du har ångrat.",
-    archiveDup_other: "Flytta {{count}} filer till Sorvi_Archive (i appens data)? Bibliotekets index uppdateras; kör Skanna för att indexera om efter att du har ångrat.",
+    archiveDup_one: "Flytta {{count}} fil till Sorvi_Archive (i appens data)? Bibliotekets index uppdateras.",
+    archiveDup_other: "Flytta {{count}} filer till Sorvi_Archive (i appens data)? Bibliotekets index uppdateras.",
     archiveDupFavoritesKept_one: "{{count}} favorit ligger kvar: {{names}}.",
     archiveDupFavoritesKept_other: "{{count}} favoriter ligger kvar: {{names}}.",
   },

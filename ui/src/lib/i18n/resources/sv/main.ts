@@ -228,6 +228,7 @@ export const svMain: ResourceTree = {
     emptyBody: "Lägg till en mapp, kör en skanning och klicka sedan på en miniatyr för att öppna den större och granska ansikten, metadata och taggar.",
     noMatchTitle: "Inga träffar",
     noMatchBody: "Inget foto eller video i biblioteket matchar den här sökningen eller filtren.",
+    noMatchImageModel: "Sökning efter det ett foto visar kräver bild-text-modellen, som inte är klar än: bara filnamn, taggar och scenetiketter har sökts igenom.",
     showAllMedia: "Visa allt",
     addFolder: "Lägg till mapp",
     scanLibrary: "Skanna biblioteket",

@@ -183,8 +183,8 @@ export const trCleanup: ResourceTree = {
     saved_other: "{{count}} tutulacak dosya şuraya kaydedildi: {{dest}}.",
   },
   confirm: {
-    archiveDup_one: "{{count}} dosya Sorvi_Archive klasörüne (uygulama verileri altında) taşınsın mı? Kitaplık dizini güncellenir; geri aldıktan sonra yeniden dizinlemek için taramayı çalıştırın.",
-    archiveDup_other: "{{count}} dosya Sorvi_Archive klasörüne (uygulama verileri altında) taşınsın mı? Kitaplık dizini güncellenir; geri aldıktan sonra yeniden dizinlemek için taramayı çalıştırın.",
+    archiveDup_one: "{{count}} dosya Sorvi_Archive klasörüne (uygulama verileri altında) taşınsın mı? Kitaplık dizini güncellenir.",
+    archiveDup_other: "{{count}} dosya Sorvi_Archive klasörüne (uygulama verileri altında) taşınsın mı? Kitaplık dizini güncellenir.",
     archiveDupFavoritesKept_one: "{{count}} favori yerinde kalıyor: {{names}}.",
     archiveDupFavoritesKept_other: "{{count}} favori yerinde kalıyor: {{names}}.",
   },

@@ -228,6 +228,7 @@ export const trMain: ResourceTree = {
     emptyBody: "Bir klasör ekleyin, tarama çalıştırın, ardından yüzleri, meta verileri ve etiketleri incelemek için herhangi bir küçük resme tıklayarak büyütün.",
     noMatchTitle: "Eşleşen öğe yok",
     noMatchBody: "Kitaplığınızda bu aramayla veya bu filtrelerle eşleşen fotoğraf ya da video yok.",
+    noMatchImageModel: "Bir fotoğrafta görünene göre arama, henüz hazır olmayan görüntü-metin modelini gerektirir: yalnızca dosya adları, etiketler ve sahne etiketleri arandı.",
     showAllMedia: "Tümünü göster",
     addFolder: "Klasör ekle",
     scanLibrary: "Kitaplığı tara",

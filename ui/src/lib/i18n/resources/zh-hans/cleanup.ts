@@ -173,7 +173,7 @@ export const zhHansCleanup: ResourceTree = {
     saved_other: "已将 {{count}} 个已检查的保留项保存到 {{dest}}。",
   },
   confirm: {
-    archiveDup_other: "要将 {{count}} 个文件移至 Sorvi_Archive（位于应用数据目录下）吗？图库索引会随之更新；撤销后请运行扫描以重新索引。",
+    archiveDup_other: "要将 {{count}} 个文件移至 Sorvi_Archive（位于应用数据目录下）吗？图库索引会随之更新。",
     archiveDupFavoritesKept_other: "{{count}} 个收藏项会保留在原处：{{names}}。",
   },
 };

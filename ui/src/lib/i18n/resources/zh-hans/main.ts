@@ -217,6 +217,7 @@ export const zhHansMain: ResourceTree = {
     emptyBody: "添加文件夹并运行扫描，然后点击任意缩略图即可放大查看，并检查人脸、元数据和标签。",
     noMatchTitle: "没有匹配项",
     noMatchBody: "图库中没有照片或视频符合此搜索或筛选条件。",
+    noMatchImageModel: "按照片内容搜索需要图文模型，但它尚未就绪：只搜索了文件名、标签和场景标签。",
     showAllMedia: "显示全部",
     addFolder: "添加文件夹",
     scanLibrary: "扫描图库",
