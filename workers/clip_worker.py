@@ -207,25 +207,53 @@ def resize_plan(width: int, height: int, size: int, mode: str) -> Tuple[int, int
     return new_width, new_height, max(0, (new_width - size) // 2), max(0, (new_height - size) // 2)
 
 
-def preprocess_image(path: str, size: int, preprocess: dict) -> np.ndarray:
+# A picture is first reduced by whole factors (averaging blocks of pixels) until it is
+# at most this many times the size it is resampled to: several times cheaper than
+# resampling a large picture whole, and as good for the model.
+REDUCING_GAP = 3.0
+
+
+def load_picture(path: str, size: int) -> Image.Image:
+    """The picture upright (EXIF orientation applied) as 8-bit RGB.
+
+    A JPEG is decoded at the smallest of its reduced scales whose sides still cover
+    size x size: several times faster for camera pictures, which are brought down to
+    that size anyway. Turned and converted where it was decoded, without copies."""
+    image = Image.open(path)
+    try:
+        image.draft("RGB", (size, size))
+        image.load()
+        ImageOps.exif_transpose(image, in_place=True)
+        if image.mode != "RGB":
+            rgb = image.convert("RGB")
+            image.close()
+            image = rgb
+    except BaseException:
+        image.close()
+        raise
+    return image
+
+
+def model_input(image: Image.Image, size: int, preprocess: dict) -> np.ndarray:
     """(1, 3, size, size) float32: the upright RGB picture resized, cropped and
     normalised with the model's mean and standard deviation."""
     resample = RESAMPLING.get(preprocess.get("interpolation", "bicubic"), Image.Resampling.BICUBIC)
     mode = preprocess.get("resize_mode", "shortest")
     mean = np.asarray(required(preprocess, "mean", "preprocess_cfg"), dtype=np.float32)
     std = np.asarray(required(preprocess, "std", "preprocess_cfg"), dtype=np.float32)
-    with Image.open(path) as raw:
-        # A JPEG decodes at the smallest scale that still covers size x size: about ten
-        # times faster for camera pictures, which are brought down to that size anyway.
-        raw.draft("RGB", (size, size))
-        image = ImageOps.exif_transpose(raw).convert("RGB")
     new_width, new_height, left, top = resize_plan(image.width, image.height, size, mode)
-    image = image.resize((new_width, new_height), resample)
+    image = image.resize((new_width, new_height), resample, reducing_gap=REDUCING_GAP)
     if (new_width, new_height) != (size, size):
         image = image.crop((left, top, left + size, top + size))
     pixels = np.asarray(image, dtype=np.float32) / 255.0
     normalised = (pixels - mean) / std
     return np.ascontiguousarray(normalised.transpose(2, 0, 1)[np.newaxis], dtype=np.float32)
+
+
+def preprocess_image(path: str, size: int, preprocess: dict) -> np.ndarray:
+    """The model input of the picture at `path` (model_input of load_picture)."""
+    with load_picture(path, size) as image:
+        return model_input(image, size, preprocess)
 
 
 # --- scoring -----------------------------------------------------------------------
@@ -299,36 +327,47 @@ class Analyzer:
         log("text embeddings ready prompts=%d dim=%d text_ms=%.0f"
             % (len(prompts), dim, (time.perf_counter() - started) * 1000))
 
-    def analyze(self, path: str) -> dict:
-        started = time.perf_counter()
-        try:
-            settings = self.settings
-            preprocess = required(settings.open_clip_config, "preprocess_cfg", "open_clip_config.json")
-            pixels = preprocess_image(path, settings.image_size, preprocess)
-            output = self.vision.run(None, {self.vision_input: pixels})[0]
-            embedding = np.asarray(output, dtype=np.float32).reshape(-1)
-            similarities = self.prompt_rows.astype(np.float64) @ embedding.astype(np.float64)
-            n = len(self.labels.slugs)
-            probabilities = label_probabilities(similarities[:n], settings.logit_scale,
-                                                settings.logit_bias, settings.activation)
-            side, confidence = indoor_outdoor(similarities[n:n + 2], settings.logit_scale,
-                                              settings.logit_bias)
-            labels = pick_labels(self.labels.slugs, probabilities, self.labels.min_score,
-                                 self.labels.min_relative_to_peak, self.labels.top_k)
-        except Exception as exc:  # one bad image must not end the worker
-            message = error_text(exc)
-            log("image failed path=%s err=%s" % (path, message))
-            return {"image_path": path, "error": message}
-        tags = ",".join("%s:%.2f" % (label["label"], label["score"]) for label in labels)
-        log("image done path=%s tags=[%s] io=%s conf=%.3f total_ms=%.0f"
-            % (path, tags or "(none)", side, confidence, (time.perf_counter() - started) * 1000))
+    def preprocess(self, path: str) -> np.ndarray:
+        """The model input of the picture at `path`."""
+        settings = self.settings
+        preprocess = required(settings.open_clip_config, "preprocess_cfg", "open_clip_config.json")
+        return preprocess_image(path, settings.image_size, preprocess)
+
+    def describe(self, pixels: np.ndarray) -> dict:
+        """The answer's fields for one model input: labels, indoor/outdoor and the
+        image embedding."""
+        settings = self.settings
+        output = self.vision.run(None, {self.vision_input: pixels})[0]
+        embedding = np.asarray(output, dtype=np.float32).reshape(-1)
+        similarities = self.prompt_rows.astype(np.float64) @ embedding.astype(np.float64)
+        n = len(self.labels.slugs)
+        probabilities = label_probabilities(similarities[:n], settings.logit_scale,
+                                            settings.logit_bias, settings.activation)
+        side, confidence = indoor_outdoor(similarities[n:n + 2], settings.logit_scale,
+                                          settings.logit_bias)
+        labels = pick_labels(self.labels.slugs, probabilities, self.labels.min_score,
+                             self.labels.min_relative_to_peak, self.labels.top_k)
         return {
-            "image_path": path,
             "smart_labels": labels,
             "indoor_outdoor": side,
             "indoor_outdoor_confidence": confidence,
             "image_embedding": [float(v) for v in l2_normalize(embedding)],
         }
+
+    def analyze(self, path: str) -> dict:
+        started = time.perf_counter()
+        try:
+            answer = {"image_path": path, **self.describe(self.preprocess(path))}
+        except Exception as exc:  # one bad image must not end the worker
+            message = error_text(exc)
+            log("image failed path=%s err=%s" % (path, message))
+            return {"image_path": path, "error": message}
+        tags = ",".join("%s:%.2f" % (label["label"], label["score"])
+                        for label in answer["smart_labels"])
+        log("image done path=%s tags=[%s] io=%s conf=%.3f total_ms=%.0f"
+            % (path, tags or "(none)", answer["indoor_outdoor"],
+               answer["indoor_outdoor_confidence"], (time.perf_counter() - started) * 1000))
+        return answer
 
 
 def stream_answer(analyzer: Analyzer, line: str) -> dict:

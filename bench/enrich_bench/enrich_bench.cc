@@ -3,19 +3,21 @@
 // real scripts on the synthetic models of workers/tests, whose inference is nearly
 // free, so what is left is ours.
 //
-//   enrich_bench [--photos N] [--cores C] [--size WxH]
+//   enrich_bench [--photos N] [--cores C] [--size WxH] [--faces PERCENT]
 //
 // Generates N photos of WxH pixels (default 1000 of 1600x1200; 16 distinct pictures of
-// plasma with grain and one face, copied round-robin; all with the same GPS position),
-// indexes them with the real scan job, then runs the whole enrichment job ("full": faces,
-// scene labels, places through a loopback geocoding service, matching) on C cores
-// (default 4) and prints items per second. Beside it: the same photos decoded alone
-// (full size, upright) one after another on the same cores, and the two workers alone
-// answering one request per photo. The job keeps both workers busy while it stores
-// what they found, so it can go no faster than the slower of them alone (the face
-// worker decodes every photo itself, at the scale its detector needs and whole when it
-// found faces; these photos are too small for a reduced scale); what it takes beyond
-// that is ours. Target: the job takes at most twice the decoding.
+// plasma with grain, PERCENT of them (default all) with one face, copied round-robin;
+// all with the same GPS position), indexes them with the real scan job, then runs the
+// whole enrichment job ("full": faces, scene labels, places through a loopback
+// geocoding service, matching) on C cores (default 4) and prints items per second and
+// the processor time it took per item, in its own threads and in its workers. Beside
+// it: the same photos decoded alone (full size, upright) one after another on the
+// same cores, and the two workers alone answering one request per photo. The job keeps
+// both workers busy while it stores what they found, so it can go no faster than the
+// slower of them alone (the face worker decodes every photo itself, at the scale its
+// detector needs and whole when it found faces; these photos are too small for a
+// reduced scale); what it takes beyond that is ours, and on a busy machine every
+// processor second counts. Target: the job takes at most twice the decoding.
 
 #include <fmt/format.h>
 
@@ -44,6 +46,8 @@
 #include "testing/tool_run.h"
 #include "pinned_cores.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,6 +60,15 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Processor seconds used so far by this process (all its threads) or by its children
+// that have ended and been waited for.
+double cpu_seconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void run_or_die(const std::vector<std::string>& argv) {
   if (sorvi::testing::run_tool(argv).exit_code != 0) {
     fmt::print(stderr, "enrich_bench: {} failed\n", argv.front());
@@ -63,8 +76,10 @@ void run_or_die(const std::vector<std::string>& argv) {
   }
 }
 
-std::vector<fs::path> make_photos(const fs::path& folder, int count, int width, int height) {
+std::vector<fs::path> make_photos(const fs::path& folder, int count, int width, int height,
+                                  int faces_percent) {
   const int distinct = std::min(count, 16);
+  const int with_face = distinct * faces_percent / 100;
   fs::create_directories(folder / "masters");
   fs::create_directories(folder / "photos");
   // One face: a blue cell of the detector's 20 x 20 grid, with a white margin so the
@@ -72,14 +87,19 @@ std::vector<fs::path> make_photos(const fs::path& folder, int count, int width, 
   const int cw = width / 20, ch = height / 20;
   for (int i = 0; i < distinct; ++i) {
     const fs::path master = folder / "masters" / fmt::format("{}.jpg", i);
-    run_or_die({kConvert, "-seed", std::to_string(i + 1), "-size",
-                fmt::format("{}x{}", width / 4, height / 4), "plasma:fractal", "-resize",
-                fmt::format("{}x{}!", width, height), "-attenuate", "0.3", "+noise", "Gaussian",
-                "-fill", "white", "-draw",
-                fmt::format("rectangle {},{} {},{}", 5 * cw, 5 * ch, 8 * cw, 8 * ch), "-fill",
-                "blue", "-draw",
-                fmt::format("rectangle {},{} {},{}", 6 * cw, 6 * ch, 7 * cw - 1, 7 * ch - 1),
-                "-quality", "90", master.string()});
+    std::vector<std::string> argv{kConvert, "-seed", std::to_string(i + 1), "-size",
+                                  fmt::format("{}x{}", width / 4, height / 4), "plasma:fractal",
+                                  "-resize", fmt::format("{}x{}!", width, height), "-attenuate",
+                                  "0.3", "+noise", "Gaussian"};
+    if (i < with_face) {
+      argv.insert(argv.end(),
+                  {"-fill", "white", "-draw",
+                   fmt::format("rectangle {},{} {},{}", 5 * cw, 5 * ch, 8 * cw, 8 * ch), "-fill",
+                   "blue", "-draw",
+                   fmt::format("rectangle {},{} {},{}", 6 * cw, 6 * ch, 7 * cw - 1, 7 * ch - 1)});
+    }
+    argv.insert(argv.end(), {"-quality", "90", master.string()});
+    run_or_die(argv);
     run_or_die({kExiftool, "-q", "-overwrite_original", "-DateTimeOriginal=2023:07:01 10:00:00",
                 "-GPSLatitude=60.17", "-GPSLatitudeRef=N", "-GPSLongitude=24.94",
                 "-GPSLongitudeRef=E", master.string()});
@@ -100,11 +120,13 @@ int main(int argc, char** argv) {
   int photos_count = 1000;
   unsigned cores = 4;
   int width = 1600, height = 1200;
+  int faces_percent = 100;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     if (option == "--photos") photos_count = std::atoi(argv[i + 1]);
     if (option == "--cores") cores = static_cast<unsigned>(std::atoi(argv[i + 1]));
     if (option == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+    if (option == "--faces") faces_percent = std::clamp(std::atoi(argv[i + 1]), 0, 100);
   }
   pin_to_cores(cores);
 
@@ -115,8 +137,10 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "enrich_bench: the synthetic models could not be made\n");
     return 1;
   }
-  fmt::print("enrich_bench: {} photos of {}x{} on {} cores\n", photos_count, width, height, cores);
-  const std::vector<fs::path> photos = make_photos(data.library(), photos_count, width, height);
+  fmt::print("enrich_bench: {} photos of {}x{} on {} cores, {}% with a face\n", photos_count,
+             width, height, cores, faces_percent);
+  const std::vector<fs::path> photos =
+      make_photos(data.library(), photos_count, width, height, faces_percent);
 
   const fs::path catalogue = data.data_dir() / "sorvi.db";
   auto events = std::make_shared<sorvi::RecordingEventSink>();
@@ -137,6 +161,8 @@ int main(int argc, char** argv) {
   events = std::make_shared<sorvi::RecordingEventSink>();
   sorvi::enrichment_running_flag().try_claim();
   const auto enrich_start = Clock::now();
+  const double own_cpu_start = cpu_seconds(RUSAGE_SELF);
+  const double workers_cpu_start = cpu_seconds(RUSAGE_CHILDREN);
   sorvi::enrich::run_enrichment_thread(
       sorvi::enrich::EnrichmentJob{
           .catalogue_path = catalogue,
@@ -148,6 +174,9 @@ int main(int argc, char** argv) {
           .geocoder = std::make_shared<sorvi::places::Geocoder>(options, pacer)},
       sorvi::JobFlagRelease(sorvi::enrichment_running_flag()));
   const double enrich_seconds = seconds_since(enrich_start);
+  // The workers ended with the job, so their processor time is counted by now.
+  const double own_cpu = cpu_seconds(RUSAGE_SELF) - own_cpu_start;
+  const double workers_cpu = cpu_seconds(RUSAGE_CHILDREN) - workers_cpu_start;
   const std::vector<std::string> done = events->payloads_of("enrichment-done");
   fmt::print("  enrichment-done: {}\n", done.empty() ? "(none)" : done.back());
 
@@ -192,6 +221,9 @@ int main(int argc, char** argv) {
   const double count = static_cast<double>(photos.size());
   fmt::print("  enrichment job (whole):   {:8.1f} items/s  ({:.1f} s)\n", count / enrich_seconds,
              enrich_seconds);
+  fmt::print("  processor time per item:   {:8.1f} ms in the job's threads, {:.1f} ms in its "
+             "workers\n",
+             own_cpu / count * 1000, workers_cpu / count * 1000);
   fmt::print("  decoding alone:           {:8.1f} items/s  ({:.1f} s, {:.0f} MP)\n",
              count / decode_seconds, decode_seconds, static_cast<double>(pixels) / 1e6);
   fmt::print("  job / decoding:           {:8.2f}x (target: at most 2x)\n",

@@ -6,7 +6,7 @@ import re
 import numpy as np
 import onnxruntime as ort
 import pytest
-from PIL import Image
+from PIL import Image, ImageOps
 
 import clip_worker as cw
 import make_synthetic_models as synthetic
@@ -78,6 +78,68 @@ def test_preprocess_shows_the_picture_upright(tmp_path, settings, width, name, t
     tensor = cw.preprocess_image(path, 256, dict(PREPROCESS, **settings))
     assert tensor[0, :, 128, 10] == pytest.approx(normalised(RED), abs=tolerance)
     assert tensor[0, :, 128, 245] == pytest.approx(normalised(BLUE), abs=tolerance)
+
+
+def landscape(width, height):
+    """A grainy photo-like picture: sky with a cloud over a forest, a red roof and a
+    shadow, with sharp edges where a reduced decode differs most."""
+    rng = np.random.default_rng(7)
+    y = np.arange(height)[:, None]
+    x = np.arange(width)[None, :]
+    pixels = np.empty((height, width, 3), np.float32)
+    pixels[:] = (30, 190, 40)
+    pixels[y[:, 0] < height * 0.4] = (70, 130, 230)
+    cloud = (x - width * 0.3) ** 2 / (width * 0.12) ** 2 + (y - height * 0.2) ** 2 / (height * 0.08) ** 2 < 1
+    pixels[cloud] = (245, 245, 250)
+    pixels[(abs(x - width * 0.5) < width * 0.15) & (abs(y - height * 0.75) < height * 0.1)] = (200, 40, 30)
+    pixels[(x > width * 0.6) & (y > height * 0.7)] = (20, 20, 25)
+    pixels += rng.normal(0, 18, pixels.shape)
+    return Image.fromarray(np.clip(pixels, 0, 255).astype(np.uint8))
+
+
+def fair_model_input(path, size=256):
+    """The model input as the model's own preprocessing makes it: the whole picture
+    decoded, resampled in one step, cut and normalised."""
+    with Image.open(path) as raw:
+        image = ImageOps.exif_transpose(raw).convert("RGB")
+    width, height, left, top = cw.resize_plan(image.width, image.height, size, "shortest")
+    image = image.resize((width, height), Image.Resampling.BICUBIC)
+    image = image.crop((left, top, left + size, top + size))
+    normalised = (np.asarray(image, np.float32) / 255 - MEAN) / STD
+    return np.ascontiguousarray(normalised.transpose(2, 0, 1)[np.newaxis], dtype=np.float32)
+
+
+@pytest.fixture(scope="module")
+def analyzer(clip_dir):
+    return cw.Analyzer(str(clip_dir), cw.read_label_config(stream_config(str(clip_dir))))
+
+
+# A large JPEG is decoded at a reduced scale and a large picture of another format is
+# averaged down by whole factors before it is resampled; what the model makes of either
+# must stay what it makes of the whole picture.
+@pytest.mark.parametrize("name, size, loaded", [
+    ("camera.jpg", (3000, 2000), (750, 500)),      # decoded at a quarter
+    ("wide.jpg", (4096, 2304), (512, 288)),        # at an eighth
+    ("small.jpg", (1600, 1200), (400, 300)),       # at a quarter, just covering 256
+    ("wallpaper.png", (2400, 1600), (2400, 1600)),  # whole, then averaged by 2
+])
+def test_a_reduced_picture_tells_the_model_what_the_whole_one_does(analyzer, tmp_path, name, size, loaded):
+    path = str(tmp_path / name)
+    landscape(*size).save(path, quality=90, compress_level=1)
+    with cw.load_picture(path, 256) as picture:
+        assert picture.size == loaded
+    reduced = analyzer.preprocess(path)
+    whole = fair_model_input(path)
+    assert np.abs(reduced - whole).mean() < 0.03      # under two levels of 255 on average
+
+    answer, expected = analyzer.describe(reduced), analyzer.describe(whole)
+    assert [label["label"] for label in answer["smart_labels"]] == ["hiking", "beach"]
+    assert [label["label"] for label in expected["smart_labels"]] == ["hiking", "beach"]
+    assert [label["score"] for label in answer["smart_labels"]] == pytest.approx(
+        [label["score"] for label in expected["smart_labels"]], abs=0.005)
+    assert answer["indoor_outdoor"] == expected["indoor_outdoor"]
+    assert answer["indoor_outdoor_confidence"] == pytest.approx(expected["indoor_outdoor_confidence"], abs=0.005)
+    assert answer["image_embedding"] == pytest.approx(expected["image_embedding"], abs=0.005)
 
 
 # --- scoring -----------------------------------------------------------------------

@@ -46,17 +46,32 @@ class PreviewSource {
   Result<std::string> jpeg(const std::array<float, 4>& box, const fs::path& out) {
     if (!picture_) picture_ = get_picture_();
     if (!*picture_) return fail(AppError(picture_->error()));
-    const media::Picture& picture = **picture_;
-    Result<media::PixelRect> rect =
-        face_preview_crop(box, picture.pixel_width(), picture.pixel_height());
+    const media::PictureArea& picture = **picture_;
+    Result<media::PixelRect> rect = face_preview_crop(box, picture.width, picture.height);
     if (!rect) return fail(std::move(rect.error()));
     return add_context(face_preview_jpeg(picture, *rect), context_write_face_preview(out));
   }
 
  private:
   PreviewPicture get_picture_;
-  std::optional<Result<media::Picture>> picture_;
+  std::optional<Result<media::PictureArea>> picture_;
 };
+
+std::vector<std::array<float, 4>> boxes_of(const std::vector<PythonFaceRecord>& faces) {
+  std::vector<std::array<float, 4>> boxes;
+  boxes.reserve(faces.size());
+  for (const PythonFaceRecord& face : faces) boxes.push_back(face.bbox);
+  return boxes;
+}
+
+// The part of `image` the previews of `faces` are cut from; none when there are none.
+// Decoded before the catalogue is locked, never under the lock: other connections would
+// wait for the decoder.
+std::optional<Result<media::PictureArea>> preview_picture(
+    const fs::path& image, const std::vector<PythonFaceRecord>& faces) {
+  if (faces.empty()) return std::nullopt;
+  return decode_for_face_previews(image, boxes_of(faces));
+}
 
 void log_preview_failure(std::int64_t id, const fs::path& path, const AppError& error) {
   std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
@@ -104,9 +119,7 @@ Result<FaceIndexOutcome> index_faces_one_shot(const fs::path& data_dir, const Ai
   Result<std::vector<PythonFaceRecord>> faces =
       run_face_worker(data_dir, settings, item.id, source->image);
   if (!faces) return fail(std::move(faces.error()));
-  // The previews' picture is decoded before the lock is taken, not under it.
-  std::optional<Result<media::Picture>> picture;
-  if (!faces->empty()) picture = decode_for_face_preview(source->image);
+  std::optional<Result<media::PictureArea>> picture = preview_picture(source->image, *faces);
 
   auto catalogue = shared->lock();
   if (!catalogue) return fail(std::move(catalogue.error()));
@@ -155,8 +168,9 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                          const fs::path& image, const fs::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs) {
+  std::optional<Result<media::PictureArea>> picture = preview_picture(image, faces);
   return store_face_records(db, media_id, thumbs, faces, merge, source_frame_secs,
-                            [&image] { return decode_for_face_preview(image); });
+                            [&] { return std::move(*picture); });
 }
 
 Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,

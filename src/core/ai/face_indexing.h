@@ -36,7 +36,7 @@
 #include "core/ai/ai_settings.h"
 #include "core/ai/face_worker.h"
 #include "core/db/catalog_db.h"
-#include "core/media/picture.h"
+#include "core/media/picture_decoder.h"
 #include "records/media_item.h"
 #include "records/people_records.h"
 #include "records/worker_records.h"
@@ -68,20 +68,21 @@ Result<std::filesystem::path> face_index_image_source(db::CatalogDb& db,
                                                       std::optional<double> frame_secs);
 
 // Stores the faces found in `image` for the media item (see above); returns how many
-// were given.
+// were given. The previews' part of the image is decoded first, when there are faces,
+// so the catalogue is never locked while it decodes.
 Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
                                          const std::filesystem::path& image,
                                          const std::filesystem::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs);
 
-// The picture the previews of one image's faces are cut from: the image decoded upright
-// at full size, as decode_for_face_preview (face_preview.h) gives it. Called once, when
-// the first preview needs it.
-using PreviewPicture = std::function<Result<media::Picture>()>;
+// What the previews of one image's faces are cut from: the part of the image that holds
+// them, decoded upright at full size, as decode_for_face_previews (face_preview.h) gives
+// it for these faces. Called once, when the first preview needs it.
+using PreviewPicture = std::function<Result<media::PictureArea>()>;
 
-// The same, the previews cut from `picture`: for a caller that decodes the image ahead,
-// while the worker looks at it.
+// The same, the previews cut from `picture`: for a caller that must decode the image
+// before it takes a lock of its own.
 Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
                                          const std::filesystem::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "base/context_messages.h"
+#include "base/panic.h"
 #include "core/media/atomic_file.h"
 #include "core/media/picture_decoder.h"
 
@@ -75,8 +77,43 @@ Result<media::Picture> decode_for_face_preview(const fs::path& image) {
   return picture;
 }
 
+Result<media::PictureArea> decode_for_face_previews(const fs::path& image,
+                                                    std::span<const std::array<float, 4>> boxes) {
+  const auto holding_every_crop = [boxes](std::uint32_t width, std::uint32_t height) {
+    std::optional<media::PixelRect> area;
+    for (const std::array<float, 4>& box : boxes) {
+      const Result<media::PixelRect> crop = face_preview_crop(box, width, height);
+      if (!crop) continue;  // that face's own preview says why
+      if (!area) {
+        area = *crop;
+        continue;
+      }
+      const std::uint32_t right = std::max(area->x + area->width, crop->x + crop->width);
+      const std::uint32_t bottom = std::max(area->y + area->height, crop->y + crop->height);
+      area->x = std::min(area->x, crop->x);
+      area->y = std::min(area->y, crop->y);
+      area->width = right - area->x;
+      area->height = bottom - area->y;
+    }
+    return area.value_or(media::PixelRect{0, 0, 1, 1});
+  };
+  Result<media::PictureArea> decoded = media::decode_oriented_area(image, holding_every_crop);
+  if (!decoded) return fail(preview_decode_error(std::move(decoded.error())));
+  return decoded;
+}
+
 Result<std::string> face_preview_jpeg(const media::Picture& upright, media::PixelRect rect) {
   return media::crop_to_jpeg(upright, rect, kFacePreviewSize, kFacePreviewSize, kJpegQuality);
+}
+
+Result<std::string> face_preview_jpeg(const media::PictureArea& decoded, media::PixelRect rect) {
+  const media::PixelRect& area = decoded.area;
+  if (rect.x < area.x || rect.y < area.y || rect.x + rect.width > area.x + area.width ||
+      rect.y + rect.height > area.y + area.height) {
+    panic("a face preview outside the part decoded for it");
+  }
+  return face_preview_jpeg(decoded.pixels,
+                           {rect.x - area.x, rect.y - area.y, rect.width, rect.height});
 }
 
 Status write_face_preview(const media::Picture& upright, const std::array<float, 4>& box,

@@ -23,7 +23,6 @@
 #include "core/enrich/prefetch_thread.h"
 #include "core/enrich/step_failures.h"
 #include "core/enrich/worker_requests.h"
-#include "core/media/picture.h"
 #include "core/places/geocoder.h"
 #include "records/media_item.h"
 #include "records/worker_records.h"
@@ -64,9 +63,9 @@ class FaceStep {
   const StepFailures& failures() const { return failures_; }
 
  private:
-  // Beside each request, its picture decoded for the previews.
-  using Requests =
-      WorkerRequests<FaceWorker, std::vector<PythonFaceRecord>, Result<media::Picture>>;
+  // Nothing is prepared ahead: the previews need a picture only when it has faces, and
+  // then only the part that holds them, which the answer tells.
+  using Requests = WorkerRequests<FaceWorker, std::vector<PythonFaceRecord>>;
 
   void send(FaceWorker& worker, std::int64_t item_id, Result<std::filesystem::path> picture);
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/ai/face_indexing.h"
-#include "core/ai/face_preview.h"
 #include "core/db/media_store.h"
 #include "core/enrich/enrichment_steps.h"
 
@@ -47,9 +46,7 @@ void FaceStep::send(FaceWorker& worker, std::int64_t item_id,
                     Result<std::filesystem::path> picture) {
   requests_.send(
       worker, item_id, std::move(picture),
-      [this](FaceWorker& w, const std::filesystem::path& p) { return ai_.send_face_request(w, p); },
-      // The previews are cut from the whole picture.
-      [](const std::filesystem::path& p) { return ai::decode_for_face_preview(p); });
+      [this](FaceWorker& w, const std::filesystem::path& p) { return ai_.send_face_request(w, p); });
 }
 
 void FaceStep::read_answer(const MediaItem& item) {
@@ -62,9 +59,11 @@ void FaceStep::store(MediaItem& item) {
   std::optional<Requests::Request> request = requests_.take_answered(item.id);
   if (!request) return;
   const Result<std::vector<PythonFaceRecord>>& faces = *request->answer;
+  // The previews' part of the picture is decoded here, while the worker already looks
+  // at the next item.
   Result<std::uint64_t> stored =
-      faces ? ai::store_face_records(db_, item.id, thumbs_dir_, *faces, /*merge=*/false,
-                                     std::nullopt, [&] { return request->prepared.get(); })
+      faces ? ai::store_face_records(db_, item.id, request->picture, thumbs_dir_, *faces,
+                                     /*merge=*/false, std::nullopt)
             : fail(AppError(faces.error()));
   if (!stored) {
     fmt::print(stderr, "[enrich] faces media_id={} err: {}\n", item.id,

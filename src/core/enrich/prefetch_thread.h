@@ -1,9 +1,9 @@
 #pragma once
-// PrefetchThread: one thread that prepares what the job needs next (a picture decoded
-// for the face previews, an aesthetic score) while the job stores the item before and
-// the workers look at this one. Tasks run one at a time in the order they were handed
-// in; each result comes back through its future, and so does a panic inside a task,
-// to the job's thread, when it takes the result.
+// PrefetchThread: one thread that prepares what the job needs next (an aesthetic
+// score) while the job stores the item before and the workers look at this one. Tasks
+// run one at a time in the order they were handed in; each result comes back through
+// its future, and so does a panic inside a task, to the job's thread, when it takes
+// the result.
 //
 // One thread, in order, because of the pixel budget (core/media/memory_budget.h): the
 // pictures this thread decoded are held in its name, so it is never made to wait for

@@ -3,7 +3,7 @@
 // catalogue. An item's request is sent, its answer read later, and what it found
 // stored after that; meanwhile the next item's request may already be sent, so the
 // worker never waits for the job to store. Beside each request something the storing
-// needs is prepared on the prefetch thread while the worker looks at the picture.
+// needs may be prepared on the prefetch thread while the worker looks at the picture.
 //
 // At most one request is with the worker (every send is followed by its read) and at
 // most one answer waits for its storing. A request that could not be made or sent
@@ -27,13 +27,13 @@
 
 namespace sorvi::enrich {
 
-template <class Worker, class Answer, class Prepared>
+template <class Worker, class Answer, class Prepared = void>
 class WorkerRequests {
  public:
   struct Request {
     std::int64_t item_id = 0;
     std::filesystem::path picture;         // what the worker was asked to look at
-    std::future<Prepared> prepared;        // valid when the request was sent
+    std::future<Prepared> prepared;        // valid when the request was sent with a prepare
     std::optional<Result<Answer>> answer;  // the answer read, or the failure to send
   };
 
@@ -51,23 +51,19 @@ class WorkerRequests {
   template <class Send, class Prepare>
   void send(Worker& worker, std::int64_t item_id, Result<std::filesystem::path> picture,
             Send&& send, Prepare&& prepare) {
-    if (sent_) panic("a second request for the same worker");
-    Request request{.item_id = item_id};
-    if (!picture) {
-      request.answer = fail(std::move(picture.error()));
-    } else {
-      request.picture = std::move(*picture);
-      if (Status sent = send(worker, request.picture); !sent) {
-        request.answer = fail(std::move(sent.error()));
-        slot_.drop_if_gone(request.answer->error());
-      } else {
-        request.prepared = prefetch_.submit(
-            [prepare = std::forward<Prepare>(prepare), picture = request.picture] {
-              return prepare(picture);
-            });
-      }
-    }
-    sent_ = std::move(request);
+    Request& request = send_only(worker, item_id, std::move(picture), std::forward<Send>(send));
+    if (request.answer) return;
+    request.prepared = prefetch_.submit(
+        [prepare = std::forward<Prepare>(prepare), picture = request.picture] {
+          return prepare(picture);
+        });
+  }
+
+  // The same, preparing nothing.
+  template <class Send>
+  void send(Worker& worker, std::int64_t item_id, Result<std::filesystem::path> picture,
+            Send&& send) {
+    send_only(worker, item_id, std::move(picture), std::forward<Send>(send));
   }
 
   // Reads the item's answer with read(worker, picture), when its request was sent.
@@ -96,6 +92,26 @@ class WorkerRequests {
   }
 
  private:
+  // Sends the request and keeps it as the one with the worker; a request that could not
+  // be made or sent holds its failure as its answer.
+  template <class Send>
+  Request& send_only(Worker& worker, std::int64_t item_id, Result<std::filesystem::path> picture,
+                     Send&& send) {
+    if (sent_) panic("a second request for the same worker");
+    Request request{.item_id = item_id};
+    if (!picture) {
+      request.answer = fail(std::move(picture.error()));
+    } else {
+      request.picture = std::move(*picture);
+      if (Status sent = send(worker, request.picture); !sent) {
+        request.answer = fail(std::move(sent.error()));
+        slot_.drop_if_gone(request.answer->error());
+      }
+    }
+    sent_ = std::move(request);
+    return *sent_;
+  }
+
   WorkerSlot<Worker> slot_;
   PrefetchThread& prefetch_;
   std::optional<Request> sent_;

@@ -24,6 +24,14 @@
 
 namespace sorvi::media {
 
+// A rectangle of pixels: its top-left corner and its size.
+struct PixelRect {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 class Picture {
  public:
   // A picture from samples laid out as above. Fails when the sizes are 0, the bands are

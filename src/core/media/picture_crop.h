@@ -11,13 +11,6 @@
 
 namespace sorvi::media {
 
-struct PixelRect {
-  std::uint32_t x = 0;
-  std::uint32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-
 // The JPEG bytes (no metadata) of `rect`, in the picture's pixels, resized to exactly
 // width x height, the aspect ratio not kept. Preconditions: the rectangle is not empty
 // and lies inside the picture's pixels; width and height are not 0. Fails with the

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/panic.h"
 #include "core/media/bmp_decoder.h"
 #include "core/media/file_bytes.h"
 #include "core/media/fit_size.h"
@@ -88,31 +89,64 @@ PictureFacts facts_of(VipsImage* header, std::string loader) {
   return facts;
 }
 
-DecodePlan plan_decode(const PictureFacts& facts, std::uint32_t cover_size, bool upright) {
-  DecodePlan plan;
+// What a loader holds beside the pixels it hands over, whatever part of them is kept.
+std::uint64_t loader_bytes(const PictureFacts& facts) {
   const std::uint64_t pixels = std::uint64_t{facts.width} * facts.height;
   const bool jpeg = facts.loader.starts_with("VipsForeignLoadJpeg");
-  if (jpeg) {
+  if (!streams_rows(facts.loader)) return pixels * 4;
+  if (jpeg && facts.multiscan) {
+    const double components = 1.0 + std::max(0, facts.bands - 1) * facts.chroma_share;
+    return static_cast<std::uint64_t>(2.0 * static_cast<double>(pixels) * components);
+  }
+  if (!jpeg) {
+    // The PNG and TIFF loaders keep a few hundred full rows in flight (measured: about
+    // 25 MB for rows 14000 pixels wide).
+    return std::uint64_t{std::min<std::uint32_t>(facts.height, 512)} * facts.width * 4;
+  }
+  return 0;
+}
+
+// What decoding holds when it keeps `kept_pixels`: those pixels, their turned copy when
+// the picture must be turned upright, and what the loader holds meanwhile.
+std::size_t held_bytes(const PictureFacts& facts, std::uint64_t kept_pixels, bool upright) {
+  return kept_pixels * 3 * (upright ? 1 : 2) + loader_bytes(facts);
+}
+
+DecodePlan plan_decode(const PictureFacts& facts, std::uint32_t cover_size, bool upright) {
+  DecodePlan plan;
+  if (facts.loader.starts_with("VipsForeignLoadJpeg")) {
     plan.jpeg_shrink = jpeg_shrink_for(facts.width, facts.height, cover_size);
   } else {
     plan.pipeline_shrink = pipeline_shrink_for(facts.width, facts.height, cover_size);
   }
   const auto shrink = static_cast<std::uint32_t>(plan.jpeg_shrink * plan.pipeline_shrink);
-  const std::uint64_t kept = std::uint64_t{(facts.width + shrink - 1) / shrink} *
-                             ((facts.height + shrink - 1) / shrink) * 3;
-  // The picture, and its turned copy when it must be turned upright.
-  plan.held_bytes = kept * (upright ? 1 : 2);
-  if (!streams_rows(facts.loader)) {
-    plan.held_bytes += pixels * 4;
-  } else if (jpeg && facts.multiscan) {
-    const double components = 1.0 + std::max(0, facts.bands - 1) * facts.chroma_share;
-    plan.held_bytes += static_cast<std::uint64_t>(2.0 * static_cast<double>(pixels) * components);
-  } else if (!jpeg) {
-    // The PNG and TIFF loaders keep a few hundred full rows in flight (measured: about
-    // 25 MB for rows 14000 pixels wide).
-    plan.held_bytes += std::uint64_t{std::min<std::uint32_t>(facts.height, 512)} * facts.width * 4;
-  }
+  const std::uint64_t kept =
+      std::uint64_t{(facts.width + shrink - 1) / shrink} * ((facts.height + shrink - 1) / shrink);
+  plan.held_bytes = held_bytes(facts, kept, upright);
   return plan;
+}
+
+// The rectangle of the picture as stored whose pixels, turned by the EXIF orientation
+// `turn`, make up `area` of the upright picture. `stored_width` x `stored_height` is the
+// stored size.
+PixelRect stored_area(PixelRect area, int turn, std::uint32_t stored_width,
+                      std::uint32_t stored_height) {
+  // Counted from the far edge along a mirrored axis.
+  const std::uint32_t from_right_x = stored_width - area.x - area.width;
+  const std::uint32_t from_bottom_y = stored_height - area.y - area.height;
+  // Sideways orientations swap the axes: the area's x runs along stored rows.
+  const std::uint32_t from_right_y = stored_width - area.y - area.height;
+  const std::uint32_t from_bottom_x = stored_height - area.x - area.width;
+  switch (turn) {
+    case 2: return {from_right_x, area.y, area.width, area.height};
+    case 3: return {from_right_x, from_bottom_y, area.width, area.height};
+    case 4: return {area.x, from_bottom_y, area.width, area.height};
+    case 5: return {area.y, area.x, area.height, area.width};
+    case 6: return {area.y, from_bottom_x, area.height, area.width};
+    case 7: return {from_right_y, from_bottom_x, area.height, area.width};
+    case 8: return {from_right_y, area.x, area.height, area.width};
+    default: return area;
+  }
 }
 
 // Turns any layout into 8-bit grey or 8-bit sRGB without alpha.
@@ -189,35 +223,76 @@ Result<std::vector<std::uint8_t>> turned(std::vector<std::uint8_t>& samples, int
   return render(upright->get());
 }
 
-Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation orientation) {
+// A picture's header: its facts and how it is turned upright.
+struct Header {
+  PictureFacts facts;
+  int turn = 1;  // the EXIF orientation to apply, 1 when none
+  bool upright() const { return turn < 2 || turn > 8; }
+  bool sideways() const { return !upright() && turn >= 5; }
+  std::uint32_t upright_width() const { return sideways() ? facts.height : facts.width; }
+  std::uint32_t upright_height() const { return sideways() ? facts.width : facts.height; }
+};
+
+Result<Header> read_header(VipsSource* source, Orientation orientation) {
   auto header = load_picture_header(source);
   if (!header) return std::unexpected(open_failure(std::move(header.error())));
-  const PictureFacts facts = facts_of(header->get(), loader_of(source));
-  const std::uint32_t stored_width = facts.width;
-  const std::uint32_t stored_height = facts.height;
-  if (std::uint64_t{stored_width} * stored_height > kMaxDecodedPixels) {
+  Header read{.facts = facts_of(header->get(), loader_of(source))};
+  if (std::uint64_t{read.facts.width} * read.facts.height > kMaxDecodedPixels) {
     return std::unexpected(decode_failure(
         AppError::format("picture of {}x{} pixels is larger than the limit of {} pixels",
-                         stored_width, stored_height, kMaxDecodedPixels)));
+                         read.facts.width, read.facts.height, kMaxDecodedPixels)));
   }
-  const int turn =
-      orientation == Orientation::kApply ? vips_image_get_orientation(header->get()) : 1;
-  const bool upright = turn < 2 || turn > 8;
-  const bool sideways = !upright && turn >= 5;
-  header->reset();
+  if (orientation == Orientation::kApply) read.turn = vips_image_get_orientation(header->get());
+  return read;
+}
 
-  const DecodePlan plan = plan_decode(facts, cover_size, upright);
-  // Every picture streams top to bottom through the loader; one that must be turned is
-  // turned after it was reduced, so the full-size picture is never held.
+// Renders `pixels` (reserved as `held`), turns them upright by `turn` when needed, and
+// makes them a picture standing for one of width x height.
+Result<Picture> finish(VipsImagePtr pixels, MemoryBudget::Reservation held, int turn,
+                       std::uint32_t width, std::uint32_t height) {
+  int pixel_width = pixels->Xsize;
+  int pixel_height = pixels->Ysize;
+  const int bands = pixels->Bands;
+  auto samples = render(pixels.get());
+  pixels.reset();
+  if (!samples) return std::unexpected(decode_failure(std::move(samples.error())));
+  if (turn >= 2 && turn <= 8) {
+    auto upright_samples = turned(*samples, pixel_width, pixel_height, bands, turn);
+    if (!upright_samples) {
+      return std::unexpected(decode_failure(std::move(upright_samples.error())));
+    }
+    *samples = std::move(*upright_samples);
+  }
+  Result<Picture> picture = Picture::from_samples(
+      static_cast<std::uint32_t>(pixel_width), static_cast<std::uint32_t>(pixel_height), bands,
+      std::move(*samples), width, height);
+  if (picture) picture->hold(std::move(held));
+  return picture;
+}
+
+// The loaded picture as 8-bit grey or sRGB, its rows streaming top to bottom.
+Result<VipsImagePtr> load_eight_bit(VipsSource* source, int jpeg_shrink) {
   VipsImagePtr loaded(
-      plan.jpeg_shrink > 1
-          ? vips_image_new_from_source(source, "", "shrink", plan.jpeg_shrink, "access",
+      jpeg_shrink > 1
+          ? vips_image_new_from_source(source, "", "shrink", jpeg_shrink, "access",
                                        VIPS_ACCESS_SEQUENTIAL, nullptr)
           : vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
   if (!loaded) return std::unexpected(open_failure(vips_failure()));
-
   auto pixels = to_eight_bit(std::move(loaded));
   if (!pixels) return std::unexpected(decode_failure(std::move(pixels.error())));
+  return pixels;
+}
+
+Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation orientation) {
+  Result<Header> header = read_header(source, orientation);
+  if (!header) return std::unexpected(std::move(header.error()));
+  const PictureFacts& facts = header->facts;
+  const bool upright = header->upright();
+  const DecodePlan plan = plan_decode(facts, cover_size, upright);
+  // Every picture streams top to bottom through the loader; one that must be turned is
+  // turned after it was reduced, so the full-size picture is never held.
+  auto pixels = load_eight_bit(source, plan.jpeg_shrink);
+  if (!pixels) return std::unexpected(std::move(pixels.error()));
   if (plan.pipeline_shrink > 1) {
     // Across first: each row is narrowed as it arrives, so the rows gathered for the
     // averaging down are narrow ones (vips_shrink gathers whole rows first).
@@ -230,25 +305,58 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
     }
   }
   MemoryBudget::Reservation held = pixel_budget().reserve(plan.held_bytes);
-  int width = (*pixels)->Xsize;
-  int height = (*pixels)->Ysize;
-  const int bands = (*pixels)->Bands;
-  auto samples = render(pixels->get());
+  return finish(std::move(*pixels), std::move(held), header->turn, header->upright_width(),
+                header->upright_height());
+}
+
+bool inside(PixelRect area, std::uint32_t width, std::uint32_t height) {
+  return area.width > 0 && area.height > 0 && std::uint64_t{area.x} + area.width <= width &&
+         std::uint64_t{area.y} + area.height <= height;
+}
+
+Result<PictureArea> decode_area(VipsSource* source, const AreaChoice& choose_area) {
+  Result<Header> header = read_header(source, Orientation::kApply);
+  if (!header) return std::unexpected(std::move(header.error()));
+  const std::uint32_t width = header->upright_width();
+  const std::uint32_t height = header->upright_height();
+  const PixelRect area = choose_area(width, height);
+  if (!inside(area, width, height)) panic("an area outside the picture");
+  const PixelRect stored =
+      stored_area(area, header->turn, header->facts.width, header->facts.height);
+  auto pixels = load_eight_bit(source, 1);
+  if (!pixels) return std::unexpected(std::move(pixels.error()));
+  // Cut before a row is rendered: the loader then stops after the area's last row.
+  auto cut = vips_step([&](VipsImage** out) {
+    return vips_extract_area(pixels->get(), out, static_cast<int>(stored.x),
+                             static_cast<int>(stored.y), static_cast<int>(stored.width),
+                             static_cast<int>(stored.height), nullptr);
+  });
+  if (!cut) return std::unexpected(decode_failure(std::move(cut.error())));
   pixels->reset();
-  if (!samples) return std::unexpected(decode_failure(std::move(samples.error())));
-  if (!upright) {
-    auto upright_samples = turned(*samples, width, height, bands, turn);
-    if (!upright_samples) {
-      return std::unexpected(decode_failure(std::move(upright_samples.error())));
-    }
-    *samples = std::move(*upright_samples);
+  MemoryBudget::Reservation held = pixel_budget().reserve(held_bytes(
+      header->facts, std::uint64_t{area.width} * area.height, header->upright()));
+  Result<Picture> picture =
+      finish(std::move(*cut), std::move(held), header->turn, area.width, area.height);
+  if (!picture) return std::unexpected(std::move(picture.error()));
+  return PictureArea{.pixels = std::move(*picture), .area = area, .width = width, .height = height};
+}
+
+// `area` of a picture decoded whole, copied out.
+Result<PictureArea> cut_area(const Picture& whole, const AreaChoice& choose_area) {
+  const PixelRect area = choose_area(whole.width(), whole.height());
+  if (!inside(area, whole.width(), whole.height())) panic("an area outside the picture");
+  const auto bands = static_cast<std::size_t>(whole.bands());
+  std::vector<std::uint8_t> samples;
+  samples.reserve(std::size_t{area.width} * area.height * bands);
+  for (std::uint32_t y = area.y; y < area.y + area.height; ++y) {
+    const auto row = whole.row(y).subspan(area.x * bands, area.width * bands);
+    samples.insert(samples.end(), row.begin(), row.end());
   }
-  Result<Picture> picture = Picture::from_samples(
-      static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), bands,
-      std::move(*samples), sideways ? stored_height : stored_width,
-      sideways ? stored_width : stored_height);
-  if (picture) picture->hold(std::move(held));
-  return picture;
+  Result<Picture> picture =
+      Picture::from_samples(area.width, area.height, whole.bands(), std::move(samples));
+  if (!picture) return std::unexpected(std::move(picture.error()));
+  return PictureArea{
+      .pixels = std::move(*picture), .area = area, .width = whole.width(), .height = whole.height()};
 }
 
 Result<Picture> decode_file(const std::filesystem::path& path, std::uint32_t cover_size,
@@ -265,6 +373,21 @@ Result<Picture> decode_file(const std::filesystem::path& path, std::uint32_t cov
 
 Result<Picture> decode_oriented_image(const std::filesystem::path& path, std::uint32_t cover_size) {
   return decode_file(path, cover_size, Orientation::kApply);
+}
+
+Result<PictureArea> decode_oriented_area(const std::filesystem::path& path,
+                                         const AreaChoice& choose_area) {
+  auto first = read_file_prefix(path, 2);
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (looks_like_bmp(*first)) {
+    // The BMP decoder reads the whole picture anyway (BMPs are stored bottom up).
+    Result<Picture> whole = decode_bmp_file(path);
+    if (!whole) return std::unexpected(std::move(whole.error()));
+    return cut_area(*whole, choose_area);
+  }
+  auto source = picture_source_from_file(path);
+  if (!source) return std::unexpected(std::move(source.error()));
+  return decode_area(source->get(), choose_area);
 }
 
 Result<Picture> decode_oriented_image_bytes(std::string_view bytes, std::uint32_t cover_size) {

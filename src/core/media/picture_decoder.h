@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "base/app_error.h"
@@ -52,6 +53,27 @@ Result<Picture> decode_oriented_image(const std::filesystem::path& path,
 // The same for a file already read into memory. `bytes` is only borrowed for the call.
 Result<Picture> decode_oriented_image_bytes(std::string_view bytes,
                                             std::uint32_t cover_size = kThumbnailSize);
+
+// A part of a picture decoded at full size.
+struct PictureArea {
+  Picture pixels;  // the part's pixels, area.width x area.height
+  PixelRect area;  // where the part lies in the upright picture
+  std::uint32_t width = 0;  // the whole upright picture's size
+  std::uint32_t height = 0;
+};
+
+// Chooses the part of an upright picture of width x height pixels to decode: a
+// rectangle that is not empty and lies inside the picture.
+using AreaChoice = std::function<PixelRect(std::uint32_t width, std::uint32_t height)>;
+
+// The part of the upright picture that `choose_area` picks once the header is read, at
+// full size: the same pixels as that part of decode_oriented_image's whole-size picture.
+// Only the part is held, and a JPEG (unless progressive), PNG or TIFF stops streaming
+// after the last row the part needs in the picture as stored, so a part near the top of
+// a large photo costs a fraction of decoding it whole. Failures as
+// decode_oriented_image's.
+Result<PictureArea> decode_oriented_area(const std::filesystem::path& path,
+                                         const AreaChoice& choose_area);
 
 // The picture as stored, its orientation ignored (first frames of videos).
 Result<Picture> decode_image_as_stored(const std::filesystem::path& path,

@@ -6,11 +6,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/media/image_info.h"
 #include "core/media/picture_decoder.h"
 #include "testing/scratch_dir.h"
+#include "testing/tool_run.h"
 
 namespace sorvi::ai {
 namespace {
@@ -121,6 +124,60 @@ TEST(FacePreview, GreyPicturesGiveColourPreviewsAndTinyBoxesAreStretched) {
   EXPECT_EQ(read->bands(), 3);
   EXPECT_EQ(read->width(), 256u);
   EXPECT_EQ(read->height(), 256u);
+}
+
+// The previews of a picture's faces come out the same whether the whole picture was
+// decoded or only the part that holds their crops.
+TEST(FacePreview, ThePartDecodedForSomeFacesGivesEachOfThemItsWholePicturePreview) {
+  ScratchDir dir;
+  const fs::path photo = dir / "photo.jpg";
+  sorvi::testing::make_picture(photo, {"-seed", "5", "-size", "100x75", "plasma:fractal",
+                                       "-resize", "800x600!", "-quality", "90"});
+  using Box = std::array<float, 4>;
+  const Box top_left{10, 12, 40, 50};
+  const Box bottom_right{700.5f, 520, 90, 70};
+  const Box middle{380, 250, 33.3f, 41};
+  const Box too_small{300, 300, 0.5f, 10};
+  const Box not_a_number{std::numeric_limits<float>::quiet_NaN(), 10, 10, 10};
+  const struct {
+    const char* name;
+    std::vector<Box> boxes;
+    media::PixelRect part;  // the part decoded
+  } cases[] = {
+      {"one face", {middle}, {376, 245, 41, 51}},
+      {"far apart", {top_left, bottom_right}, {5, 6, 794, 592}},
+      {"near the top", {top_left, middle}, {5, 6, 412, 290}},
+      {"a box without a crop takes no part", {too_small, middle, not_a_number}, {376, 245, 41, 51}},
+      {"no box with a crop", {too_small, not_a_number}, {0, 0, 1, 1}},
+  };
+  const Result<media::Picture> whole = decode_for_face_preview(photo);
+  ASSERT_TRUE(whole) << whole.error().full_text();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<media::PictureArea> part = decode_for_face_previews(photo, c.boxes);
+    ASSERT_TRUE(part) << part.error().full_text();
+    EXPECT_EQ(part->width, 800u);
+    EXPECT_EQ(part->height, 600u);
+    EXPECT_EQ(std::tie(part->area.x, part->area.y, part->area.width, part->area.height),
+              std::tie(c.part.x, c.part.y, c.part.width, c.part.height));
+    for (const Box& box : c.boxes) {
+      Result<media::PixelRect> crop = face_preview_crop(box, 800, 600);
+      if (!crop) continue;
+      Result<std::string> from_part = face_preview_jpeg(*part, *crop);
+      Result<std::string> from_whole = face_preview_jpeg(*whole, *crop);
+      ASSERT_TRUE(from_part && from_whole);
+      EXPECT_TRUE(*from_part == *from_whole);
+    }
+  }
+
+  Result<media::PictureArea> undecodable =
+      decode_for_face_previews(dir / "missing.jpg", std::vector<Box>{middle});
+  ASSERT_FALSE(undecodable);
+  EXPECT_EQ(undecodable.error().plain_text(), "No such file or directory (os error 2)");
+  sorvi::testing::write_file(dir / "not-a-picture.jpg", "hello");
+  undecodable = decode_for_face_previews(dir / "not-a-picture.jpg", std::vector<Box>{middle});
+  ASSERT_FALSE(undecodable);
+  EXPECT_EQ(undecodable.error().plain_text(), "open image for face preview");
 }
 
 TEST(FacePreview, FailuresNameTheirStep) {

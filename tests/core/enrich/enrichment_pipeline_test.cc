@@ -187,9 +187,10 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
       "placesRan":0,"matchedFaces":2,"sessionId":"e2e","ok":true})"));
 }
 
-// The job sends the next photo to the workers while it stores the one before, and
-// prepares the previews' picture and the aesthetic score on a thread of its own: what
-// each item gets must still be what that item alone gives, in the order of the items.
+// The job sends the next photo to the workers while it stores the one before, decodes
+// only the part of a photo its previews need, and prepares the aesthetic score on a
+// thread of its own: what each item gets must still be what that item alone gives (the
+// previews byte for byte those of the whole picture), in the order of the items.
 TEST_F(EnrichmentPipeline, StoresWhatEachItemAloneGivesAndReportsTheItemsInOrder) {
   std::vector<fs::path> files{
       faces_on("one.jpg", "white", {{3, 4}}),

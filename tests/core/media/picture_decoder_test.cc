@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <limits>
 
 #include "core/media/blur_score.h"
 #include "core/media/derivative_cache.h"
@@ -226,6 +229,83 @@ TEST(PictureDecoder, ReadsBmpPicturesWithTheirOwnDecoder) {
     EXPECT_NE(picture.error().full_text().find(c.cause), std::string::npos)
         << picture.error().full_text();
   }
+}
+
+// The pixels of `area` in a picture decoded whole, row after row.
+std::vector<std::uint8_t> pixels_of(const Picture& whole, PixelRect area) {
+  const auto bands = static_cast<std::size_t>(whole.bands());
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t y = area.y; y < area.y + area.height; ++y) {
+    const auto row = whole.row(y).subspan(area.x * bands, area.width * bands);
+    pixels.insert(pixels.end(), row.begin(), row.end());
+  }
+  return pixels;
+}
+
+// A part decoded alone is that part of the whole picture, pixel for pixel, however the
+// picture is turned and wherever the part lies.
+TEST(PictureDecoder, APartDecodedAloneIsThatPartOfTheWholePicture) {
+  ScratchDir dir;
+  // No two pixels alike, so a part taken from the wrong place or turned the wrong way
+  // cannot match.
+  make_picture(dir / "plain.jpg", {"-seed", "3", "-size", "90x60", "plasma:fractal", "-resize",
+                                   "360x240!", "-quality", "92"});
+  std::vector<std::string> names;
+  for (int turn = 1; turn <= 8; ++turn) {
+    names.push_back(fmt::format("turned_{}.jpg", turn));
+    std::filesystem::copy_file(dir / "plain.jpg", dir / names.back());
+    run_ok({kExiftool, "-q", "-overwrite_original", fmt::format("-Orientation#={}", turn),
+            (dir / names.back()).string()});
+  }
+  run_ok({kConvert, (dir / "plain.jpg").string(), "-interlace", "JPEG",
+          (dir / "progressive.jpg").string()});
+  run_ok({kConvert, (dir / "plain.jpg").string(), (dir / "lossless.png").string()});
+  run_ok({kConvert, (dir / "plain.jpg").string(), "BMP3:" + (dir / "plain.bmp").string()});
+  names.insert(names.end(), {"progressive.jpg", "lossless.png", "plain.bmp"});
+
+  // Parts given as shares of the upright picture's sides, for any turn.
+  struct Part {
+    const char* name;
+    double x, y, width, height;
+  };
+  const Part parts[] = {{"top left", 0, 0, 0.25, 0.2},
+                        {"middle", 0.3, 0.4, 0.35, 0.3},
+                        {"bottom right edge", 0.9, 0.85, 0.1, 0.15},
+                        {"whole", 0, 0, 1, 1},
+                        {"one pixel", 0.5, 0.5, 0, 0}};
+  for (const std::string& name : names) {
+    const Result<Picture> whole =
+        decode_oriented_image(dir / name, std::numeric_limits<std::uint32_t>::max());
+    ASSERT_TRUE(whole) << whole.error().full_text();
+    for (const Part& part : parts) {
+      SCOPED_TRACE(name + ", " + part.name);
+      const auto choose = [&](std::uint32_t width, std::uint32_t height) {
+        const auto at = [](double share, std::uint32_t side) {
+          return static_cast<std::uint32_t>(share * side);
+        };
+        return PixelRect{at(part.x, width), at(part.y, height),
+                         std::max(1u, at(part.width, width)), std::max(1u, at(part.height, height))};
+      };
+      const Result<PictureArea> decoded = decode_oriented_area(dir / name, choose);
+      ASSERT_TRUE(decoded) << decoded.error().full_text();
+      EXPECT_EQ(decoded->width, whole->width());
+      EXPECT_EQ(decoded->height, whole->height());
+      const PixelRect area = choose(whole->width(), whole->height());
+      EXPECT_EQ(decoded->area.x, area.x);
+      EXPECT_EQ(decoded->area.y, area.y);
+      ASSERT_EQ(decoded->pixels.pixel_width(), area.width);
+      ASSERT_EQ(decoded->pixels.pixel_height(), area.height);
+      EXPECT_TRUE(std::ranges::equal(decoded->pixels.samples(), pixels_of(*whole, area)));
+    }
+  }
+
+  // What cannot be decoded fails as a whole decode does.
+  write_file(dir / "broken.jpg", "not a picture");
+  const auto anywhere = [](std::uint32_t, std::uint32_t) { return PixelRect{0, 0, 1, 1}; };
+  const Result<PictureArea> broken = decode_oriented_area(dir / "broken.jpg", anywhere);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().plain_text(), "open image");
+  EXPECT_FALSE(decode_oriented_area(dir / "missing.jpg", anywhere));
 }
 
 // Regression: a 14000 x 14000 PNG (a few hundred kilobytes on disk) was decoded whole,
