@@ -16,6 +16,18 @@ describe("the explorer's map mode", () => {
     expect(store.mock.calls).toEqual([["globe"]]);
   });
 
+  // The map screen could open before the settings were read and keep the default map.
+  it("takes the stored preference that arrives after the screen opened, until the user chose a map", () => {
+    const store = vi.fn();
+    const { result, rerender } = renderHook(({ preference }) => useExplorerMode(preference, store), { initialProps: { preference: "flat" } });
+    rerender({ preference: "globe" });
+    expect(result.current.mode).toBe("globe");
+    act(() => result.current.choose("heat"));
+    rerender({ preference: "flat" });
+    expect(result.current.mode).toBe("heat");
+    expect(store).not.toHaveBeenCalled();
+  });
+
   it("falls back to the flat map, stores it and shows the notice for five seconds from the last fall-back", () => {
     const store = vi.fn();
     const { result } = renderHook(() => useExplorerMode("globe", store));

@@ -12,10 +12,18 @@ export interface ExplorerMode {
   fallBackToFlat(): void;
 }
 
-// The explorer's map mode: taken from the preference when the screen opens; choosing
-// the globe or the flat map stores the choice (the heat view is not stored).
+// The explorer's map mode: taken from the preference when the screen opens, and again
+// when the stored preference arrives or changes before the user chose a map (the
+// screen can open before the settings are read); choosing the globe or the flat map
+// stores the choice (the heat view is not stored).
 export function useExplorerMode(preference: string, onPreferenceChange: (mode: "globe" | "flat") => void): ExplorerMode {
   const [mode, setMode] = useState<MapMode>(() => initialMapMode(preference));
+  const [seenPreference, setSeenPreference] = useState(preference);
+  const [decided, setDecided] = useState(false);
+  if (preference !== seenPreference) {
+    setSeenPreference(preference);
+    if (!decided) setMode(initialMapMode(preference));
+  }
   const [notice, setNotice] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const store = useRef(onPreferenceChange);
@@ -30,11 +38,13 @@ export function useExplorerMode(preference: string, onPreferenceChange: (mode: "
   );
 
   const choose = useCallback((next: MapMode) => {
+    setDecided(true);
     setMode(next);
     if (next !== "heat") store.current(next);
   }, []);
 
   const fallBackToFlat = useCallback(() => {
+    setDecided(true);
     setMode("flat");
     store.current("flat");
     setNotice(true);
