@@ -5,7 +5,6 @@
 import { geoBounds, geoContains } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { feature } from "topojson-client";
-import type { GeometryCollection, Topology } from "topojson-specification";
 import { kPinnedPlace, type PlacePin } from "./place-pins";
 
 export type CountryShape = Feature<Geometry, { name?: string }>;
@@ -30,7 +29,13 @@ const kWholeWorld: Country["bounds"] = [
   [180, 90],
 ];
 
-function isTopology(value: unknown): value is Topology<{ countries: GeometryCollection<{ name?: string }> }> {
+// A TopoJSON topology with its countries' collection.
+interface CountriesTopology {
+  type: "Topology";
+  objects: { countries: object };
+}
+
+function isTopology(value: unknown): value is CountriesTopology {
   const objects = (value as { objects?: Record<string, unknown> } | null)?.objects;
   return (value as { type?: unknown } | null)?.type === "Topology" && typeof objects?.countries === "object";
 }

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { CircleLayerSpecification, SymbolLayerSpecification } from "maplibre-gl";
 import { kLanguageCodes } from "@/lib/i18n/languages";
 import { localizedName, nameField } from "../localized-name";
 import { cityLabelText, globeStyle, isFatalRendererError, isReportedRendererError, pinFeatures } from "./globe-style";
+import type { LayerOfType } from "./style-types";
 
 const style = globeStyle("de", "http://127.0.0.1:5000");
 const layer = <T,>(id: string) => style.layers.find((l) => l.id === id) as T;
@@ -34,12 +34,12 @@ describe("the globe's style", () => {
       ["pins-glow", "circle"],
       ["pins-dot", "circle"],
     ]);
-    const label = layer<SymbolLayerSpecification>("cities-label");
+    const label = layer<LayerOfType<"symbol">>("cities-label");
     expect(label.layout?.["text-field"]).toEqual(["to-string", ["coalesce", ["get", "NAME_DE"], ["get", "NAME"]]]);
     expect(label.layout?.["text-font"]).toEqual(["Noto Sans Regular"]);
     expect(label.minzoom).toBe(1.6);
-    expect(layer<CircleLayerSpecification>("pins-dot").paint?.["circle-radius"]).toEqual(["interpolate", ["linear"], ["get", "count"], 1, 5.5, 10, 8, 50, 12]);
-    expect(layer<CircleLayerSpecification>("pins-glow").paint?.["circle-radius"]).toEqual(["interpolate", ["linear"], ["get", "count"], 1, 12, 10, 18, 50, 26]);
+    expect(layer<LayerOfType<"circle">>("pins-dot").paint?.["circle-radius"]).toEqual(["interpolate", ["linear"], ["get", "count"], 1, 5.5, 10, 8, 50, 12]);
+    expect(layer<LayerOfType<"circle">>("pins-glow").paint?.["circle-radius"]).toEqual(["interpolate", ["linear"], ["get", "count"], 1, 12, 10, 18, 50, 26]);
   });
 
   it("labels English cities with NAME", () => {

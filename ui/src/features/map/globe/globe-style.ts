@@ -1,25 +1,25 @@
 // The globe's style document: satellite imagery, city dots and names in the interface
 // language, and the explorer's pins, all from the map data served with the interface.
 
-import type { ExpressionSpecification, StyleSpecification } from "maplibre-gl";
 import type { FeatureCollection, Point } from "geojson";
 import { pinId, type PlacePin } from "@/lib/place-pins";
 import { kPinColours } from "@/lib/map/pin-colours";
 import { nameField } from "../localized-name";
+import type { GlobeStyleDocument, StyleExpression } from "./style-types";
 
 export const kImageryCredit = "Imagery: NASA Blue Marble Next Generation (public domain)";
 
-const rank: ExpressionSpecification = ["to-number", ["coalesce", ["get", "LABELRANK"], 99], 99];
+const rank: StyleExpression = ["to-number", ["coalesce", ["get", "LABELRANK"], 99], 99];
 
 // The label text: the language's name field, else NAME.
-export function cityLabelText(language: string): ExpressionSpecification {
+export function cityLabelText(language: string): StyleExpression {
   const field = nameField(language);
   return field === "NAME" ? ["to-string", ["get", "NAME"]] : ["to-string", ["coalesce", ["get", field], ["get", "NAME"]]];
 }
 
 // The style for a language. `origin` prefixes every data address: tiles are fetched
 // by the renderer's workers, which do not resolve addresses against the page.
-export function globeStyle(language: string, origin: string): StyleSpecification {
+export function globeStyle(language: string, origin: string): GlobeStyleDocument {
   return {
     version: 8,
     glyphs: `${origin}/globe/glyphs/{fontstack}/{range}.pbf`,
