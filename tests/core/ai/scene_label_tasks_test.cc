@@ -239,7 +239,7 @@ TEST_F(SceneLabelTasks, AWorkerKilledMidBatchFailsTheRest) {
   EXPECT_EQ(*tagged, 2u);
   for (const fs::path& failed : {fifo, red}) {
     EXPECT_NE(log.find("[clip] batch path=" + failed.string() +
-                       " err=CLIP worker exited unexpectedly\n"),
+                       " err=CLIP worker exited unexpectedly: "),
               std::string::npos)
         << log;
   }
