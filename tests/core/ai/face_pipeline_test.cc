@@ -355,7 +355,9 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
             std::string::npos)
       << log;
 
-  // A poisoned catalogue lock is refused after the models are verified.
+  // A poisoned catalogue lock (one that cannot be taken back) is refused after the
+  // models are verified.
+  shared_->set_repair({});
   std::thread([&] {
     try {
       auto guard = shared_->lock_or_panic();
