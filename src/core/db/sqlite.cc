@@ -152,7 +152,9 @@ Result<bool> Connection::abandon_unfinished_work() {
     if (sqlite3_stmt_busy(stmt)) (void)sqlite3_reset(stmt);
   }
   if (!in_transaction()) return false;
-  if (Status rolled_back = exec("ROLLBACK"); !rolled_back) return fail(std::move(rolled_back.error()));
+  if (Status rolled_back = exec("ROLLBACK"); !rolled_back) {
+    return fail(std::move(rolled_back.error()));
+  }
   return true;
 }
 

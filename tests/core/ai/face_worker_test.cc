@@ -212,7 +212,8 @@ TEST_F(FaceWorkerDriver, AWorkerKilledMidRequestGivesTheErrorAndLeavesNoZombie) 
 // last, not just that it ended: a traceback's last lines (the end of a long log, from
 // a line start), or the signal that killed it.
 TEST_F(FaceWorkerDriver, AWorkerThatEndsMidAnswerSaysHowAndWhy) {
-  const std::string ready = "print(json.dumps({'ready': True}), flush=True)\nsys.stdin.readline()\n";
+  const std::string ready =
+      "print(json.dumps({'ready': True}), flush=True)\nsys.stdin.readline()\n";
   const struct {
     const char* name;
     std::string body;

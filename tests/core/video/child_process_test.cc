@@ -233,7 +233,8 @@ TEST(ChildProcess, EveryWaitHasATimeLimitAfterWhichTheChildIsStopped) {
 // ends, endless output collected by finish(), endless diagnostics. A line exactly at
 // the cap (its line feed included) is still a line.
 TEST(ChildProcess, OutputPastItsCapStopsTheChild) {
-  const ChildOptions capped{.error_stream = ErrorStream::kCollect, .max_line_bytes = 4096, .max_error_bytes = 1024};
+  const ChildOptions capped{
+      .error_stream = ErrorStream::kCollect, .max_line_bytes = 4096, .max_error_bytes = 1024};
   const std::string fits(4095, 'x');
   Result<ChildProcess> exact =
       shell("head -c 4095 /dev/zero | tr '\\0' x; echo; head -c 4096 /dev/zero | tr '\\0' x; echo",
