@@ -4,6 +4,10 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
 
+// Unit tests state numbers as en-US writes them; the test processes take the runtime's
+// default locale from the environment they are started with.
+if (process.env.VITEST) process.env.LC_ALL = "en_US.UTF-8";
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },

@@ -17,8 +17,9 @@
 // registered), then each argument in order (the first that cannot be read rejects the
 // call and the handler does not run), then the handler; its value answers as JSON, its
 // error as its plain text. A panic in a sync row goes to the panic hook and is answered
-// "command NAME panicked: MESSAGE" (a lock it held stays poisoned); a panic in a task
-// goes to the hook and is answered with the task's join-failure text.
+// "command NAME panicked: MESSAGE" (the catalogue it held is taken back by its next
+// user, what it left unfinished rolled back); a panic in a task goes to the hook and is
+// answered with the task's join-failure text.
 
 #include <array>
 #include <cstddef>

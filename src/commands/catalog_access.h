@@ -10,9 +10,10 @@
 namespace sorvi::commands {
 
 // Runs `body(CatalogDb&)` under the outer lock and returns what it returns (a
-// Result<T>). A lock poisoned by an earlier holder's panic answers "poisoned lock:
-// another task failed inside" and `body` does not run. A panic inside `body` poisons
-// the lock for good. Never call it while holding the lock already.
+// Result<T>). A panic inside `body` poisons the lock; the next caller rolls back what
+// `body` left unfinished and goes on (db::make_shared_db). A lock that stays poisoned
+// answers "poisoned lock: another task failed inside" and `body` does not run. Never
+// call it while holding the lock already.
 template <class Body>
 auto with_catalog(const AppState& state, Body&& body)
     -> std::invoke_result_t<Body, db::CatalogDb&> {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "base/panic.h"
 #include "config/permissions.h"
 
 namespace sorvi::platform {
@@ -26,9 +27,21 @@ struct DesktopWindow::Impl {
     (void)options.opener->open_url(uri);
   }
 
+  // The signal handlers below are called by GTK, from C: no exception may leave them.
+  // Each runs its body as a panic boundary (the panic hook reports a panic) and, when
+  // the body panicked, answers the safe way: no navigation, no new window.
+
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+    gboolean handled = FALSE;
+    const auto panicked = run_catching_panic(
+        [&] { handled = static_cast<Impl*>(data)->decide_policy(decision, type); });
+    if (!panicked) return handled;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
@@ -37,28 +50,32 @@ struct DesktopWindow::Impl {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string uri =
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->is_own_address(uri)) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_address(uri)) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
-    if (!self->is_own_address(uri)) self->hand_to_browser(uri);
+    if (!is_own_address(uri)) hand_to_browser(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
 
   // window.open and links aimed at a new window: never a window of ours.
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    const std::string uri =
-        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!self->is_own_address(uri)) self->hand_to_browser(uri);
+    run_catching_panic([&] {
+      auto* self = static_cast<Impl*>(data);
+      const std::string uri =
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (!self->is_own_address(uri)) self->hand_to_browser(uri);
+    });
     return nullptr;
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    self->window = nullptr;
-    if (self->options.on_closed) self->options.on_closed();
+    run_catching_panic([&] {
+      auto* self = static_cast<Impl*>(data);
+      self->window = nullptr;
+      if (self->options.on_closed) self->options.on_closed();
+    });
   }
 };
 

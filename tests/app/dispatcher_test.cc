@@ -14,6 +14,8 @@
 #include "app/dispatch_harness.h"
 #include "commands/catalog_access.h"
 #include "commands/task_context.h"
+#include "core/db/library_roots.h"
+#include "core/db/sqlite.h"
 #include "records/request_records.h"
 
 namespace sorvi::app {
@@ -47,8 +49,28 @@ Result<std::int64_t> read_catalog(const AppState& state) {
   return commands::with_catalog(state, [](db::CatalogDb&) -> Result<std::int64_t> { return 1; });
 }
 
+// Begins a transaction the way a long job does, open across several holds of the
+// connection, adds a library folder in it, leaves a query part-way through its rows,
+// and panics with all of that still open.
 Status panic_under_lock(const AppState& state) {
-  return commands::with_catalog(state, [](db::CatalogDb&) -> Status { panic("boom"); });
+  return commands::with_catalog(state, [](db::CatalogDb& db) -> Status {
+    EXPECT_TRUE(db.lock()->exec("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(db::add_library_root(db, "/half/written"));
+    auto connection = db.lock();
+    Result<db::Statement> rows = connection->prepare("SELECT path FROM library_roots");
+    EXPECT_TRUE(rows && rows->step().value_or(false));
+    panic("boom");
+  });
+}
+
+// The same on the blocking pool of a task.
+Result<std::int64_t> panic_under_lock_in_work(TaskContext& task, const AppState& state) {
+  auto outcome = task.run_blocking([&state]() -> Result<std::int64_t> {
+    EXPECT_TRUE(panic_under_lock(state));
+    return 0;
+  });
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return *outcome;
 }
 
 Result<std::int64_t> panic_in_work(TaskContext& task, const AppState&) {
@@ -71,6 +93,8 @@ CommandTable table_with_test_rows() {
   table.add(command("hello", &hello));
   table.add(command("read_catalog", &read_catalog));
   table.add(command("panic_under_lock", &panic_under_lock));
+  table.add(task_command("panic_under_lock_in_work", JoinFailureText::kNamed,
+                         &panic_under_lock_in_work));
   table.add(task_command("double_it", JoinFailureText::kNamed, &double_it, "n"));
   table.add(task_command("panic_in_work", JoinFailureText::kNamed, &panic_in_work));
   table.add(task_command("panic_in_work_bare", JoinFailureText::kBare, &panic_in_work));
@@ -269,9 +293,45 @@ TEST(Dispatcher, WithoutStateOnlyTheCommandsThatTakeNoneAnswer) {
 
 // ---- The catalogue lock and panics -------------------------------------------------------
 
-TEST(Dispatcher, APanicUnderTheLockPoisonsItForCatalogueCommandsOnly) {
+// A command that panics in the middle of its catalogue work is reported and answered
+// as panicked; what it left open is rolled back, and the next command works on a
+// catalogue without its writes, in a sync command and in a task's blocking work alike.
+TEST(Dispatcher, APanicUnderTheLockIsRolledBackAndTheCatalogueWorksOn) {
+  const struct {
+    std::string_view command;
+    std::string answer;
+  } cases[] = {
+      {"panic_under_lock", "command panic_under_lock panicked: boom"},
+      {"panic_under_lock_in_work",
+       "panic_under_lock_in_work worker failed: task [0-9]+ panicked with message \"boom\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    PanicRecorder panics;
+    DispatchHarness harness(table_with_test_rows());
+    ASSERT_EQ(harness.call("add_library_folder", R"({"path":"/kept"})").body, "null");
+
+    const Reply panicked = harness.call(c.command);
+    EXPECT_FALSE(panicked.ok);
+    EXPECT_TRUE(std::regex_match(panicked.body, std::regex(c.answer))) << panicked.body;
+    EXPECT_EQ(panics.messages(), std::vector<std::string>{"boom"});
+
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(harness.call("list_library_folders").body, R"(["/kept"])");
+    }
+    EXPECT_FALSE(harness.state->db->is_poisoned());
+    // Its writes are gone and new ones stay: no transaction of its is left open.
+    ASSERT_EQ(harness.call("add_library_folder", R"({"path":"/after"})").body, "null");
+    EXPECT_EQ(harness.call("list_library_folders").body, R"(["/kept","/after"])");
+  }
+}
+
+// A catalogue that cannot be taken back (here: one that was never given the way) stays
+// refused to every catalogue command; commands that need no catalogue keep working.
+TEST(Dispatcher, ACatalogueThatCannotBeTakenBackStaysPoisonedForCatalogueCommandsOnly) {
   PanicRecorder panics;
   DispatchHarness harness(table_with_test_rows());
+  harness.state->db->set_repair({});
   ASSERT_EQ(harness.call("read_catalog").body, "1");
 
   const Reply panicked = harness.call("panic_under_lock");

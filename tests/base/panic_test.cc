@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -19,8 +20,11 @@ class PanicRecorder {
  public:
   PanicRecorder() {
     set_panic_hook([this](const PanicInfo& info) {
-      std::lock_guard lock(mutex_);
-      reports_.push_back(info.report_text());
+      {
+        std::lock_guard lock(mutex_);
+        reports_.push_back(info.report_text());
+      }
+      reported_.notify_all();
     });
   }
   ~PanicRecorder() { set_panic_hook(nullptr); }
@@ -30,8 +34,16 @@ class PanicRecorder {
     return reports_;
   }
 
+  // The reports once there are `count` of them, or as many as came within a minute.
+  std::vector<std::string> wait_for_reports(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    reported_.wait_for(lock, std::chrono::minutes(1), [&] { return reports_.size() >= count; });
+    return reports_;
+  }
+
  private:
   std::mutex mutex_;
+  std::condition_variable reported_;
   std::vector<std::string> reports_;
 };
 
@@ -57,18 +69,19 @@ TEST(Panic, BoundaryHandsPanicsAndStrayExceptionsToTheHook) {
 
 TEST(Panic, APanicInADetachedThreadEndsOnlyThatThread) {
   PanicRecorder recorder;
-  std::atomic<bool> finished{false};
+  std::atomic<bool> unwound{false};
   spawn_detached([&] {
-    struct Finish {
+    struct Unwound {
       std::atomic<bool>& f;
-      ~Finish() { f = true; }
-    } finish{finished};
+      ~Unwound() { f = true; }
+    } mark{unwound};
     panic("thread failed");
   });
-  for (int i = 0; i < 500 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(recorder.reports().size(), 1u);
-  EXPECT_NE(recorder.reports()[0].find("thread failed"), std::string::npos);
+  const std::vector<std::string> reports = recorder.wait_for_reports(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("thread failed"), std::string::npos);
+  // The thread's stack was unwound before the report, and this thread lives on.
+  EXPECT_TRUE(unwound);
 }
 
 TEST(JobFlag, OnlyOneClaimWinsAndTheReleaseClearsEvenWhenTheJobThrows) {

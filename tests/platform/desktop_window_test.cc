@@ -12,9 +12,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "base/panic.h"
 #include "config/app_context.h"
 #include "platform/fake_dispatcher.h"
 #include "platform/gtk_main_thread.h"
@@ -44,6 +46,7 @@ bool pump_until(const std::function<bool()>& done) {
 class RecordingOpener : public SystemOpener {
  public:
   Status open_url(const std::string& url) override {
+    if (panics) panic("the opener broke");
     std::lock_guard lock(mutex);
     urls.push_back(url);
     return {};
@@ -55,6 +58,7 @@ class RecordingOpener : public SystemOpener {
   }
   std::mutex mutex;
   std::vector<std::string> urls;
+  std::atomic<bool> panics{false};
 };
 
 // Runs a script in the page (awaiting a promise it returns) and gives its value as
@@ -223,6 +227,23 @@ TEST_F(DesktopWindowTest, OtherSitesGoToTheBrowserAndNeverIntoTheWindow) {
             (std::vector<std::string>{"https://example.org/help", "https://example.org/new"}));
   EXPECT_TRUE(window->is_own_address(page));
   EXPECT_FALSE(window->is_own_address(door->origin() + "0/"));
+}
+
+// A panic in a signal handler (here in the opener it calls) never unwinds through GTK:
+// it is reported, the navigation is refused, and the window goes on.
+TEST_F(DesktopWindowTest, APanicInASignalHandlerIsReportedAndTheWindowGoesOn) {
+  std::vector<std::string> panics;  // the hook runs on this, the main, thread
+  set_panic_hook([&](const PanicInfo& info) { panics.push_back(info.message.value_or("")); });
+  opener->panics = true;
+  run_in_page(window->web_view(), "window.location.href = 'https://example.org/help'; return 1;");
+  ASSERT_TRUE(pump_until([&] { return !panics.empty(); }));
+  opener->panics = false;
+  run_in_page(window->web_view(), "window.location.href = '/index.html'; return 1;");
+  ASSERT_TRUE(pump_until([&] { return current_uri() == door->origin() + "/index.html"; }))
+      << current_uri();
+  EXPECT_EQ(panics, std::vector<std::string>{"the opener broke"});
+  EXPECT_TRUE(opener->opened().empty());
+  set_panic_hook(nullptr);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "platform/raw_connection.h"
 #include "platform/serve_program.h"
@@ -93,6 +95,9 @@ TEST_F(DoorLimits, HeadsThatTrickleInNeitherFreezeThePageNorStayForever) {
     slow.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
   }
   // One more header byte a second on each, until the door has ended every one.
+  std::mutex round_mutex;
+  std::condition_variable round_done;
+  int rounds = 0;  // guarded by round_mutex
   std::thread trickle([&] {
     const Clock::time_point until = Clock::now() + kHang;
     while (Clock::now() < until) {
@@ -103,12 +108,21 @@ TEST_F(DoorLimits, HeadsThatTrickleInNeitherFreezeThePageNorStayForever) {
         any_open = true;
         if (!slow[i]->send("a")) states[i].ended = true;
       }
+      {
+        std::lock_guard lock(round_mutex);
+        ++rounds;
+      }
+      round_done.notify_all();
       if (!any_open) return;
       std::this_thread::sleep_for(std::chrono::seconds(1));
     }
   });
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // every head is under way
+  // The page is asked for once every head has trickled on twice: each is under way.
+  {
+    std::unique_lock lock(round_mutex);
+    round_done.wait_for(lock, kHang, [&] { return rounds >= 2; });
+  }
   const auto [status, took] = ask_for_page(*session);
   EXPECT_EQ(status, 200);
   fmt::print("page answered in {:.1f} ms beside {} connections trickling their heads\n",

@@ -5,13 +5,18 @@
 
 import { describe, expect, it } from "vitest";
 import { gridTile, openApp, shot } from "./harness/app";
+import { untilQuiet } from "./harness/quiet-page";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
 
 describe("the first run", () => {
   it("leads from the agreement through the guide to a scanned library", async () => {
-    const app = await openApp(suite.browser, suite.cores, { firstRun: true, env: { SORVI_HEADLESS_FOLDER: suite.library.folder } });
+    const app = await openApp(suite.browser, suite.cores, {
+      firstRun: true,
+      env: { SORVI_HEADLESS_FOLDER: suite.library.folder },
+      watchQuietness: true,
+    });
     const { page, client } = app;
     const agreement = page.getByRole("dialog", { name: "Welcome to Sorvi" }).filter({ hasText: "Accept & continue" });
     await agreement.waitFor();
@@ -72,7 +77,7 @@ describe("the first run", () => {
 
     await page.reload();
     await page.getByRole("navigation").waitFor();
-    await page.waitForTimeout(500);
+    await untilQuiet(page); // the settings are read and whatever they call for is shown
     expect(await page.getByRole("dialog").count()).toBe(0);
   });
 

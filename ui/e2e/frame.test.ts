@@ -9,6 +9,7 @@ import { openBrowser, type Browser } from "./harness/browser";
 import { CoreClient } from "./harness/core-client";
 import { startCore, type RunningCore } from "./harness/core-process";
 import { makeLibrary } from "./harness/library";
+import { timesSent, untilQuiet, watchQuietness } from "./harness/quiet-page";
 import { passFirstRun, scanLibrary } from "./harness/seed";
 
 const kArtifacts = process.env.SORVI_E2E_ARTIFACTS ?? resolve(import.meta.dirname, "../e2e-artifacts");
@@ -125,25 +126,30 @@ describe("the frame against the core", () => {
       `event: scan-progress\ndata: ${JSON.stringify({ sessionId: "burst", phase: "index", done, total: 10, currentPath: `/photos/${done}.jpg`, itemsPerSec: 2 })}\n\n`;
     // The event stream is scripted: one event per connection, and the browser
     // reconnects 300 ms after each, so three events arrive within about a second.
-    const { page, mediaQueries, firstMedia } = await openFrame({
-      beforeLoad: (p) =>
-        p.route("**/events", async (route) => {
+    const { page, firstMedia } = await openFrame({
+      beforeLoad: async (p) => {
+        // The throttle's interval passes at once on the page's clock.
+        await watchQuietness(p);
+        await p.route("**/events", async (route) => {
           connections += 1;
           const n = connections;
           if (n > 3) return; // later reconnects wait for good
           if (n === 1) await released;
           else await firstReload;
           await route.fulfill({ status: 200, contentType: "text/event-stream", body: `retry: 300\n\n${progress(n)}` });
-        }),
+        });
+      },
     });
+    // Each reload of the list asks for the count first, at once when it starts.
+    const reloads = () => timesSent(page, "get_media_count");
     await firstMedia;
-    await page.waitForTimeout(500); // let the start-up loads settle
-    const before = mediaQueries.length;
+    await untilQuiet(page); // the start-up's loads
+    const before = await reloads();
     firstReload = mediaAnswer(page);
     release();
     await page.getByText("Scanning 3/10", { exact: false }).waitFor();
-    await page.waitForTimeout(3000); // longer than the throttle's interval: a queued reload would show
-    expect(mediaQueries.length - before).toBe(1);
+    await untilQuiet(page); // a reload the burst queued or put off has started by now
+    expect((await reloads()) - before).toBe(1);
   });
 
   it("turns the document right to left for Arabic and back", async () => {

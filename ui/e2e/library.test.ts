@@ -5,6 +5,7 @@ import { basename } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { argsOf, gridTile, openApp, shot, showTab, type App } from "./harness/app";
+import { untilQuiet } from "./harness/quiet-page";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
@@ -204,13 +205,13 @@ describe("the library screen", () => {
   });
 
   it("asks for the duplicate groups once for the stacks view", async () => {
-    const app = await openLibrary();
+    const app = await openLibrary({ watchQuietness: true });
     await app.page.getByRole("button", { name: "Stacks", exact: true }).click();
     await app.page
       .getByRole("region", { name: "Stacks" })
       .or(app.page.getByText("No stacks yet — Sorvi is loading duplicate groups…"))
       .waitFor();
-    await app.page.waitForTimeout(1500);
+    await untilQuiet(app.page); // a second request, had one been set off, is sent by now
     expect(argsOf(app, "get_duplicate_groups")).toEqual([{ nearThreshold: 10 }]);
   });
 

@@ -276,12 +276,10 @@ describe("the globe", () => {
     await globe.and(page.locator("[data-state=loaded]")).waitFor({ timeout: 60_000 });
     await expect.poll(() => globe.getAttribute("data-pins")).toBe("3");
     await page.getByRole("button", { name: "Spin" }).waitFor();
-    // Let the camera reach the selected pin and the tiles come in.
-    await page.waitForTimeout(3000);
+    // Imagery and labels, not an empty box, once the camera has reached the selected
+    // pin and the tiles have come in.
+    await expect.poll(async () => (await globe.screenshot()).length, { timeout: 60_000 }).toBeGreaterThan(100_000);
     await shot(page, "map-globe");
-    const image = await globe.screenshot();
-    // Imagery and labels, not an empty box.
-    expect(image.length).toBeGreaterThan(100_000);
 
     expect(app.requests.some((url) => url.includes("/globe/imagery/"))).toBe(true);
     expect(app.requests.some((url) => url.includes("/globe/cities-tiles/"))).toBe(true);

@@ -44,7 +44,8 @@ Result<std::vector<float>> clip_embed_query(const fs::path& data_dir, const AiSe
   const std::vector<std::string> argv = worker_command_line(*program, {});
   const WorkerLimits& limits = settings.workers;
   Result<video::ChildProcess> process =
-      video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/true, limits));
+      video::ChildProcess::start(argv, worker_child_options(video::ErrorStream::kCollect,
+                                                            "[clip] query", limits));
   if (!process) {
     return fail(std::move(process.error())
                     .with_context(context_spawn_clip_embed_query(program->interpreter)()));
@@ -65,9 +66,7 @@ Result<std::vector<float>> clip_embed_query(const fs::path& data_dir, const AiSe
                     .with_context(context_run_clip_embed_query(program->interpreter)()));
   }
   echo_worker_stderr(run->err);
-  if (run->exit_code != 0) {
-    return fail("clip embed_query failed: {}", trim(lossy_utf8(run->err)));
-  }
+  if (run->exit_code != 0) return fail("clip embed_query failed: {}", failed_run_text(*run));
   Result<EmbedQueryResponse> response = read_json_line<EmbedQueryResponse>(trim(run->out));
   if (!response) {
     return fail(std::move(response.error()).with_context("parse embed_query JSON"));

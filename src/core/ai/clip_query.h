@@ -18,7 +18,9 @@ namespace sorvi::ai {
 // Failures: "empty query" for a blank text; those of ensure_clip_models and
 // ensure_clip_worker_script unchanged; "spawn clip embed_query {interpreter}", "write
 // embed_query stdin", "run clip embed_query {interpreter}" over the cause; "clip
-// embed_query failed: {its standard error, trimmed}" for a non-zero exit; "parse
+// embed_query failed: {its standard error, trimmed}" for a non-zero exit (for a run a
+// signal ended or that said nothing there, "clip embed_query failed: {how}",
+// worker_end_text); "parse
 // embed_query JSON" over the parser's error; "clip embed_query returned empty vector";
 // "CLIP worker did not finish within {t}; it was stopped", "... wrote a line longer
 // than {n} ...", "... wrote more than {n} to standard error ...".

@@ -44,6 +44,12 @@ AppError wait_failure(const video::ChildProcess& process, AppError cause, std::s
   return over(std::move(cause), std::move(context));
 }
 
+// "CLIP worker exited unexpectedly: " and what it left to tell why.
+std::string exited_unexpectedly(const video::ChildProcess& process) {
+  return "CLIP worker exited unexpectedly: " +
+         worker_end_text(process.exit_status(), process.error_tail());
+}
+
 std::string image_request_line(const fs::path& image) {
   std::string line;
   JsonWriter writer(line);
@@ -83,7 +89,8 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
   const std::vector<std::string> argv = worker_command_line(*program, {});
   const WorkerLimits& limits = settings.workers;
   Result<video::ChildProcess> process =
-      video::ChildProcess::start(argv, worker_child_options(/*pipe_stderr=*/false, limits));
+      video::ChildProcess::start(argv, worker_child_options(video::ErrorStream::kPassOn,
+                                                            "[clip] worker", limits));
   if (!process) {
     return fail(over(std::move(process.error()),
                      context_spawn_clip_worker(program->interpreter)()));
@@ -124,7 +131,7 @@ Status send_clip_request(ClipWorker& worker, const fs::path& image) {
                      WorkerWait::kAnswer, worker.limits());
     // A worker that closed its input has ended (the kernel may let go of its input a
     // moment after its output): say so, as a read would, so that its owner starts anew.
-    if (gone) return fail(over(std::move(error), "CLIP worker exited unexpectedly"));
+    if (gone) return fail(over(std::move(error), exited_unexpectedly(worker.process())));
     return fail(std::move(error));
   }
   return {};
@@ -136,7 +143,7 @@ Result<ClipImageResult> read_clip_answer(ClipWorker& worker) {
     return fail(wait_failure(worker.process(), std::move(line.error()), "read CLIP worker response",
                              WorkerWait::kAnswer, worker.limits()));
   }
-  if (line->empty()) return fail("CLIP worker exited unexpectedly");
+  if (line->empty()) return fail(AppError(exited_unexpectedly(worker.process())));
 
   Result<Json> parsed = parse_json_line(trim(*line));
   if (!parsed) return fail(over(std::move(parsed.error()), "parse CLIP worker response"));

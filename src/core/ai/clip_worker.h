@@ -9,7 +9,9 @@
 // that passes one is stopped, with whatever it started, and the call fails with
 // "CLIP worker was not ready within {t}; it was stopped", "... did not answer within
 // {t} ...", "... wrote a line longer than {n} ...". A worker that sends an image
-// embedding sends every one with the length of its first, and none empty.
+// embedding sends every one with the length of its first, and none empty. Its standard
+// error reaches ours through a pipe, at most max_log_bytes of it per worker (the rest
+// is dropped, and a line says how much).
 //
 // No catalogue lock is taken here; callers decide what they hold around these calls.
 // Several workers may run at once, each in its own process.
@@ -90,8 +92,9 @@ Result<ClipWorker> run_clip_worker(const std::filesystem::path& data_dir,
 
 // Sends one image request and reads its answer. A worker's own failure for the image
 // (an unreadable file, say) is a failed result, not an error. Errors, when the exchange
-// itself failed: "CLIP worker exited unexpectedly" when the worker has ended (its output
-// ended, or its input is closed: then over "write CLIP worker request"), a stopped
+// itself failed: "CLIP worker exited unexpectedly: {how}" when the worker has ended (its
+// output ended, or its input is closed: then over "write CLIP worker request"; how it
+// ended and the end of its standard error, worker_end_text), a stopped
 // worker's message, else "write CLIP worker request", "read CLIP worker response" or
 // "parse CLIP worker response" over the cause, or an embedding refused. After an error
 // the worker is best dropped.

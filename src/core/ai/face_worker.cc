@@ -58,7 +58,8 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program, const 
   std::vector<std::string> tail = model_arguments(data_dir);
   tail.push_back("--stream");
   Result<video::ChildProcess> child = video::ChildProcess::start(
-      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/false, limits));
+      worker_command_line(program, tail),
+      worker_child_options(video::ErrorStream::kPassOn, "[face] worker", limits));
   if (!child) {
     return fail(
         std::move(child.error()).with_context(context_spawn_face_worker(program.interpreter)()));
@@ -106,7 +107,10 @@ Result<std::vector<PythonFaceRecord>> read_face_answer(FaceWorker& worker, const
     }
     return fail(std::move(line.error()).with_context("read face worker response"));
   }
-  if (line->empty()) return fail("face worker exited unexpectedly");
+  if (line->empty()) {
+    return fail("face worker exited unexpectedly: {}",
+                worker_end_text(worker.child_.exit_status(), worker.child_.error_tail()));
+  }
   Result<FaceStreamResponse> answer = read_json_line<FaceStreamResponse>(trim(*line));
   if (!answer) return fail(std::move(answer.error()).with_context("parse face worker response"));
   if (answer->error) {
@@ -138,7 +142,8 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
   std::vector<std::string> tail{"--image", image.string()};
   for (std::string& argument : model_arguments(data_dir)) tail.push_back(std::move(argument));
   Result<video::ChildProcess> child = video::ChildProcess::start(
-      worker_command_line(program, tail), worker_child_options(/*pipe_stderr=*/true, limits));
+      worker_command_line(program, tail),
+      worker_child_options(video::ErrorStream::kCollect, "[face] worker", limits));
   const auto run_failed = [&](AppError error) {
     return fail(std::move(error).with_context(context_run_face_worker(program.interpreter)()));
   };
@@ -154,7 +159,7 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
 
   const std::string log = lossy_utf8(run->err);
   echo_lines_to_stderr(log);
-  if (run->exit_code != 0) return fail("Python face worker failed: {}", trim(log));
+  if (run->exit_code != 0) return fail("Python face worker failed: {}", failed_run_text(*run));
 
   Result<PythonFaceResponse> answer = read_json_line<PythonFaceResponse>(trim(run->out));
   if (!answer) return fail(std::move(answer.error()).with_context("parse python face worker JSON"));

@@ -12,7 +12,9 @@
 // with the model paths of the data directory; neither checks or fetches the models
 // (callers run ensure_face_models first). Every wait has a time limit and every answer
 // a size limit (worker_limits.h): a worker that passes one is stopped, with whatever it
-// started, and the call fails saying so.
+// started, and the call fails saying so. A stream worker's standard error reaches ours
+// through a pipe, at most max_log_bytes of it per worker (the rest is dropped, and a
+// line says how much); a one-shot run's is collected and echoed after the run.
 //
 // Failures, outermost message first:
 //   the private environment's or the script's preparation (worker_scripts.h)
@@ -22,14 +24,17 @@
 //                                              ended before writing one
 //   "face worker did not report ready"         "ready" is false or absent
 //   "serialize face request", "write face worker request", "read face worker response"
-//   "face worker exited unexpectedly"          its output ended before an answer
+//   "face worker exited unexpectedly: {how}"   its output ended before an answer; how
+//                                              it ended and the end of its standard
+//                                              error (worker_end_text)
 //   "parse face worker response"
 //   "Python face worker failed for {path}: {its message}"
 //   "face worker sent an empty embedding", "face worker sent an embedding of {n}
 //   numbers after ones of {m}"                 every embedding of a worker (of a
 //                                              one-shot run's answer) has one length
 //   "run python face worker {interpreter}"     the one-shot run cannot be started
-//   "Python face worker failed: {its trimmed standard error}"
+//   "Python face worker failed: {its trimmed standard error}", or for a run that a
+//   signal ended or that said nothing there, "Python face worker failed: {how}"
 //   "parse python face worker JSON"
 //   "face worker was not ready within {t}; it was stopped", "... did not answer
 //   within {t} ...", "... did not finish within {t} ..." (a one-shot run), "... wrote

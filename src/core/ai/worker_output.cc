@@ -28,6 +28,23 @@ void echo_worker_stderr(std::string_view bytes) {
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
+std::string worker_end_text(const std::optional<video::ExitStatus>& status,
+                            std::string_view error_text) {
+  std::string text = status ? video::describe(*status) + "; " : std::string();
+  const std::string decoded = lossy_utf8(error_text);
+  const std::string_view said = trim(decoded);
+  if (said.empty()) return text + "nothing on its standard error";
+  text += "its standard error ended with: ";
+  text += said;
+  return text;
+}
+
+std::string failed_run_text(const video::ProgramRun& run) {
+  const std::string log = lossy_utf8(run.err);
+  if (run.signal == 0 && !is_blank(log)) return std::string(trim(log));
+  return worker_end_text(video::ExitStatus{run.exit_code, run.signal}, run.err);
+}
+
 Status accept_embedding_length(std::string_view worker, std::size_t length,
                                std::optional<std::size_t>& dimension) {
   if (length == 0) return fail("{} sent an empty embedding", worker);

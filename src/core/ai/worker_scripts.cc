@@ -60,8 +60,10 @@ Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir,
   return ensure_script(data_dir, settings, {"clip_worker.py", clip_worker_source(), mutex});
 }
 
-video::ChildOptions worker_child_options(bool pipe_stderr, const WorkerLimits& limits) {
-  return {.pipe_stderr = pipe_stderr,
+video::ChildOptions worker_child_options(video::ErrorStream error_stream, std::string label,
+                                         const WorkerLimits& limits) {
+  return {.error_stream = error_stream,
+          .error_label = std::move(label),
           .unset_environment = {"PYTHONPATH", "PYTHONHOME", "PYTHONSTARTUP"},
           .set_environment = {{"PYTHONUTF8", "1"}},
           .max_line_bytes = limits.max_line_bytes,

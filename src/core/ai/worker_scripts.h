@@ -31,7 +31,9 @@ Result<WorkerProgram> ensure_clip_worker_script(const std::filesystem::path& dat
 // How a worker script is started: in a Python environment of its own, without our
 // PYTHONPATH, PYTHONHOME and PYTHONSTARTUP (they would mix the user's own Python into
 // the private one), in UTF-8 mode (paths and texts outside ASCII pass intact), and
-// with standard error piped or shared with ours; the limits' caps on its output.
-video::ChildOptions worker_child_options(bool pipe_stderr, const WorkerLimits& limits);
+// with standard error collected (a one-shot run) or passed on to ours under `label` (a
+// stream worker, "[face] worker"); the limits' caps on its output.
+video::ChildOptions worker_child_options(video::ErrorStream error_stream, std::string label,
+                                         const WorkerLimits& limits);
 
 }  // namespace sorvi::ai

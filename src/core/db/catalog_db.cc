@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -75,6 +76,35 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   }
   refresh_statistics_if_stale(*connection);
   return CatalogDb(std::move(*connection));
+}
+
+CatalogDb::CatalogDb(Connection connection)
+    : connection_(std::make_unique<Poisonable<Connection>>(std::move(connection))) {
+  connection_->set_repair(
+      [](Connection& held) { return held.abandon_unfinished_work().has_value(); });
+}
+
+bool CatalogDb::take_back_after_panic() {
+  // The connection's own lock repairs itself when the panic came while it was held;
+  // a transaction can be left open between two holds as well, so this looks again.
+  Result<Poisonable<Connection>::Guard> connection = connection_->lock();
+  Result<bool> settled = connection ? (*connection)->abandon_unfinished_work()
+                                    : fail(std::move(connection.error()));
+  if (!settled) {
+    std::fprintf(stderr, "[db] the catalogue stays closed after a panic: rollback failed: %s\n",
+                 settled.error().full_text().c_str());
+    return false;
+  }
+  std::fprintf(stderr,
+               "[db] catalogue taken back after a panic; what was left unfinished is rolled "
+               "back\n");
+  return true;
+}
+
+SharedDb make_shared_db(CatalogDb db) {
+  auto shared = std::make_shared<Poisonable<CatalogDb>>(std::move(db));
+  shared->set_repair([](CatalogDb& held) { return held.take_back_after_panic(); });
+  return shared;
 }
 
 Poisonable<Connection>::Guard CatalogDb::lock(std::source_location where) {

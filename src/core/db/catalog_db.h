@@ -1,14 +1,19 @@
 #pragma once
 // CatalogDb: one SQLite connection to the catalogue file behind a mutex of its own.
 // Every catalogue function takes a CatalogDb, locks it for its statements and unlocks
-// before returning; the lock is not re-entrant. A holder that panics poisons it, and
-// every later catalogue call on it panics in turn.
+// before returning; the lock is not re-entrant. A holder that panics poisons it; the
+// next locker rolls back what the holder left unfinished (a transaction, statements
+// part-way through their rows) and goes on. Only when that rollback fails does the
+// poison stay, and every later catalogue call on it panics in turn.
 //
 // SharedDb: the running application's catalogue behind a second, outer lock in a
 // reference-counted handle, shared by the command handlers and the file watcher.
-// Callers take the outer lock first; a poisoned outer lock is answered with
-// "poisoned lock: another task failed inside". No code takes the outer lock while it
-// holds a CatalogDb lock.
+// Callers take the outer lock first. A holder that panics poisons it; the next locker
+// takes the catalogue back the same way (writing a line about it to standard error),
+// so one failed command does not fail every later one. A lock whose catalogue could
+// not be taken back stays poisoned and is answered with "poisoned lock: another task
+// failed inside": going on could commit what the failed holder left half written. No
+// code takes the outer lock while it holds a CatalogDb lock.
 //
 // CatalogDb is safe for concurrent use (through its lock); it is movable so that
 // open_database can return it.
@@ -26,12 +31,16 @@ namespace sorvi::db {
 
 class CatalogDb {
  public:
-  explicit CatalogDb(Connection connection)
-      : connection_(std::make_unique<Poisonable<Connection>>(std::move(connection))) {}
+  explicit CatalogDb(Connection connection);
 
   // Holds the connection for a stretch of statements; panics when poisoned. Statistics
   // another connection renewed since this one last looked are taken up first.
   Poisonable<Connection>::Guard lock(std::source_location where = std::source_location::current());
+
+  // Takes the catalogue back after a holder of the outer lock panicked: whatever that
+  // holder left unfinished on the connection is rolled back. False when it could not
+  // be (the failure is written to standard error).
+  bool take_back_after_panic();
 
  private:
   friend void refresh_statistics(CatalogDb& db);
@@ -44,9 +53,8 @@ class CatalogDb {
 
 using SharedDb = std::shared_ptr<Poisonable<CatalogDb>>;
 
-inline SharedDb make_shared_db(CatalogDb db) {
-  return std::make_shared<Poisonable<CatalogDb>>(std::move(db));
-}
+// The handle, repaired by take_back_after_panic when a holder panicked.
+SharedDb make_shared_db(CatalogDb db);
 
 // Opens the catalogue file (creating it and its missing parent folders), switches on
 // the write-ahead log (synchronous=FULL: a commit has reached the disk when it returns,

@@ -144,6 +144,20 @@ std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_
 int Connection::changes() const { return sqlite3_changes(db_.get()); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
+Result<bool> Connection::abandon_unfinished_work() {
+  // Reset first: a statement still stepping would hold its read open past the rollback.
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db_.get(), nullptr); stmt != nullptr;
+       stmt = sqlite3_next_stmt(db_.get(), stmt)) {
+    // Its error, if any, was the failed holder's to see; resetting is all we want.
+    if (sqlite3_stmt_busy(stmt)) (void)sqlite3_reset(stmt);
+  }
+  if (!in_transaction()) return false;
+  if (Status rolled_back = exec("ROLLBACK"); !rolled_back) {
+    return fail(std::move(rolled_back.error()));
+  }
+  return true;
+}
+
 void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 Statement::Statement(sqlite3* db, Handle stmt, StatementCache* cache)

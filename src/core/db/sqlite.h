@@ -74,6 +74,13 @@ class Connection {
   int changes() const;
   bool in_transaction() const;
 
+  // Puts the connection back at rest after a holder failed part-way (a panic unwound
+  // through it): resets every statement left part-way through its rows and rolls back a
+  // transaction left open. True when there was a transaction to roll back. Fails with
+  // the database's error when the rollback fails; the connection is then not to be
+  // trusted with more work.
+  Result<bool> abandon_unfinished_work();
+
   sqlite3* handle() const { return db_.get(); }
 
  private:

@@ -22,7 +22,12 @@ MemoryBudget::Reservation MemoryBudget::reserve(std::size_t bytes) {
   bytes = std::min(bytes, capacity_);
   const std::thread::id me = std::this_thread::get_id();
   std::unique_lock lock(mutex_);
-  room_.wait(lock, [&] { return held_ + bytes <= capacity_ || held_by_.contains(me); });
+  const auto has_room = [&] { return held_ + bytes <= capacity_ || held_by_.contains(me); };
+  if (!has_room()) {
+    ++waiting_;
+    room_.wait(lock, has_room);
+    --waiting_;
+  }
   held_ += bytes;
   held_by_[me] += bytes;
   peak_ = std::max(peak_, held_);
@@ -32,6 +37,11 @@ MemoryBudget::Reservation MemoryBudget::reserve(std::size_t bytes) {
 std::size_t MemoryBudget::peak() const {
   std::lock_guard lock(mutex_);
   return peak_;
+}
+
+std::size_t MemoryBudget::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 void MemoryBudget::give_back(std::size_t bytes, std::thread::id holder) {

@@ -61,6 +61,8 @@ class MemoryBudget {
   std::size_t capacity() const { return capacity_; }
   // The most held at once since the budget was made.
   std::size_t peak() const;
+  // Threads waiting for room now.
+  std::size_t waiting() const;
 
  private:
   void give_back(std::size_t bytes, std::thread::id holder);
@@ -71,6 +73,7 @@ class MemoryBudget {
   // Guarded by mutex_:
   std::size_t held_ = 0;
   std::size_t peak_ = 0;
+  std::size_t waiting_ = 0;
   std::map<std::thread::id, std::size_t> held_by_;  // threads holding something
 };
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -59,6 +60,8 @@ class Exchange {
       curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
       start_hop();
       const CURLcode code = curl_easy_perform(curl_);
+      // A panic in a callback went no further than the callback; it goes on from here.
+      if (escaped_) std::rethrow_exception(escaped_);
       if (receiver_error_) return failure(FailedStage::receiver, std::move(*receiver_error_));
       if (status_error_) return request_failure(std::move(*status_error_));
       long status = 0;
@@ -172,14 +175,31 @@ class Exchange {
     return true;
   }
 
+  // Runs a callback's body where libcurl called it. No exception may unwind through
+  // libcurl's C frames: one that escapes the body (a panic, in the receiver, say) is
+  // kept, the transfer is ended with `abort_value`, and run() throws it again once
+  // curl_easy_perform has returned.
+  template <class Value, class Body>
+  Value within_callback(Value abort_value, Body body) noexcept {
+    if (escaped_) return abort_value;
+    try {
+      return body();
+    } catch (...) {
+      escaped_ = std::current_exception();
+      return abort_value;
+    }
+  }
+
   // curl calls this at least about once a second, also while nothing arrives: the
   // read timeout is kept here, to the second, rather than with curl's speed average,
   // which notices a stall only several seconds late.
   static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* self = static_cast<Exchange*>(user);
-    if (Clock::now() - self->last_activity_ <= self->request_.read_timeout) return 0;
-    self->stalled_ = true;
-    return 1;  // ends the transfer
+    return self->within_callback(1, [self] {
+      if (Clock::now() - self->last_activity_ <= self->request_.read_timeout) return 0;
+      self->stalled_ = true;
+      return 1;  // ends the transfer
+    });
   }
 
   static std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
@@ -189,19 +209,22 @@ class Exchange {
 
   static std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
     auto* self = static_cast<Exchange*>(user);
-    const std::size_t bytes = size * count;
-    self->last_activity_ = Clock::now();
-    if (!self->hop_started_ && !self->open_body()) return 0;  // ends the transfer
-    if (self->discarding_) return bytes;
-    std::span<const char> rest(data, bytes);
-    while (!rest.empty()) {
-      const std::size_t room = kChunkBytes - self->buffer_.size();
-      const std::size_t taken = std::min(room, rest.size());
-      self->buffer_.insert(self->buffer_.end(), rest.begin(), rest.begin() + taken);
-      rest = rest.subspan(taken);
-      if (self->buffer_.size() == kChunkBytes && !self->hand_on_buffer()) return 0;
-    }
-    return bytes;
+    // Returning anything but `bytes` ends the transfer.
+    return self->within_callback(std::size_t{0}, [&]() -> std::size_t {
+      const std::size_t bytes = size * count;
+      self->last_activity_ = Clock::now();
+      if (!self->hop_started_ && !self->open_body()) return 0;
+      if (self->discarding_) return bytes;
+      std::span<const char> rest(data, bytes);
+      while (!rest.empty()) {
+        const std::size_t room = kChunkBytes - self->buffer_.size();
+        const std::size_t taken = std::min(room, rest.size());
+        self->buffer_.insert(self->buffer_.end(), rest.begin(), rest.begin() + taken);
+        rest = rest.subspan(taken);
+        if (self->buffer_.size() == kChunkBytes && !self->hand_on_buffer()) return 0;
+      }
+      return bytes;
+    });
   }
 
   std::expected<void, StreamFailure> finish(long status) {
@@ -246,6 +269,7 @@ class Exchange {
   std::optional<std::uint64_t> content_length_;
   std::optional<AppError> receiver_error_;
   std::optional<AppError> status_error_;
+  std::exception_ptr escaped_;  // what a callback threw, for run() to throw again
 };
 
 // Keeps the whole body, telling the progress callback as it grows.

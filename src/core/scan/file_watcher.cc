@@ -98,6 +98,7 @@ class WatcherLoop {
       // One batch for the whole burst: every signal before and during the settle
       // time is taken here; a re-watch request among them is served, not lost.
       bool rewatch = signals_->take_all();
+      if (options_.on_settle) options_.on_settle();
       if (!signals_->sleep_for(options_.settle_time)) return;
       rewatch = signals_->take_all() || rewatch;
       if (rewatch) rewatch_roots();

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -40,6 +41,9 @@ struct WatcherOptions {
   video::VideoTools video_tools;
   // Never watched: the application's data folder (AppState::data_dir).
   DataFolder data_folder;
+  // Called on the watcher's thread as a burst of changes begins to settle, for a test
+  // that acts while it settles; none by default.
+  std::function<void()> on_settle;
 };
 
 // Starts the watcher on a detached thread for the life of the process (the setup hook,

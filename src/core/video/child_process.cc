@@ -35,6 +35,13 @@ void make_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NO
 
 enum class Drained { kOpen, kEnded };
 
+// How long a child whose output or input has closed is given to end, so that how it
+// ended can be told: a process closes its files a moment before it is done ending.
+constexpr std::chrono::seconds kEndingGrace{2};
+
+// The most of a passed-on standard error read at one wake-up.
+constexpr std::size_t kPassOnReadBytes = 256u << 10;
+
 // Reads what the pipe holds now into `into`, up to `cap` bytes past which reading
 // stops (the caller sees the size and decides). kEnded once the pipe reached its end
 // (or failed).
@@ -166,8 +173,9 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, const ProgramO
     if (out_open) drain(out->read_end.get(), run.out, no_cap);
     if (err_open) drain(err->read_end.get(), run.err, no_cap);
   }
-  const int exit_code = detail::reap(child->pid);
-  run.exit_code = run.timed_out ? -1 : exit_code;
+  const ExitStatus ended = detail::reap(child->pid);
+  run.exit_code = run.timed_out ? -1 : ended.exit_code;
+  run.signal = ended.signal;
   return run;
 }
 
@@ -178,44 +186,41 @@ Result<ChildProcess> ChildProcess::start(std::span<const std::string> argv,
   if (!input) return fail(std::move(input.error()));
   Result<Pipe> output = make_pipe();
   if (!output) return fail(std::move(output.error()));
-  std::optional<Pipe> error;
-  if (options.pipe_stderr) {
-    Result<Pipe> made = make_pipe();
-    if (!made) return fail(std::move(made.error()));
-    error = std::move(*made);
-  }
+  Result<Pipe> error = make_pipe();
+  if (!error) return fail(std::move(error.error()));
   Result<detail::SpawnedChild> child =
       detail::spawn_child(argv, child_environment(options),
                           {.input = input->read_end.get(),
                            .output = output->write_end.get(),
-                           .error = error ? error->write_end.get() : -1});
+                           .error = error->write_end.get()});
   if (!child) return fail(std::move(child.error()));
   // Our copies of the child's ends go when the pipes do, so its end ends our reads and
   // a write to a child that is gone fails.
   make_nonblocking(input->write_end.get());
   make_nonblocking(output->read_end.get());
-  if (error) make_nonblocking(error->read_end.get());
+  make_nonblocking(error->read_end.get());
   return ChildProcess(child->pid, std::move(child->pidfd), std::move(input->write_end),
-                      std::move(output->read_end),
-                      error ? std::move(error->read_end) : FileDescriptor(-1), options);
+                      std::move(output->read_end), std::move(error->read_end), options);
 }
 
 ChildProcess::ChildProcess(pid_t pid, FileDescriptor pidfd, FileDescriptor input,
                            FileDescriptor output, FileDescriptor error, const ChildOptions& options)
     : max_line_bytes_(options.max_line_bytes),
       max_error_bytes_(options.max_error_bytes),
+      error_stream_(options.error_stream),
       pid_(pid),
       pidfd_(std::move(pidfd)),
       input_(std::move(input)),
       output_(std::move(output)),
       error_(std::move(error)),
-      error_ended_(error_.get() < 0) {}
+      passthrough_(options.error_label, options.max_error_bytes, options.error_tail_bytes) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : max_line_bytes_(other.max_line_bytes_),
       max_error_bytes_(other.max_error_bytes_),
+      error_stream_(other.error_stream_),
       pid_(std::exchange(other.pid_, -1)),
-      exit_code_(other.exit_code_),
+      exit_status_(other.exit_status_),
       stopped_(other.stopped_),
       pidfd_(std::move(other.pidfd_)),
       input_(std::move(other.input_)),
@@ -223,22 +228,32 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       error_(std::move(other.error_)),
       buffered_(std::move(other.buffered_)),
       error_text_(std::move(other.error_text_)),
+      passthrough_(std::move(other.passthrough_)),
       output_ended_(other.output_ended_),
       error_ended_(other.error_ended_) {}
 
 ChildProcess::~ChildProcess() {
-  if (pid_ < 0) return;
   // A child that already ended is not signalled by this; reaping it all the same.
-  detail::kill_group(pid_);
-  detail::reap(pid_);
+  kill_and_reap();
+}
+
+void ChildProcess::kill_and_reap() {
+  if (pid_ >= 0) {
+    detail::kill_group(pid_);
+    exit_status_ = detail::reap(std::exchange(pid_, -1));
+  }
+  // What the child wrote last is in the pipe by now; a descendant that escaped its
+  // group and holds it open is not waited for.
+  if (!error_ended_ && error_.get() >= 0) {
+    read_error();
+    error_ended_ = true;
+  }
+  passthrough_.end();
 }
 
 std::unexpected<AppError> ChildProcess::stop(StopReason reason) {
   stopped_ = reason;
-  if (pid_ >= 0) {
-    detail::kill_group(pid_);
-    exit_code_ = detail::reap(std::exchange(pid_, -1));
-  }
+  kill_and_reap();
   return fail(AppError(std::string(stop_text(reason))));
 }
 
@@ -251,11 +266,17 @@ void ChildProcess::child_ended() {
     drain(output_.get(), buffered_, max_line_bytes_);
     output_ended_ = true;
   }
-  if (!error_ended_) {
-    drain(error_.get(), error_text_, max_error_bytes_);
-    error_ended_ = true;
+  kill_and_reap();
+}
+
+void ChildProcess::await_end(Clock::time_point deadline) {
+  const Clock::time_point until = std::min(deadline, Clock::now() + kEndingGrace);
+  while (pid_ >= 0) {
+    pollfd fds[2] = {{pidfd_.get(), POLLIN, 0}, {error_ended_ ? -1 : error_.get(), POLLIN, 0}};
+    if (!wait_for(fds, until)) return;
+    if (fds[1].revents != 0 && !read_error()) error_ended_ = true;
+    if (fds[0].revents != 0) child_ended();
   }
-  exit_code_ = detail::reap(std::exchange(pid_, -1));
 }
 
 bool ChildProcess::read_output() {
@@ -263,7 +284,15 @@ bool ChildProcess::read_output() {
 }
 
 bool ChildProcess::read_error() {
-  return drain(error_.get(), error_text_, max_error_bytes_) == Drained::kOpen;
+  if (error_stream_ == ErrorStream::kCollect) {
+    return drain(error_.get(), error_text_, max_error_bytes_) == Drained::kOpen;
+  }
+  // At most a few chunks at a time: a child that writes here as fast as we read must
+  // not keep us from its output or its end.
+  std::string chunk;
+  const Drained drained = drain(error_.get(), chunk, kPassOnReadBytes);
+  passthrough_.take(chunk);
+  return drained == Drained::kOpen;
 }
 
 Status ChildProcess::write_all(std::string_view bytes, Duration time_limit) {
@@ -277,10 +306,19 @@ Status ChildProcess::write_all(std::string_view bytes, Duration time_limit) {
       continue;
     }
     if (errno == EINTR) continue;
+    if (errno == EPIPE) {
+      // The child closed its input: it is ending, most likely.
+      const int error = errno;
+      await_end(deadline);
+      return fail_errno(error);
+    }
     if (errno != EAGAIN) return fail_errno(errno);
     // The pipe is full: the child is not reading.
-    pollfd fds[2] = {{input_.get(), POLLOUT, 0}, {pid_ >= 0 ? pidfd_.get() : -1, POLLIN, 0}};
+    pollfd fds[3] = {{input_.get(), POLLOUT, 0},
+                     {pid_ >= 0 ? pidfd_.get() : -1, POLLIN, 0},
+                     {error_ended_ ? -1 : error_.get(), POLLIN, 0}};
     if (!wait_for(fds, deadline)) return stop(StopReason::kTimedOut);
+    if (fds[2].revents != 0 && !read_error()) error_ended_ = true;
     if (fds[1].revents != 0) child_ended();
   }
   return {};
@@ -300,10 +338,16 @@ Result<std::string> ChildProcess::read_line(Duration time_limit) {
     }
     // No line feed yet: with it the line would pass the limit.
     if (buffered_.size() >= max_line_bytes_) return stop(StopReason::kLineTooLong);
-    if (output_ended_) return std::exchange(buffered_, std::string());
-    pollfd fds[2] = {{output_.get(), POLLIN, 0}, {pid_ >= 0 ? pidfd_.get() : -1, POLLIN, 0}};
+    if (output_ended_) {
+      await_end(deadline);
+      return std::exchange(buffered_, std::string());
+    }
+    pollfd fds[3] = {{output_.get(), POLLIN, 0},
+                     {pid_ >= 0 ? pidfd_.get() : -1, POLLIN, 0},
+                     {error_ended_ ? -1 : error_.get(), POLLIN, 0}};
     if (!wait_for(fds, deadline)) return stop(StopReason::kTimedOut);
     if (fds[0].revents != 0 && !read_output()) output_ended_ = true;
+    if (fds[2].revents != 0 && !read_error()) error_ended_ = true;
     if (fds[1].revents != 0) child_ended();
   }
 }
@@ -325,7 +369,10 @@ Result<ProgramRun> ChildProcess::finish(Duration time_limit) {
     if (fds[2].revents != 0) child_ended();
   }
   ProgramRun run;
-  run.exit_code = exit_code_;
+  if (exit_status_) {
+    run.exit_code = exit_status_->exit_code;
+    run.signal = exit_status_->signal;
+  }
   run.out = std::exchange(buffered_, std::string());
   run.err = std::exchange(error_text_, std::string());
   return run;

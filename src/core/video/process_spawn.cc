@@ -143,11 +143,12 @@ void kill_group(pid_t child) {
   (void)::kill(-child, SIGKILL);
 }
 
-int reap(pid_t child) {
+ExitStatus reap(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFEXITED(status)) return {.exit_code = WEXITSTATUS(status)};
+  return {.exit_code = -1, .signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 }  // namespace sorvi::video::detail

@@ -21,6 +21,7 @@
 
 #include "base/app_error.h"
 #include "core/media/file_bytes.h"
+#include "core/video/exit_status.h"
 
 namespace sorvi::video::detail {
 
@@ -54,7 +55,7 @@ std::vector<std::string> current_environment();
 // waited for: until then its process id cannot name another group.
 void kill_group(pid_t child);
 
-// Waits for the child to end and reaps it; its exit code, or -1 when a signal ended it.
-int reap(pid_t child);
+// Waits for the child to end and reaps it; how it ended.
+ExitStatus reap(pid_t child);
 
 }  // namespace sorvi::video::detail

@@ -121,7 +121,8 @@ TEST(ClipWorkerDriver, AWorkerThatDiesFailsEveryImageLeft) {
   for (std::size_t i = 2; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ((*results)[i].image_path, images[i].string());
-    EXPECT_EQ((*results)[i].error, "CLIP worker exited unexpectedly");
+    EXPECT_EQ((*results)[i].error,
+              "CLIP worker exited unexpectedly: exit status 0; nothing on its standard error");
   }
   EXPECT_NE(log.find("images=5 total_ms="), std::string::npos) << log;
 }

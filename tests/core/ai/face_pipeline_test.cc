@@ -330,7 +330,7 @@ TEST_F(FacePipeline, AStreamWorkerKilledBetweenRequestsFailsTheNextAndIsWaitedFo
       index_faces_with_stream_worker(*worker, catalogue(), thumbs_, item, std::nullopt, false);
   ASSERT_FALSE(after);
   EXPECT_TRUE(after.error().plain_text() == "write face worker request" ||
-              after.error().plain_text() == "face worker exited unexpectedly")
+              after.error().plain_text().starts_with("face worker exited unexpectedly"))
       << after.error().full_text();
   // The faces stored before stay; the count is the last successful one's.
   EXPECT_EQ(face_count(item.id), 1);
@@ -355,7 +355,9 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
             std::string::npos)
       << log;
 
-  // A poisoned catalogue lock is refused after the models are verified.
+  // A poisoned catalogue lock (one that cannot be taken back) is refused after the
+  // models are verified.
+  shared_->set_repair({});
   std::thread([&] {
     try {
       auto guard = shared_->lock_or_panic();

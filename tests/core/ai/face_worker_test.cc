@@ -193,18 +193,100 @@ TEST_F(FaceWorkerDriver, AWorkerKilledMidRequestGivesTheErrorAndLeavesNoZombie) 
   const pid_t pid = worker->process_id();
   Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/a.jpg");
   ASSERT_FALSE(faces);
-  EXPECT_EQ(faces.error().plain_text(), "face worker exited unexpectedly");
+  EXPECT_EQ(faces.error().plain_text(),
+            "face worker exited unexpectedly: signal 9 (SIGKILL); nothing on its standard error");
 
   // The next request finds the pipe broken (or, had the write slipped in before the
   // process was fully gone, the output ended): an error either way.
   Result<std::vector<PythonFaceRecord>> again = face_stream_request(*worker, "/b.jpg");
   ASSERT_FALSE(again);
   EXPECT_TRUE(again.error().plain_text() == "write face worker request" ||
-              again.error().plain_text() == "face worker exited unexpectedly")
+              again.error().plain_text().starts_with("face worker exited unexpectedly"))
       << again.error().full_text();
 
   worker = fail("dropped");  // the worker goes: killed (already dead) and waited for
   EXPECT_TRUE(reaped(pid));
+}
+
+// A worker that ends in the middle of an answer says how it ended and what it wrote
+// last, not just that it ended: a traceback's last lines (the end of a long log, from
+// a line start), or the signal that killed it.
+TEST_F(FaceWorkerDriver, AWorkerThatEndsMidAnswerSaysHowAndWhy) {
+  const std::string ready =
+      "print(json.dumps({'ready': True}), flush=True)\nsys.stdin.readline()\n";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string begins, ends;
+  } cases[] = {
+      {"a traceback", "raise MemoryError('no room for the picture')\n",
+       "face worker exited unexpectedly: exit status 1; its standard error ended with: "
+       "Traceback (most recent call last):\n",
+       "MemoryError: no room for the picture"},
+      // Only the last few kilobytes, from a line start.
+      {"a long log, then an exit",
+       "for i in range(5000): print(f'[face-py] step {i:04}', file=sys.stderr)\n"
+       "print('[face-py] giving up', file=sys.stderr)\nsys.exit(3)\n",
+       "face worker exited unexpectedly: exit status 3; its standard error ended with: "
+       "[face-py] step ",
+       "[face-py] step 4999\n[face-py] giving up"},
+      {"silence", "os._exit(0)\n",
+       "face worker exited unexpectedly: exit status 0; nothing on its standard error", ""},
+      {"a kill", "import signal\nos.kill(os.getpid(), signal.SIGTERM)\n",
+       "face worker exited unexpectedly: signal 15 (SIGTERM); nothing on its standard error", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<FaceWorker> worker = start(stand_in(ready + c.body));
+    ASSERT_TRUE(worker) << worker.error().full_text();
+    ::testing::internal::CaptureStderr();
+    Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, "/a.jpg");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(faces);
+    const std::string message = faces.error().plain_text();
+    EXPECT_TRUE(message.starts_with(c.begins)) << message;
+    EXPECT_TRUE(message.ends_with(c.ends)) << message;
+    EXPECT_LT(message.size(), 5000u);
+    // What the worker wrote reached our standard error too.
+    EXPECT_EQ(log.empty(), c.ends.empty()) << log;
+  }
+}
+
+// A stream worker that writes to its standard error without end (2 MB before its ready
+// line, then on and on) is heard up to its budget, then dropped with a line that says
+// how much was, while its answers still come: neither our disk nor our memory fills,
+// and the worker never blocks on the pipe.
+TEST_F(FaceWorkerDriver, AChattyWorkerIsHeardWithinItsBudget) {
+  const WorkerProgram chatty = stand_in(
+      "import threading\n"
+      "def chatter():\n"
+      "    while True: sys.stderr.write('[face-py] ' + 'x' * 90 + '\\n')\n"
+      "for i in range(20000): sys.stderr.write('[face-py] ' + 'x' * 90 + '\\n')\n"
+      "threading.Thread(target=chatter, daemon=True).start()\n"
+      "print(json.dumps({'ready': True}), flush=True)\n"
+      "for line in sys.stdin:\n"
+      "    print(json.dumps({'faces': []}), flush=True)\n");
+  const WorkerLimits limits{.max_log_bytes = 64 << 10};
+  ::testing::internal::CaptureStderr();
+  {
+    Result<FaceWorker> worker = start(chatty, limits);
+    ASSERT_TRUE(worker) << worker.error().full_text();
+    for (const char* image : {"/a.jpg", "/b.jpg", "/c.jpg"}) {
+      Result<std::vector<PythonFaceRecord>> faces = face_stream_request(*worker, image);
+      ASSERT_TRUE(faces) << faces.error().full_text();
+      EXPECT_TRUE(faces->empty());
+    }
+  }  // dropped: killed, and the count of what was dropped told
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_LT(log.size(), (64u << 10) + 1024) << log.substr(log.size() - 1024);
+  EXPECT_NE(log.find("[face] worker: standard error passed 65536 bytes; the rest of this run's "
+                     "is dropped\n"),
+            std::string::npos);
+  const std::size_t dropped = log.find("[face] worker: dropped ");
+  ASSERT_NE(dropped, std::string::npos) << log.substr(log.size() - 1024);
+  EXPECT_TRUE(log.ends_with(" bytes of standard error\n")) << log.substr(dropped);
+  // Only whole lines were passed on.
+  EXPECT_NE(log.find("[face-py] " + std::string(90, 'x') + "\n[face-py] "), std::string::npos);
 }
 
 TEST_F(FaceWorkerDriver, OneShotRunsParseTheirOnlyLine) {
@@ -236,6 +318,13 @@ TEST_F(FaceWorkerDriver, OneShotFailures) {
       {"provider missing", "print(json.dumps({'faces': []}))\n", "parse python face worker JSON"},
       {"two lines", "print('{\"provider\": \"x\", \"faces\": []}')\nprint('{}')\n",
        "parse python face worker JSON"},
+      // A run that dies without a word says how it ended rather than nothing.
+      {"a silent exit", "sys.exit(4)\n",
+       "Python face worker failed: exit status 4; nothing on its standard error"},
+      {"a kill", "print('[face-py] loading', file=sys.stderr, flush=True)\n"
+       "import signal\nos.kill(os.getpid(), signal.SIGKILL)\n",
+       "Python face worker failed: signal 9 (SIGKILL); its standard error ended with: "
+       "[face-py] loading"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,7 +71,10 @@ class SceneLabelTasks : public ::testing::Test {
     return vector.size();
   }
 
+  // Poisons the catalogue lock for good, as a holder that panicked leaves a catalogue
+  // that cannot be taken back.
   void poison() {
+    db_->set_repair({});
     try {
       auto held = db_->lock();
       throw std::runtime_error("a handler failed while holding the catalogue");
@@ -239,7 +242,7 @@ TEST_F(SceneLabelTasks, AWorkerKilledMidBatchFailsTheRest) {
   EXPECT_EQ(*tagged, 2u);
   for (const fs::path& failed : {fifo, red}) {
     EXPECT_NE(log.find("[clip] batch path=" + failed.string() +
-                       " err=CLIP worker exited unexpectedly\n"),
+                       " err=CLIP worker exited unexpectedly: "),
               std::string::npos)
         << log;
   }

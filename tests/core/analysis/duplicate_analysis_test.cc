@@ -344,6 +344,7 @@ TEST_F(AnalyzeDuplicates, FailuresSendOnlyTheLoadingEvent) {
   ASSERT_FALSE(groups);
   EXPECT_EQ(groups.error().full_text(), "no such table: media_items");
 
+  shared_->set_repair({});  // a catalogue that cannot be taken back stays poisoned
   try {
     auto catalog = shared_->lock();
     throw std::runtime_error("a task failed");

@@ -6,54 +6,96 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "core/db/capture_day.h"
 #include "core/db/media_queries.h"
 
 namespace sorvi::db {
 namespace {
 
+using testing::Ids;
 using testing::photo;
-using Values = std::vector<SqlValue>;
 
-SqlValue text(const char* value) { return std::string(value); }
-SqlValue integer(std::int64_t value) { return value; }
+// The filter's conditions run on their own against a catalogue, by the ids they select
+// (ascending). Two parameters of the caller's come before the filter's, so the filter
+// must number its own from `first` = 3 on.
+class FilterConditions : public testing::CatalogTest {
+ protected:
+  Ids selected(const MediaFilter& filter) {
+    const FilterSql conditions = build_media_filter_sql(filter, 3);
+    auto connection = db_.lock();
+    Result<Statement> query = connection->prepare(
+        "SELECT id FROM media_items WHERE id >= ?1 AND id <= ?2" + conditions.sql + " ORDER BY id");
+    EXPECT_TRUE(query) << query.error().full_text() << "\n" << conditions.sql;
+    if (!query) return {};
+    EXPECT_TRUE(query->bind_all(std::int64_t{1}, std::int64_t{1000}));
+    for (std::size_t i = 0; i < conditions.values.size(); ++i) {
+      EXPECT_TRUE(query->bind_value(static_cast<int>(i) + 3, conditions.values[i]));
+    }
+    Ids ids;
+    for (Result<bool> row = query->step(); row && *row; row = query->step()) {
+      ids.push_back(*query->column_int(0));
+    }
+    return ids;
+  }
+};
 
-TEST(MediaFilterSql, WorkedExample) {
-  MediaFilter filter;
-  filter.media_type = "video";
-  filter.person_ids = {7, 5, 7};
-  filter.exclude_capture_kinds = {" screenshot ", ""};
-  const FilterSql sql = build_media_filter_sql(filter, 3);
-  EXPECT_EQ(sql.sql,
-            " AND media_type = ?3 AND id IN (SELECT media_item_id FROM face_instances WHERE "
-            "person_id = ?4 UNION SELECT media_item_id FROM media_people WHERE person_id = ?5) AND "
-            "id IN (SELECT media_item_id FROM face_instances WHERE person_id = ?6 UNION SELECT "
-            "media_item_id FROM media_people WHERE person_id = ?7) AND capture_kind NOT IN (?8)");
-  EXPECT_EQ(sql.values, (Values{text("video"), integer(5), integer(5), integer(7), integer(7),
-                                text("screenshot")}));
-}
+TEST_F(FilterConditions, EachFieldSelectsItsRowsOrLeavesAll) {
+  // 1: an indoor photo in France at the beach, protected, no faces, sharp-ish;
+  MediaItem a = photo("/a.jpg");
+  a.place_country = "France";
+  a.place_city = "Nice";
+  a.indoor_outdoor = "indoor";
+  a.face_count = 0;
+  a.is_protected = true;
+  a.blur_score = 20;
+  a.scene_tags = R"([{"label":"beach","score":0.5}])";
+  a.captured_at = "2024-03-10T12:00:00+00:00";
+  a.capture_kind = "camera";
+  // 2: a long, large screenshot video of person 3, with a literal " all" place;
+  MediaItem b = photo("/b.mp4");
+  b.media_type = "video";
+  b.indoor_outdoor = " all";
+  b.face_count = 2;
+  b.file_size = 500;
+  b.duration_secs = 3.0;
+  b.blur_score = 5;
+  b.captured_at = "2024-06-01T12:00:00+00:00";
+  b.capture_kind = "screenshot";
+  // 3: a row whose type is the literal "All", in Spain, blurred, a dog barely seen;
+  MediaItem c = photo("/c.jpg");
+  c.media_type = "All";
+  c.place_country = "Spain";
+  c.blur_score = 40;
+  c.scene_tags = R"([{"label":"dog","score":0.05}])";
+  c.captured_at = "2025-01-01T12:00:00+00:00";
+  c.capture_kind = "camera";
+  // 4: a photo with nothing known.
+  MediaItem d = photo("/d.jpg");
+  d.capture_kind = "camera";
+  const std::int64_t ia = add(a), ib = add(b), ic = add(c), id = add(d);
+  sql(fmt::format(R"(INSERT INTO people (id, display_name) VALUES (3, 'Ann');
+      INSERT INTO face_instances (media_item_id, bbox_json, embedding, person_id)
+        VALUES ({}, '[]', x'', 3);)",
+                  ib));
+  const Ids all{ia, ib, ic, id};
 
-TEST(MediaFilterSql, EachFieldAddsItsConditionOrNothing) {
-  struct Case {
-    const char* name;
-    MediaFilter filter;
-    std::string sql;
-    Values values;
-  };
   const auto with = [](auto set) {
     MediaFilter f;
     set(f);
     return f;
   };
+  struct Case {
+    const char* name;
+    MediaFilter filter;
+    Ids ids;
+  };
   const Case cases[] = {
-      {"empty filter", {}, "", {}},
-      {"all", with([](auto& f) { f.media_type = "all"; f.indoor_outdoor = "all"; }), "", {}},
-      {"empty type", with([](auto& f) { f.media_type = ""; }), "", {}},
-      {"All is a type", with([](auto& f) { f.media_type = "All"; }), " AND media_type = ?1",
-       {text("All")}},
-      {"all with a blank is a type", with([](auto& f) { f.indoor_outdoor = " all"; }),
-       " AND indoor_outdoor = ?1", {text(" all")}},
-      {"blank texts", with([](auto& f) {
+      {"empty filter", {}, all},
+      {"all is no condition", with([](auto& f) { f.media_type = "all"; f.indoor_outdoor = "all"; }),
+       all},
+      {"an empty type is none", with([](auto& f) { f.media_type = ""; }), all},
+      {"All is a type", with([](auto& f) { f.media_type = "All"; }), {ic}},
+      {"all with a blank is a value", with([](auto& f) { f.indoor_outdoor = " all"; }), {ib}},
+      {"blank texts are no condition", with([](auto& f) {
          f.place_country = "  ";
          f.place_city = "\t";
          f.user_tag = "";
@@ -62,50 +104,43 @@ TEST(MediaFilterSql, EachFieldAddsItsConditionOrNothing) {
          f.capture_kind = " ";
          f.captured_after = " ";
        }),
-       "", {}},
-      {"place trimmed, any ASCII case", with([](auto& f) { f.place_country = "  France "; }),
-       " AND place_country = ?1 COLLATE NOCASE", {text("France")}},
-      {"people both ways", with([](auto& f) { f.has_people = false; f.is_protected = false; }),
-       " AND (face_count IS NULL OR face_count = 0) AND (COALESCE(is_protected, 0) = 0)", {}},
+       all},
+      {"a place trimmed, in any ASCII case", with([](auto& f) { f.place_country = "  fRANCE "; }),
+       {ia}},
+      {"without people, unprotected",
+       with([](auto& f) { f.has_people = false; f.is_protected = false; }), {ic, id}},
       {"repeated person ids win over personId",
-       with([](auto& f) { f.person_ids = {3, 3}; f.person_id = 9; }),
-       " AND id IN (SELECT media_item_id FROM face_instances WHERE person_id = ?1 UNION SELECT "
-       "media_item_id FROM media_people WHERE person_id = ?2)",
-       {integer(3), integer(3)}},
-      {"personId alone", with([](auto& f) { f.person_id = 9; }),
-       " AND id IN (SELECT media_item_id FROM face_instances WHERE person_id = ?1 UNION SELECT "
-       "media_item_id FROM media_people WHERE person_id = ?2)",
-       {integer(9), integer(9)}},
-      {"only blank exclusions", with([](auto& f) { f.exclude_capture_kinds = {"", "  "}; }), "", {}},
-      {"id list keeps repeats", with([](auto& f) { f.id_in = {4, 4, 2}; }),
-       " AND id IN (?1, ?2, ?3)", {integer(4), integer(4), integer(2)}},
-      {"smart label", with([](auto& f) { f.smart_label = " beach "; }),
-       " AND (scene_tags IS NOT NULL AND (instr(scene_tags, '\\') > 0 OR instr(scene_tags, ?1) > 0) "
-       "AND EXISTS (SELECT 1 FROM json_each(scene_tags) AS j WHERE j.type = 'object' AND "
-       "json_extract(j.value, '$.label') = ?1 AND "
-       "CAST(COALESCE(json_extract(j.value, '$.score'), '0') AS REAL) >= ?2))",
-       {text("beach"), SqlValue(0.12)}},
-      {"ranges in table order", with([](auto& f) {
-         f.min_duration_secs = 2.5;
-         f.min_video_size_bytes = 100;
-         f.max_blur = 30;
-         f.min_blur = 10;
+       with([](auto& f) { f.person_ids = {3, 3}; f.person_id = 9; }), {ib}},
+      {"personId alone", with([](auto& f) { f.person_id = 3; }), {ib}},
+      {"an unknown person", with([](auto& f) { f.person_id = 9; }), {}},
+      {"only blank exclusions", with([](auto& f) { f.exclude_capture_kinds = {"", "  "}; }), all},
+      {"an exclusion trimmed",
+       with([](auto& f) { f.exclude_capture_kinds = {" screenshot ", ""}; }), {ia, ic, id}},
+      {"an id list with repeats", with([&](auto& f) { f.id_in = {id, id, ib}; }), {ib, id}},
+      {"a smart label scored high enough", with([](auto& f) { f.smart_label = " beach "; }), {ia}},
+      {"a smart label scored too low", with([](auto& f) { f.smart_label = "dog"; }), {}},
+      {"a blur range", with([](auto& f) { f.min_blur = 10; f.max_blur = 30; }), {ia}},
+      {"a capture day range", with([](auto& f) {
+         f.captured_after = "2024-03-10";
          f.captured_before = " 2024-12-31";
-         f.captured_after = "2024-01-01";
        }),
-       fmt::format(" AND (blur_score IS NOT NULL AND blur_score >= ?1) AND (blur_score IS NOT "
-                   "NULL AND blur_score <= ?2) AND {0} >= date(?3) AND {0} <= date(?4) AND "
-                   "(media_type = 'video' AND file_size IS NOT NULL AND file_size >= ?5) AND "
-                   "(duration_secs IS NOT NULL AND duration_secs >= ?6)",
-                   kCaptureDaySql),
-       {SqlValue(10.0), SqlValue(30.0), text("2024-01-01"), text("2024-12-31"), integer(100),
-        SqlValue(2.5)}},
+       {ia, ib}},
+      {"large and long videos", with([](auto& f) {
+         f.min_video_size_bytes = 100;
+         f.min_duration_secs = 2.5;
+       }),
+       {ib}},
+      {"conditions together",
+       with([](auto& f) {
+         f.media_type = "video";
+         f.person_ids = {3};
+         f.exclude_capture_kinds = {"camera"};
+       }),
+       {ib}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FilterSql sql = build_media_filter_sql(c.filter, 1);
-    EXPECT_EQ(sql.sql, c.sql);
-    EXPECT_EQ(sql.values, c.values);
+    EXPECT_EQ(selected(c.filter), c.ids);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/enrich/enrichment_fixture.h"
 
 namespace sorvi::enrich {
@@ -59,6 +61,9 @@ struct ModeCase {
   EnrichmentOutcome outcome;
   Lines geocoder_targets;
 };
+
+// Shown by its name where the test list names the parameter.
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
 const Lines kBothLookUps = {
     "/reverse?format=jsonv2&lat=60.17&lon=24.94&accept-language=en",

@@ -35,7 +35,12 @@ TEST(MemoryBudget, AThreadWithoutRoomWaitsUntilOthersGiveBack) {
     const MemoryBudget::Reservation one = budget.reserve(1);
     granted = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Once the thread is waiting for room it has not been granted any.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (budget.waiting() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(budget.waiting(), 1u);
   EXPECT_FALSE(granted.load());
   all = MemoryBudget::Reservation();
   waiting.join();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/panic.h"
 #include "testing/loopback_store.h"
 
 namespace sorvi::net {
@@ -25,6 +26,7 @@ class Collector final : public BodyReceiver {
   }
   Status chunk(std::span<const char> bytes) override {
     if (++pieces == refuse_piece) return fail("disk full");
+    if (pieces == panic_piece) panic("receiver broke");
     body.append(bytes.data(), bytes.size());
     largest_piece = std::max(largest_piece, bytes.size());
     return {};
@@ -33,7 +35,7 @@ class Collector final : public BodyReceiver {
   long status = 0;
   std::optional<std::uint64_t> announced;
   std::string body;
-  std::size_t pieces = 0, largest_piece = 0, refuse_piece = 0;
+  std::size_t pieces = 0, largest_piece = 0, refuse_piece = 0, panic_piece = 0;
 };
 
 std::string bytes_of(std::size_t size) {
@@ -114,6 +116,21 @@ TEST_F(HttpClientTest, FailuresSayWhereTheyHappened) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().stage, FailedStage::request);
   EXPECT_FALSE(got.began);
+}
+
+// A panic in the receiver never unwinds through libcurl (it would end the process): the
+// transfer stops at once and the panic goes on from our own call, to be caught where
+// panics are.
+TEST_F(HttpClientTest, APanicInTheReceiverGoesOnFromOurCallNotThroughCurl) {
+  store.put("/ok", {.body = bytes_of(700'000)});
+  Collector got;
+  got.panic_piece = 2;
+  EXPECT_THROW((void)http_get_streamed(request("/ok"), got), Panic);
+  EXPECT_EQ(got.pieces, 2u);  // no piece was handed on after it
+  // The client works on.
+  Collector again;
+  EXPECT_TRUE(http_get_streamed(request("/ok"), again).has_value());
+  EXPECT_EQ(again.body.size(), 700'000u);
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedUnderTheSamePolicy) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -142,10 +143,21 @@ void run_killed_at(Sandbox& box, const Scenario& scenario, const Action& action,
       << "child status " << status;
 }
 
+// The seed of the random kills: SORVI_KILL_SEED repeats one (the build also runs these
+// tests with a few fixed ones); else a new one each run, printed so that a failure can
+// be repeated.
+unsigned kill_seed() {
+  if (const char* given = std::getenv("SORVI_KILL_SEED")) {
+    return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+  }
+  const unsigned seed = std::random_device{}();
+  std::printf("SORVI_KILL_SEED=%u\n", seed);
+  std::fflush(stdout);  // before any fork, so no child repeats it
+  return seed;
+}
+
 TEST(FaultInjection, AKilledRunIsFinishedByTheNextOperation) {
-  // A new seed each run; SORVI_KILL_SEED repeats one.
-  const char* given = std::getenv("SORVI_KILL_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  const unsigned seed = kill_seed();
   SCOPED_TRACE("SORVI_KILL_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   std::vector<std::size_t> calls;
@@ -185,9 +197,7 @@ std::size_t undo_calls_of(const Scenario& scenario) {
 }
 
 TEST(FaultInjection, AKilledUndoIsFinishedByTheNext) {
-  // A new seed each run; SORVI_KILL_SEED repeats one.
-  const char* given = std::getenv("SORVI_KILL_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  const unsigned seed = kill_seed();
   SCOPED_TRACE("SORVI_KILL_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   std::vector<std::size_t> calls;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/time_text.h"
@@ -307,15 +308,35 @@ TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
   const fs::path second = dir_ / "second";
   fs::create_directories(second);
   add_root(root_);
-  const auto watcher = start(std::chrono::milliseconds(1500));
+  // The first settle waits until the test has sent its request, so the request
+  // arrives while the burst settles.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool settling = false, requested = false;  // guarded by mutex
+  const auto watcher = std::make_unique<FileWatcher>(
+      events_, shared_, dir_ / "thumbs",
+      WatcherOptions{.settle_time = std::chrono::milliseconds(300), .on_settle = [&] {
+                       std::unique_lock lock(mutex);
+                       settling = true;
+                       changed.notify_all();
+                       changed.wait_for(lock, std::chrono::minutes(1), [&] { return requested; });
+                     }});
 
   // Not a root yet: unseen.
   write_file(second / "early.jpg", "");
   // A change starts a settle; the request arrives during it and must not be lost.
   write_file(root_ / "a.jpg", "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return settling; }));
+  }
   add_root(second);
   request_library_rewatch();  // this test's watcher is the process's first
+  {
+    std::lock_guard lock(mutex);
+    requested = true;
+  }
+  changed.notify_all();
   ASSERT_TRUE(listed({root_ / "a.jpg"}));
 
   const fs::path late = second / "late.jpg";

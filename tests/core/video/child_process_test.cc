@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,7 +92,7 @@ TEST(ChildProcess, WritingToAChildThatIsGoneFailsQuietly) {
 TEST(ChildProcess, FinishCollectsBothStreamsAndTheExitCode) {
   Result<ChildProcess> child = shell(R"(IFS= read -r first; echo "first=$first"
 cat; echo "to stderr" >&2; exit 3)",
-                                     {.pipe_stderr = true});
+                                     {.error_stream = ErrorStream::kCollect});
   ASSERT_TRUE(child);
   ASSERT_TRUE(child->write_all("a\nb", kPatient));
   EXPECT_EQ(*child->read_line(kPatient), "first=a\n");
@@ -100,6 +101,65 @@ cat; echo "to stderr" >&2; exit 3)",
   EXPECT_EQ(run->exit_code, 3);
   EXPECT_EQ(run->out, "b");
   EXPECT_EQ(run->err, "to stderr\n");
+}
+
+// A child's standard error is passed on to ours while we wait on its output, so one
+// that floods it neither blocks on the pipe nor fills our disk: exactly what fits the
+// budget is passed on and everything after it is counted as dropped. How the child
+// ended and the end of what it wrote are kept for its owner.
+TEST(ChildProcess, PassesStandardErrorOnWithinItsBudget) {
+  const ChildOptions options{.error_label = "[test] flood", .max_error_bytes = 64 << 10};
+  ::testing::internal::CaptureStderr();
+  std::optional<ExitStatus> status;
+  std::string tail;
+  {
+    // 20,000,002 bytes: 909,091 lines of 22 bytes, then an answer.
+    Result<ChildProcess> child = shell(
+        "yes 'a log line of a child' | head -c 20000002 >&2; echo answer; exit 7", options);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(*child->read_line(kPatient), "answer\n");
+    EXPECT_EQ(*child->read_line(kPatient), "");
+    status = child->exit_status();
+    tail = child->error_tail();
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exit_code, 7);
+  EXPECT_EQ(describe(*status), "exit status 7");
+  EXPECT_TRUE(tail.starts_with("a log line of a child\n")) << tail;
+  EXPECT_LE(tail.size(), 4096u);
+
+  const std::string passed_note =
+      "[test] flood: standard error passed 65536 bytes; the rest of this run's is dropped\n";
+  const std::size_t note = log.find(passed_note);
+  ASSERT_NE(note, std::string::npos);
+  const std::size_t dropped_at = log.find("[test] flood: dropped ");
+  ASSERT_NE(dropped_at, std::string::npos);
+  const std::size_t dropped = std::stoul(log.substr(dropped_at + 22));
+  EXPECT_EQ(note % 22, 0u);  // whole lines only
+  EXPECT_LE(note, 64u << 10);
+  EXPECT_EQ(note + dropped, 20000002u);
+}
+
+TEST(ChildProcess, TellsHowItEnded) {
+  const struct {
+    const char* script;
+    const char* ended;
+  } cases[] = {
+      {"exit 0", "exit status 0"},
+      {"echo dying >&2; kill -TERM $$", "signal 15 (SIGTERM)"},
+      {"exec 1>&-; exit 2", "exit status 2"},  // its output closed before it ended
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ::testing::internal::CaptureStderr();
+    Result<ChildProcess> child = shell(c.script);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(*child->read_line(kPatient), "");
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(child->exit_status());
+    EXPECT_EQ(describe(*child->exit_status()), c.ended);
+  }
 }
 
 TEST(ChildProcess, EnvironmentLeavesOutAndSetsVariables) {
@@ -173,7 +233,8 @@ TEST(ChildProcess, EveryWaitHasATimeLimitAfterWhichTheChildIsStopped) {
 // ends, endless output collected by finish(), endless diagnostics. A line exactly at
 // the cap (its line feed included) is still a line.
 TEST(ChildProcess, OutputPastItsCapStopsTheChild) {
-  const ChildOptions capped{.pipe_stderr = true, .max_line_bytes = 4096, .max_error_bytes = 1024};
+  const ChildOptions capped{
+      .error_stream = ErrorStream::kCollect, .max_line_bytes = 4096, .max_error_bytes = 1024};
   const std::string fits(4095, 'x');
   Result<ChildProcess> exact =
       shell("head -c 4095 /dev/zero | tr '\\0' x; echo; head -c 4096 /dev/zero | tr '\\0' x; echo",

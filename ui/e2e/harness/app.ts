@@ -7,6 +7,7 @@ import type { Page, Request } from "playwright-core";
 import type { Browser } from "./browser";
 import { CoreClient } from "./core-client";
 import { startCore, type CoreOptions, type RunningCore } from "./core-process";
+import { watchQuietness } from "./quiet-page";
 import { passFirstRun, scanLibrary } from "./seed";
 
 export const kArtifacts = process.env.SORVI_E2E_ARTIFACTS ?? resolve(import.meta.dirname, "../../e2e-artifacts");
@@ -28,6 +29,9 @@ export interface AppOptions extends CoreOptions {
   settings?: Record<string, unknown>;
   // Runs with the served data directory before the page opens.
   prepare?: (core: RunningCore) => Promise<void> | void;
+  // The page's timers on a clock the test moves on, and its commands counted, for
+  // untilQuiet (quiet-page.ts).
+  watchQuietness?: boolean;
 }
 
 export async function openApp(browser: Browser, cores: RunningCore[], options: AppOptions = {}): Promise<App> {
@@ -42,6 +46,7 @@ export async function openApp(browser: Browser, cores: RunningCore[], options: A
   }
   await options.prepare?.(core);
   const page = await browser.context.newPage();
+  if (options.watchQuietness) await watchQuietness(page);
   const calls: App["calls"] = [];
   page.on("request", (request: Request) => {
     const command = /\/ipc\/([^/?]+)$/.exec(request.url())?.[1];

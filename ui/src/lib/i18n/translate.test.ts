@@ -58,7 +58,7 @@ describe("translate", () => {
     ["Japanese, one form for every count", "ja", 1, "1か国"],
     ["a count formatted with grouping", "en", "1,201", "1,201 countries"],
     ["a count formatted with Arabic digits", "ru", "٢١", "٢١ страна"],
-    ["a numeric count with the locale's grouping", "en", 1201, `${(1201).toLocaleString()} countries`],
+    ["a numeric count with the runtime locale's grouping", "en", 1201, "1,201 countries"],
     ["English forms for a language without the key", "pl", 1, "1 country"],
   ])("picks the %s form", (_name, language, count, want) => {
     expect(translate(resources, language, "map.countries", { count })).toBe(want);
