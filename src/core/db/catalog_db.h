@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <source_location>
 
 #include "base/app_error.h"
@@ -32,6 +33,10 @@ class CatalogDb {
   // Holds the connection for a stretch of statements; panics when poisoned. Statistics
   // another connection renewed since this one last looked are taken up first.
   Poisonable<Connection>::Guard lock(std::source_location where = std::source_location::current());
+
+  // The same, or none when a holder panicked: for clean-up on a path that may be
+  // unwinding already, where a second panic would end the process.
+  std::optional<Poisonable<Connection>::Guard> lock_unless_poisoned();
 
  private:
   friend void refresh_statistics(CatalogDb& db);

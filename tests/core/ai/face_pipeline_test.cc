@@ -213,15 +213,17 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   }
   EXPECT_EQ(face_count(item.id), 2);
 
-  // Indexing again replaces the faces: the old previews go with their rows.
-  // (Marked ".old" first, as the new rows may get the ids of the old.)
+  // Indexing the unchanged photo again finds the same faces: they keep their ids and
+  // get their previews made anew, in place of any kept elsewhere (marked ".old" here).
   ASSERT_TRUE(catalogue().lock()->execute(
       "UPDATE face_instances SET face_preview_path = face_preview_path || '.old'"));
   for (const fs::path& preview : preview_files()) fs::rename(preview, preview.string() + ".old");
   Result<FaceIndexResult> again = index(item);
   ASSERT_TRUE(again) << again.error().full_text();
   EXPECT_EQ(again->count, 2u);
-  EXPECT_EQ(faces_of(item.id).size(), 2u);
+  const std::vector<FaceRecord> found_again = faces_of(item.id);
+  ASSERT_EQ(found_again.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(found_again[i].id, faces[i].id);
   EXPECT_EQ(preview_files().size(), 2u);
   for (const fs::path& preview : preview_files()) EXPECT_EQ(preview.extension(), ".jpg");
   EXPECT_EQ(face_count(item.id), 2);
@@ -251,7 +253,8 @@ TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {
   ASSERT_TRUE(stored.thumbnail_path);
   EXPECT_TRUE(stored.thumbnail_path->ends_with("_512_o3.jpg"));
 
-  for (std::uint64_t rows : {2u, 4u}) {
+  // The same frame looked at again finds the same two faces, not two more.
+  for (std::uint64_t rows : {2u, 2u}) {
     Result<FaceIndexResult> at = index(item, 1.5, true);
     ASSERT_TRUE(at) << at.error().full_text();
     EXPECT_EQ(at->count, 2u);
