@@ -24,7 +24,8 @@ class CatalogTransaction {
  public:
   static Result<CatalogTransaction> begin(CatalogDb& db);
 
-  CatalogTransaction(CatalogTransaction&&) noexcept = default;
+  CatalogTransaction(CatalogTransaction&& other) noexcept
+      : db_(other.db_), transaction_(std::exchange(other.transaction_, std::nullopt)) {}
   CatalogTransaction(const CatalogTransaction&) = delete;
   CatalogTransaction& operator=(const CatalogTransaction&) = delete;
   CatalogTransaction& operator=(CatalogTransaction&&) = delete;
