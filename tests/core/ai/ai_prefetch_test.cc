@@ -102,7 +102,8 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
             R"("bytesTotal":300,"phase":"download"})");
   EXPECT_EQ(face_failed.done,
             R"({"running":false,"faceReady":false,"clipReady":true,"pythonReady":true,)"
-            R"("lastError":"Could not download the face models: download YuNet ONNX: GET )" +
+            R"("lastError":")" + std::string(kFaceModelsFailure) +
+                R"( Cause: download YuNet ONNX: GET )" +
                 store.url("/models/face_detection_yunet_2023mar.onnx") +
                 R"(: HTTP status 404"})");
 

@@ -376,7 +376,7 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
   Status missing_models = face_ensure_models_blocking(empty.path(), offline_settings());
   ASSERT_FALSE(missing_models);
   EXPECT_TRUE(missing_models.error().plain_text().starts_with(
-      "Could not download the face models: download YuNet ONNX: GET http://127.0.0.1:9/"))
+      std::string(kFaceModelsFailure) + " Cause: download YuNet ONNX: GET http://127.0.0.1:9/"))
       << missing_models.error().plain_text();
   EXPECT_TRUE(missing_models.error().causes().empty());
 }
