@@ -21,6 +21,12 @@ describe("why people cannot be found", () => {
     ["a run then ended on them", status({}), failedRun, "run: Could not resolve host"],
     ["a run that went well says nothing", status({}), { sessionId: "e", ok: true }, "prefetch: Could not resolve host"],
     ["no cause told", status({ lastError: null }), null, ""],
+    [
+      "only the cause after the core's own words",
+      status({ lastError: "Sorvi could not download the face models. Try again. Cause: GET https://m/f.onnx: timeout" }),
+      null,
+      "GET https://m/f.onnx: timeout",
+    ],
   ])("%s", (_name, ai, run, cause) => {
     expect(facesUnavailable(ai, run)).toBe(cause);
   });
