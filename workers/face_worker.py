@@ -48,6 +48,12 @@ ALIGNED_FACE_SIZE = 112
 DEFAULT_DETECTOR_SIDE = 640
 # Boxes narrower or lower than this, at detector scale, are noise.
 MIN_BOX_SIDE = 4.0
+# Faces whose shorter side is below this share of the picture's shorter side, or below
+# MIN_FACE_PIXELS, are left out: specks in a backdrop that the detector takes for faces,
+# and faces too small for an embedding that tells people apart (strangers far in the
+# background), which would otherwise form "people" of their own or be matched wrongly.
+MIN_FACE_SHARE = 0.02
+MIN_FACE_PIXELS = 20.0
 ORIENTATION_TAG = 0x0112
 
 Point = Tuple[float, float]
@@ -176,27 +182,43 @@ def detector_input_size(session) -> Tuple[int, int]:
 
 def reduction_for(size: Tuple[int, int], width: int, height: int) -> Tuple[int, int]:
     """The whole factors (x, y) a picture of `size` is reduced by before it is resampled
-    to the detector's width x height: the largest that leave each side at least nine
-    tenths of the detector's, so that the detector sees all it can tell apart."""
+    to width x height (its size in the detector's input): the largest that leave each
+    side at least nine tenths of that, so that the detector sees all it can tell apart."""
     def factor(side: int, target: int) -> int:
         return max(1, int(side // (target * 0.9)))
 
     return factor(size[0], width), factor(size[1], height)
 
 
-def detector_input(image: Image.Image, width: int, height: int) -> np.ndarray:
-    """(1, 3, height, width) float32 in blue, green, red order, raw 0..255 values.
+def fitted_size(size: Tuple[int, int], width: int, height: int) -> Tuple[Tuple[int, int], float]:
+    """The size a picture of `size` takes inside the detector's width x height with its
+    aspect ratio kept (scaled by the smaller of the two factors), and that factor.
+
+    A picture squashed to the detector's square reaches it distorted: its landmarks,
+    which drive the alignment, come out worse, and tall boxes and tiny false faces
+    appear."""
+    scale = min(width / size[0], height / size[1])
+    fitted = (min(width, max(1, round(size[0] * scale))),
+              min(height, max(1, round(size[1] * scale))))
+    return fitted, scale
+
+
+def detector_input(image: Image.Image, width: int, height: int,
+                   fitted: Tuple[int, int]) -> np.ndarray:
+    """(1, 3, height, width) float32 in blue, green, red order, raw 0..255 values: the
+    picture scaled to `fitted` (fitted_size) in the top-left corner, the rest black.
 
     A large picture is first reduced by whole factors (averaging blocks of pixels),
     several times cheaper than resampling it whole at once."""
-    factors = reduction_for(image.size, width, height)
+    factors = reduction_for(image.size, fitted[0], fitted[1])
     if factors != (1, 1):
         image = image.reduce(factors)
-    if image.size != (width, height):
-        image = image.resize((width, height), Image.Resampling.BILINEAR)
+    if image.size != fitted:
+        image = image.resize(fitted, Image.Resampling.BILINEAR)
+    tensor = np.zeros((1, 3, height, width), dtype=np.float32)
     # Turned and reordered as bytes, widened to floats in the one copy that lays it out.
-    pixels = np.asarray(image)[:, :, ::-1].transpose(2, 0, 1)[np.newaxis]
-    return np.ascontiguousarray(pixels, dtype=np.float32)
+    tensor[0, :, :fitted[1], :fitted[0]] = np.asarray(image)[:, :, ::-1].transpose(2, 0, 1)
+    return tensor
 
 
 def _exp(value: float) -> float:
@@ -297,19 +319,28 @@ def map_to_image(face: Face, scale_x: float, scale_y: float,
     return Face(face.score, (x, y, w, h), landmarks)
 
 
+def large_enough(face: Face, image_width: int, image_height: int) -> bool:
+    """Whether the face is no speck: its shorter side reaches MIN_FACE_SHARE of the
+    picture's shorter side and MIN_FACE_PIXELS."""
+    least = max(MIN_FACE_PIXELS, MIN_FACE_SHARE * min(image_width, image_height))
+    return min(face.box[2], face.box[3]) >= least
+
+
 def detect_faces(session, image: Image.Image,
                  size: Optional[Tuple[int, int]] = None) -> List[Face]:
     """The faces in `image`, in pixels of the whole picture of `size` (width, height)
-    that it shows, perhaps reduced; `size` defaults to the image's own."""
+    that it shows, perhaps reduced; `size` defaults to the image's own. Boxes and
+    landmarks come back from the detector's input with the one factor the picture was
+    scaled by; faces too small to tell anyone by are left out."""
     width, height = detector_input_size(session)
-    tensor = detector_input(image, width, height)
+    image_width, image_height = size or image.size
+    fitted, scale = fitted_size((image_width, image_height), width, height)
+    tensor = detector_input(image, width, height, fitted)
     values = session.run(None, {session.get_inputs()[0].name: tensor})
     outputs = {meta.name: value for meta, value in zip(session.get_outputs(), values)}
     faces = decode_detections(outputs, width, height)
-    image_width, image_height = size or image.size
-    scale_x = image_width / width
-    scale_y = image_height / height
-    return [map_to_image(face, scale_x, scale_y, image_width, image_height) for face in faces]
+    mapped = [map_to_image(face, 1 / scale, 1 / scale, image_width, image_height) for face in faces]
+    return [face for face in mapped if large_enough(face, image_width, image_height)]
 
 
 # --- alignment and embedding -------------------------------------------------------

@@ -67,6 +67,8 @@ CommandTable standard_command_table() {
   // User tags and sidecars.
   t.add(command("list_sorvi_user_tags_cmd", &list_sorvi_user_tags_cmd, "mediaId"));
   t.add(command("add_sorvi_user_tag_cmd", &add_sorvi_user_tag_cmd, "mediaId", "tagValue"));
+  t.add(command("add_sorvi_user_tag_batch_cmd", &add_sorvi_user_tag_batch_cmd, "mediaIds",
+                "tagValue"));
   t.add(command("remove_sorvi_user_tag_cmd", &remove_sorvi_user_tag_cmd, "rowId"));
   t.add(command("list_sorvi_user_tag_suggestions_cmd", &list_sorvi_user_tag_suggestions_cmd,
                 "prefix", "limit"));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/app_state.h"
+#include "core/db/catalog_transaction.h"
 
 namespace sorvi::commands {
 
@@ -20,6 +21,16 @@ auto with_catalog(const AppState& state, Body&& body)
   auto guard = state.db->lock();
   if (!guard) return std::unexpected(std::move(guard.error()));
   return std::forward<Body>(body)(**guard);
+}
+
+// The same with the whole body in one transaction (catalog_transaction.h): a command
+// that writes many rows writes all of them or, when any write fails, none.
+template <class Body>
+auto with_catalog_in_one_transaction(const AppState& state, Body&& body)
+    -> std::invoke_result_t<Body, db::CatalogDb&> {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::in_one_transaction(db, [&] { return std::forward<Body>(body)(db); });
+  });
 }
 
 }  // namespace sorvi::commands

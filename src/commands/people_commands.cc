@@ -41,12 +41,13 @@ Result<std::int64_t> find_or_add_person(db::CatalogDb& db, const std::string& na
   return db::insert_person(db, name);
 }
 
-// Under the lock, finds or makes the person who carries the (checked) name and runs
-// `give(db, person id)`; the person id. A person made stays when `give` fails.
+// Under the lock and in one transaction, finds or makes the person who carries the
+// (checked) name and runs `give(db, person id)`; the person id. When `give` fails,
+// nothing is left changed, a person made for it included.
 template <class Give>
 Result<std::int64_t> give_to_person_named(const AppState& state, const std::string& name,
                                           Give&& give) {
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
+  return with_catalog_in_one_transaction(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
     Result<std::int64_t> person = find_or_add_person(db, name);
     if (!person) return person;
     if (Status given = give(db, *person); !given) return fail(std::move(given.error()));
@@ -124,12 +125,8 @@ Result<std::int64_t> face_assign_name_bulk(const AppState& state,
   Result<std::string> name = person_name(display_name);
   if (!name) return fail(std::move(name.error()));
   if (face_instance_ids.empty()) return fail("No faces selected");
-  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) -> Status {
-    // One face at a time, as listed: a failure leaves the faces before it assigned.
-    for (const std::int64_t face : face_instance_ids) {
-      if (Status set = db::set_face_person(db, face, person, std::nullopt); !set) return set;
-    }
-    return {};
+  return give_to_person_named(state, *name, [&](db::CatalogDb& db, std::int64_t person) {
+    return db::set_faces_person(db, face_instance_ids, person, std::nullopt);
   });
 }
 
@@ -138,7 +135,7 @@ Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
                                                        std::string display_name) {
   Result<std::string> name = person_name(display_name);
   if (!name) return fail(std::move(name.error()));
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
+  return with_catalog_in_one_transaction(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
     Result<std::optional<std::int64_t>> carrier = db::find_person_by_name(db, *name);
     if (!carrier) return fail(std::move(carrier.error()));
     if (!*carrier) {

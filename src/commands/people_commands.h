@@ -9,7 +9,9 @@
 // is none. Faces named by hand carry no match confidence.
 //
 // Every handler holds the catalogue lock for its whole catalogue work and answers the
-// catalogue's error text; nothing is undone on a failure part-way.
+// catalogue's error text. A handler that writes writes all or nothing: a failure
+// part-way (a face, a person or a link refused) leaves the catalogue as it was, with no
+// person made for it.
 
 #include <cstdint>
 #include <optional>
@@ -52,8 +54,8 @@ Status face_delete_unnamed_cluster(const AppState& state,
 Result<std::int64_t> face_assign_name(const AppState& state, std::int64_t face_instance_id,
                                       std::string display_name);
 
-// The same for several faces, in list order; "No faces selected" for an empty list
-// (after the name check); the person id.
+// The same for several faces (any number, in one transaction); "No faces selected" for
+// an empty list (after the name check); the person id.
 Result<std::int64_t> face_assign_name_bulk(const AppState& state,
                                            std::vector<std::int64_t> face_instance_ids,
                                            std::string display_name);

@@ -37,6 +37,16 @@ Result<std::int64_t> add_sorvi_user_tag_cmd(const AppState& state, std::int64_t 
                       [&](db::CatalogDb& db) { return db::add_sorvi_user_tag(db, media_id, value); });
 }
 
+Result<std::int64_t> add_sorvi_user_tag_batch_cmd(const AppState& state,
+                                                  std::vector<std::int64_t> media_ids,
+                                                  std::string tag_value) {
+  const std::string_view value = trim(tag_value);
+  if (value.empty()) return fail("Tag cannot be empty");
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::add_sorvi_user_tag_to_items(db, media_ids, value);
+  });
+}
+
 Status remove_sorvi_user_tag_cmd(const AppState& state, std::int64_t row_id) {
   return with_catalog(state,
                       [&](db::CatalogDb& db) { return db::remove_sorvi_user_tag(db, row_id); });

@@ -26,6 +26,14 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> list_sorvi_user_tags_c
 Result<std::int64_t> add_sorvi_user_tag_cmd(const AppState& state, std::int64_t media_id,
                                             std::string tag_value);
 
+// Adds the trimmed tag to every listed item that lacks it (ASCII case ignored), all or
+// nothing; the number of items that got it newly. A blank tag fails with "Tag cannot be
+// empty", an unknown media id with the catalogue's foreign-key error (and no item is
+// tagged).
+Result<std::int64_t> add_sorvi_user_tag_batch_cmd(const AppState& state,
+                                                  std::vector<std::int64_t> media_ids,
+                                                  std::string tag_value);
+
 // Removes a user tag row.
 Status remove_sorvi_user_tag_cmd(const AppState& state, std::int64_t row_id);
 

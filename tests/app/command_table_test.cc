@@ -51,6 +51,7 @@ const std::vector<Expected> kCommandSet = {
     // User tags and sidecars.
     {"list_sorvi_user_tags_cmd", "state", "mediaId"},
     {"add_sorvi_user_tag_cmd", "state", "mediaId tagValue"},
+    {"add_sorvi_user_tag_batch_cmd", "state", "mediaIds tagValue"},
     {"remove_sorvi_user_tag_cmd", "state", "rowId"},
     {"list_sorvi_user_tag_suggestions_cmd", "state", "prefix limit?"},
     {"write_xmp_sidecar", "state", "filePath keywords"},
@@ -147,7 +148,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 89u);
+  ASSERT_EQ(kCommandSet.size(), 90u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

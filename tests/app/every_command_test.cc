@@ -40,6 +40,7 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
     {"get_settings", "{}"},
     {"list_sorvi_user_tags_cmd", R"({"mediaId":1})"},
     {"add_sorvi_user_tag_cmd", R"({"mediaId":1,"tagValue":"summer"})"},
+    {"add_sorvi_user_tag_batch_cmd", R"({"mediaIds":[1],"tagValue":"summer"})"},
     {"remove_sorvi_user_tag_cmd", R"({"rowId":1})"},
     {"list_sorvi_user_tag_suggestions_cmd", R"({"prefix":"su"})"},
     {"write_xmp_sidecar", R"({"filePath":"/nonexistent/a.jpg","keywords":["summer"]})"},

@@ -59,13 +59,13 @@ picture forest.jpg green
 picture seaside.jpg red
 picture grey.jpg gray50
 cp "$library/grey.jpg" "$library/grey-copy.jpg"
-/usr/bin/convert -size 640x480 xc:white -fill blue -draw 'rectangle 96,96 127,119' \
+/usr/bin/convert -size 640x480 xc:white -fill blue -draw 'rectangle 96,96 127,127' \
   "$library/face.jpg"
 ffmpeg -loglevel error -f lavfi -i color=c=red:s=160x120:d=1:r=25 -f lavfi \
   -i color=c=blue:s=160x120:d=2:r=25 -filter_complex '[0:v][1:v]concat=n=2:v=1' \
   -pix_fmt yuv420p "$library/scenes.mp4"
 ffmpeg -loglevel error -f lavfi \
-  -i 'color=c=white:s=640x480:d=3:r=25,drawbox=x=96:y=96:w=32:h=24:color=blue:t=fill' \
+  -i 'color=c=white:s=640x480:d=3:r=25,drawbox=x=96:y=96:w=32:h=32:color=blue:t=fill' \
   -pix_fmt yuv444p "$library/face.mp4"
 day=1
 for file in sea.jpg forest.jpg seaside.jpg grey.jpg grey-copy.jpg face.jpg scenes.mp4 face.mp4; do

@@ -113,28 +113,26 @@ describe("the people screen", () => {
   });
 
   it("sets and resets a person's cover", async () => {
-    const { page, client } = await openPeople();
-    const items = await client.invoke<{ fileName: string; thumbnailPath: string }[]>("get_media_filtered", {
-      req: { offset: 0, limit: 50, sortBy: "name", ascending: true, filter: {} },
-    });
-    const thumb = (file: string) => items.find((i) => i.fileName === file)!.thumbnailPath;
+    const { page } = await openPeople();
+    // A card shows the face that stands for the person: its preview, named after its id.
+    const preview = (face: number) => `face_previews/${face}.jpg`;
     const annPicture = async () => decodeURIComponent((await wall(page).locator("[data-card]", { hasText: "Ann" }).locator("img").getAttribute("src")) ?? "");
     // Without a cover, Ann's largest face (70 px in forest.jpg against 60 px in harbour.jpg)
     // stands for her.
-    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
+    await expect.poll(annPicture).toContain(preview(2));
 
     await cardButton(page, "Ann").click();
     await page.getByRole("button", { name: "Choose cover photo…" }).click();
     const picker = page.getByRole("dialog", { name: "Cover photo" });
     await picker.getByRole("button", { name: "harbour.jpg" }).click();
     await picker.waitFor({ state: "detached" });
-    await expect.poll(annPicture).toContain(thumb("harbour.jpg"));
+    await expect.poll(annPicture).toContain(preview(1));
     await shot(page, "people-cover");
 
     await page.getByRole("button", { name: "Choose cover photo…" }).click();
     await picker.getByRole("button", { name: "Use automatic photo" }).click();
     await picker.waitFor({ state: "detached" });
-    await expect.poll(annPicture).toContain(thumb("forest.jpg"));
+    await expect.poll(annPicture).toContain(preview(2));
   });
 
   it("sets a person's group, which the chips follow", async () => {

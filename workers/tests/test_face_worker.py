@@ -205,10 +205,41 @@ def test_detector_input_is_bgr_with_raw_values():
     picture = Image.new("RGB", (2, 1))
     picture.putpixel((0, 0), (10, 20, 30))
     picture.putpixel((1, 0), (40, 50, 60))
-    tensor = fw.detector_input(picture, 2, 1)
+    tensor = fw.detector_input(picture, 2, 1, (2, 1))
     assert tensor.shape == (1, 3, 1, 2) and tensor.dtype == np.float32
     assert tensor[0, :, 0, 0].tolist() == [30, 20, 10]
-    assert fw.detector_input(canvas(7, 5), 4, 3).shape == (1, 3, 3, 4)
+
+
+@pytest.mark.parametrize("size, fitted, scale", [
+    pytest.param((640, 640), (640, 640), 1.0, id="square"),
+    pytest.param((1280, 960), (640, 480), 0.5, id="4:3"),
+    pytest.param((960, 1280), (480, 640), 0.5, id="3:4"),
+    pytest.param((1920, 1080), (640, 360), 1 / 3, id="16:9"),
+    pytest.param((320, 100), (640, 200), 2.0, id="small and wide"),
+    pytest.param((6000, 10), (640, 1), 640 / 6000, id="a sliver keeps a row"),
+])
+def test_pictures_keep_their_aspect_ratio_in_the_detectors_input(size, fitted, scale):
+    assert fw.fitted_size(size, 640, 640) == (fitted, pytest.approx(scale))
+
+
+def test_the_picture_sits_top_left_and_the_rest_is_black():
+    tensor = fw.detector_input(canvas(8, 4), 4, 4, (4, 2))
+    assert tensor.shape == (1, 3, 4, 4)
+    assert (tensor[0, :, :2, :] == 255).all()
+    assert (tensor[0, :, 2:, :] == 0).all()
+
+
+@pytest.mark.parametrize("side, size, kept", [
+    pytest.param(60, (3000, 2000), True, id="3 % of the short side"),
+    pytest.param(39.9, (3000, 2000), False, id="just under 2 %"),
+    pytest.param(40, (2000, 3000), True, id="exactly 2 %"),
+    pytest.param(11, (1920, 1200), False, id="a speck on a backdrop"),
+    pytest.param(19.9, (640, 480), False, id="under the 20-pixel floor"),
+    pytest.param(20, (640, 480), True, id="at the floor"),
+])
+def test_faces_too_small_to_tell_anyone_by_are_left_out(side, size, kept):
+    for box in ((5, 5, side, side * 1.5), (5, 5, side * 1.5, side)):
+        assert fw.large_enough(fw.Face(0.9, box, ()), *size) == kept
 
 
 # --- alignment and embedding -------------------------------------------------------
@@ -357,10 +388,13 @@ def draw_partial_face(picture, col, row, rows_of_blue):
     fill(picture, (x, y, x + 32, y + rows_of_blue), BLUE)
 
 
-def scaled_picture(width=1280, height=960):
+def scaled_picture(width, height, col, row):
+    """A face drawn where the detector's cell (col, row) lands when the picture reaches
+    it with its aspect ratio kept: a square of 32 pixels over the scale."""
     def make():
         picture = canvas(width, height)
-        draw_face(picture, 5, 4, cell_width=width / 20, cell_height=height / 20)
+        side = 32 / fw.fitted_size((width, height), 640, 640)[1]
+        draw_face(picture, col, row, cell_width=side, cell_height=side)
         return picture, {}
     return make
 
@@ -379,8 +413,14 @@ def picture_case(draw, orientation=None):
     pytest.param(picture_case(lambda p: draw_partial_face(p, 3, 2, 16)), [], id="half a cell"),
     pytest.param(picture_case(lambda p: (draw_partial_face(p, 1, 1, 24), draw_face(p, 10, 10))),
                  [[320, 320, 32, 32], [32, 32, 32, 32]], id="best first"),
-    pytest.param(scaled_picture(), [[320, 192, 64, 48]], id="scaled to the detector"),
-    pytest.param(scaled_picture(1600, 1200), [[400, 240, 80, 60]], id="reduced, then scaled"),
+    # Boxes come back square, where the squares were drawn: the pictures reach the
+    # detector undistorted and come back with one scale.
+    pytest.param(scaled_picture(1280, 960, 5, 4), [[320, 256, 64, 64]], id="4:3"),
+    pytest.param(scaled_picture(960, 1280, 4, 17), [[256, 1088, 64, 64]], id="3:4"),
+    pytest.param(scaled_picture(1920, 1080, 18, 10), [[1728, 960, 96, 96]], id="16:9"),
+    pytest.param(scaled_picture(1600, 1200, 5, 4), [[400, 320, 80, 80]], id="reduced, then scaled"),
+    pytest.param(scaled_picture(320, 320, 7, 9), [], id="16 pixels: too small"),
+    pytest.param(scaled_picture(480, 480, 7, 9), [[168, 216, 24, 24]], id="enlarged"),
     pytest.param(picture_case(lambda p: draw_face(p, 3, 2), orientation=6), [[96, 64, 32, 32]],
                  id="EXIF orientation"),
 ])
@@ -429,10 +469,10 @@ def reference_faces(face_models, path):
 def test_faces_found_at_a_reduced_scale_are_those_of_the_whole_picture(
         face_models, shared_stream, tmp_path, orientation):
     picture = canvas(2560, 1920)
-    cell = dict(cell_width=128, cell_height=96)
+    cell = dict(cell_width=128, cell_height=128)  # the detector's cell at a quarter
     draw_face(picture, 2, 3, mark=(0.0, 0.0, 0.33, 1.0), **cell)
     draw_face(picture, 12, 9, mark=(0.67, 0.0, 1.0, 1.0), **cell)
-    draw_face(picture, 17, 15, **cell)
+    draw_face(picture, 17, 13, **cell)
     path = save(picture, tmp_path / "large.jpg", orientation=orientation)
     assert fw.load_picture(path, (640, 640)).image.size == (1280, 960)
 
@@ -440,7 +480,7 @@ def test_faces_found_at_a_reduced_scale_are_those_of_the_whole_picture(
     expected = reference_faces(face_models, path)
     assert sorted(f["bbox"] for f in faces) == [
         pytest.approx(box, abs=1e-3)
-        for box in ([256, 288, 128, 96], [1536, 864, 128, 96], [2176, 1440, 128, 96])]
+        for box in ([256, 384, 128, 128], [1536, 1152, 128, 128], [2176, 1664, 128, 128])]
     assert len(faces) == len(expected)
     for found, whole in zip(faces, expected):
         assert found["bbox"] == pytest.approx(whole["bbox"], abs=1e-3)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/job_flags.h"
 #include "base/panic.h"
@@ -45,17 +46,24 @@ void run_ai_prefetch(const std::shared_ptr<EventSink>& events, const fs::path& d
     emit_progress(*events, label, done, total, "download");
   };
 
+  // The run's first failure is the one kept: the face models fail before the image-text
+  // models, mostly for the same reason, and the people screen shows the error as the
+  // cause of faces not being found.
+  bool failed = false;
+  const auto note_failure = [&](const AppError& error) {
+    if (!std::exchange(failed, true)) remember_failure(error.plain_text());
+  };
   emit_progress(*events, "python", 0, std::nullopt, "venv");
   if (Result<fs::path> runtime = install_shared_python_runtime(data_dir, settings.runtime);
       !runtime) {
-    remember_failure(runtime.error().plain_text());
+    note_failure(runtime.error());
   } else {
     emit_progress(*events, "face", 0, std::nullopt, "models");
     if (Status face = ensure_face_models(data_dir, &progress, settings); !face)
-      remember_failure(face.error().plain_text());
+      note_failure(face.error());
     emit_progress(*events, "clip", 0, std::nullopt, "models");
     if (Status clip = ensure_clip_models(data_dir, &progress, settings); !clip)
-      remember_failure(clip.error().plain_text());
+      note_failure(clip.error());
   }
   // Cleared before the last event, so that the status it carries says "not running".
   release.reset();

@@ -9,8 +9,9 @@
 //   "ai-prefetch-done"         AiPrefetchStatus, once per run, its "running" false
 //
 // At most one prefetch runs at a time (the process-wide prefetch flag). The message of
-// the most recent failure is kept for the life of the process; a later success does
-// not clear it. Safe to call from any thread.
+// the most recent run's first failure (the runtime's, the face models', the image-text
+// models', in this order) is kept for the life of the process; a later success does not
+// clear it. Safe to call from any thread.
 
 #include <filesystem>
 #include <memory>

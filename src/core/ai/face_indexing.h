@@ -12,14 +12,16 @@
 //   preview     <thumbs>/face_previews/{face id}.jpg, 256 x 256 (face_preview.h)
 //   frames      videos are looked at through frames written to <thumbs>/video_frames
 //
-// Without merging (every photo, and every video unless asked), the item's old faces go
-// first, previews included: their people are forgotten. Merging (videos only) adds the
-// new frame's faces to those stored. The rows, their previews' paths and the count are
-// stored in one transaction (one commit per picture: every commit waits for the disk,
-// and a commit per face made storing cost more than finding the faces). A preview that
-// cannot be written is logged and the face kept without one; a failure to store the
-// rows ends the call and leaves the item's rows as they were (its old previews may be
-// gone already).
+// Finding the faces of a picture again keeps what the user did with them
+// (db::store_faces_of_media): a face found again in an unchanged picture keeps its id,
+// person and match state; a face the user named stays even where the detector no
+// longer finds it; the other old faces of the picture go, previews included, unless
+// merging (videos only: the new frame's faces join those stored). The rows, their
+// previews' paths and the count are stored in one transaction (one commit per picture:
+// every commit waits for the disk, and a commit per face made storing cost more than
+// finding the faces). A preview that cannot be written is logged and the face kept
+// without one (or with its old one); a failure to store the rows ends the call and
+// leaves the item's rows and previews as they were.
 //
 // The functions run on the caller's thread; each takes the CatalogDb's lock only for
 // its own statements, never across a worker run.

@@ -13,10 +13,10 @@ namespace sorvi::ai {
 
 Result<std::int64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
                                             std::int64_t limit) {
-  auto assigned = db::list_assigned_face_embeddings(db);
-  if (!assigned) return fail(std::move(assigned.error()));
+  auto confirmed = db::list_confirmed_face_embeddings(db);
+  if (!confirmed) return fail(std::move(confirmed.error()));
   std::map<std::int64_t, std::vector<std::vector<float>>> references;
-  for (const auto& [person_id, blob] : *assigned) {
+  for (const auto& [person_id, blob] : *confirmed) {
     if (std::optional<std::vector<float>> vector = db::decode_embedding(blob)) {
       references[person_id].push_back(std::move(*vector));
     }

@@ -1,9 +1,11 @@
 #pragma once
 // Matching faces to people: every face without a person is compared with every face
-// that has one (the references, read once at the start), and takes the person of its
-// most similar reference when that score reaches the threshold, the score stored as
-// the face's match confidence (FaceMatcher in face_matcher.h gives the rule). Faces
-// matched in a call never serve as references within it.
+// the user named or confirmed (the references, read once at the start), and takes the
+// person of its most similar reference when that score reaches the threshold, the
+// score stored as the face's match confidence (FaceMatcher in face_matcher.h gives the
+// rule). A face matched so is a suggestion (core/db/face_match_state.h) and never
+// serves as a reference, in this call or a later one: one wrong match must not pull in
+// the faces that resemble it.
 //
 // The unassigned faces are read in pages of at most 2000 by ascending id, each page
 // starting after the last id seen, so faces assigned meanwhile (by another writer) are

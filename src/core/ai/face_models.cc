@@ -190,9 +190,11 @@ Status ensure_face_models(const fs::path& data_dir, const ModelProgress* progres
   std::lock_guard serialised(face_set_mutex());
   Status fetched = fetch_face_models(data_dir, progress, settings);
   if (fetched) return fetched;
-  // Shown to the user as it stands, so it says what failed in their words and keeps
-  // the technical cause after it.
-  return fail(AppError(fmt::format("{}: {}", kFaceModelsFailure, fetched.error().full_text())));
+  // Shown to the user as it stands (the viewer, the enrichment's outcome, the settings),
+  // so it says in their words what failed and what to do, and keeps the technical cause
+  // (with the address) after it.
+  return fail(
+      AppError(fmt::format("{} Cause: {}", kFaceModelsFailure, fetched.error().full_text())));
 }
 
 }  // namespace sorvi::ai

@@ -25,13 +25,15 @@ std::filesystem::path recognizer_model_path(const std::filesystem::path& data_di
 // Whether each file passes the usable test; never fails.
 FaceModelsStatus face_models_status(const std::filesystem::path& data_dir);
 
-inline constexpr std::string_view kFaceModelsFailure = "Could not download the face models";
+inline constexpr std::string_view kFaceModelsFailure =
+    "Sorvi could not download the face models it needs to find people. Check your internet "
+    "connection, then try again.";
 
-// Fetches whatever is not usable. A failure is one message, "Could not download the
-// face models: " and then the whole cause: "create {}" (the folder), "download YuNet
-// ONNX" or "download buffalo_s.zip" over the download's error, the detector's
-// validation errors, or "extract w600k_mbf.onnx from buffalo_s.zip" over what went
-// wrong with the archive. `progress` may be null.
+// Fetches whatever is not usable. A failure is one message, kFaceModelsFailure, " Cause: "
+// and then the whole cause: "create {}" (the folder), "download YuNet ONNX" or
+// "download buffalo_s.zip" over the download's error, the detector's validation errors,
+// or "extract w600k_mbf.onnx from buffalo_s.zip" over what went wrong with the archive.
+// `progress` may be null.
 Status ensure_face_models(const std::filesystem::path& data_dir, const ModelProgress* progress,
                           const AiSettings& settings);
 

@@ -50,22 +50,19 @@ Result<media::PixelRect> face_preview_crop(const std::array<float, 4>& box, std:
   }
   if (w < 1.0f || h < 1.0f) return fail(AppError("bbox too small").with_context("bbox crop"));
 
+  // A square around the box's centre, as wide as the box's longer side and its margins,
+  // moved (and, in a picture too small for it, shrunk) to lie within the picture: a
+  // stretched box would make a tall face look wide and flat.
   const auto W = static_cast<float>(width);
   const auto H = static_cast<float>(height);
-  const float mx = kMarginShare * w;
-  const float my = kMarginShare * h;
-  const float left = std::clamp(x - mx, 0.0f, W - 1.0f);
-  const float top = std::clamp(y - my, 0.0f, H - 1.0f);
-  const float right = std::clamp((x + w) + mx, left + 1.0f, W);
-  const float bottom = std::clamp((y + h) + my, top + 1.0f, H);
-  const std::uint32_t cw = std::max(rounded_u32(right - left), 1u);
-  const std::uint32_t ch = std::max(rounded_u32(bottom - top), 1u);
-  const std::uint32_t cx = floored_u32(left);
-  const std::uint32_t cy = floored_u32(top);
-  const std::uint32_t room_x = width > cx ? width - cx : 0;
-  const std::uint32_t room_y = height > cy ? height - cy : 0;
-  return media::PixelRect{cx, cy, std::max(1u, std::min(room_x, cw)),
-                          std::max(1u, std::min(room_y, ch))};
+  const float side = std::min(std::max(w, h) * (1.0f + 2.0f * kMarginShare), std::min(W, H));
+  const float left = std::clamp(x + w / 2.0f - side / 2.0f, 0.0f, W - side);
+  const float top = std::clamp(y + h / 2.0f - side / 2.0f, 0.0f, H - side);
+  const std::uint32_t cx = std::min(floored_u32(left), width - 1);
+  const std::uint32_t cy = std::min(floored_u32(top), height - 1);
+  const std::uint32_t edge =
+      std::max(1u, std::min({rounded_u32(side), width - cx, height - cy}));
+  return media::PixelRect{cx, cy, edge, edge};
 }
 
 Result<media::Picture> decode_for_face_preview(const fs::path& image) {

@@ -1,8 +1,8 @@
 #pragma once
-// The preview picture of a detected face: the face's box with a margin of 12 % of its
-// size on every side, cut out of the upright picture (EXIF orientation applied, as the
-// worker saw it), stretched to 256 x 256 pixels and stored as a JPEG of quality 75.
-// Safe from any thread.
+// The preview picture of a detected face: a square around the face's box, its longer
+// side and a margin of 12 % of it on either side, moved within the upright picture
+// (EXIF orientation applied, as the worker saw it), scaled to 256 x 256 pixels and
+// stored as a JPEG of quality 75. Safe from any thread.
 
 #include <array>
 #include <cstdint>
@@ -19,8 +19,9 @@ namespace sorvi::ai {
 
 inline constexpr std::uint32_t kFacePreviewSize = 256;
 
-// The rectangle of the preview of `box` [x, y, width, height] in an upright picture of
-// width x height pixels; the margins, clamps and rounding are worked in 32-bit floats.
+// The square of the preview of `box` [x, y, width, height] in an upright picture of
+// width x height pixels (no larger than the picture's shorter side); the margins,
+// clamps and rounding are worked in 32-bit floats.
 // Fails with "bbox crop" over "non-finite bbox" or "bbox too small" (a side below 1),
 // or with "picture has no pixels" for an empty picture.
 Result<media::PixelRect> face_preview_crop(const std::array<float, 4>& box, std::uint32_t width,

@@ -217,29 +217,35 @@ Status move_row_to(Connection& connection, std::string_view from_id, std::string
 // Copies the set-aside rows of one table back, one by one: each keeps its own id where
 // that is still free and takes a new one where not (ids of tags are not reserved).
 // `values` replaces the copied value of a column by an expression over the row `a`;
-// `only_if` keeps rows for which it holds.
+// `when_taken` does so for a row whose id is taken, and gives its new id when it names
+// "id"; `only_if` keeps rows for which it holds.
 Status restore_table(Connection& connection, const Mirror& mirror, std::string_view archive_id,
                      std::int64_t id, const std::map<std::string, std::string>& values = {},
-                     std::string_view only_if = "1") {
+                     std::string_view only_if = "1",
+                     const std::map<std::string, std::string>& when_taken = {}) {
   Result<std::vector<std::string>> columns = shared_columns(connection, mirror);
   if (!columns) return fail(std::move(columns.error()));
   const bool has_id = std::ranges::find(*columns, "id") != columns->end();
-  const auto select_of = [&](const std::vector<std::string>& names) {
+  const auto select_of = [&](const std::vector<std::string>& names,
+                             const std::map<std::string, std::string>& overrides) {
     std::vector<std::string> parts;
     for (const std::string& name : names) {
-      const auto value = values.find(name);
-      parts.push_back(value != values.end() ? value->second : "a." + identifier(name));
+      const auto value = overrides.find(name);
+      parts.push_back(value != overrides.end() ? value->second : "a." + identifier(name));
     }
     return fmt::format("{}", fmt::join(parts, ", "));
   };
-  const auto insert_of = [&](const std::vector<std::string>& names) {
+  const auto insert_of = [&](const std::vector<std::string>& names,
+                             const std::map<std::string, std::string>& overrides) {
     return fmt::format("INSERT INTO {} ({}) SELECT {} FROM {} AS a WHERE a.rowid = ?1", mirror.live,
-                       column_list(names), select_of(names), mirror.archived);
+                       column_list(names), select_of(names, overrides), mirror.archived);
   };
-  std::vector<std::string> without_id = *columns;
-  std::erase(without_id, "id");
-  const std::string keep_id = insert_of(*columns);
-  const std::string new_id = insert_of(without_id);
+  std::vector<std::string> new_id_columns = *columns;
+  if (!when_taken.contains("id")) std::erase(new_id_columns, "id");
+  std::map<std::string, std::string> taken_values = values;
+  for (const auto& [column, value] : when_taken) taken_values[column] = value;
+  const std::string keep_id = insert_of(*columns, values);
+  const std::string new_id = insert_of(new_id_columns, taken_values);
 
   Result<Statement> rows = prepared(
       connection,
@@ -293,9 +299,13 @@ Status restore_row(Connection& connection, std::string_view archive_id, std::int
   if (Status done = restore_table(connection, kTags, archive_id, id); !done) return done;
   // A person deleted meanwhile leaves the face unnamed and drops the link to them.
   const std::string person_exists = "EXISTS (SELECT 1 FROM people AS p WHERE p.id = a.person_id)";
+  // A face whose id another face took meanwhile comes back under a new id, through the
+  // same guard as every new face, and without a preview: its file, named after the id,
+  // is the other face's.
   Status faces = restore_table(
       connection, kFaces, archive_id, id,
-      {{"person_id", fmt::format("CASE WHEN {} THEN a.person_id END", person_exists)}});
+      {{"person_id", fmt::format("CASE WHEN {} THEN a.person_id END", person_exists)}}, "1",
+      {{"id", std::string(kNewFaceIdSql)}, {"face_preview_path", "NULL"}});
   if (!faces) return faces;
   if (Status done = restore_table(connection, kPersonLinks, archive_id, id, {}, person_exists);
       !done) {

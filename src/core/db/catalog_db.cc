@@ -119,6 +119,12 @@ Poisonable<Connection>::Guard CatalogDb::lock(std::source_location where) {
   return guard;
 }
 
+std::optional<Poisonable<Connection>::Guard> CatalogDb::lock_unless_poisoned() {
+  Result<Poisonable<Connection>::Guard> guard = connection_->lock();
+  if (!guard) return std::nullopt;
+  return std::move(*guard);
+}
+
 void refresh_statistics(CatalogDb& db) {
   auto connection = db.lock();
   if (refresh_statistics_if_stale(*connection)) db.statistics_seen_ = statistics_generation.load();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <source_location>
 
 #include "base/app_error.h"
@@ -41,6 +42,11 @@ class CatalogDb {
   // holder left unfinished on the connection is rolled back. False when it could not
   // be (the failure is written to standard error).
   bool take_back_after_panic();
+
+  // The same, or none when a holder panicked and the connection could not be taken
+  // back: for clean-up on a path that may be unwinding already, where a second panic
+  // would end the process.
+  std::optional<Poisonable<Connection>::Guard> lock_unless_poisoned();
 
  private:
   friend void refresh_statistics(CatalogDb& db);

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/db/id_lists.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
@@ -38,6 +43,27 @@ Status delete_face_preview_files(CatalogDb& db, std::int64_t media_item_id,
   if (!paths) return fail(std::move(paths.error()));
   remove_face_previews(*paths, face_preview_dir);
   return {};
+}
+
+Result<std::vector<std::string>> previews_no_face_names(Connection& connection,
+                                                        std::vector<std::string> paths) {
+  paths = distinct_sorted(std::move(paths));
+  std::set<std::string> named;
+  for (std::string_view table : {"face_instances", "archived_face_instances"}) {
+    for (std::span<const std::string> chunk : chunks_of(paths)) {
+      Result<Statement> select = prepare_with_list(
+          connection,
+          fmt::format("SELECT face_preview_path FROM {} WHERE face_preview_path IN ({})", table,
+                      placeholders(chunk.size())),
+          chunk);
+      if (!select) return fail(std::move(select.error()));
+      Result<std::vector<std::string>> rows = collect_rows(*select, text_row);
+      if (!rows) return fail(std::move(rows.error()));
+      named.insert(rows->begin(), rows->end());
+    }
+  }
+  std::erase_if(paths, [&](const std::string& path) { return named.contains(path); });
+  return paths;
 }
 
 void remove_face_previews(const std::vector<std::string>& paths,

@@ -35,6 +35,12 @@ Result<std::vector<std::string>> face_preview_paths(CatalogDb& db, std::int64_t 
 Status delete_face_preview_files(CatalogDb& db, std::int64_t media_item_id,
                                  const std::filesystem::path& face_preview_dir);
 
+// Of the listed preview paths, those no face row names, in the library or set aside
+// (archived_media.h): the files that may go with the faces just deleted inside the
+// caller's transaction. A preview is never removed from under another face.
+Result<std::vector<std::string>> previews_no_face_names(Connection& connection,
+                                                        std::vector<std::string> paths);
+
 // Removes each listed file that lies inside `face_preview_dir` (a file, never a folder),
 // passing over every one that cannot be removed and every path elsewhere.
 void remove_face_previews(const std::vector<std::string>& paths,

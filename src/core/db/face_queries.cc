@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/face_match_state.h"
 #include "core/db/id_lists.h"
 #include "core/db/row_readers.h"
 
@@ -139,11 +140,12 @@ Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::in
   });
 }
 
-Result<std::vector<std::pair<std::int64_t, std::string>>> list_assigned_face_embeddings(
+Result<std::vector<std::pair<std::int64_t, std::string>>> list_confirmed_face_embeddings(
     CatalogDb& db) {
   auto connection = db.lock();
-  Result<Statement> select = connection->query(
-      "SELECT person_id, embedding FROM face_instances WHERE person_id IS NOT NULL");
+  static const std::string sql =
+      fmt::format("SELECT person_id, embedding FROM face_instances WHERE {}", kConfirmedFaceSql);
+  Result<Statement> select = connection->query(sql);
   if (!select) return fail(std::move(select.error()));
   return id_blobs(*select);
 }

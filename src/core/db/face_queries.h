@@ -3,8 +3,7 @@
 // the largest-face picks of the people overview, the unassigned faces and the
 // embeddings the face matcher pages through, and face counts.
 //
-// A face is unassigned (no person, no confidence), matched (person and the match's
-// score) or assigned by the user (person, no confidence). Embeddings are returned byte
+// A face is unassigned, suggested or confirmed (face_match_state.h). Embeddings are returned byte
 // for byte (embedding_blob.h decodes them).
 //
 // Each function takes the CatalogDb's lock for its statements and returns the
@@ -66,8 +65,9 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
 // Up to `limit` faces without a person, by ascending id (a negative limit: all).
 Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit);
 
-// (person id, embedding) of every assigned face, in the database's order.
-Result<std::vector<std::pair<std::int64_t, std::string>>> list_assigned_face_embeddings(
+// (person id, embedding) of every face the user confirmed (face_match_state.h), in the
+// database's order: the references of face matching.
+Result<std::vector<std::pair<std::int64_t, std::string>>> list_confirmed_face_embeddings(
     CatalogDb& db);
 
 // (face id, embedding) of up to `limit` unassigned faces with an id above `after_id`,

@@ -20,7 +20,8 @@
 namespace sorvi::db {
 
 // Adds a face found in the media item; `embedding` holds the packed vector
-// (embedding_blob.h). Returns the new face's id.
+// (embedding_blob.h). Returns the new face's id, which is never the id of a face set
+// aside (archived_media.h), as for every face added.
 Result<std::int64_t> insert_face_instance(CatalogDb& db, std::int64_t media_item_id,
                                           std::string_view bbox_json, std::string_view embedding,
                                           std::optional<std::int64_t> person_id,
@@ -37,13 +38,18 @@ Status set_face_count(CatalogDb& db, std::int64_t media_item_id, std::int32_t co
 Status set_face_person(CatalogDb& db, std::int64_t face_id, std::optional<std::int64_t> person_id,
                        std::optional<double> match_confidence);
 
-// Deletes the listed faces (any order, repeats allowed, any number): their preview
-// files inside `face_preview_dir` first (face_previews.h; one that cannot be removed is
-// passed over; the lock is not held while files are removed), then their rows, all or
-// none, then the face count of each media item that lost a face, recounted in
-// ascending media id (0 when none is left). A failing delete leaves the rows, their
-// previews already gone; a failing recount leaves the counts of the media after it as
-// they were.
+// The same for every listed face (any number; unknown ids are passed over), all or
+// none, in one transaction.
+Status set_faces_person(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
+                        std::optional<std::int64_t> person_id,
+                        std::optional<double> match_confidence);
+
+// Deletes the listed faces (any order, repeats allowed, any number) and recounts the
+// face count of each media item that lost a face, in one transaction: all of it or
+// none. Then their preview files inside `face_preview_dir` are removed (face_previews.h;
+// one that cannot be removed is passed over, and so is one another face still names;
+// the lock is not held meanwhile). A failure leaves rows, counts and files as they
+// were.
 Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
                              const std::filesystem::path& face_preview_dir);
 
@@ -58,16 +64,37 @@ struct NewFace {
 using WriteFacePreviews =
     std::function<std::vector<std::optional<std::string>>(const std::vector<std::int64_t>& ids)>;
 
-// Stores the faces found in one picture of the media item in one transaction, so a
-// picture costs one commit, not several per face (each commit waits for the disk):
-// unless `merge`, the item's old faces go first (their preview files inside
-// `face_preview_dir` are removed before, as delete_faces_of_media does); then one row
-// per face, in order, without person or confidence and with the frame time, each with
-// the preview path `write_previews` gives it; then the item's face_count becomes the
-// number of its rows. `write_previews` runs once inside the transaction, under the
-// connection's lock, so that a preview path is never seen before its file exists.
-// Returns the new rows' ids in order. A failure leaves every row as it was (preview
-// files written meanwhile stay, named after ids no row keeps).
+// Overlap (intersection over union) at which a face found in a picture is the one
+// found there before.
+inline constexpr double kSameFaceOverlap = 0.5;
+// Frames this close in a video (seconds) are one picture for its faces, as the viewer
+// draws them.
+inline constexpr double kSameFrameSecs = 0.15;
+
+// Stores the faces found in one picture of the media item (a photo; a video's frame at
+// `source_frame_secs`, or its first frame) in one transaction, so a picture costs one
+// commit, not several per face (each commit waits for the disk).
+//
+// The faces stored before for the same picture are the item's faces (with `merge`:
+// only those of the same frame, kSameFrameSecs). When the picture is the one they were
+// found in (the item's size and difference hash are those recorded with them; faces
+// stored before these were recorded count as found in it), a new face whose box
+// overlaps one of theirs by kSameFaceOverlap or more is that face found again: it keeps
+// its id, person and match state, and takes the new box, embedding and preview (of
+// several candidates, the pairs of highest overlap first). Of the faces not found
+// again, those the user confirmed (face_match_state.h) stay as they are; the others
+// go, previews included, unless `merge` (then every old face stays). A face from a
+// picture since changed is never found again and goes like an unconfirmed one. The
+// remaining new faces are added without person or confidence and with the frame time;
+// none takes the id of a face set aside or of one that goes here. Then the item's
+// face_count becomes the number of its rows.
+//
+// `write_previews` runs once inside the transaction, under the connection's lock, so
+// that a preview path is never seen before its file exists; it gets the faces' ids in
+// the order of `faces` and gives the path to record for each (none: the face keeps its
+// old preview, or has none). Returns those ids. A failure leaves every row as it was
+// (preview files written meanwhile stay, named after ids no row keeps, or holding the
+// new crop of a face found again).
 Result<std::vector<std::int64_t>> store_faces_of_media(
     CatalogDb& db, std::int64_t media_item_id, const std::vector<NewFace>& faces, bool merge,
     std::optional<double> source_frame_secs, const std::filesystem::path& face_preview_dir,

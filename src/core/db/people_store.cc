@@ -46,6 +46,8 @@ Result<std::int64_t> insert_person(CatalogDb& db, std::string_view display_name)
 Status merge_people(CatalogDb& db, std::int64_t keep_id, std::int64_t remove_id) {
   if (keep_id == remove_id) return {};
   auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
   if (Status moved = connection->execute(
           "UPDATE face_instances SET person_id = ?1 WHERE person_id = ?2", keep_id, remove_id);
       !moved) {
@@ -63,18 +65,28 @@ Status merge_people(CatalogDb& db, std::int64_t keep_id, std::int64_t remove_id)
       !unlinked) {
     return unlinked;
   }
-  return connection->execute("DELETE FROM people WHERE id = ?1", remove_id);
+  if (Status deleted = connection->execute("DELETE FROM people WHERE id = ?1", remove_id);
+      !deleted) {
+    return deleted;
+  }
+  return transaction->commit();
 }
 
 Status delete_person(CatalogDb& db, std::int64_t person_id) {
   auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
   if (Status cleared = connection->execute(
           "UPDATE face_instances SET person_id = NULL, match_confidence = NULL WHERE person_id = ?1",
           person_id);
       !cleared) {
     return cleared;
   }
-  return connection->execute("DELETE FROM people WHERE id = ?1", person_id);
+  if (Status deleted = connection->execute("DELETE FROM people WHERE id = ?1", person_id);
+      !deleted) {
+    return deleted;
+  }
+  return transaction->commit();
 }
 
 Result<std::optional<std::int64_t>> get_person_cover(CatalogDb& db, std::int64_t person_id) {

@@ -6,9 +6,9 @@
 // first.
 //
 // Each function takes the CatalogDb's lock for its statements and returns the
-// database's error as an AppError. No function here uses a transaction: a failing
-// statement leaves the effects of the ones before it. An update or delete of an id that
-// names no row changes nothing and succeeds.
+// database's error as an AppError. A function of several statements runs them in one
+// transaction: a failing one leaves everything as it was. An update or delete of an id
+// that names no row changes nothing and succeeds.
 
 #include <cstdint>
 #include <map>
@@ -34,9 +34,10 @@ Result<std::optional<std::int64_t>> find_person_by_name(CatalogDb& db, std::stri
 Result<std::int64_t> insert_person(CatalogDb& db, std::string_view display_name);
 
 // Moves the faces and manual links of `remove_id` to `keep_id` (a link the kept person
-// already has stays as it is), then deletes `remove_id`. The kept person's name, cover
-// and category stay. Equal ids do nothing. A keep id that names no person fails with
-// the foreign-key error at the first face or link it would receive.
+// already has stays as it is), then deletes `remove_id`, all or nothing. The kept
+// person's name, cover and category stay. Equal ids do nothing. A keep id that names no
+// person fails with the foreign-key error at the first face or link it would receive,
+// and nothing changes.
 Status merge_people(CatalogDb& db, std::int64_t keep_id, std::int64_t remove_id);
 
 // Deletes the person: its faces stay, unassigned and without confidence; its manual

@@ -335,6 +335,18 @@ Status mark_videos_without_recording_time(Connection& connection) {
   return add_column_if_missing(connection, "media_items", "video_time_version", "INTEGER");
 }
 
+// Safe to repeat. Faces found before the column came have none: they count as found in
+// the picture their item shows now.
+Status record_pictures_of_faces(Connection& connection) {
+  Result<Statement> table = connection.prepare(
+      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'face_instances'");
+  if (!table) return fail(std::move(table.error()));
+  Result<bool> exists = table->step();
+  if (!exists) return fail(std::move(exists.error()));
+  // A file whose tables a newer build made has it; one without the table has no faces.
+  if (!*exists) return {};
+  return add_column_if_missing(connection, "face_instances", "picture_key", "TEXT");
+}
 
 }  // namespace
 
@@ -375,11 +387,12 @@ Status migrate_schema(Connection& connection) {
   if (*version != kSchemaVersion) return {};
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   // Before the tables of rows set aside, which take the library's columns as they are
-  // then: blur_score_version and video_time_version among them.
+  // then: blur_score_version, video_time_version and picture_key among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
   if (Status marked = mark_videos_without_recording_time(connection); !marked) return marked;
+  if (Status recorded = record_pictures_of_faces(connection); !recorded) return recorded;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

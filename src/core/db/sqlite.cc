@@ -289,13 +289,34 @@ Result<std::string> Statement::column_blob(int column) const {
   return bytes ? std::string(bytes, size) : std::string();
 }
 
+namespace {
+
+// The one savepoint name: savepoints of equal names nest, each release or roll-back
+// reaching the innermost one.
+constexpr std::string_view kSavepoint = "SAVEPOINT nested";
+constexpr std::string_view kReleaseSavepoint = "RELEASE nested";
+constexpr std::string_view kRollBackSavepoint = "ROLLBACK TO nested; RELEASE nested";
+
+}  // namespace
+
+Result<Transaction> Transaction::begin_with(Connection& connection, std::string_view begin_sql) {
+  const bool nested = connection.in_transaction();
+  if (Status begun = connection.exec(nested ? kSavepoint : begin_sql); !begun) {
+    return fail(std::move(begun.error()));
+  }
+  return Transaction(connection, nested);
+}
+
 Result<Transaction> Transaction::begin(Connection& connection) {
-  if (Status begun = connection.exec("BEGIN DEFERRED"); !begun) return fail(std::move(begun.error()));
-  return Transaction(connection);
+  return begin_with(connection, "BEGIN DEFERRED");
+}
+
+Result<Transaction> Transaction::begin_immediate(Connection& connection) {
+  return begin_with(connection, "BEGIN IMMEDIATE");
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : connection_(std::exchange(other.connection_, nullptr)) {}
+    : connection_(std::exchange(other.connection_, nullptr)), nested_(other.nested_) {}
 
 Transaction::~Transaction() {
   if (connection_) roll_back();
@@ -303,13 +324,15 @@ Transaction::~Transaction() {
 
 void Transaction::roll_back() {
   // A failed ROLLBACK leaves nothing better to do: SQLite ends the transaction itself
-  // on the errors that make a rollback fail.
-  if (connection_->in_transaction()) (void)connection_->exec("ROLLBACK");
+  // on the errors that make a rollback fail, the enclosing one included.
+  if (connection_->in_transaction()) {
+    (void)connection_->exec(nested_ ? kRollBackSavepoint : std::string_view("ROLLBACK"));
+  }
   connection_ = nullptr;
 }
 
 Status Transaction::commit() {
-  Status committed = connection_->exec("COMMIT");
+  Status committed = connection_->exec(nested_ ? kReleaseSavepoint : std::string_view("COMMIT"));
   if (committed) {
     connection_ = nullptr;
   } else {

@@ -196,12 +196,22 @@ Status Connection::execute(std::string_view sql, const Args&... args) {
   return statement->run();
 }
 
-// A transaction begun with "BEGIN DEFERRED". Unless committed, it is rolled back when
-// destroyed. A failed COMMIT is rolled back too when the connection is still inside
-// the transaction (the rollback's own failure is ignored).
+// A transaction begun with "BEGIN DEFERRED" (or "BEGIN IMMEDIATE"). Inside a transaction
+// already open on the connection it is a savepoint of that one instead, so that a
+// function that writes all or nothing does so as a step of its caller's transaction too:
+// its commit then only keeps its changes within the caller's, and its roll-back undoes
+// only its own. Unless committed, it is rolled back when destroyed. A failed COMMIT is
+// rolled back too when the connection is still inside the transaction (the
+// roll-back's own failure is ignored).
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& connection);
+
+  // Takes the database's write lock at once, waiting for it up to the busy timeout: for
+  // a transaction that reads before it writes while other connections write. A
+  // deferred one would fail at its first write whenever another connection committed
+  // after its first read.
+  static Result<Transaction> begin_immediate(Connection& connection);
 
   Transaction(Transaction&& other) noexcept;
   Transaction(const Transaction&) = delete;
@@ -212,10 +222,12 @@ class Transaction {
   Status commit();
 
  private:
-  explicit Transaction(Connection& connection) : connection_(&connection) {}
+  Transaction(Connection& connection, bool nested) : connection_(&connection), nested_(nested) {}
+  static Result<Transaction> begin_with(Connection& connection, std::string_view begin_sql);
   void roll_back();
 
   Connection* connection_;  // not owned; null once committed or rolled back
+  bool nested_;             // a savepoint of a transaction opened by someone else
 };
 
 }  // namespace sorvi::db

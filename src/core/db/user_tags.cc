@@ -1,29 +1,64 @@
 #include "core/db/user_tags.h"
 
+#include "core/db/id_lists.h"
 #include "core/db/like_pattern.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
 
-Result<std::int64_t> add_sorvi_user_tag(CatalogDb& db, std::int64_t media_item_id,
-                                        std::string_view value) {
-  auto connection = db.lock();
+namespace {
+
+struct AddedTag {
+  std::int64_t id = 0;
+  bool is_new = false;
+};
+
+Result<AddedTag> add_user_tag(Connection& connection, std::int64_t media_item_id,
+                              std::string_view value) {
   {
-    Result<Statement> existing = connection->query(
+    Result<Statement> existing = connection.query(
         "SELECT id FROM tags WHERE tag_key = 'sorvi_user' AND media_id = ?1 AND tag_value = ?2 "
         "COLLATE NOCASE ORDER BY id",
         media_item_id, value);
     if (!existing) return fail(std::move(existing.error()));
     Result<std::optional<std::int64_t>> id = first_row(*existing, int_row);
     if (!id) return fail(std::move(id.error()));
-    if (*id) return **id;
+    if (*id) return AddedTag{**id, false};
   }
-  Status inserted = connection->execute(
+  Status inserted = connection.execute(
       "INSERT INTO tags (media_id, tag_key, tag_value, source, confidence)\n"
       "             VALUES (?1, 'sorvi_user', ?2, 'user', NULL)",
       media_item_id, value);
   if (!inserted) return fail(std::move(inserted.error()));
-  return connection->last_insert_rowid();
+  return AddedTag{connection.last_insert_rowid(), true};
+}
+
+}  // namespace
+
+Result<std::int64_t> add_sorvi_user_tag(CatalogDb& db, std::int64_t media_item_id,
+                                        std::string_view value) {
+  auto connection = db.lock();
+  Result<AddedTag> tag = add_user_tag(*connection, media_item_id, value);
+  if (!tag) return fail(std::move(tag.error()));
+  return tag->id;
+}
+
+Result<std::int64_t> add_sorvi_user_tag_to_items(CatalogDb& db,
+                                                 const std::vector<std::int64_t>& media_item_ids,
+                                                 std::string_view value) {
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  std::int64_t added = 0;
+  for (std::int64_t media_item_id : distinct_sorted(media_item_ids)) {
+    Result<AddedTag> tag = add_user_tag(*connection, media_item_id, value);
+    if (!tag) return fail(std::move(tag.error()));
+    if (tag->is_new) ++added;
+  }
+  if (Status committed = transaction->commit(); !committed) {
+    return fail(std::move(committed.error()));
+  }
+  return added;
 }
 
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_sorvi_user_tags(

@@ -23,6 +23,14 @@ namespace sorvi::db {
 Result<std::int64_t> add_sorvi_user_tag(CatalogDb& db, std::int64_t media_item_id,
                                         std::string_view value);
 
+// Adds the value to each listed media item that lacks it, as add_sorvi_user_tag does,
+// all in one transaction: every item gets it, or, when one cannot (an id that names no
+// media item fails with the foreign-key error), none does. Returns how many items got
+// it newly.
+Result<std::int64_t> add_sorvi_user_tag_to_items(CatalogDb& db,
+                                                 const std::vector<std::int64_t>& media_item_ids,
+                                                 std::string_view value);
+
 // (row id, value) of the item's user tags, in the order they were added.
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_sorvi_user_tags(
     CatalogDb& db, std::int64_t media_item_id);

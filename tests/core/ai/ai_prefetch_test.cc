@@ -75,7 +75,7 @@ class AiPrefetchTest : public ::testing::Test {
 };
 
 // One process-wide last error lives through all runs, so the story is told in order.
-TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
+TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheirFirstFailure) {
   prepare_everything();
   const PrefetchRun ready = run_prefetch(data, settings);
   EXPECT_EQ(ready.events,
@@ -102,7 +102,8 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
             R"("bytesTotal":300,"phase":"download"})");
   EXPECT_EQ(face_failed.done,
             R"({"running":false,"faceReady":false,"clipReady":true,"pythonReady":true,)"
-            R"("lastError":"Could not download the face models: download YuNet ONNX: GET )" +
+            R"("lastError":")" + std::string(kFaceModelsFailure) +
+                R"( Cause: download YuNet ONNX: GET )" +
                 store.url("/models/face_detection_yunet_2023mar.onnx") +
                 R"(: HTTP status 404"})");
 
@@ -118,8 +119,18 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
             R"(https://www.python.org/downloads/ (Debian and Ubuntu: install )"
             R"(\"python3-venv\")."})");
 
-  // An image-text failure says which models, with the cause after it.
+  // Both sets failing: the run keeps its first failure, the face models', which the
+  // people screen gives as the cause of no one being found.
   fs::remove(clip_model_dir(data) / "tokenizer.json");
+  const PrefetchRun both_failed = run_prefetch(data, settings);
+  EXPECT_TRUE(Json::parse(both_failed.done)
+                  .at("lastError")
+                  .get<std::string>()
+                  .starts_with(std::string(kFaceModelsFailure) + " Cause: download YuNet ONNX"))
+      << both_failed.done;
+
+  // An image-text failure says which models, with the cause after it.
+  store.put("/models/face_detection_yunet_2023mar.onnx", {.body = model_bytes(200'000)});
   const std::string tokenizer_failure =
       "Could not download the image-text models: download " +
       store.url("/models/mobileclip2_s3/tokenizer.json") + ": GET " +
@@ -128,7 +139,6 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheLastFailure) {
   EXPECT_EQ(Json::parse(clip_failed.done).at("lastError"), tokenizer_failure);
 
   // A later success does not clear the last failure; the flags show what is there now.
-  store.put("/models/face_detection_yunet_2023mar.onnx", {.body = model_bytes(200'000)});
   store.put("/models/mobileclip2_s3/tokenizer.json", {.body = model_bytes(300)});
   const PrefetchRun recovered = run_prefetch(data, settings);
   EXPECT_EQ(recovered.done,

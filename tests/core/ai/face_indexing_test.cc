@@ -110,14 +110,11 @@ TEST_F(FaceStorage, ReplacingRemovesOldRowsAndPreviewsMergingKeepsThem) {
   ASSERT_TRUE(store(m, {face({100, 100, 40, 40}), face({10, 20, 30, 40})}));
   EXPECT_EQ(preview_files(), previews_of_rows(m));
   ASSERT_EQ(preview_files().size(), 2u);
-  // A person the old faces had is forgotten with them.
-  const std::int64_t ann = *db::insert_person(db_, "Ann");
-  sql(fmt::format("UPDATE face_instances SET person_id = {}", ann));
 
-  ASSERT_TRUE(store(m, {face({50, 50, 20, 20})}));
+  // Unnamed faces the detector no longer finds go.
+  ASSERT_TRUE(store(m, {face({200, 50, 20, 20})}));
   EXPECT_EQ(preview_files(), previews_of_rows(m));
   ASSERT_EQ(preview_files().size(), 1u);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances WHERE person_id IS NOT NULL"), "0");
   EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "1");
 
   ASSERT_TRUE(store(m, {face({100, 100, 40, 40}), face({10, 20, 30, 40})}, true, 12.5));
@@ -134,6 +131,110 @@ TEST_F(FaceStorage, ReplacingRemovesOldRowsAndPreviewsMergingKeepsThem) {
   EXPECT_EQ(*none, 0u);
   EXPECT_TRUE(preview_files().empty());
   EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "0");
+}
+
+// Regression: finding the faces of a photo again deleted the faces the user had named,
+// leaving a person whose only face was there with none.
+TEST_F(FaceStorage, FacesFoundAgainKeepTheirIdsPeopleAndMatchStates) {
+  const std::int64_t m = add(photo(picture_.string()));
+  ASSERT_TRUE(store(m, {face({100, 100, 40, 40}), face({10, 20, 30, 40}), face({250, 50, 30, 30}),
+                        face({300, 200, 30, 30})}));
+  const std::vector<FaceRecord> before = *db::list_faces_for_media(db_, m);
+  const std::int64_t ann = *db::insert_person(db_, "Ann");
+  const std::int64_t bob = *db::insert_person(db_, "Bob");
+  // Ann named by the user on the first and third faces, Bob suggested on the second; the
+  // fourth face stays unnamed.
+  ASSERT_TRUE(db::set_face_person(db_, before[0].id, ann, std::nullopt));
+  ASSERT_TRUE(db::set_face_person(db_, before[1].id, bob, 0.61));
+  ASSERT_TRUE(db::set_face_person(db_, before[2].id, ann, std::nullopt));
+
+  // Found again: the first two a little moved (overlap 0.5 or more), the fourth not at
+  // all and the third at a place it shares too little with (overlap below 0.5); one
+  // new face. Listed in another order than stored.
+  ASSERT_TRUE(store(m, {face({60, 200, 30, 30}), face({12, 22, 30, 40}, {0.8f, 0.6f}),
+                        face({104, 98, 40, 40}), face({265, 50, 30, 30})}));
+  const std::vector<FaceRecord> after = *db::list_faces_for_media(db_, m);
+  const auto by_id = [&](std::int64_t id) -> const FaceRecord* {
+    for (const FaceRecord& face : after) {
+      if (face.id == id) return &face;
+    }
+    return nullptr;
+  };
+  const FaceRecord* first = by_id(before[0].id);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->person_id, ann);
+  EXPECT_FALSE(first->match_confidence);
+  EXPECT_EQ(first->bbox, (std::vector<float>{104, 98, 40, 40}));
+  const FaceRecord* second = by_id(before[1].id);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->person_id, bob);
+  EXPECT_EQ(second->match_confidence, 0.61);
+  EXPECT_EQ(scalar(fmt::format("SELECT hex(embedding) FROM face_instances WHERE id = {}",
+                               second->id)),
+            "CDCC4C3F9A99193F");
+  // The third, named by the user and not found again, stays as it was.
+  const FaceRecord* third = by_id(before[2].id);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->person_id, ann);
+  EXPECT_EQ(third->bbox, (std::vector<float>{250, 50, 30, 30}));
+  // The unnamed fourth goes; the new place and the new face are new unnamed faces.
+  EXPECT_FALSE(by_id(before[3].id));
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL"), "2");
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "5");
+  // Every face has its own preview, the ones found again made anew at their own name.
+  EXPECT_EQ(preview_files(), previews_of_rows(m));
+  EXPECT_EQ(first->face_preview_path, before[0].face_preview_path);
+
+  // A suggestion that is not found again goes: it was only the matcher's guess.
+  ASSERT_TRUE(store(m, {face({104, 98, 40, 40})}));
+  EXPECT_FALSE(db::list_faces_by_ids(db_, {before[1].id})->size());
+  EXPECT_EQ(scalar("SELECT group_concat(person_id) FROM face_instances"),
+            fmt::format("{},{}", ann, ann));
+}
+
+TEST_F(FaceStorage, AChangedPictureGetsItsFacesAfresh) {
+  const std::int64_t m = add(photo(picture_.string()));
+  ASSERT_TRUE(store(m, {face({100, 100, 40, 40})}));
+  const std::int64_t old_id = db::list_faces_for_media(db_, m)->front().id;
+  const std::int64_t ann = *db::insert_person(db_, "Ann");
+  ASSERT_TRUE(db::set_face_person(db_, old_id, ann, std::nullopt));
+
+  struct Case {
+    const char* name;
+    const char* change;  // of the media row, as a new scan of the file would make it
+    bool found_again;
+  };
+  const Case cases[] = {
+      {"faces stored before pictures were recorded count as found in it",
+       "UPDATE face_instances SET picture_key = NULL", true},
+      {"metadata alone changed: the file's hash", "UPDATE media_items SET file_hash = 'ab'", true},
+      {"edited: another look", "UPDATE media_items SET phash = '0f0f0f0f0f0f0f0f'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql(c.change);
+    ASSERT_TRUE(store(m, {face({100, 100, 40, 40})}));
+    const std::vector<FaceRecord> faces = *db::list_faces_for_media(db_, m);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].id == old_id, c.found_again);
+    EXPECT_EQ(faces[0].person_id.has_value(), c.found_again);
+    EXPECT_EQ(preview_files(), previews_of_rows(m));
+  }
+}
+
+TEST_F(FaceStorage, AVideoFrameFoundAgainLeavesTheOtherFramesFaces) {
+  MediaItem video = photo(picture_.string());
+  video.media_type = "video";
+  const std::int64_t m = add(video);
+  ASSERT_TRUE(store(m, {face({100, 100, 40, 40})}, true, 2.0));
+  ASSERT_TRUE(store(m, {face({100, 100, 40, 40}), face({10, 20, 30, 40})}, true, 5.0));
+  // 5.1 s is the frame of 5 s; the face not found there again stays when merging.
+  ASSERT_TRUE(store(m, {face({102, 100, 40, 40})}, true, 5.1));
+  EXPECT_EQ(scalar("SELECT group_concat(source_frame_secs || ':' || bbox_json, ' ') FROM "
+                   "(SELECT * FROM face_instances ORDER BY id)"),
+            "2.0:[100.0,100.0,40.0,40.0] 5.0:[102.0,100.0,40.0,40.0] 5.0:[10.0,20.0,30.0,40.0]");
+  EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "3");
 }
 
 TEST_F(FaceStorage, APreviewThatFailsLeavesTheFaceWithoutOne) {

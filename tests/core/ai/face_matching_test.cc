@@ -164,16 +164,22 @@ TEST_F(FaceMatching, FacesThatCannotMatch) {
   EXPECT_EQ(match(0.05), 0);
 }
 
-TEST_F(FaceMatching, FacesMatchedInACallServeAsReferencesOnlyInTheNext) {
+// Regression: a face matched automatically became a reference for later matching, so a
+// stranger matched at 0.405 then pulled in faces that resembled the named face 0.10-0.31.
+TEST_F(FaceMatching, OnlyFacesTheUserConfirmedServeAsReferences) {
   const std::int64_t ann = person("Ann");
   face({1, 0, 0}, ann);
   const float c = std::sqrt(0.5f);
   const std::int64_t near = face({c, c, 0});  // 0.707 to Ann
   const std::int64_t far = face({0, 1, 0});   // 0 to Ann, 0.707 to `near`
   EXPECT_EQ(match(0.6), 1);
-  EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", near)),
-            std::to_string(ann));
+  EXPECT_EQ(assignment(near), fmt::format("{} 0.70710676908493", ann));
   EXPECT_EQ(assignment(far), "none none");
+  // The suggestion never vouches for another face, in any later call.
+  EXPECT_EQ(match(0.6), 0);
+  EXPECT_EQ(assignment(far), "none none");
+  // Once the user confirms it (names it by hand), it does.
+  ASSERT_TRUE(db::set_face_person(db_, near, ann, std::nullopt));
   EXPECT_EQ(match(0.6), 1);
   EXPECT_EQ(scalar(fmt::format("SELECT person_id FROM face_instances WHERE id = {}", far)),
             std::to_string(ann));

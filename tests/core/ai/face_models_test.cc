@@ -105,8 +105,8 @@ TEST_F(FaceModelsTest, FailuresNameTheStepAndKeepWhatIsThere) {
     Status done = ensure();
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().full_text(),
-              "Could not download the face models: extract w600k_mbf.onnx from buffalo_s.zip: " +
-                  c.cause);
+              std::string(kFaceModelsFailure) +
+                  " Cause: extract w600k_mbf.onnx from buffalo_s.zip: " + c.cause);
     EXPECT_TRUE(fs::exists(folder() / "buffalo_s.zip"));
     EXPECT_FALSE(fs::exists(recognizer()));
     EXPECT_FALSE(fs::exists(folder() / "w600k_mbf.part"));
@@ -119,7 +119,7 @@ TEST_F(FaceModelsTest, FailuresNameTheStepAndKeepWhatIsThere) {
   ASSERT_FALSE(unreachable.has_value());
   // In the user's words, with the technical cause kept after them.
   EXPECT_EQ(unreachable.error().full_text(),
-            "Could not download the face models: download YuNet ONNX: GET " +
+            std::string(kFaceModelsFailure) + " Cause: download YuNet ONNX: GET " +
                 store.url(kDetectorPath) + ": HTTP status 404");
   EXPECT_TRUE(unreachable.error().causes().empty());
 }

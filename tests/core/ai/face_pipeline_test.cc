@@ -88,10 +88,11 @@ struct Face {
 };
 
 // The ImageMagick drawing arguments of faces in a width x height picture, whose cells
-// are width/20 x height/20 pixels.
+// are squares of the detector's 32 pixels at the scale the picture reaches it with
+// (its longer side to 640).
 std::vector<std::string> face_drawing(int width, int height, const std::vector<Face>& faces) {
   std::vector<std::string> args;
-  const int cw = width / 20, ch = height / 20, third = cw / 3;
+  const int cw = 32 * std::max(width, height) / 640, ch = cw, third = cw / 3;
   for (const Face& f : faces) {
     const int x = f.col * cw, y = f.row * ch;
     args.insert(args.end(), {"-fill", "blue", "-draw",
@@ -199,9 +200,9 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
 
   const std::vector<FaceRecord> faces = faces_of(item.id);
   ASSERT_EQ(faces.size(), 2u);
-  // Cells of 32 x 24 pixels in the upright 640 x 480 picture.
+  // Cells of 32 x 32 pixels in the upright 640 x 480 picture.
   EXPECT_EQ(sorted_boxes(faces),
-            (std::vector<std::vector<float>>{{96, 96, 32, 24}, {384, 240, 32, 24}}));
+            (std::vector<std::vector<float>>{{96, 128, 32, 32}, {384, 320, 32, 32}}));
   for (const FaceRecord& face : faces) {
     EXPECT_EQ(embedding_bytes(face.id), 512 * 4);
     const fs::path preview = thumbs_ / "face_previews" / fmt::format("{}.jpg", face.id);
@@ -213,15 +214,17 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   }
   EXPECT_EQ(face_count(item.id), 2);
 
-  // Indexing again replaces the faces: the old previews go with their rows.
-  // (Marked ".old" first, as the new rows may get the ids of the old.)
+  // Indexing the unchanged photo again finds the same faces: they keep their ids and
+  // get their previews made anew, in place of any kept elsewhere (marked ".old" here).
   ASSERT_TRUE(catalogue().lock()->execute(
       "UPDATE face_instances SET face_preview_path = face_preview_path || '.old'"));
   for (const fs::path& preview : preview_files()) fs::rename(preview, preview.string() + ".old");
   Result<FaceIndexResult> again = index(item);
   ASSERT_TRUE(again) << again.error().full_text();
   EXPECT_EQ(again->count, 2u);
-  EXPECT_EQ(faces_of(item.id).size(), 2u);
+  const std::vector<FaceRecord> found_again = faces_of(item.id);
+  ASSERT_EQ(found_again.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(found_again[i].id, faces[i].id);
   EXPECT_EQ(preview_files().size(), 2u);
   for (const fs::path& preview : preview_files()) EXPECT_EQ(preview.extension(), ".jpg");
   EXPECT_EQ(face_count(item.id), 2);
@@ -232,9 +235,9 @@ TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {
   const fs::path video = dir_ / "faces.mp4";
   run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
           "color=c=white:s=640x480:r=25:d=3", "-vf",
-          "drawbox=x=96:y=96:w=32:h=24:color=blue:t=fill:enable='gte(t,1)',"
-          "drawbox=x=384:y=240:w=32:h=24:color=blue:t=fill:enable='gte(t,1)',"
-          "drawbox=x=384:y=240:w=10:h=24:color=magenta:t=fill:enable='gte(t,1)'",
+          "drawbox=x=96:y=96:w=32:h=32:color=blue:t=fill:enable='gte(t,1)',"
+          "drawbox=x=384:y=256:w=32:h=32:color=blue:t=fill:enable='gte(t,1)',"
+          "drawbox=x=384:y=256:w=10:h=32:color=magenta:t=fill:enable='gte(t,1)'",
           "-pix_fmt", "yuv420p", video.string()});
   const MediaItem item = add(video, "video");
 
@@ -251,7 +254,8 @@ TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {
   ASSERT_TRUE(stored.thumbnail_path);
   EXPECT_TRUE(stored.thumbnail_path->ends_with("_512_o3.jpg"));
 
-  for (std::uint64_t rows : {2u, 4u}) {
+  // The same frame looked at again finds the same two faces, not two more.
+  for (std::uint64_t rows : {2u, 2u}) {
     Result<FaceIndexResult> at = index(item, 1.5, true);
     ASSERT_TRUE(at) << at.error().full_text();
     EXPECT_EQ(at->count, 2u);
@@ -262,7 +266,7 @@ TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {
     const std::vector<FaceRecord> faces = faces_of(item.id);
     ASSERT_EQ(faces.size(), rows);
     for (const FaceRecord& face : faces) EXPECT_EQ(face.source_frame_secs, 1.5);
-    EXPECT_EQ(sorted_boxes(faces).front(), (std::vector<float>{96, 96, 32, 24}));
+    EXPECT_EQ(sorted_boxes(faces).front(), (std::vector<float>{96, 96, 32, 32}));
     EXPECT_EQ(face_count(item.id), static_cast<std::int32_t>(rows));
   }
 }
@@ -276,7 +280,7 @@ TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
   MediaItem one =
       add(draw_photo(dir_ / "one.jpg", {{2, 2, Mark::left_third}, {10, 12, Mark::right_third}}));
   MediaItem two =
-      add(draw_photo(dir_ / "two.jpg", {{15, 3, Mark::left_third}, {5, 15, Mark::right_third}}));
+      add(draw_photo(dir_ / "two.jpg", {{15, 3, Mark::left_third}, {5, 13, Mark::right_third}}));
   MediaItem three = add(draw_photo(dir_ / "three.jpg", {{8, 8, Mark::bottom_half}}));
   for (MediaItem* item : {&one, &two, &three}) {
     Result<FaceIndexOutcome> indexed =
@@ -374,7 +378,7 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
   Status missing_models = face_ensure_models_blocking(empty.path(), offline_settings());
   ASSERT_FALSE(missing_models);
   EXPECT_TRUE(missing_models.error().plain_text().starts_with(
-      "Could not download the face models: download YuNet ONNX: GET http://127.0.0.1:9/"))
+      std::string(kFaceModelsFailure) + " Cause: download YuNet ONNX: GET http://127.0.0.1:9/"))
       << missing_models.error().plain_text();
   EXPECT_TRUE(missing_models.error().causes().empty());
 }

@@ -21,18 +21,22 @@ namespace {
 namespace fs = std::filesystem;
 using sorvi::testing::ScratchDir;
 
-TEST(FacePreviewCrop, MarginsClampsAndRounding) {
+// Regression: the box and its margins were stretched to the square preview, so a tall
+// face looked wide and flat; the crop is a square around the box's centre.
+TEST(FacePreviewCrop, ASquareAroundTheBoxWithinThePicture) {
   const struct {
     const char* name;
     std::array<float, 4> box;
     std::uint32_t width, height;
     media::PixelRect crop;
   } cases[] = {
-      {"inside", {100, 200, 50, 100}, 1000, 1000, {94, 188, 62, 124}},
-      {"left edge", {10, 10, 100, 50}, 1000, 1000, {0, 4, 122, 62}},
-      {"past the right edge", {999.5f, 10, 40, 40}, 1000, 1000, {994, 5, 5, 50}},
-      {"wholly outside", {2000, 2000, 10, 10}, 100, 100, {99, 99, 1, 1}},
-      {"whole picture", {0, 0, 640, 480}, 640, 480, {0, 0, 640, 480}},
+      // Side 1.24 x 100 = 124 around the centre (125, 250).
+      {"a tall box", {100, 200, 50, 100}, 1000, 1000, {63, 188, 124, 124}},
+      {"a wide box", {200, 100, 100, 50}, 1000, 1000, {188, 63, 124, 124}},
+      {"at the left edge: moved right", {10, 10, 100, 50}, 1000, 1000, {0, 0, 124, 124}},
+      {"past the right edge: moved left", {990, 10, 40, 40}, 1000, 1000, {950, 5, 50, 50}},
+      {"wholly outside", {2000, 2000, 10, 10}, 100, 100, {87, 87, 12, 12}},
+      {"larger than the picture: its short side", {0, 0, 640, 480}, 640, 480, {80, 0, 480, 480}},
       {"one pixel picture", {0, 0, 1, 1}, 1, 1, {0, 0, 1, 1}},
   };
   for (const auto& c : cases) {
@@ -96,9 +100,10 @@ std::array<double, 3> mean_colour(const fs::path& path) {
   return sum;
 }
 
-TEST(FacePreview, IsTheBoxWithItsMarginStretchedTo256Square) {
+TEST(FacePreview, IsASquareAroundTheBoxScaledTo256) {
   ScratchDir dir;
-  // A wide red face on blue: the preview (box plus a 12 % margin) is mostly red.
+  // A wide red face on blue: the preview, a square of 124 (its width and a 12 % margin
+  // either side) around it, is red where the face is.
   const media::Picture picture =
       painted(400, 300, 3, {0, 0, 255}, {100, 100, 100, 50}, {255, 0, 0});
   const fs::path out = dir / "previews" / "17.jpg";
@@ -109,9 +114,9 @@ TEST(FacePreview, IsTheBoxWithItsMarginStretchedTo256Square) {
   EXPECT_EQ(info->width, 256u);
   EXPECT_EQ(info->height, 256u);
   const std::array<double, 3> mean = mean_colour(out);
-  // 100 x 50 of the 124 x 62 crop is red: 65 %.
-  EXPECT_NEAR(mean[0], 0.65 * 255, 12);
-  EXPECT_NEAR(mean[2], 0.35 * 255, 12);
+  // 100 x 50 of the 124 x 124 crop is red: 33 %.
+  EXPECT_NEAR(mean[0], 0.325 * 255, 12);
+  EXPECT_NEAR(mean[2], 0.675 * 255, 12);
 }
 
 TEST(FacePreview, GreyPicturesGiveColourPreviewsAndTinyBoxesAreStretched) {
@@ -144,10 +149,10 @@ TEST(FacePreview, ThePartDecodedForSomeFacesGivesEachOfThemItsWholePicturePrevie
     std::vector<Box> boxes;
     media::PixelRect part;  // the part decoded
   } cases[] = {
-      {"one face", {middle}, {376, 245, 41, 51}},
-      {"far apart", {top_left, bottom_right}, {5, 6, 794, 592}},
-      {"near the top", {top_left, middle}, {5, 6, 412, 290}},
-      {"a box without a crop takes no part", {too_small, middle, not_a_number}, {376, 245, 41, 51}},
+      {"one face", {middle}, {371, 245, 51, 51}},
+      {"far apart", {top_left, bottom_right}, {0, 6, 800, 594}},
+      {"near the top", {top_left, middle}, {0, 6, 422, 290}},
+      {"a box without a crop takes no part", {too_small, middle, not_a_number}, {371, 245, 51, 51}},
       {"no box with a crop", {too_small, not_a_number}, {0, 0, 1, 1}},
   };
   const Result<media::Picture> whole = decode_for_face_preview(photo);

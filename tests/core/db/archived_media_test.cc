@@ -210,6 +210,55 @@ TEST_F(ArchivedMedia, IdsSetAsideAreNeverHandedOutAgain) {
   EXPECT_EQ(paths_set_aside(db_, "again"), std::vector<std::string>{"/lib/a.jpg"});
 }
 
+// Regression: a face found by face detection took the id of a face set aside and wrote
+// its preview over that face's; after undo the named face showed another photo's crop,
+// and deleting one of the two removed the file of both.
+TEST_F(ArchivedMedia, FacesSetAsideKeepTheirIdsAndPreviewsFromNewFaces) {
+  const std::int64_t kept = cherished_photo("/lib/a.jpg");  // the highest face ids
+  const std::string named_face = scalar("SELECT MIN(id) FROM face_instances");
+  const std::filesystem::path named_preview = previews_ / (named_face + ".jpg");
+  ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg"}), 1);
+
+  const std::int64_t other = add(photo("/lib/b.jpg"));
+  const auto detect = [&](std::int64_t media) {
+    return store_faces_of_media(
+        db_, media, {{"[5.0,5.0,20.0,20.0]", std::string("\x01\x02\x03\x04", 4)}}, false,
+        std::nullopt, previews_, [&](const std::vector<std::int64_t>& ids) {
+          std::vector<std::optional<std::string>> paths;
+          for (std::int64_t id : ids) {
+            const std::filesystem::path path = previews_ / fmt::format("{}.jpg", id);
+            testing::write_file(path, "new face");
+            paths.push_back(path.string());
+          }
+          return paths;
+        });
+  };
+  Result<std::vector<std::int64_t>> found = detect(other);
+  ASSERT_TRUE(found) << found.error().full_text();
+  EXPECT_GT(found->front(), std::stoll(named_face) + 1);
+  EXPECT_EQ(sorvi::testing::read_file(named_preview), "face");
+
+  // A face that took a set-aside id all the same (a catalogue of a build without the
+  // guard): the face set aside comes back under a new id, through the guard, without
+  // the other's preview; deleting either leaves the other's file.
+  ASSERT_TRUE(delete_face_instances(db_, *found, previews_));
+  sql(fmt::format("INSERT INTO face_instances (id, media_item_id, bbox_json, embedding, "
+                  "face_preview_path) VALUES ({}, {}, '[]', x'00', '{}')",
+                  named_face, other, named_preview.string()));
+  ASSERT_TRUE(restore_archived_media(db_, "run", "/lib/a.jpg", previews_));
+  const std::string back = scalar(fmt::format(
+      "SELECT id || ' ' || quote(face_preview_path) || ' ' || person_id FROM face_instances "
+      "WHERE media_item_id = {} AND person_id IS NOT NULL",
+      kept));
+  EXPECT_EQ(back, fmt::format("{} NULL {}", std::stoll(named_face) + 2, ann_));
+  ASSERT_TRUE(delete_face_instances(db_, {std::stoll(named_face) + 2}, previews_));
+  EXPECT_TRUE(std::filesystem::exists(named_preview));
+  sql(fmt::format("UPDATE face_instances SET face_preview_path = '{}' WHERE media_item_id = {}",
+                  named_preview.string(), kept));
+  ASSERT_TRUE(delete_face_instances(db_, {std::stoll(named_face)}, previews_));
+  EXPECT_TRUE(std::filesystem::exists(named_preview));
+}
+
 TEST_F(ArchivedMedia, WhatAScanOrTheWatcherDidMeanwhileGivesWay) {
   const std::int64_t id = cherished_photo("/lib/a.jpg");
   const std::string before = everything_about(id);

@@ -146,7 +146,10 @@ TEST_F(Faces, AssignmentAndTheMatchersPages) {
   EXPECT_EQ(ids_of(list_unassigned_faces(db_, 1)), Ids{a});
 
   using Pairs = std::vector<std::pair<std::int64_t, std::string>>;
-  EXPECT_EQ(*list_assigned_face_embeddings(db_), (Pairs{{ann, "\x01\x02\x03\x04"}}));
+  // A suggestion is no reference; the face the user confirms is.
+  EXPECT_EQ(*list_confirmed_face_embeddings(db_), Pairs{});
+  ASSERT_TRUE(set_face_person(db_, b, ann, std::nullopt));
+  EXPECT_EQ(*list_confirmed_face_embeddings(db_), (Pairs{{ann, "\x01\x02\x03\x04"}}));
   EXPECT_EQ(*list_unassigned_face_embeddings(db_, 0, 1), (Pairs{{a, "\x01\x02\x03\x04"}}));
   EXPECT_EQ(*list_unassigned_face_embeddings(db_, a, 2000), (Pairs{{c, "\x01\x02\x03\x04"}}));
 

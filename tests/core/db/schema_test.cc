@@ -144,7 +144,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"export_presets",
        "id INTEGER, name TEXT NOT NULL, pattern TEXT NOT NULL, criteria_json TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL"},
       {"face_instances",
-       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL"},
+       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL, picture_key TEXT"},
       {"library_roots",
        "id INTEGER, path TEXT NOT NULL, added_at TEXT DEFAULT datetime('now')"},
       {"look_signatures",

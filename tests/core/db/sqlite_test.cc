@@ -138,5 +138,37 @@ TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
   EXPECT_EQ(count(), 1);
 }
 
+TEST(Sqlite, ATransactionInsideAnotherIsOneStepOfIt) {
+  ScratchDir dir;
+  Result<Connection> c = Connection::open(dir.path() / "t.db");
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->exec("CREATE TABLE t (v INTEGER)"));
+  const auto values = [&] {
+    Result<Statement> s = c->query("SELECT group_concat(v) FROM t");
+    (void)s->step();
+    return s->column_text(0).value_or("");
+  };
+  {
+    Result<Transaction> outer = Transaction::begin_immediate(*c);
+    ASSERT_TRUE(outer);
+    ASSERT_TRUE(c->execute("INSERT INTO t VALUES (1)"));
+    {
+      Result<Transaction> dropped = Transaction::begin(*c);
+      ASSERT_TRUE(dropped);
+      ASSERT_TRUE(c->execute("INSERT INTO t VALUES (2)"));
+    }
+    EXPECT_TRUE(c->in_transaction());
+    {
+      Result<Transaction> kept = Transaction::begin(*c);
+      ASSERT_TRUE(c->execute("INSERT INTO t VALUES (3)"));
+      ASSERT_TRUE(kept->commit());
+    }
+    EXPECT_EQ(values(), "1,3");
+    // The outer one is not committed: everything goes, the inner commit included.
+  }
+  EXPECT_FALSE(c->in_transaction());
+  EXPECT_EQ(values(), "");
+}
+
 }  // namespace
 }  // namespace sorvi::db

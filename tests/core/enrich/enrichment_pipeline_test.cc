@@ -59,7 +59,7 @@ class EnrichmentPipeline : public ::testing::Test {
   fs::path face_photo(const std::string& name) const {
     const fs::path path = library() / name;
     run_ok({kConvert, "-size", "640x480", "xc:white", "-fill", "blue", "-draw",
-            "rectangle 96,96 127,119", path.string()});
+            "rectangle 96,96 127,127", path.string()});
     return path;
   }
 
@@ -73,8 +73,8 @@ class EnrichmentPipeline : public ::testing::Test {
                                   "blue"};
     for (const auto& [column, row] : cells) {
       argv.push_back("-draw");
-      argv.push_back(fmt::format("rectangle {},{} {},{}", 64 * column, 48 * row,
-                                 64 * column + 63, 48 * row + 47));
+      argv.push_back(fmt::format("rectangle {},{} {},{}", 64 * column, 64 * row,
+                                 64 * column + 63, 64 * row + 63));
     }
     argv.push_back(path.string());
     run_ok(argv);

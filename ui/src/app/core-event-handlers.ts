@@ -73,6 +73,12 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
       void loadTrombinoscope();
       void loadHomeStats();
       void recomputeScores();
+      // Whether the face models are there now, for the people screen to say why no one
+      // was found.
+      core
+        .aiPrefetchStatus()
+        .then((aiStatus) => patchShell({ aiStatus }))
+        .catch(ignore);
     },
     // Files the watcher indexed change the library's totals too, not only the list.
     "library-files-changed": () => {

@@ -1,5 +1,6 @@
 import { PeopleScreen } from "@/features/people/components/people-screen";
 import { useAppStore } from "@/store/app-store";
+import { facesUnavailable } from "./faces-unavailable";
 import { exportPerson, refreshAfterNaming, showFamilyTrips, showPersonInLibrary, showPersonMemories } from "./people-actions";
 import { enrich, loadTrombinoscope, openLightbox } from "./shell-actions";
 import { useShellStore } from "./shell-store";
@@ -12,6 +13,7 @@ export function PeopleHost() {
       items={useAppStore((s) => s.items)}
       loading={useShellStore((s) => s.trombiLoading)}
       scanOrEnrichBusy={useAppStore((s) => s.scan !== null || s.enrichment !== null)}
+      facesUnavailable={useShellStore((s) => facesUnavailable(s.aiStatus, s.enrichmentSummary))}
       onRefresh={() => void loadTrombinoscope()}
       onScanForPeople={() => void enrich("people", { switchTab: false })}
       onFilterByPerson={(personId) => void showPersonInLibrary(personId)}

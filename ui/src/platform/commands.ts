@@ -184,6 +184,8 @@ export const listUserTags = (mediaId: number) =>
   call<[number, string][]>("list_sorvi_user_tags_cmd", { mediaId });
 export const addUserTag = (mediaId: number, tagValue: string) =>
   call<number>("add_sorvi_user_tag_cmd", { mediaId, tagValue });
+export const addUserTagToItems = (mediaIds: number[], tagValue: string) =>
+  call<number>("add_sorvi_user_tag_batch_cmd", { mediaIds, tagValue });
 export const removeUserTag = (rowId: number) => call<null>("remove_sorvi_user_tag_cmd", { rowId });
 export const listUserTagSuggestions = (prefix: string, limit = 24) =>
   call<string[]>("list_sorvi_user_tag_suggestions_cmd", { prefix, limit });

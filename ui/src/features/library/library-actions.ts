@@ -59,14 +59,14 @@ export async function labelScenes(shell: LibraryShell, mediaId: number): Promise
   return null;
 }
 
-// Batches run in selection order and stop at the first failure, which is shown; the
-// items done before it stay done. The tags are loaded again either way, so that the
-// details panel of a selected item shows the tag it just got.
+// A batch tag is one command, all or nothing: a failure is shown and no item keeps
+// the tag. The tags are loaded again either way, so that the details panel of a
+// selected item shows the tag it just got.
 export async function tagSelection(shell: LibraryShell, ids: number[], value: string): Promise<boolean> {
   const tag = value.trim();
   if (tag === "") return false;
   try {
-    for (const id of ids) await core.addUserTag(id, tag);
+    await core.addUserTagToItems(ids, tag);
   } catch (error) {
     void alertText(errorText(error));
     return false;

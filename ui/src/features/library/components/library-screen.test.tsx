@@ -161,12 +161,12 @@ describe("selection", () => {
 
   // The details panel kept showing the selected item's tags from before the batch.
   it.each([
-    ["every item tagged", null],
-    ["a failure after the first", 3],
-  ])("loads the tags again after a batch tag: %s", async (_name, failingId) => {
-    host.on("add_sorvi_user_tag_cmd", (args) => {
-      if (args.mediaId === failingId) throw "Media not found";
-      return 1;
+    ["every item tagged", false],
+    ["the batch refused", true],
+  ])("loads the tags again after a batch tag: %s", async (_name, refused) => {
+    host.on("add_sorvi_user_tag_batch_cmd", () => {
+      if (refused) throw "FOREIGN KEY constraint failed";
+      return 2;
     });
     useAppStore.getState().toggleLibrarySelectedId(1);
     useAppStore.getState().toggleLibrarySelectedId(3);
@@ -177,10 +177,9 @@ describe("selection", () => {
     expect(props.actions.reload).toHaveBeenCalled();
   });
 
-  it("tags the selection in order and stops at the first failure", async () => {
-    host.on("add_sorvi_user_tag_cmd", (args) => {
-      if (args.mediaId === 3) throw "Media not found";
-      return 1;
+  it("tags the whole selection in one call and shows why it was refused", async () => {
+    host.on("add_sorvi_user_tag_batch_cmd", () => {
+      throw "FOREIGN KEY constraint failed";
     });
     useAppStore.getState().toggleLibrarySelectedId(1);
     useAppStore.getState().toggleLibrarySelectedId(3);
@@ -188,11 +187,9 @@ describe("selection", () => {
     showLibrary();
     await userEvent.type(screen.getByRole("textbox", { name: "Tag selected…" }), " trip ");
     await userEvent.click(screen.getByRole("button", { name: "Apply tag" }));
-    await waitFor(() => expect(host.messages).toEqual(["Media not found"]));
-    expect(host.callsOf("add_sorvi_user_tag_cmd")).toEqual([
-      { mediaId: 1, tagValue: "trip" },
-      { mediaId: 3, tagValue: "trip" },
-    ]);
+    await waitFor(() => expect(host.messages).toEqual(["FOREIGN KEY constraint failed"]));
+    expect(host.callsOf("add_sorvi_user_tag_batch_cmd")).toEqual([{ mediaIds: [1, 3, 2], tagValue: "trip" }]);
+    expect(host.callsOf("add_sorvi_user_tag_cmd")).toEqual([]);
   });
 
   it("sets the kind of every selected item and then clears the selection", async () => {

@@ -140,4 +140,21 @@ describe("the wall", () => {
     await userEvent.click(screen.getByRole("button", { name: "Find people" }));
     expect(props.onScanForPeople).toHaveBeenCalled();
   });
+  // Regression: with the face models missing, the screen said only that no one was
+  // found yet.
+  it.each([
+    ["an empty screen", [] as TrombinoscopeRow[]],
+    ["the wall", [ann]],
+  ])("says why people cannot be found and what to do, on %s", (_name, rows) => {
+    showPeople(rows, { facesUnavailable: "download YuNet ONNX: GET https://example.org/m.onnx: Could not resolve host" });
+    const alert = screen.getByRole("alert");
+    expect(alert.textContent).toContain("People can’t be found yet");
+    expect(alert.textContent).toContain("Check your internet connection, then choose Find people again.");
+    expect(alert.textContent).toContain("Cause: download YuNet ONNX: GET https://example.org/m.onnx: Could not resolve host");
+  });
+
+  it("says nothing of the models when people can be found", () => {
+    showPeople([ann], { facesUnavailable: null });
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
 });

@@ -32,6 +32,8 @@ export interface PeopleScreenProps {
   items: MediaItem[];
   loading: boolean;
   scanOrEnrichBusy: boolean;
+  // Why people cannot be found now (the cause, perhaps ""), or null when they can.
+  facesUnavailable?: string | null;
   onRefresh: () => void;
   onScanForPeople: () => void;
   onFilterByPerson: (personId: number) => void;
@@ -137,9 +139,11 @@ export function PeopleScreen(props: PeopleScreenProps) {
   }, [shown, layout, selectedIdentity, menuKey, actions, named, onOpenFamilyTrips]);
 
   const busyScan = props.scanOrEnrichBusy;
+  const unavailable = props.facesUnavailable ?? null;
   if (!props.loading && rows.length === 0) {
     return (
-      <section className="flex flex-1 items-center justify-center p-8" aria-label={t("people.screenTitle")}>
+      <section className="flex flex-1 flex-col items-center justify-center gap-4 p-8" aria-label={t("people.screenTitle")}>
+        {unavailable !== null ? <FacesUnavailable cause={unavailable} /> : null}
         <div className="sorvi-panel flex max-w-md flex-col items-center gap-3 p-8 text-center">
           <Users className="size-10 text-[#ef623f]" aria-hidden />
           <h1 className="font-serif text-2xl text-sorvi-ink">{t("people.emptyTitle")}</h1>
@@ -180,6 +184,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
           </button>
         </div>
       </header>
+      {unavailable !== null ? <FacesUnavailable cause={unavailable} className="mt-6" /> : null}
 
       <div className="mt-6 grid grid-cols-2 gap-3 lg:grid-cols-5">
         <StatCard label={t("people.statPeopleFound")} value={counters.found.toLocaleString()} detail={counters.found > 0 ? t("people.statHintIndexed", { count: counters.found.toLocaleString() }) : t("people.statHintReady")} />
@@ -266,6 +271,18 @@ export function PeopleScreen(props: PeopleScreenProps) {
         />
       ) : null}
     </section>
+  );
+}
+
+// Why no one can be found, in the user's words and what to do, with the cause after it.
+function FacesUnavailable({ cause, className }: { cause: string; className?: string }) {
+  const t = useT();
+  return (
+    <div role="alert" className={cn("max-w-3xl rounded-2xl border border-[#f2c9b3] bg-[#fff6ec] px-4 py-3 text-sm", className)}>
+      <p className="font-semibold text-sorvi-ink">{t("people.modelsMissingTitle")}</p>
+      <p className="mt-1 text-sorvi-ink">{t("people.modelsMissingBody")}</p>
+      {cause ? <p className="mt-1 break-words text-xs text-sorvi-muted">{t("people.modelsMissingCause", { cause })}</p> : null}
+    </div>
   );
 }
 

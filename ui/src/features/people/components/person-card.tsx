@@ -1,11 +1,13 @@
 import { MoreHorizontal, UserRound } from "lucide-react";
-import { memo, useEffect, useRef } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { SelectedMark } from "@/components/selected-mark";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import { itemFromTrombinoscopeRow, thumbnailUrl } from "@/lib/media-sources";
+import { assetUrl } from "@/platform";
 import type { TrombinoscopeRow } from "@/types/records";
 import { isNamed, savedCategory } from "../people-cards";
+import { faceCrop } from "../person-details";
 
 export interface CardActions {
   select: (row: TrombinoscopeRow) => void;
@@ -25,11 +27,39 @@ interface PersonCardProps {
   actions: CardActions;
 }
 
+// A card shows its person's or group's own face, never just the photo it is in (where a
+// speck taken for a face would show someone else): the face's preview, else its item's
+// thumbnail cropped to the face; a placeholder until that has loaded.
 export function CardPicture({ row, className }: { row: TrombinoscopeRow; className?: string }) {
-  const src = thumbnailUrl(itemFromTrombinoscopeRow(row));
+  const preview = assetUrl(row.facePreviewPath);
+  const thumbnail = thumbnailUrl(itemFromTrombinoscopeRow(row));
+  const [natural, setNatural] = useState<{ src: string; width: number; height: number } | null>(null);
+  const frame = cn("relative grid place-items-center overflow-hidden bg-sorvi-elevated", className);
+  if (preview) {
+    return (
+      <span className={frame}>
+        <img src={preview} alt="" loading="lazy" className="size-full object-cover" />
+      </span>
+    );
+  }
+  // Worked out for a square of side 100, so that its figures are percentages of the card.
+  const crop = thumbnail && natural?.src === thumbnail ? faceCrop(row.bbox, row, natural, 100) : null;
   return (
-    <span className={cn("grid place-items-center overflow-hidden bg-sorvi-elevated", className)}>
-      {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : <UserRound className="size-8 text-sorvi-muted" aria-hidden />}
+    <span className={frame}>
+      {crop ? null : <UserRound className="size-8 text-sorvi-muted" aria-hidden />}
+      {thumbnail ? (
+        <img
+          src={thumbnail}
+          alt=""
+          loading="lazy"
+          onLoad={(event) => setNatural({ src: thumbnail, width: event.currentTarget.naturalWidth, height: event.currentTarget.naturalHeight })}
+          style={
+            crop
+              ? { position: "absolute", maxWidth: "none", width: `${crop.width}%`, height: `${crop.height}%`, left: `${crop.left}%`, top: `${crop.top}%` }
+              : { position: "absolute", visibility: "hidden" }
+          }
+        />
+      ) : null}
     </span>
   );
 }
