@@ -18,6 +18,7 @@ import { useAppStore } from "@/store/app-store";
 import type { MediaFilter, SortPlanEntry } from "@/types/records";
 import { reloadMediaList } from "./media-list";
 import { patchShell, shell, useShellStore, type ShellData } from "./shell-store";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 // The most entries the core plans, or is sent to apply, in one call.
 export const kPlanPage = 5000;
@@ -107,7 +108,7 @@ export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
   try {
     const plan = await planPages(criteria);
     let feedback: Feedback;
-    if (plan.length > 0) feedback = ok(t("sortFeedback.previewReady", { count: plan.length.toLocaleString() }));
+    if (plan.length > 0) feedback = ok(t("sortFeedback.previewReady", { count: formatNumber(plan.length) }));
     else if (criteriaHoldCondition(criteria)) feedback = err(t("sortFeedback.previewEmptyFiltered"));
     else feedback = err(t("sortFeedback.previewEmpty"));
     patchShell({ exportPlan: plan, exportOutcome: null, exportFeedback: feedback });
@@ -148,10 +149,10 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
       parts += 1;
     }
     const feedback = dryRun
-      ? t("sortFeedback.dryDone", { count: count.toLocaleString() })
+      ? t("sortFeedback.dryDone", { count: formatNumber(count) })
       : parts > 1
-        ? t("sortFeedback.appliedParts", { count: count.toLocaleString(), parts })
-        : t("sortFeedback.applied", { count: count.toLocaleString() });
+        ? t("sortFeedback.appliedParts", { count: formatNumber(count), parts })
+        : t("sortFeedback.applied", { count: formatNumber(count) });
     const outcome: ExportOutcome = {
       copied,
       skipped: Math.max(0, plan.length - copied),
@@ -166,7 +167,7 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
     patchShell({ exportFeedback: ok(feedback), exportOutcome: outcome });
   } catch (error) {
     const text = errorText(error);
-    patchShell({ exportFeedback: err(parts > 0 && !dryRun ? t("sortFeedback.partlyApplied", { count: count.toLocaleString(), error: text }) : text) });
+    patchShell({ exportFeedback: err(parts > 0 && !dryRun ? t("sortFeedback.partlyApplied", { count: formatNumber(count), error: text }) : text) });
   } finally {
     if (!dryRun && parts > 0) await refreshAfterFileWork();
     patchShell({ loading: false });

@@ -3,6 +3,7 @@ import { enrichmentEstimateSecs, enrichmentWaitText, remainingTimeText } from "@
 import { useT, type TFunction } from "@/lib/i18n/i18n";
 import { useAppStore } from "@/store/app-store";
 import type { ScanProgress } from "@/types/records";
+import { formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
 
 interface BannerLine {
   text: string;
@@ -14,9 +15,9 @@ interface BannerLine {
 function scanLine(scan: ScanProgress, t: TFunction): BannerLine {
   const note = t("scan.chillCopy");
   if (scan.total === 0) return { text: scan.currentPath || t("scan.startingScan"), path: null, percent: null, note };
-  const speed = t("scan.itemsPerSec", { value: (scan.itemsPerSec ?? 0).toFixed(1) });
+  const speed = t("scan.itemsPerSec", { value: formatDecimal(scan.itemsPerSec ?? 0, 1) });
   const eta = remainingTimeText(scan.done, scan.total, scan.itemsPerSec);
-  const values = { done: scan.done, total: scan.total, speed, eta };
+  const values = { done: formatNumber(scan.done), total: formatNumber(scan.total), speed, eta };
   return {
     text: eta ? t("scan.scanningEta", values) : t("scan.scanning", values),
     path: scan.currentPath || null,
@@ -30,11 +31,11 @@ function enrichmentLine(job: ScanProgress, t: TFunction): BannerLine {
   if (job.total === 0) return { text: job.currentPath || t("enrich.startingWorker"), path: null, percent: null, note };
   if (job.done === 0) {
     const hint = job.currentPath ? ` — ${job.currentPath}` : "";
-    return { text: t("enrich.statusStart", { total: job.total, hint }), path: null, percent: null, note };
+    return { text: t("enrich.statusStart", { total: formatNumber(job.total), hint }), path: null, percent: null, note };
   }
-  const speed = t("enrich.itemsPerSec", { value: (job.itemsPerSec ?? 0).toFixed(2) });
+  const speed = t("enrich.itemsPerSec", { value: formatDecimal(job.itemsPerSec ?? 0, 2) });
   const eta = remainingTimeText(job.done, job.total, job.itemsPerSec);
-  const values = { done: job.done, total: job.total, speed, eta };
+  const values = { done: formatNumber(job.done), total: formatNumber(job.total), speed, eta };
   return {
     text: eta ? t("enrich.statusEta", values) : t("enrich.status", values),
     path: job.currentPath || null,

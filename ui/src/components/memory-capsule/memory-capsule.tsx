@@ -13,6 +13,7 @@ import { useCapsulePeople, useItemPeople, useTaxonomy } from "./use-capsule-data
 import { useScrollLock } from "@/components/use-scroll-lock";
 import { usePrefersReducedMotion } from "./use-reduced-motion";
 import { ZoomablePhoto } from "./zoomable-photo";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface MemoryCapsuleProps {
   open: boolean;
@@ -287,7 +288,7 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
         </div>
         <div className="flex items-center gap-3">
           <span className="tabular-nums text-xs opacity-80" aria-label="position">
-            {position + 1}/{count}
+            {formatNumber(position + 1)}/{formatNumber(count)}
           </span>
           <button
             type="button"

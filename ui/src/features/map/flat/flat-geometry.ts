@@ -323,6 +323,7 @@ export function countryPaint(highlighted: boolean, coverage: number, maxCoverage
   if (highlighted) return { fill: "rgba(250,230,214,0.94)", stroke: "rgba(61,50,42,0.38)", strokeWidth: 1.2 };
   if (coverage > 0 && maxCoverage > 0) {
     const alpha = Math.min(0.42, 0.06 + (coverage / maxCoverage) * 0.36);
+    // eslint-disable-next-line no-restricted-syntax -- a colour, not a text
     return { fill: `rgba(255,124,94,${alpha.toFixed(3)})`, stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 };
   }
   return { fill: "rgba(245,236,228,0.93)", stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 };

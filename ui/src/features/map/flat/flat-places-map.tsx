@@ -13,6 +13,7 @@ import { centreOn, cityLabels, countryPaint, heatRadius, kFlat, kIdentity, pinFi
 import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { useMapGestures } from "./use-map-gestures";
 import { useViewTransform } from "./use-view-transform";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const kZoomStep = 1.28;
 // The zoom buttons' column at the right edge, with its margin.
@@ -198,7 +199,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
         height={height}
         className="absolute inset-0 block"
         data-testid="flat-map"
-        data-k={k.toFixed(3)}
+        data-k={k.toFixed(3) /* eslint-disable-line no-restricted-syntax -- a test hook, not a text */}
         data-focus={focusCode ?? ""}
         {...gestures}
       >
@@ -297,8 +298,6 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   );
 }
 
-const kCount = new Intl.NumberFormat();
-
 // The pins at a fixed size on screen: a white disc, the pin symbol in the pin's colour
 // with its point on the place, a dot, and a wider invisible disc that takes the clicks.
 const PinsLayer = memo(function PinsLayer({ shown, selectedPinId, k }: { shown: ShownPin[]; selectedPinId: string | null; k: number }) {
@@ -309,7 +308,7 @@ const PinsLayer = memo(function PinsLayer({ shown, selectedPinId, k }: { shown: 
         const selected = p.id === selectedPinId;
         return (
           <g key={p.id} transform={`translate(${p.x},${p.y}) scale(${1 / k})`} data-pin-id={p.id} data-count={p.pin.count} data-group={p.group} style={{ cursor: "pointer" }}>
-            <title>{t("placesExplorer.pinTooltip", { label: p.pin.label, count: kCount.format(p.pin.count) })}</title>
+            <title>{t("placesExplorer.pinTooltip", { label: p.pin.label, count: formatNumber(p.pin.count) })}</title>
             <circle r={selected ? 13 : 10} fill="#ffffff" stroke={selected ? "rgba(239,98,63,0.55)" : "rgba(0,0,0,0.14)"} strokeWidth={selected ? 2 : 1} />
             <path d={kPinPath} transform="scale(0.82) translate(-10,-20)" fill={p.colour} fillRule="evenodd" />
             <circle r={selected ? 2.6 : 2} fill={p.colour} />
