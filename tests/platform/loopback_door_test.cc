@@ -72,6 +72,9 @@ class DoorTest : public ::testing::Test {
 
     dispatcher.add("echo", [](const Json& args) { return app::Reply{true, args.dump()}; });
     dispatcher.add("broken", [](const Json&) { return app::Reply{false, "it failed"}; });
+    dispatcher.add("busy", [](const Json&) {
+      return app::Reply{false, "Scan already running", "scan_running"};
+    });
     dispatcher.add("count", [this](const Json&) {
       ++counted;
       return app::Reply{true, "null"};
@@ -203,6 +206,13 @@ TEST_F(DoorTest, CommandsAnswerWithTheirResultOrTheirErrorText) {
   auto broken = client->Post("/ipc/broken", with_cookie(), "{}", "application/json");
   EXPECT_EQ(broken->status, 400);
   EXPECT_EQ(broken->body, "it failed");
+  EXPECT_FALSE(broken->has_header("Sorvi-Error-Code"));
+
+  // A failure the interface knows keeps its text and carries its code beside it.
+  auto busy = client->Post("/ipc/busy", with_cookie(), "{}", "application/json");
+  EXPECT_EQ(busy->status, 400);
+  EXPECT_EQ(busy->body, "Scan already running");
+  EXPECT_EQ(busy->get_header_value("Sorvi-Error-Code"), "scan_running");
 
   auto garbled = client->Post("/ipc/echo", with_cookie(), "{not json", "application/json");
   EXPECT_EQ(garbled->status, 400);
