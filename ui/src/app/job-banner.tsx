@@ -1,6 +1,6 @@
 import { ProgressBar } from "@/components/progress-bar";
 import { enrichmentEstimateSecs, enrichmentWaitText, remainingTimeText } from "@/lib/format";
-import { useT, type TFunction } from "@/lib/i18n/i18n";
+import { keyExists, useT, type TFunction } from "@/lib/i18n/i18n";
 import { useAppStore } from "@/store/app-store";
 import type { ScanProgress } from "@/types/records";
 import { formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
@@ -26,11 +26,19 @@ function scanLine(scan: ScanProgress, t: TFunction): BannerLine {
   };
 }
 
+// What the job is doing: a status the core names by its code in the chosen language
+// (counting the job's items), else the core's text, a file's path.
+function currentText(job: ScanProgress, t: TFunction): string {
+  const key = `coreStatus.${job.code ?? ""}`;
+  return job.code && keyExists(key) ? t(key, { count: job.total }) : job.currentPath;
+}
+
 function enrichmentLine(job: ScanProgress, t: TFunction): BannerLine {
   const note = enrichmentWaitText(enrichmentEstimateSecs(job.done, job.total, job.itemsPerSec));
-  if (job.total === 0) return { text: job.currentPath || t("enrich.startingWorker"), path: null, percent: null, note };
+  const current = currentText(job, t);
+  if (job.total === 0) return { text: current || t("enrich.startingWorker"), path: null, percent: null, note };
   if (job.done === 0) {
-    const hint = job.currentPath ? ` — ${job.currentPath}` : "";
+    const hint = current ? ` — ${current}` : "";
     return { text: t("enrich.statusStart", { total: formatNumber(job.total), hint }), path: null, percent: null, note };
   }
   const speed = t("enrich.itemsPerSec", { value: formatDecimal(job.itemsPerSec ?? 0, 2) });
@@ -38,7 +46,7 @@ function enrichmentLine(job: ScanProgress, t: TFunction): BannerLine {
   const values = { done: formatNumber(job.done), total: formatNumber(job.total), speed, eta };
   return {
     text: eta ? t("enrich.statusEta", values) : t("enrich.status", values),
-    path: job.currentPath || null,
+    path: current || null,
     percent: job.done >= job.total ? 100 : (job.done / job.total) * 100,
     note,
   };

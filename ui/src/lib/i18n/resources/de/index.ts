@@ -6,9 +6,10 @@ import { deExport } from "./export";
 import { deMain } from "./main";
 import { deMap } from "./map";
 import { deSettings } from "./settings";
+import { deStatus } from "./status";
 
 // The German texts, joined from their parts.
-export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap);
+export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap, deStatus);
 
 // Texts German writes exactly as English does: shared words and abbreviations.
 export const deKeptAsInEnglish: readonly string[] = [

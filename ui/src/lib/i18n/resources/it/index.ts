@@ -6,9 +6,10 @@ import { itExport } from "./export";
 import { itMain } from "./main";
 import { itMap } from "./map";
 import { itSettings } from "./settings";
+import { itStatus } from "./status";
 
 // The Italian texts, joined from their parts.
-export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings, itMap);
+export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings, itMap, itStatus);
 
 // Keys whose Italian text is rightly the English one: words Italian uses as its own,
 // names, and file-name tokens that are never translated.

@@ -6,9 +6,10 @@ import { nlExport } from "./export";
 import { nlMain } from "./main";
 import { nlMap } from "./map";
 import { nlSettings } from "./settings";
+import { nlStatus } from "./status";
 
 // The Dutch texts, joined from their parts.
-export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings, nlMap);
+export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings, nlMap, nlStatus);
 
 // Texts Dutch writes exactly as English does: shared words.
 export const nlKeptAsInEnglish: readonly string[] = [

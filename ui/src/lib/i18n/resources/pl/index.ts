@@ -6,9 +6,10 @@ import { plExport } from "./export";
 import { plMain } from "./main";
 import { plMap } from "./map";
 import { plSettings } from "./settings";
+import { plStatus } from "./status";
 
 // The Polish texts, joined from their parts.
-export const pl: ResourceTree = joined(plMain, plCleanup, plExport, plActivity, plSettings, plMap);
+export const pl: ResourceTree = joined(plMain, plCleanup, plExport, plActivity, plSettings, plMap, plStatus);
 
 // Texts Polish writes exactly as English does: shared words and file-name tokens.
 export const plKeptAsInEnglish: readonly string[] = [

@@ -6,9 +6,10 @@ import { svExport } from "./export";
 import { svMain } from "./main";
 import { svMap } from "./map";
 import { svSettings } from "./settings";
+import { svStatus } from "./status";
 
 // The Swedish texts, joined from their parts.
-export const sv: ResourceTree = joined(svMain, svCleanup, svExport, svActivity, svSettings, svMap);
+export const sv: ResourceTree = joined(svMain, svCleanup, svExport, svActivity, svSettings, svMap, svStatus);
 
 // Texts Swedish writes exactly as English does: shared words and abbreviations.
 export const svKeptAsInEnglish: readonly string[] = [
