@@ -246,6 +246,7 @@ TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
     return {.body = R"({"address":{"country":"Norway","city":"Oslo"}})"};
   });
   ::setenv("SORVI_GEOCODER_URL", service.base().c_str(), 1);
+  testing::run_sql(harness, "INSERT INTO settings (key, value) VALUES ('place_names_online_lookup', 'true')");
   MediaItem named = photo_at("/photos/named.jpg");
   named.place_city = "Bergen";
   MediaItem located = photo_at("/photos/located.jpg");
