@@ -12,7 +12,6 @@ import {
 } from "@/features/export/export-plan";
 import { errorText } from "@/lib/error-text";
 import { t } from "@/lib/i18n/i18n";
-import { normalizeWindowsPath } from "@/lib/paths";
 import { core, openFolder } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { MediaFilter, SortPlanEntry } from "@/types/records";
@@ -69,9 +68,11 @@ export function setExportCriteria(criteria: MediaFilter): void {
   patchShell({ exportCriteria: criteria, exportPlan: [], exportOutcome: null });
 }
 
+// The folder as the picker gives it: on Linux a blank or a backslash is part of a
+// folder's name, so tidying it would name another folder.
 export async function pickExportDestination(): Promise<void> {
   const path = await core.pickFolder().catch(() => null);
-  if (path) patchShell({ exportDestination: normalizeWindowsPath(path) });
+  if (path) patchShell({ exportDestination: path });
 }
 
 async function planPages(criteria: MediaFilter): Promise<SortPlanEntry[]> {
@@ -80,7 +81,8 @@ async function planPages(criteria: MediaFilter): Promise<SortPlanEntry[]> {
   for (let offset = 0; ; offset += kPlanPage) {
     const page = await core.buildSortPlan({
       pattern: s.exportPattern.trim(),
-      destRoot: s.exportDestination.trim(),
+      // As picked or typed: a blank at either end may belong to the folder's name.
+      destRoot: s.exportDestination,
       offset,
       limit: kPlanPage,
       filter: criteria,
@@ -158,7 +160,7 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
       skipped: Math.max(0, plan.length - copied),
       movedAside,
       dryRun,
-      destination: s.exportDestination.trim(),
+      destination: s.exportDestination,
     };
     if (sidecars) {
       outcome.xmpWritten = xmp.written;

@@ -28,8 +28,11 @@ const group = (id: string, reason: string, sizes: number[], first = 1): Duplicat
 
 describe("keeperTarget", () => {
   it.each([
-    ["D:\\Keepers\\", "a.jpg", "D:\\Keepers\\a.jpg"],
     ["/mnt/x/", "a.jpg", "/mnt/x/a.jpg"],
+    // A backslash and a trailing blank are parts of Linux folder names.
+    ["/home/u/a\\b\\", "a.jpg", "/home/u/a\\b\\/a.jpg"],
+    ["/home/u/Backup ", "a.jpg", "/home/u/Backup /a.jpg"],
+    ["/", "a.jpg", "/a.jpg"],
     ["/mnt/x//", "a.jpg", "/mnt/x/a.jpg"],
     ["/mnt/x", "a.jpg", "/mnt/x/a.jpg"],
     ["", "a.jpg", "a.jpg"],

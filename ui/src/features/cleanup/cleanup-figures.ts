@@ -117,12 +117,12 @@ export function phaseText(progress: { phase: string; current: number; total: num
   return progress.total > 0 ? `${phase} (${formatNumber(progress.current)}/${formatNumber(progress.total)})` : phase;
 }
 
-// A keeper's copy inside the destination: trailing separators dropped, joined with a
-// backslash when the destination uses them, else with a slash.
+// A keeper's copy inside the destination: trailing slashes dropped, joined with a
+// slash. A backslash is part of a name on Linux, never a separator.
 export function keeperTarget(destination: string, fileName: string): string {
-  const base = destination.replace(/[\\/]+$/, "");
-  if (base === "") return fileName;
-  return `${base}${base.includes("\\") ? "\\" : "/"}${fileName}`;
+  const base = destination.replace(/\/+$/, "");
+  if (base === "") return destination.startsWith("/") ? `/${fileName}` : fileName;
+  return `${base}/${fileName}`;
 }
 
 // One copy entry per keeper of the given groups; a keeper shared by two groups is

@@ -130,16 +130,15 @@ export interface TreeFolder {
   files: string[];
 }
 
-const slashed = (path: string) => path.replace(/\\/g, "/");
-
 // The plan's targets as a folder tree, below the destination when they lie inside it;
-// folders in the locale's order of their names.
+// folders in the language's order of their names. Paths are Linux paths: a slash
+// separates folders, while a backslash or a blank at either end belongs to a name.
 export function planTree(plan: SortPlanEntry[], destination = ""): TreeFolder {
   const root: TreeFolder = { name: "", count: 0, folders: [], files: [] };
   const index = new Map<TreeFolder, Map<string, TreeFolder>>();
-  const base = slashed(destination.trim()).replace(/\/+$/, "");
+  const base = destination.replace(/\/+$/, "");
   for (const entry of plan) {
-    const target = slashed(entry.toPath);
+    const target = entry.toPath;
     const inside = base !== "" && target.startsWith(`${base}/`) ? target.slice(base.length + 1) : target;
     const segments = inside.split("/").filter((s) => s !== "");
     const file = segments.pop();
