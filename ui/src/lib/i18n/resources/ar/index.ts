@@ -6,6 +6,7 @@ import { arMain } from "./main";
 import { arMap } from "./map";
 import { arSettings } from "./settings";
 import { arStatus } from "./status";
+import { arVideo } from "./video";
 
 // The Arabic texts, joined from their parts.
-export const ar = joined(arMain, arCleanup, arExport, arActivity, arSettings, arMap, arStatus);
+export const ar = joined(arMain, arCleanup, arExport, arActivity, arSettings, arMap, arStatus, arVideo);

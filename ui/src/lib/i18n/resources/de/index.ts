@@ -7,9 +7,10 @@ import { deMain } from "./main";
 import { deMap } from "./map";
 import { deSettings } from "./settings";
 import { deStatus } from "./status";
+import { deVideo } from "./video";
 
 // The German texts, joined from their parts.
-export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap, deStatus);
+export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap, deStatus, deVideo);
 
 // Texts German writes exactly as English does: shared words and abbreviations.
 export const deKeptAsInEnglish: readonly string[] = [

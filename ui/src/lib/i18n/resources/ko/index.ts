@@ -7,6 +7,7 @@ import { koMain } from "./main";
 import { koMap } from "./map";
 import { koSettings } from "./settings";
 import { koStatus } from "./status";
+import { koVideo } from "./video";
 
 // The Korean texts, joined from their parts.
-export const ko: ResourceTree = joined(koMain, koCleanup, koExport, koActivity, koSettings, koMap, koStatus);
+export const ko: ResourceTree = joined(koMain, koCleanup, koExport, koActivity, koSettings, koMap, koStatus, koVideo);

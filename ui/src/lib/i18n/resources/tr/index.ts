@@ -6,6 +6,7 @@ import { trMain } from "./main";
 import { trMap } from "./map";
 import { trSettings } from "./settings";
 import { trStatus } from "./status";
+import { trVideo } from "./video";
 
 // The Turkish texts, joined from their parts.
-export const tr = joined(trMain, trCleanup, trExport, trActivity, trSettings, trMap, trStatus);
+export const tr = joined(trMain, trCleanup, trExport, trActivity, trSettings, trMap, trStatus, trVideo);

@@ -7,6 +7,7 @@ import { zhHansMain } from "./main";
 import { zhHansMap } from "./map";
 import { zhHansSettings } from "./settings";
 import { zhHansStatus } from "./status";
+import { zhHansVideo } from "./video";
 
 // The Simplified Chinese texts, joined from their parts.
-export const zhHans: ResourceTree = joined(zhHansMain, zhHansCleanup, zhHansExport, zhHansActivity, zhHansSettings, zhHansMap, zhHansStatus);
+export const zhHans: ResourceTree = joined(zhHansMain, zhHansCleanup, zhHansExport, zhHansActivity, zhHansSettings, zhHansMap, zhHansStatus, zhHansVideo);
