@@ -30,6 +30,27 @@ const hostGlobals = ["fetch", "EventSource", "XMLHttpRequest", "WebSocket", "loc
   (name) => ({ name, message: "Only src/platform talks to the host." }),
 );
 
+// User text is rendered as text, never as markup.
+const markupSyntax = [
+  {
+    selector: "JSXAttribute[name.name='dangerouslySetInnerHTML']",
+    message: "User text is rendered as text, never as markup.",
+  },
+  {
+    selector: "AssignmentExpression[left.property.name=/^(innerHTML|outerHTML)$/]",
+    message: "User text is rendered as text, never as markup.",
+  },
+];
+
+// Numbers, dates and sorted names follow the interface language, never the browser's:
+// they go through src/lib/i18n/locale-format.ts.
+const localeMessage = "Format numbers, dates and name order with src/lib/i18n/locale-format.ts, in the interface language.";
+const browserLocaleSyntax = [
+  { selector: "CallExpression[callee.property.name=/^(toLocaleString|toLocaleDateString|toLocaleTimeString|toFixed|localeCompare)$/]", message: localeMessage },
+  { selector: "NewExpression[callee.object.name='Intl']", message: localeMessage },
+  { selector: "CallExpression[callee.object.name='Intl']", message: localeMessage },
+];
+
 export default tseslint.config(
   { ignores: ["dist", "node_modules"] },
   js.configs.recommended,
@@ -58,18 +79,13 @@ export default tseslint.config(
         },
       ],
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
-      "no-restricted-syntax": [
-        "error",
-        {
-          selector: "JSXAttribute[name.name='dangerouslySetInnerHTML']",
-          message: "User text is rendered as text, never as markup.",
-        },
-        {
-          selector: "AssignmentExpression[left.property.name=/^(innerHTML|outerHTML)$/]",
-          message: "User text is rendered as text, never as markup.",
-        },
-      ],
+      "no-restricted-syntax": ["error", ...markupSyntax],
     },
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/**/*.test.{ts,tsx}", "src/lib/i18n/locale-format.ts", "src/lib/i18n/translate.ts"],
+    rules: { "no-restricted-syntax": ["error", ...markupSyntax, ...browserLocaleSyntax] },
   },
   {
     files: ["src/**/*.{ts,tsx}"],

@@ -171,7 +171,7 @@ void answer_within_boundary(CallAnswer& answer, Body body, PanicText panic_text)
     answered = true;  // before answering: a panic in the door's reply must not answer twice
     answer(std::move(reply));
   });
-  if (panic && !answered) answer(std::unexpected(panic_text(*panic)));
+  if (panic && !answered) answer(std::unexpected(commands::Refusal{panic_text(*panic), {}}));
 }
 
 std::string sync_panic_text(std::string_view command, const PanicInfo& panic);

@@ -11,7 +11,7 @@ CallAnswer answer_through(std::function<void(Reply)> reply) {
     if (answer) {
       reply(Reply{.ok = true, .body = std::move(*answer)});
     } else {
-      reply(Reply{.ok = false, .body = std::move(answer.error())});
+      reply(Reply{.ok = false, .body = std::move(answer.error().text), .code = std::move(answer.error().code)});
     }
   };
 }

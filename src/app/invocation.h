@@ -12,10 +12,11 @@
 namespace sorvi::app {
 
 // The answer to one call: `ok` with the result's JSON text, or not `ok` with the plain
-// error text the front end receives.
+// error text the front end receives and, for a failure the interface knows, its code.
 struct Reply {
   bool ok = false;
   std::string body;
+  std::string code;  // only when not `ok`; empty when the failure has none
 };
 
 struct Invocation {

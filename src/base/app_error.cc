@@ -41,4 +41,9 @@ AppError AppError::with_context(std::string message) && {
   return std::move(*this);
 }
 
+AppError AppError::with_code(std::string_view code) && {
+  code_ = std::string(code);
+  return std::move(*this);
+}
+
 }  // namespace sorvi

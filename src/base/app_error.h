@@ -1,7 +1,10 @@
 #pragma once
 // AppError: the one error value of the core. It keeps the whole story of a failure as
 // a chain of messages, outermost first. Commands show the outermost message alone
-// (plain text); start-up logs and dialogs show the whole chain (full text).
+// (plain text); start-up logs and dialogs show the whole chain (full text). A failure
+// the interface knows, such as a refused job, also carries a code: a stable name that
+// commands send beside the text, so that the interface can word it in its own
+// language.
 //
 // Result<T> is std::expected<T, AppError>; Status is Result<void>.
 //
@@ -45,14 +48,22 @@ class AppError {
   std::vector<std::string> causes() const { return {chain_.begin() + 1, chain_.end()}; }
 
   // This error wrapped in a context message: the message becomes the outermost one
-  // and this error's whole chain follows it.
+  // and this error's whole chain follows it. The code stays: it names the failure,
+  // whatever the words around it.
   AppError with_context(std::string message) &&;
+
+  // The same error with a code (snake_case, such as "scan_running").
+  AppError with_code(std::string_view code) &&;
+
+  // The failure's code; empty for a failure the interface words with the text alone.
+  const std::string& code() const { return code_; }
 
   friend bool operator==(const AppError&, const AppError&) = default;
 
  private:
   AppError() = default;
   std::vector<std::string> chain_;  // never empty
+  std::string code_;
 };
 
 template <class T>

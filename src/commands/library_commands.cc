@@ -130,9 +130,12 @@ Result<std::string> start_scan(AppHandle app, const AppState& state,
   // The other job's flag first, then the claim of our own, as start_library_enrichment
   // does: of two jobs started at once, at most one runs.
   if (enrichment_running_flag().is_set()) {
-    return fail("Library enrichment is running. Wait for it to finish.");
+    return fail(AppError("Library enrichment is running. Wait for it to finish.")
+                    .with_code(kEnrichmentRunningCode));
   }
-  if (!scan_running_flag().try_claim()) return fail("Scan already running");
+  if (!scan_running_flag().try_claim()) {
+    return fail(AppError("Scan already running").with_code(kScanRunningCode));
+  }
   // The scan thread owns the claim from here and clears it however it ends.
   scan::start_scan_thread(scan::ScanJob{
       .catalogue_path = state.data_dir / "sorvi.db",
@@ -174,9 +177,11 @@ Result<std::string> start_library_enrichment(AppHandle app, const AppState& stat
                                              std::string session_id,
                                              std::optional<EnrichmentMode> mode) {
   if (scan_running_flag().is_set()) {
-    return fail("A scan is in progress. Finish it before enriching.");
+    return fail(AppError("A scan is in progress. Finish it before enriching.").with_code(kScanRunningCode));
   }
-  if (!enrichment_running_flag().try_claim()) return fail("Library enrichment already running");
+  if (!enrichment_running_flag().try_claim()) {
+    return fail(AppError("Library enrichment already running").with_code(kEnrichmentRunningCode));
+  }
   // Every refusal below gives the claim back; a started job takes it over.
   JobFlagRelease claim(enrichment_running_flag());
   const EnrichmentMode chosen = mode.value_or(EnrichmentMode::kFull);
@@ -184,11 +189,13 @@ Result<std::string> start_library_enrichment(AppHandle app, const AppState& stat
     const db::AppSettings settings = db::load_settings(db);
     if (chosen == EnrichmentMode::kPeople &&
         !(settings.local_photo_scanning && settings.face_grouping_enabled)) {
-      return fail("Turn on local photo scanning and face grouping in Settings to find people.");
+      return fail(AppError("Turn on local photo scanning and face grouping in Settings to find people.")
+                      .with_code(kPeopleOffCode));
     }
     if (chosen == EnrichmentMode::kScenes &&
         !(settings.local_photo_scanning && settings.scene_analysis_enabled)) {
-      return fail("Turn on local photo scanning and scene labels in Settings.");
+      return fail(AppError("Turn on local photo scanning and scene labels in Settings.")
+                      .with_code(kScenesOffCode));
     }
     return {};
   });

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
@@ -40,8 +41,17 @@ Result<std::vector<std::string>> list_library_folders(const AppState& state);
 Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string path,
                                                  std::optional<bool> purge_index);
 
+// The codes of the job refusals below, sent beside their texts (AppError::code): a
+// scan runs, an enrichment runs, the settings turn off what the people or the scenes
+// mode needs.
+inline constexpr std::string_view kScanRunningCode = "scan_running";
+inline constexpr std::string_view kEnrichmentRunningCode = "enrichment_running";
+inline constexpr std::string_view kPeopleOffCode = "people_off";
+inline constexpr std::string_view kScenesOffCode = "scenes_off";
+
 // Starts the scan thread over the paths; the session id. Refuses with "Library
-// enrichment is running. Wait for it to finish." or "Scan already running".
+// enrichment is running. Wait for it to finish." (enrichment_running) or "Scan already
+// running" (scan_running).
 Result<std::string> start_scan(AppHandle app, const AppState& state, std::vector<std::string> paths,
                                std::string session_id);
 
@@ -55,9 +65,10 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state, std::vector<
 
 // Starts the enrichment thread (absent mode: full; core/enrich/enrichment_job.h) and
 // returns the session id at once; the thread owns the enrichment claim from then on.
-// Refuses with "A scan is in progress. Finish it before enriching.", "Library
-// enrichment already running", and for the people and scenes modes when the settings
-// turn off local photo scanning or what the mode needs (face grouping, scene labels).
+// Refuses with "A scan is in progress. Finish it before enriching." (scan_running),
+// "Library enrichment already running" (enrichment_running), and for the people and
+// scenes modes when the settings turn off local photo scanning or what the mode needs,
+// face grouping (people_off) or scene labels (scenes_off).
 Result<std::string> start_library_enrichment(AppHandle app, const AppState& state,
                                              std::string session_id,
                                              std::optional<EnrichmentMode> mode);

@@ -35,6 +35,8 @@ constexpr std::size_t kWorkers = 32;
 constexpr int kMaxEventStreams = static_cast<int>(kWorkers / 2);
 // Far above any real command argument or plugin call.
 constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+// Beside a rejected command's text: the code of a failure the interface knows.
+constexpr const char* kErrorCodeHeader = "Sorvi-Error-Code";
 
 std::string random_hex_256() {
   if (sodium_init() < 0) panic("libsodium cannot be initialised");
@@ -92,6 +94,7 @@ void answer_reply(httplib::Response& res, const app::Reply& reply) {
     answer_json(res, reply.body);
   } else {
     answer_text(res, 400, reply.body);
+    if (!reply.code.empty()) res.set_header(kErrorCodeHeader, reply.code);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "commands/path_argument.h"
 #include "config/permissions.h"
+#include "core/scan/media_kind.h"
 
 namespace sorvi::platform {
 
@@ -130,11 +131,16 @@ app::Reply PluginCalls::open_path(const Json& args) {
   std::error_code error;
   if (!requested.is_absolute()) return rejected("not an absolute path: " + path->path);
   const std::filesystem::file_status status = std::filesystem::status(requested, error);
-  // Only folders are ever handed on: a file is revealed by opening its folder, so no
-  // program or document is run.
+  // A video opens in the system's player, for the videos the page cannot decode;
+  // any other file is revealed by opening its folder, so no program or document is
+  // run.
   std::filesystem::path folder;
   if (std::filesystem::is_directory(status)) {
     folder = requested;
+  } else if (std::filesystem::is_regular_file(status) &&
+             scan::media_kind_for_path(requested) == scan::kVideo) {
+    Status played = services_.opener->open_video(requested);
+    return played ? ok("null") : rejected(played.error().full_text());
   } else if (std::filesystem::is_regular_file(status)) {
     folder = requested.parent_path();
   } else {

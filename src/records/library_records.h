@@ -2,6 +2,7 @@
 // Result records of the library, calendar and scan commands, and the scan's progress.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,9 @@ struct ScanProgress {
   std::uint64_t total = 0;
   std::string current_path;  // the file just indexed, or the enrichment's status
   double items_per_sec = 0;  // non-finite rates are written as null
+  // The code of the enrichment's status whose English text is current_path
+  // (core/enrich/enrichment_status.h); null for a path.
+  std::optional<std::string> code;
 };
 
 template <>
@@ -121,7 +125,7 @@ struct JsonRecord<ScanProgress> {
       field("sessionId", &ScanProgress::session_id), field("phase", &ScanProgress::phase),
       field("done", &ScanProgress::done), field("total", &ScanProgress::total),
       field("currentPath", &ScanProgress::current_path),
-      field("itemsPerSec", &ScanProgress::items_per_sec));
+      field("itemsPerSec", &ScanProgress::items_per_sec), field("code", &ScanProgress::code));
 };
 
 }  // namespace sorvi

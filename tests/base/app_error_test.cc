@@ -22,6 +22,14 @@ TEST(AppError, ContextOverATwoEntryChainGivesThreeMessages) {
   EXPECT_EQ(outer.causes(), (std::vector<std::string>{"bad response", "connection reset"}));
 }
 
+TEST(AppError, ACodeNamesTheFailureThroughItsContext) {
+  EXPECT_EQ(AppError("disk full").code(), "");
+  const AppError refused = error_with_context(
+      "start scan", AppError("Scan already running").with_code("scan_running"));
+  EXPECT_EQ(refused.plain_text(), "start scan");
+  EXPECT_EQ(refused.code(), "scan_running");
+}
+
 TEST(AppError, OsErrorCarriesTheSystemMessageAndCode) {
   const AppError error = AppError::from_errno(ENOENT);
   EXPECT_EQ(error.plain_text(), "No such file or directory (os error 2)");

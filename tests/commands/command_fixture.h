@@ -59,6 +59,15 @@ inline std::string rejection(DispatchHarness& harness, std::string_view command,
   return reply.body;
 }
 
+// The rejection text of a call that must fail, and the code beside it.
+inline std::pair<std::string, std::string> coded_rejection(DispatchHarness& harness,
+                                                           std::string_view command,
+                                                           std::string_view arguments = "{}") {
+  const app::Reply reply = harness.call(command, arguments);
+  EXPECT_FALSE(reply.ok) << command << " " << arguments << " answered " << reply.body;
+  return {reply.body, reply.code};
+}
+
 // The "id" of each object of a JSON array answer, in order.
 inline std::vector<std::int64_t> ids_of(std::string_view json_array) {
   std::vector<std::int64_t> ids;

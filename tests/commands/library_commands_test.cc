@@ -171,6 +171,9 @@ TEST(LibraryFolders, APurgeAboveEveryFileIsRefusedAndTheFolderStaysListed) {
   }
 }
 
+// A refusal's text and the code the interface words it by.
+using Refusal = std::pair<std::string, std::string>;
+
 // Sets a job flag for the life of the object, as a running job would.
 class RunningJob {
  public:
@@ -186,18 +189,19 @@ TEST(JobStarts, ARunningJobKeepsTheOtherFromStartingAndLeavesTheFlagsAlone) {
   const std::string enrich = R"({"sessionId":"e1"})";
   {
     RunningJob enrichment(enrichment_running_flag());
-    EXPECT_EQ(rejection(harness, "start_scan", scan),
-              "Library enrichment is running. Wait for it to finish.");
+    EXPECT_EQ(coded_rejection(harness, "start_scan", scan),
+              Refusal("Library enrichment is running. Wait for it to finish.", "enrichment_running"));
     EXPECT_FALSE(scan_running_flag().is_set());
-    EXPECT_EQ(rejection(harness, "start_library_enrichment", enrich),
-              "Library enrichment already running");
+    EXPECT_EQ(coded_rejection(harness, "start_library_enrichment", enrich),
+              Refusal("Library enrichment already running", "enrichment_running"));
     EXPECT_TRUE(enrichment_running_flag().is_set());
   }
   {
     RunningJob scanning(scan_running_flag());
-    EXPECT_EQ(rejection(harness, "start_scan", scan), "Scan already running");
-    EXPECT_EQ(rejection(harness, "start_library_enrichment", enrich),
-              "A scan is in progress. Finish it before enriching.");
+    EXPECT_EQ(coded_rejection(harness, "start_scan", scan),
+              Refusal("Scan already running", "scan_running"));
+    EXPECT_EQ(coded_rejection(harness, "start_library_enrichment", enrich),
+              Refusal("A scan is in progress. Finish it before enriching.", "scan_running"));
     EXPECT_FALSE(enrichment_running_flag().is_set());
     EXPECT_TRUE(scan_running_flag().is_set());
   }
@@ -209,24 +213,25 @@ TEST(JobStarts, EnrichmentModesRefusedBySettingsGiveTheirClaimBack) {
     const char* settings;  // the stored values that turn a feature off
     const char* mode;
     const char* refusal;
+    const char* code;
   };
   const Case cases[] = {
       {"('face_grouping_enabled', 'false')", "people",
-       "Turn on local photo scanning and face grouping in Settings to find people."},
+       "Turn on local photo scanning and face grouping in Settings to find people.", "people_off"},
       {"('local_photo_scanning', 'false')", "people",
-       "Turn on local photo scanning and face grouping in Settings to find people."},
+       "Turn on local photo scanning and face grouping in Settings to find people.", "people_off"},
       {"('scene_analysis_enabled', 'false')", "scenes",
-       "Turn on local photo scanning and scene labels in Settings."},
+       "Turn on local photo scanning and scene labels in Settings.", "scenes_off"},
       {"('local_photo_scanning', 'false')", "scenes",
-       "Turn on local photo scanning and scene labels in Settings."},
+       "Turn on local photo scanning and scene labels in Settings.", "scenes_off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} {}", c.settings, c.mode));
     testing::run_sql(harness, fmt::format(
         "DELETE FROM settings; INSERT INTO settings (key, value) VALUES {};", c.settings));
-    EXPECT_EQ(rejection(harness, "start_library_enrichment",
-                        fmt::format(R"({{"sessionId":"e","mode":"{}"}})", c.mode)),
-              c.refusal);
+    EXPECT_EQ(coded_rejection(harness, "start_library_enrichment",
+                              fmt::format(R"({{"sessionId":"e","mode":"{}"}})", c.mode)),
+              Refusal(c.refusal, c.code));
     EXPECT_FALSE(enrichment_running_flag().is_set());
   }
 }
@@ -241,6 +246,7 @@ TEST(JobStarts, AnEnrichmentRunsOnItsOwnThreadAndKeepsAScanOutWhileItRuns) {
     return {.body = R"({"address":{"country":"Norway","city":"Oslo"}})"};
   });
   ::setenv("SORVI_GEOCODER_URL", service.base().c_str(), 1);
+  testing::run_sql(harness, "INSERT INTO settings (key, value) VALUES ('place_names_online_lookup', 'true')");
   MediaItem named = photo_at("/photos/named.jpg");
   named.place_city = "Bergen";
   MediaItem located = photo_at("/photos/located.jpg");

@@ -20,11 +20,14 @@ using testing::FakeGeocoder;
 using testing::GeocoderAnswer;
 using testing::run_sql;
 
-// Points the command's geocoder at the fake service while it lives.
+// Points the command's geocoder at the fake service while it lives, with online
+// look-ups turned on as the user would.
 class GeocoderAt {
  public:
-  explicit GeocoderAt(const FakeGeocoder& service) {
+  GeocoderAt(const FakeGeocoder& service, DispatchHarness& harness) {
     ::setenv("SORVI_GEOCODER_URL", service.base().c_str(), 1);
+    run_sql(harness,
+            "INSERT OR REPLACE INTO settings (key, value) VALUES ('place_names_online_lookup', 'true')");
   }
   GeocoderAt(const GeocoderAt&) = delete;
   GeocoderAt& operator=(const GeocoderAt&) = delete;
@@ -52,7 +55,7 @@ bool cached(DispatchHarness& harness, std::string_view key) {
 TEST(ResolvePlaceCoordinates, TheCacheFirstThenTheServiceOncePerPlace) {
   DispatchHarness harness;
   FakeGeocoder service(search_answer);
-  GeocoderAt geocoder(service);
+  GeocoderAt geocoder(service, harness);
   run_sql(harness,
           "INSERT INTO place_geocode_cache (place_key, lat, lon) VALUES ('paris, france', 48.85, 2.35)");
 
@@ -86,9 +89,9 @@ TEST(ResolvePlaceCoordinates, TheCacheFirstThenTheServiceOncePerPlace) {
 TEST(ResolvePlaceCoordinates, WithOnlineLookUpsOffOnlyTheCacheAnswers) {
   DispatchHarness harness;
   FakeGeocoder service(search_answer);
-  GeocoderAt geocoder(service);
+  GeocoderAt geocoder(service, harness);
   run_sql(harness,
-          "INSERT INTO settings (key, value) VALUES ('place_names_online_lookup', 'false');"
+          "INSERT OR REPLACE INTO settings (key, value) VALUES ('place_names_online_lookup', 'false');"
           "INSERT INTO place_geocode_cache (place_key, lat, lon) VALUES ('bergen', 60.39, 5.32)");
 
   EXPECT_EQ(answer(harness, "resolve_place_coordinates", R"({"labels":["Oslo","Bergen"]})"),
@@ -100,7 +103,7 @@ TEST(ResolvePlaceCoordinates, WithOnlineLookUpsOffOnlyTheCacheAnswers) {
 TEST(ResolvePlaceCoordinates, TheCatalogueIsFreeWhileALookUpWaits) {
   DispatchHarness harness;
   FakeGeocoder service([](const std::string&) { return GeocoderAnswer{.hang = true}; });
-  GeocoderAt geocoder(service);
+  GeocoderAt geocoder(service, harness);
 
   auto resolving = std::async(std::launch::async, [&] {
     return resolve_place_coordinates(*harness.state, {"Oslo"});

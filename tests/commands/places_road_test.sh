@@ -72,7 +72,9 @@ check "online off: only the cache" '[{"label":"Oslo","lat":59.91,"lon":10.75}]' 
     '{"labels":["Bergen","Oslo"]}' 2>"$log")"
 check "online off: nothing asked" '' "$(grep resolve_place_coordinates "$log" || true)"
 
-invoke save_settings "{\"settings\":$settings}" >/dev/null
+# Online look-ups are off until the user turns them on.
+check "online look-ups start off" false "$(jq -c .placeNamesOnlineLookup <<<"$settings")"
+invoke save_settings "{\"settings\":$(jq -c '.placeNamesOnlineLookup = true' <<<"$settings")}" >/dev/null
 log=$work/online.log
 check "a service that cannot be reached" '[{"label":"Oslo","lat":59.91,"lon":10.75}]' \
   "$(SORVI_GEOCODER_URL=http://127.0.0.1:1 invoke resolve_place_coordinates \

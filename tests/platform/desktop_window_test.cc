@@ -1,7 +1,7 @@
 // The desktop window under a virtual display (ctest runs this program through
 // xvfb-run): the window opens with its title and size, the page renders, a command
-// called from the page is answered on the main thread, and other sites never load in
-// the window.
+// called from the page is answered on the main thread, phone videos play with their
+// pictures, and other sites never load in the window.
 //
 // Exits with kNoDisplay when no display can be opened, so the runner can tell a
 // display that failed to start from a failing window.
@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "base/panic.h"
@@ -23,6 +24,7 @@
 #include "platform/headless_dialogs.h"
 #include "platform/loopback_door.h"
 #include "testing/scratch_dir.h"
+#include "testing/tool_run.h"
 
 namespace sorvi::platform {
 namespace {
@@ -52,6 +54,7 @@ class RecordingOpener : public SystemOpener {
     return {};
   }
   Status open_folder(const std::filesystem::path&) override { return {}; }
+  Status open_video(const std::filesystem::path&) override { return {}; }
   std::vector<std::string> opened() {
     std::lock_guard lock(mutex);
     return urls;
@@ -61,15 +64,23 @@ class RecordingOpener : public SystemOpener {
   std::atomic<bool> panics{false};
 };
 
-// Runs a script in the page (awaiting a promise it returns) and gives its value as
-// text, or the error.
-std::string run_in_page(WebKitWebView* view, const std::string& body) {
+// Runs a script in the page (awaiting a promise it returns), with `path` as a variable
+// of that name when given, and gives its value as text, or the error.
+std::string run_in_page(WebKitWebView* view, const std::string& body,
+                        const std::optional<std::string>& path = std::nullopt) {
   struct Outcome {
     bool done = false;
     std::string text;
   } outcome;
+  GVariant* arguments = nullptr;  // floating: the call takes it
+  if (path) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "path", g_variant_new_string(path->c_str()));
+    arguments = g_variant_builder_end(&builder);
+  }
   webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      view, body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
         GError* error = nullptr;
@@ -198,6 +209,42 @@ TEST_F(DesktopWindowTest, TheWindowShowsThePageAndAnswersItsCommands) {
   }
   EXPECT_GT(colours.size(), 2u);
   cairo_surface_destroy(shot);
+}
+
+// Regression: without the GStreamer decoders WebKit only recommends, an iPhone's HEVC
+// .MOV played its sound over a still poster.
+TEST_F(DesktopWindowTest, PhoneVideosPlayWithTheirPictures) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codec;
+  };
+  const Case cases[] = {
+      {"IMG_0001.MOV", {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1"}},
+      {"VID_0002.mp4", {"-c:v", "libx264"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = scratch / c.name;
+    std::vector<std::string> argv{testing::kFfmpeg, "-nostdin", "-v", "error", "-f", "lavfi",
+                                  "-i", "testsrc=duration=1:size=320x180:rate=25", "-f", "lavfi",
+                                  "-i", "sine=frequency=440:duration=1", "-pix_fmt", "yuv420p"};
+    argv.insert(argv.end(), c.codec.begin(), c.codec.end());
+    argv.insert(argv.end(), {"-c:a", "aac", file.string()});
+    testing::run_ok(argv);
+    // The picture's size once its first frame is decoded; a video whose pictures cannot
+    // be decoded reports none, or fails.
+    EXPECT_EQ(run_in_page(window->web_view(), R"(
+        const video = document.createElement('video');
+        video.muted = true;
+        video.src = '/asset/' + encodeURIComponent(path);
+        document.body.append(video);
+        return await new Promise((done) => {
+          video.addEventListener('loadeddata', () => done(video.videoWidth + 'x' + video.videoHeight));
+          video.addEventListener('error', () => done('error ' + (video.error && video.error.code)));
+        });)",
+                           file.string()),
+              "320x180");
+  }
 }
 
 TEST_F(DesktopWindowTest, TheWindowKeepsItsMinimumSize) {

@@ -40,6 +40,11 @@ class RecordingOpener : public SystemOpener {
     opened.push_back(folder.string());
     return {};
   }
+  Status open_video(const std::filesystem::path& file) override {
+    std::lock_guard lock(mutex);
+    opened.push_back("player: " + file.string());
+    return {};
+  }
   std::mutex mutex;
   std::vector<std::string> opened;
 };
@@ -72,6 +77,9 @@ class DoorTest : public ::testing::Test {
 
     dispatcher.add("echo", [](const Json& args) { return app::Reply{true, args.dump()}; });
     dispatcher.add("broken", [](const Json&) { return app::Reply{false, "it failed"}; });
+    dispatcher.add("busy", [](const Json&) {
+      return app::Reply{false, "Scan already running", "scan_running"};
+    });
     dispatcher.add("count", [this](const Json&) {
       ++counted;
       return app::Reply{true, "null"};
@@ -203,6 +211,13 @@ TEST_F(DoorTest, CommandsAnswerWithTheirResultOrTheirErrorText) {
   auto broken = client->Post("/ipc/broken", with_cookie(), "{}", "application/json");
   EXPECT_EQ(broken->status, 400);
   EXPECT_EQ(broken->body, "it failed");
+  EXPECT_FALSE(broken->has_header("Sorvi-Error-Code"));
+
+  // A failure the interface knows keeps its text and carries its code beside it.
+  auto busy = client->Post("/ipc/busy", with_cookie(), "{}", "application/json");
+  EXPECT_EQ(busy->status, 400);
+  EXPECT_EQ(busy->body, "Scan already running");
+  EXPECT_EQ(busy->get_header_value("Sorvi-Error-Code"), "scan_running");
 
   auto garbled = client->Post("/ipc/echo", with_cookie(), "{not json", "application/json");
   EXPECT_EQ(garbled->status, 400);
@@ -566,8 +581,9 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
     int status;
     const char* answer;  // null: not checked
   };
-  const std::string file = (home / "Videos" / "clip.mp4").string();
-  const std::string open_file = R"({"path":")" + file + R"("})";
+  const std::string video = (home / "Videos" / "clip.mp4").string();
+  const std::string play_video = R"({"path":")" + video + R"("})";
+  const std::string open_file = R"({"path":")" + (home / ".ssh" / "id_rsa").string() + R"("})";
   const Case cases[] = {
       {"not granted", "/plugin/window/close", "{}", 403, nullptr},
       {"not granted either", "/plugin/fs/write_file", "{}", 403, nullptr},
@@ -581,6 +597,7 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
        "null"},
       {"file address", "/plugin/opener/open_url", R"({"url":"file:///etc/passwd"})", 400, nullptr},
       {"reveal a file", "/plugin/opener/open_path", open_file.c_str(), 200, "null"},
+      {"play a video", "/plugin/opener/open_path", play_video.c_str(), 200, "null"},
       {"missing path", "/plugin/opener/open_path", R"({"path":"/no/such/folder"})", 400, nullptr},
       {"path cut by a NUL", "/plugin/opener/open_path", R"({"path":"/etc\u0000/passwd"})", 400,
        R"(path contains a NUL character: "/etc\0/passwd")"},
@@ -596,9 +613,10 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
       EXPECT_EQ(res->body, c.answer);
     }
   }
-  // Only the admitted address and the file's folder reached the system.
+  // Only the admitted address, the file's folder and the video reached the system.
   EXPECT_EQ(opener->opened,
-            (std::vector<std::string>{"https://example.org/help", (home / "Videos").string()}));
+            (std::vector<std::string>{"https://example.org/help", (home / ".ssh").string(),
+                                      "player: " + video}));
 
   client->Post("/plugin/process/exit", with_cookie(), R"({"code":3})", "application/json");
   EXPECT_EQ(process->exit_code, 3);

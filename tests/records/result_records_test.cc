@@ -45,7 +45,7 @@ TEST(ResultRecords, OmittedFieldsLeaveNoKeyAndNoDanglingComma) {
 
 TEST(ResultRecords, NonFiniteRealsBecomeNull) {
   EXPECT_EQ(to_json_text(ScanProgress{"s1", "index", 8, 20, "/p/a.jpg", kInf}),
-            R"({"sessionId":"s1","phase":"index","done":8,"total":20,"currentPath":"/p/a.jpg","itemsPerSec":null})");
+            R"({"sessionId":"s1","phase":"index","done":8,"total":20,"currentPath":"/p/a.jpg","itemsPerSec":null,"code":null})");
   EventAlbum album;
   album.id = "ev1";
   album.title = "May";

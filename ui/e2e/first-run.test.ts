@@ -49,9 +49,11 @@ describe("the first run", () => {
 
     await guide.getByRole("heading", { name: "What should we focus on first?" }).waitFor();
     expect(await client.invoke<string[]>("list_library_folders")).toEqual([suite.library.folder]);
+    // The first run is private: the one choice that sends data off the computer starts
+    // off, and says what it sends.
     const places = guide.getByRole("button", { name: /Places from locations/ });
-    expect(await places.getAttribute("aria-pressed")).toBe("true");
-    await places.click();
+    expect(await places.getAttribute("aria-pressed")).toBe("false");
+    expect(await places.textContent()).toContain("Sends the GPS positions of your photos to an online service (OpenStreetMap Nominatim)");
     await shot(page, "first-run-5-priorities");
     await guide.getByRole("button", { name: "Continue" }).click();
 

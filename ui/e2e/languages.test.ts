@@ -5,6 +5,8 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { gridTile, openApp, shot, showTab } from "./harness/app";
+import { addGeneratedRows } from "./harness/catalogue";
+import { runSql } from "./harness/people";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
@@ -79,7 +81,46 @@ async function chooseLanguage(page: Page, from: Language, to: Language): Promise
   await settings.getByLabel(from.appLanguage, { exact: true }).selectOption(to.code);
 }
 
+// Two photos of one moment, labelled and placed as enrichment would leave them.
+const kBeachSql = `
+UPDATE media_items SET scene_tags = '[{"label":"beach","score":0.8}]', place_city = 'Helsinki', place_country = 'Finland'
+  WHERE file_name IN ('beach.jpg', 'sunset.jpg');
+`;
+
 describe("the interface languages", () => {
+  it("write counts and dates in German under a browser set to English", async () => {
+    const generated = 1100;
+    const { page, client } = await openApp(suite.browser, suite.cores, {
+      library: suite.library.folder,
+      settings: { language: "de" },
+      prepare: (core) => {
+        addGeneratedRows(core.dataDir, generated);
+        runSql(core.dataDir, kBeachSql);
+      },
+    });
+    // The browser's own formatting is American English.
+    expect(await page.evaluate(() => [navigator.language, (1100).toLocaleString()])).toEqual(["en-US", "1,100"]);
+    const total = await client.invoke<number>("get_media_count");
+    expect(total).toBe(suite.library.count + generated);
+
+    await showTab(page, "Mediathek");
+    const library = screen(page, "Mediathek");
+    await library.getByText(`${new Intl.NumberFormat("de").format(total)} Elemente`, { exact: true }).waitFor();
+    await shot(page, "language-de-library-english-browser");
+
+    await showTab(page, "Erinnerungen");
+    const beach = page.locator("[data-bucket-id='timeline:2024-05|beach']");
+    await beach.getByText("20. Mai - 21. Mai 2024", { exact: true }).waitFor();
+    await beach.scrollIntoViewIfNeeded();
+    await shot(page, "language-de-memories-english-browser");
+    await beach.getByRole("button").first().dblclick();
+    const capsule = page.getByRole("dialog");
+    // The newest moment first: the beach on Tuesday, 21 May 2024.
+    await capsule.getByText("Dienstag, 21. Mai 2024", { exact: true }).first().waitFor();
+    await shot(page, "language-de-capsule-english-browser");
+  });
+
+
   it("switch from the settings and show the home and library screens in Russian, Turkish and Arabic", async () => {
     const { page, client } = await openApp(suite.browser, suite.cores, { library: suite.library.folder });
     const html = page.locator("html");

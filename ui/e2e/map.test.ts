@@ -22,14 +22,16 @@ async function openMap(flags: string[], options: AppOptions = {}): Promise<MapAp
 const flatMap = (page: Page) => page.getByTestId("flat-map");
 const committedK = async (page: Page) => Number(await flatMap(page).getAttribute("data-k"));
 
-// Waits until the flat map's committed zoom has stopped changing (animations done).
+// Waits until the flat map has stopped moving: its committed zoom and the transform it
+// draws unchanged a quarter of a second apart (an animation commits only at its end).
 async function settled(page: Page): Promise<number> {
-  let last = NaN;
+  const state = () => flatMap(page).evaluate((svg) => `${svg.getAttribute("data-k")}|${svg.querySelector("g")?.getAttribute("transform")}`);
+  let last = "";
   for (let i = 0; i < 40; i += 1) {
     await page.waitForTimeout(250);
-    const k = await committedK(page);
-    if (k === last) return k;
-    last = k;
+    const now = await state();
+    if (now === last) return committedK(page);
+    last = now;
   }
   throw new Error("the flat map kept moving");
 }
@@ -170,14 +172,34 @@ describe("places known by name only", () => {
   });
 });
 
-// Places in five countries, Iceland and Finland far north, and a Helsinki photo known
-// by its name only, which the core places with the Helsinki photo's position.
+// A traveller's library: fourteen places in fourteen countries, Paris photographed across
+// the city, Europe crowded at the world's scale with Reykjavik nearby, Iceland and
+// Finland far north, and a Helsinki photo known by its name only, which the core
+// places with the Helsinki photo's position.
+const at = (name: string, lat: number, lon: number, city: string, country: string): GeoPhoto => ({ name, taken: "2023:07:14 10:00:00", lat, lon, city, country });
 const kWorld: GeoPhoto[] = [
-  { name: "paris.jpg", taken: "2022:07:14 10:00:00", lat: 48.8566, lon: 2.3522, city: "Paris", country: "France" },
-  { name: "helsinki.jpg", taken: "2023:07:14 10:00:00", lat: 60.17, lon: 24.94, city: "Helsinki", country: "Finland" },
-  { name: "reykjavik.jpg", taken: "2023:08:14 10:00:00", lat: 64.14, lon: -21.94, city: "Reykjavik", country: "Iceland" },
-  { name: "sydney.jpg", taken: "2021:01:14 10:00:00", lat: -33.87, lon: 151.21, city: "Sydney", country: "Australia" },
-  { name: "moscow.jpg", taken: "2020:01:14 10:00:00", lat: 55.75, lon: 37.62, city: "Moscow", country: "Russia" },
+  at("paris-eiffel.jpg", 48.8584, 2.2945, "Paris", "France"),
+  at("paris-louvre.jpg", 48.8606, 2.3376, "Paris", "France"),
+  at("paris-bastille.jpg", 48.8532, 2.3692, "Paris", "France"),
+  at("paris-vincennes.jpg", 48.8283, 2.433, "Paris", "France"),
+  at("reykjavik-1.jpg", 64.1466, -21.9426, "Reykjavik", "Iceland"),
+  at("reykjavik-2.jpg", 64.1417, -21.9266, "Reykjavik", "Iceland"),
+  at("london-1.jpg", 51.5007, -0.1246, "London", "United Kingdom"),
+  at("london-2.jpg", 51.5081, -0.0759, "London", "United Kingdom"),
+  at("amsterdam.jpg", 52.3731, 4.8926, "Amsterdam", "Netherlands"),
+  at("brussels.jpg", 50.8467, 4.3525, "Brussels", "Belgium"),
+  at("berlin-1.jpg", 52.5163, 13.3777, "Berlin", "Germany"),
+  at("berlin-2.jpg", 52.5208, 13.4094, "Berlin", "Germany"),
+  at("rome.jpg", 41.8902, 12.4922, "Rome", "Italy"),
+  at("barcelona.jpg", 41.4036, 2.1744, "Barcelona", "Spain"),
+  at("helsinki.jpg", 60.17, 24.94, "Helsinki", "Finland"),
+  at("moscow.jpg", 55.75, 37.62, "Moscow", "Russia"),
+  at("ny-empire.jpg", 40.7484, -73.9857, "New York", "United States"),
+  at("ny-liberty.jpg", 40.6892, -74.0445, "New York", "United States"),
+  at("ny-park.jpg", 40.7829, -73.9654, "New York", "United States"),
+  at("sydney.jpg", -33.87, 151.21, "Sydney", "Australia"),
+  at("tokyo.jpg", 35.6586, 139.7454, "Tokyo", "Japan"),
+  at("cape-town.jpg", -33.9249, 18.4241, "Cape Town", "South Africa"),
 ];
 const kHelsinkiByNameSql = `
 INSERT INTO media_items (file_path, file_name, file_size, media_type, captured_at, place_city, place_country, capture_kind, modified_at)
@@ -197,6 +219,31 @@ async function controlsBottom(page: Page): Promise<number> {
   return Math.max(...boxes.map((box) => box.y + box.height));
 }
 
+// For each drawn pin, the points of its disc that open another pin, as the browser
+// finds what is under each point.
+async function pointsOpeningOthers(page: Page): Promise<Record<string, number>> {
+  return flatMap(page)
+    .locator("[data-pin-id]")
+    .evaluateAll((pins) => {
+      const wrong: Record<string, number> = {};
+      for (const pin of pins) {
+        const id = pin.getAttribute("data-pin-id")!;
+        const disc = pin.querySelector("circle")!.getBoundingClientRect();
+        const r = disc.width / 2;
+        for (let dx = -r + 1; dx < r; dx += 2) {
+          for (let dy = -r + 1; dy < r; dy += 2) {
+            if (dx * dx + dy * dy > (r - 1) * (r - 1)) continue;
+            const hit = document.elementFromPoint(disc.x + r + dx, disc.y + r + dy)?.closest("[data-pin-id]")?.getAttribute("data-pin-id");
+            if (hit !== id) wrong[id] = (wrong[id] ?? 0) + 1;
+          }
+        }
+      }
+      return wrong;
+    });
+}
+
+const overlap = (a: Box, b: Box) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
 describe("a world of places on the flat map", () => {
   let library = "";
   beforeAll(async () => {
@@ -206,7 +253,10 @@ describe("a world of places on the flat map", () => {
     if (library) await rm(library, { recursive: true, force: true });
   });
 
-  it("frames every pin below the controls, one pin per place, and frames Russia with its cities", { timeout: 120_000 }, async () => {
+  // Paris fanned 18 pixels from Reykjavik, whose invisible click area covered it: most
+  // of Paris's pin opened Reykjavik. Paris photographed across the city made three
+  // pins; pins were drawn up to 61 pixels from their places.
+  it("draws one pin per place by its place, opens the pin clicked, and frames Russia with its names apart", { timeout: 120_000 }, async () => {
     const app = await openMap([], {
       library,
       settings: { placesMapMode: "flat" },
@@ -218,14 +268,21 @@ describe("a world of places on the flat map", () => {
     const { page } = app;
     const map = flatMap(page);
     const pins = map.locator("[data-pin-id]");
-    await expect.poll(() => pins.count(), { timeout: 30_000 }).toBe(5);
+    await expect.poll(() => pins.count(), { timeout: 30_000 }).toBe(14);
     await settled(page);
 
-    // The Helsinki photo known by name joins the Helsinki pin instead of a second pin of
-    // the same id drawn over it.
-    const ids = await pins.evaluateAll((gs) => gs.map((g) => g.getAttribute("data-pin-id")));
-    expect(new Set(ids).size).toBe(5);
-    expect(await map.locator('[data-pin-id="Helsinki, Finland@@60.2@@24.9"]').getAttribute("data-count")).toBe("2");
+    // One pin per place: fourteen places, each named once; the Helsinki photo known by
+    // name joins the Helsinki pin; Paris holds its four photos.
+    const labels = await pins.evaluateAll((gs) => gs.map((g) => g.getAttribute("data-pin-id")!.split("@@")[0]));
+    expect(new Set(labels).size).toBe(14);
+    expect(await map.locator('[data-pin-id^="Helsinki, Finland@@"]').getAttribute("data-count")).toBe("2");
+    expect(await map.locator('[data-pin-id^="Paris, France@@"]').getAttribute("data-count")).toBe("4");
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toMatch(/^14 countries · 14 places · /);
+
+    // Each pin by its place, and every point of each drawn pin opens that pin.
+    const shifts = await pins.evaluateAll((gs) => gs.map((g) => Number(g.getAttribute("data-shift"))));
+    expect(Math.max(...shifts)).toBeLessThanOrEqual(40);
+    expect(await pointsOpeningOthers(page)).toEqual({});
 
     // Reykjavik and Helsinki, the northernmost, are not under the search field and buttons.
     const top = await controlsBottom(page);
@@ -239,24 +296,34 @@ describe("a world of places on the flat map", () => {
     }
     await shot(page, "map-flat-world");
 
-    // Russia crosses the 180th meridian: clicking it frames it, with its own city names.
-    const yakutsk = (await map.locator("[data-layer=labels] text", { hasText: "Yakutsk" }).boundingBox())!;
-    await page.mouse.click(yakutsk.x + yakutsk.width / 2, yakutsk.y + yakutsk.height + 12);
+    // A click on the top of Paris's pin, where its neighbours crowd it, opens Paris.
+    const paris = (await map.locator('[data-pin-id^="Paris, France@@"] path').boundingBox())!;
+    await page.mouse.click(paris.x + paris.width / 2, paris.y + 3);
+    const capsule = page.getByRole("dialog", { name: "Moments from Paris, France" });
+    await capsule.waitFor();
+    await page.keyboard.press("Escape");
+    await capsule.waitFor({ state: "detached" });
+
+    // Russia crosses the 180th meridian: clicking it, east of Moscow, frames it whole
+    // from Kaliningrad to Chukotka, with its own city names, none over another.
+    const moscow = (await map.locator('[data-pin-id^="Moscow, Russia@@"] circle').first().boundingBox())!;
+    await page.mouse.click(moscow.x + moscow.width / 2 + 60, moscow.y + moscow.height / 2);
     await expect.poll(() => map.getAttribute("data-focus")).toBe("RUS");
     await settled(page);
-    const labels = map.locator("[data-layer=labels] text");
-    await expect.poll(() => labels.count()).toBeGreaterThan(5);
-    expect(new Set(await labels.evaluateAll((texts) => texts.map((t) => t.getAttribute("data-iso"))))).toEqual(new Set(["RUS"]));
-    // From Moscow to the Pacific, in view and below the controls.
-    const placed = [
-      (await map.locator('[data-pin-id^="Moscow, Russia@@"] circle').first().boundingBox())!,
-      ...(await Promise.all(["Vladivostok", "Petropavlovsk-Kamchatsky"].map(async (city) => (await labels.filter({ hasText: city }).boundingBox())!))),
-    ];
-    for (const box of placed) {
+    const names = map.locator("[data-layer=labels] text");
+    await expect.poll(() => names.count()).toBeGreaterThan(10);
+    expect(new Set(await names.evaluateAll((texts) => texts.map((t) => t.getAttribute("data-iso"))))).toEqual(new Set(["RUS"]));
+    const nameBoxes = await names.evaluateAll((texts) => texts.map((t) => t.getBoundingClientRect().toJSON() as { x: number; y: number; width: number; height: number }));
+    for (const [i, box] of nameBoxes.entries()) {
       expect(box.x).toBeGreaterThanOrEqual(mapBox.x);
-      expect(box.x + box.width).toBeLessThanOrEqual(mapBox.x + mapBox.width);
+      expect(box.x + box.width).toBeLessThanOrEqual(zoomColumn.x);
       expect(box.y).toBeGreaterThanOrEqual(top);
+      for (const other of nameBoxes.slice(i + 1)) expect(overlap(box, other)).toBe(false);
     }
+    const russia = (await map.locator('path[data-country="Russia"]').boundingBox())!;
+    expect(russia.x).toBeGreaterThanOrEqual(mapBox.x);
+    expect(russia.x + russia.width).toBeLessThanOrEqual(zoomColumn.x);
+    expect(await names.filter({ hasText: "Vladivostok" }).count()).toBe(1);
 
     // Back to world sits below the controls, where it can be clicked.
     const back = page.getByRole("button", { name: "Back to world" });

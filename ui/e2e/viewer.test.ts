@@ -1,7 +1,10 @@
 // The media viewer in Chromium against the real core.
 
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
-import { rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { argsOf, findTile, gridTile, openApp, shot, showTab, type App } from "./harness/app";
@@ -39,6 +42,44 @@ describe("the media viewer", () => {
     expect(await app.viewer.getByText("Scene tagging applies to photos only.").count()).toBe(1);
     await expect.poll(() => argsOf(app, "video_filmstrip_paths")).toEqual([{ path: suite.library.video, everySecs: 0.5 }]);
     await shot(app.page, "viewer-video");
+  });
+
+  // Chromium decodes H.264 but not the HEVC of an iPhone's .MOV, whose sound it played
+  // over a still poster without a word.
+  it("plays an H.264 phone video, and says why an HEVC one cannot play and opens it in the system's player", async () => {
+    const folder = await mkdtemp(join(tmpdir(), "sorvi-e2e-phone-"));
+    const phoneVideo = (name: string, codec: string[], created: string) =>
+      execFileSync("ffmpeg", [
+        "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=320x180:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+        "-pix_fmt", "yuv420p", ...codec, "-c:a", "aac", "-metadata", `creation_time=${created}`, "-metadata:s:v", "rotate=90", join(folder, name),
+      ]);
+    phoneVideo("IMG_0001.MOV", ["-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-metadata", "com.apple.quicktime.creationdate=2024-06-01T12:00:00+0200"], "2024-06-01T10:00:00Z");
+    phoneVideo("VID_0002.mp4", ["-c:v", "libx264"], "2024-06-02T10:00:00Z");
+    try {
+      const app = await openApp(suite.browser, suite.cores, { library: folder });
+      const opened: string[] = [];
+      await app.page.route("**/plugin/opener/open_path", async (route) => {
+        opened.push((route.request().postDataJSON() as { path: string }).path);
+        await route.fulfill({ status: 200, contentType: "application/json", body: "null" });
+      });
+      await showTab(app.page, "Library");
+
+      await (await findTile(app.page, "VID_0002.mp4")).dblclick();
+      let viewer = app.page.getByRole("dialog", { name: "VID_0002.mp4" });
+      await expect.poll(() => viewer.locator("video").evaluate((v: HTMLVideoElement) => v.videoWidth), { timeout: 30_000 }).toBeGreaterThan(0);
+      expect(await viewer.getByRole("alert").count()).toBe(0);
+      await viewer.getByRole("button", { name: "Close preview" }).click();
+
+      await (await findTile(app.page, "IMG_0001.MOV")).dblclick();
+      viewer = app.page.getByRole("dialog", { name: "IMG_0001.MOV" });
+      const alert = viewer.getByRole("alert");
+      await alert.getByText("This video can’t be played here: this view can’t decode its pictures (phones often record in HEVC).").waitFor({ timeout: 30_000 });
+      await shot(app.page, "viewer-video-hevc-unplayable");
+      await alert.getByRole("button", { name: "Open in video player" }).click();
+      await expect.poll(() => opened).toEqual([join(folder, "IMG_0001.MOV")]);
+    } finally {
+      await rm(folder, { recursive: true, force: true });
+    }
   });
 
   // Without the AI models the viewer says why scene tags failed; the reason, which

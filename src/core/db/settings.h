@@ -29,7 +29,9 @@ struct AppSettings {
   std::string language = "en";
   double face_match_threshold = 0.35;  // clamped to 0.05..0.95 when loaded
   bool calendar_use_mtime_fallback = false;
-  bool place_names_online_lookup = true;
+  // Off until the user turns it on: it sends the photos' positions and place names to
+  // the geocoding service.
+  bool place_names_online_lookup = false;
   bool local_photo_scanning = true;
   bool face_grouping_enabled = true;
   bool scene_analysis_enabled = true;

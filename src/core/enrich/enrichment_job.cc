@@ -20,21 +20,8 @@ namespace {
 
 // Rows per page: small enough that a page's items are never old for long.
 constexpr std::uint64_t kPageSize = 256;
-// Said at the start of a run whose places step may not ask the geocoding service.
-constexpr std::string_view kPlacesOfflineMessage =
-    "Online place look-up is off in Settings - only place names already known are used.";
 // The most unassigned faces the final matching looks at.
 constexpr std::int64_t kMatchLimit = 500000;
-
-std::string_view opening_message(EnrichmentMode mode) {
-  switch (mode) {
-    case EnrichmentMode::kFull: return "Processing your library (faces, tags, places per item)...";
-    case EnrichmentMode::kPlaces: return "Adding city and country names from GPS...";
-    case EnrichmentMode::kPeople: return "Finding faces in each photo...";
-    case EnrichmentMode::kScenes: return "Describing scenes and moments...";
-  }
-  return "";
-}
 
 // The final matching; a failure is written and counts as no face matched.
 std::uint64_t match_faces(EnrichmentAi& ai, db::CatalogDb& db, double threshold) {
@@ -135,21 +122,22 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
   EnrichmentProgress progress(services.events, std::string(session_id), services.now);
 
   if (total == 0) {
-    progress.message(0, 0, "Library is empty - nothing to enrich.");
+    progress.message(0, 0, EnrichmentStatus::kLibraryEmpty);
     EnrichmentOutcome empty;
     if (steps.final_matching)
       empty.matched_faces = match_faces(services.ai, db, settings.face_match_threshold);
     return empty;
   }
   if (steps.faces || steps.final_matching) {
-    progress.message(0, total, fmt::format("Queued {} item(s) - loading face models...", total));
+    progress.message(0, total, EnrichmentStatus::kLoadingFaceModels);
     if (Status ready = services.ai.ensure_face_models(data_dir); !ready)
       return fail(std::move(ready.error()));
-    progress.message(0, total, "Face models ready.");
+    progress.message(0, total, EnrichmentStatus::kFaceModelsReady);
   }
-  progress.message(0, total, opening_message(mode));
+  progress.message(0, total, started_status(mode));
   const bool places_online = settings.place_names_online_lookup;
-  if (steps.places && !places_online) progress.message(0, total, kPlacesOfflineMessage);
+  // The places step may not ask the geocoding service.
+  if (steps.places && !places_online) progress.message(0, total, EnrichmentStatus::kPlacesOffline);
 
   // Declared in this order so that, however the paging ends, the image-text worker is
   // dropped before the face worker, and both before the thread preparing their items.
@@ -204,7 +192,7 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
   outcome.places_offline = places.kept_offline();
 
   if (steps.final_matching) {
-    progress.message(total, total, "Matching unnamed faces to known people...");
+    progress.message(total, total, EnrichmentStatus::kMatchingFaces);
     outcome.matched_faces = match_faces(services.ai, db, settings.face_match_threshold);
   }
   fmt::print(stderr, "[enrich] done faces_ran={} clip_ran={} places_ran={} matched={}\n",

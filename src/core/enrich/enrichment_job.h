@@ -5,16 +5,15 @@
 // people. Which of these run depends on the mode and the settings (step_switches.h).
 //
 // Events, in this order (payloads in enrichment_events.h):
-//   "enrichment-progress"  status messages: "Library is empty - nothing to enrich.", or
-//                          "Queued N item(s) - loading face models..." and "Face models
-//                          ready." (when faces or matching run), then the mode's opening
-//                          message, and "Online place look-up is off in Settings -
-//                          only place names already known are used." when the places
-//                          step runs with online look-ups off; per-item events (the path of the item just handled)
-//                          at most every 250 ms and for the last item, with "Loading
-//                          scene-tag AI (first run can take a minute)..." whenever an
-//                          image-text worker starts; "Matching unnamed faces to known
-//                          people..." before the matching
+//   "enrichment-progress"  status messages (their codes and texts in
+//                          enrichment_status.h): library_empty, or loading_face_models
+//                          and face_models_ready (when faces or matching run), then
+//                          the mode's opening message, and places_offline when the
+//                          places step runs with online look-ups off; per-item events
+//                          (the path of the item just handled) at most every 250 ms
+//                          and for the last item, with loading_scene_model whenever an
+//                          image-text worker starts; matching_faces before the
+//                          matching
 //   "enrichment-done"      exactly once per thread, however it ends
 //
 // Items are read in pages of at most 256 rows in id order; one run handles at most as

@@ -9,14 +9,20 @@ namespace sorvi::enrich {
 
 void emit_enrichment_progress(EventSink& events, std::string_view session_id, std::uint64_t done,
                               std::uint64_t total, std::string_view message,
-                              SteadyClock::time_point start, SteadyClock::time_point now) {
+                              std::optional<std::string_view> code, SteadyClock::time_point start,
+                              SteadyClock::time_point now) {
   const double elapsed = std::chrono::duration<double>(now - start).count();
   const double rate =
       done == 0 ? 0.0 : static_cast<double>(done) / std::max(elapsed, 0.001);
   // An interface that stopped listening must not stop the job.
   (void)emit_json(events, kEnrichmentProgressEvent,
-                  ScanProgress{std::string(session_id), "enrich", done, total,
-                               std::string(message), rate});
+                  ScanProgress{.session_id = std::string(session_id),
+                               .phase = "enrich",
+                               .done = done,
+                               .total = total,
+                               .current_path = std::string(message),
+                               .items_per_sec = rate,
+                               .code = code.transform([](std::string_view c) { return std::string(c); })});
 }
 
 EnrichmentProgress::EnrichmentProgress(EventSink& events, std::string session_id, SteadyNow now)
@@ -27,8 +33,9 @@ EnrichmentProgress::EnrichmentProgress(EventSink& events, std::string session_id
       // So that the first item is reported at once.
       last_item_event_(start_ - kItemEventInterval) {}
 
-void EnrichmentProgress::message(std::uint64_t done, std::uint64_t total, std::string_view text) {
-  emit_enrichment_progress(events_, session_id_, done, total, text, start_, now_());
+void EnrichmentProgress::message(std::uint64_t done, std::uint64_t total, EnrichmentStatus status) {
+  emit_enrichment_progress(events_, session_id_, done, total, status_text(status, total),
+                           status_code(status), start_, now_());
 }
 
 void EnrichmentProgress::item_handled(std::uint64_t done, std::uint64_t total,
@@ -36,7 +43,7 @@ void EnrichmentProgress::item_handled(std::uint64_t done, std::uint64_t total,
   const SteadyClock::time_point now = now_();
   if (now - last_item_event_ < kItemEventInterval && done != total) return;
   last_item_event_ = now;
-  emit_enrichment_progress(events_, session_id_, done, total, path, start_, now);
+  emit_enrichment_progress(events_, session_id_, done, total, path, std::nullopt, start_, now);
 }
 
 }  // namespace sorvi::enrich

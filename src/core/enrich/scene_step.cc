@@ -12,9 +12,6 @@
 namespace sorvi::enrich {
 namespace {
 
-constexpr std::string_view kLoadingSceneAi =
-    "Loading scene-tag AI (first run can take a minute)...";
-
 // No analysis stored yet: no tags, blank ones, or the text null.
 bool needs_scene_analysis(const MediaItem& item) {
   return !item.scene_tags || is_blank(*item.scene_tags) || trim(*item.scene_tags) == "null";
@@ -35,7 +32,7 @@ void SceneStep::ask(const MediaItem& item, std::uint64_t done, std::uint64_t tot
   std::optional<std::filesystem::path> image = ai::scene_analysis_input(item);
   if (!image) return;
   ClipWorker* worker = requests_.slot().get([&] {
-    progress_.message(done, total, kLoadingSceneAi);
+    progress_.message(done, total, EnrichmentStatus::kLoadingSceneModel);
     return ai_.run_clip_worker(data_dir_);
   });
   if (!worker) {

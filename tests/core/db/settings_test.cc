@@ -24,7 +24,7 @@ TEST_F(Settings, AnEmptyTableLoadsTheDefaults) {
   EXPECT_TRUE(loaded.paused_library_roots.empty());
   EXPECT_EQ(to_json_text(loaded),
             R"({"onboardingDone":false,"performanceMode":"balanced","theme":"dark","language":"en",)"
-            R"("faceMatchThreshold":0.35,"calendarUseMtimeFallback":false,"placeNamesOnlineLookup":true,)"
+            R"("faceMatchThreshold":0.35,"calendarUseMtimeFallback":false,"placeNamesOnlineLookup":false,)"
             R"("localPhotoScanning":true,"faceGroupingEnabled":true,"sceneAnalysisEnabled":true,)"
             R"("advancedTools":false,"consumerSimpleMode":true,"region":"auto","dateFormat":"locale",)"
             R"("eulaAccepted":false,"fileWatcherEnabled":true,"separateUtilityCaptures":true,)"

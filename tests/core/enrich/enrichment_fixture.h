@@ -43,6 +43,8 @@ class EnrichmentTest : public db::testing::CatalogTest {
         return {.body = R"({"address":{"country":"France","city":"Paris"}})"};
       return {.body = "[]"};
     });
+    // The user has turned online place look-ups on; the runs without them turn it off.
+    setting("place_names_online_lookup", "true");
   }
 
   Result<EnrichmentOutcome> run(EnrichmentMode mode) {

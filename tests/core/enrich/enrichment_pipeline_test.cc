@@ -89,6 +89,10 @@ class EnrichmentPipeline : public ::testing::Test {
       const Status indexed = scan::index_media_file(*catalog, file, thumbs());
       ASSERT_TRUE(indexed) << indexed.error().full_text();
     }
+    // The user has turned online place look-ups on.
+    const Status online = catalog->lock()->exec(
+        "INSERT OR REPLACE INTO settings (key, value) VALUES ('place_names_online_lookup', 'true')");
+    ASSERT_TRUE(online) << online.error().full_text();
   }
 
   // Runs the job's thread as the enrichment command does; the "enrichment-done"

@@ -36,17 +36,19 @@ TEST(EnrichmentProgress, ItemEventsComeAtMostEveryQuarterSecondMessagesWhenever)
     if (std::string_view(step.what) == "item") {
       progress.item_handled(step.done, 10, fmt::format("/p{}.jpg", step.done));
     } else {
-      progress.message(step.done, 10, "status");
+      progress.message(step.done, 10, EnrichmentStatus::kFaceModelsReady);
     }
     expected += step.sent;
     ASSERT_EQ(events.events().size(), expected);
   }
   const std::vector<std::string> payloads = events.payloads_of("enrichment-progress");
+  // A status carries its English text and its code; an item its path and no code.
   EXPECT_EQ(payloads[0], R"({"sessionId":"s","phase":"enrich","done":0,"total":10,)"
-                         R"("currentPath":"status","itemsPerSec":0.0})");
+                         R"("currentPath":"Face models ready.","itemsPerSec":0.0,)"
+                         R"("code":"face_models_ready"})");
   // No time has passed: the rate divides by a thousandth of a second.
   EXPECT_EQ(payloads[1], R"({"sessionId":"s","phase":"enrich","done":1,"total":10,)"
-                         R"("currentPath":"/p1.jpg","itemsPerSec":1000.0})");
+                         R"("currentPath":"/p1.jpg","itemsPerSec":1000.0,"code":null})");
   EXPECT_EQ(parse_json_text(payloads[3]).value()["itemsPerSec"], 16.0);  // 4 in 0.25 s
   EXPECT_EQ(parse_json_text(payloads[4]).value()["currentPath"], "/p10.jpg");
 }

@@ -1,5 +1,7 @@
 // Debian's Chromium driven by playwright-core: headless, with a fresh profile and a
-// home of its own, and no network beyond the loopback core.
+// home of its own, and no network beyond the loopback core. The browser speaks
+// American English whatever the machine is set to, so that a screen that formats by
+// the browser's locale instead of the chosen language shows it.
 
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -33,6 +35,7 @@ export async function openBrowser(flags: string[] = []): Promise<Browser> {
     args: [...kFlags, ...flags],
     env: privateEnv(root),
     viewport: { width: 1440, height: 900 },
+    locale: "en-US",
   });
   return {
     context,

@@ -2,6 +2,7 @@ import { LoaderCircle } from "lucide-react";
 import { ProgressBar } from "@/components/progress-bar";
 import { useT } from "@/lib/i18n/i18n";
 import { useShellStore } from "./shell-store";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 // Shown while the on-device AI is being prepared (runtime and model downloads).
 export function AiBar() {
@@ -20,7 +21,7 @@ export function AiBar() {
         {download ? (
           <span className="text-sorvi-muted">
             {download.label}
-            {known ? ` · ${Math.round((download.bytesDone / total) * 100)}%` : ""}
+            {known ? ` · ${formatNumber(Math.round((download.bytesDone / total) * 100))}%` : ""}
           </span>
         ) : null}
       </div>

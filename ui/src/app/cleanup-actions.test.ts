@@ -4,7 +4,7 @@ import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { DuplicateGroup } from "@/types/records";
-import { archiveGroupExtras, saveKeepers } from "./cleanup-actions";
+import { archiveGroupExtras, pickKeeperDestination, saveKeepers } from "./cleanup-actions";
 import { analyzeDuplicates, setDuplicateKeeper } from "./shell-actions";
 import { patchShell, shell } from "./shell-store";
 
@@ -107,16 +107,20 @@ describe("saveKeepers", () => {
     expect(shell().dupFeedback).toEqual({ kind: "err", text: "Choose at least one keeper before saving." });
   });
 
-  it("copies each keeper with the shared collision rule and says where", async () => {
-    patchShell({ keeperDestination: " D:\\Keepers\\ ", collisionStrategy: "skip" });
+  // A Linux folder's name may end in a blank or hold a backslash: the keepers go into
+  // that folder, not a tidied neighbour.
+  it("copies each keeper into the folder as picked, with the shared collision rule", async () => {
+    host.answer({ pick_folder: "/home/u/Back\\up " });
+    await pickKeeperDestination();
+    patchShell({ collisionStrategy: "skip" });
     await saveKeepers(groups);
     expect(host.callsOf("apply_sort_plan_cmd")).toEqual([
       {
-        req: { entries: [{ fromPath: "/lib/p1.jpg", toPath: "D:\\Keepers\\p1.jpg", action: "copy" }], dryRun: false, collision: "skip" },
+        req: { entries: [{ fromPath: "/lib/p1.jpg", toPath: "/home/u/Back\\up /p1.jpg", action: "copy" }], dryRun: false, collision: "skip" },
         xmpSidecars: false,
       },
     ]);
-    expect(shell().dupFeedback).toEqual({ kind: "ok", text: "Saved 1 reviewed keeper to D:\\Keepers\\." });
+    expect(shell().dupFeedback).toEqual({ kind: "ok", text: "Saved 1 reviewed keeper to /home/u/Back\\up ." });
   });
 
   it("shows the core's text when copying fails", async () => {

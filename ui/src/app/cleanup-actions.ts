@@ -6,7 +6,6 @@ import { keeperEntries } from "@/features/cleanup/cleanup-figures";
 import { extrasOf, keeperOf } from "@/lib/duplicate-keepers";
 import { errorText } from "@/lib/error-text";
 import { t } from "@/lib/i18n/i18n";
-import { normalizeWindowsPath } from "@/lib/paths";
 import { alertText, confirmText, core } from "@/platform";
 import type { DuplicateGroup } from "@/types/records";
 import { refreshAfterFileWork, reloadManifests } from "./export-actions";
@@ -40,9 +39,10 @@ export async function archiveGroupExtras(group: DuplicateGroup): Promise<number>
   return archive.length;
 }
 
+// The folder as the picker gives it (see pickExportDestination).
 export async function pickKeeperDestination(): Promise<void> {
   const path = await core.pickFolder().catch(() => null);
-  if (path) patchShell({ keeperDestination: normalizeWindowsPath(path) });
+  if (path) patchShell({ keeperDestination: path });
 }
 
 export function setKeeperDestination(keeperDestination: string): void {
@@ -53,8 +53,9 @@ export function setKeeperDestination(keeperDestination: string): void {
 // collision rule the export uses.
 export async function saveKeepers(groups: DuplicateGroup[]): Promise<void> {
   patchShell({ dupFeedback: null });
-  const destination = shell().keeperDestination.trim();
-  if (destination === "") {
+  // As picked or typed: a blank at either end may belong to the folder's name.
+  const destination = shell().keeperDestination;
+  if (destination.trim() === "") {
     patchShell({ dupFeedback: { kind: "err", text: t("dupFeedback.destRequired") } });
     return;
   }

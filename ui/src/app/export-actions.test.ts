@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { SortPlanEntry } from "@/types/records";
-import { applyExportPlan, buildExportPlan, kPlanPage, openExportFolder, setExportCriteria } from "./export-actions";
+import { applyExportPlan, buildExportPlan, kPlanPage, openExportFolder, pickExportDestination, setExportCriteria } from "./export-actions";
 import { patchShell, shell } from "./shell-store";
 
 let host: FakeHost;
@@ -147,6 +147,15 @@ describe("the plan's inputs", () => {
     patchShell({ exportPlan: entries(1) });
     patchShell({ collisionStrategy: "overwrite" });
     expect(shell().exportPlan).toHaveLength(1);
+  });
+});
+
+describe("the destination", () => {
+  it("is sent as the folder picker gives it", async () => {
+    host.answer({ pick_folder: "/home/u/Back\\up ", build_sort_plan_cmd: [] });
+    await pickExportDestination();
+    await buildExportPlan({});
+    expect(host.callsOf("build_sort_plan_cmd").map((a) => (a.req as { destRoot: string }).destRoot)).toEqual(["/home/u/Back\\up "]);
   });
 });
 

@@ -12,12 +12,12 @@ import {
 } from "@/features/export/export-plan";
 import { errorText } from "@/lib/error-text";
 import { t } from "@/lib/i18n/i18n";
-import { normalizeWindowsPath } from "@/lib/paths";
 import { core, openFolder } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { MediaFilter, SortPlanEntry } from "@/types/records";
 import { reloadMediaList } from "./media-list";
 import { patchShell, shell, useShellStore, type ShellData } from "./shell-store";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 // The most entries the core plans, or is sent to apply, in one call.
 export const kPlanPage = 5000;
@@ -68,9 +68,11 @@ export function setExportCriteria(criteria: MediaFilter): void {
   patchShell({ exportCriteria: criteria, exportPlan: [], exportOutcome: null });
 }
 
+// The folder as the picker gives it: on Linux a blank or a backslash is part of a
+// folder's name, so tidying it would name another folder.
 export async function pickExportDestination(): Promise<void> {
   const path = await core.pickFolder().catch(() => null);
-  if (path) patchShell({ exportDestination: normalizeWindowsPath(path) });
+  if (path) patchShell({ exportDestination: path });
 }
 
 async function planPages(criteria: MediaFilter): Promise<SortPlanEntry[]> {
@@ -79,7 +81,8 @@ async function planPages(criteria: MediaFilter): Promise<SortPlanEntry[]> {
   for (let offset = 0; ; offset += kPlanPage) {
     const page = await core.buildSortPlan({
       pattern: s.exportPattern.trim(),
-      destRoot: s.exportDestination.trim(),
+      // As picked or typed: a blank at either end may belong to the folder's name.
+      destRoot: s.exportDestination,
       offset,
       limit: kPlanPage,
       filter: criteria,
@@ -107,7 +110,7 @@ export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
   try {
     const plan = await planPages(criteria);
     let feedback: Feedback;
-    if (plan.length > 0) feedback = ok(t("sortFeedback.previewReady", { count: plan.length.toLocaleString() }));
+    if (plan.length > 0) feedback = ok(t("sortFeedback.previewReady", { count: formatNumber(plan.length) }));
     else if (criteriaHoldCondition(criteria)) feedback = err(t("sortFeedback.previewEmptyFiltered"));
     else feedback = err(t("sortFeedback.previewEmpty"));
     patchShell({ exportPlan: plan, exportOutcome: null, exportFeedback: feedback });
@@ -148,16 +151,16 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
       parts += 1;
     }
     const feedback = dryRun
-      ? t("sortFeedback.dryDone", { count: count.toLocaleString() })
+      ? t("sortFeedback.dryDone", { count: formatNumber(count) })
       : parts > 1
-        ? t("sortFeedback.appliedParts", { count: count.toLocaleString(), parts })
-        : t("sortFeedback.applied", { count: count.toLocaleString() });
+        ? t("sortFeedback.appliedParts", { count: formatNumber(count), parts })
+        : t("sortFeedback.applied", { count: formatNumber(count) });
     const outcome: ExportOutcome = {
       copied,
       skipped: Math.max(0, plan.length - copied),
       movedAside,
       dryRun,
-      destination: s.exportDestination.trim(),
+      destination: s.exportDestination,
     };
     if (sidecars) {
       outcome.xmpWritten = xmp.written;
@@ -166,7 +169,7 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
     patchShell({ exportFeedback: ok(feedback), exportOutcome: outcome });
   } catch (error) {
     const text = errorText(error);
-    patchShell({ exportFeedback: err(parts > 0 && !dryRun ? t("sortFeedback.partlyApplied", { count: count.toLocaleString(), error: text }) : text) });
+    patchShell({ exportFeedback: err(parts > 0 && !dryRun ? t("sortFeedback.partlyApplied", { count: formatNumber(count), error: text }) : text) });
   } finally {
     if (!dryRun && parts > 0) await refreshAfterFileWork();
     patchShell({ loading: false });

@@ -1,8 +1,9 @@
 import { ProgressBar } from "@/components/progress-bar";
 import { enrichmentEstimateSecs, enrichmentWaitText, remainingTimeText } from "@/lib/format";
-import { useT, type TFunction } from "@/lib/i18n/i18n";
+import { keyExists, useT, type TFunction } from "@/lib/i18n/i18n";
 import { useAppStore } from "@/store/app-store";
 import type { ScanProgress } from "@/types/records";
+import { formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
 
 interface BannerLine {
   text: string;
@@ -14,9 +15,9 @@ interface BannerLine {
 function scanLine(scan: ScanProgress, t: TFunction): BannerLine {
   const note = t("scan.chillCopy");
   if (scan.total === 0) return { text: scan.currentPath || t("scan.startingScan"), path: null, percent: null, note };
-  const speed = t("scan.itemsPerSec", { value: (scan.itemsPerSec ?? 0).toFixed(1) });
+  const speed = t("scan.itemsPerSec", { value: formatDecimal(scan.itemsPerSec ?? 0, 1) });
   const eta = remainingTimeText(scan.done, scan.total, scan.itemsPerSec);
-  const values = { done: scan.done, total: scan.total, speed, eta };
+  const values = { done: formatNumber(scan.done), total: formatNumber(scan.total), speed, eta };
   return {
     text: eta ? t("scan.scanningEta", values) : t("scan.scanning", values),
     path: scan.currentPath || null,
@@ -25,19 +26,27 @@ function scanLine(scan: ScanProgress, t: TFunction): BannerLine {
   };
 }
 
+// What the job is doing: a status the core names by its code in the chosen language
+// (counting the job's items), else the core's text, a file's path.
+function currentText(job: ScanProgress, t: TFunction): string {
+  const key = `coreStatus.${job.code ?? ""}`;
+  return job.code && keyExists(key) ? t(key, { count: job.total }) : job.currentPath;
+}
+
 function enrichmentLine(job: ScanProgress, t: TFunction): BannerLine {
   const note = enrichmentWaitText(enrichmentEstimateSecs(job.done, job.total, job.itemsPerSec));
-  if (job.total === 0) return { text: job.currentPath || t("enrich.startingWorker"), path: null, percent: null, note };
+  const current = currentText(job, t);
+  if (job.total === 0) return { text: current || t("enrich.startingWorker"), path: null, percent: null, note };
   if (job.done === 0) {
-    const hint = job.currentPath ? ` — ${job.currentPath}` : "";
-    return { text: t("enrich.statusStart", { total: job.total, hint }), path: null, percent: null, note };
+    const hint = current ? ` — ${current}` : "";
+    return { text: t("enrich.statusStart", { total: formatNumber(job.total), hint }), path: null, percent: null, note };
   }
-  const speed = t("enrich.itemsPerSec", { value: (job.itemsPerSec ?? 0).toFixed(2) });
+  const speed = t("enrich.itemsPerSec", { value: formatDecimal(job.itemsPerSec ?? 0, 2) });
   const eta = remainingTimeText(job.done, job.total, job.itemsPerSec);
-  const values = { done: job.done, total: job.total, speed, eta };
+  const values = { done: formatNumber(job.done), total: formatNumber(job.total), speed, eta };
   return {
     text: eta ? t("enrich.statusEta", values) : t("enrich.status", values),
-    path: job.currentPath || null,
+    path: current || null,
     percent: job.done >= job.total ? 100 : (job.done / job.total) * 100,
     note,
   };

@@ -3,7 +3,9 @@ import { useAppStore } from "@/store/app-store";
 import { makeItem, makeProgress, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { ReloadThrottle } from "@/lib/reload-throttle";
+import { CoreFailure } from "@/platform/core-failure";
 import { libraryEventHandlers } from "./core-event-handlers";
 import { addFolder, changeLanguage, enrich, patchSettings, removeFolder, scanLibrary, showAllMedia, updateItem, withoutItem } from "./shell-actions";
 import { patchShell, shell } from "./shell-store";
@@ -53,8 +55,14 @@ describe("addFolder", () => {
   });
 
   it.each([
-    ["stays silent when a scan already runs", "Scan already running", []],
-    ["shows any other start failure", "Library enrichment is running. Wait for it to finish.", ["Library enrichment is running. Wait for it to finish."]],
+    ["stays silent when a scan already runs", new CoreFailure("Scan already running", "scan_running"), []],
+    // Decided by the code, not the words: a text that merely mentions them is shown.
+    ["shows a failure whose text only reads alike", "Scan already running? disk I/O error", ["Scan already running? disk I/O error"]],
+    [
+      "shows any other start failure in the interface's words",
+      new CoreFailure("Library enrichment is running. Wait for it to finish.", "enrichment_running"),
+      ["Library enrichment is running. Wait for it to finish."],
+    ],
   ])("%s", async (_name, failure, messages) => {
     host.on("start_scan", () => {
       throw failure;
@@ -62,6 +70,18 @@ describe("addFolder", () => {
     expect(await addFolder()).toBe(true);
     expect(host.messages).toEqual(messages);
     expect(app().scan).toBeNull();
+  });
+});
+
+describe("enrich", () => {
+  it("shows a refusal the core names in the chosen language", async () => {
+    switchLanguage("de");
+    host.on("start_library_enrichment", () => {
+      throw new CoreFailure("Turn on local photo scanning and face grouping in Settings to find people.", "people_off");
+    });
+    await enrich("people");
+    expect(host.messages).toEqual(["Schalten Sie in den Einstellungen das lokale Fotoscannen und die Gesichtsgruppierung ein, um Personen zu finden."]);
+    expect(app().enrichment).toBeNull();
   });
 });
 

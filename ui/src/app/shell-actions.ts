@@ -5,7 +5,7 @@
 
 import { comparisonOf } from "@/lib/comparison";
 import { keepersAfterAnalysis, withManualKeeper } from "@/lib/duplicate-keepers";
-import { errorText } from "@/lib/error-text";
+import { errorText, failureCode } from "@/lib/error-text";
 import { isFilterActive, localFilterMatch } from "@/lib/media-filter";
 import { normalizeLanguage } from "@/lib/i18n/languages";
 import { switchLanguage, t } from "@/lib/i18n/i18n";
@@ -84,9 +84,8 @@ export async function addFolder(): Promise<boolean> {
     await core.startScan([path], sessionId);
     storeScanPlaceholder(sessionId, endsBefore);
   } catch (error) {
-    const text = errorText(error);
     // The running scan already covers the library; the new folder joins the next one.
-    if (!text.includes("Scan already running")) void alertText(text);
+    if (failureCode(error) !== "scan_running") void alertText(errorText(error));
   }
   return true;
 }

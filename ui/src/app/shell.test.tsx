@@ -149,6 +149,20 @@ describe("Shell", () => {
   });
 });
 
+describe("the job banner", () => {
+  it.each([
+    ["a status the core names, in the chosen language", "de", { done: 0, total: 1100, code: "loading_face_models", currentPath: "Queued 1100 item(s) - loading face models..." }, "Mediathek wird analysiert: 0 / 1.100 — 1.100 Elemente in der Warteschlange – Gesichtsmodelle werden geladen…"],
+    ["a status the core names that comes after items", "en", { done: 5, total: 5, code: "matching_faces", currentPath: "Matching unnamed faces to known people..." }, "Matching unnamed faces to known people…"],
+    ["an item's path as it is", "de", { done: 2, total: 5, code: null, currentPath: "/photos/Strand.jpg" }, "/photos/Strand.jpg"],
+    ["a status this interface does not know, as the core wrote it", "en", { done: 0, total: 0, code: "future_step", currentPath: "Doing something new..." }, "Doing something new..."],
+  ])("shows %s", async (_name, language, progress, text) => {
+    startCore(makeSettings({ language }));
+    await renderShell();
+    act(() => useAppStore.getState().setEnrichment(makeProgress({ phase: "enrich", itemsPerSec: 0, ...progress })));
+    await waitFor(() => expect(screen.getAllByRole("status").some((s) => s.textContent?.includes(text))).toBe(true));
+  });
+});
+
 describe("first run", () => {
   it("shows the first scan as finished when it ends before its start answers", async () => {
     startCore(makeSettings({ eulaAccepted: true, onboardingDone: false }));

@@ -5,6 +5,7 @@ import { useAppStore } from "@/store/app-store";
 import { kTabs } from "./tabs";
 import { useDashboardStats } from "./use-dashboard-stats";
 import { useShellStore } from "./shell-store";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 function StorageCard() {
   const t = useT();
@@ -12,7 +13,7 @@ function StorageCard() {
   const disk = useShellStore((s) => s.diskUsage);
   const setTab = useAppStore((s) => s.setTab);
   const known = disk !== null && disk.totalBytes > 0;
-  const pct = known ? ((disk.usedBytes / disk.totalBytes) * 100).toFixed(0) : null;
+  const pct = known ? formatNumber(Math.round((disk.usedBytes / disk.totalBytes) * 100)) : null;
   return (
     <section className="sorvi-glass mt-auto flex flex-col gap-3 rounded-3xl p-4" aria-label={t("home.sidebarStorageTitle")}>
       <h2 className="text-sm font-semibold">{t("home.sidebarStorageTitle")}</h2>

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { cn } from "@/lib/cn";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface StatCardProps {
   label: string;
@@ -12,7 +13,8 @@ interface StatCardProps {
 }
 
 // A figure with its label and a short line under it; clickable when it leads somewhere.
-export function StatCard({ label, value, detail, onClick, compact = false, className }: StatCardProps) {
+export function StatCard({ label, value: figure, detail, onClick, compact = false, className }: StatCardProps) {
+  const value = typeof figure === "number" ? formatNumber(figure) : figure;
   const body = compact ? (
     <>
       <span className="flex w-full items-baseline justify-between gap-2">

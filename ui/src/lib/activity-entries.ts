@@ -2,6 +2,7 @@
 
 import type { OperationManifestSummary } from "@/types/records";
 import { relativeTimeText } from "./relative-time";
+import { formatMoment, formatNumber } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -31,7 +32,7 @@ export function parseCoreTime(text: string): Date | null {
 export function coreTimeText(text: string, language?: string): string {
   const parsed = parseCoreTime(text);
   if (!parsed) return text;
-  return parsed.toLocaleString(language, { year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" });
+  return formatMoment(parsed, { year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" }, language);
 }
 
 // An archive or move puts files aside (clean-up); every other action copies them.
@@ -44,7 +45,7 @@ export function activityEntries(manifests: OperationManifestSummary[], now: Date
   const entries = manifests.map((manifest): ActivityEntry => {
     const sortTime = parseCoreTime(manifest.createdAt) ?? now;
     const cleanup = isCleanupAction(manifest.action);
-    const count = manifest.fileCount.toLocaleString();
+    const count = formatNumber(manifest.fileCount);
     return {
       id: manifest.id,
       manifestId: manifest.id,

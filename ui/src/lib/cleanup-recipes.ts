@@ -3,6 +3,7 @@
 // own text.
 
 import type { CleanupRecipe } from "@/types/records";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -23,6 +24,6 @@ export interface RecipeCardText {
 export function recipeCardText(card: CleanupRecipe, t: T): RecipeCardText {
   const keys = kCardKeys[card.id];
   if (!keys) return { id: card.id, title: card.title, description: card.description };
-  const count = card.metric.toLocaleString();
+  const count = formatNumber(card.metric);
   return { id: card.id, title: t(keys[0], { count }), description: t(keys[1], { count }) };
 }

@@ -3,6 +3,7 @@
 import type { CalendarBounds, DiskUsage, DuplicateGroup, HomeStats, MediaItem, PersonSummary } from "@/types/records";
 import { recoverableBytesOfGroups } from "./duplicate-keepers";
 import { sceneLabels } from "./scene-labels";
+import { formatDecimal } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -55,7 +56,7 @@ export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
   const recoverBytes = recoverableBytesOfGroups(input.duplicates, input.duplicateKeepers);
 
   const disk = input.diskUsage && input.diskUsage.totalBytes > 0 ? input.diskUsage : null;
-  const gbText = (bytes: number) => (bytes / kGb).toFixed(1);
+  const gbText = (bytes: number) => formatDecimal(bytes / kGb, 1);
   return {
     mediaCount,
     duplicatesCount,

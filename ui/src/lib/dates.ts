@@ -2,6 +2,8 @@
 // text holds: it is never moved through the viewer's time zone, so a photo taken late
 // on the 14th never reads as the 15th.
 
+import { formatDay } from "@/lib/i18n/locale-format";
+
 // The "YYYY-MM-DD" at the start of a text, or null.
 export function leadingDate(text: string | null | undefined): { year: number; month: number; day: number } | null {
   const match = /^(\d{4})-(\d{2})-(\d{2})/.exec(text ?? "");
@@ -11,14 +13,9 @@ export function leadingDate(text: string | null | undefined): { year: number; mo
   return { year, month, day };
 }
 
-// "14 July 2023" (in the locale's own order and words) for a capture time, or null.
+// "14 July 2023" (in the language's own order and words) for a capture time, or null.
 export function capturedDateText(capturedAt: string | null | undefined, locale?: string): string | null {
   const date = leadingDate(capturedAt);
   if (!date) return null;
-  return new Date(Date.UTC(date.year, date.month - 1, date.day)).toLocaleDateString(locale, {
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-    timeZone: "UTC",
-  });
+  return formatDay(date, { day: "numeric", month: "long", year: "numeric" }, locale);
 }

@@ -3,6 +3,7 @@
 // of yearly folders shows one group per year.
 
 import type { MediaItem } from "@/types/records";
+import { compareText } from "@/lib/i18n/locale-format";
 
 export interface FolderGroup {
   label: string;
@@ -36,7 +37,7 @@ export function folderGroupLabel(filePath: string, roots: string[]): string {
   return labelWithPrefixes(filePath, rootPrefixes(roots));
 }
 
-// The items grouped by folder label, groups sorted by label in the locale's order and
+// The items grouped by folder label, groups sorted by label in the language's order and
 // items kept in list order.
 export function groupByFolder(items: MediaItem[], roots: string[]): FolderGroup[] {
   const prefixes = rootPrefixes(roots);
@@ -49,5 +50,5 @@ export function groupByFolder(items: MediaItem[], roots: string[]): FolderGroup[
   }
   return [...groups.entries()]
     .map(([label, list]) => ({ label, items: list }))
-    .sort((a, b) => a.label.localeCompare(b.label));
+    .sort((a, b) => compareText(a.label, b.label));
 }

@@ -1,6 +1,7 @@
 // Short texts built from numbers: sizes, byte counts, remaining times and the
 // enrichment's wait estimate. The remaining-time and wait texts are fixed English.
 
+import { formatDecimal } from "@/lib/i18n/locale-format";
 import type { MediaItem } from "@/types/records";
 
 // "4032x3024", with a question mark for a missing dimension.
@@ -19,7 +20,7 @@ export function byteSizeText(bytes: number | null | undefined): string {
     unit += 1;
   }
   const decimals = unit === 0 || value >= 100 ? 0 : value >= 10 ? 1 : 2;
-  return `${value.toFixed(decimals)} ${kByteUnits[unit]}`;
+  return `${formatDecimal(value, decimals)} ${kByteUnits[unit]}`;
 }
 
 // The key of a known indoor/outdoor value, or the stored value itself.

@@ -4,6 +4,7 @@
 // count over the whole grid in display order.
 
 import type { MediaItem } from "@/types/records";
+import { formatDay } from "@/lib/i18n/locale-format";
 
 export const kUndatedMonth = "0000-00";
 
@@ -50,13 +51,12 @@ export function gridRows(groups: MonthGroup[], columns: number): GridRow[] {
   return rows;
 }
 
-// "May 2024" in the webview's locale, or "Undated". The month is named as written in
+// "May 2024" in the interface language, or "Undated". The month is named as written in
 // the key: no time zone can move it to a neighbouring month.
 export function monthHeading(key: string, locale?: string): string {
   const match = /^(\d{4})-(\d{2})$/.exec(key);
   if (key === kUndatedMonth || !match) return key === kUndatedMonth ? "Undated" : key;
   const month = Number(match[2]);
   if (month < 1 || month > 12) return key;
-  const date = new Date(Date.UTC(Number(match[1]), month - 1, 15));
-  return date.toLocaleDateString(locale, { month: "long", year: "numeric", timeZone: "UTC" });
+  return formatDay({ year: Number(match[1]), month, day: 15 }, { month: "long", year: "numeric" }, locale);
 }

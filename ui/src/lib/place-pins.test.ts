@@ -32,7 +32,8 @@ describe("building pins", () => {
   });
 
   it("gives every pin its own id", () => {
-    const resolved = new Map<string, LatLon>([["Helsinki, Finland", { lat: 60.4, lon: 25.3 }]]);
+    // Resolved 80 km off, the named item is another place of that name.
+    const resolved = new Map<string, LatLon>([["Helsinki, Finland", { lat: 60.9, lon: 24.94 }]]);
     const pins = buildPins(
       [gps(1, 60.17, 24.94, "Helsinki", "Finland"), gps(2, 60.171, 24.941, "Helsinki", "Finland"), named(3, "Helsinki", "Finland"), gps(4, 60.17, 24.94)],
       resolved,
@@ -40,7 +41,7 @@ describe("building pins", () => {
     expect(pins.map((pin) => [pinId(pin), pin.count])).toEqual([
       ["Helsinki, Finland@@60.2@@24.9", 2],
       ["Pinned place@@60.2@@24.9", 1],
-      ["Helsinki, Finland@@60.4@@25.3", 1],
+      ["Helsinki, Finland@@60.9@@24.9", 1],
     ]);
   });
 
@@ -66,12 +67,30 @@ describe("building pins", () => {
     expect(pins[1].lat).toBeCloseTo(60.11);
   });
 
-  it("keeps pins apart by rounded position and by place text", () => {
+  // Paris photos taken across the city made three pins of one place, "24 places" for 14.
+  it("makes one pin of a place's photos across the city, and keeps other places and names apart", () => {
     const pins = buildPins(
-      [gps(1, 60.16, 24.9, "Helsinki"), gps(2, 60.26, 24.9, "Helsinki"), gps(3, 60.16, 24.9, "Espoo"), gps(4, 60.17, 24.9, "Helsinki")],
+      [
+        gps(1, 48.8584, 2.2945, "Paris", "France"), // Eiffel Tower
+        gps(2, 48.8606, 2.3376, "Paris", "France"), // Louvre
+        gps(3, 48.8283, 2.433, "Paris", "France"), // Vincennes, another tenth-degree cell
+        named(4, "Paris", "France"),
+        gps(5, 48.8584, 2.2945, "Boulogne", "France"), // another name at the same spot
+        gps(6, 43.7102, 7.262, "Paris", "France"), // a photo named Paris 690 km away
+        gps(7, 60.16, 24.9), // places without a name stay apart
+        gps(8, 60.26, 24.9),
+      ],
       new Map(),
     );
-    expect(pins.map((p) => `${p.label} ${p.count}`)).toEqual(["Helsinki 2", "Helsinki 1", "Espoo 1"]);
+    expect(pins.map((p) => [pinId(p), p.count])).toEqual([
+      ["Paris, France@@48.8@@2.4", 4],
+      ["Paris, France@@43.7@@7.3", 1],
+      ["Boulogne, France@@48.9@@2.3", 1],
+      ["Pinned place@@60.2@@24.9", 1],
+      ["Pinned place@@60.3@@24.9", 1],
+    ]);
+    // At the mean of the GPS photos of the place.
+    expect(pins[0].lat).toBeCloseTo((48.8584 + 48.8606 + 48.8283) / 3);
   });
 
   it("asks coordinates only for the distinct place texts of items without GPS", () => {

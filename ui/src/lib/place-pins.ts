@@ -78,51 +78,100 @@ class Mean {
   lat = 0;
   lon = 0;
   n = 0;
-  add(at: LatLon): void {
-    this.lat += at.lat;
-    this.lon += at.lon;
-    this.n += 1;
+  add(at: LatLon, weight = 1): void {
+    this.lat += at.lat * weight;
+    this.lon += at.lon * weight;
+    this.n += weight;
   }
   value(): LatLon {
     return { lat: this.lat / this.n, lon: this.lon / this.n };
   }
 }
 
-// The pins of a media list, most items first, each with an id of its own.
-// `resolved` maps a place text to the coordinates the core found for it. Items with
-// only a place text whose position falls in the cell of a GPS pin of the same text
-// join that pin: two pins with one id would be drawn, selected and toured as one.
+// Places of one name this close together are one place: the photos of a city, taken
+// across it, make one pin.
+export const kSamePlaceKm = 50;
+
+const kEarthRadiusKm = 6371;
+const radians = (degrees: number) => (degrees * Math.PI) / 180;
+
+// The great-circle distance between two positions, in kilometres.
+export function distanceKm(a: LatLon, b: LatLon): number {
+  const dLat = radians(b.lat - a.lat);
+  const dLon = radians(b.lon - a.lon);
+  const h = Math.sin(dLat / 2) ** 2 + Math.cos(radians(a.lat)) * Math.cos(radians(b.lat)) * Math.sin(dLon / 2) ** 2;
+  return 2 * kEarthRadiusKm * Math.asin(Math.min(1, Math.sqrt(h)));
+}
+
+// One place of a name: its GPS items' mean position and how many items it holds.
+interface Place {
+  at: Mean;
+  count: number;
+}
+
+// The places of one name: its GPS spots (each a tenth-degree cell's mean) joined while
+// any two lie within kSamePlaceKm of each other, transitively.
+function placesOfName(cells: Mean[]): Place[] {
+  const places: { cells: Mean[]; at: Mean }[] = [];
+  for (const cell of cells) {
+    const near = places.filter((place) => place.cells.some((c) => distanceKm(c.value(), cell.value()) <= kSamePlaceKm));
+    const joined = { cells: [cell, ...near.flatMap((place) => place.cells)], at: new Mean() };
+    for (const c of joined.cells) joined.at.add(c.value(), c.n);
+    for (const place of near) places.splice(places.indexOf(place), 1);
+    places.push(joined);
+  }
+  return places.map((place) => ({ at: place.at, count: place.at.n }));
+}
+
+// The pins of a media list, most items first, each with an id of its own. A place is
+// one pin: the GPS items of one place text within kSamePlaceKm of each other make one
+// pin at their mean position, and items with only that place text join the place of
+// that text nearest to `resolved` (a place text's coordinates as the core found them),
+// or without coordinates the place of that text with the most GPS items. GPS items without a place text ("Pinned place") make one pin
+// per tenth-degree cell: nothing says two such spots are one place.
 export function buildPins(items: (PlaceFields & LocatedFields)[], resolved: ReadonlyMap<string, LatLon>): PlacePin[] {
-  const gpsPins = new Map<string, { label: string; at: Mean; named: number }>();
-  const gpsByText = new Map<string, Mean>();
+  // Per place text, its GPS items by tenth-degree cell.
+  const cellsByText = new Map<string, Map<string, Mean>>();
   const named = new Map<string, number>();
   for (const item of items) {
     const at = locationOf(item);
     const text = placeText(item);
     if (at) {
       const label = text === "" ? kPinnedPlace : text;
+      const cells = cellsByText.get(label) ?? new Map<string, Mean>();
       const id = pinId({ label, ...at });
-      const pin = gpsPins.get(id) ?? { label, at: new Mean(), named: 0 };
-      pin.at.add(at);
-      gpsPins.set(id, pin);
-      if (text !== "") {
-        const mean = gpsByText.get(text) ?? new Mean();
-        mean.add(at);
-        gpsByText.set(text, mean);
-      }
+      const cell = cells.get(id) ?? new Mean();
+      cell.add(at);
+      cells.set(id, cell);
+      cellsByText.set(label, cells);
     } else if (text !== "") {
       named.set(text, (named.get(text) ?? 0) + 1);
     }
   }
+  const placesByText = new Map<string, Place[]>();
+  for (const [label, cells] of cellsByText) {
+    const spots = [...cells.values()];
+    placesByText.set(label, label === kPinnedPlace ? spots.map((at) => ({ at, count: at.n })) : placesOfName(spots));
+  }
   const namedPins: PlacePin[] = [];
   for (const [text, count] of named) {
-    const at = resolved.get(text) ?? gpsByText.get(text)?.value();
-    if (!at) continue;
-    const sameCell = gpsPins.get(pinId({ label: text, ...at }));
-    if (sameCell) sameCell.named += count;
-    else namedPins.push({ label: text, lat: at.lat, lon: at.lon, count });
+    const places = placesByText.get(text) ?? [];
+    const at = resolved.get(text);
+    // Placed where the core found the name: the nearest place of the name takes them,
+    // when it is the same place. Not found: the name's place with the most photos.
+    let joined: Place | null = null;
+    for (const place of places) {
+      if (at) {
+        const distance = distanceKm(place.at.value(), at);
+        if (distance <= kSamePlaceKm && (joined === null || distance < distanceKm(joined.at.value(), at))) joined = place;
+      } else if (joined === null || place.at.n > joined.at.n) {
+        joined = place;
+      }
+    }
+    if (joined) joined.count += count;
+    else if (at) namedPins.push({ label: text, lat: at.lat, lon: at.lon, count });
   }
-  const pins: PlacePin[] = [...gpsPins.values()].map(({ label, at, named: extra }) => ({ label, ...at.value(), count: at.n + extra }));
+  const pins = [...placesByText].flatMap(([label, places]) => places.map((place) => ({ label, ...place.at.value(), count: place.count })));
   return [...pins, ...namedPins].sort((a, b) => b.count - a.count);
 }
 

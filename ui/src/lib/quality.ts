@@ -1,6 +1,12 @@
 // Reading an item's quality scores for badges and labels.
 
+import { formatDecimal } from "@/lib/i18n/locale-format";
 import type { MediaItem } from "@/types/records";
+
+// A blur score with one decimal, or "-" when there is none.
+export function blurScoreText(score: number | null | undefined): string {
+  return typeof score === "number" && Number.isFinite(score) ? formatDecimal(score, 1) : "-";
+}
 
 // Sharpness words of the details panel: "Sharp" from 5, "OK" from 3, else "Soft".
 export function qualityKey(blurScore: number | null | undefined): string | null {

@@ -1,5 +1,7 @@
 // How long ago a moment was, as the activity feed and screens show it.
 
+import { formatMoment } from "@/lib/i18n/locale-format";
+
 type T = (key: string, values?: Record<string, unknown>) => string;
 
 const kMinute = 60_000;
@@ -16,7 +18,7 @@ export function relativeTimeText(moment: Date, now: Date, t: T, language?: strin
   const days = Math.floor(elapsed / kDay);
   if (days === 1) return t("relativeTime.yesterday");
   if (days < 7) return t("relativeTime.daysAgo", { count: days });
-  return moment.toLocaleDateString(language, { month: "short", day: "numeric", year: "numeric" });
+  return formatMoment(moment, { month: "short", day: "numeric", year: "numeric" }, language);
 }
 
 const localMidnight = (date: Date) => new Date(date.getFullYear(), date.getMonth(), date.getDate());

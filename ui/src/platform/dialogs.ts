@@ -15,3 +15,5 @@ export function confirmText(text: string): Promise<boolean> {
 
 export const openUrl = (url: string) => host().openUrl(url);
 export const openFolder = (path: string) => host().openPath(path);
+// A video file opens in the system's video player (the core opens no other file).
+export const openInPlayer = (path: string) => host().openPath(path);

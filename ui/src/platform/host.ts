@@ -17,7 +17,8 @@ export type DialogKind = "info" | "warning" | "error";
 
 export interface Host {
   // Calls a core command by name with its camelCase argument object. Resolves with the
-  // command's JSON result; rejects with the core's error text as a plain string.
+  // command's JSON result; rejects with the core's error text as a plain string, or,
+  // for a failure the core names by a code, with a CoreFailure carrying both.
   invoke<T>(command: string, args: Record<string, unknown>): Promise<T>;
   // Subscribes to a core event; the returned function removes the subscription.
   listen<P>(event: string, handler: (event: CoreEvent<P>) => void): Unlisten;

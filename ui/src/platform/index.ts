@@ -3,10 +3,11 @@
 
 export * as core from "./commands";
 export { onCoreEvent, type CoreEventName, type CoreEvents } from "./events";
-export { alertText, confirmText, openFolder, openUrl } from "./dialogs";
+export { alertText, confirmText, openFolder, openInPlayer, openUrl } from "./dialogs";
 export { checkForUpdate, installUpdate, relaunch } from "./updater";
 export { readDismissedUpdate, readTelemetry, writeDismissedUpdate, writeTelemetry } from "./storage";
 export { assetUrl } from "./media-url";
+export { CoreFailure } from "./core-failure";
 export { installHost, type Host, type CoreEvent, type Unlisten, type DialogKind } from "./host";
 export { createLoopbackHost } from "./loopback-host";
 export { installExternalLinks } from "./links";

@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CoreFailure } from "./core-failure";
 import { createLoopbackHost } from "./loopback-host";
 
 type FetchArgs = [string, RequestInit];
 
-function answer(status: number, body: string, type = "application/json") {
-  return vi.fn(async (..._args: FetchArgs) => new Response(body, { status, headers: { "Content-Type": type } }));
+function answer(status: number, body: string, type = "application/json", headers: Record<string, string> = {}) {
+  return vi.fn(async (..._args: FetchArgs) => new Response(body, { status, headers: { "Content-Type": type, ...headers } }));
 }
 
 // A stand-in for the browser's EventSource that the test feeds by hand.
@@ -56,6 +57,13 @@ describe("loopback host", () => {
   ])("rejects %s with the plain text", async (_name, fetch, text) => {
     vi.stubGlobal("fetch", fetch);
     await expect(createLoopbackHost().invoke("nope", {})).rejects.toBe(text);
+  });
+
+  it("rejects a failure the core names with its text and its code", async () => {
+    vi.stubGlobal("fetch", answer(400, "Scan already running", "text/plain; charset=utf-8", { "Sorvi-Error-Code": "scan_running" }));
+    const failure = await createLoopbackHost().invoke("start_scan", {}).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(CoreFailure);
+    expect([(failure as CoreFailure).message, (failure as CoreFailure).code]).toEqual(["Scan already running", "scan_running"]);
   });
 
   it("rejects with a plain text when the core cannot be reached", async () => {

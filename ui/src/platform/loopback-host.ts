@@ -1,10 +1,12 @@
 // The Host of the running application: the core's loopback door on the page's own
 // origin. Commands are POST /ipc/<command>, the shell's plugins POST /plugin/<plugin>/
-// <action> (both answer 200 with JSON or 400 with the plain error text), events come
+// <action> (both answer 200 with JSON or 400 with the plain error text, and the
+// failure's code in the header Sorvi-Error-Code when the core names it), events come
 // over one server-sent event stream at /events, and local media load from /asset/.
 // The session cookie set at launch authorises every request, so nothing here handles
 // credentials.
 
+import { CoreFailure } from "./core-failure";
 import type { CoreEvent, DialogKind, Host, Unlisten } from "./host";
 import type { UpdateInfo, UpdateProgress } from "@/types/records";
 
@@ -23,8 +25,9 @@ async function post<T>(path: string, args: Record<string, unknown>): Promise<T> 
     throw error instanceof Error ? error.message : String(error);
   }
   if (!response.ok) {
-    const text = await response.text().catch(() => "");
-    throw text || `${response.status} ${response.statusText}`;
+    const text = (await response.text().catch(() => "")) || `${response.status} ${response.statusText}`;
+    const code = response.headers.get("Sorvi-Error-Code");
+    throw code ? new CoreFailure(text, code) : text;
   }
   return (await response.json()) as T;
 }

@@ -103,6 +103,9 @@ export interface ScanProgress {
   total: number;
   currentPath: string;
   itemsPerSec: number | null;
+  // The code of an enrichment status whose English text is currentPath; null (or
+  // absent) when currentPath is a file's path.
+  code?: string | null;
 }
 
 export interface ScanSeeded {

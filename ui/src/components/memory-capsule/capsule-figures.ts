@@ -2,8 +2,9 @@
 // editing, suggestions, the people line and the strip's window. Dates are read from
 // the catalogue's texts and formatted in UTC, so no time zone moves a day.
 
-import { aestheticUnit } from "@/lib/quality";
 import { leadingDate } from "@/lib/dates";
+import { compareText, formatDay, formatMoment } from "@/lib/i18n/locale-format";
+import { aestheticUnit } from "@/lib/quality";
 import { sceneLabels } from "@/lib/scene-labels";
 import type { FaceRecord, ManualPersonLink, MediaItem } from "@/types/records";
 
@@ -17,13 +18,9 @@ export function captureDay(capturedAt: string | null | undefined): string | null
   return leadingDate(capturedAt) ? (capturedAt as string).slice(0, 10) : null;
 }
 
-function utcDate(day: string): Date {
-  return new Date(`${day}T12:00:00Z`);
-}
-
-// "May 3, 2024" in the given locale (the system's by default).
+// "May 3, 2024" in the given language (the interface's by default).
 export function shortDayText(day: string, locale?: string): string {
-  return utcDate(day).toLocaleDateString(locale, { month: "short", day: "numeric", year: "numeric", timeZone: "UTC" });
+  return formatDay(day, { month: "short", day: "numeric", year: "numeric" }, locale);
 }
 
 // The first and last capture day of the items, joined by " - " (one day once), or "".
@@ -43,7 +40,7 @@ export function daysRevisited(items: Pick<MediaItem, "capturedAt">[]): number {
 export function longDateText(capturedAt: string | null | undefined, locale?: string): string | null {
   const day = captureDay(capturedAt);
   if (!day) return null;
-  return utcDate(day).toLocaleDateString(locale, { weekday: "long", month: "long", day: "numeric", year: "numeric", timeZone: "UTC" });
+  return formatDay(day, { weekday: "long", month: "long", day: "numeric", year: "numeric" }, locale);
 }
 
 // The capture time's hour and minute as written ("10:05"), or null.
@@ -53,11 +50,7 @@ export function clockText(capturedAt: string | null | undefined, locale?: string
   const hours = Number(match[1]);
   const minutes = Number(match[2]);
   if (hours > 23 || minutes > 59) return null;
-  return new Date(Date.UTC(2000, 0, 1, hours, minutes)).toLocaleTimeString(locale, {
-    hour: "2-digit",
-    minute: "2-digit",
-    timeZone: "UTC",
-  });
+  return formatMoment(new Date(Date.UTC(2000, 0, 1, hours, minutes)), { hour: "2-digit", minute: "2-digit", timeZone: "UTC" }, locale);
 }
 
 export function cameraText(item: Pick<MediaItem, "cameraMake" | "cameraModel" | "lens">): string | null {
@@ -95,7 +88,7 @@ export function labelsWithout(labels: string[], label: string): string[] {
   return labels.filter((l) => !sameLabel(l, label));
 }
 
-const byNameWithoutCase = (a: string, b: string) => a.localeCompare(b, undefined, { sensitivity: "base" });
+const byNameWithoutCase = (a: string, b: string) => compareText(a, b, "base");
 
 // Labels offered while typing: those of the capsule's items and of the taxonomy,
 // sorted without case or accents, containing the typed text.

@@ -22,6 +22,7 @@ import {
   tagSuggestions,
 } from "./capsule-figures";
 import type { ItemPeople } from "./use-capsule-data";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface CapsuleSideProps {
   item: MediaItem | null;
@@ -40,7 +41,7 @@ function Counter({ label, value }: { label: string; value: number }) {
   return (
     <div role="group" aria-label={label} className="flex flex-col rounded-2xl bg-white/10 px-3 py-2">
       <span className="text-[11px] uppercase tracking-wide opacity-70">{label}</span>
-      <span className="font-serif text-2xl">{value.toLocaleString()}</span>
+      <span className="font-serif text-2xl">{formatNumber(value)}</span>
     </div>
   );
 }

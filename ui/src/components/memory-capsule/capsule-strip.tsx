@@ -2,6 +2,7 @@ import { ImageIcon } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { cn } from "@/lib/cn";
 import { useLanguage } from "@/lib/i18n/i18n";
+import { formatDay } from "@/lib/i18n/locale-format";
 import { thumbnailUrl } from "@/lib/media-sources";
 import type { MediaItem } from "@/types/records";
 import { captureDay, centredScrollLeft, kStripSlot, stripWindow } from "./capsule-figures";
@@ -17,7 +18,7 @@ interface CapsuleStripProps {
 function stripDate(capturedAt: string | null | undefined, language: string): string {
   const day = captureDay(capturedAt);
   if (!day) return "";
-  return new Date(`${day}T12:00:00Z`).toLocaleDateString(language, { month: "short", day: "numeric", timeZone: "UTC" });
+  return formatDay(day, { month: "short", day: "numeric" }, language);
 }
 
 // Every shown moment in one horizontal row; only the slots near the visible part are

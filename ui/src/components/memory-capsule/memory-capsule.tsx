@@ -1,8 +1,11 @@
 import { MapPin, Sparkles, Star, X } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from "react";
 import { createPortal } from "react-dom";
+import { PlayableVideo } from "@/components/playable-video";
+import { useScrollLock } from "@/components/use-scroll-lock";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
+import { formatNumber } from "@/lib/i18n/locale-format";
 import { thumbnailUrl, viewerSource } from "@/lib/media-sources";
 import { core } from "@/platform";
 import type { MediaItem, PersonSummary } from "@/types/records";
@@ -10,7 +13,6 @@ import { capsuleDateRange, carriesLabel, daysRevisited, longDateText } from "./c
 import { CapsuleSide } from "./capsule-side";
 import { CapsuleStrip } from "./capsule-strip";
 import { useCapsulePeople, useItemPeople, useTaxonomy } from "./use-capsule-data";
-import { useScrollLock } from "@/components/use-scroll-lock";
 import { usePrefersReducedMotion } from "./use-reduced-motion";
 import { ZoomablePhoto } from "./zoomable-photo";
 
@@ -267,7 +269,7 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
         <SideThumb item={previous} label={t("placeRelive.ariaPrevMemory")} onClick={() => onMove(-1)} />
         <div className="relative min-h-0 min-w-0 flex-1 self-stretch">
           {source?.kind === "video" ? (
-            <video key={item.id} src={source.src} poster={source.posterSrc ?? undefined} controls autoPlay muted className="size-full rounded-2xl bg-black object-contain" />
+            <PlayableVideo key={item.id} src={source.src} poster={source.posterSrc} filePath={item.filePath} className="size-full" videoClassName="size-full rounded-2xl bg-black object-contain" />
           ) : source ? (
             <ZoomablePhoto src={source.src} fallbackSrc={source.fallbackSrc} alt={item.fileName} />
           ) : (
@@ -287,7 +289,7 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
         </div>
         <div className="flex items-center gap-3">
           <span className="tabular-nums text-xs opacity-80" aria-label="position">
-            {position + 1}/{count}
+            {formatNumber(position + 1)}/{formatNumber(count)}
           </span>
           <button
             type="button"

@@ -113,7 +113,7 @@ export function ZoomablePhoto({ src, fallbackSrc, alt }: ZoomablePhotoProps) {
         tabIndex={0}
         role="img"
         aria-label={t("placeRelive.ariaZoomViewport")}
-        data-scale={view.scale.toFixed(3)}
+        data-scale={view.scale.toFixed(3) /* eslint-disable-line no-restricted-syntax -- a test hook, not a text */}
         onKeyDown={onKeyDown}
         onDoubleClick={(event) => {
           const at = pointIn(event.clientX, event.clientY);

@@ -28,8 +28,11 @@ const group = (id: string, reason: string, sizes: number[], first = 1): Duplicat
 
 describe("keeperTarget", () => {
   it.each([
-    ["D:\\Keepers\\", "a.jpg", "D:\\Keepers\\a.jpg"],
     ["/mnt/x/", "a.jpg", "/mnt/x/a.jpg"],
+    // A backslash and a trailing blank are parts of Linux folder names.
+    ["/home/u/a\\b\\", "a.jpg", "/home/u/a\\b\\/a.jpg"],
+    ["/home/u/Backup ", "a.jpg", "/home/u/Backup /a.jpg"],
+    ["/", "a.jpg", "/a.jpg"],
     ["/mnt/x//", "a.jpg", "/mnt/x/a.jpg"],
     ["/mnt/x", "a.jpg", "/mnt/x/a.jpg"],
     ["", "a.jpg", "a.jpg"],
@@ -115,7 +118,7 @@ describe("texts", () => {
     expect(phaseText({ phase: "near", current: 3, total: 120 }, t)).toBe("Finding similar shots… (3/120)");
     expect(phaseText({ phase: "loading", current: 0, total: 0 }, t)).toBe("Loading library…");
     // The wait while the looks of pictures indexed by older builds are taken has a text of its own.
-    expect(phaseText({ phase: "looks", current: 1024, total: 49409 }, t)).toBe("Comparing pictures… (1024/49409)");
+    expect(phaseText({ phase: "looks", current: 1024, total: 49409 }, t)).toBe("Comparing pictures… (1,024/49,409)");
     expect(phaseText({ phase: "tidying", current: 1, total: 2 }, t)).toBe("tidying (1/2)");
   });
 });

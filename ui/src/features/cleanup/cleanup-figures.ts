@@ -5,6 +5,7 @@ import { keeperOf, recoverableBytes, recoverableBytesOfGroups, type KeeperMap } 
 import { leadingDate } from "@/lib/dates";
 import { byteSizeText } from "@/lib/format";
 import type { CleanupHubStats, DuplicateGroup, MediaItem, SortPlanEntry } from "@/types/records";
+import { formatDay, formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -52,8 +53,8 @@ const kGiB = 1024 ** 3;
 // "—" for nothing; under a tenth of a gigabyte in megabytes, else in gigabytes.
 export function cleanupSizeText(bytes: number): string {
   if (!(bytes > 0)) return "—";
-  if (bytes < 0.1 * kGiB) return `${(bytes / kMiB).toFixed(1)} MB`;
-  return `${(bytes / kGiB).toFixed(1)} GB`;
+  if (bytes < 0.1 * kGiB) return `${formatDecimal(bytes / kMiB, 1)} MB`;
+  return `${formatDecimal(bytes / kGiB, 1)} GB`;
 }
 
 // The "Space to recover" figure: the keepers-aware total when there is one, else the
@@ -82,7 +83,7 @@ function extensionOf(fileName: string): string {
 function megapixelText(width: number, height: number): string {
   const mp = (width * height) / 1_000_000;
   // Whole megapixels, as cameras state them; a small picture keeps one decimal.
-  return `${mp >= 1 ? Math.round(mp) : mp.toFixed(1)} MP`;
+  return `${mp >= 1 ? formatNumber(Math.round(mp)) : formatDecimal(mp, 1)} MP`;
 }
 
 // "12 MP · JPG · 2.40 MB · May 1, 2024": megapixels when both dimensions are known, the
@@ -94,14 +95,7 @@ export function keeperLine(item: MediaItem, locale?: string): string {
   parts.push(byteSizeText(item.fileSize));
   const date = leadingDate(item.capturedAt);
   if (date) {
-    parts.push(
-      new Date(Date.UTC(date.year, date.month - 1, date.day)).toLocaleDateString(locale, {
-        month: "short",
-        day: "numeric",
-        year: "numeric",
-        timeZone: "UTC",
-      }),
-    );
+    parts.push(formatDay(date, { month: "short", day: "numeric", year: "numeric" }, locale));
   }
   return parts.join(" · ");
 }
@@ -120,15 +114,15 @@ export function confidenceText(reason: string, t: T): string {
 // count while there is a total.
 export function phaseText(progress: { phase: string; current: number; total: number }, t: T): string {
   const phase = t(`duplicates.analyzePhase.${progress.phase}`, { defaultValue: progress.phase });
-  return progress.total > 0 ? `${phase} (${progress.current}/${progress.total})` : phase;
+  return progress.total > 0 ? `${phase} (${formatNumber(progress.current)}/${formatNumber(progress.total)})` : phase;
 }
 
-// A keeper's copy inside the destination: trailing separators dropped, joined with a
-// backslash when the destination uses them, else with a slash.
+// A keeper's copy inside the destination: trailing slashes dropped, joined with a
+// slash. A backslash is part of a name on Linux, never a separator.
 export function keeperTarget(destination: string, fileName: string): string {
-  const base = destination.replace(/[\\/]+$/, "");
-  if (base === "") return fileName;
-  return `${base}${base.includes("\\") ? "\\" : "/"}${fileName}`;
+  const base = destination.replace(/\/+$/, "");
+  if (base === "") return destination.startsWith("/") ? `/${fileName}` : fileName;
+  return `${base}/${fileName}`;
 }
 
 // One copy entry per keeper of the given groups; a keeper shared by two groups is

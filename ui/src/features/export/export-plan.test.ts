@@ -101,9 +101,9 @@ describe("the plan view", () => {
     expect(root.folders[1].folders[0]).toEqual({ name: "2024-05", count: 3, folders: [], files: ["a.jpg", "b.MOV", "c.jpg"] });
   });
 
-  it("reads backslashes as separators and keeps targets outside the destination whole", () => {
-    const root = planTree([entry("x", "D:\\Out\\2024\\x.jpg"), entry("y", "/elsewhere/y.jpg")], "D:\\Out");
-    expect(root.folders.map((f) => f.name)).toEqual(["2024", "elsewhere"]);
+  it("keeps backslashes and blanks in names, and targets outside the destination whole", () => {
+    const root = planTree([entry("x", "/home/u/Backup /a\\b/x.jpg"), entry("y", "/elsewhere/y.jpg")], "/home/u/Backup ");
+    expect(root.folders.map((f) => f.name)).toEqual(["a\\b", "elsewhere"]);
   });
 
   it("counts videos by extension and sizes sources it does not know as 3 MiB", () => {

@@ -4,6 +4,7 @@
 import type { CollisionStrategy } from "@/lib/collision";
 import { isFilterActive } from "@/lib/media-filter";
 import type { MediaFilter, MediaItem, PersonSummary, SortPlanEntry } from "@/types/records";
+import { compareText, formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
 
 export type ScopeTab = "all" | "person" | "daterange" | "place" | "moment" | "selected";
 export const kScopeTabs: ScopeTab[] = ["all", "person", "daterange", "place", "moment", "selected"];
@@ -129,16 +130,15 @@ export interface TreeFolder {
   files: string[];
 }
 
-const slashed = (path: string) => path.replace(/\\/g, "/");
-
 // The plan's targets as a folder tree, below the destination when they lie inside it;
-// folders in the locale's order of their names.
+// folders in the language's order of their names. Paths are Linux paths: a slash
+// separates folders, while a backslash or a blank at either end belongs to a name.
 export function planTree(plan: SortPlanEntry[], destination = ""): TreeFolder {
   const root: TreeFolder = { name: "", count: 0, folders: [], files: [] };
   const index = new Map<TreeFolder, Map<string, TreeFolder>>();
-  const base = slashed(destination.trim()).replace(/\/+$/, "");
+  const base = destination.replace(/\/+$/, "");
   for (const entry of plan) {
-    const target = slashed(entry.toPath);
+    const target = entry.toPath;
     const inside = base !== "" && target.startsWith(`${base}/`) ? target.slice(base.length + 1) : target;
     const segments = inside.split("/").filter((s) => s !== "");
     const file = segments.pop();
@@ -160,7 +160,7 @@ export function planTree(plan: SortPlanEntry[], destination = ""): TreeFolder {
     folder.files.push(file);
   }
   const sort = (folder: TreeFolder) => {
-    folder.folders.sort((a, b) => a.name.localeCompare(b.name));
+    folder.folders.sort((a, b) => compareText(a.name, b.name));
     folder.folders.forEach(sort);
   };
   sort(root);
@@ -179,8 +179,8 @@ export function estimatedBytes(plan: SortPlanEntry[], items: MediaItem[]): numbe
 export function estimatedSizeText(plan: SortPlanEntry[], items: MediaItem[]): string {
   if (plan.length === 0) return "-";
   const bytes = estimatedBytes(plan, items);
-  if (bytes >= 1024 ** 3) return `${(bytes / 1024 ** 3).toFixed(1)} GB`;
-  return `${Math.round(bytes / 1024 ** 2)} MB`;
+  if (bytes >= 1024 ** 3) return `${formatDecimal(bytes / 1024 ** 3, 1)} GB`;
+  return `${formatNumber(Math.round(bytes / 1024 ** 2))} MB`;
 }
 
 // The action of a sidecar the core wrote beside a placed file.

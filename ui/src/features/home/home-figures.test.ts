@@ -14,7 +14,7 @@ describe("count texts", () => {
     [12345, "12.3k"],
     [100000, "100k"],
   ])("the orbit writes %d as %s", (count, want) => {
-    expect(orbitCountText(count, "en-US")).toBe(want);
+    expect(orbitCountText(count)).toBe(want);
   });
 
   it.each([

@@ -1,20 +1,20 @@
 // The figures of the home screen, as texts and flags.
 
+import { formatDecimal, formatNumber, formatUpTo } from "@/lib/i18n/locale-format";
 import { sceneLabelNames } from "@/lib/scene-labels";
 import type { HomeStats, MediaItem } from "@/types/records";
 
 // The orbit's centre: "999", "1k", "12.3k" (thousands to one decimal from 1000 on).
-export function orbitCountText(count: number, locale?: string): string {
-  if (count < 1000) return count.toLocaleString(locale);
+export function orbitCountText(count: number): string {
+  if (count < 1000) return formatNumber(count);
   const tenths = Math.round(count / 100);
-  const text = (tenths / 10).toFixed(1).replace(/\.0$/, "");
-  return `${text}k`;
+  return `${formatUpTo(tenths / 10, 1)}k`;
 }
 
 // Storage to recover: "2.3 GB" from one gigabyte on, else whole megabytes ("410 MB").
 export function recoverText(gb: number): string {
-  if (gb >= 1) return `${gb.toFixed(1)} GB`;
-  return `${(gb * 1024).toFixed(0)} MB`;
+  if (gb >= 1) return `${formatDecimal(gb, 1)} GB`;
+  return `${formatDecimal(gb * 1024, 0)} MB`;
 }
 
 export function healthGradeKey(score: number | null | undefined): string {

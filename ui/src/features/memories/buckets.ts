@@ -5,6 +5,7 @@
 import { mostFrequentPlace, placeText } from "@/lib/place-pins";
 import { sceneLabels } from "@/lib/scene-labels";
 import type { EventAlbum, MediaFilter, MediaItem, TripCluster } from "@/types/records";
+import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
 
 export type BucketKind = "timeline" | "places" | "moments" | "trips" | "events";
 
@@ -58,13 +59,12 @@ export function dateRangeText(items: Pick<MediaItem, "capturedAt">[], locale?: s
     .filter((text) => /^\d{4}-\d{2}-\d{2}/.test(text))
     .sort();
   if (days.length === 0) return "-";
-  const day = (text: string) => new Date(`${text.slice(0, 10)}T12:00:00Z`);
   const first = days[0];
   const last = days[days.length - 1];
-  const withYear = { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" } as const;
-  if (first.slice(0, 10) === last.slice(0, 10)) return day(first).toLocaleDateString(locale, withYear);
-  const start = day(first).toLocaleDateString(locale, { day: "numeric", month: "short", timeZone: "UTC" });
-  return `${start} - ${day(last).toLocaleDateString(locale, withYear)}`;
+  const withYear = { day: "numeric", month: "short", year: "numeric" } as const;
+  if (first.slice(0, 10) === last.slice(0, 10)) return formatDay(first, withYear, locale);
+  const start = formatDay(first, { day: "numeric", month: "short" }, locale);
+  return `${start} - ${formatDay(last, withYear, locale)}`;
 }
 
 function groupBy<K>(items: MediaItem[], keyOf: (item: MediaItem) => K | null): Map<K, MediaItem[]> {
@@ -193,7 +193,7 @@ function eventBuckets(events: EventAlbum[], byId: Map<number, MediaItem>, names:
         id: `event:${album.id}`,
         kind: "events",
         title: album.title,
-        subtitle: `${names.items(album.itemCount)} · score ${album.score.toFixed(0)}`,
+        subtitle: `${names.items(album.itemCount)} · score ${formatNumber(Math.round(album.score))}`,
         placeLabel: album.placeLabel || null,
         mediaIds: album.mediaIds,
       },

@@ -2,6 +2,7 @@
 // and friends, sorting, which card stays selected across reloads, and the counters.
 
 import type { MediaItem, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import { compareText } from "@/lib/i18n/locale-format";
 
 export type PeopleChip = "all" | "named" | "review" | "families" | "friends" | "otherSocial" | "recent";
 export type PeopleSort = "recent" | "name" | "photos";
@@ -61,10 +62,8 @@ export function matchesChip(row: TrombinoscopeRow, chip: PeopleChip): boolean {
   }
 }
 
-const nameOrder = new Intl.Collator(undefined, { sensitivity: "base" });
-
 export function sortRows(rows: TrombinoscopeRow[], sort: PeopleSort): TrombinoscopeRow[] {
-  if (sort === "name") return [...rows].sort((a, b) => nameOrder.compare(a.displayName ?? "", b.displayName ?? ""));
+  if (sort === "name") return [...rows].sort((a, b) => compareText(a.displayName ?? "", b.displayName ?? "", "base"));
   if (sort === "photos") return [...rows].sort((a, b) => b.faceCount - a.faceCount);
   return rows;
 }

@@ -4,6 +4,7 @@
 import { placeText } from "@/lib/place-pins";
 import { sceneLabels } from "@/lib/scene-labels";
 import type { MediaItem } from "@/types/records";
+import { formatDay } from "@/lib/i18n/locale-format";
 
 const kTravelWords = /travel|trip|beach|mountain|lake|outdoor|vacation/i;
 export const kMaxMoments = 8;
@@ -26,10 +27,10 @@ export function travelMomentCount(items: Pick<MediaItem, "sceneTags">[]): number
 // null; read as written, in every time zone.
 export function seenText(text: string | null | undefined, compact: boolean, locale?: string): string | null {
   if (!/^\d{4}-\d{2}-\d{2}/.test(text ?? "")) return null;
-  const date = new Date(`${(text as string).slice(0, 10)}T12:00:00Z`);
+  const day = text as string;
   return compact
-    ? date.toLocaleDateString(locale, { month: "short", day: "numeric", year: "numeric", timeZone: "UTC" })
-    : date.toLocaleDateString(locale, { month: "short", year: "numeric", timeZone: "UTC" });
+    ? formatDay(day, { month: "short", day: "numeric", year: "numeric" }, locale)
+    : formatDay(day, { month: "short", year: "numeric" }, locale);
 }
 
 // A highlight's title: its best scene label, else its capture date, else null.

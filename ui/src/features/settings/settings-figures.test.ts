@@ -69,6 +69,8 @@ describe("patches", () => {
   it("restores preferences but never the language, region, agreement or onboarding", () => {
     for (const kept of ["language", "region", "dateFormat", "eulaAccepted", "onboardingDone", "theme"]) expect(kRestoredDefaults).not.toHaveProperty(kept);
     expect(kRestoredDefaults).toMatchObject({ performanceMode: "balanced", faceMatchThreshold: 0.35, pausedLibraryRoots: [] });
+    // Restoring never turns on what sends data off the computer.
+    expect(kRestoredDefaults.placeNamesOnlineLookup).toBe(false);
   });
 
   it.each([

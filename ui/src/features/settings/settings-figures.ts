@@ -66,11 +66,13 @@ export function pausedPatch(paused: string[], path: string): Partial<AppSettings
 
 // What "Restore defaults" writes. Region, date format, language, the agreement and
 // onboarding flags and the theme keep their values; library folders are not touched.
+// Online place look-ups go back off, as on the first run: nothing leaves the computer
+// until the user turns them on.
 export const kRestoredDefaults: Partial<AppSettings> = {
   performanceMode: "balanced",
   faceMatchThreshold: 0.35,
   calendarUseMtimeFallback: false,
-  placeNamesOnlineLookup: true,
+  placeNamesOnlineLookup: false,
   localPhotoScanning: true,
   faceGroupingEnabled: true,
   sceneAnalysisEnabled: true,

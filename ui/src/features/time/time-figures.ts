@@ -3,6 +3,7 @@
 
 import type { TimeBrowseScope } from "@/store/app-store";
 import { lastDayOfMonth } from "./calendar-math";
+import { formatDay } from "@/lib/i18n/locale-format";
 
 export interface BrowsePeriod {
   scope: TimeBrowseScope;
@@ -33,8 +34,7 @@ export function periodDays(period: PeriodState): { first: string; last: string }
 export function periodTitle(period: PeriodState, language: string): string | null {
   const days = periodDays(period);
   if (!days) return null;
-  const at = new Date(`${days.first}T12:00:00Z`);
   if (period.scope === "year") return String(period.year);
-  if (period.scope === "month") return at.toLocaleDateString(language, { month: "long", year: "numeric", timeZone: "UTC" });
-  return at.toLocaleDateString(language, { weekday: "long", month: "long", day: "numeric", year: "numeric", timeZone: "UTC" });
+  if (period.scope === "month") return formatDay(days.first, { month: "long", year: "numeric" }, language);
+  return formatDay(days.first, { weekday: "long", month: "long", day: "numeric", year: "numeric" }, language);
 }

@@ -4,22 +4,14 @@
 // once the settings arrive.
 
 import { useCallback } from "react";
-import { create } from "zustand";
+import { currentLanguage, useLanguage, useLanguageStore } from "./language-state";
 import { normalizeLanguage, textDirection, type LanguageCode } from "./languages";
 import { resources } from "./resources";
 import { hasText, translate, type TranslateValues } from "./translate";
 
-interface LanguageState {
-  language: LanguageCode;
-}
-
-const useLanguageStore = create<LanguageState>(() => ({ language: "en" }));
+export { currentLanguage, useLanguage };
 
 export type TFunction = (key: string, values?: TranslateValues) => string;
-
-export function currentLanguage(): LanguageCode {
-  return useLanguageStore.getState().language;
-}
 
 // Looks a key up in the current language (for code outside components).
 export const t: TFunction = (key, values) => translate(resources, currentLanguage(), key, values);
@@ -37,10 +29,6 @@ export function switchLanguage(code: string | null | undefined): LanguageCode {
   root.setAttribute("lang", language);
   root.setAttribute("dir", textDirection(language));
   return language;
-}
-
-export function useLanguage(): LanguageCode {
-  return useLanguageStore((state) => state.language);
 }
 
 // The look-up for components; they re-render when the language changes.

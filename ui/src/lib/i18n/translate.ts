@@ -7,6 +7,8 @@
 // other, Russian one, few and many, Japanese only other); looked up as K with a
 // `count`, the form of the count's category is shown, else the language's K_other.
 
+import { formatNumber } from "./locale-format";
+
 export interface ResourceTree {
   [key: string]: string | ResourceTree;
 }
@@ -55,13 +57,14 @@ export function pluralCategory(language: string, count: number): PluralCategory 
   return rules.select(count) as PluralCategory;
 }
 
-// Values are inserted as given, but a numeric count gets the locale's digit grouping;
-// the page renders texts as text, never as markup.
-function interpolate(text: string, values: TranslateValues): string {
+// Values are inserted as given, but numbers are written in the language's own way
+// (1.100 in German), so a year or an id must be passed as text; the page renders texts
+// as text, never as markup.
+function interpolate(text: string, language: string, values: TranslateValues): string {
   return text.replace(/\{\{\s*([\w.]+)\s*\}\}/g, (placeholder, name: string) => {
     if (!Object.prototype.hasOwnProperty.call(values, name) || values[name] === undefined) return placeholder;
     const value = values[name];
-    return name === "count" && typeof value === "number" ? value.toLocaleString() : String(value);
+    return typeof value === "number" ? formatNumber(value, language) : String(value);
   });
 }
 
@@ -83,7 +86,7 @@ export function translate(
   values: TranslateValues = {},
 ): string {
   const text = textIn(resources[language], language, key, values) ?? textIn(resources.en, "en", key, values);
-  return interpolate(text ?? values.defaultValue ?? key, values);
+  return interpolate(text ?? values.defaultValue ?? key, language, values);
 }
 
 // Whether any language defines the key, plainly or by plural forms (used where a

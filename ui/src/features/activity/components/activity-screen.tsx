@@ -22,6 +22,7 @@ import {
   totalsOf,
   type CategoryFilter,
 } from "../activity-figures";
+import { formatMoment, formatNumber } from "@/lib/i18n/locale-format";
 
 export interface ActivityScreenProps {
   manifests: OperationManifestSummary[];
@@ -77,11 +78,11 @@ function DetailPanel({ entry, manifest, loading, onUndo, onReport }: { entry: Ac
   const statusTag = entry.status === "undo_available" ? "activityScreen.tagUndoOpen" : kStatusKeys[entry.status];
   const canUndo = Boolean(manifest?.canUndo) && !manifest?.undone;
   const rows: [string, string][] = [
-    [t("activityScreen.detailWhen"), entry.sortTime.toLocaleString(language, { weekday: "short", hour: "2-digit", minute: "2-digit", month: "short", day: "numeric" })],
+    [t("activityScreen.detailWhen"), formatMoment(entry.sortTime, { weekday: "short", hour: "2-digit", minute: "2-digit", month: "short", day: "numeric" }, language)],
   ];
   if (manifest) {
     rows.push(
-      [t("activityScreen.detailFiles"), manifest.fileCount.toLocaleString()],
+      [t("activityScreen.detailFiles"), formatNumber(manifest.fileCount)],
       [t("activityScreen.detailOperation"), actionName(manifest.action, t)],
       [t("activityScreen.detailLoggedAt"), coreTimeText(manifest.createdAt, language)],
     );
@@ -186,8 +187,8 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
               {t("activityScreen.safetyBody", {
                 deleted: totals.deleted,
                 modified: totals.modified,
-                archived: totals.archived.toLocaleString(),
-                copied: totals.copied.toLocaleString(),
+                archived: formatNumber(totals.archived),
+                copied: formatNumber(totals.copied),
               })}
             </p>
             <p className="text-sm text-sorvi-muted">{t(totals.undoable ? "activityScreen.undoableYes" : "activityScreen.undoableNo")}</p>
@@ -204,8 +205,8 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
           value={days.today}
           detail={delta ? t("activityScreen.metricDeltaVsYesterday", delta) : t("activityScreen.metricNoActivity")}
         />
-        <StatCard label={t("activityScreen.metricFilesCopied")} value={totals.copied.toLocaleString()} detail={t(hasCopy ? "activityScreen.metricCopiedSubLast" : "activityScreen.metricCopiedSubNone")} />
-        <StatCard label={t("activityScreen.metricFilesArchived")} value={totals.archived.toLocaleString()} detail={t(hasArchive ? "activityScreen.metricArchivedSub" : "activityScreen.metricArchivedSubNone")} />
+        <StatCard label={t("activityScreen.metricFilesCopied")} value={formatNumber(totals.copied)} detail={t(hasCopy ? "activityScreen.metricCopiedSubLast" : "activityScreen.metricCopiedSubNone")} />
+        <StatCard label={t("activityScreen.metricFilesArchived")} value={formatNumber(totals.archived)} detail={t(hasArchive ? "activityScreen.metricArchivedSub" : "activityScreen.metricArchivedSubNone")} />
         <StatCard
           label={t("activityScreen.metricUndo")}
           value={t(totals.undoable ? "activityScreen.metricUndoActionOne" : "activityScreen.metricUndoActionNone")}
@@ -286,7 +287,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
           <h2 className="self-start font-serif text-xl">{t("activityScreen.highlightsTitle")}</h2>
           <div className="grid size-32 place-items-center rounded-full" style={{ background: ringGradient(counts) }} data-testid="highlights-ring">
             <div className="grid size-24 place-items-center rounded-full bg-[#fffaf2] text-center">
-              <span className="font-serif text-2xl">{counts.total}</span>
+              <span className="font-serif text-2xl">{formatNumber(counts.total)}</span>
               <span className="-mt-3 text-xs text-sorvi-muted">{t("activityScreen.highlightsEvents")}</span>
             </div>
           </div>
@@ -308,7 +309,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
               <li key={m.id} className="flex items-center justify-between gap-2 text-sm">
                 <span>
                   <span className="block font-semibold">{capitalised(t("activityScreen.reportLine", { action: actionName(m.action, t) }))}</span>
-                  <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: m.fileCount.toLocaleString(), at: coreTimeText(m.createdAt, language) })}</span>
+                  <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: formatNumber(m.fileCount), at: coreTimeText(m.createdAt, language) })}</span>
                 </span>
                 <span className="rounded-full bg-sorvi-elevated px-2 py-0.5 text-xs">
                   {t(m.undone ? "activityScreen.badgeUndone" : m.canUndo ? "activityScreen.badgeUndo" : "activityScreen.badgeDone")}

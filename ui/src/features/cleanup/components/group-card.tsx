@@ -6,6 +6,7 @@ import { cn } from "@/lib/cn";
 import { byteSizeText, sizeText } from "@/lib/format";
 import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
+import { blurScoreText } from "@/lib/quality";
 import type { DuplicateGroup, MediaItem } from "@/types/records";
 import { confidenceText, reasonTitle } from "../cleanup-figures";
 
@@ -38,10 +39,6 @@ export function PreviewThumb({ item, onPreview, className }: { item: MediaItem; 
   );
 }
 
-function blurText(score: number | null | undefined): string {
-  return typeof score === "number" && Number.isFinite(score) ? score.toFixed(1) : "-";
-}
-
 function ItemCard({ item, chosen, onChoose, onPreview }: { item: MediaItem; chosen: boolean; onChoose: () => void; onPreview: () => void }) {
   const t = useT();
   return (
@@ -55,7 +52,7 @@ function ItemCard({ item, chosen, onChoose, onPreview }: { item: MediaItem; chos
         <span className="truncate">{item.fileName}</span>
       </span>
       <span className="text-xs text-sorvi-muted">
-        {byteSizeText(item.fileSize)} | {t("duplicates.blurShort", { v: blurText(item.blurScore) })}
+        {byteSizeText(item.fileSize)} | {t("duplicates.blurShort", { v: blurScoreText(item.blurScore) })}
       </span>
       <span className="text-xs text-sorvi-muted">{sizeText(item)}</span>
       <button

@@ -9,6 +9,7 @@ import type { ReviewFilter } from "./review-dialog";
 import { PreviewThumb } from "./group-card";
 import { byteSizeText } from "@/lib/format";
 import type { DuplicateGroup } from "@/types/records";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const joined = (...parts: string[]) => parts.join(" · ");
 
@@ -191,11 +192,11 @@ export function ReviewKinds({ summary, onReview }: { summary: HubSummary; onRevi
   const t = useT();
   const { exact_duplicate: exact, near_duplicate: near, burst } = summary.byReason;
   const kinds: { title: string; body: string; count: string; size: number; target: ReviewTarget }[] = [
-    { title: "cleanup.exactCopies", body: "cleanup.exactCopiesDesc", count: `${exact.groups} ${t("cleanup.groupsSuffix", { count: exact.groups })}`, size: exact.bytes, target: { dialog: "exact_duplicate" } },
-    { title: "cleanup.similarPhotos", body: "cleanup.similarMomentsDesc", count: `${near.groups} ${t("cleanup.groupsSuffix", { count: near.groups })}`, size: near.bytes, target: { dialog: "near_duplicate" } },
-    { title: "cleanup.burstSequences", body: "cleanup.burstDesc", count: `${burst.groups} ${t("cleanup.groupsSuffix", { count: burst.groups })}`, size: burst.bytes, target: { flow: "burst" } },
-    { title: "cleanup.blurryPhotos", body: "cleanup.blurryShotsDesc", count: `${summary.blurry.count} ${t("cleanup.itemsSuffix", { count: summary.blurry.count })}`, size: summary.blurry.bytes, target: { flow: "blurry" } },
-    { title: "cleanup.largeVideos", body: "cleanup.largeVideosDesc", count: `${summary.largeVideo.count} ${t("cleanup.videosSuffix", { count: summary.largeVideo.count })}`, size: summary.largeVideo.bytes, target: { flow: "large_video" } },
+    { title: "cleanup.exactCopies", body: "cleanup.exactCopiesDesc", count: `${formatNumber(exact.groups)} ${t("cleanup.groupsSuffix", { count: exact.groups })}`, size: exact.bytes, target: { dialog: "exact_duplicate" } },
+    { title: "cleanup.similarPhotos", body: "cleanup.similarMomentsDesc", count: `${formatNumber(near.groups)} ${t("cleanup.groupsSuffix", { count: near.groups })}`, size: near.bytes, target: { dialog: "near_duplicate" } },
+    { title: "cleanup.burstSequences", body: "cleanup.burstDesc", count: `${formatNumber(burst.groups)} ${t("cleanup.groupsSuffix", { count: burst.groups })}`, size: burst.bytes, target: { flow: "burst" } },
+    { title: "cleanup.blurryPhotos", body: "cleanup.blurryShotsDesc", count: `${formatNumber(summary.blurry.count)} ${t("cleanup.itemsSuffix", { count: summary.blurry.count })}`, size: summary.blurry.bytes, target: { flow: "blurry" } },
+    { title: "cleanup.largeVideos", body: "cleanup.largeVideosDesc", count: `${formatNumber(summary.largeVideo.count)} ${t("cleanup.videosSuffix", { count: summary.largeVideo.count })}`, size: summary.largeVideo.bytes, target: { flow: "large_video" } },
   ];
   return (
     <section className="flex flex-col gap-3" aria-label={t("cleanup.whatYouCanReview")}>

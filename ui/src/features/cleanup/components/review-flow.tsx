@@ -12,6 +12,7 @@ import { DialogFrame } from "./dialog-frame";
 import { GroupList } from "./group-list";
 import type { DuplicateReviewActions, DuplicateReviewState } from "./review-dialog";
 import { PreviewThumb } from "./group-card";
+import { blurScoreText } from "@/lib/quality";
 
 const ignore = () => undefined;
 
@@ -131,7 +132,7 @@ function QueueFlow({ kind, busy, session, onSession, onPreview, onLibraryRefresh
         <h3 className="truncate font-serif text-xl">{item.fileName}</h3>
         <p className="text-sm text-sorvi-muted">
           {byteSizeText(item.fileSize)} ·{" "}
-          {kind === "blurry" ? t("duplicates.blurShort", { v: typeof item.blurScore === "number" ? item.blurScore.toFixed(1) : "-" }) : seconds}
+          {kind === "blurry" ? t("duplicates.blurShort", { v: blurScoreText(item.blurScore) }) : seconds}
         </p>
         <p className="text-xs text-[#5f6875]">{t("cleanup.reviewBlurry.indexOf", { current: 1, total: queue.length })}</p>
         {reasons ? (

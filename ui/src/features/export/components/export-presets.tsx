@@ -7,6 +7,7 @@ import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { confirmText, core } from "@/platform";
 import type { CleanupRecipe, ExportPreset, OperationManifestSummary } from "@/types/records";
 import type { Feedback } from "@/components/status-line";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const ignore = () => undefined;
 
@@ -122,7 +123,7 @@ export function RecentExports({ manifests }: { manifests: OperationManifestSumma
       <ul className="flex flex-col gap-2">
         {copies.map((m) => (
           <li key={m.id} className="flex justify-between gap-2 text-sm">
-            <span>{t("exportScreen.recentFilesCopied", { count: m.fileCount.toLocaleString() })}</span>
+            <span>{t("exportScreen.recentFilesCopied", { count: formatNumber(m.fileCount) })}</span>
             <span className="text-xs text-sorvi-muted">
               {t("exportScreen.recentCompleted")} · {coreTimeText(m.createdAt, language)}
             </span>

@@ -6,6 +6,7 @@ import type { MediaItem, SortPlanEntry } from "@/types/records";
 import type { ExportOutcome, TreeFolder } from "../export-plan";
 import { planTree } from "../export-plan";
 import type { ExportActions, ExportState } from "../export-state";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const kFolderFilesShown = 2;
 const kTopFilesShown = 4;
@@ -17,7 +18,7 @@ function FolderView({ folder, depth }: { folder: TreeFolder; depth: number }) {
       <div className="flex items-center gap-2 text-sm" style={{ paddingInlineStart: indent }} data-tree-folder={folder.name}>
         <Folder className="size-4 text-[#e67e5f]" aria-hidden />
         <span className="font-semibold">{folder.name}</span>
-        <span className="text-xs text-sorvi-muted tabular-nums">{folder.count}</span>
+        <span className="text-xs text-sorvi-muted tabular-nums">{formatNumber(folder.count)}</span>
       </div>
       <ul>
         {folder.files.slice(0, kFolderFilesShown).map((file, i) => (
@@ -56,7 +57,7 @@ export function PlanTree({ plan, destination }: { plan: SortPlanEntry[]; destina
           </li>
         ))}
       </ul>
-      <span className="text-xs text-sorvi-muted">{t("planTree.filesTotal", { count: plan.length.toLocaleString() })}</span>
+      <span className="text-xs text-sorvi-muted">{t("planTree.filesTotal", { count: formatNumber(plan.length) })}</span>
     </div>
   );
 }
@@ -89,8 +90,8 @@ export function OutcomePanel({ outcome, actions }: { outcome: ExportOutcome; act
         <CheckCircle2 className="size-5 text-[#168f83]" aria-hidden />
         {t("home.exportStep5Title")}
       </h3>
-      <p className="text-sm">{t("home.exportStep5Copied", { count: outcome.copied.toLocaleString() })}</p>
-      <p className="text-sm">{t("home.exportStep5Skipped", { count: outcome.skipped.toLocaleString() })}</p>
+      <p className="text-sm">{t("home.exportStep5Copied", { count: formatNumber(outcome.copied) })}</p>
+      <p className="text-sm">{t("home.exportStep5Skipped", { count: formatNumber(outcome.skipped) })}</p>
       {outcome.movedAside > 0 ? <p className="text-sm">{t("home.exportStep5MovedAside", { count: outcome.movedAside })}</p> : null}
       {outcome.xmpWritten !== undefined ? <p className="text-sm">{t("home.exportStep5Xmp", { count: outcome.xmpWritten })}</p> : null}
       {outcome.xmpSkipped ? <p className="text-sm">{t("home.exportStep5XmpSkipped", { count: outcome.xmpSkipped })}</p> : null}

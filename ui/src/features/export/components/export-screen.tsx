@@ -23,6 +23,7 @@ import type { ExportActions, ExportContext, ExportState } from "../export-state"
 import { OutcomePanel, PlanThumbnails, PlanTree, RunButtons } from "./export-preview";
 import { deletePreset, ExportPrivacy, PresetList, RecentExports, useExportPresets } from "./export-presets";
 import { ExportSteps } from "./export-steps";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface ExportScreenProps {
   state: ExportState;
@@ -155,8 +156,8 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
   const tags = summaryTags({ scope, criteria: state.criteria, selectedCount: context.selectedIds.length, people: context.people, labelName, folderStyleTitle, t });
   const destinations = Math.max(1, context.roots.length + (state.destination.trim() !== "" ? 1 : 0));
   const summaryRows: [string, string][] = [
-    [t("exportScreen.summaryFiles"), hasPlan ? counts.files.toLocaleString() : "-"],
-    [t("exportScreen.summaryVideos"), hasPlan ? counts.videos.toLocaleString() : "-"],
+    [t("exportScreen.summaryFiles"), hasPlan ? formatNumber(counts.files) : "-"],
+    [t("exportScreen.summaryVideos"), hasPlan ? formatNumber(counts.videos) : "-"],
     [t("exportScreen.summaryDestination"), state.destination.trim() || "-"],
     [t("exportScreen.summaryFolderStyle"), folderStyleTitle],
     [t("exportScreen.summaryOriginals"), t("exportScreen.summaryOriginalsUnchanged")],
@@ -186,7 +187,7 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
       <div className="grid grid-cols-2 gap-4 xl:grid-cols-4">
         <StatCard
           label={t("exportScreen.statFilesReady")}
-          value={hasPlan ? counts.files.toLocaleString() : "-"}
+          value={hasPlan ? formatNumber(counts.files) : "-"}
           detail={hasPlan ? t("exportScreen.statFilesReadySubPhotos", { count: counts.photos }) : t("exportScreen.statBuildPreviewFirst")}
         />
         <StatCard
@@ -229,8 +230,8 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
             <PlanTree plan={state.plan} destination={state.destination} />
             <div className="flex flex-wrap items-center gap-4 text-sm">
               <span className="flex flex-col">
-                <span>{t("exportScreen.filesCount", { count: counts.files.toLocaleString() })}</span>
-                <span>{t("exportScreen.videosCount", { count: counts.videos.toLocaleString() })}</span>
+                <span>{t("exportScreen.filesCount", { count: formatNumber(counts.files) })}</span>
+                <span>{t("exportScreen.videosCount", { count: formatNumber(counts.videos) })}</span>
               </span>
               <PlanThumbnails plan={state.plan} items={context.items} />
             </div>

@@ -6,9 +6,10 @@ import { thumbnailUrl } from "@/lib/media-sources";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { HomeStats, MediaItem } from "@/types/records";
 import { healthGradeKey, healthRows, inboxItems, orbitCountText, topPlacesCount } from "../home-figures";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const dash = "—";
-const count = (n: number) => n.toLocaleString();
+const count = (n: number) => formatNumber(n);
 
 export function InboxPanel({ items, onOpenTime }: { items: MediaItem[]; onOpenTime: () => void }) {
   const t = useT();

@@ -5,6 +5,7 @@ import type { EnrichmentMode, HomeStats, MediaItem } from "@/types/records";
 import { recoverText } from "../home-figures";
 import { HealthPanel, InboxPanel, OrbitPanel, PrivacyPanel } from "./bottom-row";
 import { EnrichmentCard } from "./enrichment-card";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface HomeScreenProps {
   stats: DashboardStats;
@@ -25,7 +26,7 @@ export interface HomeScreenProps {
   onTopScene: (label: string) => void;
 }
 
-const count = (n: number) => n.toLocaleString();
+const count = (n: number) => formatNumber(n);
 
 // The start screen: what Sorvi found, what to do next, and how healthy the library is.
 export function HomeScreen(props: HomeScreenProps) {

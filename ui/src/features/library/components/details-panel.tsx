@@ -11,6 +11,7 @@ import { sceneLabels, smartLabelName } from "@/lib/scene-labels";
 import type { MediaItem } from "@/types/records";
 import { useItemFaces } from "../hooks/use-item-faces";
 import { peopleText } from "../people-text";
+import { formatCoordinate } from "@/lib/i18n/locale-format";
 
 export interface DetailsPanelProps {
   selected: MediaItem | null;
@@ -105,7 +106,7 @@ export function DetailsPanel(props: DetailsPanelProps) {
               </button>
               {props.advancedTools ? (
                 <span className="font-mono text-xs">
-                  {t("details.placeOnMapCoords", { lat: item.gpsLat!.toFixed(5), lon: item.gpsLon!.toFixed(5) })}
+                  {t("details.placeOnMapCoords", { lat: formatCoordinate(item.gpsLat!), lon: formatCoordinate(item.gpsLon!) })}
                 </span>
               ) : null}
             </span>

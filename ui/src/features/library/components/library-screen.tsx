@@ -24,6 +24,7 @@ import { LibrarySort, LibraryToolbar, MoreFiltersChip } from "./library-toolbar"
 import { EmptyLibrary, FoldersFooter, FoldersView, NothingMatches, StacksView, type GridHandlers } from "./library-views";
 import { SelectionBar } from "./selection-bar";
 import { SmartFiltersPanel } from "./smart-filters-panel";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface LibraryActions extends LibraryShell {
   search(): void;
@@ -197,10 +198,10 @@ export function LibraryScreen(props: LibraryScreenProps) {
           onToggleSelection={onToggleSelection}
         />
         <div className="grid grid-cols-2 gap-2 lg:grid-cols-4">
-          <StatCard compact label={t("libraryScreen.statPhotos")} value={photos.toLocaleString()} detail={t("libraryScreen.inCurrentView")} />
-          <StatCard compact label={t("libraryScreen.statVideos")} value={videos.toLocaleString()} detail={t("libraryScreen.inCurrentView")} />
-          <StatCard compact label={t("libraryScreen.statPeople")} value={props.stats.peopleCount.toLocaleString()} detail={t("libraryScreen.indexedFaces")} />
-          <StatCard compact label={t("libraryScreen.statMoments")} value={props.stats.momentsCount.toLocaleString()} detail={t("libraryScreen.sceneLabels")} />
+          <StatCard compact label={t("libraryScreen.statPhotos")} value={formatNumber(photos)} detail={t("libraryScreen.inCurrentView")} />
+          <StatCard compact label={t("libraryScreen.statVideos")} value={formatNumber(videos)} detail={t("libraryScreen.inCurrentView")} />
+          <StatCard compact label={t("libraryScreen.statPeople")} value={formatNumber(props.stats.peopleCount)} detail={t("libraryScreen.indexedFaces")} />
+          <StatCard compact label={t("libraryScreen.statMoments")} value={formatNumber(props.stats.momentsCount)} detail={t("libraryScreen.sceneLabels")} />
         </div>
         <LibraryToolbar
           separateUtilityCaptures={props.separateUtilityCaptures}
@@ -212,7 +213,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
         <div className="flex flex-wrap items-end gap-3">
           {countShown ? (
             <div className="flex min-w-0 flex-col">
-              <span className="text-sm font-semibold">{t("libraryScreen.itemsCount", { count: total.toLocaleString() })}</span>
+              <span className="text-sm font-semibold">{t("libraryScreen.itemsCount", { count: formatNumber(total) })}</span>
               {summaryBarShown ? null : <span className="truncate text-xs text-sorvi-muted">{summary}</span>}
             </div>
           ) : null}

@@ -5,6 +5,7 @@ import { groupByFolder, type FolderGroup } from "@/lib/folder-groups";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import type { DuplicateGroup, MediaItem } from "@/types/records";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 // What every view's grid shares: the current item, selection and favourites.
 export type GridHandlers = Omit<MonthGridProps, "items" | "onOpen" | "bestId" | "showPositions">;
@@ -46,7 +47,7 @@ export function NothingMatches({ onShowAll, textOnlySearch }: { onShowAll: () =>
 
 function FolderTile({ group, onOpen }: { group: FolderGroup; onOpen: () => void }) {
   const t = useT();
-  const count = group.items.length.toLocaleString();
+  const count = formatNumber(group.items.length);
   return (
     <button type="button" onClick={onOpen} aria-label={group.label} className="sorvi-glass flex flex-col gap-2 rounded-3xl p-3 text-start transition-transform hover:-translate-y-0.5">
       <span className="relative grid aspect-square grid-cols-2 grid-rows-2 gap-1 overflow-hidden rounded-2xl">

@@ -1,6 +1,7 @@
 import { useId, useState } from "react";
 import { kCaptureKinds } from "@/components/capture-kind-select";
 import { useT } from "@/lib/i18n/i18n";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface SelectionBarProps {
   count: number;
@@ -29,7 +30,7 @@ export function SelectionBar({ count, onExport, onTag, onSetKind, onClear }: Sel
   return (
     <div role="toolbar" aria-label={t("time.exportSelection")} className="sorvi-glass flex flex-wrap items-center gap-2 rounded-2xl px-3 py-2">
       <button type="button" onClick={onExport} className="sorvi-cta rounded-full px-4 py-1.5 text-sm font-semibold">
-        {t("time.exportSelection")} ({count.toLocaleString()})
+        {t("time.exportSelection")} ({formatNumber(count)})
       </button>
       <input
         type="text"
@@ -70,7 +71,7 @@ export function SelectionBar({ count, onExport, onTag, onSetKind, onClear }: Sel
         {t("library.applyCaptureKindBatch")}
       </button>
       <button type="button" onClick={onClear} className="ms-auto text-sm font-semibold text-sorvi-accent-strong">
-        {t("exportScreen.clearSelection", { count: count.toLocaleString() })}
+        {t("exportScreen.clearSelection", { count: formatNumber(count) })}
       </button>
     </div>
   );

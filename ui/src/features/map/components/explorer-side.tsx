@@ -6,6 +6,7 @@ import { monthHeading } from "@/lib/month-groups";
 import { placeText, type PlacePin } from "@/lib/place-pins";
 import type { MediaItem } from "@/types/records";
 import { bucketDateText, type MonthBucket, type TravelRecords } from "../explorer-figures";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface ExplorerSideProps {
   selected: PlacePin | null;
@@ -56,7 +57,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
         <p className="font-serif text-xl text-sorvi-ink" data-testid="selected-place">
           {selected?.label ?? "—"}
         </p>
-        <p className="text-sm text-[#5f6875]">{t("placesExplorer.itemsCount", { count: items.length.toLocaleString() })}</p>
+        <p className="text-sm text-[#5f6875]">{t("placesExplorer.itemsCount", { count: formatNumber(items.length) })}</p>
         <div className="flex flex-wrap gap-2">
           <button type="button" disabled={!selected || items.length === 0} onClick={props.onRelive} className="sorvi-cta flex items-center gap-1.5 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-50">
             <Sparkles className="size-4" aria-hidden />
@@ -74,7 +75,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
           ].map((figure) => (
             <div key={figure.label} className="rounded-2xl bg-white/70 px-3 py-2">
               <dt className="text-xs text-sorvi-muted">{figure.label}</dt>
-              <dd className="font-serif text-2xl text-sorvi-ink">{figure.value.toLocaleString()}</dd>
+              <dd className="font-serif text-2xl text-sorvi-ink">{formatNumber(figure.value)}</dd>
             </div>
           ))}
         </dl>
@@ -101,7 +102,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
                   <span className="flex flex-col">
                     <span className="text-sm font-semibold text-sorvi-ink">{monthHeading(bucket.monthKey, language)}</span>
                     <span className="text-xs text-[#5f6875]">{bucketDateText(bucket)}</span>
-                    <span className="text-xs text-sorvi-muted">{t("placesExplorer.itemsCount", { count: bucket.items.length.toLocaleString() })}</span>
+                    <span className="text-xs text-sorvi-muted">{t("placesExplorer.itemsCount", { count: formatNumber(bucket.items.length) })}</span>
                   </span>
                 </button>
               </li>

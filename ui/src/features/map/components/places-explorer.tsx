@@ -31,6 +31,7 @@ import type { SelectOptions } from "../map-view-props";
 import { ExplorerSide } from "./explorer-side";
 import { MapViewHost } from "./map-view-host";
 import { YearRangeControl } from "./year-range";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface PlacesExplorerProps {
   items: MediaItem[];
@@ -147,7 +148,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                 : t("placesExplorer.headerStats", {
                     countries: t("placesExplorer.countriesCount", { count: figures.countries }),
                     places: t("placesExplorer.placesCount", { count: figures.places }),
-                    km: figures.km.toLocaleString(),
+                    km: formatNumber(figures.km),
                   })}
             </h1>
           </div>
@@ -196,7 +197,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                   return pin ? (
                     <span className="flex justify-between gap-3">
                       <span>{pin.label}</span>
-                      <span className="text-sorvi-muted">{pin.count.toLocaleString()}</span>
+                      <span className="text-sorvi-muted">{formatNumber(pin.count)}</span>
                     </span>
                   ) : null;
                 }}

@@ -10,6 +10,9 @@ import {
   countryPaint,
   heatRadius,
   inBox,
+  kMaxPinShift,
+  kNoInsets,
+  kPinSpacing,
   pinFit,
   projectPins,
   rankLimit,
@@ -19,6 +22,7 @@ import {
   zoomAbout,
   type Project,
 } from "./flat-geometry";
+import { geoContains } from "d3-geo";
 import { countryByName, countryIndexOf } from "@/lib/world-map";
 import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 
@@ -125,47 +129,58 @@ describe("the part of the world in view", () => {
 });
 
 describe("the pins drawn", () => {
-  it("spread three close pins on a circle of radius 38 at k 1, the first straight above their centre", () => {
-    const pins = [pin("a", 0, 0), pin("b", 0, 2), pin("c", -2, 1)];
+  const apart = (shown: { x: number; y: number }[], k: number) => {
+    let nearest = Infinity;
+    for (let i = 0; i < shown.length; i += 1) {
+      for (let j = i + 1; j < shown.length; j += 1) nearest = Math.min(nearest, Math.hypot(shown[i].x - shown[j].x, shown[i].y - shown[j].y) * k);
+    }
+    return nearest;
+  };
+
+  // Fanned on a circle around a crowd's middle, Paris was drawn 18 pixels from Reykjavik
+  // under its click area, and pins up to 61 pixels from their places.
+  it.each([0.72, 1, 2, 3.25, 8])("keep pins apart on screen and each by its place at k %d", (k) => {
+    // Six places a few pixels apart in a row, three on one spot, and one far off.
+    const row = Array.from({ length: 6 }, (_, i) => pin(`row${i}`, 0, (i * 8) / k));
+    const spot = [pin("spot-a", 400, 0), pin("spot-b", 400, 0), pin("spot-c", 400, 0)];
+    const far = pin("far", -400, 400);
+    const shown = shownPins(projectPins([...row, ...spot, far], plain), null, k);
+    expect(apart(shown, k)).toBeGreaterThanOrEqual(kPinSpacing - 0.01);
+    const shifts = new Map(shown.map((p) => [p.pin.label, p.shift]));
+    // The row packs round its places: no pin farther off than the radius of the
+    // tightest packing of six pins, and half a pin.
+    expect(Math.max(...row.map((p) => shifts.get(p.label)!))).toBeLessThan((kPinSpacing * Math.sqrt(row.length)) / 2 + kPinSpacing / 2);
+    // Three on one spot: about a triangle of 26-pixel sides round it.
+    for (const label of ["spot-a", "spot-b", "spot-c"]) expect(Math.abs(shifts.get(label)! - kPinSpacing / Math.sqrt(3))).toBeLessThan(1.5);
+    expect(shown.find((p) => p.pin.label === "far")).toMatchObject({ x: 400, y: 400, group: 1, shift: 0 });
+    expect(shown.filter((p) => p.group === 6)).toHaveLength(6);
+  });
+
+  it("never draw a pin farther than 40 pixels from its place, even where pins must overlap", () => {
+    const crowd = Array.from({ length: 30 }, (_, i) => pin(`p${i}`, 0, i * 0.1));
+    const shown = shownPins(projectPins(crowd, plain), null, 1);
+    expect(Math.max(...shown.map((p) => p.shift))).toBeLessThanOrEqual(kMaxPinShift + 1e-9);
+    expect(apart(shown, 1)).toBeLessThan(kPinSpacing);
+  });
+
+  it("move two touching pins apart by what they lack, half each, and give the same layout again", () => {
+    const pins = [pin("a", 0, 0), pin("b", 0, 10)];
     const shown = shownPins(projectPins(pins, plain), null, 1);
-    const cx = 1;
-    const cy = 2 / 3;
-    expect(shown.map((p) => p.group)).toEqual([3, 3, 3]);
-    expect(shown[0].x).toBeCloseTo(cx, 9);
-    expect(shown[0].y).toBeCloseTo(cy - 38, 9);
-    for (const p of shown) expect(Math.hypot(p.x - cx, p.y - cy)).toBeCloseTo(38, 9);
-    // Clockwise on screen: the second pin to the lower right of the first.
-    expect(shown[1].x).toBeGreaterThan(cx);
-    expect(shown[1].y).toBeGreaterThan(shown[0].y);
-    expect(shown.map((p) => p.colour)).toEqual(["#f26f4f", "#47b39d", "#8b6fe8"]);
-  });
-
-  // The radius grew by 4 units per pin at every zoom: at k 2.8 ten Paris pins were drawn over Algeria.
-  it.each([0.72, 1, 2, 2.8, 3.2])("keep a crowded group within 52 pixels of its centre on screen at k %d", (k) => {
-    const pins = Array.from({ length: 12 }, (_, i) => pin(`p${i}`, i * 0.5, 0));
-    const shown = shownPins(projectPins(pins, plain), null, k);
-    expect(new Set(shown.map((p) => p.group))).toEqual(new Set([12]));
-    const cx = shown.reduce((sum, p) => sum + p.x, 0) / shown.length;
-    const cy = shown.reduce((sum, p) => sum + p.y, 0) / shown.length;
-    for (const p of shown) expect(Math.hypot(p.x - cx, p.y - cy) * k).toBeLessThanOrEqual(52 + 1e-9);
-  });
-
-  it("draw pins at their own positions from k 3.25, and far pins alone", () => {
-    const pins = [pin("a", 0, 0), pin("b", 0, 2), pin("c", 0, 500)];
-    expect(shownPins(projectPins(pins, plain), null, 3.25).map((p) => [p.x, p.y, p.group])).toEqual([
-      [0, -0, 1],
-      [2, -0, 1],
-      [500, -0, 1],
+    expect(shown.map((p) => [p.x, p.y])).toEqual([
+      [expect.closeTo(-8, 1), expect.closeTo(0, 2)],
+      [expect.closeTo(18, 1), expect.closeTo(0, 2)],
     ]);
-    // At k 2 the threshold is 21 units: a and b group, c stays alone and keeps its place.
-    const shown = shownPins(projectPins(pins, plain), null, 2);
-    expect(shown.map((p) => p.group)).toEqual([2, 2, 1]);
-    expect(shown[2].x).toBe(500);
+    expect(shownPins(projectPins(pins, plain), null, 1)).toEqual(shown);
   });
 
-  it("list pins group by group, in the order of each group's first pin", () => {
+  it("list pins crowd by crowd, in the order of each crowd's first pin, colours in that order", () => {
     const pins = [pin("a", 0, 0), pin("far", 0, 300), pin("b", 0, 1)];
-    expect(shownPins(projectPins(pins, plain), null, 1).map((p) => p.pin.label)).toEqual(["a", "b", "far"]);
+    const shown = shownPins(projectPins(pins, plain), null, 1);
+    expect(shown.map((p) => [p.pin.label, p.group, p.colour])).toEqual([
+      ["a", 2, "#f26f4f"],
+      ["b", 2, "#47b39d"],
+      ["far", 1, "#8b6fe8"],
+    ]);
   });
 
   it("keep the 600 pins with the most items of 700 in view", () => {
@@ -209,28 +224,50 @@ describe("city labels", () => {
     expect(rankLimit(k)).toBe(limit);
   });
 
-  it("stop at the first city past the rank limit and skip other countries, taken cells and blank names", () => {
+  // The view at k 1, moved down 300 pixels so cities at latitude 0 are inside it.
+  const view = { transform: { k: 1, x: 0, y: 300 }, width: 1000, height: 650, insets: kNoInsets };
+
+  it("stop at the first city past the rank limit and skip other countries, names over a name or a pin, and blank names", () => {
     const cities = [
-      city("Paris", 0, 0, 0, "FRA", { NAME_DE: "Paris" }),
-      city("London", 0, 150, 0, "GBR"),
-      city("Versailles", 1, 10, -10),
-      city("", 1, 300, 0),
-      city("Lyon", 2, 100, 0),
-      city("Marseille", 3, 400, 0),
+      city("Paris", 0, 300, 0, "FRA", { NAME_DE: "Paris" }),
+      city("London", 0, 450, 0, "GBR"),
+      city("Versailles", 1, 310, -8),
+      city("", 1, 600, 0),
+      city("Lyon", 2, 400, 0),
+      city("Marseille", 3, 700, 0),
     ];
-    const labels = cityLabels(cities, { box, focusCode: "FRA", k: 1, project: plain, pins: [], nameOf });
+    const labels = cityLabels(cities, { box, focusCode: "FRA", view, project: plain, pins: [], nameOf });
     expect(labels.map((l) => l.text)).toEqual(["Paris", "Lyon"]);
-    expect(cityLabels(cities, { box, focusCode: null, k: 1, project: plain, pins: [], nameOf }).map((l) => l.text)).toEqual(["Paris", "London", "Lyon"]);
-    // A pin in a city's cell keeps its label away.
-    expect(cityLabels(cities, { box, focusCode: "FRA", k: 1, project: plain, pins: [{ x: 60, y: 5 }], nameOf }).map((l) => l.text)).toEqual(["Paris"]);
+    expect(cityLabels(cities, { box, focusCode: null, view, project: plain, pins: [], nameOf }).map((l) => l.text)).toEqual(["Paris", "London", "Lyon"]);
+    // A pin under a name keeps the name away.
+    expect(cityLabels(cities, { box, focusCode: "FRA", view, project: plain, pins: [{ x: 400, y: 5 }], nameOf }).map((l) => l.text)).toEqual(["Paris"]);
+  });
+
+  // Names at the view's edges were cut in half, and long ones ran over their neighbours.
+  it("show each name whole, inside the part of the view the controls leave free", () => {
+    const cities = [
+      city("Kaliningrad", 0, 5, 0),
+      city("Under the search field", 0, 500, 200),
+      city("Under the zoom buttons", 0, 980, 0),
+      city("Petropavlovsk-Kamchatsky", 0, 500, 0),
+      city("Yelizovo", 0, 560, 0),
+      city("Moscow", 0, 300, 0),
+    ];
+    const framed = { ...view, insets: { top: 120, right: 48 } };
+    // By the left edge the name begins beside its city, instead of half outside the view.
+    expect(cityLabels(cities, { box, focusCode: null, view: framed, project: plain, pins: [], nameOf }).map((l) => [l.text, l.anchor])).toEqual([
+      ["Kaliningrad", "start"],
+      ["Petropavlovsk-Kamchatsky", "middle"],
+      ["Moscow", "middle"],
+    ]);
   });
 
   it("are at most 44, and none without a box", () => {
-    // Ten degrees apart, drawn 100 units apart: every city in a cell of its own.
+    // Ten degrees apart, drawn 100 units apart: every name has room of its own.
     const cities = Array.from({ length: 100 }, (_, i) => city(`c${i}`, 0, (i % 10) * 10, Math.floor(i / 10) * 5));
-    const project: Project = ([lon, lat]) => [lon * 10, -lat * 20];
-    expect(cityLabels(cities, { box, focusCode: null, k: 1, project, pins: [], nameOf })).toHaveLength(44);
-    expect(cityLabels(cities, { box: null, focusCode: null, k: 1, project, pins: [], nameOf })).toEqual([]);
+    const project: Project = ([lon, lat]) => [50 + lon * 9, 620 - lat * 12];
+    expect(cityLabels(cities, { box, focusCode: null, view: { ...view, transform: { k: 1, x: 0, y: 0 } }, project, pins: [], nameOf })).toHaveLength(44);
+    expect(cityLabels(cities, { box: null, focusCode: null, view, project, pins: [], nameOf })).toEqual([]);
   });
 });
 
@@ -274,14 +311,25 @@ describe("a focused country's frame", () => {
     return projection([7.26, 43.7])![0] - projection([-4.49, 48.39])![0];
   };
 
-  it("holds the mainland and the overseas parts the pins are in", () => {
+  it("holds the mainland, the parts near it and the overseas parts the pins are in", () => {
+    // The mainland and Corsica; French Guiana only with a pin there.
     const mainland = framedParts(france, [paris])!;
-    expect(mainland).toHaveLength(1);
-    expect(framedParts(france, [paris, cayenne])).toHaveLength(2);
+    expect(mainland).toHaveLength(2);
+    expect(framedParts(france, [paris, cayenne])).toHaveLength(3);
     expect(framedParts(france, [])).toEqual(mainland);
     // Framing the mainland alone draws France several times as wide as framing it all.
     expect(width(mainland) / width(null)).toBeGreaterThan(3);
     expect(framedParts(countryByName(index, "Switzerland")!.shape, [paris])).toBeNull();
+  });
+
+  // Framed without Kaliningrad, Russia's western cities stood at the view's edge.
+  it("holds Kaliningrad in Russia's frame, and leaves Alaska and Hawaii out of that of the United States", () => {
+    const contains = (name: string, parts: number[] | null, at: [number, number]) =>
+      geoContains(shapeParts(countryByName(index, name)!.shape, parts), at);
+    const russia = framedParts(countryByName(index, "Russia")!.shape, [{ lon: 37.62, lat: 55.75 }]);
+    expect(contains("Russia", russia, [20.5, 54.7])).toBe(true);
+    const states = framedParts(countryByName(index, "United States of America")!.shape, [{ lon: -74, lat: 40.7 }]);
+    expect([contains("United States of America", states, [-150, 64]), contains("United States of America", states, [-155.5, 19.6])]).toEqual([false, false]);
   });
 });
 

@@ -17,13 +17,11 @@ export const kFlat = {
   regionFetchK: 1.85,
   cityLabelLimit: 44,
   pinLimit: 600,
-  fanOutK: 3.25,
   fitPadding: 18,
   pinFitMargin: 36,
   clampSlack: 80,
   minK: 0.06,
   maxK: 14,
-  labelCell: 52,
 } as const;
 
 
@@ -181,13 +179,25 @@ export function inBox(box: GeoBox | null, lon: number, lat: number): boolean {
 export interface ShownPin {
   pin: PlacePin;
   id: string;
-  // Where it is drawn, in projected units (moved onto a circle when fanned out).
+  // Where it is drawn, in projected units (moved aside when it would cover another).
   x: number;
   y: number;
   colour: string;
-  // Pins in its fan-out group; 1 when drawn at its own position.
+  // Pins in its crowd (pins whose places lie closer than kPinSpacing on screen,
+  // joined transitively); 1 when nothing crowds it.
   group: number;
+  // How far it is drawn from its place, in pixels on screen.
+  shift: number;
 }
+
+// Pins are drawn at least this many pixels apart on screen, centre to centre: a pin's
+// disc and symbol fit in a circle about this wide, so no pin covers another and every
+// point of a drawn pin opens that pin.
+export const kPinSpacing = 26;
+// The farthest a pin is drawn from its place, in pixels on screen: where a crowd is
+// too dense to keep its pins apart within it (the whole world's pins at once), pins
+// overlap, the later over the earlier, rather than stand for places they are not at.
+export const kMaxPinShift = 40;
 
 // Pins closer than the threshold to one another, joined transitively; each group
 // lists its members in their order, groups in the order of their first member.
@@ -222,6 +232,90 @@ export function closeGroups(points: { x: number; y: number }[], threshold: numbe
   return [...groups.values()];
 }
 
+const kSpreadPasses = 60;
+// Passes in which every point is first pulled a little back towards its own position:
+// a crowd then packs round its places instead of stretching out along a line.
+const kPullPasses = 30;
+const kPull = 0.15;
+const kSpreadTolerance = 0.01;
+// Directions for points on the very same spot, turned by the golden angle so that no
+// two of them leave the spot the same way.
+const kGoldenAngle = Math.PI * (3 - Math.sqrt(5));
+
+// Moves points that are closer than `spacing` apart until none is, each kept as near
+// its own position as the crowd allows and never farther from it than `maxShift`: in a
+// crowd too dense for that, pins overlap rather than leave their places. Pairs too
+// close are pushed apart along the line between them, each by half of what they lack;
+// at first every point is also pulled back towards its position, so a crowd packs
+// round its places. Deterministic: the same points give the same layout.
+export function spreadApart(points: { x: number; y: number }[], spacing: number, maxShift: number): void {
+  const n = points.length;
+  const x = Float64Array.from(points, (p, i) => p.x + Math.cos(kGoldenAngle * i) * 1e-3);
+  const y = Float64Array.from(points, (p, i) => p.y + Math.sin(kGoldenAngle * i) * 1e-3);
+  const ownX = Float64Array.from(points, (p) => p.x);
+  const ownY = Float64Array.from(points, (p) => p.y);
+  const cellKey = (cx: number, cy: number) => (cx + 0x8000) * 0x10000 + (cy + 0x8000);
+  const cells = new Map<number, number[]>();
+  const enough = (spacing - kSpreadTolerance) ** 2;
+  for (let pass = 0; pass < kSpreadPasses; pass += 1) {
+    if (pass < kPullPasses) {
+      for (let i = 0; i < n; i += 1) {
+        x[i] += (ownX[i] - x[i]) * kPull;
+        y[i] += (ownY[i] - y[i]) * kPull;
+      }
+    }
+    cells.clear();
+    for (let i = 0; i < n; i += 1) {
+      const key = cellKey(Math.floor(x[i] / spacing), Math.floor(y[i] / spacing));
+      const members = cells.get(key);
+      if (members) members.push(i);
+      else cells.set(key, [i]);
+    }
+    let moved = false;
+    for (let i = 0; i < n; i += 1) {
+      const cx = Math.floor(x[i] / spacing);
+      const cy = Math.floor(y[i] / spacing);
+      for (let gx = cx - 1; gx <= cx + 1; gx += 1) {
+        for (let gy = cy - 1; gy <= cy + 1; gy += 1) {
+          for (const j of cells.get(cellKey(gx, gy)) ?? []) {
+            if (j <= i) continue;
+            const dx = x[j] - x[i];
+            const dy = y[j] - y[i];
+            // A hair short is apart enough: chasing it would only shake the crowd.
+            const squared = dx * dx + dy * dy;
+            if (squared >= enough) continue;
+            const distance = Math.sqrt(squared);
+            const angle = kGoldenAngle * (i + j);
+            const ux = distance < 1e-9 ? Math.cos(angle) : dx / distance;
+            const uy = distance < 1e-9 ? Math.sin(angle) : dy / distance;
+            const push = (spacing - distance) / 2 + kSpreadTolerance;
+            x[i] -= ux * push;
+            y[i] -= uy * push;
+            x[j] += ux * push;
+            y[j] += uy * push;
+            moved = true;
+          }
+        }
+      }
+    }
+    // Never farther than maxShift from its own position.
+    for (let i = 0; i < n; i += 1) {
+      const shift = Math.hypot(x[i] - ownX[i], y[i] - ownY[i]);
+      if (shift > maxShift) {
+        x[i] = ownX[i] + ((x[i] - ownX[i]) * maxShift) / shift;
+        y[i] = ownY[i] + ((y[i] - ownY[i]) * maxShift) / shift;
+      }
+    }
+    if (!moved) break;
+  }
+  points.forEach((p, i) => {
+    // A point left within a hundredth of a pixel of its position never had to move.
+    const stayed = Math.hypot(x[i] - ownX[i], y[i] - ownY[i]) < kSpreadTolerance;
+    p.x = stayed ? ownX[i] : x[i];
+    p.y = stayed ? ownY[i] : y[i];
+  });
+}
+
 export interface ProjectedPin {
   pin: PlacePin;
   x: number;
@@ -239,9 +333,11 @@ export function projectPins(pins: PlacePin[], project: Project): ProjectedPin[] 
 }
 
 // The pins drawn for a committed view: those in view, at most the 600 with the most
-// items, and below k 3.25 pins that crowd each other spread on a circle around their
-// mean position, the first straight above it, the others clockwise. The circle is at
-// most 52 pixels wide on screen at every zoom, so fanned pins stay by their place.
+// items, and pins that would cover one another moved apart just enough that none
+// does (within kMaxPinShift of their places), so a pin is drawn by its place and a
+// click on it opens that place. Pins are
+// listed crowd by crowd, in the order of each crowd's first pin; their colours follow
+// that order.
 export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: number): ShownPin[] {
   let placed = box === null ? projected : projected.filter((p) => inBox(box, p.pin.lon, p.pin.lat));
   if (placed.length > kFlat.pinLimit) {
@@ -252,19 +348,25 @@ export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: numb
       .sort((a, b) => a.order - b.order)
       .map(({ p }) => p);
   }
-  const groups = k < kFlat.fanOutK && placed.length >= 2 ? closeGroups(placed, 42 / Math.max(0.9, k)) : placed.map((_, i) => [i]);
+  // On screen, where the spacing is measured.
+  const places = placed.map((p) => ({ x: p.x * k, y: p.y * k }));
+  const drawn = places.map((p) => ({ ...p }));
+  spreadApart(drawn, kPinSpacing, kMaxPinShift);
   const shown: ShownPin[] = [];
-  for (const group of groups) {
-    const n = group.length;
-    const cx = group.reduce((sum, i) => sum + placed[i].x, 0) / n;
-    const cy = group.reduce((sum, i) => sum + placed[i].y, 0) / n;
-    const r = Math.min(52, 26 + 4 * n) / Math.max(0.85, k);
-    group.forEach((index, i) => {
-      const { pin, x, y } = placed[index];
-      const a = (2 * Math.PI * i) / n - Math.PI / 2;
-      const at = n === 1 ? { x, y } : { x: cx + r * Math.cos(a), y: cy + r * Math.sin(a) };
-      shown.push({ pin, id: pinId(pin), ...at, colour: kPinColours[shown.length % kPinColours.length], group: n });
-    });
+  for (const crowd of closeGroups(places, kPinSpacing)) {
+    for (const index of crowd) {
+      const { pin } = placed[index];
+      const at = drawn[index];
+      shown.push({
+        pin,
+        id: pinId(pin),
+        x: at.x / k,
+        y: at.y / k,
+        colour: kPinColours[shown.length % kPinColours.length],
+        group: crowd.length,
+        shift: Math.hypot(at.x - places[index].x, at.y - places[index].y),
+      });
+    }
   }
   return shown;
 }
@@ -277,24 +379,66 @@ export function rankLimit(k: number): number {
   return 8;
 }
 
+export type LabelAnchor = "middle" | "start" | "end";
+
 export interface CityLabel {
   x: number;
   y: number;
   text: string;
   iso: string;
+  // Where the text stands to its city: centred on it, or beginning or ending beside it
+  // (a city by the view's edge), kLabelGap pixels off.
+  anchor: LabelAnchor;
 }
 
-const cellOf = (x: number, y: number) => `${Math.floor(x / kFlat.labelCell)}:${Math.floor(y / kFlat.labelCell)}`;
+// Pixels between a city and a name that begins or ends beside it.
+export const kLabelGap = 5;
+
+// A box on screen, in pixels.
+interface ScreenBox {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+const overlaps = (a: ScreenBox, b: ScreenBox) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// The box a label's text takes on screen at 10 pixels, with its outline: at most about
+// 6.6 pixels a letter in the bold system font, 10 for a CJK character, placed by its
+// anchor with the baseline at its point.
+function labelBox(text: string, x: number, y: number, anchor: LabelAnchor): ScreenBox {
+  let width = 4;
+  for (const character of text) width += character.codePointAt(0)! >= 0x2e80 ? 10 : 6.6;
+  const left = anchor === "middle" ? x - width / 2 : anchor === "start" ? x + kLabelGap : x - kLabelGap - width;
+  return { left, top: y - 10, right: left + width, bottom: y + 3 };
+}
+
+// The box a pin takes on screen: its disc about its point, its symbol above.
+const pinBox = (x: number, y: number): ScreenBox => ({ left: x - 11, top: y - 18, right: x + 11, bottom: y + 11 });
+
+const kAnchors: LabelAnchor[] = ["middle", "start", "end"];
+
+export interface LabelView {
+  transform: ViewTransform;
+  width: number;
+  height: number;
+  insets: ViewInsets;
+}
 
 // The city names drawn: most prominent first, at most 44, only cities in view (of the
-// focused country when there is one), one per 52-unit cell that holds no pin.
+// focused country when there is one), each whole inside the part of the view the
+// controls leave free, covering no other name and no pin. A name is centred on its
+// city, or, where that does not fit (by the view's edge), begins or ends beside it.
 export function cityLabels(
   cities: City[],
-  options: { box: GeoBox | null; focusCode: string | null; k: number; project: Project; pins: { x: number; y: number }[]; nameOf: (props: CityProps) => string },
+  options: { box: GeoBox | null; focusCode: string | null; view: LabelView; project: Project; pins: { x: number; y: number }[]; nameOf: (props: CityProps) => string },
 ): CityLabel[] {
   if (options.box === null) return [];
-  const limit = rankLimit(options.k);
-  const taken = new Set(options.pins.map((p) => cellOf(p.x, p.y)));
+  const { transform: t, width, height, insets } = options.view;
+  const onScreen = (x: number, y: number) => [x * t.k + t.x, y * t.k + t.y] as const;
+  const limit = rankLimit(t.k);
+  const taken = options.pins.map((p) => pinBox(...onScreen(p.x, p.y)));
   const labels: CityLabel[] = [];
   for (const city of cities) {
     if (labels.length >= kFlat.cityLabelLimit || city.rank > limit) break;
@@ -302,12 +446,15 @@ export function cityLabels(
     if (options.focusCode !== null && city.iso !== options.focusCode) continue;
     const at = options.project([city.lon, city.lat]);
     if (!at || !Number.isFinite(at[0]) || !Number.isFinite(at[1])) continue;
-    const cell = cellOf(at[0], at[1]);
-    if (taken.has(cell)) continue;
     const text = options.nameOf(city.props);
     if (text === "") continue;
-    taken.add(cell);
-    labels.push({ x: at[0], y: at[1], text, iso: city.iso });
+    const [sx, sy] = onScreen(at[0], at[1]);
+    const fits = (box: ScreenBox) =>
+      box.left >= 0 && box.right <= width - insets.right && box.top >= insets.top && box.bottom <= height && !taken.some((other) => overlaps(box, other));
+    const anchor = kAnchors.find((a) => fits(labelBox(text, sx, sy, a)));
+    if (anchor === undefined) continue;
+    taken.push(labelBox(text, sx, sy, anchor));
+    labels.push({ x: at[0], y: at[1], text, iso: city.iso, anchor });
   }
   return labels;
 }
@@ -323,6 +470,7 @@ export function countryPaint(highlighted: boolean, coverage: number, maxCoverage
   if (highlighted) return { fill: "rgba(250,230,214,0.94)", stroke: "rgba(61,50,42,0.38)", strokeWidth: 1.2 };
   if (coverage > 0 && maxCoverage > 0) {
     const alpha = Math.min(0.42, 0.06 + (coverage / maxCoverage) * 0.36);
+    // eslint-disable-next-line no-restricted-syntax -- a colour, not a text
     return { fill: `rgba(255,124,94,${alpha.toFixed(3)})`, stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 };
   }
   return { fill: "rgba(245,236,228,0.93)", stroke: "rgba(55,72,88,0.28)", strokeWidth: 0.65 };

@@ -9,10 +9,11 @@ import { countryAt, countryByName, countryKey, countryPartOfLabel } from "@/lib/
 import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
 import type { FlatViewProps } from "../map-view-props";
-import { centreOn, cityLabels, countryPaint, heatRadius, kFlat, kIdentity, pinFit, projectPins, shownPins, visibleBox, zoomAbout, type ShownPin } from "./flat-geometry";
+import { centreOn, cityLabels, countryPaint, heatRadius, kFlat, kIdentity, kLabelGap, pinFit, projectPins, shownPins, visibleBox, zoomAbout, type ShownPin } from "./flat-geometry";
 import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { useMapGestures } from "./use-map-gestures";
 import { useViewTransform } from "./use-view-transform";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const kZoomStep = 1.28;
 // The zoom buttons' column at the right edge, with its margin.
@@ -145,8 +146,16 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   }, [drawing, committed, width, height]);
   const shown = useMemo(() => shownPins(projected, box, committed.k), [projected, box, committed.k]);
   const labels = useMemo(
-    () => cityLabels(cities, { box, focusCode, k: committed.k, project: drawing, pins: shown, nameOf: (props) => localizedName(props, language) }),
-    [cities, box, focusCode, committed.k, drawing, shown, language],
+    () =>
+      cityLabels(cities, {
+        box,
+        focusCode,
+        view: { transform: committed, width, height, insets },
+        project: drawing,
+        pins: shown,
+        nameOf: (props) => localizedName(props, language),
+      }),
+    [cities, box, focusCode, committed, width, height, insets, drawing, shown, language],
   );
 
   const [regionsWanted, setRegionsWanted] = useState(false);
@@ -198,7 +207,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
         height={height}
         className="absolute inset-0 block"
         data-testid="flat-map"
-        data-k={k.toFixed(3)}
+        data-k={k.toFixed(3) /* eslint-disable-line no-restricted-syntax -- a test hook, not a text */}
         data-focus={focusCode ?? ""}
         {...gestures}
       >
@@ -251,10 +260,10 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
             {labels.map((label, i) => (
               <text
                 key={`${label.text}-${i}`}
-                x={label.x}
+                x={label.x + (label.anchor === "start" ? kLabelGap : label.anchor === "end" ? -kLabelGap : 0) / k}
                 y={label.y}
                 data-iso={label.iso}
-                textAnchor="middle"
+                textAnchor={label.anchor}
                 fontSize={10 / k}
                 fontWeight={600}
                 fontFamily={kLabelFont}
@@ -297,23 +306,31 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   );
 }
 
-const kCount = new Intl.NumberFormat();
-
 // The pins at a fixed size on screen: a white disc, the pin symbol in the pin's colour
-// with its point on the place, a dot, and a wider invisible disc that takes the clicks.
+// with its point on the place, and a dot. What is drawn takes the clicks, and nothing
+// else: a click on a pin opens that pin's place. The selected pin is drawn last, on
+// top.
 const PinsLayer = memo(function PinsLayer({ shown, selectedPinId, k }: { shown: ShownPin[]; selectedPinId: string | null; k: number }) {
   const t = useT();
+  const ordered = useMemo(() => [...shown.filter((p) => p.id !== selectedPinId), ...shown.filter((p) => p.id === selectedPinId)], [shown, selectedPinId]);
   return (
     <g data-layer="pins">
-      {shown.map((p) => {
+      {ordered.map((p) => {
         const selected = p.id === selectedPinId;
         return (
-          <g key={p.id} transform={`translate(${p.x},${p.y}) scale(${1 / k})`} data-pin-id={p.id} data-count={p.pin.count} data-group={p.group} style={{ cursor: "pointer" }}>
-            <title>{t("placesExplorer.pinTooltip", { label: p.pin.label, count: kCount.format(p.pin.count) })}</title>
+          <g
+            key={p.id}
+            transform={`translate(${p.x},${p.y}) scale(${1 / k})`}
+            data-pin-id={p.id}
+            data-count={p.pin.count}
+            data-group={p.group}
+            data-shift={Math.round(p.shift)}
+            style={{ cursor: "pointer" }}
+          >
+            <title>{t("placesExplorer.pinTooltip", { label: p.pin.label, count: formatNumber(p.pin.count) })}</title>
             <circle r={selected ? 13 : 10} fill="#ffffff" stroke={selected ? "rgba(239,98,63,0.55)" : "rgba(0,0,0,0.14)"} strokeWidth={selected ? 2 : 1} />
             <path d={kPinPath} transform="scale(0.82) translate(-10,-20)" fill={p.colour} fillRule="evenodd" />
             <circle r={selected ? 2.6 : 2} fill={p.colour} />
-            <circle r={22} fill="transparent" />
           </g>
         );
       })}

@@ -1,7 +1,7 @@
 // The flat map's Equal Earth projections: the world's, fitted to the view with a
 // padding of 18 pixels, and one fitted the same way to a focused country.
 
-import { geoArea, geoBounds, geoContains, geoEqualEarth, type GeoPermissibleObjects, type GeoProjection } from "d3-geo";
+import { geoArea, geoBounds, geoContains, geoDistance, geoEqualEarth, type GeoPermissibleObjects, type GeoProjection } from "d3-geo";
 import type { Feature, Geometry, MultiPoint, MultiPolygon } from "geojson";
 import { kFlat, kNoInsets, type ViewInsets } from "./flat-geometry";
 
@@ -58,17 +58,35 @@ function polygonsOf(shape: Feature<Geometry>): { type: "Polygon"; coordinates: R
   return shape.geometry?.type === "MultiPolygon" ? shape.geometry.coordinates.map((rings) => ({ type: "Polygon", coordinates: rings as Ring[] })) : [];
 }
 
-// Which parts of a focused country its projection frames: the largest one and every
-// other one that holds a pin; null for the whole shape (a country of one part). A
-// country's far-off parts (French Guiana for France, Alaska and Hawaii for the United
-// States) would otherwise make the frame mostly ocean.
+// Parts of a country this close to its largest part belong to its frame: Kaliningrad
+// to Russia's, Corsica to France's.
+const kNearPartKm = 500;
+
+const kEarthRadiusKm = 6371;
+// Five degrees of latitude are more than kNearPartKm: corners farther apart than that
+// north or south are never near.
+const kNearPartDegrees = 5;
+
+// Whether any corner of the part's outer ring lies within kNearPartKm of one of the
+// given corners.
+function isNear(part: { type: "Polygon"; coordinates: Ring[] }, corners: [number, number][]): boolean {
+  const [[, south], [, north]] = geoBounds(part);
+  const candidates = corners.filter(([, lat]) => lat >= south - kNearPartDegrees && lat <= north + kNearPartDegrees);
+  return part.coordinates[0].some((p) => candidates.some((q) => geoDistance(p, q) * kEarthRadiusKm <= kNearPartKm));
+}
+
+// Which parts of a focused country its projection frames: the largest one, those near
+// it and every other one that holds a pin; null for the whole shape (a country of one
+// part). A country's far-off parts (French Guiana for France, Alaska and Hawaii for
+// the United States) would otherwise make the frame mostly ocean.
 export function framedParts(shape: Feature<Geometry>, pins: { lon: number; lat: number }[]): number[] | null {
   const parts = polygonsOf(shape);
   if (parts.length < 2) return null;
   const areas = parts.map((part) => geoArea(part));
   const largest = areas.indexOf(Math.max(...areas));
+  const mainland = parts[largest].coordinates[0];
   return parts.flatMap((part, index) => {
-    if (index === largest) return [index];
+    if (index === largest || isNear(part, mainland)) return [index];
     const [[west, south], [east, north]] = geoBounds(part);
     const holdsPin = pins.some((pin) => {
       if (pin.lat < south || pin.lat > north) return false;

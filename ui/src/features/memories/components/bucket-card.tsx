@@ -6,6 +6,7 @@ import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import type { MediaItem } from "@/types/records";
 import type { MemoryBucket } from "../buckets";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface BucketCardProps {
   bucket: MemoryBucket;
@@ -78,7 +79,7 @@ export const BucketCard = memo(function BucketCard({ bucket, cover, selected, on
               videos: t("memoriesScreen.videosCount", { count: bucket.videos }),
             })}
           >
-            {bucket.photos.toLocaleString()} · {bucket.videos.toLocaleString()}
+            {formatNumber(bucket.photos)} · {formatNumber(bucket.videos)}
           </span>
         </span>
       </button>

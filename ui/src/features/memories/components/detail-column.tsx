@@ -7,6 +7,7 @@ import type { MediaItem, PersonSummary } from "@/types/records";
 import type { MemoryBucket } from "../buckets";
 import { bucketPeopleText, bucketTags, bucketTypeName } from "../memory-figures";
 import { FavouriteStar } from "./bucket-card";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const kCoverChoices = 40;
 
@@ -51,8 +52,8 @@ export function DetailColumn(props: DetailColumnProps) {
     [t("memoriesScreen.detailPlace"), bucket.placeLabel || "-"],
     [t("memoriesScreen.detailPeople"), bucketPeopleText(items, props.people, (count) => t("memoriesScreen.facesDetected", { count }))],
     [t("memoriesScreen.detailType"), bucketTypeName(bucket.kind)],
-    [t("memoriesScreen.detailPhotos"), photos.toLocaleString()],
-    [t("memoriesScreen.detailVideos"), (items.length - photos).toLocaleString()],
+    [t("memoriesScreen.detailPhotos"), formatNumber(photos)],
+    [t("memoriesScreen.detailVideos"), formatNumber(items.length - photos)],
   ];
   const button = "rounded-2xl border border-sorvi-border bg-white px-3 py-2 text-sm font-semibold disabled:opacity-50";
   return (

@@ -18,6 +18,7 @@ import { bucketSections, distinctPlaces, momentsFound, yearsCovered } from "../m
 import { BucketCard } from "./bucket-card";
 import { DetailColumn } from "./detail-column";
 import { PlacesMap } from "./places-map";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface MemoriesScreenProps {
   items: MediaItem[];
@@ -140,18 +141,18 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
       </header>
 
       <div className="mt-6 grid grid-cols-2 gap-3 xl:grid-cols-4">
-        <StatCard label={t("memoriesScreen.statYears")} value={years.toLocaleString()} detail={t("memoriesScreen.statYearsDetail", { count: years })} />
+        <StatCard label={t("memoriesScreen.statYears")} value={formatNumber(years)} detail={t("memoriesScreen.statYearsDetail", { count: years })} />
         <StatCard
           label={t("memoriesScreen.statMoments")}
-          value={momentsFound(props.dashboardMoments, items.length).toLocaleString()}
+          value={formatNumber(momentsFound(props.dashboardMoments, items.length))}
           detail={items.length === 0 ? t("memoriesScreen.statMomentsDetailEmpty") : t("memoriesScreen.statMomentsDetailGrowing")}
         />
         <StatCard
           label={t("memoriesScreen.statPlaces")}
-          value={placesCount.toLocaleString()}
+          value={formatNumber(placesCount)}
           detail={placesCount === 0 ? t("memoriesScreen.statPlacesNoGeo") : t("memoriesScreen.statPlacesOnMap", { count: Math.min(places.pins.length, 999) })}
         />
-        <StatCard label={t("memoriesScreen.statTrips")} value={groupings.trips.length.toLocaleString()} detail={t("memoriesScreen.statTripsDetail")} />
+        <StatCard label={t("memoriesScreen.statTrips")} value={formatNumber(groupings.trips.length)} detail={t("memoriesScreen.statTripsDetail")} />
       </div>
 
       <div className="mt-6 flex min-h-0 flex-col gap-6 xl:flex-row">

@@ -5,6 +5,7 @@ import { useWorldCountries } from "@/components/places/use-world-countries";
 import { useT } from "@/lib/i18n/i18n";
 import type { PlacePin } from "@/lib/place-pins";
 import { clusterPins, frameMap, mapTitle } from "../places-map-view";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface PlacesMapProps {
   pins: PlacePin[];
@@ -42,7 +43,7 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
     <section className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4" aria-label={title}>
       <header>
         <h2 className="font-serif text-lg text-sorvi-ink">{title}</h2>
-        <p className="text-xs text-sorvi-muted">{t("memoryMap.placesVisited", { count: placesCount.toLocaleString() })}</p>
+        <p className="text-xs text-sorvi-muted">{t("memoryMap.placesVisited", { count: formatNumber(placesCount) })}</p>
       </header>
       <div ref={boxRef} className="relative h-56 w-full overflow-hidden rounded-2xl bg-[#eef6f4]">
         <svg width={width} height={height} role="img" aria-label={title} className="absolute inset-0">
@@ -61,11 +62,11 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
             const label = single ? cluster.pins[0].label : t("memoryMap.clusterMultiPlaces", { count: cluster.pins.length });
             return (
               <g key={index} transform={`translate(${cluster.x},${cluster.y})`} data-testid="map-pin">
-                <title>{t("memoryMap.clusterTooltip", { label, count: total.toLocaleString() })}</title>
+                <title>{t("memoryMap.clusterTooltip", { label, count: formatNumber(total) })}</title>
                 <circle r={single ? 6.5 : 9.5} fill={single ? cluster.colour : "#e67e5f"} stroke="#fff" strokeWidth={2} />
                 {single ? null : (
                   <text textAnchor="middle" dy="0.35em" fontSize={9} fontWeight={700} fill="#fff">
-                    {cluster.pins.length}
+                    {formatNumber(cluster.pins.length)}
                   </text>
                 )}
               </g>

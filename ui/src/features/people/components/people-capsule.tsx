@@ -11,6 +11,7 @@ import { useCapsuleFaces } from "../hooks/use-capsule-faces";
 import { isNamed, savedCategory } from "../people-cards";
 import { FacePicture } from "./face-picture";
 import { SocialCategoryChooser } from "./social-category-chooser";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const kShownFaces = 120;
 const kPictureSide = 320;
@@ -169,7 +170,7 @@ function FaceGrid({ faces, loading, selectedId, onSelect }: { faces: FaceRecord[
   return (
     <section className="flex flex-col gap-2" aria-label={t("people.groupFacesTitle")}>
       <h3 className="font-semibold">
-        {t("people.groupFacesTitle")} <span className="text-sorvi-muted">({loading ? t("people.loadingFaces") : faces.length.toLocaleString()})</span>
+        {t("people.groupFacesTitle")} <span className="text-sorvi-muted">({loading ? t("people.loadingFaces") : formatNumber(faces.length)})</span>
       </h3>
       {!loading && faces.length === 0 ? (
         <p className="text-sm text-sorvi-muted">{t("people.noFacesInGroup")}</p>

@@ -25,6 +25,7 @@ import { PeopleCapsule } from "./people-capsule";
 import { CardPicture, PersonCard, type CardActions } from "./person-card";
 import { PeopleWall, type WallCell } from "./people-wall";
 import { SidePanel } from "./side-panel";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface PeopleScreenProps {
   rows: TrombinoscopeRow[];
@@ -187,11 +188,11 @@ export function PeopleScreen(props: PeopleScreenProps) {
       {unavailable !== null ? <FacesUnavailable cause={unavailable} className="mt-6" /> : null}
 
       <div className="mt-6 grid grid-cols-2 gap-3 lg:grid-cols-5">
-        <StatCard label={t("people.statPeopleFound")} value={counters.found.toLocaleString()} detail={counters.found > 0 ? t("people.statHintIndexed", { count: counters.found.toLocaleString() }) : t("people.statHintReady")} />
-        <StatCard label={t("people.statNamed")} value={counters.named.toLocaleString()} detail={counters.named > 0 ? t("people.statHintNamed") : t("people.statHintNoNames")} />
-        <StatCard label={t("people.statUnnamedGroups")} value={counters.unnamedGroups.toLocaleString()} detail={counters.unnamedGroups > 0 ? t("people.statHintUnnamed") : t("people.statHintAllClear")} />
-        <StatCard label={t("people.statPhotosWithFaces")} value={counters.photosWithFaces.toLocaleString()} detail={t("people.statHintAcross")} />
-        <StatCard label={t("people.statReadyReview")} value={counters.facesToReview.toLocaleString()} detail={counters.facesToReview > 0 ? t("people.facesToReview") : t("people.statHintNoQueue")} />
+        <StatCard label={t("people.statPeopleFound")} value={formatNumber(counters.found)} detail={counters.found > 0 ? t("people.statHintIndexed", { count: formatNumber(counters.found) }) : t("people.statHintReady")} />
+        <StatCard label={t("people.statNamed")} value={formatNumber(counters.named)} detail={counters.named > 0 ? t("people.statHintNamed") : t("people.statHintNoNames")} />
+        <StatCard label={t("people.statUnnamedGroups")} value={formatNumber(counters.unnamedGroups)} detail={counters.unnamedGroups > 0 ? t("people.statHintUnnamed") : t("people.statHintAllClear")} />
+        <StatCard label={t("people.statPhotosWithFaces")} value={formatNumber(counters.photosWithFaces)} detail={t("people.statHintAcross")} />
+        <StatCard label={t("people.statReadyReview")} value={formatNumber(counters.facesToReview)} detail={counters.facesToReview > 0 ? t("people.facesToReview") : t("people.statHintNoQueue")} />
       </div>
 
       <div className="mt-6 flex flex-wrap items-center justify-between gap-3">

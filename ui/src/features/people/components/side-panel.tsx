@@ -10,6 +10,7 @@ import { isNamed, photoCount, type PeopleChip, type PeopleCounters } from "../pe
 import { frequentMoments, highlightLine, highlightTitle, seenText, travelMomentCount } from "../person-details";
 import { CardPicture } from "./person-card";
 import { SocialCategoryChooser } from "./social-category-chooser";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface SidePanelProps {
   row: TrombinoscopeRow | null;
@@ -68,7 +69,7 @@ export function SidePanel(props: SidePanelProps) {
           })}
         </div>
         <dl className="grid grid-cols-2 gap-x-4 gap-y-2 text-sm">
-          <Field label={t("people.detailPhotos")} value={(named ? photoCount(row, props.people) : row.faceCount).toLocaleString()} />
+          <Field label={t("people.detailPhotos")} value={formatNumber(named ? photoCount(row, props.people) : row.faceCount)} />
           <Field label={t("people.detailFirstSeen")} value={first} />
           <Field label={t("people.detailLastSeen")} value={last} />
           <Field label={t("people.detailPlaces")} value={place ?? t("people.detailPlacesPlaceholder")} />
@@ -117,24 +118,24 @@ export function SidePanel(props: SidePanelProps) {
         <h3 className="font-serif text-lg">{t("people.insightsTitle")}</h3>
         <div className="grid grid-cols-2 gap-2">
           <button type="button" title={t("people.insightActionAll")} onClick={() => props.onChip("all")} className={`${insight} col-span-2 items-center`}>
-            <span className="font-serif text-2xl">{props.counters.found.toLocaleString()}</span>
+            <span className="font-serif text-2xl">{formatNumber(props.counters.found)}</span>
             <span>{t("people.insightsCenter")}</span>
           </button>
           <button type="button" title={t("people.insightActionFamily")} onClick={() => props.onChip("families")} className={insight}>
             <span className="font-semibold">{t("people.insightFamily")}</span>
-            <span>{props.counters.family.toLocaleString()}</span>
+            <span>{formatNumber(props.counters.family)}</span>
           </button>
           <button type="button" title={t("people.insightActionFriends")} onClick={() => props.onChip("friends")} className={insight}>
             <span className="font-semibold">{t("people.insightFriends")}</span>
-            <span>{props.counters.friends.toLocaleString()}</span>
+            <span>{formatNumber(props.counters.friends)}</span>
           </button>
           <button type="button" title={t("people.insightActionTravel")} onClick={() => momentsRef.current?.scrollIntoView?.({ behavior: "smooth" })} className={insight}>
             <span className="font-semibold">{t("people.insightTravel")}</span>
-            <span>{travelMomentCount(details.media).toLocaleString()}</span>
+            <span>{formatNumber(travelMomentCount(details.media))}</span>
           </button>
           <button type="button" title={t("people.insightActionOther")} onClick={() => props.onChip("otherSocial")} className={insight}>
             <span className="font-semibold">{t("people.insightOther")}</span>
-            <span>{props.counters.other.toLocaleString()}</span>
+            <span>{formatNumber(props.counters.other)}</span>
           </button>
         </div>
       </section>
@@ -149,7 +150,7 @@ export function SidePanel(props: SidePanelProps) {
                 {details.together.map((other) => (
                   <li key={other.personId}>
                     <button type="button" onClick={() => props.onSelectPerson(other.personId)} className="rounded-full border border-sorvi-border bg-white px-2.5 py-1 text-xs hover:bg-[#ffe7d8]">
-                      {nameOf(other.personId, other.displayName)} ({other.sharedMediaCount.toLocaleString()})
+                      {nameOf(other.personId, other.displayName)} ({formatNumber(other.sharedMediaCount)})
                     </button>
                   </li>
                 ))}

@@ -6,6 +6,7 @@ import type { AppSettings, PersonSummary, TrombinoscopeRow } from "@/types/recor
 import { kFacePresets, mergeIds, nearestFacePreset } from "../settings-figures";
 import { SettingsSection } from "./controls";
 import type { SettingsActions } from "./settings-screen";
+import { formatDecimal } from "@/lib/i18n/locale-format";
 
 interface PeopleSectionProps {
   settings: AppSettings;
@@ -35,7 +36,7 @@ function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, 
       <p className="text-xs text-sorvi-muted">{t("settings.peopleBody")}</p>
       <label className="flex flex-col gap-1 text-sm">
         <span className="flex justify-between">
-          {t("settings.matchThreshold")} <span className="tabular-nums">{settings.faceMatchThreshold.toFixed(2)}</span>
+          {t("settings.matchThreshold")} <span className="tabular-nums">{formatDecimal(settings.faceMatchThreshold, 2)}</span>
         </span>
         <input
           type="range"
@@ -96,7 +97,7 @@ export function PeopleSection({ settings, people, trombiRows, actions }: PeopleS
     <SettingsSection title={t("settings.peopleFaceSectionTitle")} body={t("settings.peopleFaceSectionBody")}>
       <div className="grid gap-2 md:grid-cols-3">
         {kFacePresets.map((p) => (
-          <OptionCard key={p.id} active={preset === p.id} onClick={() => void actions.patch({ faceMatchThreshold: p.value })} title={t(p.key)} hint={p.value.toFixed(2)} />
+          <OptionCard key={p.id} active={preset === p.id} onClick={() => void actions.patch({ faceMatchThreshold: p.value })} title={t(p.key)} hint={formatDecimal(p.value, 2)} />
         ))}
       </div>
       <p className="text-xs text-sorvi-muted">{t("settings.facePresetHint")}</p>

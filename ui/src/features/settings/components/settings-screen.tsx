@@ -10,6 +10,7 @@ import { driveCount, kPerformanceKeys, kRestoredDefaults, performanceCard, secti
 import { SettingsSection } from "./controls";
 import { PeopleSection } from "./people-section";
 import { FoldersSection, LanguageSection, PerformanceSection, PrivacySection } from "./settings-sections";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface SettingsActions {
   // Merges the change into the settings and saves them whole; false when not saved.
@@ -218,7 +219,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
               <dt className="text-sorvi-muted">{t("settings.quickLanguage")}</dt>
               <dd className="text-end">{languageName}</dd>
               <dt className="text-sorvi-muted">{t("settings.quickLibrary")}</dt>
-              <dd className="text-end">{props.mediaCount.toLocaleString()} files</dd>
+              <dd className="text-end">{formatNumber(props.mediaCount)} files</dd>
             </dl>
             <div className="flex flex-wrap gap-1.5">
               {(["settings.pillPrivate", "settings.pillBalanced", "settings.pillSafe", "settings.pillLocalFirst"] as const).map((key) => (

@@ -124,7 +124,13 @@ export function PrivacySection({ settings, actions, telemetry, aiStatus }: Secti
         <Switch label={t("settings.toggleLocalScanning")} checked={scanning} onChange={(on) => void actions.patch(localScanningPatch(on))} />
         <Switch label={t("settings.toggleFaceGrouping")} checked={settings.faceGroupingEnabled} disabled={!scanning} onChange={(on) => void actions.patch({ faceGroupingEnabled: on })} />
         <Switch label={t("settings.toggleSceneAnalysis")} checked={settings.sceneAnalysisEnabled} disabled={!scanning} onChange={(on) => void actions.patch({ sceneAnalysisEnabled: on })} />
-        <Switch label={t("settings.togglePlaceNames")} optional checked={settings.placeNamesOnlineLookup} onChange={(on) => void actions.patch({ placeNamesOnlineLookup: on })} />
+        <Switch
+          label={t("settings.togglePlaceNames")}
+          optional
+          hint={t("settings.togglePlaceNamesHint")}
+          checked={settings.placeNamesOnlineLookup}
+          onChange={(on) => void actions.patch({ placeNamesOnlineLookup: on })}
+        />
         <Switch label={t("settings.toggleTelemetry")} optional checked={telemetry} onChange={actions.setTelemetry} />
         <AiSetupProblem status={aiStatus} onRetry={actions.retryAiSetup} />
       </div>

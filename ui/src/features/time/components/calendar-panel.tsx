@@ -28,6 +28,7 @@ import { useRangeCounts } from "../hooks/use-range-counts";
 import type { BrowsePeriod } from "../time-figures";
 import { MonthYearPicker } from "./month-year-picker";
 import { YearBars } from "./year-bars";
+import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
 
 export interface CalendarPanelProps {
   bounds: Bounds;
@@ -51,7 +52,6 @@ function todayText(): string {
   return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
 }
 
-const asDate = (day: string) => new Date(`${day}T12:00:00Z`);
 
 // The calendar: a month, week, agenda or year of per-day counts within the library's
 // span, reporting which period the left column should list.
@@ -122,7 +122,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
 
   const disabledDay = (day: string) => (byDay.get(day) ?? 0) === 0 || (bounds.min !== null && day < bounds.min) || (bounds.max !== null && day > bounds.max);
   const exported = exportRange(view, anchors, props.selectedDate, bounds);
-  const summary = view === "agenda" ? t("calendar.tapDayStrip") : total === 0 ? t("calendar.noItems") : t(view === "week" ? "calendar.thisWeek" : "calendar.inRange", { count: total.toLocaleString(language) });
+  const summary = view === "agenda" ? t("calendar.tapDayStrip") : total === 0 ? t("calendar.noItems") : t(view === "week" ? "calendar.thisWeek" : "calendar.inRange", { count: formatNumber(total) });
 
   const dayCell = (day: string, content: ReactNode, className?: string) => {
     const count = byDay.get(day) ?? 0;
@@ -134,7 +134,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
         type="button"
         disabled={disabledDay(day)}
         aria-pressed={selected}
-        aria-label={`${day}: ${count}`}
+        aria-label={`${day}: ${formatNumber(count)}`}
         onClick={() => props.onSelectDate(day)}
         className={cn("rounded-xl border text-sorvi-ink disabled:cursor-default disabled:opacity-45", selected ? "border-[#ef623f] ring-2 ring-[#ef623f]" : "border-sorvi-border/70", className)}
         style={{ backgroundColor: tint > 0 ? `color-mix(in srgb, var(--color-sorvi-accent) ${tint}%, white)` : undefined }}
@@ -173,7 +173,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             <button type="button" aria-label={t("calendar.openDatePicker")} aria-expanded={pickerOpen} onClick={() => setPickerOpen((o) => !o)} className="font-serif text-xl text-sorvi-ink hover:underline">
-              {asDate(month).toLocaleDateString(language, { month: "long", year: "numeric", timeZone: "UTC" })}
+              {formatDay(month, { month: "long", year: "numeric" }, language)}
             </button>
             <button type="button" aria-label={t("calendar.nextMonth")} disabled={bounds.max !== null && month >= monthStart(bounds.max)} onClick={() => showMonth(addMonths(month, 1))} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
@@ -221,8 +221,8 @@ export function CalendarPanel(props: CalendarPanelProps) {
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             <h3 className="font-serif text-lg text-sorvi-ink">
-              {asDate(week).toLocaleDateString(language, { day: "numeric", month: "short", timeZone: "UTC" })} –{" "}
-              {asDate(weekDays(week)[6]).toLocaleDateString(language, { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" })}
+              {formatDay(week, { day: "numeric", month: "short" }, language)} –{" "}
+              {formatDay(weekDays(week)[6], { day: "numeric", month: "short", year: "numeric" }, language)}
             </h3>
             <button type="button" aria-label={t("calendar.nextWeek")} onClick={() => setWeek(stepWeek(week, 1, bounds))} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
@@ -234,7 +234,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
                 dayCell(
                   day,
                   <span className="flex flex-col items-center gap-0.5 py-3">
-                    <span className="text-[11px] text-sorvi-muted">{asDate(day).toLocaleDateString(language, { weekday: "short", timeZone: "UTC" })}</span>
+                    <span className="text-[11px] text-sorvi-muted">{formatDay(day, { weekday: "short" }, language)}</span>
                     <span className="text-lg font-semibold">{Number(day.slice(8))}</span>
                     <span className="text-xs tabular-nums">{(byDay.get(day) ?? 0) > 0 ? byDay.get(day) : ""}</span>
                   </span>,
@@ -248,7 +248,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
                   {dayCell(
                     day,
                     <span className="flex items-center justify-between px-3 py-2 text-sm">
-                      <span>{asDate(day).toLocaleDateString(language, { weekday: "long", month: "short", day: "numeric", timeZone: "UTC" })}</span>
+                      <span>{formatDay(day, { weekday: "long", month: "short", day: "numeric" }, language)}</span>
                       <span className="tabular-nums">{(byDay.get(day) ?? 0) > 0 ? byDay.get(day) : "—"}</span>
                     </span>,
                     "w-full",

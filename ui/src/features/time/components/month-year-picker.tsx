@@ -1,5 +1,6 @@
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { allowedMonths, monthForYear, monthNumber, pickerYears, yearOf, type Bounds } from "../calendar-math";
+import { formatDay } from "@/lib/i18n/locale-format";
 
 interface MonthYearPickerProps {
   month: string;
@@ -8,7 +9,7 @@ interface MonthYearPickerProps {
 }
 
 export function longMonthName(month: number, language: string): string {
-  return new Date(Date.UTC(2000, month - 1, 15)).toLocaleDateString(language, { month: "long", timeZone: "UTC" });
+  return formatDay({ year: 2000, month, day: 15 }, { month: "long" }, language);
 }
 
 // A year and a month choice within the library's span; months outside it are offered

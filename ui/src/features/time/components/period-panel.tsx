@@ -7,6 +7,7 @@ import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { periodDays, periodTitle, type PeriodState } from "../time-figures";
 import type { TimeScreenProps } from "./time-screen";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 // What the time screen hands down as it has it, and the period and selection it adds.
 export interface PeriodPanelProps
@@ -58,7 +59,7 @@ export function PeriodPanel(props: PeriodPanelProps) {
       </div>
       <div>
         <h2 className="font-serif text-2xl text-sorvi-ink">{title ?? t("time.pickADate")}</h2>
-        <p className="text-sm text-sorvi-muted">{days ? t("time.itemsCount", { count: items.length.toLocaleString(language) }) : t("time.emptyPickHint")}</p>
+        <p className="text-sm text-sorvi-muted">{days ? t("time.itemsCount", { count: formatNumber(items.length) }) : t("time.emptyPickHint")}</p>
       </div>
       <div className="flex flex-wrap items-center gap-2">
         <SortSelect label={t("time.sortLabel")} sortBy={props.sortBy} sortAsc={props.sortAsc} setSort={props.setSort} />
@@ -97,7 +98,7 @@ export function PeriodPanel(props: PeriodPanelProps) {
               </button>
             ) : null}
             <button type="button" disabled={props.selectedIds.length === 0} onClick={props.onExportSelection} className="sorvi-cta rounded-2xl px-3 py-1.5 text-sm font-semibold disabled:opacity-50">
-              {t("time.exportSelection")} ({props.selectedIds.length})
+              {t("time.exportSelection")} ({formatNumber(props.selectedIds.length)})
             </button>
           </>
         ) : null}

@@ -7,6 +7,7 @@ import { core } from "@/platform";
 import type { MediaFilter, MediaItem } from "@/types/records";
 import { addDays, lastDayOfMonth, monthTotals, type Bounds } from "../calendar-math";
 import { useRangeCounts } from "../hooks/use-range-counts";
+import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
 
 interface TimelineModeProps {
   bounds: Bounds;
@@ -92,14 +93,14 @@ function MonthCard({ monthKey, total, filter, onFullMonth, onPickDay }: Timeline
     };
   }, [near, month, filterKey]);
 
-  const name = new Date(`${month}T12:00:00Z`).toLocaleDateString(language, { month: "long", year: "numeric", timeZone: "UTC" });
+  const name = formatDay(month, { month: "long", year: "numeric" }, language);
   return (
     <article ref={cardRef} className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4" aria-label={name} data-month={monthKey}>
       <header className="flex flex-wrap items-baseline justify-between gap-2">
         <button type="button" onClick={() => onPickDay(month, null)} className="font-serif text-xl text-sorvi-ink hover:underline">
           {name}
         </button>
-        <span className="text-sm text-sorvi-muted">{t("time.timelineMonthTotal", { count: total.toLocaleString(language) })}</span>
+        <span className="text-sm text-sorvi-muted">{t("time.timelineMonthTotal", { count: formatNumber(total) })}</span>
         <button type="button" onClick={() => onFullMonth(monthKey)} className="rounded-full border border-sorvi-border bg-white px-3 py-1 text-xs font-semibold">
           {t("time.browseFullMonth")}
         </button>

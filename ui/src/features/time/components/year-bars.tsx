@@ -1,5 +1,6 @@
 import { useT } from "@/lib/i18n/i18n";
 import { barHeight, monthOf } from "../calendar-math";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const kShortMonths = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 
@@ -26,7 +27,7 @@ export function YearBars({ year, totals, onOpenMonth }: YearBarsProps) {
             <button
               type="button"
               disabled={count === 0}
-              aria-label={`${name} ${year}: ${count.toLocaleString()}`}
+              aria-label={`${name} ${year}: ${formatNumber(count)}`}
               onClick={() => onOpenMonth(monthOf(year, i + 1))}
               className="flex h-[80px] w-full items-end justify-center disabled:cursor-default"
             >
@@ -36,7 +37,7 @@ export function YearBars({ year, totals, onOpenMonth }: YearBarsProps) {
               />
             </button>
             <span className="text-[11px] font-semibold text-sorvi-muted">{name}</span>
-            <span className="text-[11px] tabular-nums text-sorvi-ink">{count.toLocaleString()}</span>
+            <span className="text-[11px] tabular-nums text-sorvi-ink">{formatNumber(count)}</span>
           </li>
         );
       })}

@@ -9,6 +9,7 @@ import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { assetUrl } from "@/platform";
 import type { MediaItem } from "@/types/records";
+import { blurScoreText } from "@/lib/quality";
 
 export interface ComparatorProps {
   left: MediaItem;
@@ -62,7 +63,7 @@ function Side({ item, chosen, onChoose, showMetrics }: { item: MediaItem; chosen
         {sizeText(item)} · {byteSizeText(item.fileSize)}
       </span>
       {showMetrics ? (
-        <span className="text-xs">{t("comparator.sharpness", { v: typeof blur === "number" && Number.isFinite(blur) ? blur.toFixed(1) : "-" })}</span>
+        <span className="text-xs">{t("comparator.sharpness", { v: blurScoreText(blur) })}</span>
       ) : null}
     </div>
   );

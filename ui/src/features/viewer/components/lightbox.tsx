@@ -14,6 +14,7 @@ import { FacesSection } from "./faces-section";
 import { MediaStage, type StageFaces } from "./media-stage";
 import { SceneLabelsSection } from "./scene-labels-section";
 import { UserTagsSection, XmpSection } from "./user-tags-section";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface LightboxProps {
   items: MediaItem[];
@@ -78,7 +79,7 @@ export function Lightbox(props: LightboxProps) {
                 <Star className={cn("size-5", favourite && "fill-current")} aria-hidden />
               </button>
               <span className="text-sm tabular-nums" aria-label="position">
-                {index + 1} / {items.length}
+                {formatNumber(index + 1)} / {formatNumber(items.length)}
               </span>
               <button type="button" aria-label={t("lightbox.closePreview")} onClick={props.onClose} className="rounded-full bg-white/10 p-2">
                 <X className="size-5" aria-hidden />

@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { FallbackImage } from "@/components/fallback-image";
+import { PlayableVideo } from "@/components/playable-video";
 import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl, viewerSource } from "@/lib/media-sources";
 import type { FaceRecord, MediaItem } from "@/types/records";
@@ -42,9 +43,10 @@ function Photo({ item, src, fallbackSrc, faces }: { item: MediaItem; src: string
   );
 }
 
-// A video player that starts muted; its source goes away with the item, so nothing
-// keeps playing or loading after the viewer moved on.
-function VideoPlayer({ src, poster, videoRef }: { src: string; poster: string | null; videoRef: RefObject<HTMLVideoElement | null> }) {
+// A video player that starts muted, or says why it cannot show the video; its source
+// goes away with the item, so nothing keeps playing or loading after the viewer moved
+// on.
+function VideoPlayer({ src, poster, filePath, videoRef }: { src: string; poster: string | null; filePath: string; videoRef: RefObject<HTMLVideoElement | null> }) {
   const ownRef = useRef<HTMLVideoElement | null>(null);
   useEffect(() => {
     const video = ownRef.current;
@@ -55,20 +57,14 @@ function VideoPlayer({ src, poster, videoRef }: { src: string; poster: string | 
       video.load();
     };
   }, [src]);
-  return (
-    <video
-      ref={(element) => {
-        ownRef.current = element;
-        videoRef.current = element;
-      }}
-      src={src}
-      poster={poster ?? undefined}
-      controls
-      autoPlay
-      muted
-      className="max-h-[45vh] max-w-full rounded-xl bg-black"
-    />
+  const onElement = useCallback(
+    (element: HTMLVideoElement | null) => {
+      ownRef.current = element;
+      videoRef.current = element;
+    },
+    [videoRef],
   );
+  return <PlayableVideo src={src} poster={poster} filePath={filePath} onElement={onElement} className="max-w-full" videoClassName="max-h-[45vh] max-w-full rounded-xl bg-black" />;
 }
 
 function VideoExtras({ item, faces }: { item: MediaItem; faces: StageFaces }) {
@@ -116,7 +112,7 @@ export function MediaStage({ item, faces, videoRef }: MediaStageProps) {
   if (source.kind === "video") {
     return (
       <div className="flex size-full flex-col items-center justify-center gap-3">
-        <VideoPlayer key={item.id} src={source.src} poster={source.posterSrc} videoRef={videoRef} />
+        <VideoPlayer key={item.id} src={source.src} poster={source.posterSrc} filePath={item.filePath} videoRef={videoRef} />
         <VideoExtras item={item} faces={faces} />
       </div>
     );

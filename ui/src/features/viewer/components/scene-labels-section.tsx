@@ -8,6 +8,7 @@ import { sceneLabels, smartLabelName } from "@/lib/scene-labels";
 import { core } from "@/platform";
 import type { MediaItem } from "@/types/records";
 import { scorePercent } from "../viewer-figures";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface SceneLabelsSectionProps {
   item: MediaItem;
@@ -73,7 +74,7 @@ export function SceneLabelsSection({ item, advanced, onUpdated }: SceneLabelsSec
                     className="rounded-full bg-[#e4f4ef] px-2 py-0.5"
                   >
                     {name(label.label)}
-                    {pct !== null ? ` ${pct}%` : ""}
+                    {pct !== null ? ` ${formatNumber(pct)}%` : ""}
                   </li>
                 );
               })}

@@ -37,6 +37,7 @@ export const enSettings: ResourceTree = {
     toggleFaceGrouping: "Face grouping on this device",
     toggleSceneAnalysis: "Scene and moment analysis",
     togglePlaceNames: "Place names from online lookup",
+    togglePlaceNamesHint: "When on, the GPS positions of your photos and their place names are sent to an online service (OpenStreetMap Nominatim) to find cities, countries and map positions. When off, nothing leaves this computer.",
     toggleTelemetry: "Anonymous usage analytics (opt-in)",
     privacyFootnote: "Duplicate detection and indexing stay local. Turn on place lookup only if you want city/country names from GPS via OpenStreetMap (optional internet).",
     performanceModeTitle: "Performance mode",

@@ -115,7 +115,7 @@ export const en: ResourceTree = {
     priorityPeople: "People & faces",
     priorityPeopleHint: "Group faces so you can name people and search by person.",
     priorityPlaces: "Places from locations",
-    priorityPlacesHint: "Optional online lookup turns GPS into readable place names (you control this).",
+    priorityPlacesHint: "Sends the GPS positions of your photos to an online service (OpenStreetMap Nominatim) to name their cities and countries. Off until you turn it on.",
     priorityScenes: "Scene labels for search",
     priorityScenesHint: "Automatic scene tags help you filter holidays, food, pets, and more.",
     stepProgressTitle: "Indexing your library",

@@ -8,6 +8,8 @@ import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
 import { enMap } from "./en-map";
 import { enSettings } from "./en-settings";
+import { enStatus } from "./en-status";
+import { enVideo } from "./en-video";
 import { es, esKeptAsInEnglish } from "./es";
 import { fr, frKeptAsInEnglish } from "./fr";
 import { it, itKeptAsInEnglish } from "./it";
@@ -24,7 +26,7 @@ import { zhHans } from "./zh-hans";
 
 // The compiled-in resources, one tree per language, in the order of the language list.
 export const resources: Resources = {
-  en: joined(en, enCleanup, enExport, enActivity, enSettings, enMap),
+  en: joined(en, enCleanup, enExport, enActivity, enSettings, enMap, enStatus, enVideo),
   fr,
   de,
   es,

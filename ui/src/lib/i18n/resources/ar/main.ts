@@ -119,7 +119,7 @@ export const arMain: ResourceTree = {
     priorityPeople: "الأشخاص والوجوه",
     priorityPeopleHint: "تجميع الوجوه لتتمكن من تسمية الأشخاص والبحث عنهم.",
     priorityPlaces: "أماكن من المواقع",
-    priorityPlacesHint: "يحوّل البحث الاختياري عبر الإنترنت إحداثيات GPS إلى أسماء أماكن مفهومة (بتحكم منك).",
+    priorityPlacesHint: "يرسل مواقع GPS لصورك إلى خدمة عبر الإنترنت (OpenStreetMap Nominatim) لمعرفة أسماء مدنها وبلدانها. يبقى متوقفًا حتى تشغّله.",
     priorityScenes: "تصنيفات المشاهد للبحث",
     priorityScenesHint: "تساعدك وسوم المشاهد التلقائية على تصفية العطلات والطعام والحيوانات الأليفة وغيرها.",
     stepProgressTitle: "جارٍ فهرسة مكتبتك",

@@ -41,6 +41,7 @@ export const arSettings: ResourceTree = {
     toggleFaceGrouping: "تجميع الوجوه على هذا الجهاز",
     toggleSceneAnalysis: "تحليل المشاهد واللحظات",
     togglePlaceNames: "أسماء الأماكن بالبحث عبر الإنترنت",
+    togglePlaceNamesHint: "عند التشغيل، تُرسل مواقع GPS لصورك وأسماء أماكنها إلى خدمة عبر الإنترنت (OpenStreetMap Nominatim) للعثور على المدن والبلدان ومواقعها على الخريطة. عند الإيقاف، لا يغادر أي شيء هذا الحاسوب.",
     toggleTelemetry: "إحصاءات استخدام مجهولة الهوية (اختيارية)",
     privacyFootnote: "يبقى اكتشاف النسخ المكررة والفهرسة محليين. فعّل البحث عن الأماكن فقط إن أردت أسماء المدن والبلدان من GPS عبر OpenStreetMap (إنترنت اختياري).",
     performanceModeTitle: "وضع الأداء",

@@ -6,9 +6,11 @@ import { deExport } from "./export";
 import { deMain } from "./main";
 import { deMap } from "./map";
 import { deSettings } from "./settings";
+import { deStatus } from "./status";
+import { deVideo } from "./video";
 
 // The German texts, joined from their parts.
-export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap);
+export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap, deStatus, deVideo);
 
 // Texts German writes exactly as English does: shared words and abbreviations.
 export const deKeptAsInEnglish: readonly string[] = [

@@ -115,7 +115,7 @@ export const deMain: ResourceTree = {
     priorityPeople: "Personen & Gesichter",
     priorityPeopleHint: "Gesichter gruppieren, damit Sie Personen benennen und nach ihnen suchen können.",
     priorityPlaces: "Orte aus Standortdaten",
-    priorityPlacesHint: "Eine optionale Online-Suche macht aus GPS-Daten lesbare Ortsnamen (Sie entscheiden).",
+    priorityPlacesHint: "Sendet die GPS-Positionen Ihrer Fotos an einen Online-Dienst (OpenStreetMap Nominatim), um Städte und Länder zu benennen. Aus, bis Sie es einschalten.",
     priorityScenes: "Szenenlabels für die Suche",
     priorityScenesHint: "Automatische Szenenlabels helfen beim Filtern nach Urlaub, Essen, Haustieren und mehr.",
     stepProgressTitle: "Ihre Mediathek wird indexiert",

@@ -37,6 +37,7 @@ export const deSettings: ResourceTree = {
     toggleFaceGrouping: "Gesichtsgruppierung auf diesem Gerät",
     toggleSceneAnalysis: "Szenen- und Momentanalyse",
     togglePlaceNames: "Ortsnamen per Online-Suche",
+    togglePlaceNamesHint: "Eingeschaltet werden die GPS-Positionen Ihrer Fotos und ihre Ortsnamen an einen Online-Dienst (OpenStreetMap Nominatim) gesendet, um Städte, Länder und Kartenpositionen zu finden. Ausgeschaltet verlässt nichts diesen Computer.",
     toggleTelemetry: "Anonyme Nutzungsstatistik (freiwillig)",
     privacyFootnote: "Duplikaterkennung und Indexierung bleiben lokal. Schalten Sie die Ortssuche nur ein, wenn Sie Stadt- und Ländernamen aus GPS-Daten über OpenStreetMap möchten (optionaler Internetzugriff).",
     performanceModeTitle: "Leistungsmodus",

@@ -6,9 +6,11 @@ import { esExport } from "./export";
 import { esMain } from "./main";
 import { esMap } from "./map";
 import { esSettings } from "./settings";
+import { esStatus } from "./status";
+import { esVideo } from "./video";
 
 // The Spanish texts, joined from their parts.
-export const es: ResourceTree = joined(esMain, esCleanup, esExport, esActivity, esSettings, esMap);
+export const es: ResourceTree = joined(esMain, esCleanup, esExport, esActivity, esSettings, esMap, esStatus, esVideo);
 
 // Keys whose Spanish text is rightly the English one: words Spanish shares with English
 // and file-name tokens that are never translated.

@@ -115,7 +115,7 @@ export const esMain: ResourceTree = {
     priorityPeople: "Personas y caras",
     priorityPeopleHint: "Agrupar las caras para que puedas poner nombre a las personas y buscar por persona.",
     priorityPlaces: "Lugares a partir de la ubicación",
-    priorityPlacesHint: "Una búsqueda opcional en línea convierte el GPS en nombres de lugares legibles (tú decides).",
+    priorityPlacesHint: "Envía las posiciones GPS de tus fotos a un servicio en línea (OpenStreetMap Nominatim) para nombrar sus ciudades y países. Desactivado hasta que lo actives.",
     priorityScenes: "Etiquetas de escena para buscar",
     priorityScenesHint: "Las etiquetas de escena automáticas te ayudan a filtrar vacaciones, comida, mascotas y mucho más.",
     stepProgressTitle: "Indexando tu biblioteca",

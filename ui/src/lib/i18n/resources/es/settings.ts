@@ -37,6 +37,7 @@ export const esSettings: ResourceTree = {
     toggleFaceGrouping: "Agrupación de caras en este dispositivo",
     toggleSceneAnalysis: "Análisis de escenas y momentos",
     togglePlaceNames: "Nombres de lugares mediante búsqueda en línea",
+    togglePlaceNamesHint: "Si está activado, las posiciones GPS de tus fotos y sus nombres de lugar se envían a un servicio en línea (OpenStreetMap Nominatim) para encontrar ciudades, países y posiciones en el mapa. Si está desactivado, nada sale de este ordenador.",
     toggleTelemetry: "Estadísticas de uso anónimas (opcional)",
     privacyFootnote: "La detección de duplicados y la indexación se hacen en local. Activa la búsqueda de lugares solo si quieres obtener nombres de ciudades y países a partir del GPS mediante OpenStreetMap (requiere internet, opcional).",
     performanceModeTitle: "Modo de rendimiento",

@@ -6,9 +6,11 @@ import { frExport } from "./export";
 import { frMain } from "./main";
 import { frMap } from "./map";
 import { frSettings } from "./settings";
+import { frStatus } from "./status";
+import { frVideo } from "./video";
 
 // The French texts, joined from their parts.
-export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings, frMap);
+export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings, frMap, frStatus, frVideo);
 
 // Keys whose French text is rightly the English one: words French shares with English,
 // names, and file-name tokens that are never translated.

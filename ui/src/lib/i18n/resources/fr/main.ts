@@ -116,7 +116,7 @@ export const frMain: ResourceTree = {
     priorityPeople: "Personnes et visages",
     priorityPeopleHint: "Regrouper les visages pour nommer les personnes et rechercher par personne.",
     priorityPlaces: "Lieux d’après les positions",
-    priorityPlacesHint: "Une recherche en ligne facultative convertit les coordonnées GPS en noms de lieux lisibles (vous gardez le contrôle).",
+    priorityPlacesHint: "Envoie les positions GPS de vos photos à un service en ligne (OpenStreetMap Nominatim) pour nommer leurs villes et pays. Désactivé tant que vous ne l’activez pas.",
     priorityScenes: "Étiquettes de scène pour la recherche",
     priorityScenesHint: "Les étiquettes de scène automatiques vous aident à filtrer vacances, repas, animaux et bien plus.",
     stepProgressTitle: "Indexation de votre bibliothèque",

@@ -37,6 +37,7 @@ export const frSettings: ResourceTree = {
     toggleFaceGrouping: "Regroupement des visages sur cet appareil",
     toggleSceneAnalysis: "Analyse des scènes et des moments",
     togglePlaceNames: "Noms de lieux par recherche en ligne",
+    togglePlaceNamesHint: "Activé, les positions GPS de vos photos et leurs noms de lieux sont envoyés à un service en ligne (OpenStreetMap Nominatim) pour trouver villes, pays et positions sur la carte. Désactivé, rien ne quitte cet ordinateur.",
     toggleTelemetry: "Statistiques d’utilisation anonymes (sur activation)",
     privacyFootnote: "La détection des doublons et l’indexation restent locales. N’activez la recherche de lieux que si vous voulez obtenir les noms de villes et de pays à partir du GPS via OpenStreetMap (connexion Internet facultative).",
     performanceModeTitle: "Mode de performance",

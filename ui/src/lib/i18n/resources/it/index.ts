@@ -6,9 +6,11 @@ import { itExport } from "./export";
 import { itMain } from "./main";
 import { itMap } from "./map";
 import { itSettings } from "./settings";
+import { itStatus } from "./status";
+import { itVideo } from "./video";
 
 // The Italian texts, joined from their parts.
-export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings, itMap);
+export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, itSettings, itMap, itStatus, itVideo);
 
 // Keys whose Italian text is rightly the English one: words Italian uses as its own,
 // names, and file-name tokens that are never translated.

@@ -115,7 +115,7 @@ export const itMain: ResourceTree = {
     priorityPeople: "Persone e volti",
     priorityPeopleHint: "Raggruppa i volti per dare un nome alle persone e cercare per persona.",
     priorityPlaces: "Luoghi dalla posizione",
-    priorityPlacesHint: "Una ricerca online facoltativa trasforma il GPS in nomi di luoghi leggibili (decidi tu).",
+    priorityPlacesHint: "Invia le posizioni GPS delle tue foto a un servizio online (OpenStreetMap Nominatim) per dare un nome a città e paesi. Disattivato finché non lo attivi.",
     priorityScenes: "Etichette di scena per la ricerca",
     priorityScenesHint: "Le etichette di scena automatiche ti aiutano a filtrare vacanze, cibo, animali e altro ancora.",
     stepProgressTitle: "Indicizzazione della libreria",

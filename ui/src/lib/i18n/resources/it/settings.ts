@@ -37,6 +37,7 @@ export const itSettings: ResourceTree = {
     toggleFaceGrouping: "Raggruppamento dei volti su questo dispositivo",
     toggleSceneAnalysis: "Analisi di scene e momenti",
     togglePlaceNames: "Nomi dei luoghi tramite ricerca online",
+    togglePlaceNamesHint: "Se attivo, le posizioni GPS delle tue foto e i loro nomi di luogo vengono inviati a un servizio online (OpenStreetMap Nominatim) per trovare città, paesi e posizioni sulla mappa. Se disattivo, nulla lascia questo computer.",
     toggleTelemetry: "Statistiche d’uso anonime (facoltative)",
     privacyFootnote: "Il rilevamento dei duplicati e l’indicizzazione restano in locale. Attiva la ricerca dei luoghi solo se vuoi i nomi di città e paesi ricavati dal GPS tramite OpenStreetMap (richiede internet, facoltativo).",
     performanceModeTitle: "Modalità prestazioni",

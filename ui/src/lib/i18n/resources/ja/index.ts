@@ -6,6 +6,8 @@ import { jaExport } from "./export";
 import { jaMain } from "./main";
 import { jaMap } from "./map";
 import { jaSettings } from "./settings";
+import { jaStatus } from "./status";
+import { jaVideo } from "./video";
 
 // The Japanese texts, joined from their parts.
-export const ja: ResourceTree = joined(jaMain, jaCleanup, jaExport, jaActivity, jaSettings, jaMap);
+export const ja: ResourceTree = joined(jaMain, jaCleanup, jaExport, jaActivity, jaSettings, jaMap, jaStatus, jaVideo);

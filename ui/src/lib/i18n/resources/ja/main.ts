@@ -114,7 +114,7 @@ export const jaMain: ResourceTree = {
     priorityPeople: "人物と顔",
     priorityPeopleHint: "顔をグループ分けして、人物に名前を付けたり人物で検索したりできます。",
     priorityPlaces: "位置情報から場所を特定",
-    priorityPlacesHint: "任意のオンライン検索で GPS 座標をわかりやすい地名に変換します（オン・オフはあなたが決めます）。",
+    priorityPlacesHint: "写真の GPS 位置をオンラインサービス（OpenStreetMap Nominatim）に送信して、都市名と国名を調べます。オンにするまではオフです。",
     priorityScenes: "検索用のシーンラベル",
     priorityScenesHint: "自動のシーンタグで、旅行、料理、ペットなどを絞り込めます。",
     stepProgressTitle: "ライブラリのインデックスを作成中",

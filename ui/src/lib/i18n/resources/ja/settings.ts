@@ -36,6 +36,7 @@ export const jaSettings: ResourceTree = {
     toggleFaceGrouping: "このデバイスでの顔のグループ分け",
     toggleSceneAnalysis: "シーンとモーメントの分析",
     togglePlaceNames: "オンライン検索による地名",
+    togglePlaceNamesHint: "オンにすると、写真の GPS 位置と地名がオンラインサービス（OpenStreetMap Nominatim）に送信され、都市・国・地図上の位置を調べます。オフの間は、何もこのコンピューターの外に出ません。",
     toggleTelemetry: "匿名の利用状況の分析（オプトイン）",
     privacyFootnote: "重複の検出とインデックス作成はローカルで行われます。地名の検索は、OpenStreetMap を使って GPS から市区町村や国の名前を取得したい場合にだけオンにしてください（インターネット接続は任意です）。",
     performanceModeTitle: "パフォーマンスモード",

@@ -6,6 +6,8 @@ import { koExport } from "./export";
 import { koMain } from "./main";
 import { koMap } from "./map";
 import { koSettings } from "./settings";
+import { koStatus } from "./status";
+import { koVideo } from "./video";
 
 // The Korean texts, joined from their parts.
-export const ko: ResourceTree = joined(koMain, koCleanup, koExport, koActivity, koSettings, koMap);
+export const ko: ResourceTree = joined(koMain, koCleanup, koExport, koActivity, koSettings, koMap, koStatus, koVideo);

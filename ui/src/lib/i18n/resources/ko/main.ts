@@ -114,7 +114,7 @@ export const koMain: ResourceTree = {
     priorityPeople: "인물 및 얼굴",
     priorityPeopleHint: "얼굴을 그룹으로 묶어 인물의 이름을 지정하고 인물별로 검색할 수 있습니다.",
     priorityPlaces: "위치 기반 장소",
-    priorityPlacesHint: "선택 사항인 온라인 조회로 GPS 좌표를 읽기 쉬운 장소 이름으로 바꿉니다(사용자가 직접 제어).",
+    priorityPlacesHint: "사진의 GPS 위치를 온라인 서비스(OpenStreetMap Nominatim)로 보내 도시와 국가 이름을 찾습니다. 직접 켜기 전까지는 꺼져 있습니다.",
     priorityScenes: "검색용 장면 레이블",
     priorityScenesHint: "자동 장면 태그로 휴가, 음식, 반려동물 등을 필터링할 수 있습니다.",
     stepProgressTitle: "라이브러리 색인 중",

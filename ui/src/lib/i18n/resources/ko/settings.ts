@@ -36,6 +36,7 @@ export const koSettings: ResourceTree = {
     toggleFaceGrouping: "이 기기에서 얼굴 그룹화",
     toggleSceneAnalysis: "장면 및 순간 분석",
     togglePlaceNames: "온라인 조회로 장소 이름 가져오기",
+    togglePlaceNamesHint: "켜면 사진의 GPS 위치와 장소 이름이 온라인 서비스(OpenStreetMap Nominatim)로 전송되어 도시, 국가, 지도 위치를 찾습니다. 꺼져 있으면 이 컴퓨터 밖으로 아무것도 나가지 않습니다.",
     toggleTelemetry: "익명 사용 통계(선택 참여)",
     privacyFootnote: "중복 항목 감지와 색인은 로컬에서 이루어집니다. OpenStreetMap을 통해 GPS에서 도시/국가 이름을 가져오려는 경우에만 장소 조회를 켜세요(인터넷 사용은 선택 사항).",
     performanceModeTitle: "성능 모드",

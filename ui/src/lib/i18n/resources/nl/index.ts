@@ -6,9 +6,11 @@ import { nlExport } from "./export";
 import { nlMain } from "./main";
 import { nlMap } from "./map";
 import { nlSettings } from "./settings";
+import { nlStatus } from "./status";
+import { nlVideo } from "./video";
 
 // The Dutch texts, joined from their parts.
-export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings, nlMap);
+export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings, nlMap, nlStatus, nlVideo);
 
 // Texts Dutch writes exactly as English does: shared words.
 export const nlKeptAsInEnglish: readonly string[] = [

@@ -115,7 +115,7 @@ export const nlMain: ResourceTree = {
     priorityPeople: "Personen en gezichten",
     priorityPeopleHint: "Gezichten groeperen zodat je mensen een naam kunt geven en op persoon kunt zoeken.",
     priorityPlaces: "Plaatsen uit locaties",
-    priorityPlacesHint: "Optioneel online opzoeken zet gps-gegevens om in leesbare plaatsnamen (jij bepaalt dit).",
+    priorityPlacesHint: "Stuurt de gps-posities van je foto’s naar een onlinedienst (OpenStreetMap Nominatim) om hun steden en landen te benoemen. Uit totdat je het aanzet.",
     priorityScenes: "Scènelabels om te zoeken",
     priorityScenesHint: "Automatische scènelabels helpen je filteren op vakanties, eten, huisdieren en meer.",
     stepProgressTitle: "Je bibliotheek wordt geïndexeerd",

@@ -37,6 +37,7 @@ export const nlSettings: ResourceTree = {
     toggleFaceGrouping: "Gezichtsgroepering op dit apparaat",
     toggleSceneAnalysis: "Analyse van scènes en momenten",
     togglePlaceNames: "Plaatsnamen via online opzoeken",
+    togglePlaceNamesHint: "Als dit aan staat, worden de gps-posities van je foto’s en hun plaatsnamen naar een onlinedienst (OpenStreetMap Nominatim) gestuurd om steden, landen en kaartposities te vinden. Als het uit staat, verlaat niets deze computer.",
     toggleTelemetry: "Anonieme gebruiksstatistieken (vrijwillig)",
     privacyFootnote: "Duplicaatdetectie en indexering blijven lokaal. Zet het opzoeken van plaatsen alleen aan als je stads- en landnamen uit gps wilt via OpenStreetMap (optioneel internet).",
     performanceModeTitle: "Prestatiemodus",

@@ -6,9 +6,11 @@ import { plExport } from "./export";
 import { plMain } from "./main";
 import { plMap } from "./map";
 import { plSettings } from "./settings";
+import { plStatus } from "./status";
+import { plVideo } from "./video";
 
 // The Polish texts, joined from their parts.
-export const pl: ResourceTree = joined(plMain, plCleanup, plExport, plActivity, plSettings, plMap);
+export const pl: ResourceTree = joined(plMain, plCleanup, plExport, plActivity, plSettings, plMap, plStatus, plVideo);
 
 // Texts Polish writes exactly as English does: shared words and file-name tokens.
 export const plKeptAsInEnglish: readonly string[] = [

@@ -119,7 +119,7 @@ export const plMain: ResourceTree = {
     priorityPeople: "Osoby i twarze",
     priorityPeopleHint: "Grupuj twarze, aby nazywać osoby i wyszukiwać według nich.",
     priorityPlaces: "Miejsca z lokalizacji",
-    priorityPlacesHint: "Opcjonalne wyszukiwanie online zamienia dane GPS na czytelne nazwy miejsc (Ty decydujesz).",
+    priorityPlacesHint: "Wysyła pozycje GPS Twoich zdjęć do usługi online (OpenStreetMap Nominatim), aby nazwać ich miasta i kraje. Wyłączone, dopóki tego nie włączysz.",
     priorityScenes: "Etykiety scen do wyszukiwania",
     priorityScenesHint: "Automatyczne etykiety scen pomagają filtrować wakacje, jedzenie, zwierzęta i nie tylko.",
     stepProgressTitle: "Indeksowanie biblioteki",

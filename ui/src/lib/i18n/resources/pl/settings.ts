@@ -39,6 +39,7 @@ export const plSettings: ResourceTree = {
     toggleFaceGrouping: "Grupowanie twarzy na tym urządzeniu",
     toggleSceneAnalysis: "Analiza scen i chwil",
     togglePlaceNames: "Nazwy miejsc z wyszukiwania online",
+    togglePlaceNamesHint: "Gdy włączone, pozycje GPS Twoich zdjęć i nazwy ich miejsc są wysyłane do usługi online (OpenStreetMap Nominatim), aby znaleźć miasta, kraje i położenie na mapie. Gdy wyłączone, nic nie opuszcza tego komputera.",
     toggleTelemetry: "Anonimowe statystyki użycia (dobrowolne)",
     privacyFootnote: "Wykrywanie duplikatów i indeksowanie odbywają się lokalnie. Włącz wyszukiwanie miejsc tylko wtedy, gdy chcesz nazwy miast i krajów z GPS przez OpenStreetMap (opcjonalny dostęp do internetu).",
     performanceModeTitle: "Tryb wydajności",

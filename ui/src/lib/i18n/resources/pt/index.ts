@@ -6,9 +6,11 @@ import { ptExport } from "./export";
 import { ptMain } from "./main";
 import { ptMap } from "./map";
 import { ptSettings } from "./settings";
+import { ptStatus } from "./status";
+import { ptVideo } from "./video";
 
 // The Portuguese texts, joined from their parts.
-export const pt: ResourceTree = joined(ptMain, ptCleanup, ptExport, ptActivity, ptSettings, ptMap);
+export const pt: ResourceTree = joined(ptMain, ptCleanup, ptExport, ptActivity, ptSettings, ptMap, ptStatus, ptVideo);
 
 // Keys whose Portuguese text is rightly the English one: words Portuguese shares with
 // English and file-name tokens that are never translated.

@@ -115,7 +115,7 @@ export const ptMain: ResourceTree = {
     priorityPeople: "Pessoas e rostos",
     priorityPeopleHint: "Agrupar rostos para você dar nome às pessoas e pesquisar por pessoa.",
     priorityPlaces: "Lugares a partir da localização",
-    priorityPlacesHint: "Uma pesquisa on-line opcional transforma o GPS em nomes de lugares legíveis (você decide).",
+    priorityPlacesHint: "Envia as posições GPS das suas fotos para um serviço online (OpenStreetMap Nominatim) para dar nome às cidades e países. Desligado até o ligar.",
     priorityScenes: "Rótulos de cena para a pesquisa",
     priorityScenesHint: "Rótulos de cena automáticos ajudam a filtrar férias, comida, animais de estimação e muito mais.",
     stepProgressTitle: "Indexando sua biblioteca",

@@ -37,6 +37,7 @@ export const ptSettings: ResourceTree = {
     toggleFaceGrouping: "Agrupamento de rostos neste dispositivo",
     toggleSceneAnalysis: "Análise de cenas e momentos",
     togglePlaceNames: "Nomes de lugares por pesquisa on-line",
+    togglePlaceNamesHint: "Ligado, as posições GPS das suas fotos e os nomes dos locais são enviados para um serviço online (OpenStreetMap Nominatim) para encontrar cidades, países e posições no mapa. Desligado, nada sai deste computador.",
     toggleTelemetry: "Estatísticas de uso anônimas (opcional)",
     privacyFootnote: "A detecção de duplicatas e a indexação são feitas localmente. Ative a pesquisa de lugares só se quiser nomes de cidades e países a partir do GPS via OpenStreetMap (usa a internet, opcional).",
     performanceModeTitle: "Modo de desempenho",

@@ -6,9 +6,11 @@ import { svExport } from "./export";
 import { svMain } from "./main";
 import { svMap } from "./map";
 import { svSettings } from "./settings";
+import { svStatus } from "./status";
+import { svVideo } from "./video";
 
 // The Swedish texts, joined from their parts.
-export const sv: ResourceTree = joined(svMain, svCleanup, svExport, svActivity, svSettings, svMap);
+export const sv: ResourceTree = joined(svMain, svCleanup, svExport, svActivity, svSettings, svMap, svStatus, svVideo);
 
 // Texts Swedish writes exactly as English does: shared words and abbreviations.
 export const svKeptAsInEnglish: readonly string[] = [

@@ -115,7 +115,7 @@ export const svMain: ResourceTree = {
     priorityPeople: "Personer och ansikten",
     priorityPeopleHint: "Gruppera ansikten så att du kan namnge personer och söka efter dem.",
     priorityPlaces: "Platser från positioner",
-    priorityPlacesHint: "Ett valfritt uppslag på nätet gör GPS-data till läsbara platsnamn (du bestämmer).",
+    priorityPlacesHint: "Skickar dina fotons GPS-positioner till en onlinetjänst (OpenStreetMap Nominatim) för att namnge deras städer och länder. Av tills du slår på det.",
     priorityScenes: "Scenetiketter för sökning",
     priorityScenesHint: "Automatiska scenetiketter hjälper dig att filtrera fram semestrar, mat, husdjur med mera.",
     stepProgressTitle: "Ditt bibliotek indexeras",

@@ -37,6 +37,7 @@ export const svSettings: ResourceTree = {
     toggleFaceGrouping: "Ansiktsgruppering på den här enheten",
     toggleSceneAnalysis: "Analys av scener och ögonblick",
     togglePlaceNames: "Platsnamn via uppslag på nätet",
+    togglePlaceNamesHint: "När det är på skickas dina fotons GPS-positioner och platsnamn till en onlinetjänst (OpenStreetMap Nominatim) för att hitta städer, länder och positioner på kartan. När det är av lämnar inget den här datorn.",
     toggleTelemetry: "Anonym användningsstatistik (frivilligt)",
     privacyFootnote: "Dubblettsökning och indexering sker lokalt. Slå bara på platsuppslag om du vill ha stads- och landsnamn från GPS via OpenStreetMap (valfri internetanslutning).",
     performanceModeTitle: "Prestandaläge",

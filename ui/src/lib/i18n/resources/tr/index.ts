@@ -5,6 +5,8 @@ import { trExport } from "./export";
 import { trMain } from "./main";
 import { trMap } from "./map";
 import { trSettings } from "./settings";
+import { trStatus } from "./status";
+import { trVideo } from "./video";
 
 // The Turkish texts, joined from their parts.
-export const tr = joined(trMain, trCleanup, trExport, trActivity, trSettings, trMap);
+export const tr = joined(trMain, trCleanup, trExport, trActivity, trSettings, trMap, trStatus, trVideo);

@@ -115,7 +115,7 @@ export const trMain: ResourceTree = {
     priorityPeople: "Kişiler ve yüzler",
     priorityPeopleHint: "Kişilere ad verip kişiye göre arayabilmeniz için yüzleri gruplar.",
     priorityPlaces: "Konumlardan yerler",
-    priorityPlacesHint: "İsteğe bağlı çevrimiçi arama, GPS bilgisini okunabilir yer adlarına çevirir (kontrol sizde).",
+    priorityPlacesHint: "Fotoğraflarınızın GPS konumlarını şehir ve ülke adlarını bulmak için çevrimiçi bir hizmete (OpenStreetMap Nominatim) gönderir. Siz açana kadar kapalıdır.",
     priorityScenes: "Arama için sahne etiketleri",
     priorityScenesHint: "Otomatik sahne etiketleri tatilleri, yemekleri, evcil hayvanları ve daha fazlasını filtrelemenize yardımcı olur.",
     stepProgressTitle: "Kitaplığınız dizinleniyor",

@@ -37,6 +37,7 @@ export const trSettings: ResourceTree = {
     toggleFaceGrouping: "Bu cihazda yüz gruplama",
     toggleSceneAnalysis: "Sahne ve an analizi",
     togglePlaceNames: "Çevrimiçi aramayla yer adları",
+    togglePlaceNamesHint: "Açıkken fotoğraflarınızın GPS konumları ve yer adları; şehirleri, ülkeleri ve harita konumlarını bulmak için çevrimiçi bir hizmete (OpenStreetMap Nominatim) gönderilir. Kapalıyken bu bilgisayardan hiçbir şey çıkmaz.",
     toggleTelemetry: "Anonim kullanım analizi (isteğe bağlı)",
     privacyFootnote: "Yinelenen algılama ve dizinleme yerel kalır. Yer aramasını yalnızca GPS'ten OpenStreetMap aracılığıyla şehir/ülke adları istiyorsanız açın (isteğe bağlı internet).",
     performanceModeTitle: "Performans modu",

@@ -6,6 +6,8 @@ import { zhHansExport } from "./export";
 import { zhHansMain } from "./main";
 import { zhHansMap } from "./map";
 import { zhHansSettings } from "./settings";
+import { zhHansStatus } from "./status";
+import { zhHansVideo } from "./video";
 
 // The Simplified Chinese texts, joined from their parts.
-export const zhHans: ResourceTree = joined(zhHansMain, zhHansCleanup, zhHansExport, zhHansActivity, zhHansSettings, zhHansMap);
+export const zhHans: ResourceTree = joined(zhHansMain, zhHansCleanup, zhHansExport, zhHansActivity, zhHansSettings, zhHansMap, zhHansStatus, zhHansVideo);

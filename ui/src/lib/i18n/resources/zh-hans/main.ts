@@ -114,7 +114,7 @@ export const zhHansMain: ResourceTree = {
     priorityPeople: "人物与人脸",
     priorityPeopleHint: "将人脸分组，便于为人物命名并按人物搜索。",
     priorityPlaces: "根据位置识别地点",
-    priorityPlacesHint: "可选的在线查询会把 GPS 坐标转换为易读的地名（由你控制）。",
+    priorityPlacesHint: "会将照片的 GPS 位置发送到在线服务（OpenStreetMap Nominatim），以获取所在城市和国家的名称。在你开启之前保持关闭。",
     priorityScenes: "用于搜索的场景标签",
     priorityScenesHint: "自动场景标签可帮你筛选假期、美食、宠物等内容。",
     stepProgressTitle: "正在为图库建立索引",

@@ -36,6 +36,7 @@ export const zhHansSettings: ResourceTree = {
     toggleFaceGrouping: "在本机进行人脸分组",
     toggleSceneAnalysis: "场景与时刻分析",
     togglePlaceNames: "通过在线查询获取地名",
+    togglePlaceNamesHint: "开启后，照片的 GPS 位置及其地名会发送到在线服务（OpenStreetMap Nominatim），用于查找城市、国家和地图位置。关闭时，任何数据都不会离开这台电脑。",
     toggleTelemetry: "匿名使用情况统计（自愿加入）",
     privacyFootnote: "重复项检测和索引都在本地完成。只有当你希望通过 OpenStreetMap 从 GPS 获取城市/国家名称时，才需开启地点查询（可选联网）。",
     performanceModeTitle: "性能模式",

@@ -1,0 +1,50 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { FakeHost } from "@/testing/fake-host";
+import { freshState } from "@/testing/fresh-state";
+import { PlayableVideo } from "./playable-video";
+
+let host: FakeHost;
+
+beforeEach(() => {
+  host = freshState();
+  vi.spyOn(HTMLMediaElement.prototype, "pause").mockImplementation(() => undefined);
+});
+
+function showVideo() {
+  render(<PlayableVideo src="/asset/clip" poster={null} filePath="/photos/IMG_0001.MOV" />);
+  return document.querySelector("video")!;
+}
+
+// What the browser reports once it read the video's header.
+function loadMetadata(video: HTMLVideoElement, width: number) {
+  Object.defineProperty(video, "videoWidth", { configurable: true, value: width });
+  fireEvent(video, new Event("loadedmetadata"));
+}
+
+describe("a video the page may not decode", () => {
+  it.each([
+    ["plays as it is when its pictures are decoded", (v: HTMLVideoElement) => loadMetadata(v, 1920), false],
+    // Chromium plays an HEVC video's sound over its poster and reports no picture size.
+    ["says why when only its sound can be played", (v: HTMLVideoElement) => loadMetadata(v, 0), true],
+    ["says why when nothing of it can be played", (v: HTMLVideoElement) => fireEvent(v, new Event("error")), true],
+  ])("%s", (_name, happen, told) => {
+    const video = showVideo();
+    happen(video);
+    expect(screen.queryByRole("alert") !== null).toBe(told);
+    expect(vi.mocked(HTMLMediaElement.prototype.pause).mock.calls.length > 0).toBe(told);
+  });
+
+  it("opens the file in the system's player, and says why when that fails", async () => {
+    const openPath = vi.spyOn(host, "openPath");
+    loadMetadata(showVideo(), 0);
+    expect(screen.getByRole("alert").textContent).toContain("This video can’t be played here");
+    await userEvent.click(screen.getByRole("button", { name: "Open in video player" }));
+    expect(openPath).toHaveBeenCalledWith("/photos/IMG_0001.MOV");
+
+    openPath.mockRejectedValueOnce("open /photos/IMG_0001.MOV: no video player is set up for video/quicktime");
+    await userEvent.click(screen.getByRole("button", { name: "Open in video player" }));
+    expect(await screen.findByText("open /photos/IMG_0001.MOV: no video player is set up for video/quicktime")).toBeTruthy();
+  });
+});
