@@ -10,6 +10,7 @@
 #include "base/json_codec.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "base/time_text.h"
 #include "core/video/child_process.h"
 #include "core/video/frame_names.h"
 #include "core/video/recording_time.h"
@@ -187,7 +188,7 @@ VideoProbe probe_video(const fs::path& video, const VideoTools& tools) {
     probe.duration = parse_decimal(trim(*duration));
   }
   probe.recorded_at = recording_time_text(text_member(tags, kQuickTimeCreationTag),
-                                          text_member(tags, kCreationTimeTag));
+                                          text_member(tags, kCreationTimeTag), unix_now());
   return probe;
 }
 
