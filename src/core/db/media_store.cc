@@ -146,6 +146,15 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
       upsert_on(*connection, item,
                 extras.recording_time_read ? std::optional<int>(kVideoTimeVersion) : std::nullopt);
   if (!id) return id;
+  if (extras.picture_unreadable) {
+    Status dropped = connection->execute(
+        "UPDATE media_items SET thumbnail_path = NULL, phash = NULL, blur_score = NULL, "
+        "blur_score_version = NULL WHERE id = ?1",
+        *id);
+    if (!dropped) return fail(std::move(dropped.error()));
+    dropped = connection->execute("DELETE FROM look_signatures WHERE media_item_id = ?1", *id);
+    if (!dropped) return fail(std::move(dropped.error()));
+  }
   if (extras.look && item.phash && item.thumbnail_path) {
     // The source as the row holds it now: the upsert wrote these three columns.
     const StoredLook look{*id, look_source_text(item.phash, item.modified_at, item.thumbnail_path),

@@ -46,6 +46,10 @@ struct IndexedExtras {
   // The video's container was asked for its recording time: the row is marked with
   // kVideoTimeVersion.
   bool recording_time_read = false;
+  // The photo's picture did not decode: the thumbnail, difference hash and blur score
+  // a row kept from an earlier version of the file are dropped with its look, since
+  // they show a picture the file no longer holds.
+  bool picture_unreadable = false;
 };
 
 // The write of indexing: upsert_media_item, with the row's video time version and its

@@ -58,7 +58,7 @@ std::optional<AppError> read_photo_content(MediaContent& content, const fs::path
       view_of(reading.exif.software), width, height, view_of(item.camera_model)));
   media::apply_xmp_place(item, reading.place.city, reading.place.country);
   if (!reading.picture) {
-    return AppError::format("cannot decode the picture: {}", reading.picture.error().plain_text());
+    return AppError::format("cannot decode the picture: {}", reading.picture.error().full_text());
   }
   item.phash = media::dhash_hex(*reading.picture);
   // The thumbnail and the blur score share one shrunk copy; a picture that cannot be

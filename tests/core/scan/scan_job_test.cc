@@ -397,10 +397,8 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
   for (const fs::path& path : list_media_files(roots)) {
     (index_media_file(*model, path, thumbs_) ? ok : failed) += 1;
   }
-  // broken.jpg gets its row one at a time too, but a scan counts it as failed: it does
-  // not decode.
-  EXPECT_EQ(outcome.indexed_ok, ok - 1);
-  EXPECT_EQ(outcome.indexed_failed, failed + 1);
+  EXPECT_EQ(outcome.indexed_ok, ok);
+  EXPECT_EQ(outcome.indexed_failed, failed);
   EXPECT_EQ(outcome.discovered, ok + failed);
 
   const auto all_rows = [&](db::CatalogDb& db) {
