@@ -18,7 +18,7 @@
 namespace sorvi::db {
 
 // Inserts the record's row (its id is ignored; a new row never takes the id of a row
-// set aside, archived_media.h) or, when a row with its file_path
+// set aside or removed, retired_media_ids.h) or, when a row with its file_path
 // exists, updates that row: file_name, file_size, media_type, width, height and
 // modified_at take the new values (NULL included); capture_kind takes the new value
 // trimmed unless it is blank; is_protected keeps the stored flag, so re-indexing never
