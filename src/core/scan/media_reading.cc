@@ -10,6 +10,7 @@
 #include "core/media/photo_reading.h"
 #include "core/media/picture_decoder.h"
 #include "core/scan/media_kind.h"
+#include "core/video/frame_names.h"
 
 namespace sorvi::scan {
 namespace {
@@ -97,6 +98,14 @@ void read_video_content(MediaContent& content, const fs::path& path, const fs::p
 }
 
 }  // namespace
+
+fs::path thumbnail_path_for(const fs::path& file, std::string_view media_type,
+                            const fs::path& thumbs_dir) {
+  const fs::path source = media_type == kVideo
+                              ? thumbs_dir / kVideoFramesDir / video::first_frame_name(file)
+                              : file;
+  return media::derivative_cache_path(source, thumbs_dir, kThumbnailSize);
+}
 
 MediaContent read_media_content(MediaItem base, const fs::path& thumbs_dir,
                                 const video::VideoTools& tools) {

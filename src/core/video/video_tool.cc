@@ -199,7 +199,7 @@ std::optional<double> probe_video_duration(const fs::path& video, const VideoToo
 Result<fs::path> extract_first_frame(const fs::path& video, const fs::path& folder,
                                      const VideoTools& tools) {
   if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
-  const fs::path output = folder / (frame_name_stem(video) + "_first.jpg");
+  const fs::path output = folder / first_frame_name(video);
   if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
   if (Status ok = require_utf8(output, "out"); !ok) return fail(std::move(ok.error()));
   return extract_one_frame(video, output, std::nullopt, tools, "ffmpeg first frame failed");
