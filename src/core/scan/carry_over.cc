@@ -14,6 +14,7 @@ struct Candidate {
   std::size_t found;
   int likelihood;  // 2 for a kept file time, 1 for a kept name
   std::int64_t row_id;
+  bool by_hash;
 };
 
 bool kept_time(const db::RowContent& row, const FoundFile& file) {
@@ -48,8 +49,8 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_by_content(
                                     ? hash_of(f) == row.file_hash
                                     : row.media_type == file.media_type && time_kept;
       if (!same_content) continue;
-      candidates.push_back(
-          {g, f, (time_kept ? 2 : 0) + (row.file_name == file.name ? 1 : 0), row.id});
+      candidates.push_back({g, f, (time_kept ? 2 : 0) + (row.file_name == file.name ? 1 : 0),
+                            row.id, row.file_hash.has_value()});
     }
   }
   std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
@@ -57,11 +58,26 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_by_content(
            std::tuple(-b.likelihood, b.row_id, b.found);
   });
   std::vector<bool> gone_taken(gone.size()), found_taken(found.size());
+  // Without a hash, two equally likely pairs sharing a row or a file may be two different
+  // videos: neither is carried, rather than one handed the other's identity. With a
+  // hash, the files hold the same bytes, and any of them is the row's content.
+  const auto ambiguous = [&](std::size_t at) {
+    const Candidate& c = candidates[at];
+    for (std::size_t other = at + 1;
+         other < candidates.size() && candidates[other].likelihood == c.likelihood; ++other) {
+      const Candidate& o = candidates[other];
+      if (gone_taken[o.gone] || found_taken[o.found]) continue;
+      if ((o.gone == c.gone) != (o.found == c.found)) return true;
+    }
+    return false;
+  };
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (const Candidate& c : candidates) {
+  for (std::size_t at = 0; at < candidates.size(); ++at) {
+    const Candidate& c = candidates[at];
     if (gone_taken[c.gone] || found_taken[c.found]) continue;
+    const bool carried = c.by_hash || !ambiguous(at);
     gone_taken[c.gone] = found_taken[c.found] = true;
-    pairs.emplace_back(c.gone, c.found);
+    if (carried) pairs.emplace_back(c.gone, c.found);
   }
   return pairs;
 }

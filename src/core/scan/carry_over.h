@@ -18,7 +18,10 @@
 // several pairs the likeliest move wins: one that kept the file's time, then one that
 // kept its name; then the oldest row, then the file found first. So two rows of one
 // content and a single file give the file one row (the other row has no file left),
-// and one row with two copies goes to one copy (the other is a new item).
+// and one row with two copies goes to one copy (the other is a new item). Rows without
+// a hash are carried only where the likeliest pair is the only one as likely: two
+// videos of one size and time, one renamed and one deleted, are both left uncarried
+// rather than one given the other's identity.
 
 #include <cstddef>
 #include <cstdint>
