@@ -113,76 +113,114 @@ Result<std::vector<RowContent>> rows_with_content(
   return rows;
 }
 
-Result<Carried> carry_media_row(CatalogDb& db, std::int64_t id, std::string_view from,
-                                std::string_view to, std::optional<std::string_view> thumbnail,
-                                const std::filesystem::path& face_preview_dir) {
+namespace {
+
+// Carries one row on a connection inside a transaction; the preview files of a row
+// that gave way are added to `previews`.
+Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
+                         std::vector<std::string>& previews) {
+  Result<Statement> at_from = connection.query(
+      "SELECT phash, modified_at, thumbnail_path FROM media_items WHERE id = ?1 AND "
+      "file_path = ?2",
+      carry.id, carry.from);
+  if (!at_from) return fail(std::move(at_from.error()));
+  Result<bool> still_there = at_from->step();
+  if (!still_there) return fail(std::move(still_there.error()));
+  if (!*still_there) return Carried::kMovedMeanwhile;
+  ColumnReader columns(*at_from);
+  std::optional<std::string> phash, modified_at, old_thumbnail;
+  columns.read(phash, &Statement::column_optional_text);
+  columns.read(modified_at, &Statement::column_optional_text);
+  columns.read(old_thumbnail, &Statement::column_optional_text);
+  if (Result<bool> read = columns.finish(true); !read) return fail(std::move(read.error()));
+
+  Result<Statement> at_to = connection.query(
+      fmt::format("SELECT id, {} FROM media_items WHERE file_path = ?1", kHoldsNothingOfTheUsers),
+      carry.to);
+  if (!at_to) return fail(std::move(at_to.error()));
+  Result<bool> taken = at_to->step();
+  if (!taken) return fail(std::move(taken.error()));
+  if (*taken) {
+    Result<std::int64_t> yielding = at_to->column_int(0);
+    if (!yielding) return fail(std::move(yielding.error()));
+    Result<std::int64_t> holds_nothing = at_to->column_int(1);
+    if (!holds_nothing) return fail(std::move(holds_nothing.error()));
+    if (*holds_nothing == 0) return Carried::kTaken;
+    Result<Statement> faces = connection.query(
+        "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
+        "face_preview_path IS NOT NULL",
+        *yielding);
+    if (!faces) return fail(std::move(faces.error()));
+    Result<std::vector<std::string>> paths = collect_rows(*faces, text_row);
+    if (!paths) return fail(std::move(paths.error()));
+    // Its faces, looks and links go with it; it has no tags.
+    if (Status removed = connection.execute("DELETE FROM media_items WHERE id = ?1", *yielding);
+        !removed) {
+      return fail(std::move(removed.error()));
+    }
+    previews.insert(previews.end(), paths->begin(), paths->end());
+  }
+  Status carried = connection.execute(
+      "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = ?4 WHERE id = ?1",
+      carry.id, carry.to, last_component(carry.to), carry.thumbnail);
+  if (!carried) return fail(std::move(carried.error()));
+  if (carry.thumbnail) {
+    Status look_kept = connection.execute(
+        "UPDATE look_signatures SET source = ?3 WHERE media_item_id = ?1 AND source = ?2",
+        carry.id, look_source_text(phash, modified_at, old_thumbnail),
+        look_source_text(phash, modified_at, carry.thumbnail));
+    if (!look_kept) return fail(std::move(look_kept.error()));
+  }
+  return Carried::kDone;
+}
+
+// Carries one row inside a savepoint: a row whose statements fail is left as it was.
+Result<Carried> carry_in_savepoint(Connection& connection, const RowCarry& carry,
+                                   std::vector<std::string>& previews) {
+  if (Status opened = connection.exec("SAVEPOINT carry_row"); !opened) {
+    return fail(std::move(opened.error()));
+  }
+  std::vector<std::string> row_previews;
+  Result<Carried> outcome = carry_on(connection, carry, row_previews);
+  if (outcome) {
+    if (Status released = connection.exec("RELEASE carry_row"); !released) {
+      return fail(std::move(released.error()));
+    }
+    previews.insert(previews.end(), row_previews.begin(), row_previews.end());
+    return outcome;
+  }
+  // Undoing a savepoint inside an open transaction does not fail short of a broken
+  // connection, which the commit then reports.
+  (void)connection.exec("ROLLBACK TO carry_row");
+  (void)connection.exec("RELEASE carry_row");
+  return outcome;
+}
+
+}  // namespace
+
+std::vector<Result<Carried>> carry_media_rows(CatalogDb& db, std::span<const RowCarry> carries,
+                                              const std::filesystem::path& face_preview_dir) {
+  std::vector<Result<Carried>> outcomes;
+  if (carries.empty()) return outcomes;
   std::vector<std::string> previews;
   {
     auto connection = db.lock();
     Result<Transaction> transaction = Transaction::begin(*connection);
-    if (!transaction) return fail(std::move(transaction.error()));
-    Result<Statement> at_from = connection->query(
-        "SELECT phash, modified_at, thumbnail_path FROM media_items WHERE id = ?1 AND "
-        "file_path = ?2",
-        id, from);
-    if (!at_from) return fail(std::move(at_from.error()));
-    Result<bool> still_there = at_from->step();
-    if (!still_there) return fail(std::move(still_there.error()));
-    if (!*still_there) return Carried::kMovedMeanwhile;
-    ColumnReader columns(*at_from);
-    std::optional<std::string> phash, modified_at, old_thumbnail;
-    columns.read(phash, &Statement::column_optional_text);
-    columns.read(modified_at, &Statement::column_optional_text);
-    columns.read(old_thumbnail, &Statement::column_optional_text);
-    if (Result<bool> read = columns.finish(true); !read) return fail(std::move(read.error()));
-
-    Result<Statement> at_to = connection->query(
-        fmt::format("SELECT id, {} FROM media_items WHERE file_path = ?1",
-                    kHoldsNothingOfTheUsers),
-        to);
-    if (!at_to) return fail(std::move(at_to.error()));
-    Result<bool> taken = at_to->step();
-    if (!taken) return fail(std::move(taken.error()));
-    if (*taken) {
-      Result<std::int64_t> yielding = at_to->column_int(0);
-      if (!yielding) return fail(std::move(yielding.error()));
-      Result<std::int64_t> holds_nothing = at_to->column_int(1);
-      if (!holds_nothing) return fail(std::move(holds_nothing.error()));
-      if (*holds_nothing == 0) return Carried::kTaken;
-      Result<Statement> faces = connection->query(
-          "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
-          "face_preview_path IS NOT NULL",
-          *yielding);
-      if (!faces) return fail(std::move(faces.error()));
-      Result<std::vector<std::string>> paths = collect_rows(*faces, text_row);
-      if (!paths) return fail(std::move(paths.error()));
-      previews = std::move(*paths);
-      // Its faces, looks and links go with it; it has no tags.
-      if (Status removed = connection->execute("DELETE FROM media_items WHERE id = ?1", *yielding);
-          !removed) {
-        return fail(std::move(removed.error()));
-      }
-    }
-    const std::optional<std::string> new_thumbnail =
-        thumbnail ? std::optional<std::string>(*thumbnail) : std::nullopt;
-    Status carried = connection->execute(
-        "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = ?4 "
-        "WHERE id = ?1",
-        id, to, last_component(to), new_thumbnail);
-    if (!carried) return fail(std::move(carried.error()));
-    if (new_thumbnail) {
-      Status look_kept = connection->execute(
-          "UPDATE look_signatures SET source = ?3 WHERE media_item_id = ?1 AND source = ?2", id,
-          look_source_text(phash, modified_at, old_thumbnail),
-          look_source_text(phash, modified_at, new_thumbnail));
-      if (!look_kept) return fail(std::move(look_kept.error()));
+    if (!transaction) return {carries.size(), fail(std::move(transaction.error()))};
+    for (const RowCarry& carry : carries) {
+      outcomes.push_back(carry_in_savepoint(*connection, carry, previews));
     }
     if (Status committed = transaction->commit(); !committed) {
-      return fail(std::move(committed.error()));
+      return {carries.size(), fail(std::move(committed.error()))};
     }
   }
   remove_face_previews(previews, face_preview_dir);
-  return Carried::kDone;
+  return outcomes;
+}
+
+Result<Carried> carry_media_row(CatalogDb& db, const RowCarry& carry,
+                                const std::filesystem::path& face_preview_dir) {
+  return std::move(carry_media_rows(db, std::span(&carry, 1), face_preview_dir).front());
 }
 
 Status forget_thumbnail(CatalogDb& db, std::int64_t id, std::string_view thumbnail) {

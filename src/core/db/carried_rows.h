@@ -56,14 +56,28 @@ enum class Carried {
   kTaken,           // a row at `to` holds something of the user's; nothing changed
 };
 
-// In one transaction: gives the row `id`, while its path is still `from`, the path
-// `to`, its last component for name, and `thumbnail` for thumbnail path, none to clear
-// it (indexing then makes one). The look kept with the row (look_signatures.h) is kept
-// with the new thumbnail path. A row already at `to` that holds nothing of the user's
-// is removed first, with its faces; their preview files inside `face_preview_dir` are
-// removed after the commit.
-Result<Carried> carry_media_row(CatalogDb& db, std::int64_t id, std::string_view from,
-                                std::string_view to, std::optional<std::string_view> thumbnail,
+// One row to carry: the row `id`, while its path is still `from`, gets the path `to`,
+// its last component for name, and `thumbnail` for thumbnail path (none clears it, and
+// indexing then makes one). The look kept with the row (look_signatures.h) is kept with
+// the new thumbnail path. A row already at `to` that holds nothing of the user's is
+// removed first, with its faces.
+struct RowCarry {
+  std::int64_t id = 0;
+  std::string from;
+  std::string to;
+  std::optional<std::string> thumbnail;
+};
+
+// Carries the rows in one transaction (one commit, however many rows), each in a
+// savepoint of its own: a row whose statements fail is left as it was, with its error,
+// and the others go on. The outcomes come in the order of `carries`; when the commit
+// fails, every outcome is its error and nothing changed. The preview files of the faces
+// of rows that gave way are removed, inside `face_preview_dir`, after the commit.
+std::vector<Result<Carried>> carry_media_rows(CatalogDb& db, std::span<const RowCarry> carries,
+                                              const std::filesystem::path& face_preview_dir);
+
+// One row alone.
+Result<Carried> carry_media_row(CatalogDb& db, const RowCarry& carry,
                                 const std::filesystem::path& face_preview_dir);
 
 // Clears the row's thumbnail path while it is `thumbnail`: its file could not be put

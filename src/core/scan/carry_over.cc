@@ -25,7 +25,7 @@ bool kept_time(const db::RowContent& row, const FoundFile& file) {
 
 std::vector<std::pair<std::size_t, std::size_t>> pair_by_content(
     std::span<const db::RowContent> gone, std::span<const FoundFile> found,
-    const ContentHash& content_hash) {
+    const ContentHash& content_hash, std::span<const bool> new_files_only) {
   std::unordered_map<std::int64_t, std::vector<std::size_t>> found_by_size;
   for (std::size_t f = 0; f < found.size(); ++f) found_by_size[found[f].size].push_back(f);
   std::unordered_map<std::size_t, std::optional<std::string>> hashes;
@@ -41,8 +41,10 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_by_content(
     if (!row.file_size) continue;
     const auto same_size = found_by_size.find(*row.file_size);
     if (same_size == found_by_size.end()) continue;
+    const bool only_new = !new_files_only.empty() && new_files_only[g];
     for (const std::size_t f : same_size->second) {
       const FoundFile& file = found[f];
+      if (only_new && file.has_row) continue;
       const bool time_kept = kept_time(row, file);
       if (file.has_row && !time_kept) continue;
       const bool same_content = row.file_hash

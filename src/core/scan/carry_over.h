@@ -51,9 +51,11 @@ struct FoundFile {
 using ContentHash = std::function<std::optional<std::string>(std::size_t index)>;
 
 // Pairs of (index into `gone`, index into `found`). `content_hash` is asked only for
-// files whose size is that of a gone row with a hash, at most once per file.
+// files whose size is that of a gone row with a hash, at most once per file. A gone row
+// whose entry in `new_files_only` is true (none when it is empty) pairs only with files
+// that have no row.
 std::vector<std::pair<std::size_t, std::size_t>> pair_by_content(
     std::span<const db::RowContent> gone, std::span<const FoundFile> found,
-    const ContentHash& content_hash);
+    const ContentHash& content_hash, std::span<const bool> new_files_only = {});
 
 }  // namespace sorvi::scan

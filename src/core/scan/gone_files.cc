@@ -49,10 +49,12 @@ bool folder_is_away(const db::PathRow& row, const std::string& folder, std::uint
 // What the walk's silence about the rows below the roots means.
 struct MissingRows {
   std::unordered_set<std::int64_t> outside_library;  // inside the data folder
-  std::unordered_map<std::int64_t, std::string> gone;  // by id, with its path
-  // Gone rows of roots none of whose catalogued files is in place: carried when their
-  // content is found, but never removed, as the root may be a drive that is away.
-  std::unordered_set<std::int64_t> only_carried;
+  // Rows whose files are gone, to be carried where their content is found.
+  std::vector<GoneRow> gone;
+  // Those of them that are removed when they are not carried: gone from a folder that
+  // is there, in a root of which some catalogued file is in place. Rows whose folder is
+  // gone too, or whose root has nothing in place, may be on a drive that is away.
+  std::unordered_set<std::int64_t> removable;
   std::vector<std::vector<db::PathRow>> rows_by_root;  // every row below the roots
 };
 
@@ -97,9 +99,15 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
       if (files.entry_at(row->file_path) != EntryState::kGone) continue;
       const std::string folder(folder_of(row->file_path));
       const std::optional<std::uint64_t> device = files.folder_device(folder);
-      if (!device || folder_is_away(*row, folder, *device, devices, files)) continue;
-      missing.gone.emplace(row->id, row->file_path);
-      if (!root_in_place) missing.only_carried.insert(row->id);
+      if (!device) {
+        // A folder moved or renamed takes its files along: they are carried to their new
+        // paths (files without rows), and otherwise kept.
+        if (files.entry_at(folder) == EntryState::kGone) missing.gone.push_back({row->id, true});
+        continue;
+      }
+      if (folder_is_away(*row, folder, *device, devices, files)) continue;
+      missing.gone.push_back({row->id, false});
+      if (root_in_place) missing.removable.insert(row->id);
     }
   }
   return missing;
@@ -119,8 +127,6 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
   if (!missing) return fail(std::move(missing.error()));
   SettledRows settled;
   if (!missing->gone.empty()) {
-    std::vector<std::int64_t> gone;
-    for (const auto& [id, path] : missing->gone) gone.push_back(id);
     std::unordered_set<std::string_view> catalogued;
     for (const std::vector<db::PathRow>& rows : missing->rows_by_root) {
       for (const db::PathRow& row : rows) catalogued.insert(row.file_path);
@@ -129,15 +135,13 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
     for (const fs::path& file : listed) {
       if (!catalogued.contains(file.native())) new_files.push_back(file.native());
     }
-    Result<CarriedRows> carried = carry_gone_rows(db, gone, new_files, thumbs_dir);
+    Result<CarriedRows> carried = carry_gone_rows(db, missing->gone, new_files, thumbs_dir);
     if (!carried) return fail(std::move(carried.error()));
     settled.carried = carried->carried;
-    for (const std::int64_t id : carried->settled) missing->gone.erase(id);
+    for (const std::int64_t id : carried->settled) missing->removable.erase(id);
   }
   std::vector<std::int64_t> doomed(missing->outside_library.begin(), missing->outside_library.end());
-  for (const auto& [id, path] : missing->gone) {
-    if (!missing->only_carried.contains(id)) doomed.push_back(id);
-  }
+  doomed.insert(doomed.end(), missing->removable.begin(), missing->removable.end());
   Result<std::int64_t> removed =
       db::delete_media_items(db, doomed, db::face_preview_dir(thumbs_dir));
   if (!removed) return fail(std::move(removed.error()));

@@ -9,22 +9,26 @@
 // - a row inside the data folder (data_folder.h) goes: that folder is no part of the
 //   library (a root inside the data folder is left alone, as the walk leaves it);
 // - a row whose file is confirmed gone (no such entry) from a folder that still exists
-//   is gone, unless the folder is away. A folder is away, and its files with it, when it now
-//   lies on another device than the one the row recorded for its file (a drive that
+//   is gone, unless the folder is away. A folder is away, and its files with it, when it
+//   now lies on another device than the one the row recorded for its file (a drive that
 //   was mounted on it and is now unmounted, or another drive mounted there) unless a
 //   file of that folder in place was recorded on the row's device (the same drive,
 //   numbered anew); and when it is empty now and either a drive is mounted on it or the
-//   row recorded no device. A root whose drive is missing or not mounted, a file that
-//   cannot be examined (no permission, an I/O error) and a link, which the walk never
-//   lists, are never gone.
-// A gone row whose content is in a file the catalogue did not know (or in one whose row
-// holds nothing of the user's yet) is carried over to that file (carry_over.h,
-// carried_rows.h), its thumbnail renamed after the new path (`thumbs_dir`) so that the
-// file need not be read again; one whose content is in a file whose row holds the
-// user's own is kept. The others are removed with their tags, faces, person links,
-// face preview files (in its "face_previews") and cover uses, but only where the walk
-// found at least one of the root's catalogued files in place: a root of which none is
-// may be a drive that is away, and keeps its rows.
+//   row recorded no device;
+// - a row whose folder is gone too is missing: its folder was moved or renamed, or lies
+//   on a drive that is away.
+// A file that cannot be examined (no permission, an I/O error) and a link, which the
+// walk never lists, are neither.
+//
+// A gone or missing row whose content is in a file the catalogue did not know is
+// carried over to that file; a gone one also to a file whose row holds nothing of the
+// user's yet (row_carrier.h, carry_over.h), its thumbnail renamed after the new path
+// (`thumbs_dir`) so that the file need not be read again. A gone row whose content is
+// in a file whose row holds the user's own is kept. The other gone rows are removed
+// with their tags, faces, person links, face preview files (in its "face_previews")
+// and cover uses, but only where the walk found at least one of the root's catalogued
+// files in place: a root of which none is may be a drive that is away. Missing rows
+// that are not carried stay.
 
 #include <cstdint>
 #include <filesystem>

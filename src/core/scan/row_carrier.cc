@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -67,27 +69,66 @@ Result<std::vector<FoundFile>> files_to_compare(db::CatalogDb& db,
   return found;
 }
 
-// Carries the row to `to`, and its thumbnail to the name the new path gives it, so that
-// an unchanged file is not read again; a thumbnail that cannot be renamed is made again
-// by the indexing.
-Result<db::Carried> carry_row(db::CatalogDb& db, const db::RowContent& row, const FoundFile& to,
-                              const fs::path& thumbs_dir) {
-  const std::string old_thumbnail =
-      thumbnail_path_for(row.file_path, row.media_type, thumbs_dir).string();
-  std::optional<std::string> new_thumbnail;
-  if (row.thumbnail_path == old_thumbnail && row.media_type == to.media_type) {
-    new_thumbnail = thumbnail_path_for(to.path, to.media_type, thumbs_dir).string();
+// Carries this many rows in one commit: each commit waits for the disk.
+constexpr std::size_t kCarriesPerCommit = 512;
+
+// A carry with what it asks of the thumbnails folder.
+struct PlannedCarry {
+  db::RowCarry row;
+  std::string old_thumbnail;  // meaningful only when row.thumbnail is set
+};
+
+// The carry of `row` to `to`, with its thumbnail renamed to the name the new path gives
+// it, so that an unchanged file is not read again.
+PlannedCarry plan_carry(const db::RowContent& row, const FoundFile& to,
+                        const fs::path& thumbs_dir) {
+  PlannedCarry planned{.row = {.id = row.id, .from = row.file_path, .to = to.path},
+                       .old_thumbnail =
+                           thumbnail_path_for(row.file_path, row.media_type, thumbs_dir).string()};
+  if (row.thumbnail_path == planned.old_thumbnail && row.media_type == to.media_type) {
+    planned.row.thumbnail = thumbnail_path_for(to.path, to.media_type, thumbs_dir).string();
   }
-  Result<db::Carried> carried =
-      db::carry_media_row(db, row.id, row.file_path, to.path, new_thumbnail,
-                          db::face_preview_dir(thumbs_dir));
-  if (!carried || *carried != db::Carried::kDone || !new_thumbnail) return carried;
+  return planned;
+}
+
+// Renames the thumbnail of a row carried; one that cannot be renamed is made again by
+// the indexing.
+void carry_thumbnail(db::CatalogDb& db, const PlannedCarry& carry) {
+  if (!carry.row.thumbnail) return;
   std::error_code failed;
-  fs::rename(old_thumbnail, *new_thumbnail, failed);
-  if (failed) {
-    if (Status forgotten = db::forget_thumbnail(db, row.id, *new_thumbnail); !forgotten) {
-      fmt::print(stderr, "sorvi: carry {} -> {}: thumbnail: {}\n", row.file_path, to.path,
-                 forgotten.error().plain_text());
+  fs::rename(carry.old_thumbnail, *carry.row.thumbnail, failed);
+  if (!failed) return;
+  if (Status forgotten = db::forget_thumbnail(db, carry.row.id, *carry.row.thumbnail);
+      !forgotten) {
+    fmt::print(stderr, "sorvi: carry {} -> {}: thumbnail: {}\n", carry.row.from, carry.row.to,
+               forgotten.error().plain_text());
+  }
+}
+
+// Carries the planned rows, a batch per commit; the number carried.
+std::int64_t carry_rows(db::CatalogDb& db, const std::vector<PlannedCarry>& planned,
+                        const fs::path& thumbs_dir) {
+  std::int64_t carried = 0;
+  for (std::size_t start = 0; start < planned.size(); start += kCarriesPerCommit) {
+    const std::size_t end = std::min(planned.size(), start + kCarriesPerCommit);
+    std::vector<db::RowCarry> rows;
+    for (std::size_t i = start; i < end; ++i) rows.push_back(planned[i].row);
+    const std::vector<Result<db::Carried>> outcomes =
+        db::carry_media_rows(db, rows, db::face_preview_dir(thumbs_dir));
+    for (std::size_t i = start; i < end; ++i) {
+      const Result<db::Carried>& outcome = outcomes[i - start];
+      const db::RowCarry& row = planned[i].row;
+      if (!outcome) {
+        // Kept where it is: a later change or scan tries again.
+        fmt::print(stderr, "sorvi: carry {} -> {}: {}\n", row.from, row.to,
+                   outcome.error().plain_text());
+      } else if (*outcome == db::Carried::kTaken) {
+        fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
+                   row.from, row.to);
+      } else if (*outcome == db::Carried::kDone) {
+        carry_thumbnail(db, planned[i]);
+        ++carried;
+      }
     }
   }
   return carried;
@@ -95,13 +136,24 @@ Result<db::Carried> carry_row(db::CatalogDb& db, const db::RowContent& row, cons
 
 }  // namespace
 
-Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const std::int64_t> gone_ids,
+Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const GoneRow> gone_rows,
                                     std::span<const std::string> unknown_files,
                                     const fs::path& thumbs_dir) {
   CarriedRows carried;
-  if (gone_ids.empty()) return carried;
-  Result<std::vector<db::RowContent>> gone = db::read_row_contents(db, gone_ids);
+  if (gone_rows.empty()) return carried;
+  std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> new_files_only;
+  for (const GoneRow& row : gone_rows) {
+    ids.push_back(row.id);
+    if (row.new_files_only) new_files_only.insert(row.id);
+  }
+  Result<std::vector<db::RowContent>> gone = db::read_row_contents(db, ids);
   if (!gone) return fail(std::move(gone.error()));
+  // std::vector<bool> has no span.
+  const auto only_new = std::make_unique<bool[]>(gone->size());
+  for (std::size_t g = 0; g < gone->size(); ++g) {
+    only_new[g] = new_files_only.contains((*gone)[g].id);
+  }
   Result<std::vector<FoundFile>> found = files_to_compare(db, *gone, unknown_files);
   if (!found) return fail(std::move(found.error()));
   const auto content_hash = [&](std::size_t index) -> std::optional<std::string> {
@@ -109,25 +161,20 @@ Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const std::int6
     if (!hash) return std::nullopt;
     return std::move(*hash);
   };
-  for (const auto& [g, f] : pair_by_content(*gone, *found, content_hash)) {
+  std::vector<PlannedCarry> planned;
+  for (const auto& [g, f] : pair_by_content(*gone, *found, content_hash,
+                                             std::span(only_new.get(), gone->size()))) {
     const db::RowContent& row = (*gone)[g];
-    const std::string& to = (*found)[f].path;
-    // The carry would find it taken and change nothing.
-    Result<db::Carried> outcome = (*found)[f].row_holds_users
-                                      ? Result<db::Carried>(db::Carried::kTaken)
-                                      : carry_row(db, row, (*found)[f], thumbs_dir);
-    if (!outcome) {
-      // Kept where it is: a later change or scan tries again.
-      fmt::print(stderr, "sorvi: carry {} -> {}: {}\n", row.file_path, to,
-                 outcome.error().plain_text());
-    } else if (*outcome == db::Carried::kTaken) {
-      fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
-                 row.file_path, to);
-    } else if (*outcome == db::Carried::kDone) {
-      ++carried.carried;
-    }
     carried.settled.insert(row.id);
+    if ((*found)[f].row_holds_users) {
+      // The carry would find it taken and change nothing.
+      fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
+                 row.file_path, (*found)[f].path);
+    } else {
+      planned.push_back(plan_carry(row, (*found)[f], thumbs_dir));
+    }
   }
+  carried.carried = carry_rows(db, planned, thumbs_dir);
   return carried;
 }
 

@@ -24,6 +24,14 @@
 
 namespace sorvi::scan {
 
+// A row whose file is gone. One whose folder is gone too may be on a drive that is away
+// and merely look like another file found elsewhere (a backup copy with its row): it is
+// carried only to a file that has no row.
+struct GoneRow {
+  std::int64_t id = 0;
+  bool new_files_only = false;
+};
+
 struct CarriedRows {
   std::int64_t carried = 0;
   // The gone rows carried, kept beside a file of their content, or left where they were
@@ -31,11 +39,10 @@ struct CarriedRows {
   std::unordered_set<std::int64_t> settled;
 };
 
-// `gone_ids` are rows whose files are confirmed gone; `unknown_files` paths of files
-// without a row that may hold their content. Fails with the database's error of
-// reading the rows (nothing carried then). Hashes only files whose size is a gone
-// row's, each once.
-Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const std::int64_t> gone_ids,
+// `gone` are rows whose files are gone; `unknown_files` paths of files without a row
+// that may hold their content. Fails with the database's error of reading the rows
+// (nothing carried then). Hashes only files whose size is a gone row's, each once.
+Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const GoneRow> gone,
                                     std::span<const std::string> unknown_files,
                                     const std::filesystem::path& thumbs_dir);
 

@@ -97,11 +97,12 @@ bool media_file_to_index(const Library& library, const std::string& path) {
 // move across drives, or by a copy and a delete, reports a new file and a gone one.
 void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
                        const std::vector<std::string>& files, const fs::path& thumbs_dir) {
-  std::vector<std::int64_t> gone_ids;
+  std::vector<GoneRow> gone_ids;
   for (const std::string& path : gone) {
     // Rows that cannot be read now stay until the path changes again or a scan.
     Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
-    if (ids) gone_ids.insert(gone_ids.end(), ids->begin(), ids->end());
+    if (!ids) continue;
+    for (const std::int64_t id : *ids) gone_ids.push_back({id, false});
   }
   if (gone_ids.empty()) return;
   std::vector<std::string> new_files;

@@ -49,8 +49,9 @@ class CarriedRows : public testing::CatalogTest {
   }
 
   Result<Carried> carry(std::int64_t id, std::string_view from, std::string_view to,
-                        std::optional<std::string_view> thumbnail = std::nullopt) {
-    return carry_media_row(db_, id, from, to, thumbnail, previews_);
+                        std::optional<std::string> thumbnail = std::nullopt) {
+    return carry_media_row(
+        db_, RowCarry{id, std::string(from), std::string(to), std::move(thumbnail)}, previews_);
   }
 
   // Everything the user may give a row, one at a time.
@@ -119,6 +120,31 @@ TEST_F(CarriedRows, ARowMovedMeanwhileIsLeftAlone) {
   EXPECT_EQ(carry(id, "/lib/a.jpg", "/lib/c.jpg"), Carried::kMovedMeanwhile);
   EXPECT_EQ(carry(id + 1, "/lib/b.jpg", "/lib/c.jpg"), Carried::kMovedMeanwhile);
   EXPECT_EQ(scalar("SELECT file_path FROM media_items"), "/lib/b.jpg");
+}
+
+TEST_F(CarriedRows, RowsCarriedTogetherFailOneByOne) {
+  const std::int64_t a = add_photo("/lib/a.jpg", "h1", 10);
+  const std::int64_t b = add_photo("/lib/b.jpg", "h2", 10);
+  const std::int64_t c = add_photo("/lib/c.jpg", "h3", 10);
+  // A yielding row the refused carry would have removed first: it must stay.
+  const std::int64_t fresh = add_photo("/lib/new/b.jpg", "h2", 10);
+  sql("CREATE TRIGGER refuse BEFORE UPDATE OF file_path ON media_items "
+      "WHEN OLD.file_path = '/lib/b.jpg' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::vector<RowCarry> carries = {{a, "/lib/a.jpg", "/lib/new/a.jpg", std::nullopt},
+                                         {b, "/lib/b.jpg", "/lib/new/b.jpg", std::nullopt},
+                                         {c, "/lib/gone.jpg", "/lib/new/c.jpg", std::nullopt},
+                                         {c, "/lib/c.jpg", "/lib/new/c.jpg", std::nullopt}};
+  const std::vector<Result<Carried>> outcomes = carry_media_rows(db_, carries, previews_);
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0], Carried::kDone);
+  ASSERT_FALSE(outcomes[1]);
+  EXPECT_EQ(outcomes[1].error().plain_text(), "refused");
+  EXPECT_EQ(outcomes[2], Carried::kMovedMeanwhile);
+  EXPECT_EQ(outcomes[3], Carried::kDone);
+  EXPECT_EQ(scalar("SELECT group_concat(id || '=' || file_path) FROM (SELECT * FROM media_items "
+                   "ORDER BY id)"),
+            fmt::format("{}=/lib/new/a.jpg,{}=/lib/b.jpg,{}=/lib/new/c.jpg,{}=/lib/new/b.jpg", a,
+                        b, c, fresh));
 }
 
 TEST_F(CarriedRows, ARowAtTheNewPathGivesWayOnlyWhenItHoldsNothingOfTheUsers) {

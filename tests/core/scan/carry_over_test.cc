@@ -120,6 +120,17 @@ TEST(CarryOver, EachGoneRowGoesToTheLikeliestFileOfItsContent) {
   }
 }
 
+TEST(CarryOver, ARowForNewFilesOnlyPassesFilesThatHaveRows) {
+  const std::vector<db::RowContent> gone = {row(1, "a.jpg", 10, "h1"), row(2, "b.jpg", 10, "h2")};
+  const std::vector<FoundFile> found = {file("/new/a.jpg", 10, kTime, true),
+                                        file("/new/b.jpg", 10, kTime, false)};
+  const std::map<std::size_t, std::string> hashes = {{0, "h1"}, {1, "h2"}};
+  const bool only_new[] = {true, true};
+  const Pairs pairs = pair_by_content(
+      gone, found, [&](std::size_t index) { return std::optional(hashes.at(index)); }, only_new);
+  EXPECT_EQ(pairs, (Pairs{{1, 1}}));
+}
+
 TEST(CarryOver, AFileIsHashedOnlyWhenItsSizeIsAGoneRowsAndOnlyOnce) {
   const std::vector<db::RowContent> gone = {row(1, "a.jpg", 10, "h1"), row(2, "b.jpg", 10, "h2"),
                                             row(3, "v.mp4", 30, std::nullopt, kTime, "video")};

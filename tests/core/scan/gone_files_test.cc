@@ -180,6 +180,40 @@ TEST_F(GoneFilesTest, AFileRenamedOrMovedMeanwhileKeepsItsIdAndEverythingOnIt) {
             "0");
 }
 
+// A folder renamed or moved while Sorvi was closed took none of its rows along: they
+// stayed at the old paths while the files came back as new, empty items.
+TEST_F(GoneFilesTest, AFolderMovedMeanwhileTakesItsRowsAlong) {
+  const fs::path trip = library_ / "trip";
+  const fs::path a = testing::make_plain_jpeg(trip / "day 1" / "a.jpg", "red");
+  const fs::path b = testing::make_plain_jpeg(trip / "day 2" / "b.jpg", "blue");
+  const fs::path away = testing::make_plain_jpeg(library_ / "drive" / "sub" / "c.jpg", "green");
+  const fs::path backup = library_ / "backup" / "c.jpg";
+  fs::create_directories(backup.parent_path());
+  fs::copy_file(away, backup);
+  testing::set_file_time(away, 1714558830);
+  testing::set_file_time(backup, 1714558830);
+  testing::make_plain_jpeg(library_ / "stays.jpg", "white");
+  scan(library_);
+  const std::int64_t a_id = id_of(a);
+  const std::int64_t b_id = id_of(b);
+  const std::int64_t away_id = id_of(away);
+  for (const std::int64_t id : {a_id, b_id, away_id}) cherish(id);
+  const std::string a_before = everything_about(a_id);
+
+  fs::create_directories(library_ / "2024");
+  fs::rename(trip, library_ / "2024" / "Lapland");
+  fs::remove_all(library_ / "drive" / "sub");  // as a drive mounted on "drive" leaves it
+  scan(library_);
+  EXPECT_EQ(id_of(library_ / "2024" / "Lapland" / "day 1" / "a.jpg"), a_id);
+  EXPECT_EQ(id_of(library_ / "2024" / "Lapland" / "day 2" / "b.jpg"), b_id);
+  EXPECT_EQ(everything_about(a_id), a_before);
+  EXPECT_FALSE(has_row(db_, a));
+  // A file whose folder is gone may be on a drive that is away: it keeps its row, and a
+  // catalogued copy elsewhere never takes it.
+  EXPECT_EQ(id_of(away), away_id);
+  EXPECT_NE(id_of(backup), away_id);
+}
+
 // The identity a row carries goes to a file with its content and never to another:
 // the cases that could send it astray.
 TEST_F(GoneFilesTest, ACarriedRowGoesToTheLikeliestFileOfItsContentAndNoOther) {
