@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/id_lists.h"
 #include "core/db/look_signatures.h"
@@ -78,11 +79,6 @@ Status append_rows_where(CatalogDb& db, std::string_view column, std::span<const
 
 void sort_by_id(std::vector<RowContent>& rows) {
   std::ranges::sort(rows, {}, &RowContent::id);
-}
-
-std::string last_component(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
@@ -162,7 +158,7 @@ Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
   }
   Status carried = connection.execute(
       "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = ?4 WHERE id = ?1",
-      carry.id, carry.to, last_component(carry.to), carry.thumbnail);
+      carry.id, carry.to, last_path_component(carry.to), carry.thumbnail);
   if (!carried) return fail(std::move(carried.error()));
   if (carry.thumbnail) {
     Status look_kept = connection.execute(

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/row_readers.h"
 
@@ -90,11 +91,6 @@ Status remove_previews_of(CatalogDb& db, std::initializer_list<std::string_view>
   return {};
 }
 
-std::string last_component(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace
 
 Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
@@ -128,7 +124,7 @@ Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::
       "file_name = CASE WHEN file_path = ?1 THEN ?3 ELSE file_name END, thumbnail_path = NULL "
       "WHERE " +
       covered("file_path");
-  if (Status done = connection->execute(move, from, to, last_component(to)); !done) {
+  if (Status done = connection->execute(move, from, to, last_path_component(to)); !done) {
     return fail(std::move(done.error()));
   }
   const std::int64_t moved = connection->changes();

@@ -15,7 +15,6 @@
 #include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
-#include "core/db/face_previews.h"
 #include "core/db/file_devices.h"
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"

@@ -98,10 +98,12 @@ bool media_file_to_index(const Library& library, const std::string& path) {
 void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
                        const std::vector<std::string>& files, const fs::path& thumbs_dir) {
   std::vector<GoneRow> gone_ids;
+  std::vector<std::string_view> read;
   for (const std::string& path : gone) {
     // Rows that cannot be read now stay until the path changes again or a scan.
     Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
-    if (!ids) continue;
+    if (!ids || ids->empty()) continue;
+    read.push_back(path);
     for (const std::int64_t id : *ids) gone_ids.push_back({id, false});
   }
   if (gone_ids.empty()) return;
@@ -115,7 +117,7 @@ void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
   const Result<CarriedRows> carried = carry_gone_rows(db, gone_ids, new_files, thumbs_dir);
   if (!carried) return;
   const std::vector<std::int64_t> keep(carried->settled.begin(), carried->settled.end());
-  for (const std::string& path : gone) {
+  for (const std::string_view path : read) {
     // A row that cannot be removed now stays until the path changes again.
     (void)db::delete_media_at_or_under(db, path, db::face_preview_dir(thumbs_dir), keep);
   }
