@@ -48,13 +48,13 @@ bool folder_is_away(const db::PathRow& row, const std::string& folder, std::uint
 
 // What the walk's silence about the rows below the roots means.
 struct MissingRows {
-  std::unordered_set<std::int64_t> outside_library;  // inside the data folder
+  std::vector<db::FoundRow> outside_library;  // inside the data folder
   // Rows whose files are gone, to be carried where their content is found.
   std::vector<GoneRow> gone;
   // Those of them that are removed when they are not carried: gone from a folder that
   // is there, in a root of which some catalogued file is in place. Rows whose folder is
   // gone too, or whose root has nothing in place, may be on a drive that is away.
-  std::unordered_set<std::int64_t> removable;
+  std::unordered_map<std::int64_t, std::string> removable;  // by id, with the path found
   std::vector<std::vector<db::PathRow>> rows_by_root;  // every row below the roots
 };
 
@@ -93,7 +93,7 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
     const DevicesInPlace devices = devices_in_place(kept, absent, listed);
     for (const db::PathRow* row : absent) {
       if (data_folder.holds(row->file_path)) {
-        missing.outside_library.insert(row->id);
+        missing.outside_library.push_back({row->id, row->file_path});
         continue;
       }
       if (files.entry_at(row->file_path) != EntryState::kGone) continue;
@@ -107,7 +107,7 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
       }
       if (folder_is_away(*row, folder, *device, devices, files)) continue;
       missing.gone.push_back({row->id, false});
-      if (root_in_place) missing.removable.insert(row->id);
+      if (root_in_place) missing.removable.emplace(row->id, row->file_path);
     }
   }
   return missing;
@@ -140,10 +140,11 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
     settled.carried = carried->carried;
     for (const std::int64_t id : carried->settled) missing->removable.erase(id);
   }
-  std::vector<std::int64_t> doomed(missing->outside_library.begin(), missing->outside_library.end());
-  doomed.insert(doomed.end(), missing->removable.begin(), missing->removable.end());
+  std::vector<db::FoundRow> doomed = std::move(missing->outside_library);
+  for (auto& [id, path] : missing->removable) doomed.push_back({id, std::move(path)});
+  // A row the watcher moved meanwhile is not the gone one any more.
   Result<std::int64_t> removed =
-      db::delete_media_items(db, doomed, db::face_preview_dir(thumbs_dir));
+      db::delete_media_items_found(db, doomed, db::face_preview_dir(thumbs_dir));
   if (!removed) return fail(std::move(removed.error()));
   settled.removed = *removed;
   return settled;
