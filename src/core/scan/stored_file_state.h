@@ -1,7 +1,8 @@
 #pragma once
 // What the catalogue remembers of a file for the unchanged test, and the device it was
-// found on: six columns found by the file_path index. A rescan asks this for every file, so it reads no more than the
-// test needs (the whole row costs several times as much), a chunk of paths at a time.
+// found on: six columns found by the file_path index. A rescan asks this for every
+// file, so it reads no more than it needs (the whole row costs several times as much),
+// a chunk of paths at a time.
 //
 // Each function takes the CatalogDb's lock for its statement. Safe from any thread.
 

@@ -61,7 +61,10 @@ class CarriedRows : public testing::CatalogTest {
   };
   static std::vector<Gift> gifts() {
     return {
-        {"a tag", [](CarriedRows& t, std::int64_t id) { ASSERT_TRUE(add_sorvi_user_tag(t.db_, id, "x")); }},
+        {"a tag",
+         [](CarriedRows& t, std::int64_t id) {
+           ASSERT_TRUE(add_sorvi_user_tag(t.db_, id, "x"));
+         }},
         {"protection",
          [](CarriedRows& t, std::int64_t id) { ASSERT_TRUE(update_protected(t.db_, id, true)); }},
         {"a curation label",
@@ -74,11 +77,15 @@ class CarriedRows : public testing::CatalogTest {
          }},
         {"a named face", [](CarriedRows& t, std::int64_t id) { t.face_with_preview(id, t.ann_); }},
         {"a manual person link",
-         [](CarriedRows& t, std::int64_t id) { ASSERT_TRUE(add_media_person_link(t.db_, id, t.ann_)); }},
+         [](CarriedRows& t, std::int64_t id) {
+           ASSERT_TRUE(add_media_person_link(t.db_, id, t.ann_));
+         }},
         {"a person's cover",
          [](CarriedRows& t, std::int64_t id) { ASSERT_TRUE(set_person_cover(t.db_, t.ann_, id)); }},
         {"a memory's cover",
-         [](CarriedRows& t, std::int64_t id) { ASSERT_TRUE(memory_bucket_set_cover(t.db_, "m", id)); }},
+         [](CarriedRows& t, std::int64_t id) {
+           ASSERT_TRUE(memory_bucket_set_cover(t.db_, "m", id));
+         }},
     };
   }
 
@@ -99,8 +106,9 @@ TEST_F(CarriedRows, ARowFollowsItsFileWithEverythingOnItAndItsLook) {
 
   ASSERT_EQ(carry(id, "/lib/a.jpg", "/lib/trip/b.jpg", "/thumbs/b.jpg_512_o3.jpg"),
             Carried::kDone);
-  EXPECT_EQ(scalar("SELECT file_path || '|' || file_name || '|' || thumbnail_path FROM media_items"),
-            fmt::format("/lib/trip/b.jpg|b.jpg|/thumbs/b.jpg_512_o3.jpg"));
+  EXPECT_EQ(
+      scalar("SELECT file_path || '|' || file_name || '|' || thumbnail_path FROM media_items"),
+      "/lib/trip/b.jpg|b.jpg|/thumbs/b.jpg_512_o3.jpg");
   EXPECT_EQ(scalar("SELECT id FROM media_items"), std::to_string(id));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags WHERE tag_value = 'holiday'"), "1");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances WHERE person_id IS NOT NULL"), "1");

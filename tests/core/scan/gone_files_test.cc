@@ -319,7 +319,9 @@ TEST_F(GoneFilesTest, AFolderWhoseDriveIsAwayKeepsItsRows) {
   const fs::path saved = dir_ / "saved.jpg";
   fs::copy_file(on_drive, saved);
   const std::uint64_t device = *real_file_system_view().folder_device(drive.string());
-  const auto device_text = [](std::uint64_t d) { return std::to_string(static_cast<std::int64_t>(d)); };
+  const auto device_text = [](std::uint64_t d) {
+    return std::to_string(static_cast<std::int64_t>(d));
+  };
 
   struct Case {
     const char* what;

@@ -68,7 +68,8 @@ TEST_F(MediaIndexerTest, PhotosWithoutExifOrPicture) {
   for (const fs::path& p : {plain, screenshot}) index_ok(p);
   const Status not_a_picture = index(text);
   ASSERT_FALSE(not_a_picture);
-  EXPECT_TRUE(not_a_picture.error().plain_text().starts_with("cannot decode the picture: open image"))
+  EXPECT_TRUE(
+      not_a_picture.error().plain_text().starts_with("cannot decode the picture: open image"))
       << not_a_picture.error().plain_text();
 
   const MediaItem plain_row = row_of(db_, plain);
@@ -115,7 +116,8 @@ TEST_F(MediaIndexerTest, APictureCutShortOrDamagedFailsWithItsReasonAndKeepsItsR
     SCOPED_TRACE(file);
     const Status indexed = index(file);
     ASSERT_FALSE(indexed);
-    EXPECT_TRUE(indexed.error().plain_text().starts_with("cannot decode the picture: decode image: "))
+    EXPECT_TRUE(
+        indexed.error().plain_text().starts_with("cannot decode the picture: decode image: "))
         << indexed.error().plain_text();
     const MediaItem row = row_of(db_, file);
     EXPECT_EQ(row.file_hash, testing::sha256sum(file));

@@ -240,8 +240,8 @@ TEST_F(ScanJobTest, VideosDatedByTheContainersUtcOrAFutureTimeAreDatedAgainOnce)
   const fs::path evening =
       testing::make_phone_video(library_ / "VID_20210814_233015.mp4",
                                 {"creation_time=2021-08-14T20:30:15.000000Z"});
-  const fs::path future =
-      testing::make_phone_video(library_ / "VID_future.mp4", {"creation_time=2036-02-07T06:28:15Z"});
+  const fs::path future = testing::make_phone_video(library_ / "VID_future.mp4",
+                                                    {"creation_time=2036-02-07T06:28:15Z"});
   for (const fs::path& p : {evening, future}) testing::set_file_time(p, 1714558830);
   const struct {
     fs::path video;
