@@ -167,4 +167,9 @@ std::string quoted_path(const std::filesystem::path& path) {
   return debug_quote(display_path(path));
 }
 
+std::string_view last_path_component(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace sorvi

@@ -40,6 +40,10 @@ std::string display_path(const std::filesystem::path& path);
 // A path in its quoted form: the debug form of its displayed text.
 std::string quoted_path(const std::filesystem::path& path);
 
+// What follows the last "/" of a path's text, or the whole text without one: a file's
+// name as the catalogue keeps it. A view into `path`.
+std::string_view last_path_component(std::string_view path);
+
 // Decodes one UTF-8 character at `pos`; advances `pos`. Returns U+FFFD and advances
 // one byte when the bytes there are not valid UTF-8.
 char32_t decode_utf8(std::string_view text, std::size_t& pos);

@@ -119,6 +119,13 @@ std::string local_time_text(const char* format, std::int64_t unix_seconds) {
   return format_tm(format, tm);
 }
 
+std::int64_t local_wall_seconds(std::int64_t unix_seconds) {
+  const std::time_t time = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  if (localtime_r(&time, &tm) == nullptr) return unix_seconds;
+  return unix_seconds + tm.tm_gmtoff;
+}
+
 std::string utc_time_text(const char* format, std::int64_t unix_seconds) {
   const std::time_t time = static_cast<std::time_t>(unix_seconds);
   std::tm tm{};

@@ -24,6 +24,13 @@ std::optional<std::int64_t> parse_rfc3339(std::string_view text);
 std::string local_time_text(const char* format);
 std::string local_time_text(const char* format, std::int64_t unix_seconds);
 
+// The reading of the machine's local clock at the instant `unix_seconds` (in the zone
+// the environment's TZ names, else the system's; daylight saving time included), counted
+// in seconds as if that reading were UTC: the form in which a camera's clock time is
+// kept. The instant itself when the zone cannot be read. A test that changes TZ calls
+// tzset() before it.
+std::int64_t local_wall_seconds(std::int64_t unix_seconds);
+
 // The UTC time formatted with strftime's `format`.
 std::string utc_time_text(const char* format, std::int64_t unix_seconds);
 

@@ -19,11 +19,13 @@ namespace sorvi {
 // ones.
 inline constexpr int kBlurScoreVersion = 2;
 
-// The version of the reading of a video's capture time: 1 takes the recording time from
+// The version of the reading of a video's capture time: 1 took the recording time from
 // the container (video/recording_time.h); builds before it kept the file time, often
-// the day the video was copied. The catalogue keeps the version beside each video row
-// (video_time_version); a video row without it is read again by the next scan, once.
-inline constexpr int kVideoTimeVersion = 1;
+// the day the video was copied. 2 turns the container's UTC time into this machine's
+// wall-clock time, as photos keep theirs, and disbelieves times in the future. The
+// catalogue keeps the version beside each video row (video_time_version); a video row
+// of an earlier version, or without one, is read again by the next scan, once.
+inline constexpr int kVideoTimeVersion = 2;
 
 struct MediaItem {
   std::int64_t id = 0;

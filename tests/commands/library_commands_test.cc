@@ -315,6 +315,10 @@ TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
   }
   std::filesystem::create_symlink(dir / "lib/a.jpg", dir / "lib/link.jpg");
   std::ofstream(dir / "lib/notes.txt") << "not a picture";
+  // A picture cut short: its row is written, but it is not counted as indexed.
+  testing::make_picture(dir / "lib/cut.jpg", {"-seed", "2", "-size", "320x240", "plasma:"});
+  const std::string whole = testing::read_file(dir / "lib/cut.jpg");
+  testing::write_file(dir / "lib/cut.jpg", whole.substr(0, whole.size() / 10));
   testing::run_sql(harness, fmt::format("INSERT INTO settings (key, value) VALUES "
                                         "('paused_library_roots', '[\"{}\"]')",
                                         (dir / "paused").string()));
@@ -325,12 +329,13 @@ TEST(Scans, IncrementalIndexingTakesExistingMediaFilesOutsidePausedFolders) {
 
   std::vector<std::string> paths;
   for (const char* name : {"lib/a.jpg", "lib/a.jpg", "paused/b.jpg", "paused2/c.jpg", "lib",
-                           "lib/missing.jpg", "lib/link.jpg", "lib/notes.txt", "lib/bad.jpg"}) {
+                           "lib/missing.jpg", "lib/link.jpg", "lib/notes.txt", "lib/bad.jpg",
+                           "lib/cut.jpg"}) {
     paths.push_back((dir / name).string());
   }
   // a.jpg twice, and c.jpg: "paused" does not cover the folder "paused2".
   EXPECT_EQ(answer(harness, "incremental_scan_paths", Json({{"paths", paths}}).dump()), "3");
-  EXPECT_EQ(answer(harness, "get_media_count"), "2");
+  EXPECT_EQ(answer(harness, "get_media_count"), "3");
 }
 
 // "/x/lib//a.jpg" given to the incremental indexing made a second row beside the scan's.

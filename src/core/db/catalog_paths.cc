@@ -4,8 +4,7 @@
 
 namespace sorvi::db {
 
-Result<std::vector<std::pair<std::int64_t, std::string>>> media_paths_below(
-    CatalogDb& db, std::string_view folder) {
+Result<std::vector<PathRow>> media_rows_below(CatalogDb& db, std::string_view folder) {
   std::string below(folder);
   if (!below.ends_with('/')) below += '/';
   // The texts that begin with "folder/" are exactly those from "folder/" up to, not
@@ -14,11 +13,18 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> media_paths_below(
   beyond.back() = '0';
   auto connection = db.lock();
   Result<Statement> select = connection->query(
-      "SELECT id, file_path FROM media_items WHERE file_path >= ?1 AND file_path < ?2 "
-      "ORDER BY file_path",
+      "SELECT id, file_path, file_device FROM media_items WHERE file_path >= ?1 AND "
+      "file_path < ?2 ORDER BY file_path",
       below, beyond);
   if (!select) return fail(std::move(select.error()));
-  return collect_rows(*select, id_text_row);
+  return collect_rows(*select, [](const Statement& row) {
+    PathRow read;
+    ColumnReader columns(row);
+    columns.read(read.id, &Statement::column_int);
+    columns.read(read.file_path, &Statement::column_text);
+    columns.read(read.file_device, &Statement::column_optional_int);
+    return columns.finish(std::move(read));
+  });
 }
 
 Result<std::vector<std::string>> uncatalogued_paths(CatalogDb& db,

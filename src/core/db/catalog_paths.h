@@ -3,6 +3,7 @@
 // only files that have a media row; a scan looks for rows whose files are gone.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,10 +19,16 @@ namespace sorvi::db {
 Result<std::vector<std::string>> uncatalogued_paths(CatalogDb& db,
                                                     const std::vector<std::string>& paths);
 
-// The id and file_path of every row below `folder`: its path is the folder's text, a
-// separator (one trailing separator of the folder's text serves) and more. In path
-// order, from the index on file_path.
-Result<std::vector<std::pair<std::int64_t, std::string>>> media_paths_below(
-    CatalogDb& db, std::string_view folder);
+// A row as the scan finds it under a library folder.
+struct PathRow {
+  std::int64_t id = 0;
+  std::string file_path;
+  std::optional<std::int64_t> file_device;  // file_devices.h
+};
+
+// Every row below `folder`: its path is the folder's text, a separator (one trailing
+// separator of the folder's text serves) and more. In path order, from the index on
+// file_path.
+Result<std::vector<PathRow>> media_rows_below(CatalogDb& db, std::string_view folder);
 
 }  // namespace sorvi::db

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/row_readers.h"
 
@@ -20,48 +21,74 @@ std::string covered(std::string_view column) {
   return fmt::format("({0} = ?1 OR ({0} >= ?1 || '/' AND {0} < ?1 || '0'))", column);
 }
 
+// The rows covered by ?1 whose ids (`id_column`) are not among the ids from ?2 on.
+std::string covered_but(std::string_view column, std::string_view id_column,
+                        std::span<const std::int64_t> keep) {
+  if (keep.empty()) return covered(column);
+  std::string kept = "?2";
+  for (std::size_t i = 1; i < keep.size(); ++i) kept += fmt::format(",?{}", i + 2);
+  return fmt::format("({} AND {} NOT IN ({}))", covered(column), id_column, kept);
+}
+
+// Binds the path at ?1 and the ids to keep from ?2 on.
+Result<Statement> prepare_covered(Connection& connection, const std::string& sql,
+                                  std::string_view path, std::span<const std::int64_t> keep) {
+  Result<Statement> statement = connection.prepare(sql);
+  if (!statement) return statement;
+  if (Status bound = statement->bind(1, path); !bound) return fail(std::move(bound.error()));
+  for (std::size_t i = 0; i < keep.size(); ++i) {
+    if (Status bound = statement->bind(static_cast<int>(i) + 2, keep[i]); !bound) {
+      return fail(std::move(bound.error()));
+    }
+  }
+  return statement;
+}
+
 // The preview files of the covered rows' faces.
-Result<std::vector<std::string>> covered_previews(Connection& connection, std::string_view path) {
-  Result<Statement> select = connection.query(
+Result<std::vector<std::string>> covered_previews(Connection& connection, std::string_view path,
+                                                  std::span<const std::int64_t> keep) {
+  Result<Statement> select = prepare_covered(
+      connection,
       "SELECT f.face_preview_path FROM face_instances f JOIN media_items m ON "
       "m.id = f.media_item_id WHERE f.face_preview_path IS NOT NULL AND " +
-          covered("m.file_path"),
-      path);
+          covered_but("m.file_path", "m.id", keep),
+      path, keep);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, text_row);
 }
 
 // Inside a transaction: the tags of the covered rows, then the rows.
-Result<std::int64_t> delete_covered(Connection& connection, std::string_view path) {
+Result<std::int64_t> delete_covered(Connection& connection, std::string_view path,
+                                    std::span<const std::int64_t> keep = {}) {
   // Tags first: their reference to the row has no delete action.
   const std::string tags = fmt::format(
       "DELETE FROM tags WHERE media_id IN (SELECT id FROM media_items WHERE {})",
-      covered("file_path"));
-  if (Status done = connection.execute(tags, path); !done) return fail(std::move(done.error()));
-  const std::string rows = "DELETE FROM media_items WHERE " + covered("file_path");
-  if (Status done = connection.execute(rows, path); !done) return fail(std::move(done.error()));
+      covered_but("file_path", "id", keep));
+  Result<Statement> tags_gone = prepare_covered(connection, tags, path, keep);
+  if (!tags_gone) return fail(std::move(tags_gone.error()));
+  if (Status done = tags_gone->run(); !done) return fail(std::move(done.error()));
+  const std::string rows = "DELETE FROM media_items WHERE " + covered_but("file_path", "id", keep);
+  Result<Statement> rows_gone = prepare_covered(connection, rows, path, keep);
+  if (!rows_gone) return fail(std::move(rows_gone.error()));
+  if (Status done = rows_gone->run(); !done) return fail(std::move(done.error()));
   return connection.changes();
 }
 
 // Removes the preview files of the rows covered by each path, without the lock.
 Status remove_previews_of(CatalogDb& db, std::initializer_list<std::string_view> paths,
-                          const std::filesystem::path& face_preview_dir) {
+                          const std::filesystem::path& face_preview_dir,
+                          std::span<const std::int64_t> keep = {}) {
   std::vector<std::string> previews;
   {
     auto connection = db.lock();
     for (std::string_view path : paths) {
-      Result<std::vector<std::string>> found = covered_previews(*connection, path);
+      Result<std::vector<std::string>> found = covered_previews(*connection, path, keep);
       if (!found) return fail(std::move(found.error()));
       previews.insert(previews.end(), found->begin(), found->end());
     }
   }
   remove_face_previews(previews, face_preview_dir);
   return {};
-}
-
-std::string last_component(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
@@ -97,7 +124,7 @@ Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::
       "file_name = CASE WHEN file_path = ?1 THEN ?3 ELSE file_name END, thumbnail_path = NULL "
       "WHERE " +
       covered("file_path");
-  if (Status done = connection->execute(move, from, to, last_component(to)); !done) {
+  if (Status done = connection->execute(move, from, to, last_path_component(to)); !done) {
     return fail(std::move(done.error()));
   }
   const std::int64_t moved = connection->changes();
@@ -107,15 +134,24 @@ Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::
   return moved;
 }
 
+Result<std::vector<std::int64_t>> media_ids_at_or_under(CatalogDb& db, std::string_view path) {
+  auto connection = db.lock();
+  Result<Statement> select =
+      connection->query("SELECT id FROM media_items WHERE " + covered("file_path"), path);
+  if (!select) return fail(std::move(select.error()));
+  return collect_rows(*select, int_row);
+}
+
 Result<std::int64_t> delete_media_at_or_under(CatalogDb& db, std::string_view path,
-                                              const std::filesystem::path& face_preview_dir) {
-  if (Status removed = remove_previews_of(db, {path}, face_preview_dir); !removed) {
+                                              const std::filesystem::path& face_preview_dir,
+                                              std::span<const std::int64_t> keep) {
+  if (Status removed = remove_previews_of(db, {path}, face_preview_dir, keep); !removed) {
     return fail(std::move(removed.error()));
   }
   auto connection = db.lock();
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
-  Result<std::int64_t> removed = delete_covered(*connection, path);
+  Result<std::int64_t> removed = delete_covered(*connection, path, keep);
   if (!removed) return fail(std::move(removed.error()));
   if (Status committed = transaction->commit(); !committed) {
     return fail(std::move(committed.error()));

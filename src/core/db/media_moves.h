@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
@@ -28,11 +30,15 @@ namespace sorvi::db {
 Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
                                      const std::filesystem::path& face_preview_dir);
 
-// Removes the rows covered by `path`: their face preview files inside
-// `face_preview_dir` (face_previews.h), then their tags and the rows, whose faces,
-// people links and cover uses go with them, in one transaction. Returns the rows
-// removed.
+// The ids of the rows covered by `path`.
+Result<std::vector<std::int64_t>> media_ids_at_or_under(CatalogDb& db, std::string_view path);
+
+// Removes the rows covered by `path`, but those of the ids in `keep`: their face preview
+// files inside `face_preview_dir` (face_previews.h), then their tags and the rows,
+// whose faces, people links and cover uses go with them, in one transaction. Returns
+// the rows removed.
 Result<std::int64_t> delete_media_at_or_under(CatalogDb& db, std::string_view path,
-                                              const std::filesystem::path& face_preview_dir);
+                                              const std::filesystem::path& face_preview_dir,
+                                              std::span<const std::int64_t> keep = {});
 
 }  // namespace sorvi::db

@@ -1,5 +1,7 @@
 #include "core/db/media_removal.h"
 
+#include <vector>
+
 #include "core/db/face_previews.h"
 
 namespace sorvi::db {
@@ -30,6 +32,23 @@ Result<std::int64_t> delete_media_items(CatalogDb& db, std::span<const std::int6
     return fail(std::move(committed.error()));
   }
   return removed;
+}
+
+Result<std::int64_t> delete_media_items_found(CatalogDb& db, std::span<const FoundRow> rows,
+                                              const std::filesystem::path& face_preview_dir) {
+  std::vector<std::int64_t> still_there;
+  {
+    auto connection = db.lock();
+    for (const FoundRow& row : rows) {
+      Result<Statement> select = connection->query(
+          "SELECT 1 FROM media_items WHERE id = ?1 AND file_path = ?2", row.id, row.file_path);
+      if (!select) return fail(std::move(select.error()));
+      Result<bool> found = select->step();
+      if (!found) return fail(std::move(found.error()));
+      if (*found) still_there.push_back(row.id);
+    }
+  }
+  return delete_media_items(db, still_there, face_preview_dir);
 }
 
 }  // namespace sorvi::db

@@ -5,13 +5,15 @@
 #include "core/db/archived_media.h"
 #include "core/db/look_signatures.h"
 #include "core/db/media_columns.h"
+#include "core/db/retired_media_ids.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
 
 namespace {
 
-// Both inserts give a new row an id no row set aside holds (archived_media.h).
+// Both inserts give a new row an id no row set aside or removed held
+// (retired_media_ids.h).
 constexpr std::string_view kUpsert = R"(INSERT INTO media_items (
     id, file_path, file_name, file_size, file_hash, media_type, width, height, captured_at,
     gps_lat, gps_lon, camera_make, camera_model, lens, iso, aperture, shutter_speed,
@@ -67,12 +69,12 @@ ON CONFLICT(file_path) DO UPDATE SET
     modified_at=excluded.modified_at)";
 
 const std::string& upsert_sql() {
-  static const std::string sql = fmt::format(fmt::runtime(kUpsert), kNewMediaIdSql);
+  static const std::string sql = fmt::format(fmt::runtime(kUpsert), new_media_id_sql());
   return sql;
 }
 
 const std::string& seed_sql() {
-  static const std::string sql = fmt::format(fmt::runtime(kSeed), kNewMediaIdSql);
+  static const std::string sql = fmt::format(fmt::runtime(kSeed), new_media_id_sql());
   return sql;
 }
 
@@ -146,6 +148,15 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
       upsert_on(*connection, item,
                 extras.recording_time_read ? std::optional<int>(kVideoTimeVersion) : std::nullopt);
   if (!id) return id;
+  if (extras.picture_unreadable) {
+    Status dropped = connection->execute(
+        "UPDATE media_items SET thumbnail_path = NULL, phash = NULL, blur_score = NULL, "
+        "blur_score_version = NULL WHERE id = ?1",
+        *id);
+    if (!dropped) return fail(std::move(dropped.error()));
+    dropped = connection->execute("DELETE FROM look_signatures WHERE media_item_id = ?1", *id);
+    if (!dropped) return fail(std::move(dropped.error()));
+  }
   if (extras.look && item.phash && item.thumbnail_path) {
     // The source as the row holds it now: the upsert wrote these three columns.
     const StoredLook look{*id, look_source_text(item.phash, item.modified_at, item.thumbnail_path),

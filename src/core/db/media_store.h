@@ -18,7 +18,7 @@
 namespace sorvi::db {
 
 // Inserts the record's row (its id is ignored; a new row never takes the id of a row
-// set aside, archived_media.h) or, when a row with its file_path
+// set aside or removed, retired_media_ids.h) or, when a row with its file_path
 // exists, updates that row: file_name, file_size, media_type, width, height and
 // modified_at take the new values (NULL included); capture_kind takes the new value
 // trimmed unless it is blank; is_protected keeps the stored flag, so re-indexing never
@@ -46,6 +46,10 @@ struct IndexedExtras {
   // The video's container was asked for its recording time: the row is marked with
   // kVideoTimeVersion.
   bool recording_time_read = false;
+  // The photo's picture did not decode: the thumbnail, difference hash and blur score
+  // a row kept from an earlier version of the file are dropped with its look, since
+  // they show a picture the file no longer holds.
+  bool picture_unreadable = false;
 };
 
 // The write of indexing: upsert_media_item, with the row's video time version and its

@@ -9,6 +9,7 @@
 
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
+#include "core/db/retired_media_ids.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {
@@ -348,6 +349,12 @@ Status record_pictures_of_faces(Connection& connection) {
   return add_column_if_missing(connection, "face_instances", "picture_key", "TEXT");
 }
 
+// Safe to repeat. The column comes without a value for every row: a scan records the
+// device of each file it finds (file_devices.h).
+Status add_file_devices(Connection& connection) {
+  return add_column_if_missing(connection, "media_items", "file_device", "INTEGER");
+}
+
 }  // namespace
 
 Status add_column_if_missing(Connection& connection, std::string_view table,
@@ -387,12 +394,15 @@ Status migrate_schema(Connection& connection) {
   if (*version != kSchemaVersion) return {};
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   // Before the tables of rows set aside, which take the library's columns as they are
-  // then: blur_score_version, video_time_version and picture_key among them.
+  // then: blur_score_version, video_time_version, file_device and the faces'
+  // picture_key among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
   if (Status marked = mark_videos_without_recording_time(connection); !marked) return marked;
   if (Status recorded = record_pictures_of_faces(connection); !recorded) return recorded;
+  if (Status added = add_file_devices(connection); !added) return added;
+  if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

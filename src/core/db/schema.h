@@ -35,7 +35,9 @@ inline constexpr int kSchemaVersion = 3;
 // the check costs nothing when there are none. Likewise media_items gets the column
 // video_time_version (kVideoTimeVersion) when it lacks it: every video row of the
 // file is then without one, dated by a build that did not read recording times, and
-// the next scan reads it again (row_freshness.h). Then every current file gets the
+// the next scan reads it again (row_freshness.h). media_items also gets the column
+// file_device when it lacks it (file_devices.h), and the high water of removed media
+// ids with its trigger (retired_media_ids.h). Then every current file gets the
 // tables of rows set aside with the columns the library's tables have now
 // (archived_media.h).
 Status migrate_schema(Connection& connection);

@@ -38,6 +38,20 @@ AppError gdk_failure(GError* error) {
 
 using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
 
+// The rows the loader has decoded so far. The loader takes a file that ends early for a
+// whole picture, its missing rows left blank; the rows it reports tell the two apart.
+struct RowsDecoded {
+  std::vector<bool> done;
+};
+
+// The loader's "area-updated" signal; nothing in it can fail.
+void note_rows(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
+  auto& rows = static_cast<RowsDecoded*>(data)->done;
+  const auto from = static_cast<std::size_t>(std::max(y, 0));
+  const auto to = std::min(rows.size(), static_cast<std::size_t>(std::max(y + height, 0)));
+  for (std::size_t row = from; row < to; ++row) rows[row] = true;
+}
+
 // Feeds the loader block by block; `next` gives the next block, empty at the end. A
 // block stays valid until the next call.
 Result<Picture> decode(std::string_view header,
@@ -59,6 +73,9 @@ Result<Picture> decode(std::string_view header,
   GError* error = nullptr;
   LoaderPtr loader(gdk_pixbuf_loader_new_with_type("bmp", &error));
   if (!loader) return std::unexpected(error_with_context("open image", gdk_failure(error)));
+  RowsDecoded decoded{std::vector<bool>(size->height)};
+  // `decoded` outlives every emission: the loader is closed before this function returns.
+  g_signal_connect(loader.get(), "area-updated", G_CALLBACK(note_rows), &decoded);
   for (;;) {
     Result<std::string_view> block = next();
     if (!block) {
@@ -74,6 +91,9 @@ Result<Picture> decode(std::string_view header,
   }
   if (!gdk_pixbuf_loader_close(loader.get(), &error)) {
     return std::unexpected(error_with_context("decode image", gdk_failure(error)));
+  }
+  if (std::ranges::find(decoded.done, false) != decoded.done.end()) {
+    return std::unexpected(error_with_context("decode image", AppError("BMP data cut short")));
   }
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
   if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||

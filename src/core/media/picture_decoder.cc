@@ -270,13 +270,18 @@ Result<Picture> finish(VipsImagePtr pixels, MemoryBudget::Reservation held, int 
   return picture;
 }
 
-// The loaded picture as 8-bit grey or sRGB, its rows streaming top to bottom.
+// The loaded picture as 8-bit grey or sRGB, its rows streaming top to bottom. A file
+// the loader finds cut short or damaged fails when its pixels are rendered: left to
+// itself the loader would fill what it cannot read with grey and pass the picture as
+// whole, and its thumbnail, blur and highlight scores would then be those of the grey.
 Result<VipsImagePtr> load_eight_bit(VipsSource* source, int jpeg_shrink) {
   VipsImagePtr loaded(
       jpeg_shrink > 1
           ? vips_image_new_from_source(source, "", "shrink", jpeg_shrink, "access",
-                                       VIPS_ACCESS_SEQUENTIAL, nullptr)
-          : vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+                                       VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
+                                       nullptr)
+          : vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                       VIPS_FAIL_ON_ERROR, nullptr));
   if (!loaded) return std::unexpected(open_failure(vips_failure()));
   auto pixels = to_eight_bit(std::move(loaded));
   if (!pixels) return std::unexpected(decode_failure(std::move(pixels.error())));

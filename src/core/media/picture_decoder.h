@@ -25,7 +25,9 @@
 // Failures: the operating system's error for a file that cannot be opened, no context;
 // "open image" over the library's message when the content is no picture this library
 // reads or its header is broken; "decode image" over the library's message (or over
-// the size limit's message) when the pixels cannot be decoded.
+// the size limit's message) when the pixels cannot be decoded, and also when the
+// loader reports the file cut short or its data damaged, rather than a picture
+// partly made up by the loader.
 //
 // Safe to call from several threads at once.
 

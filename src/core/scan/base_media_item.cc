@@ -22,13 +22,14 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
   return rfc3339_utc(unix_seconds);
 }
 
-Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
+Result<BaseRecord> base_record_for_path(const std::filesystem::path& path) {
   if (!is_valid_utf8(path.native())) return fail("path is not valid UTF-8");
   // The system would read the path only up to the NUL: another file under this text.
   if (path.native().find('\0') != std::string::npos) return fail("path contains a NUL character");
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail_errno(errno);
-  MediaItem item;
+  BaseRecord record{.device = static_cast<std::uint64_t>(info.st_dev)};
+  MediaItem& item = record.item;
   item.file_path = path.native();
   item.file_name = path.filename().native();
   item.file_size = static_cast<std::int64_t>(info.st_size);
@@ -36,7 +37,13 @@ Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
   item.modified_at = file_time_text(info.st_mtim.tv_sec);
   item.captured_at = item.modified_at;
   item.capture_kind = "camera";
-  return item;
+  return record;
+}
+
+Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
+  Result<BaseRecord> record = base_record_for_path(path);
+  if (!record) return fail(std::move(record.error()));
+  return std::move(record->item);
 }
 
 }  // namespace sorvi::scan

@@ -29,4 +29,12 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds);
 // only up to that NUL, so that no row is ever keyed by a mangled path.
 Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path);
 
+// The base record with the device (file system) that holds the file, from the same
+// reading of its metadata; fails as base_media_item_for_path does.
+struct BaseRecord {
+  MediaItem item;
+  std::uint64_t device = 0;
+};
+Result<BaseRecord> base_record_for_path(const std::filesystem::path& path);
+
 }  // namespace sorvi::scan

@@ -5,11 +5,12 @@
 // change and the renames among them, waits for a burst of changes to settle (2.2 s
 // after the first signal), and then, holding the SharedDb lock for the whole batch,
 // applies it to the catalogue (watch_batch.h) unless it lies under a paused root
-// (paused_roots.h): rows follow files renamed or moved within the library, existing
-// media files are indexed, and rows of files that are gone are removed with their tags
-// and faces. Then it emits "library-files-changed" with every path of the batch, acted
-// on or not. Files of other kinds (the XMP sidecars the application writes beside
-// photos, for one) are listed but never indexed.
+// (paused_roots.h): rows follow files renamed or moved within the library (also moves
+// across drives, which arrive as a new file and a deleted one), existing media files
+// are indexed, and rows of files that are gone are removed with their tags and faces.
+// Then it emits "library-files-changed" with every path of the batch, acted on or not.
+// Files of other kinds (the XMP sidecars the application writes beside photos, for
+// one) are listed but never indexed.
 //
 // The application's data folder (data_folder.h) is never watched, so nothing Sorvi
 // writes there (thumbnails above all) ever reaches the catalogue through the watcher; a

@@ -1,59 +1,153 @@
 #include "core/scan/gone_files.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/db/catalog_paths.h"
+#include "core/db/face_previews.h"
 #include "core/db/media_removal.h"
+#include "core/scan/row_carrier.h"
 
 namespace sorvi::scan {
 namespace {
 
 namespace fs = std::filesystem;
 
-// True when nothing is at `path` any more while its folder is still there.
-bool confirmed_gone(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
-  const std::string folder = fs::path(path).parent_path().native();
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// The folder part of a path; a view into it.
+std::string_view folder_of(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  return path.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+// The devices recorded for the rows whose files are in place, by folder; views into
+// the rows' paths.
+using DevicesInPlace =
+    std::unordered_map<std::string_view, std::unordered_set<std::int64_t>>;
+
+// Whether the folder that held the row's file is away (gone_files.h); `device` is the
+// folder's device now.
+bool folder_is_away(const db::PathRow& row, const std::string& folder, std::uint64_t device,
+                    const DevicesInPlace& in_place, const FileSystemView& files) {
+  const auto now = static_cast<std::int64_t>(device);
+  if (files.folder_is_empty(folder)) {
+    if (!row.file_device) return true;
+    const std::optional<std::uint64_t> above =
+        files.folder_device(std::string(folder_of(folder)));
+    if (above && *above != device) return true;
+  }
+  if (!row.file_device || *row.file_device == now) return false;
+  const auto there = in_place.find(folder);
+  return there == in_place.end() || !there->second.contains(*row.file_device);
+}
+
+// What the walk's silence about the rows below the roots means.
+struct MissingRows {
+  std::vector<db::FoundRow> outside_library;  // inside the data folder
+  // Rows whose files are gone, to be carried where their content is found.
+  std::vector<GoneRow> gone;
+  // Those of them that are removed when they are not carried: gone from a folder that
+  // is there, in a root of which some catalogued file is in place. Rows whose folder is
+  // gone too, or whose root has nothing in place, may be on a drive that is away.
+  std::unordered_map<std::int64_t, std::string> removable;  // by id, with the path found
+  std::vector<std::vector<db::PathRow>> rows_by_root;  // every row below the roots
+};
+
+// The devices of the rows in place in the folders of the absent rows.
+DevicesInPlace devices_in_place(const std::vector<db::PathRow>& rows,
+                                const std::vector<const db::PathRow*>& absent,
+                                const std::unordered_set<std::string_view>& listed) {
+  DevicesInPlace devices;
+  for (const db::PathRow* row : absent) devices.try_emplace(folder_of(row->file_path));
+  for (const db::PathRow& row : rows) {
+    if (!row.file_device || !listed.contains(row.file_path)) continue;
+    const auto folder = devices.find(folder_of(row.file_path));
+    if (folder != devices.end()) folder->second.insert(*row.file_device);
+  }
+  return devices;
+}
+
+Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::string> roots,
+                                      const std::unordered_set<std::string_view>& listed,
+                                      const DataFolder& data_folder,
+                                      const FileSystemView& files) {
+  MissingRows missing;
+  for (const std::string& root : roots) {
+    // The walk takes nothing from these: nothing under them is known to be gone.
+    if (root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root)) continue;
+    Result<std::vector<db::PathRow>> rows = db::media_rows_below(db, root);
+    if (!rows) return fail(std::move(rows.error()));
+    const std::vector<db::PathRow>& kept = missing.rows_by_root.emplace_back(std::move(*rows));
+    std::vector<const db::PathRow*> absent;
+    for (const db::PathRow& row : kept) {
+      if (!listed.contains(row.file_path)) absent.push_back(&row);
+    }
+    if (absent.empty()) continue;
+    // A root none of whose catalogued files is in place may be a drive that is away.
+    const bool root_in_place = absent.size() < kept.size();
+    const DevicesInPlace devices = devices_in_place(kept, absent, listed);
+    for (const db::PathRow* row : absent) {
+      if (data_folder.holds(row->file_path)) {
+        missing.outside_library.push_back({row->id, row->file_path});
+        continue;
+      }
+      if (files.entry_at(row->file_path) != EntryState::kGone) continue;
+      const std::string folder(folder_of(row->file_path));
+      const std::optional<std::uint64_t> device = files.folder_device(folder);
+      if (!device) {
+        // A folder moved or renamed takes its files along: they are carried to their new
+        // paths (files without rows), and otherwise kept.
+        if (files.entry_at(folder) == EntryState::kGone) missing.gone.push_back({row->id, true});
+        continue;
+      }
+      if (folder_is_away(*row, folder, *device, devices, files)) continue;
+      missing.gone.push_back({row->id, false});
+      if (root_in_place) missing.removable.emplace(row->id, row->file_path);
+    }
+  }
+  return missing;
 }
 
 }  // namespace
 
-Result<std::int64_t> remove_rows_of_gone_files(db::CatalogDb& db,
-                                               std::span<const std::string> roots,
-                                               std::span<const fs::path> listed,
-                                               const DataFolder& data_folder,
-                                               const fs::path& face_preview_dir) {
+Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
+                                                 std::span<const std::string> roots,
+                                                 std::span<const fs::path> listed,
+                                                 const DataFolder& data_folder,
+                                                 const fs::path& thumbs_dir,
+                                                 const FileSystemView& files) {
   std::unordered_set<std::string_view> in_place;
   for (const fs::path& file : listed) in_place.insert(file.native());
-  std::unordered_set<std::int64_t> doomed;
-  for (const std::string& root : roots) {
-    // The walk takes nothing from these: nothing under them is known to be gone.
-    if (root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root)) continue;
-    Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
-        db::media_paths_below(db, root);
-    if (!rows) return fail(std::move(rows.error()));
-    bool root_in_place = false;
-    for (const auto& [id, path] : *rows) {
-      if (in_place.contains(path)) {
-        root_in_place = true;
-        break;
-      }
+  Result<MissingRows> missing = find_missing_rows(db, roots, in_place, data_folder, files);
+  if (!missing) return fail(std::move(missing.error()));
+  SettledRows settled;
+  if (!missing->gone.empty()) {
+    std::unordered_set<std::string_view> catalogued;
+    for (const std::vector<db::PathRow>& rows : missing->rows_by_root) {
+      for (const db::PathRow& row : rows) catalogued.insert(row.file_path);
     }
-    for (const auto& [id, path] : *rows) {
-      if (in_place.contains(path)) continue;
-      if (data_folder.holds(path) || (root_in_place && confirmed_gone(path))) doomed.insert(id);
+    std::vector<std::string> new_files;
+    for (const fs::path& file : listed) {
+      if (!catalogued.contains(file.native())) new_files.push_back(file.native());
     }
+    Result<CarriedRows> carried = carry_gone_rows(db, missing->gone, new_files, thumbs_dir);
+    if (!carried) return fail(std::move(carried.error()));
+    settled.carried = carried->carried;
+    for (const std::int64_t id : carried->settled) missing->removable.erase(id);
   }
-  const std::vector<std::int64_t> ids(doomed.begin(), doomed.end());
-  return db::delete_media_items(db, ids, face_preview_dir);
+  std::vector<db::FoundRow> doomed = std::move(missing->outside_library);
+  for (auto& [id, path] : missing->removable) doomed.push_back({id, std::move(path)});
+  // A row the watcher moved meanwhile is not the gone one any more.
+  Result<std::int64_t> removed =
+      db::delete_media_items_found(db, doomed, db::face_preview_dir(thumbs_dir));
+  if (!removed) return fail(std::move(removed.error()));
+  settled.removed = *removed;
+  return settled;
 }
 
 }  // namespace sorvi::scan

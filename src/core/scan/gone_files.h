@@ -1,18 +1,34 @@
 #pragma once
-// After a scan's walk, the rows that no longer describe a library file leave the
-// catalogue: a file deleted while the application was closed would otherwise keep its
-// row for ever, since the watcher never saw it go. Internal to the scan.
+// After a scan's walk, the rows of files the walk did not list are settled: a file
+// deleted while the application was closed would otherwise keep its row for ever, since
+// the watcher never saw it go; one renamed or moved meanwhile would lose everything its
+// row holds to a new, empty row at its new path. Internal to the scan.
 //
 // For each root the walk took (as the walk spells its files), each row below it that
 // the walk did not list is examined:
 // - a row inside the data folder (data_folder.h) goes: that folder is no part of the
 //   library (a root inside the data folder is left alone, as the walk leaves it);
-// - a row whose file lstat() confirms gone (no such entry) goes when the file's own
-//   folder still exists and the walk found at least one of the root's catalogued files
-//   in place. A drive that is not mounted, whose mount point is empty or missing, so
-//   removes nothing; nor does a file that cannot be examined (no permission, an I/O
-//   error), nor a link, which the walk never lists.
-// With each row go its tags, faces, person links, face preview files and cover uses.
+// - a row whose file is confirmed gone (no such entry) from a folder that still exists
+//   is gone, unless the folder is away. A folder is away, and its files with it, when it
+//   now lies on another device than the one the row recorded for its file (a drive that
+//   was mounted on it and is now unmounted, or another drive mounted there) unless a
+//   file of that folder in place was recorded on the row's device (the same drive,
+//   numbered anew); and when it is empty now and either a drive is mounted on it or the
+//   row recorded no device;
+// - a row whose folder is gone too is missing: its folder was moved or renamed, or lies
+//   on a drive that is away.
+// A file that cannot be examined (no permission, an I/O error) and a link, which the
+// walk never lists, are neither.
+//
+// A gone or missing row whose content is in a file the catalogue did not know is
+// carried over to that file; a gone one also to a file whose row holds nothing of the
+// user's yet (row_carrier.h, carry_over.h), its thumbnail renamed after the new path
+// (`thumbs_dir`) so that the file need not be read again. A gone row whose content is
+// in a file whose row holds the user's own is kept. The other gone rows are removed
+// with their tags, faces, person links, face preview files (in its "face_previews")
+// and cover uses, but only where the walk found at least one of the root's catalogued
+// files in place: a root of which none is may be a drive that is away. Missing rows
+// that are not carried stay.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,15 +38,24 @@
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
 #include "core/scan/data_folder.h"
+#include "core/scan/file_system_view.h"
 
 namespace sorvi::scan {
 
-// `listed` is the walk's file list for `roots`. Returns the rows removed, or the
-// database's error (no row is removed then).
-Result<std::int64_t> remove_rows_of_gone_files(db::CatalogDb& db,
-                                               std::span<const std::string> roots,
-                                               std::span<const std::filesystem::path> listed,
-                                               const DataFolder& data_folder,
-                                               const std::filesystem::path& face_preview_dir);
+struct SettledRows {
+  std::int64_t carried = 0;
+  std::int64_t removed = 0;
+};
+
+// `listed` is the walk's file list for `roots`. A failure to carry one row keeps that
+// row and is written to standard error ("sorvi: carry {} -> {}: {}"); the call fails
+// only with the database's error of reading the rows or removing them (no row is
+// removed then).
+Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
+                                                 std::span<const std::string> roots,
+                                                 std::span<const std::filesystem::path> listed,
+                                                 const DataFolder& data_folder,
+                                                 const std::filesystem::path& thumbs_dir,
+                                                 const FileSystemView& files);
 
 }  // namespace sorvi::scan

@@ -11,7 +11,8 @@ namespace sorvi::scan {
 
 db::IndexedExtras extras_of(const MediaContent& content) {
   return {.look = content.look ? std::optional<std::string_view>(*content.look) : std::nullopt,
-          .recording_time_read = content.recording_time_read};
+          .recording_time_read = content.recording_time_read,
+          .picture_unreadable = content.undecodable.has_value()};
 }
 
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {
@@ -34,6 +35,8 @@ Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,
       !written) {
     return fail(std::move(written.error()));
   }
+  // Written, but not indexed: the row has no thumbnail and none of the fingerprints.
+  if (content.undecodable) return fail(*content.undecodable);
   return {};
 }
 

@@ -43,7 +43,10 @@ db::IndexedExtras extras_of(const MediaContent& content);
 //    upsert_indexed_media_item, which keeps the user's protection flag and every stored
 //    value that indexing does not know, and keeps the thumbnail's look beside the row.
 // Fails with the base record's error (nothing written) or the upsert's, no context
-// added. Failures of single metadata steps only leave their fields empty.
+// added. Failures of single metadata steps only leave their fields empty, but a photo
+// whose picture does not decode (no picture at all, or one cut short or damaged) fails
+// with why, "cannot decode the picture: ...", after its row was written with what
+// could be read, so that every caller counts it as the scan does: not indexed.
 Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,
                         const std::filesystem::path& thumbs_dir,
                         const video::VideoTools& tools = {});

@@ -10,6 +10,7 @@
 #include "core/media/photo_reading.h"
 #include "core/media/picture_decoder.h"
 #include "core/scan/media_kind.h"
+#include "core/video/frame_names.h"
 
 namespace sorvi::scan {
 namespace {
@@ -58,7 +59,7 @@ std::optional<AppError> read_photo_content(MediaContent& content, const fs::path
       view_of(reading.exif.software), width, height, view_of(item.camera_model)));
   media::apply_xmp_place(item, reading.place.city, reading.place.country);
   if (!reading.picture) {
-    return AppError::format("cannot decode the picture: {}", reading.picture.error().plain_text());
+    return AppError::format("cannot decode the picture: {}", reading.picture.error().full_text());
   }
   item.phash = media::dhash_hex(*reading.picture);
   // The thumbnail and the blur score share one shrunk copy; a picture that cannot be
@@ -97,6 +98,14 @@ void read_video_content(MediaContent& content, const fs::path& path, const fs::p
 }
 
 }  // namespace
+
+fs::path thumbnail_path_for(const fs::path& file, std::string_view media_type,
+                            const fs::path& thumbs_dir) {
+  const fs::path source = media_type == kVideo
+                              ? thumbs_dir / kVideoFramesDir / video::first_frame_name(file)
+                              : file;
+  return media::derivative_cache_path(source, thumbs_dir, kThumbnailSize);
+}
 
 MediaContent read_media_content(MediaItem base, const fs::path& thumbs_dir,
                                 const video::VideoTools& tools) {

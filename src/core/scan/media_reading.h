@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/app_error.h"
 #include "core/video/video_tool.h"
@@ -44,6 +45,13 @@ struct MediaContent {
   // Why the photo's picture could not be decoded; none when it was, and for videos.
   std::optional<AppError> undecodable;
 };
+
+// The path of the 512-pixel thumbnail that reading the file at `file` writes: named
+// after the photo's path, or after the path of a video's first frame (in
+// "video_frames" under the thumbnails folder). `media_type` is the row's.
+std::filesystem::path thumbnail_path_for(const std::filesystem::path& file,
+                                         std::string_view media_type,
+                                         const std::filesystem::path& thumbs_dir);
 
 // `base` is the file's base record (base_media_item_for_path); its file_path names the
 // file.

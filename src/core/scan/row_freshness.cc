@@ -16,14 +16,14 @@ std::optional<std::int64_t> hand_edit_time(std::string_view stamp) {
   return parse_rfc3339(std::string(stamp) + "Z");
 }
 
+}  // namespace
+
 bool same_file_time(std::string_view stored, std::string_view file) {
   if (stored == file) return true;
   const std::optional<std::int64_t> edited = hand_edit_time(stored);
   const std::optional<std::int64_t> written = parse_rfc3339(file);
   return edited && written && *written <= *edited;
 }
-
-}  // namespace
 
 bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
   if (stored.blur_score_version && *stored.blur_score_version < kBlurScoreVersion) return false;

@@ -25,4 +25,8 @@ inline constexpr std::string_view kCurrentThumbnailSuffix = "_512_o3.jpg";
 // `stored` is what the catalogue's row holds, `file` the base record just read from disk.
 bool row_is_current(const StoredFileState& stored, const MediaItem& file);
 
+// Whether a row's modified_at (`stored`) speaks for a file whose time text is `file`:
+// the same text, or a hand edit's stamp not earlier than the file's time.
+bool same_file_time(std::string_view stored, std::string_view file);
+
 }  // namespace sorvi::scan

@@ -15,7 +15,7 @@
 #include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
-#include "core/db/face_previews.h"
+#include "core/db/file_devices.h"
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/gone_files.h"
@@ -92,12 +92,12 @@ struct Classified {
 
 // The base records of a chunk of files. Each costs a stat, which on a rescan of
 // unchanged files is half the work, so they are read on several threads.
-std::vector<Result<MediaItem>> base_items_for_paths(std::span<const fs::path> paths,
-                                                    unsigned threads) {
-  std::vector<Result<MediaItem>> items(paths.size(), fail("not read"));
+std::vector<Result<BaseRecord>> base_items_for_paths(std::span<const fs::path> paths,
+                                                     unsigned threads) {
+  std::vector<Result<BaseRecord>> items(paths.size(), fail("not read"));
   std::atomic<std::size_t> next{0};
   const auto read = [&] {
-    for (std::size_t i; (i = next++) < paths.size();) items[i] = base_media_item_for_path(paths[i]);
+    for (std::size_t i; (i = next++) < paths.size();) items[i] = base_record_for_path(paths[i]);
   };
   {
     std::vector<std::jthread> helpers;  // joined on every way out of this block
@@ -113,8 +113,9 @@ std::vector<Result<MediaItem>> base_items_for_paths(std::span<const fs::path> pa
   return items;
 }
 
-// Seeds the new files of each chunk and sorts out which files need reading. The next
-// chunk's files are examined while this one's rows are looked up and seeded.
+// Seeds the new files of each chunk, records the device of every file whose row holds
+// another or none, and sorts out which files need reading. The next chunk's files are
+// examined while this one's rows are looked up and seeded.
 Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::path>& files,
                                      unsigned threads) {
   Classified classified{{}, std::vector<Handling>(files.size(), Handling::kRead), {}};
@@ -126,32 +127,39 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
     return std::async(std::launch::async, base_items_for_paths,
                       std::span(files).subspan(start, end - start), threads);
   };
-  std::future<std::vector<Result<MediaItem>>> next;
+  std::future<std::vector<Result<BaseRecord>>> next;
   if (!files.empty()) next = examine(0);
   for (std::size_t start = 0; start < files.size(); start += kSeedChunk) {
     const std::size_t end = std::min(files.size(), start + kSeedChunk);
-    std::vector<Result<MediaItem>> bases = next.get();
+    std::vector<Result<BaseRecord>> bases = next.get();
     if (end < files.size()) next = examine(end);
     std::vector<std::string_view> known;
-    for (const Result<MediaItem>& base : bases) {
-      if (base) known.push_back(base->file_path);
+    for (const Result<BaseRecord>& base : bases) {
+      if (base) known.push_back(base->item.file_path);
     }
     // A failed look-up is taken for no rows: the chunk is seeded and indexed in full.
     const std::unordered_map<std::string, StoredFileState> stored =
         read_stored_file_states(db, known).value_or(
             std::unordered_map<std::string, StoredFileState>());
     std::vector<MediaItem> seeds;
+    std::vector<db::FileDevice> devices;
     for (std::size_t i = start; i < end; ++i) {
-      Result<MediaItem>& base = bases[i - start];
+      Result<BaseRecord>& base = bases[i - start];
       if (!base) {
         fmt::print(stderr, "sorvi: seed {}: {}\n", display_path(files[i]),
                    base.error().plain_text());
       } else {
-        const auto found = stored.find(base->file_path);
-        const StoredRow state = stored_row_state(
-            found == stored.end() ? std::nullopt : std::optional(found->second), *base);
+        const auto found = stored.find(base->item.file_path);
+        const std::optional<StoredFileState> state_of_row =
+            found == stored.end() ? std::nullopt : std::optional(found->second);
+        const StoredRow state = stored_row_state(state_of_row, base->item);
         if (state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
-        if (state == StoredRow::kMissing) seeds.push_back(std::move(*base));
+        const auto device = static_cast<std::int64_t>(base->device);
+        if (!state_of_row || state_of_row->file_device != device) {
+          // Views into `files`, which outlive the chunk.
+          devices.push_back({files[i].native(), device});
+        }
+        if (state == StoredRow::kMissing) seeds.push_back(std::move(base->item));
       }
       if (classified.handling[i] != Handling::kRead) continue;
       const auto [first, is_first] = read_before.try_emplace(files[i].native(), i);
@@ -164,6 +172,11 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
     }
     if (Status seeded = db::seed_media_rows(db, seeds); !seeded) {
       return fail(std::move(seeded.error()));
+    }
+    if (Status recorded = db::record_file_devices(db, devices); !recorded) {
+      // Without them the next scan judges these files' folders more cautiously: an empty
+      // folder keeps the rows of its missing files.
+      fmt::print(stderr, "sorvi: record devices: {}\n", recorded.error().plain_text());
     }
   }
   return classified;
@@ -217,11 +230,12 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                                      std::string_view session_id, const ScanOptions& options) {
   const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
-  if (Result<std::int64_t> removed = remove_rows_of_gone_files(
-          db, roots, files, options.data_folder, db::face_preview_dir(thumbs_dir));
-      !removed) {
+  if (Result<SettledRows> settled =
+          settle_rows_of_missing_files(db, roots, files, options.data_folder, thumbs_dir,
+                                       *options.file_system);
+      !settled) {
     // The rows stay until a later scan; the files that are there are indexed all the same.
-    fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", removed.error().plain_text());
+    fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", settled.error().plain_text());
   }
   Result<Classified> classified = seed_and_classify(db, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));

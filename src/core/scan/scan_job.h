@@ -8,10 +8,15 @@
 //   "scan-done"      once, when the thread ends, however it ends
 //
 // The application's data folder is left out of the walk (data_folder.h). Before the
-// seeding, the rows of files that are gone leave the catalogue (gone_files.h).
+// seeding, the rows of files the walk no longer finds are settled (gone_files.h): a row
+// whose file was renamed or moved follows it to its new path with everything the user
+// gave it, the rows of files that are gone leave the catalogue, and those of drives
+// that are away stay. The seeding records the device each file was found on
+// (db/file_devices.h), by which the next scan tells a drive that is away.
 //
 // Only new files are seeded; a file whose row is current costs one stat and one indexed
-// look-up and is written neither by the seeding nor by the indexing; a changed file
+// look-up and is written neither by the seeding nor by the indexing (only its device,
+// when the row holds another or none); a changed file
 // (size or modification time differ from its row) is indexed again with a fresh
 // thumbnail. The content of files is read on a pool of worker threads
 // (content_reader_pool.h) while this thread writes the rows in file order, committing
@@ -32,6 +37,7 @@
 #include "core/db/catalog_db.h"
 #include "core/scan/content_reader_pool.h"
 #include "core/scan/data_folder.h"
+#include "core/scan/file_system_view.h"
 #include "core/video/video_tool.h"
 
 namespace sorvi::scan {
@@ -57,6 +63,8 @@ struct ScanOptions {
   video::VideoTools video_tools;
   // Left out of the walk; run_scan_thread sets the job's.
   DataFolder data_folder;
+  // What is asked about files the walk no longer finds; not owned, and outlives the scan.
+  const FileSystemView* file_system = &real_file_system_view();
 };
 
 // Starts a detached thread that runs run_scan_thread. Precondition: the caller has

@@ -6,7 +6,8 @@ namespace sorvi::scan {
 namespace {
 
 constexpr std::string_view kColumns =
-    "file_path, file_size, modified_at, thumbnail_path, blur_score_version, video_time_version";
+    "file_path, file_size, modified_at, thumbnail_path, blur_score_version, video_time_version, "
+    "file_device";
 
 // The current row's state, columns as in kColumns.
 Result<StoredFileState> state_of_row(const db::Statement& row) {
@@ -20,8 +21,10 @@ Result<StoredFileState> state_of_row(const db::Statement& row) {
   if (!blur_score_version) return fail(std::move(blur_score_version.error()));
   Result<std::optional<std::int64_t>> video_time_version = row.column_optional_int(5);
   if (!video_time_version) return fail(std::move(video_time_version.error()));
-  return StoredFileState{*size, std::move(*modified_at), std::move(*thumbnail), *blur_score_version,
-                         *video_time_version};
+  Result<std::optional<std::int64_t>> file_device = row.column_optional_int(6);
+  if (!file_device) return fail(std::move(file_device.error()));
+  return StoredFileState{*size,           std::move(*modified_at), std::move(*thumbnail),
+                         *blur_score_version, *video_time_version, *file_device};
 }
 
 }  // namespace

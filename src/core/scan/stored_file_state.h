@@ -1,7 +1,8 @@
 #pragma once
-// What the catalogue remembers of a file for the unchanged test: five columns found by
-// the file_path index. A rescan asks this for every file, so it reads no more than the
-// test needs (the whole row costs several times as much), a chunk of paths at a time.
+// What the catalogue remembers of a file for the unchanged test, and the device it was
+// found on: six columns found by the file_path index. A rescan asks this for every
+// file, so it reads no more than it needs (the whole row costs several times as much),
+// a chunk of paths at a time.
 //
 // Each function takes the CatalogDb's lock for its statement. Safe from any thread.
 
@@ -25,6 +26,8 @@ struct StoredFileState {
   std::optional<std::int64_t> blur_score_version;
   // The version of the reading of a video's capture time; none when it was never read.
   std::optional<std::int64_t> video_time_version;
+  // The device the file was last found on (db/file_devices.h); none before a scan found it.
+  std::optional<std::int64_t> file_device;
 };
 
 // The row's state, or none when no row has exactly that file_path. Fails with the

@@ -16,6 +16,8 @@
 #include "core/scan/media_kind.h"
 #include "core/scan/move_chains.h"
 #include "core/scan/paused_roots.h"
+#include "core/scan/row_carrier.h"
+#include "core/scan/stored_file_state.h"
 
 namespace sorvi::scan {
 
@@ -74,30 +76,50 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
   (void)db::move_media_rows(db, from, to, previews);
 }
 
-void apply_change(db::CatalogDb& db, const Library& library, const std::string& path,
-                  const fs::path& thumbs_dir, const video::VideoTools& tools) {
-  if (library.paused_at(path)) return;
-  switch (state_of(path)) {
-    case PathState::kGone: {
-      const std::string parent = fs::path(path).parent_path().string();
-      if (!exists(parent) || !inside_present_root(library.roots, path)) return;
-      // A row that cannot be removed now stays until the path changes again.
-      (void)db::delete_media_at_or_under(db, path, db::face_preview_dir(thumbs_dir));
-      return;
-    }
-    case PathState::kFile:
-    case PathState::kOther: {
-      std::error_code unreadable;
-      // Links to files are indexed as the files they name, as before.
-      if (!media_kind_for_path(path) || !fs::is_regular_file(path, unreadable)) return;
-      // A file that cannot be indexed now is left as it is; its next change or the next
-      // scan tries again.
-      (void)index_media_file(db, path, thumbs_dir, tools);
-      return;
-    }
-    case PathState::kFolder:
-    case PathState::kUnknown:
-      return;
+// Whether the path's rows may go: confirmed gone from a folder that still exists,
+// strictly inside a library root that still exists.
+bool gone_for_good(const Library& library, const std::string& path) {
+  if (library.paused_at(path) || state_of(path) != PathState::kGone) return false;
+  return exists(fs::path(path).parent_path().string()) && inside_present_root(library.roots, path);
+}
+
+// An existing media file the batch names, which indexing takes; links to files are
+// indexed as the files they name.
+bool media_file_to_index(const Library& library, const std::string& path) {
+  if (library.paused_at(path)) return false;
+  const PathState state = state_of(path);
+  if (state != PathState::kFile && state != PathState::kOther) return false;
+  std::error_code unreadable;
+  return media_kind_for_path(path) && fs::is_regular_file(path, unreadable);
+}
+
+// The rows of the gone paths go, but those carried to a file holding their content: a
+// move across drives, or by a copy and a delete, reports a new file and a gone one.
+void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
+                       const std::vector<std::string>& files, const fs::path& thumbs_dir) {
+  std::vector<GoneRow> gone_ids;
+  std::vector<std::string_view> read;
+  for (const std::string& path : gone) {
+    // Rows that cannot be read now stay until the path changes again or a scan.
+    Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
+    if (!ids || ids->empty()) continue;
+    read.push_back(path);
+    for (const std::int64_t id : *ids) gone_ids.push_back({id, false});
+  }
+  if (gone_ids.empty()) return;
+  std::vector<std::string> new_files;
+  for (const std::string& file : files) {
+    const Result<std::optional<StoredFileState>> stored = read_stored_file_state(db, file);
+    if (stored && !*stored) new_files.push_back(file);
+  }
+  // Without it, nothing is carried and nothing is removed: the next change or scan
+  // tries again.
+  const Result<CarriedRows> carried = carry_gone_rows(db, gone_ids, new_files, thumbs_dir);
+  if (!carried) return;
+  const std::vector<std::int64_t> keep(carried->settled.begin(), carried->settled.end());
+  for (const std::string_view path : read) {
+    // A row that cannot be removed now stays until the path changes again.
+    (void)db::delete_media_at_or_under(db, path, db::face_preview_dir(thumbs_dir), keep);
   }
 }
 
@@ -132,7 +154,18 @@ void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::pat
     const auto& [from, to] = batch.moves[i];
     if (ends[i]) apply_move(db, library, from, to, *ends[i], previews);
   }
-  for (const std::string& path : batch.paths) apply_change(db, library, path, thumbs_dir, tools);
+  std::vector<std::string> gone;
+  std::vector<std::string> files;
+  for (const std::string& path : batch.paths) {
+    if (gone_for_good(library, path)) gone.push_back(path);
+    if (media_file_to_index(library, path)) files.push_back(path);
+  }
+  settle_gone_paths(db, gone, files, thumbs_dir);
+  for (const std::string& path : files) {
+    // A file that cannot be indexed now is left as it is; its next change or the next
+    // scan tries again.
+    (void)index_media_file(db, path, thumbs_dir, tools);
+  }
 }
 
 }  // namespace sorvi::scan

@@ -30,6 +30,10 @@ std::string frame_name_stem(const std::filesystem::path& video) {
   return stem;
 }
 
+std::string first_frame_name(const std::filesystem::path& video) {
+  return frame_name_stem(video) + "_first.jpg";
+}
+
 std::int64_t frame_time_millis(double seconds) {
   const double millis = std::round(seconds * 1000.0);
   if (std::isnan(millis)) return 0;

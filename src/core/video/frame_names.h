@@ -21,6 +21,9 @@ namespace sorvi::video {
 
 std::string frame_name_stem(const std::filesystem::path& video);
 
+// The first frame's name: the stem and "_first.jpg".
+std::string first_frame_name(const std::filesystem::path& video);
+
 // The requested time in whole milliseconds: seconds × 1000 rounded half away from
 // zero; NaN gives 0; beyond the 64-bit range gives its nearest end.
 std::int64_t frame_time_millis(double seconds);

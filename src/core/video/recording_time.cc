@@ -9,11 +9,15 @@ namespace sorvi::video {
 namespace {
 
 constexpr std::size_t kClockLength = 19;  // 2021-08-14T09:30:15
+// How far past now a recording time may lie and still be believed.
+constexpr std::int64_t kFutureSlack = 24 * 60 * 60;
 
 // A container's time: its clock reading taken as UTC, and the offset written after it.
 struct TaggedTime {
   std::int64_t clock;
   std::int64_t offset_seconds;  // 0 for "Z" and for no zone at all
+
+  std::int64_t instant() const { return clock - offset_seconds; }
 };
 
 bool all_digits(std::string_view text) {
@@ -55,28 +59,28 @@ std::optional<TaggedTime> read_tagged_time(std::string_view text) {
   return TaggedTime{*clock, *offset};
 }
 
-std::optional<std::string> capture_time_text(std::int64_t unix_seconds) {
-  if (unix_seconds < 0) return std::nullopt;
-  return rfc3339_utc(unix_seconds);
+// The tag's time, unless it is none the catalogue can believe.
+std::optional<TaggedTime> believable_time(std::optional<std::string_view> text,
+                                          std::int64_t now) {
+  if (!text) return std::nullopt;
+  const std::optional<TaggedTime> time = read_tagged_time(*text);
+  if (!time || time->clock < 0 || time->instant() > now + kFutureSlack) return std::nullopt;
+  return time;
 }
 
 }  // namespace
 
 std::optional<std::string> recording_time_text(
     std::optional<std::string_view> quicktime_creationdate,
-    std::optional<std::string_view> creation_time) {
-  std::optional<std::string> text;
-  if (quicktime_creationdate) {
-    if (const std::optional<TaggedTime> local = read_tagged_time(*quicktime_creationdate)) {
-      text = capture_time_text(local->clock);
-    }
+    std::optional<std::string_view> creation_time, std::int64_t now) {
+  if (const std::optional<TaggedTime> local = believable_time(quicktime_creationdate, now)) {
+    return rfc3339_utc(local->clock);
   }
-  if (!text && creation_time) {
-    if (const std::optional<TaggedTime> utc = read_tagged_time(*creation_time)) {
-      text = capture_time_text(utc->clock - utc->offset_seconds);
-    }
+  if (const std::optional<TaggedTime> utc = believable_time(creation_time, now)) {
+    const std::int64_t wall = local_wall_seconds(utc->instant());
+    if (wall >= 0) return rfc3339_utc(wall);
   }
-  return text;
+  return std::nullopt;
 }
 
 }  // namespace sorvi::video

@@ -10,6 +10,7 @@
 #include "base/json_codec.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "base/time_text.h"
 #include "core/video/child_process.h"
 #include "core/video/frame_names.h"
 #include "core/video/recording_time.h"
@@ -187,7 +188,7 @@ VideoProbe probe_video(const fs::path& video, const VideoTools& tools) {
     probe.duration = parse_decimal(trim(*duration));
   }
   probe.recorded_at = recording_time_text(text_member(tags, kQuickTimeCreationTag),
-                                          text_member(tags, kCreationTimeTag));
+                                          text_member(tags, kCreationTimeTag), unix_now());
   return probe;
 }
 
@@ -198,7 +199,7 @@ std::optional<double> probe_video_duration(const fs::path& video, const VideoToo
 Result<fs::path> extract_first_frame(const fs::path& video, const fs::path& folder,
                                      const VideoTools& tools) {
   if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
-  const fs::path output = folder / (frame_name_stem(video) + "_first.jpg");
+  const fs::path output = folder / first_frame_name(video);
   if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
   if (Status ok = require_utf8(output, "out"); !ok) return fail(std::move(ok.error()));
   return extract_one_frame(video, output, std::nullopt, tools, "ffmpeg first frame failed");

@@ -114,6 +114,23 @@ TEST_F(MediaMoves, WhatIsGoneTakesItsRowsTagsFacesAndPreviews) {
   }
 }
 
+TEST_F(MediaMoves, RowsKeptAsideStayWhenTheRestOfTheirFolderGoes) {
+  const std::int64_t kept = add_described("/lib/trip/a.jpg");
+  const std::int64_t gone = add_described("/lib/trip/b.jpg");
+  const std::int64_t also_kept = add_described("/lib/trip/c.jpg");
+  Result<std::vector<std::int64_t>> covered = media_ids_at_or_under(db_, "/lib/trip");
+  ASSERT_TRUE(covered);
+  EXPECT_EQ(covered->size(), 3u);
+  const std::vector<std::int64_t> keep = {kept, also_kept};
+  const Result<std::int64_t> removed = delete_media_at_or_under(db_, "/lib/trip", previews_, keep);
+  ASSERT_TRUE(removed) << removed.error().full_text();
+  EXPECT_EQ(*removed, 1);
+  EXPECT_EQ(paths(), "/lib/trip/a.jpg /lib/trip/c.jpg");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "2");
+  EXPECT_TRUE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", kept)));
+  EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", gone)));
+}
+
 TEST_F(MediaMoves, AFailedStatementChangesNoRow) {
   add_described("/lib/trip/a.jpg");
   add_described("/lib/trip/b.jpg");

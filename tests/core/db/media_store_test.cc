@@ -165,6 +165,22 @@ TEST_F(MediaStore, SeedingIsAllOrNothing) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "1");
 }
 
+// Regression: a scan that removed the newest row gave its id to the next file it found,
+// and a person's cover that kept the id showed that file.
+TEST_F(MediaStore, ANewRowNeverTakesTheIdOfARemovedOne) {
+  add(photo("/a"));
+  const std::int64_t newest = add(photo("/b"));
+  sql(fmt::format("DELETE FROM media_items WHERE id = {}", newest));
+  const std::int64_t seeded_after = [&] {
+    EXPECT_TRUE(seed_media_rows(db_, std::vector<MediaItem>{photo("/c")}));
+    return std::stoll(scalar("SELECT id FROM media_items WHERE file_path = '/c'"));
+  }();
+  EXPECT_GT(seeded_after, newest);
+  sql("DELETE FROM media_items");
+  const std::int64_t upserted_after = add(photo("/d"));
+  EXPECT_GT(upserted_after, seeded_after);
+}
+
 // Reads one row of media columns in which `column` is replaced by `value`.
 Result<MediaItem> map_with(CatalogDb& db, std::string_view column, std::string_view value) {
   std::string columns(kMediaColumns);

@@ -176,6 +176,38 @@ TEST(PictureDecoder, RefusesWhatItMustNotDecode) {
   EXPECT_NE(info.error().plain_text().find("not in a known format"), std::string::npos);
 }
 
+// Regression: a JPEG cut to a tenth of its bytes decoded as a mostly grey picture, and
+// its thumbnail, blur and highlight scores were those of the grey.
+TEST(PictureDecoder, APictureCutShortOrDamagedDoesNotDecode) {
+  ScratchDir dir;
+  make_picture(dir / "whole.jpg", {"-seed", "4", "-size", "600x400", "plasma:"});
+  make_picture(dir / "whole.png", {"-seed", "4", "-size", "300x200", "plasma:"});
+  run_ok({kConvert, (dir / "whole.png").string(), "BMP3:" + (dir / "whole.bmp").string()});
+  const auto cut = [&](const char* from, const char* to, double share) {
+    const std::string bytes = read_file(dir / from);
+    write_file(dir / to, bytes.substr(0, static_cast<std::size_t>(bytes.size() * share)));
+  };
+  cut("whole.jpg", "tenth.jpg", 0.1);
+  cut("whole.jpg", "most.jpg", 0.9);
+  cut("whole.png", "half.png", 0.5);
+  cut("whole.bmp", "half.bmp", 0.5);
+  std::string damaged = read_file(dir / "whole.png");
+  for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] ^= 0x5a;
+  write_file(dir / "damaged.png", damaged);
+
+  for (const char* whole : {"whole.jpg", "whole.png", "whole.bmp"}) {
+    SCOPED_TRACE(whole);
+    EXPECT_TRUE(decode_oriented_image(dir / whole));
+  }
+  for (const char* name : {"tenth.jpg", "most.jpg", "half.png", "half.bmp", "damaged.png"}) {
+    SCOPED_TRACE(name);
+    const Result<Picture> picture = decode_oriented_image(dir / name);
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.error().plain_text(), "decode image") << picture.error().full_text();
+    EXPECT_FALSE(decode_oriented_image_bytes(read_file(dir / name)));
+  }
+}
+
 // Regression: BMP pictures decoded through nothing, since libvips reads them only with
 // ImageMagick, which is blocked.
 TEST(PictureDecoder, ReadsBmpPicturesWithTheirOwnDecoder) {

@@ -228,6 +228,48 @@ TEST_F(FileWatcherTest, FoldersMovedWithinTheLibraryTakeTheirRowsAlong) {
   EXPECT_TRUE(has_row(db_, sibling));
 }
 
+// Regression: a photo moved across drives, or by a program that copies and deletes,
+// reached the watcher as a new file and a deleted one, and lost its tags to a new row.
+TEST_F(FileWatcherTest, AFileMovedByACopyAndADeleteKeepsItsRow) {
+  add_root(root_);
+  const fs::path a = testing::make_plain_jpeg(root_ / "a.jpg", "red");
+  const fs::path b = testing::make_plain_jpeg(root_ / "b.jpg", "blue");
+  testing::set_file_time(b, 1714558830);
+  for (const fs::path& p : {a, b}) ASSERT_TRUE(index_media_file(db_, p, dir_ / "thumbs"));
+  const std::int64_t a_id = row_of(db_, a).id;
+  const std::int64_t b_id = row_of(db_, b).id;
+  tag(a_id);
+  tag(b_id);
+  const auto watcher = start();
+  fs::create_directories(root_ / "sorted");
+  ASSERT_TRUE(listed({root_ / "sorted"}));
+
+  // In one burst.
+  const fs::path a_copy = root_ / "sorted" / "a.jpg";
+  settle([&] {
+    fs::copy_file(a, a_copy);
+    fs::remove(a);
+  });
+  EXPECT_EQ(row_of(db_, a_copy).id, a_id);
+  EXPECT_EQ(tags_of(a_id), "1");
+  EXPECT_FALSE(has_row(db_, a));
+
+  // The copy indexed first, on its own, keeping the file's time as a move does; the
+  // deletion after.
+  const fs::path b_copy = root_ / "sorted" / "b.jpg";
+  fs::copy_file(b, b_copy);
+  testing::set_file_time(b_copy, 1714558830);
+  ASSERT_TRUE(testing::wait_until(*events_, [&](const std::vector<RecordedEvent>&) {
+    return has_row(db_, b_copy) && row_of(db_, b_copy).thumbnail_path.has_value();
+  }));
+  settle([&] { fs::remove(b); });
+  EXPECT_EQ(row_of(db_, b_copy).id, b_id);
+  EXPECT_EQ(tags_of(b_id), "1");
+  // The copy's own row gave way.
+  EXPECT_EQ(scalar("SELECT group_concat(id) FROM (SELECT id FROM media_items ORDER BY id)"),
+            fmt::format("{},{}", a_id, b_id));
+}
+
 TEST_F(FileWatcherTest, AFileSavedOverThroughATemporaryFileKeepsItsRow) {
   add_root(root_);
   const auto watcher = start();

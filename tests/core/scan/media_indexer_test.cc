@@ -65,7 +65,12 @@ TEST_F(MediaIndexerTest, PhotosWithoutExifOrPicture) {
   const fs::path screenshot = testing::make_screenshot_png(library_ / "shot.png");
   const fs::path text = library_ / "notes.txt";
   write_file(text, "no picture here");
-  for (const fs::path& p : {plain, screenshot, text}) index_ok(p);
+  for (const fs::path& p : {plain, screenshot}) index_ok(p);
+  const Status not_a_picture = index(text);
+  ASSERT_FALSE(not_a_picture);
+  EXPECT_TRUE(
+      not_a_picture.error().plain_text().starts_with("cannot decode the picture: open image"))
+      << not_a_picture.error().plain_text();
 
   const MediaItem plain_row = row_of(db_, plain);
   EXPECT_EQ(plain_row.captured_at, plain_row.modified_at);  // the file time stands in
@@ -74,14 +79,58 @@ TEST_F(MediaIndexerTest, PhotosWithoutExifOrPicture) {
 
   EXPECT_EQ(row_of(db_, screenshot).capture_kind, "screenshot");
 
-  // Passed here by a caller, a file of no kind is indexed as a photo that does not
-  // decode: hashed, but no size and no thumbnail.
+  // Passed here by a caller, a file of no kind is read as a photo that does not decode:
+  // its row is written, hashed, but with no size and no thumbnail.
   const MediaItem text_row = row_of(db_, text);
   EXPECT_EQ(text_row.media_type, "photo");
   EXPECT_EQ(text_row.file_hash, testing::sha256sum(text));
   EXPECT_FALSE(text_row.width);
   EXPECT_FALSE(text_row.thumbnail_path);
   EXPECT_FALSE(text_row.phash);
+}
+
+// Regression: a JPEG cut to a tenth of its bytes was counted indexed, with a mostly grey
+// thumbnail and a blur score above most real photos; one damaged after it was indexed
+// kept the thumbnail and scores of the picture it no longer holds.
+TEST_F(MediaIndexerTest, APictureCutShortOrDamagedFailsWithItsReasonAndKeepsItsRow) {
+  fs::create_directories(library_);
+  const fs::path whole = library_ / "whole.jpg";
+  sorvi::testing::make_picture(whole, {"-seed", "6", "-size", "640x480", "plasma:"});
+  const std::string bytes = read_file(whole);
+  const fs::path cut = library_ / "cut.jpg";
+  write_file(cut, bytes.substr(0, bytes.size() / 10));
+  const fs::path damaged = library_ / "damaged.png";
+  sorvi::testing::make_picture(damaged, {"-seed", "6", "-size", "320x240", "plasma:"});
+  const fs::path later = library_ / "later.jpg";
+  fs::copy_file(whole, later);
+  index_ok(later);
+  const MediaItem before = row_of(db_, later);
+  ASSERT_TRUE(before.thumbnail_path && before.blur_score && before.phash);
+  std::string png = read_file(damaged);
+  for (std::size_t i = png.size() / 2; i < png.size() / 2 + 64; ++i) png[i] ^= 0x5a;
+  write_file(damaged, png);
+  write_file(later, bytes.substr(0, bytes.size() / 2));
+  testing::set_file_time(later, 1714558840);
+
+  for (const fs::path& file : {cut, damaged, later}) {
+    SCOPED_TRACE(file);
+    const Status indexed = index(file);
+    ASSERT_FALSE(indexed);
+    EXPECT_TRUE(
+        indexed.error().plain_text().starts_with("cannot decode the picture: decode image: "))
+        << indexed.error().plain_text();
+    const MediaItem row = row_of(db_, file);
+    EXPECT_EQ(row.file_hash, testing::sha256sum(file));
+    EXPECT_EQ(row.file_size, static_cast<std::int64_t>(fs::file_size(file)));
+    EXPECT_FALSE(row.width);
+    EXPECT_FALSE(row.thumbnail_path);
+    EXPECT_FALSE(row.phash);
+    EXPECT_FALSE(row.blur_score);
+    EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM look_signatures WHERE media_item_id = {}",
+                                 row.id)),
+              "0");
+  }
+  EXPECT_EQ(row_of(db_, later).id, before.id);
 }
 
 // Regression: BMP pictures were catalogued without size, thumbnail or fingerprints.
@@ -184,7 +233,7 @@ TEST_F(MediaIndexerTest, TheThumbnailsLookIsKeptWithItsRow) {
   expect_kept_look(photo);
   const fs::path text = library_ / "notes.txt";
   write_file(text, "no picture here");
-  index_ok(text);
+  EXPECT_FALSE(index(text));
   EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM look_signatures WHERE media_item_id = {}",
                                row_of(db_, text).id)),
             "0");

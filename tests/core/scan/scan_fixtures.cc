@@ -43,7 +43,7 @@ fs::path make_video(const fs::path& path) {
   return path;
 }
 
-fs::path make_phone_video(const fs::path& path) {
+fs::path make_phone_video(const fs::path& path, const std::vector<std::string>& tags) {
   fs::create_directories(path.parent_path());
   const fs::path encoded = path.string() + ".encoded.mp4";
   run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -51,10 +51,11 @@ fs::path make_phone_video(const fs::path& path) {
           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", encoded.string()});
   // The rotation is kept only when the stream is copied; use_metadata_tags writes the
   // QuickTime key as phones do.
-  run_ok({kFfmpeg, "-nostdin", "-v", "error", "-y", "-i", encoded.string(), "-c", "copy",
-          "-metadata:s:v:0", "rotate=90", "-metadata", "creation_time=2021-08-14T07:30:15.000000Z",
-          "-metadata", "com.apple.quicktime.creationdate=2021-08-14T09:30:15+0200", "-movflags",
-          "use_metadata_tags", path.string()});
+  std::vector<std::string> argv = {kFfmpeg, "-nostdin", "-v",   "error", "-y", "-i",
+                                   encoded.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90"};
+  for (const std::string& tag : tags) argv.insert(argv.end(), {"-metadata", tag});
+  argv.insert(argv.end(), {"-movflags", "use_metadata_tags", path.string()});
+  run_ok(argv);
   fs::remove(encoded);
   return path;
 }

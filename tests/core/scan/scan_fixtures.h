@@ -39,9 +39,13 @@ std::filesystem::path make_screenshot_png(const std::filesystem::path& path);
 std::filesystem::path make_video(const std::filesystem::path& path);
 
 // A phone's half-second H.264 recording of 160x120 with AAC sound, turned a quarter by
-// its rotation metadata, whose container says it was recorded at 2021-08-14 09:30:15
-// local time, UTC+2.
-std::filesystem::path make_phone_video(const std::filesystem::path& path);
+// its rotation metadata, with the given container tags ("key=value"); by default the
+// container says it was recorded at 2021-08-14 09:30:15 local time, UTC+2.
+std::filesystem::path make_phone_video(
+    const std::filesystem::path& path,
+    const std::vector<std::string>& tags = {
+        "creation_time=2021-08-14T07:30:15.000000Z",
+        "com.apple.quicktime.creationdate=2021-08-14T09:30:15+0200"});
 
 // Sets the file's modification time to `unix_seconds`.
 void set_file_time(const std::filesystem::path& path, std::int64_t unix_seconds);

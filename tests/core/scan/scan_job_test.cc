@@ -15,6 +15,7 @@
 #include "core/scan/library_walker.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/scan_fixtures.h"
+#include "testing/time_zone.h"
 
 namespace sorvi::scan {
 namespace {
@@ -231,6 +232,47 @@ TEST_F(ScanJobTest, AVideoDatedByItsCopyIsDatedAgainOnceByTheNextScan) {
   EXPECT_EQ(row_of(db_, video).file_name, "sentinel");
 }
 
+// Regression: a phone video dated by its container's UTC time sat hours away from the
+// phone's photos, near midnight on another day; one whose container lay in 2036 was
+// dated then. Rows dated so are dated again once.
+TEST_F(ScanJobTest, VideosDatedByTheContainersUtcOrAFutureTimeAreDatedAgainOnce) {
+  const sorvi::testing::TimeZone zone(sorvi::testing::kHelsinkiZone);
+  const fs::path evening =
+      testing::make_phone_video(library_ / "VID_20210814_233015.mp4",
+                                {"creation_time=2021-08-14T20:30:15.000000Z"});
+  const fs::path future = testing::make_phone_video(library_ / "VID_future.mp4",
+                                                    {"creation_time=2036-02-07T06:28:15Z"});
+  for (const fs::path& p : {evening, future}) testing::set_file_time(p, 1714558830);
+  const struct {
+    fs::path video;
+    const char* earlier_date;  // what the reading before kept
+    const char* date;
+  } cases[] = {
+      {evening, "2021-08-14T20:30:15+00:00", "2021-08-14T23:30:15+00:00"},
+      {future, "2036-02-07T06:28:15+00:00", "2024-05-01T10:20:30+00:00"},  // the file time
+  };
+  scan({library_.string()});
+  for (const auto& c : cases) EXPECT_EQ(row_of(db_, c.video).captured_at, c.date) << c.video;
+
+  // What the first reading of recording times (version 1) left; any write of a row
+  // replaces its sentinel name.
+  for (const auto& c : cases) {
+    sql(fmt::format("UPDATE media_items SET captured_at = '{}', video_time_version = 1, "
+                    "file_name = 'sentinel' WHERE file_path = '{}'",
+                    c.earlier_date, c.video.string()));
+  }
+  scan({library_.string()});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.video);
+    const MediaItem row = row_of(db_, c.video);
+    EXPECT_EQ(row.captured_at, c.date);
+    EXPECT_EQ(row.file_name, c.video.filename().string());
+  }
+  sql("UPDATE media_items SET file_name = 'sentinel'");
+  scan({library_.string()});
+  EXPECT_EQ(scalar("SELECT group_concat(DISTINCT file_name) FROM media_items"), "sentinel");
+}
+
 // Files deleted while the application was closed kept their rows, tags and faces for
 // ever: no scan removed anything.
 TEST_F(ScanJobTest, RowsOfFilesGoneMeanwhileLeaveUnlessTheirLibraryIsAway) {
@@ -355,10 +397,8 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
   for (const fs::path& path : list_media_files(roots)) {
     (index_media_file(*model, path, thumbs_) ? ok : failed) += 1;
   }
-  // broken.jpg gets its row one at a time too, but a scan counts it as failed: it does
-  // not decode.
-  EXPECT_EQ(outcome.indexed_ok, ok - 1);
-  EXPECT_EQ(outcome.indexed_failed, failed + 1);
+  EXPECT_EQ(outcome.indexed_ok, ok);
+  EXPECT_EQ(outcome.indexed_failed, failed);
   EXPECT_EQ(outcome.discovered, ok + failed);
 
   const auto all_rows = [&](db::CatalogDb& db) {

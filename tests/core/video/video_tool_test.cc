@@ -10,6 +10,7 @@
 #include "core/media/image_info.h"
 #include "core/video/frame_names.h"
 #include "testing/scratch_dir.h"
+#include "testing/time_zone.h"
 #include "testing/tool_run.h"
 
 namespace sorvi::video {
@@ -99,6 +100,7 @@ TEST_F(VideoToolTest, ProbesTheDurationOrGivesNone) {
 // Every video copied from a phone was dated the day it was copied: its recording time
 // was never read.
 TEST_F(VideoToolTest, TheProbeReadsWhenAVideoWasRecorded) {
+  const sorvi::testing::TimeZone zone(sorvi::testing::kHelsinkiZone);
   struct Case {
     const char* name;
     std::string codec;
@@ -107,7 +109,7 @@ TEST_F(VideoToolTest, TheProbeReadsWhenAVideoWasRecorded) {
   };
   const Case cases[] = {
       {"phone.mp4", "libx264", {"creation_time=2021-08-14T07:30:15.000000Z"},
-       "2021-08-14T07:30:15+00:00"},
+       "2021-08-14T10:30:15+00:00"},
       {"phone.MOV",
        "libx265",
        {"creation_time=2021-08-14T07:30:15.000000Z",

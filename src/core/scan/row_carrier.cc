@@ -1,0 +1,181 @@
+#include "core/scan/row_carrier.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/db/face_previews.h"
+#include "core/media/content_hash.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/carry_over.h"
+#include "core/scan/media_reading.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files that may hold a gone row's content: those the catalogue does not know, and
+// those whose rows have that content.
+Result<std::vector<FoundFile>> files_to_compare(db::CatalogDb& db,
+                                                const std::vector<db::RowContent>& gone,
+                                                std::span<const std::string> unknown_files) {
+  std::unordered_set<std::int64_t> sizes;
+  std::vector<std::string> hashes;
+  std::vector<std::int64_t> sizes_without_hash;
+  for (const db::RowContent& row : gone) {
+    if (!row.file_size) continue;
+    sizes.insert(*row.file_size);
+    if (row.file_hash) {
+      hashes.push_back(*row.file_hash);
+    } else {
+      sizes_without_hash.push_back(*row.file_size);
+    }
+  }
+  std::vector<FoundFile> found;
+  std::unordered_set<std::string_view> seen;
+  const auto add = [&](const std::string& path, bool has_row, bool row_holds_users) {
+    if (!seen.insert(path).second) return;
+    // A file that cannot be examined now is no candidate: it is indexed, or fails, later.
+    Result<BaseRecord> base = base_record_for_path(path);
+    if (!base || !base->item.file_size || !sizes.contains(*base->item.file_size)) return;
+    found.push_back(FoundFile{.path = path,
+                              .name = base->item.file_name,
+                              .media_type = base->item.media_type,
+                              .size = *base->item.file_size,
+                              .file_time = base->item.modified_at.value_or(""),
+                              .has_row = has_row,
+                              .row_holds_users = row_holds_users});
+  };
+  if (sizes.empty()) return found;
+  for (const std::string& file : unknown_files) add(file, false, false);
+  Result<std::vector<db::RowContent>> with_content =
+      db::rows_with_content(db, hashes, sizes_without_hash);
+  if (!with_content) return fail(std::move(with_content.error()));
+  std::unordered_set<std::int64_t> gone_ids;
+  for (const db::RowContent& row : gone) gone_ids.insert(row.id);
+  // Only those whose files are there: add() examines each.
+  for (const db::RowContent& row : *with_content) {
+    if (!gone_ids.contains(row.id)) add(row.file_path, true, row.holds_users);
+  }
+  return found;
+}
+
+// Carries this many rows in one commit: each commit waits for the disk.
+constexpr std::size_t kCarriesPerCommit = 512;
+
+// A carry with what it asks of the thumbnails folder.
+struct PlannedCarry {
+  db::RowCarry row;
+  std::string old_thumbnail;  // meaningful only when row.thumbnail is set
+};
+
+// The carry of `row` to `to`, with its thumbnail renamed to the name the new path gives
+// it, so that an unchanged file is not read again.
+PlannedCarry plan_carry(const db::RowContent& row, const FoundFile& to,
+                        const fs::path& thumbs_dir) {
+  PlannedCarry planned{.row = {.id = row.id, .from = row.file_path, .to = to.path},
+                       .old_thumbnail =
+                           thumbnail_path_for(row.file_path, row.media_type, thumbs_dir).string()};
+  if (row.thumbnail_path == planned.old_thumbnail && row.media_type == to.media_type) {
+    planned.row.thumbnail = thumbnail_path_for(to.path, to.media_type, thumbs_dir).string();
+  }
+  return planned;
+}
+
+// Renames the thumbnail of a row carried; one that cannot be renamed is made again by
+// the indexing.
+void carry_thumbnail(db::CatalogDb& db, const PlannedCarry& carry) {
+  if (!carry.row.thumbnail) return;
+  std::error_code failed;
+  fs::rename(carry.old_thumbnail, *carry.row.thumbnail, failed);
+  if (!failed) return;
+  if (Status forgotten = db::forget_thumbnail(db, carry.row.id, *carry.row.thumbnail);
+      !forgotten) {
+    fmt::print(stderr, "sorvi: carry {} -> {}: thumbnail: {}\n", carry.row.from, carry.row.to,
+               forgotten.error().plain_text());
+  }
+}
+
+// Carries the planned rows, a batch per commit; the number carried.
+std::int64_t carry_rows(db::CatalogDb& db, const std::vector<PlannedCarry>& planned,
+                        const fs::path& thumbs_dir) {
+  std::int64_t carried = 0;
+  for (std::size_t start = 0; start < planned.size(); start += kCarriesPerCommit) {
+    const std::size_t end = std::min(planned.size(), start + kCarriesPerCommit);
+    std::vector<db::RowCarry> rows;
+    for (std::size_t i = start; i < end; ++i) rows.push_back(planned[i].row);
+    const std::vector<Result<db::Carried>> outcomes =
+        db::carry_media_rows(db, rows, db::face_preview_dir(thumbs_dir));
+    for (std::size_t i = start; i < end; ++i) {
+      const Result<db::Carried>& outcome = outcomes[i - start];
+      const db::RowCarry& row = planned[i].row;
+      if (!outcome) {
+        // Kept where it is: a later change or scan tries again.
+        fmt::print(stderr, "sorvi: carry {} -> {}: {}\n", row.from, row.to,
+                   outcome.error().plain_text());
+      } else if (*outcome == db::Carried::kTaken) {
+        fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
+                   row.from, row.to);
+      } else if (*outcome == db::Carried::kDone) {
+        carry_thumbnail(db, planned[i]);
+        ++carried;
+      }
+    }
+  }
+  return carried;
+}
+
+}  // namespace
+
+Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const GoneRow> gone_rows,
+                                    std::span<const std::string> unknown_files,
+                                    const fs::path& thumbs_dir) {
+  CarriedRows carried;
+  if (gone_rows.empty()) return carried;
+  std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> new_files_only;
+  for (const GoneRow& row : gone_rows) {
+    ids.push_back(row.id);
+    if (row.new_files_only) new_files_only.insert(row.id);
+  }
+  Result<std::vector<db::RowContent>> gone = db::read_row_contents(db, ids);
+  if (!gone) return fail(std::move(gone.error()));
+  // std::vector<bool> has no span.
+  const auto only_new = std::make_unique<bool[]>(gone->size());
+  for (std::size_t g = 0; g < gone->size(); ++g) {
+    only_new[g] = new_files_only.contains((*gone)[g].id);
+  }
+  Result<std::vector<FoundFile>> found = files_to_compare(db, *gone, unknown_files);
+  if (!found) return fail(std::move(found.error()));
+  const auto content_hash = [&](std::size_t index) -> std::optional<std::string> {
+    Result<std::string> hash = media::sha256_file_hex((*found)[index].path);
+    if (!hash) return std::nullopt;
+    return std::move(*hash);
+  };
+  std::vector<PlannedCarry> planned;
+  for (const auto& [g, f] : pair_by_content(*gone, *found, content_hash,
+                                             std::span(only_new.get(), gone->size()))) {
+    const db::RowContent& row = (*gone)[g];
+    carried.settled.insert(row.id);
+    if ((*found)[f].row_holds_users) {
+      // The carry would find it taken and change nothing.
+      fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
+                 row.file_path, (*found)[f].path);
+    } else {
+      planned.push_back(plan_carry(row, (*found)[f], thumbs_dir));
+    }
+  }
+  carried.carried = carry_rows(db, planned, thumbs_dir);
+  return carried;
+}
+
+}  // namespace sorvi::scan
