@@ -7,6 +7,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/claimed_paths.h"
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
@@ -61,6 +62,8 @@ struct Library {
 void apply_move(db::CatalogDb& db, const Library& library, const std::string& from,
                 const std::string& to, const std::string& end, const fs::path& previews) {
   if (library.paused_at(from) || library.paused_at(end)) return;
+  // A file operation in progress puts back the rows of the files it claims itself.
+  if (is_claimed_path(from) || is_claimed_path(end)) return;
   if (!inside_present_root(library.roots, from) || !inside_present_root(library.roots, end)) {
     return;
   }
@@ -76,7 +79,7 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
 
 void apply_change(db::CatalogDb& db, const Library& library, const std::string& path,
                   const fs::path& thumbs_dir, const video::VideoTools& tools) {
-  if (library.paused_at(path)) return;
+  if (library.paused_at(path) || is_claimed_path(path)) return;
   switch (state_of(path)) {
     case PathState::kGone: {
       const std::string parent = fs::path(path).parent_path().string();

@@ -10,8 +10,11 @@
 //    judged by where what it moved ends the batch (move_chains.h), since a file renamed
 //    twice in a burst no longer exists under its middle name: only renames that end
 //    within the library count, only onto a folder or a media file, and none whose old
-//    path or end is paused; one whose file a later rename replaced moves nothing.
-// 2. Every changed path that is not paused: an existing regular media file is indexed
+//    path or end is paused or claimed; one whose file a later rename replaced moves
+//    nothing.
+// 2. Every changed path that is not paused, nor claimed by a file operation in progress
+//    (base/claimed_paths.h: an undo puts back those files' rows and indexes them
+//    itself): an existing regular media file is indexed
 //    (index_media_file); a path that lstat() confirms is gone from a folder that still
 //    exists, strictly inside a library root that still exists, loses its rows and
 //    everything on them (db::delete_media_at_or_under). A root that is missing (an

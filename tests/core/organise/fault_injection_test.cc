@@ -167,7 +167,7 @@ TEST(FaultInjection, AKilledRunIsFinishedByTheNextOperation) {
 }
 
 Result<std::string> undo_newest(OperationContext& c) {
-  return undo_newest_operation(c, std::nullopt, [](const Path&) {});
+  return undo_newest_operation(c, std::nullopt);
 }
 
 // The number of file-system calls of an uninterrupted undo of the scenario's operation.
