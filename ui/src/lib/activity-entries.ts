@@ -40,11 +40,18 @@ export function isCleanupAction(action: string): boolean {
   return lower === "archive" || lower === "move";
 }
 
+// What the operation did, in words: its own files, then the files moved aside to make
+// room for them (the overwrite rule), counted apart.
+function detailOf(manifest: OperationManifestSummary, cleanup: boolean, t: T, language?: string): string {
+  const detail = t(cleanup ? "activityFeed.detailCleanup" : "activityFeed.detailExport", { count: manifest.fileCount.toLocaleString(language) });
+  if (manifest.movedAsideCount <= 0) return detail;
+  return `${detail} · ${t("activityFeed.detailMovedAside", { count: manifest.movedAsideCount.toLocaleString(language) })}`;
+}
+
 export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T, language?: string): ActivityEntry[] {
   const entries = manifests.map((manifest): ActivityEntry => {
     const sortTime = parseCoreTime(manifest.createdAt) ?? now;
     const cleanup = isCleanupAction(manifest.action);
-    const count = manifest.fileCount.toLocaleString();
     return {
       id: manifest.id,
       manifestId: manifest.id,
@@ -52,7 +59,7 @@ export function activityEntries(manifests: OperationManifestSummary[], now: Date
       category: cleanup ? "cleanup" : "export",
       tone: cleanup ? "coral" : "teal",
       title: t(cleanup ? "activityFeed.titleCleanupArchived" : "activityFeed.titleExportCompleted"),
-      detail: t(cleanup ? "activityFeed.detailCleanup" : "activityFeed.detailExport", { count }),
+      detail: detailOf(manifest, cleanup, t, language),
       time: relativeTimeText(sortTime, now, t, language),
       status: manifest.undone ? "undone" : manifest.canUndo ? "undo_available" : "completed",
     };
