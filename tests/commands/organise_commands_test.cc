@@ -19,6 +19,7 @@
 #include "command_fixture.h"
 #include "core/db/archived_media.h"
 #include "core/db/face_store.h"
+#include "core/organise/plan_records.h"
 #include "core/scan/file_watcher.h"
 #include "gated_file_system.h"
 #include "testing/scratch_dir.h"
@@ -542,6 +543,62 @@ TEST_F(ArchiveRoundTrip, RowsOfAnArchiveThatDiedGoBackToTheLibrary) {
   EXPECT_EQ(call("get_media_count", Json::object()), "2");
   call("list_operation_manifests", Json::object());
   EXPECT_EQ(item_state(id), before);
+}
+
+// An overwrite plan to <data>/sorvi.db replaced the live catalogue: every command, undo
+// included, failed after it.
+TEST_F(OrganiseCommands, APlanAimedAtTheCatalogueIsRefusedAndEverythingGoesOn) {
+  const std::string a = picture("a.jpg");
+  const std::string catalogue = (harness_.data_dir / "sorvi.db").string();
+  for (const char* collision : {"overwrite", "rename"}) {
+    SCOPED_TRACE(collision);
+    const app::Reply refused =
+        apply(Json::array({{{"fromPath", a}, {"toPath", catalogue}, {"action", "move"}}}).dump(),
+              fmt::format(R"("dryRun":false,"collision":"{}")", collision));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.body, "destination inside Sorvi's data folder: " + catalogue);
+  }
+  EXPECT_TRUE(std::filesystem::exists(a));
+  EXPECT_EQ(answer(harness_, "get_media_count"), "1");
+  EXPECT_EQ(rejection(harness_, "undo_last_manifest"), "No manifest to undo");
+}
+
+// An export with Overwrite that copied three files and moved three aside was listed as
+// a move of six files.
+TEST_F(OrganiseCommands, AnExportThatOverwroteIsListedAsTheExportItWas) {
+  Json entries = Json::array();
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    const std::string photo = picture(name);
+    const std::filesystem::path target = destination_ / name;
+    std::filesystem::create_directories(destination_);
+    sorvi::testing::write_file(target, "an older export");
+    entries.push_back({{"fromPath", photo}, {"toPath", target.string()}, {"action", "copy"}});
+  }
+  ASSERT_TRUE(apply(entries.dump(), R"("dryRun":false,"collision":"overwrite")").ok);
+  // The same export as manifests stored before files moved aside had an action of their
+  // own recorded it.
+  const std::string archived =
+      (harness_.data_dir / "Sorvi_Archive" / "20240101_000000" / "old.jpg").string();
+  const std::string target = (destination_ / "old.jpg").string();
+  testing::run_sql(
+      harness_,
+      fmt::format(
+          "INSERT INTO operation_manifests (id, created_at, json) VALUES ('legacy', "
+          "datetime('now', '-1 day'), '{}')",
+          organise::write_operation_manifest(
+              {{target, archived, "move"}, {(library_ / "a.jpg").string(), target, "copy"}})));
+  const Json listed = manifests();
+  ASSERT_EQ(listed.size(), 2u);
+  for (const auto& [row, files, aside] : {std::tuple{0, 3, 3}, std::tuple{1, 1, 1}}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(listed[row]["action"], "copy");
+    EXPECT_EQ(listed[row]["fileCount"], files);
+    EXPECT_EQ(listed[row]["movedAsideCount"], aside);
+  }
+  ASSERT_TRUE(harness_.call("undo_last_manifest").ok);
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    EXPECT_EQ(sorvi::testing::read_file(destination_ / name), "an older export") << name;
+  }
 }
 
 TEST_F(OrganiseCommands, ADamagedManifestListsEmptyAndCannotBeUndone) {
