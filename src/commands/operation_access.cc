@@ -7,6 +7,7 @@
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
 #include "core/db/manifest_store.h"
+#include "core/scan/media_indexer.h"
 
 namespace sorvi::commands {
 
@@ -59,12 +60,28 @@ Result<std::vector<std::string>> SharedOperationStore::paths_set_aside(std::stri
   return with_catalog(state_, [&](db::CatalogDb& db) { return db::paths_set_aside(db, id); });
 }
 
-void SharedOperationStore::take_back(std::string_view id, const AppliedOp& op) {
-  // A poisoned lock leaves the file to the next scan, like any failure of taking back.
-  (void)with_catalog(state_, [&](db::CatalogDb& db) -> Status {
-    organise::CatalogOperationStore(db, state_.thumbs_dir).take_back(id, op);
-    return {};
-  });
+void SharedOperationStore::take_back(std::string_view id,
+                                     const std::vector<AppliedOp>& operations) {
+  const std::filesystem::path previews = db::face_preview_dir(state_.thumbs_dir);
+  std::vector<std::string> to_index;
+  for (std::size_t at = 0; at < operations.size(); at += kRowsPerHold) {
+    const std::vector<AppliedOp> batch(
+        operations.begin() + static_cast<std::ptrdiff_t>(at),
+        operations.begin() +
+            static_cast<std::ptrdiff_t>(std::min(at + kRowsPerHold, operations.size())));
+    Result<std::vector<std::string>> files =
+        with_catalog(state_, [&](db::CatalogDb& db) -> Result<std::vector<std::string>> {
+          return organise::returned_rows(db, id, batch, previews);
+        });
+    // A poisoned lock leaves the files to the next scan.
+    if (files) to_index.insert(to_index.end(), files->begin(), files->end());
+  }
+  for (const std::string& path : to_index) {
+    // A failure, or a poisoned lock, leaves the file to the next scan.
+    (void)with_catalog(state_, [&](db::CatalogDb& db) {
+      return scan::index_media_file(db, path, state_.thumbs_dir);
+    });
+  }
 }
 
 Result<std::optional<std::pair<std::string, std::string>>> SharedOperationStore::newest_undoable() {

@@ -47,8 +47,8 @@ class SharedOperationStore final : public organise::OperationStore {
   Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
               std::string_view text) override;
   Result<std::vector<std::string>> paths_set_aside(std::string_view id) override;
-  // Under a hold of the outer lock of its own, file by file.
-  void take_back(std::string_view id, const AppliedOp& op) override;
+  // Rows kRowsPerHold at a time, then each file indexed under a hold of its own.
+  void take_back(std::string_view id, const std::vector<AppliedOp>& operations) override;
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;
   Status mark_undone(std::string_view id) override;
 

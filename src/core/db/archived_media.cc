@@ -162,8 +162,8 @@ Status mirror_columns(Connection& connection, const Mirror& mirror) {
                                      mirror.archived, mirror.media_key));
 }
 
-Result<std::optional<std::int64_t>> optional_id(Call& call, std::string_view sql,
-                                                std::string_view key) {
+template <class Key>
+Result<std::optional<std::int64_t>> optional_id(Call& call, std::string_view sql, const Key& key) {
   Result<Statement*> select = call.prepared(sql, key);
   if (!select) return fail(std::move(select.error()));
   Result<std::optional<std::int64_t>> id = first_row(**select, int_row);
@@ -328,6 +328,19 @@ Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std
   return forget_row(call, archive_id, id);
 }
 
+// The id of the newest row set aside under `archive_id` for `path`, if any.
+Result<std::optional<std::int64_t>> id_set_aside(Call& call, std::string_view archive_id,
+                                                 std::string_view path) {
+  Result<Statement*> select = call.prepared(
+      "SELECT id FROM archived_media_items WHERE archive_id = ?1 AND file_path = ?2 ORDER BY "
+      "rowid DESC LIMIT 1",
+      archive_id, path);
+  if (!select) return fail(std::move(select.error()));
+  Result<std::optional<std::int64_t>> id = first_row(**select, int_row);
+  (*select)->reset();
+  return id;
+}
+
 Result<std::vector<std::pair<std::int64_t, std::string>>> rows_set_aside(
     Call& call, std::string_view archive_id,
     std::int64_t max_rows = std::numeric_limits<std::int64_t>::max()) {
@@ -451,19 +464,36 @@ Result<std::optional<std::int64_t>> restore_archived_media(
   return in_transaction<std::optional<std::int64_t>>(
       db, face_preview_dir,
       [&](Call& call, std::vector<std::string>& previews) -> Result<std::optional<std::int64_t>> {
-        Result<Statement*> select = call.prepared(
-            "SELECT id FROM archived_media_items WHERE archive_id = ?1 AND file_path = ?2 ORDER BY "
-            "rowid DESC LIMIT 1",
-            archive_id, path);
-        if (!select) return fail(std::move(select.error()));
-        Result<std::optional<std::int64_t>> id = first_row(**select, int_row);
-        if (!id) return fail(std::move(id.error()));
-        (*select)->reset();
-        if (!*id) return std::optional<std::int64_t>();
+        Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
+        if (!id || !*id) return id;
         if (Status done = restore_row(call, archive_id, **id, path, previews); !done) {
           return fail(std::move(done.error()));
         }
         return *id;
+      });
+}
+
+Result<std::vector<std::string>> restore_archived_media_paths(
+    CatalogDb& db, std::string_view archive_id, const std::vector<std::string>& paths,
+    const std::filesystem::path& face_preview_dir) {
+  return in_transaction<std::vector<std::string>>(
+      db, face_preview_dir,
+      [&](Call& call, std::vector<std::string>& previews) -> Result<std::vector<std::string>> {
+        std::vector<std::string> restored;
+        for (const std::string& path : paths) {
+          Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
+          if (!id) return fail(std::move(id.error()));
+          if (!*id) continue;
+          Result<std::optional<std::int64_t>> holder =
+              optional_id(call, "SELECT id FROM media_items WHERE id = ?1", **id);
+          if (!holder) return fail(std::move(holder.error()));
+          if (*holder) continue;  // the row waits until its id is free
+          if (Status done = restore_row(call, archive_id, **id, path, previews); !done) {
+            return fail(std::move(done.error()));
+          }
+          restored.push_back(path);
+        }
+        return restored;
       });
 }
 

@@ -62,23 +62,38 @@ Result<std::vector<std::string>> CatalogOperationStore::paths_set_aside(std::str
   return db::paths_set_aside(db_, id);
 }
 
-void CatalogOperationStore::take_back(std::string_view id, const AppliedOp& op) {
-  // The file at the old place is the one taken away only when nothing is left at the
-  // place it was taken to: a move back that was blocked leaves that file there and
-  // someone else's at the old place. A place that cannot be examined counts as taken.
-  std::error_code unreadable;
-  const bool gone_from_there = std::filesystem::symlink_status(op.to_path, unreadable).type() ==
-                               std::filesystem::file_type::not_found;
-  bool restored = false;
-  if (gone_from_there) {
-    Result<std::optional<std::int64_t>> back =
-        db::restore_archived_media(db_, id, op.from_path, face_preview_dir_);
-    restored = back && *back;
+std::vector<std::string> returned_rows(db::CatalogDb& db, std::string_view id,
+                                       const std::vector<AppliedOp>& operations,
+                                       const std::filesystem::path& face_preview_dir) {
+  std::vector<std::string> returned;
+  for (const AppliedOp& op : operations) {
+    std::error_code unreadable;
+    const bool gone_from_there = std::filesystem::symlink_status(op.to_path, unreadable).type() ==
+                                 std::filesystem::file_type::not_found;
+    if (gone_from_there) returned.push_back(op.from_path);
   }
+  // Rows that cannot be put back stay aside: being in the library matters more than what
+  // a row held, so archived files are indexed all the same.
+  const std::vector<std::string> restored =
+      db::restore_archived_media_paths(db, id, returned, face_preview_dir)
+          .value_or(std::vector<std::string>());
   // A file moved within the library kept its row, which the watcher (or the next scan)
   // takes back along with it.
-  if (op.action == kArchiveAction || restored) {
-    (void)scan::index_media_file(db_, op.from_path, thumbs_dir_);
+  std::vector<std::string> to_index;
+  for (const AppliedOp& op : operations) {
+    if (op.action == kArchiveAction ||
+        std::ranges::find(restored, op.from_path) != restored.end()) {
+      to_index.push_back(op.from_path);
+    }
+  }
+  return to_index;
+}
+
+void CatalogOperationStore::take_back(std::string_view id,
+                                      const std::vector<AppliedOp>& operations) {
+  for (const std::string& path : returned_rows(db_, id, operations, face_preview_dir_)) {
+    // A failure leaves the file to the next scan.
+    (void)scan::index_media_file(db_, path, thumbs_dir_);
   }
 }
 

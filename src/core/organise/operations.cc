@@ -293,11 +293,13 @@ Result<std::string> undo_newest_operation(OperationContext& context,
 
   const UndoOutcome outcome =
       undo_manifest_entries(context.fs, *entries, reversed, {attempt, &*journal});
+  std::vector<AppliedOp> returned;
   for (const AppliedOp& op : *entries) {
     if (!moves_file_back(op.action)) continue;
     Result<std::optional<Entry>> back = context.fs.look(op.from_path);
-    if (back && *back && (*back)->is_file()) context.store.take_back(id, op);
+    if (back && *back && (*back)->is_file()) returned.push_back(op);
   }
+  context.store.take_back(id, returned);
   // Until the manifest is marked undone, the journal stays: the next attempt goes on
   // from it.
   if (outcome.broken) {

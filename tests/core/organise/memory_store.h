@@ -42,7 +42,7 @@ class MemoryStore final : public OperationStore {
     if (Status alive = check(); !alive) return fail(std::move(alive.error()));
     return std::vector<std::string>{};
   }
-  void take_back(std::string_view, const AppliedOp&) override {}
+  void take_back(std::string_view, const std::vector<AppliedOp>&) override {}
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override {
     if (Status alive = check(); !alive) return fail(std::move(alive.error()));
     for (auto it = manifests_.rbegin(); it != manifests_.rend(); ++it) {
