@@ -24,8 +24,11 @@ constexpr std::uint32_t kDefaultListedManifests = 12;
 
 OperationManifestSummary summary_of(const db::ManifestListRow& row,
                                     const std::filesystem::path& archive_root) {
-  OperationManifestSummary summary{row.id, row.created_at, "operation", 0,
-                                   0,      row.can_undo,   row.undone};
+  OperationManifestSummary summary{.id = row.id,
+                                   .created_at = row.created_at,
+                                   .action = "operation",
+                                   .can_undo = row.can_undo,
+                                   .undone = row.undone};
   if (Result<std::vector<AppliedOp>> entries = organise::parse_operation_manifest(row.json)) {
     const organise::ManifestTally tally = organise::tally_manifest(*entries, archive_root.native());
     summary.file_count = tally.files;

@@ -118,8 +118,9 @@ class Call {
 
   // The library table's columns that its archived table has too, in the library's order.
   Result<std::vector<std::string>> shared_columns(const Mirror& mirror) {
-    if (const auto found = columns_.find(mirror.live); found != columns_.end())
+    if (const auto found = columns_.find(mirror.live); found != columns_.end()) {
       return found->second;
+    }
     Result<std::vector<Column>> live = columns_of(connection_, mirror.live);
     if (!live) return fail(std::move(live.error()));
     Result<std::vector<Column>> archived = columns_of(connection_, mirror.archived);

@@ -193,8 +193,9 @@ Status check_plan(const OperationContext& context, const std::vector<SortPlanEnt
 Result<std::string> apply_sort_plan(OperationContext& context,
                                     const std::vector<SortPlanEntry>& entries, bool dry_run,
                                     CollisionMode mode, const SidecarKeywords* sidecars) {
-  if (Status checked = check_plan(context, entries); !checked)
+  if (Status checked = check_plan(context, entries); !checked) {
     return fail(std::move(checked.error()));
+  }
   std::vector<std::string> sources;
   sources.reserve(entries.size());
   for (const SortPlanEntry& entry : entries) sources.push_back(entry.from_path);
