@@ -93,6 +93,18 @@ Status finish_earlier_runs(const AppState& state, organise::OperationContext& co
   return put_back_abandoned_rows(state);
 }
 
+// The outcome of a run once the rows it set aside for files that stayed (passed over,
+// or not reached after a failure) went back.
+Result<std::string> with_rows_put_back(ArchiveRun& run, Result<std::string> outcome) {
+  Status put_back = run.put_back();
+  if (outcome && !put_back) {
+    return fail(std::move(put_back.error())
+                    .with_context("the files were moved, but the rows of those that stayed "
+                                  "could not be put back"));
+  }
+  return outcome;
+}
+
 // Runs the operation on the blocking pool, with a copy of the state of its own.
 template <class Work>
 Result<std::string> on_blocking_pool(TaskContext& task, const AppState& state, Work work) {
@@ -144,16 +156,8 @@ Result<std::string> apply_plan(const AppState& state, const ApplyPlanRequest& re
   if (!leaving) return fail(std::move(leaving.error()));
   if (Status set = run.set_aside(*leaving); !set) return fail(std::move(set.error()));
 
-  Result<std::string> applied =
-      organise::apply_sort_plan(context, req.entries, false, mode, keywords ? &*keywords : nullptr);
-  // The rows of files that stayed in the library (or were not reached after a failure).
-  Status put_back = run.put_back();
-  if (applied && !put_back) {
-    return fail(std::move(put_back.error())
-                    .with_context("the plan was applied, but the rows of the files that stayed "
-                                  "could not be put back"));
-  }
-  return applied;
+  return with_rows_put_back(run, organise::apply_sort_plan(context, req.entries, false, mode,
+                                                           keywords ? &*keywords : nullptr));
 }
 
 Result<std::string> archive_paths(const AppState& state, const std::vector<std::string>& paths,
@@ -167,16 +171,7 @@ Result<std::string> archive_paths(const AppState& state, const std::vector<std::
   }
   if (Status set = run.set_aside(paths); !set) return fail(std::move(set.error()));
 
-  Result<std::string> archived = organise::archive_media(context, paths, archive_parent);
-
-  // The rows of files that stayed (passed over, or not reached after a failure).
-  Status put_back = run.put_back();
-  if (archived && !put_back) {
-    return fail(std::move(put_back.error())
-                    .with_context("the files were archived, but the rows of those that stayed "
-                                  "could not be put back"));
-  }
-  return archived;
+  return with_rows_put_back(run, organise::archive_media(context, paths, archive_parent));
 }
 
 }  // namespace
