@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <system_error>
 
 #include "core/db/archived_media.h"
 #include "core/db/catalog_paths.h"
@@ -66,12 +65,8 @@ std::vector<std::string> returned_rows(db::CatalogDb& db, std::string_view id,
                                        const std::vector<AppliedOp>& operations,
                                        const std::filesystem::path& face_preview_dir) {
   std::vector<std::string> returned;
-  for (const AppliedOp& op : operations) {
-    std::error_code unreadable;
-    const bool gone_from_there = std::filesystem::symlink_status(op.to_path, unreadable).type() ==
-                                 std::filesystem::file_type::not_found;
-    if (gone_from_there) returned.push_back(op.from_path);
-  }
+  returned.reserve(operations.size());
+  for (const AppliedOp& op : operations) returned.push_back(op.from_path);
   // Rows that cannot be put back stay aside: being in the library matters more than what
   // a row held, so archived files are indexed all the same.
   const std::vector<std::string> restored =

@@ -41,7 +41,7 @@ class OperationStore {
   // The paths whose rows wait set aside under manifest `id`.
   virtual Result<std::vector<std::string>> paths_set_aside(std::string_view id) = 0;
 
-  // Undo brought the files of `operations` (each an "archive", "move" or "aside" of
+  // Undo moved the files of `operations` (each an "archive", "move" or "aside" of
   // manifest `id`) back to their places: their rows come back (returned_rows), then
   // each file is indexed when it was archived or its row came back, so that indexing
   // finds the row current. Failures are passed over: being in the library matters more
@@ -63,13 +63,10 @@ std::vector<std::string> leaving_library(const std::vector<AppliedOp>& operation
 // Whether `path` lies inside none of the library folders `roots`.
 bool outside_library(const std::vector<std::string>& roots, std::string_view path);
 
-// The first step of taking back the files of `operations` that undo brought back: the
+// The first step of taking back the files of `operations` that undo moved back: the
 // row set aside under manifest `id` for each file comes back under its old id, in one
-// transaction, when the file is the one the operation took (nothing stands at its
-// toPath any more; a place that cannot be examined counts as taken, since a move back
-// that was blocked leaves that file there and someone else's at the old place). The
-// files to index then: each whose row came back, and each archived one (also when a
-// database failure put no row back).
+// transaction. The files to index then: each whose row came back, and each archived one
+// (also when a database failure put no row back).
 std::vector<std::string> returned_rows(db::CatalogDb& db, std::string_view id,
                                        const std::vector<AppliedOp>& operations,
                                        const std::filesystem::path& face_preview_dir);

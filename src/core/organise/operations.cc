@@ -294,9 +294,12 @@ Result<std::string> undo_newest_operation(OperationContext& context,
 
   const UndoOutcome outcome =
       undo_manifest_entries(context.fs, *entries, reversed, {attempt, &*journal});
+  // The files this or an earlier attempt moved back: an entry left where it is (another
+  // file stands at its old place) is no file of ours to take back.
   std::vector<AppliedOp> returned;
-  for (const AppliedOp& op : *entries) {
-    if (!moves_file_back(op.action)) continue;
+  for (std::size_t index = 0; index < entries->size(); ++index) {
+    const AppliedOp& op = (*entries)[index];
+    if (!moves_file_back(op.action) || !reversed.contains(index)) continue;
     Result<std::optional<Entry>> back = context.fs.look(op.from_path);
     if (back && *back && (*back)->is_file()) returned.push_back(op);
   }
