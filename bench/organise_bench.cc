@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
         .has_value();
   };
   const auto undo = [&] {
-    return organise::undo_newest_operation(context, std::nullopt, [](const organise::Path&) {})
-        .has_value();
+    return organise::undo_newest_operation(context, std::nullopt).has_value();
   };
   const std::string quoted_library = "'" + library.string() + "'";
   const std::string tool = "'" + (work / "tool").string() + "'";

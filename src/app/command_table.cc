@@ -110,12 +110,13 @@ CommandTable standard_command_table() {
   // Sort plans.
   t.add(command("get_sort_templates", &get_sort_templates));
   t.add(command("build_sort_plan_cmd", &build_sort_plan_cmd, "req"));
-  t.add(command("apply_sort_plan_cmd", &apply_sort_plan_cmd, "req", "xmpSidecars"));
+  t.add(task_command("apply_sort_plan_cmd", kNamed, &apply_sort_plan_cmd, "req", "xmpSidecars"));
 
   // Archive and undo.
-  t.add(command("archive_media_paths", &archive_media_paths, "paths", "archiveParent"));
-  t.add(command("undo_last_manifest", &undo_last_manifest));
-  t.add(command("undo_manifest", &undo_manifest, "manifestId"));
+  t.add(
+      task_command("archive_media_paths", kNamed, &archive_media_paths, "paths", "archiveParent"));
+  t.add(task_command("undo_last_manifest", kNamed, &undo_last_manifest));
+  t.add(task_command("undo_manifest", kNamed, &undo_manifest, "manifestId"));
   t.add(command("list_operation_manifests", &list_operation_manifests, "limit"));
 
   // Video.

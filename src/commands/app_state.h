@@ -16,6 +16,7 @@
 #include "core/ai/ai_settings.h"
 #include "core/db/catalog_db.h"
 #include "core/db/clip_vector_index.h"
+#include "core/organise/file_system.h"
 
 namespace sorvi {
 
@@ -27,6 +28,8 @@ struct AppState {
   ai::AiSettings ai_settings;
   // The catalogue's image embeddings kept in memory for free-text search.
   std::shared_ptr<db::ClipVectorIndex> clip_vectors = std::make_shared<db::ClipVectorIndex>();
+  // What the file operations (apply, archive, undo) move and copy files through.
+  std::shared_ptr<organise::FileSystem> file_system = organise::make_real_file_system();
 };
 
 struct AppHandle {

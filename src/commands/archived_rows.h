@@ -1,69 +1,48 @@
 #pragma once
-// The archive commands' side of rows set aside (core/db/archived_media.h).
+// The file-operation commands' side of rows set aside (core/db/archived_media.h).
 //
-// An archive sets the rows of its files aside before it moves a single file, so that
-// nothing watching the library (the file watcher seeing a file vanish) can remove them
-// and their faces' previews while the files are on their way. The manifest then
-// claims the rows of the files that went; the rest go back when the run ends. Rows a
-// killed run left set aside go back at the next archive, undo or listing.
+// An archive, or a plan that may take files out of the library, sets the rows of those
+// files aside before it moves a single file, so that nothing watching the library (the
+// file watcher seeing a file vanish) can remove them and their faces' previews while
+// the files are on their way. The manifest then claims the rows of the files that
+// went; the rest go back when the run ends. Rows a killed run left set aside go back at
+// the next operation or listing, once its journal has become a manifest.
 //
-// Undo puts the row of each archived file that came back into the library under its
-// old id before the file is indexed, so that indexing finds the row current and
-// changes nothing.
+// Every catalogue step here holds the outer lock for kRowsPerHold rows at most.
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
-#include "records/plan_entry.h"
+#include "base/encoding.h"
+#include "commands/app_state.h"
 
 namespace sorvi::commands {
 
-// One archive run of this process, from before its rows are set aside until the
-// leftovers went back: its token is the archive id of those rows, and no other run
-// puts them back meanwhile. Construct and destroy on one thread; the registry behind
-// it is safe for concurrent use.
+// One run of this process, from before its rows are set aside until the leftovers went
+// back: its token is the archive id of those rows. It lives while its holder holds the
+// file-operation lock (operation_access.h), so that no one else puts them back
+// meanwhile. One thread at a time.
 class ArchiveRun {
  public:
-  ArchiveRun();
-  ~ArchiveRun();
-  ArchiveRun(const ArchiveRun&) = delete;
-  ArchiveRun& operator=(const ArchiveRun&) = delete;
+  explicit ArchiveRun(const AppState& state) : state_(state), token_(new_uuid_v4()) {}
 
   const std::string& token() const { return token_; }
 
+  // Sets aside the rows of the given paths (those without a row are passed over).
+  // On failure, what was set aside goes back.
+  Status set_aside(const std::vector<std::string>& paths);
+
+  // Puts back the rows of the run that no manifest claimed.
+  Status put_back();
+
  private:
+  const AppState& state_;  // non-owning
   const std::string token_;
 };
 
-// Puts back the rows that runs set aside and no manifest claimed, but for those of
-// runs of this process that are still going. The caller holds the outer lock.
-Status put_back_abandoned_rows(db::CatalogDb& db, const std::filesystem::path& face_preview_dir);
-
-// The files an undo brought back, for the undo's "file is back" call. Works on the
-// catalogue whose outer lock the undo holds; one undo at a time.
-class ReturnedFiles {
- public:
-  ReturnedFiles(db::CatalogDb& db, std::filesystem::path thumbs_dir)
-      : db_(db), thumbs_dir_(std::move(thumbs_dir)) {}
-
-  // The archived file is at `path` again: its row comes back under its old id when the
-  // file is the one the archive took (nothing stands at its archive place any more),
-  // then the file is indexed.
-  void take_back(const std::filesystem::path& path);
-
- private:
-  // The archive entries of the manifest being undone: the newest one not undone yet,
-  // which undo marks only after every file is back.
-  const std::vector<AppliedOp>& entries();
-
-  db::CatalogDb& db_;  // non-owning
-  const std::filesystem::path thumbs_dir_;
-  std::optional<std::string> manifest_id_;
-  std::optional<std::vector<AppliedOp>> entries_;
-};
+// Puts back the rows that runs set aside and no manifest claimed. The caller holds the
+// file-operation lock, so that no run of this process is going.
+Status put_back_abandoned_rows(const AppState& state);
 
 }  // namespace sorvi::commands

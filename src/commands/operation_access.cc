@@ -5,15 +5,22 @@
 #include "commands/catalog_access.h"
 #include "core/db/archived_media.h"
 #include "core/db/face_previews.h"
+#include "core/db/library_roots.h"
+#include "core/db/manifest_store.h"
+#include "core/scan/media_indexer.h"
 
 namespace sorvi::commands {
+
+std::mutex& file_operation_mutex() {
+  static std::mutex running;
+  return running;
+}
 
 Result<std::vector<std::string>> SharedOperationStore::uncatalogued(
     const std::vector<std::string>& paths) {
   return with_catalog(state_, [&](db::CatalogDb& db) -> Result<std::vector<std::string>> {
     Result<std::vector<std::string>> unknown =
-        organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir))
-            .uncatalogued(paths);
+        organise::CatalogOperationStore(db, state_.thumbs_dir).uncatalogued(paths);
     if (!unknown || !set_aside_by_) return unknown;
     Result<std::vector<std::string>> set_aside = db::paths_set_aside(db, *set_aside_by_);
     if (!set_aside) return fail(std::move(set_aside.error()));
@@ -25,39 +32,87 @@ Result<std::vector<std::string>> SharedOperationStore::uncatalogued(
 }
 
 Result<bool> SharedOperationStore::has_manifest(std::string_view id) {
-  return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).has_manifest(id);
-  });
+  return with_catalog(state_,
+                      [&](db::CatalogDb& db) { return db::has_operation_manifest(db, id); });
 }
 
 Result<bool> SharedOperationStore::is_undone(std::string_view id) {
-  return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).is_undone(id);
-  });
+  return with_catalog(state_, [&](db::CatalogDb& db) { return db::is_manifest_undone(db, id); });
 }
 
-Status SharedOperationStore::keep(std::string_view id, organise::OperationKind kind,
-                                  const std::vector<AppliedOp>& operations, std::string_view text) {
-  return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).keep(id, kind, operations, text);
-  });
+Status SharedOperationStore::keep(std::string_view id, const std::vector<AppliedOp>& operations,
+                                  std::string_view text) {
+  Result<std::vector<std::string>> roots =
+      with_catalog(state_, [](db::CatalogDb& db) { return db::list_library_roots(db); });
+  if (!roots) return fail(std::move(roots.error()));
+  const std::vector<std::string> leaving = organise::leaving_library(operations, *roots);
+  const std::filesystem::path previews = db::face_preview_dir(state_.thumbs_dir);
+  Status claimed = in_row_batches(state_, leaving,
+                                  [&](db::CatalogDb& db, const std::vector<std::string>& batch) {
+                                    return db::claim_archived_media(db, id, batch, previews);
+                                  });
+  if (!claimed) return claimed;
+  return with_catalog(state_,
+                      [&](db::CatalogDb& db) { return db::save_operation_manifest(db, id, text); });
+}
+
+Result<std::vector<std::string>> SharedOperationStore::paths_set_aside(std::string_view id) {
+  return with_catalog(state_, [&](db::CatalogDb& db) { return db::paths_set_aside(db, id); });
+}
+
+void SharedOperationStore::take_back(std::string_view id,
+                                     const std::vector<AppliedOp>& operations) {
+  const std::filesystem::path previews = db::face_preview_dir(state_.thumbs_dir);
+  std::vector<std::string> to_index;
+  for (std::size_t at = 0; at < operations.size(); at += kRowsPerHold) {
+    const std::vector<AppliedOp> batch(
+        operations.begin() + static_cast<std::ptrdiff_t>(at),
+        operations.begin() +
+            static_cast<std::ptrdiff_t>(std::min(at + kRowsPerHold, operations.size())));
+    Result<std::vector<std::string>> files =
+        with_catalog(state_, [&](db::CatalogDb& db) -> Result<std::vector<std::string>> {
+          return organise::returned_rows(db, id, batch, previews);
+        });
+    // A poisoned lock leaves the files to the next scan.
+    if (files) to_index.insert(to_index.end(), files->begin(), files->end());
+  }
+  for (const std::string& path : to_index) {
+    // A failure, or a poisoned lock, leaves the file to the next scan.
+    (void)with_catalog(state_, [&](db::CatalogDb& db) {
+      return scan::index_media_file(db, path, state_.thumbs_dir);
+    });
+  }
 }
 
 Result<std::optional<std::pair<std::string, std::string>>> SharedOperationStore::newest_undoable() {
-  return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).newest_undoable();
-  });
+  return with_catalog(state_, [&](db::CatalogDb& db) { return db::latest_undoable_manifest(db); });
 }
 
 Status SharedOperationStore::mark_undone(std::string_view id) {
   return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db, db::face_preview_dir(state_.thumbs_dir)).mark_undone(id);
+    return organise::CatalogOperationStore(db, state_.thumbs_dir).mark_undone(id);
   });
 }
 
-organise::OperationContext OperationPlaces::context_for(const AppState& state,
-                                                        organise::OperationStore& store) const {
-  return {*fs, store, state.data_dir / "operation_journals", state.data_dir / "Sorvi_Archive"};
+organise::OperationContext operation_context(const AppState& state,
+                                             organise::OperationStore& store) {
+  return {*state.file_system, store, state.data_dir / "operation_journals",
+          state.data_dir / "Sorvi_Archive", scan::DataFolder(state.data_dir)};
+}
+
+Status in_row_batches(
+    const AppState& state, std::span<const std::string> paths,
+    const std::function<Status(db::CatalogDb&, const std::vector<std::string>&)>& step) {
+  for (std::size_t at = 0; at < paths.size(); at += kRowsPerHold) {
+    const std::span<const std::string> part =
+        paths.subspan(at, std::min(kRowsPerHold, paths.size() - at));
+    const std::vector<std::string> batch(part.begin(), part.end());
+    if (Status done = with_catalog(state, [&](db::CatalogDb& db) { return step(db, batch); });
+        !done) {
+      return done;
+    }
+  }
+  return {};
 }
 
 }  // namespace sorvi::commands

@@ -1,24 +1,38 @@
 #pragma once
-// What the file-operation commands hand to the organise core: the real file system,
-// the journal and archive folders of the data directory, and the catalogue reached
-// through the running application's shared lock.
+// What the file-operation commands hand to the organise core: the application's file
+// system, the journal and archive folders of the data directory, and the catalogue
+// reached through the running application's shared lock, a short hold at a time, so
+// that every other call keeps being answered while files move.
 
-#include <memory>
+#include <cstddef>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "commands/app_state.h"
-#include "core/organise/file_system.h"
 #include "core/organise/operations.h"
 
 namespace sorvi::commands {
 
+// The most catalogue rows a file operation sets aside, puts back or claims under one
+// hold of the outer lock.
+inline constexpr std::size_t kRowsPerHold = 100;
+
+// Held for the whole of a file operation (apply, archive, undo), and by whatever
+// finishes the runs a killed process left: operations of this process run one at a
+// time, each against the files and rows the one before left, and no run's rows are
+// taken for abandoned while it goes.
+std::mutex& file_operation_mutex();
+
 // The catalogue side of the operations. Each call takes the outer lock of
-// AppState::db for its own statements only, so that files are moved without it.
+// AppState::db for a short step of its own, so that files are moved without it.
 // One thread at a time.
 class SharedOperationStore final : public organise::OperationStore {
  public:
-  // `set_aside_by`: the archive run whose rows were set aside before its files moved
+  // `set_aside_by`: the run whose rows were set aside before its files moved
   // (archived_rows.h); those paths still count as catalogued.
   explicit SharedOperationStore(const AppState& state,
                                 std::optional<std::string> set_aside_by = std::nullopt)
@@ -27,8 +41,14 @@ class SharedOperationStore final : public organise::OperationStore {
   Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override;
   Result<bool> has_manifest(std::string_view id) override;
   Result<bool> is_undone(std::string_view id) override;
-  Status keep(std::string_view id, organise::OperationKind kind,
-              const std::vector<AppliedOp>& operations, std::string_view text) override;
+  // Claims the rows of the files that left the library kRowsPerHold at a time, then
+  // stores the manifest. A run stopped between two holds leaves rows set aside under
+  // `id` with no manifest: the next operation's recovery claims them again.
+  Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
+              std::string_view text) override;
+  Result<std::vector<std::string>> paths_set_aside(std::string_view id) override;
+  // Rows kRowsPerHold at a time, then each file indexed under a hold of its own.
+  void take_back(std::string_view id, const std::vector<AppliedOp>& operations) override;
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;
   Status mark_undone(std::string_view id) override;
 
@@ -37,12 +57,16 @@ class SharedOperationStore final : public organise::OperationStore {
   const std::optional<std::string> set_aside_by_;
 };
 
-// The data directory's places for one operation: journals in "operation_journals",
-// archive folders in "Sorvi_Archive".
-struct OperationPlaces {
-  std::unique_ptr<organise::FileSystem> fs = organise::make_real_file_system();
+// The context of one operation: the state's file system, journals in
+// "operation_journals", archive folders in "Sorvi_Archive", and the data folder itself
+// refused as a destination. Borrows `state` and `store`.
+organise::OperationContext operation_context(const AppState& state,
+                                             organise::OperationStore& store);
 
-  organise::OperationContext context_for(const AppState& state, organise::OperationStore& store) const;
-};
+// Runs `step` on the catalogue for each run of at most kRowsPerHold paths, in order,
+// under a hold of the outer lock of its own; stops at the first failure.
+Status in_row_batches(
+    const AppState& state, std::span<const std::string> paths,
+    const std::function<Status(db::CatalogDb&, const std::vector<std::string>&)>& step);
 
 }  // namespace sorvi::commands

@@ -6,8 +6,8 @@
 #include "commands/archived_rows.h"
 #include "commands/catalog_access.h"
 #include "commands/operation_access.h"
-#include "core/db/archived_media.h"
 #include "core/db/face_previews.h"
+#include "core/db/library_roots.h"
 #include "core/db/manifest_store.h"
 #include "core/db/media_queries.h"
 #include "core/db/media_store.h"
@@ -22,13 +22,18 @@ namespace {
 
 constexpr std::uint32_t kDefaultListedManifests = 12;
 
-OperationManifestSummary summary_of(const db::ManifestListRow& row) {
-  OperationManifestSummary summary{row.id, row.created_at, "operation", 0, row.can_undo, row.undone};
+OperationManifestSummary summary_of(const db::ManifestListRow& row,
+                                    const std::filesystem::path& archive_root) {
+  OperationManifestSummary summary{.id = row.id,
+                                   .created_at = row.created_at,
+                                   .action = "operation",
+                                   .can_undo = row.can_undo,
+                                   .undone = row.undone};
   if (Result<std::vector<AppliedOp>> entries = organise::parse_operation_manifest(row.json)) {
-    // The sidecars an export wrote beside its copies are not files it exported.
-    summary.file_count = static_cast<std::size_t>(std::ranges::count_if(
-        *entries, [](const AppliedOp& op) { return op.action != organise::kSidecarAction; }));
-    if (!entries->empty()) summary.action = entries->front().action;
+    const organise::ManifestTally tally = organise::tally_manifest(*entries, archive_root.native());
+    summary.file_count = tally.files;
+    summary.moved_aside_count = tally.moved_aside;
+    if (!tally.action.empty()) summary.action = tally.action;
   }
   return summary;
 }
@@ -36,37 +41,137 @@ OperationManifestSummary summary_of(const db::ManifestListRow& row) {
 // The user's keywords of each catalogued source of the plan, for its sidecars.
 Result<organise::SidecarKeywords> sidecar_keywords(const AppState& state,
                                                    const std::vector<SortPlanEntry>& entries) {
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<organise::SidecarKeywords> {
-    organise::SidecarKeywords keywords;
-    for (const SortPlanEntry& entry : entries) {
-      if (keywords.contains(entry.from_path)) continue;
-      Result<std::optional<MediaItem>> item = db::get_media_item_by_path(db, entry.from_path);
-      if (!item) return fail(std::move(item.error()));
-      std::vector<std::string>& values = keywords[entry.from_path];
-      if (!*item) continue;
-      Result<std::vector<std::pair<std::int64_t, std::string>>> tags = db::list_sorvi_user_tags(db, (*item)->id);
-      if (!tags) return fail(std::move(tags.error()));
-      for (auto& [row, value] : *tags) values.push_back(std::move(value));
-    }
-    return keywords;
-  });
+  std::vector<std::string> sources;
+  sources.reserve(entries.size());
+  for (const SortPlanEntry& entry : entries) sources.push_back(entry.from_path);
+  organise::SidecarKeywords keywords;
+  Status read = in_row_batches(
+      state, sources, [&](db::CatalogDb& db, const std::vector<std::string>& batch) -> Status {
+        for (const std::string& source : batch) {
+          if (keywords.contains(source)) continue;
+          Result<std::optional<MediaItem>> item = db::get_media_item_by_path(db, source);
+          if (!item) return fail(std::move(item.error()));
+          std::vector<std::string>& values = keywords[source];
+          if (!*item) continue;
+          Result<std::vector<std::pair<std::int64_t, std::string>>> tags =
+              db::list_sorvi_user_tags(db, (*item)->id);
+          if (!tags) return fail(std::move(tags.error()));
+          for (auto& [row, value] : *tags) values.push_back(std::move(value));
+        }
+        return {};
+      });
+  if (!read) return fail(std::move(read.error()));
+  return keywords;
 }
 
-// The undo of both commands, under the outer lock for the whole of it: the file
-// watcher waits, and finds each archived file's row back when it sees the file.
-Result<std::string> undo_newest(const AppState& state, const std::optional<std::string>& manifest_id) {
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::string> {
-    const std::filesystem::path previews = db::face_preview_dir(state.thumbs_dir);
-    if (Status put_back = put_back_abandoned_rows(db, previews); !put_back) {
-      return fail(std::move(put_back.error()));
+// The catalogued paths a plan may take out of the library: each file it moves to a
+// place inside no library folder and, in the overwrite mode, each file standing at one
+// of its targets, which goes aside into the archive.
+Result<std::vector<std::string>> plan_leaving_paths(const AppState& state,
+                                                    const std::vector<SortPlanEntry>& entries,
+                                                    organise::CollisionMode mode) {
+  Result<std::vector<std::string>> roots =
+      with_catalog(state, [](db::CatalogDb& db) { return db::list_library_roots(db); });
+  if (!roots) return fail(std::move(roots.error()));
+  std::vector<std::string> leaving;
+  for (const SortPlanEntry& entry : entries) {
+    if (entry.action == organise::kMoveAction && organise::outside_library(*roots, entry.to_path)) {
+      leaving.push_back(entry.from_path);
     }
-    organise::CatalogOperationStore store(db, previews);
-    OperationPlaces places;
-    organise::OperationContext context = places.context_for(state, store);
-    ReturnedFiles returned(db, state.thumbs_dir);
-    return organise::undo_newest_operation(
-        context, manifest_id, [&](const organise::Path& path) { returned.take_back(path); });
-  });
+    if (mode == organise::CollisionMode::kOverwrite) leaving.push_back(entry.to_path);
+  }
+  return leaving;
+}
+
+// Operations a killed run left behind become manifests first, claiming their rows;
+// only then do the rows that no manifest claims go back. The caller holds the
+// file-operation lock.
+Status finish_earlier_runs(const AppState& state, organise::OperationContext& context) {
+  if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {
+    return recovered;
+  }
+  return put_back_abandoned_rows(state);
+}
+
+// The outcome of a run once the rows it set aside for files that stayed (passed over,
+// or not reached after a failure) went back.
+Result<std::string> with_rows_put_back(ArchiveRun& run, Result<std::string> outcome) {
+  Status put_back = run.put_back();
+  if (outcome && !put_back) {
+    return fail(std::move(put_back.error())
+                    .with_context("the files were moved, but the rows of those that stayed "
+                                  "could not be put back"));
+  }
+  return outcome;
+}
+
+// Runs the operation on the blocking pool, with a copy of the state of its own.
+template <class Work>
+Result<std::string> on_blocking_pool(TaskContext& task, const AppState& state, Work work) {
+  Result<Result<std::string>> done =
+      task.run_blocking([state, work = std::move(work)]() mutable { return work(state); });
+  if (!done) return fail(std::move(done.error()));
+  return std::move(*done);
+}
+
+// The undo of both commands. Files move without the catalogue; each file that comes
+// back has its row put back and is indexed under a short hold of its own.
+Result<std::string> undo_newest(const AppState& state,
+                                const std::optional<std::string>& manifest_id) {
+  const std::lock_guard operation(file_operation_mutex());
+  SharedOperationStore store(state);
+  organise::OperationContext context = operation_context(state, store);
+  if (Status finished = finish_earlier_runs(state, context); !finished) {
+    return fail(std::move(finished.error()));
+  }
+  return organise::undo_newest_operation(context, manifest_id);
+}
+
+Result<std::string> apply_plan(const AppState& state, const ApplyPlanRequest& req,
+                               std::optional<bool> xmp_sidecars) {
+  const organise::CollisionMode mode = organise::collision_mode_from(req.collision);
+  if (req.dry_run) {
+    SharedOperationStore store(state);
+    organise::OperationContext context = operation_context(state, store);
+    return organise::apply_sort_plan(context, req.entries, true, mode);
+  }
+  const std::lock_guard operation(file_operation_mutex());
+  ArchiveRun run(state);
+  SharedOperationStore store(state, run.token());
+  organise::OperationContext context = operation_context(state, store);
+  // A refused plan leaves even the rows alone.
+  if (Status checked = organise::check_plan(context, req.entries); !checked) {
+    return fail(std::move(checked.error()));
+  }
+  std::optional<organise::SidecarKeywords> keywords;
+  if (xmp_sidecars.value_or(false)) {
+    Result<organise::SidecarKeywords> found = sidecar_keywords(state, req.entries);
+    if (!found) return fail(std::move(found.error()));
+    keywords = std::move(*found);
+  }
+  if (Status finished = finish_earlier_runs(state, context); !finished) {
+    return fail(std::move(finished.error()));
+  }
+  Result<std::vector<std::string>> leaving = plan_leaving_paths(state, req.entries, mode);
+  if (!leaving) return fail(std::move(leaving.error()));
+  if (Status set = run.set_aside(*leaving); !set) return fail(std::move(set.error()));
+
+  return with_rows_put_back(run, organise::apply_sort_plan(context, req.entries, false, mode,
+                                                           keywords ? &*keywords : nullptr));
+}
+
+Result<std::string> archive_paths(const AppState& state, const std::vector<std::string>& paths,
+                                  const std::optional<std::string>& archive_parent) {
+  const std::lock_guard operation(file_operation_mutex());
+  ArchiveRun run(state);
+  SharedOperationStore store(state, run.token());
+  organise::OperationContext context = operation_context(state, store);
+  if (Status finished = finish_earlier_runs(state, context); !finished) {
+    return fail(std::move(finished.error()));
+  }
+  if (Status set = run.set_aside(paths); !set) return fail(std::move(set.error()));
+
+  return with_rows_put_back(run, organise::archive_media(context, paths, archive_parent));
 }
 
 }  // namespace
@@ -91,80 +196,57 @@ Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, Bu
   });
 }
 
-Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req,
-                                        std::optional<bool> xmp_sidecars) {
-  std::optional<organise::SidecarKeywords> keywords;
-  if (xmp_sidecars.value_or(false) && !req.dry_run) {
-    Result<organise::SidecarKeywords> found = sidecar_keywords(state, req.entries);
-    if (!found) return fail(std::move(found.error()));
-    keywords = std::move(*found);
-  }
-  SharedOperationStore store(state);
-  OperationPlaces places;
-  organise::OperationContext context = places.context_for(state, store);
-  return organise::apply_sort_plan(context, req.entries, req.dry_run,
-                                   organise::collision_mode_from(req.collision),
-                                   keywords ? &*keywords : nullptr);
-}
-
-Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string> paths,
-                                        std::optional<std::string> archive_parent) {
-  const ArchiveRun run;
-  const std::filesystem::path previews = db::face_preview_dir(state.thumbs_dir);
-  Result<std::int64_t> set_aside =
-      with_catalog(state, [&](db::CatalogDb& db) -> Result<std::int64_t> {
-        if (Status put_back = put_back_abandoned_rows(db, previews); !put_back) {
-          return fail(std::move(put_back.error()));
-        }
-        return db::set_media_aside(db, run.token(), paths);
-      });
-  if (!set_aside) return fail(std::move(set_aside.error()));
-
-  SharedOperationStore store(state, run.token());
-  OperationPlaces places;
-  organise::OperationContext context = places.context_for(state, store);
-  Result<std::string> archived = organise::archive_media(context, paths, archive_parent);
-
-  // The rows of files that stayed (passed over, or not reached after a failure).
-  Result<std::int64_t> put_back = with_catalog(state, [&](db::CatalogDb& db) {
-    return db::restore_all_archived_media(db, run.token(), previews);
+Result<std::string> apply_sort_plan_cmd(TaskContext& task, const AppState& state,
+                                        ApplyPlanRequest req, std::optional<bool> xmp_sidecars) {
+  return on_blocking_pool(task, state, [req = std::move(req), xmp_sidecars](const AppState& state) {
+    return apply_plan(state, req, xmp_sidecars);
   });
-  if (archived && !put_back) {
-    return fail(std::move(put_back.error())
-                    .with_context("the files were archived, but the rows of those that stayed "
-                                  "could not be put back"));
-  }
-  return archived;
 }
 
-Result<std::string> undo_last_manifest(const AppState& state) { return undo_newest(state, std::nullopt); }
+Result<std::string> archive_media_paths(TaskContext& task, const AppState& state,
+                                        std::vector<std::string> paths,
+                                        std::optional<std::string> archive_parent) {
+  return on_blocking_pool(
+      task, state,
+      [paths = std::move(paths), archive_parent = std::move(archive_parent)](
+          const AppState& state) { return archive_paths(state, paths, archive_parent); });
+}
 
-Result<std::string> undo_manifest(const AppState& state, std::optional<std::string> manifest_id) {
-  return undo_newest(state, manifest_id);
+Result<std::string> undo_last_manifest(TaskContext& task, const AppState& state) {
+  return on_blocking_pool(task, state,
+                          [](const AppState& state) { return undo_newest(state, std::nullopt); });
+}
+
+Result<std::string> undo_manifest(TaskContext& task, const AppState& state,
+                                  std::optional<std::string> manifest_id) {
+  return on_blocking_pool(task, state,
+                          [manifest_id = std::move(manifest_id)](const AppState& state) {
+                            return undo_newest(state, manifest_id);
+                          });
 }
 
 Result<std::vector<OperationManifestSummary>> list_operation_manifests(
     const AppState& state, std::optional<std::uint32_t> limit) {
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::vector<OperationManifestSummary>> {
-    // Operations a killed run left behind are listed (and undoable) like any other.
-    organise::CatalogOperationStore store(db, db::face_preview_dir(state.thumbs_dir));
-    OperationPlaces places;
-    organise::OperationContext context = places.context_for(state, store);
-    if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {
-      return fail(std::move(recovered.error()));
+  // Operations a killed run left behind are listed (and undoable) like any other. While
+  // an operation is going, it has finished them already.
+  SharedOperationStore store(state);
+  organise::OperationContext context = operation_context(state, store);
+  if (std::unique_lock idle(file_operation_mutex(), std::try_to_lock); idle.owns_lock()) {
+    if (Status finished = finish_earlier_runs(state, context); !finished) {
+      return fail(std::move(finished.error()));
     }
-    if (Status put_back = put_back_abandoned_rows(db, db::face_preview_dir(state.thumbs_dir));
-        !put_back) {
-      return fail(std::move(put_back.error()));
-    }
-    Result<std::vector<db::ManifestListRow>> rows =
-        db::list_manifests(db, limit.value_or(kDefaultListedManifests));
-    if (!rows) return fail(std::move(rows.error()));
-    std::vector<OperationManifestSummary> summaries;
-    summaries.reserve(rows->size());
-    for (const db::ManifestListRow& row : *rows) summaries.push_back(summary_of(row));
-    return summaries;
-  });
+  }
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) -> Result<std::vector<OperationManifestSummary>> {
+                        Result<std::vector<db::ManifestListRow>> rows =
+                            db::list_manifests(db, limit.value_or(kDefaultListedManifests));
+                        if (!rows) return fail(std::move(rows.error()));
+                        std::vector<OperationManifestSummary> summaries;
+                        summaries.reserve(rows->size());
+                        for (const db::ManifestListRow& row : *rows)
+                          summaries.push_back(summary_of(row, context.archive_root));
+                        return summaries;
+                      });
 }
 
 }  // namespace sorvi::commands

@@ -8,6 +8,7 @@
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
+#include "commands/task_context.h"
 #include "records/organise_records.h"
 #include "records/plan_entry.h"
 #include "records/request_records.h"
@@ -20,21 +21,29 @@ Result<std::vector<SortTemplate>> get_sort_templates();
 // The plan for a page of filtered media.
 Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, BuildPlanRequest req);
 
+// The file operations (apply, archive, undo) are asynchronous commands: their work runs
+// on the runtime's blocking pool and takes the catalogue a short step at a time, so
+// that every other command keeps being answered while files move.
+
 // Carries out the plan; the JSON text of the operations done. With xmpSidecars true, an
 // XMP sidecar holding each source's user tags is written beside each placed file where
-// no file stands yet, recorded as a "sidecar" operation.
-Result<std::string> apply_sort_plan_cmd(const AppState& state, ApplyPlanRequest req,
-                                        std::optional<bool> xmp_sidecars);
+// no file stands yet, recorded as a "sidecar" operation. The rows of files the plan
+// takes out of the library (moved outside every library folder, or moved aside in the
+// overwrite mode) are set aside with the manifest, for its undo to put back.
+Result<std::string> apply_sort_plan_cmd(TaskContext& task, const AppState& state,
+                                        ApplyPlanRequest req, std::optional<bool> xmp_sidecars);
 
 // Moves the files into an archive folder; the JSON text of the operations done.
-Result<std::string> archive_media_paths(const AppState& state, std::vector<std::string> paths,
+Result<std::string> archive_media_paths(TaskContext& task, const AppState& state,
+                                        std::vector<std::string> paths,
                                         std::optional<std::string> archive_parent);
 
 // Undoes the newest operation; its manifest id.
-Result<std::string> undo_last_manifest(const AppState& state);
+Result<std::string> undo_last_manifest(TaskContext& task, const AppState& state);
 
 // The same, checked against the given id.
-Result<std::string> undo_manifest(const AppState& state, std::optional<std::string> manifest_id);
+Result<std::string> undo_manifest(TaskContext& task, const AppState& state,
+                                  std::optional<std::string> manifest_id);
 
 // The newest operations (absent limit: 12).
 Result<std::vector<OperationManifestSummary>> list_operation_manifests(

@@ -72,8 +72,12 @@ struct CleanupHubStats {
 struct OperationManifestSummary {
   std::string id;
   std::string created_at;
-  std::string action;  // of the first entry; "operation" when there is none
-  std::uint64_t file_count = 0;
+  // Of the operation's first own file ("copy", "move", "archive"); "operation" when
+  // there is none.
+  std::string action;
+  std::uint64_t file_count = 0;  // the files it copied, moved or archived itself
+  // The files that stood at its targets and were moved into the archive to make room.
+  std::uint64_t moved_aside_count = 0;
   bool can_undo = false;
   bool undone = false;
 };
@@ -152,13 +156,14 @@ struct JsonRecord<CleanupHubStats> {
 template <>
 struct JsonRecord<OperationManifestSummary> {
   static constexpr std::string_view kName = "OperationManifestSummary";
-  static constexpr auto kFields = std::make_tuple(
-      field("id", &OperationManifestSummary::id),
-      field("createdAt", &OperationManifestSummary::created_at),
-      field("action", &OperationManifestSummary::action),
-      field("fileCount", &OperationManifestSummary::file_count),
-      field("canUndo", &OperationManifestSummary::can_undo),
-      field("undone", &OperationManifestSummary::undone));
+  static constexpr auto kFields =
+      std::make_tuple(field("id", &OperationManifestSummary::id),
+                      field("createdAt", &OperationManifestSummary::created_at),
+                      field("action", &OperationManifestSummary::action),
+                      field("fileCount", &OperationManifestSummary::file_count),
+                      field("movedAsideCount", &OperationManifestSummary::moved_aside_count),
+                      field("canUndo", &OperationManifestSummary::can_undo),
+                      field("undone", &OperationManifestSummary::undone));
 };
 
 template <>

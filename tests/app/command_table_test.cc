@@ -81,11 +81,11 @@ const std::vector<Expected> kCommandSet = {
     // Sort plans.
     {"get_sort_templates", "", ""},
     {"build_sort_plan_cmd", "state", "req"},
-    {"apply_sort_plan_cmd", "state", "req xmpSidecars?"},
+    {"apply_sort_plan_cmd", "state", "req xmpSidecars?", kAsync},
     // Archive and undo.
-    {"archive_media_paths", "state", "paths archiveParent?"},
-    {"undo_last_manifest", "state", ""},
-    {"undo_manifest", "state", "manifestId?"},
+    {"archive_media_paths", "state", "paths archiveParent?", kAsync},
+    {"undo_last_manifest", "state", "", kAsync},
+    {"undo_manifest", "state", "manifestId?", kAsync},
     {"list_operation_manifests", "state", "limit?"},
     // Video.
     {"video_scene_timestamps", "state", "path threshold"},

@@ -154,8 +154,9 @@ rejects "beside the copy's folder" write_xmp_sidecar \
   "{\"filePath\":\"$export_dir/2024\",\"keywords\":[\"x\"]}" "not a catalogued file: $export_dir/2024"
 
 # An export writes its own sidecars, holding each source's tags, only where no file
-# stands: the sidecar another program keeps for photo.CR2 is not photo.jpg's to take.
-# They are part of the export: counted apart from its files, and undone with it.
+# stands: the sidecar another program keeps for photo.CR2 is not photo.jpg's to take,
+# so photo.jpg's copy takes its whole name and ".xmp". They are part of the export:
+# counted apart from its files, and undone with it.
 export2=$work/export2
 mkdir -p "$export2"
 printf 'raw' >"$export2/photo.CR2"
@@ -163,7 +164,7 @@ exiftool -q -o "$export2/photo.xmp" -XMP-xmp:Rating=5 "$library/other.jpg"
 foreign=$(base64 -w0 "$export2/photo.xmp")
 entries="[{\"fromPath\":\"$library/photo.jpg\",\"toPath\":\"$export2/photo.jpg\",\"action\":\"copy\"},{\"fromPath\":\"$library/other.jpg\",\"toPath\":\"$export2/other.jpg\",\"action\":\"copy\"}]"
 applied=$(invoke apply_sort_plan_cmd "{\"req\":{\"entries\":$entries,\"dryRun\":false},\"xmpSidecars\":true}")
-check "one sidecar, beside other.jpg's copy" "[\"$export2/other.xmp\"]" \
+check "a sidecar beside each copy" "[\"$export2/photo.jpg.xmp\",\"$export2/other.xmp\"]" \
   "$(jq -c 'fromjson | [.[] | select(.action == "sidecar") | .toPath]' <<<"$applied")"
 sidecar=$export2/other.xmp
 check "it holds other.jpg's tags" '{"Subject":[500,"50%","5_0","a\\b","BEACH"]}' "$(subjects)"

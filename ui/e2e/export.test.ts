@@ -154,6 +154,39 @@ describe("the export screen", () => {
     await expect.poll(() => existsSync(join(target, "2023", "2023-03", "street.jpg"))).toBe(false);
   });
 
+  // A .jpg and a .png of one stem got one sidecar between them: the second copy none.
+  it("gives each exported copy its own sidecar when two share a stem", async () => {
+    const pair = await mkdtemp(join(tmpdir(), "sorvi-e2e-pair-"));
+    for (const [name, fill] of [["dunes.jpg", "xc:khaki"], ["dunes.png", "xc:sienna"]]) {
+      execFileSync("convert", ["-size", "64x48", fill, join(pair, name)]);
+      execFileSync("exiftool", ["-q", "-overwrite_original", "-DateTimeOriginal=2020:07:04 18:00:00", join(pair, name)]);
+    }
+    try {
+      const app = await openApp(suite.browser, suite.cores, { library: pair });
+      const items = await app.client.invoke<{ id: number; fileName: string }[]>("get_media_filtered", {
+        req: { offset: 0, limit: 10, sortBy: "name", ascending: true, filter: {} },
+      });
+      for (const item of items) await app.client.invoke("add_sorvi_user_tag_cmd", { mediaId: item.id, tagValue: `from ${item.fileName}` });
+      await showTab(app.page, "Export");
+      const target = join(destination, "pair");
+      await buildDateRange(app.page, "2020-01-01", "2020-12-31", target);
+      await screen(app.page).getByLabel("Also write XMP sidecars (keywords)").check();
+      await screen(app.page).getByRole("button", { name: "Start export" }).click();
+      await screen(app.page).getByText("2 XMP files written").waitFor();
+      // The copy placed first takes dunes.xmp, the other its whole name and ".xmp".
+      const folder = join(target, "2020", "2020-07");
+      const files = readdirSync(folder).sort();
+      const second = files.find((name) => name.endsWith(".jpg.xmp") || name.endsWith(".png.xmp"));
+      expect(second).toBeDefined();
+      const first = second === "dunes.jpg.xmp" ? "dunes.png" : "dunes.jpg";
+      expect(files).toEqual(["dunes.jpg", second, "dunes.png", "dunes.xmp"].sort());
+      expect(readFileSync(join(folder, second!), "utf8")).toContain(`<rdf:li>from ${second!.slice(0, -4)}</rdf:li>`);
+      expect(readFileSync(join(folder, "dunes.xmp"), "utf8")).toContain(`<rdf:li>from ${first}</rdf:li>`);
+    } finally {
+      await rm(pair, { recursive: true, force: true });
+    }
+  });
+
   // The preview listed two IMG_0001.jpg that the export wrote as IMG_0001.jpg and
   // IMG_0001_1.jpg, and an overwrite run counted the files it moved aside as copies.
   it("previews the names the files get, and counts the files an overwrite moved aside apart", async () => {
@@ -189,6 +222,27 @@ describe("the export screen", () => {
       await outcome.getByText("2 files that stood in the way were moved to the archive; Undo in Activity puts them back.").waitFor();
       await shot(page, "export-overwrite");
       expect(readdirSync(join(target, "2021", "2021-05")).sort()).toEqual(["IMG_0001.jpg", "IMG_0001_1.jpg"]);
+
+      // Activity showed this export as "Cleanup archived · 4 files moved to archive", and
+      // the safety center counted its copies as moved to archive.
+      await showTab(page, "Activity");
+      const activity = page.getByRole("region", { name: "Activity" }).first();
+      const entries = activity.getByRole("button", { name: /Export completed/ });
+      await expect.poll(() => entries.count()).toBe(2);
+      expect(await entries.first().textContent()).toContain("2 files copied · originals unchanged · 2 files in the way moved to archive");
+      expect(await activity.getByRole("button", { name: /Cleanup archived/ }).count()).toBe(0);
+      expect(await activity.getByTestId("safety-body").textContent()).toBe(
+        "Original files touched by Sorvi: 0 deleted, 0 modified. 2 moved to archive, 4 copied.",
+      );
+      const detail = activity.getByTestId("activity-detail");
+      await expect.poll(() => detail.textContent()).toContain("Moved aside2");
+      await shot(page, "activity-export-overwrite");
+      // Its undo puts the files it moved aside back in their places.
+      const first = readdirSync(join(target, "2021", "2021-05")).map((name) => readFileSync(join(target, "2021", "2021-05", name)));
+      await activity.getByRole("button", { name: "Undo last action" }).click();
+      await expect.poll(() => activity.locator('[data-entry-status="undone"]').count()).toBe(1);
+      expect(readdirSync(join(target, "2021", "2021-05")).sort()).toEqual(["IMG_0001.jpg", "IMG_0001_1.jpg"]);
+      expect(readdirSync(join(target, "2021", "2021-05")).map((name) => readFileSync(join(target, "2021", "2021-05", name)))).toEqual(first);
     } finally {
       await rm(twins, { recursive: true, force: true });
     }

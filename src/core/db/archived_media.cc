@@ -48,23 +48,6 @@ constexpr std::string_view kCreateExtras[] = {
 constexpr std::string_view kUnclaimed =
     "NOT EXISTS (SELECT 1 FROM operation_manifests AS o WHERE o.id = archive_id)";
 
-// Statements whose texts are built here run uncached: they are seldom used, and the
-// connection's small cache is better kept for the library's frequent ones.
-template <class... Args>
-Result<Statement> prepared(Connection& connection, std::string_view sql, const Args&... args) {
-  Result<Statement> statement = connection.prepare(sql);
-  if (!statement) return statement;
-  if (Status bound = statement->bind_all(args...); !bound) return fail(std::move(bound.error()));
-  return statement;
-}
-
-template <class... Args>
-Status run(Connection& connection, std::string_view sql, const Args&... args) {
-  Result<Statement> statement = prepared(connection, sql, args...);
-  if (!statement) return fail(std::move(statement.error()));
-  return statement->run();
-}
-
 std::string identifier(std::string_view name) {
   std::string out = "\"";
   for (char c : name) {
@@ -82,8 +65,9 @@ struct Column {
 
 Result<std::vector<Column>> columns_of(Connection& connection, std::string_view table) {
   Result<Statement> info =
-      prepared(connection, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", table);
+      connection.prepare("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
   if (!info) return fail(std::move(info.error()));
+  if (Status bound = info->bind_all(table); !bound) return fail(std::move(bound.error()));
   return collect_rows(*info, [](const Statement& row) -> Result<Column> {
     Column column;
     ColumnReader r(row);
@@ -93,27 +77,68 @@ Result<std::vector<Column>> columns_of(Connection& connection, std::string_view 
   });
 }
 
-// The library table's columns that its archived table has too, in the library's order.
-Result<std::vector<std::string>> shared_columns(Connection& connection, const Mirror& mirror) {
-  Result<std::vector<Column>> live = columns_of(connection, mirror.live);
-  if (!live) return fail(std::move(live.error()));
-  Result<std::vector<Column>> archived = columns_of(connection, mirror.archived);
-  if (!archived) return fail(std::move(archived.error()));
-  std::vector<std::string> shared;
-  for (const Column& column : *live) {
-    if (std::ranges::any_of(*archived, [&](const Column& c) { return c.name == column.name; })) {
-      shared.push_back(column.name);
-    }
-  }
-  return shared;
-}
-
 std::string column_list(const std::vector<std::string>& columns) {
   std::vector<std::string> parts;
   parts.reserve(columns.size());
   for (const std::string& column : columns) parts.push_back(identifier(column));
   return fmt::format("{}", fmt::join(parts, ", "));
 }
+
+// One call's work on the connection. A batch of rows runs the same few statements for
+// each row: each text is prepared once per call, and each table's columns are read
+// once. Texts built here never enter the connection's small cache, which is better kept
+// for the library's frequent statements. One thread at a time, within one hold of the
+// CatalogDb lock.
+class Call {
+ public:
+  explicit Call(Connection& connection) : connection_(connection) {}
+
+  // The statement of `sql`, rewound, with the arguments bound at 1, 2, ...; valid until
+  // the next request of the same text (no text is used nested).
+  template <class... Args>
+  Result<Statement*> prepared(std::string_view sql, const Args&... args) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+      Result<Statement> statement = connection_.prepare(sql);
+      if (!statement) return fail(std::move(statement.error()));
+      found = statements_.emplace(std::string(sql), std::move(*statement)).first;
+    }
+    Statement& statement = found->second;
+    statement.reset();
+    if (Status bound = statement.bind_all(args...); !bound) return fail(std::move(bound.error()));
+    return &statement;
+  }
+
+  template <class... Args>
+  Status run(std::string_view sql, const Args&... args) {
+    Result<Statement*> statement = prepared(sql, args...);
+    if (!statement) return fail(std::move(statement.error()));
+    return (*statement)->run();
+  }
+
+  // The library table's columns that its archived table has too, in the library's order.
+  Result<std::vector<std::string>> shared_columns(const Mirror& mirror) {
+    if (const auto found = columns_.find(mirror.live); found != columns_.end()) {
+      return found->second;
+    }
+    Result<std::vector<Column>> live = columns_of(connection_, mirror.live);
+    if (!live) return fail(std::move(live.error()));
+    Result<std::vector<Column>> archived = columns_of(connection_, mirror.archived);
+    if (!archived) return fail(std::move(archived.error()));
+    std::vector<std::string> shared;
+    for (const Column& column : *live) {
+      if (std::ranges::any_of(*archived, [&](const Column& c) { return c.name == column.name; })) {
+        shared.push_back(column.name);
+      }
+    }
+    return columns_.emplace(mirror.live, std::move(shared)).first->second;
+  }
+
+ private:
+  Connection& connection_;
+  std::map<std::string, Statement, std::less<>> statements_;
+  std::map<std::string_view, std::vector<std::string>> columns_;
+};
 
 Status mirror_columns(Connection& connection, const Mirror& mirror) {
   if (Status made = connection.exec(
@@ -138,78 +163,73 @@ Status mirror_columns(Connection& connection, const Mirror& mirror) {
                                      mirror.archived, mirror.media_key));
 }
 
-Result<std::optional<std::int64_t>> optional_id(Connection& connection, std::string_view sql,
-                                                std::string_view key) {
-  Result<Statement> select = prepared(connection, sql, key);
+template <class Key>
+Result<std::optional<std::int64_t>> optional_id(Call& call, std::string_view sql, const Key& key) {
+  Result<Statement*> select = call.prepared(sql, key);
   if (!select) return fail(std::move(select.error()));
-  return first_row(*select, int_row);
+  Result<std::optional<std::int64_t>> id = first_row(**select, int_row);
+  (*select)->reset();  // no read left open for the rest of the transaction
+  return id;
 }
 
 // Removes a library row with its tags; faces and person links go with it. Its preview
 // files are added to `previews`, to be removed once the transaction is committed.
-Status drop_library_row(Connection& connection, std::int64_t id,
-                        std::vector<std::string>& previews) {
-  Result<Statement> select =
-      prepared(connection,
-               "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
-               "face_preview_path IS NOT NULL",
-               id);
+Status drop_library_row(Call& call, std::int64_t id, std::vector<std::string>& previews) {
+  Result<Statement*> select = call.prepared(
+      "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
+      "face_preview_path IS NOT NULL",
+      id);
   if (!select) return fail(std::move(select.error()));
-  Result<std::vector<std::string>> found = collect_rows(*select, text_row);
+  Result<std::vector<std::string>> found = collect_rows(**select, text_row);
   if (!found) return fail(std::move(found.error()));
   previews.insert(previews.end(), found->begin(), found->end());
   // Tags first: their reference to the row has no delete action.
   for (std::string_view sql :
        {"DELETE FROM tags WHERE media_id = ?1", "DELETE FROM media_items WHERE id = ?1"}) {
-    if (Status done = run(connection, sql, id); !done) return done;
+    if (Status done = call.run(sql, id); !done) return done;
   }
   return {};
 }
 
-Status set_row_aside(Connection& connection, std::string_view archive_id, std::int64_t id) {
+Status set_row_aside(Call& call, std::string_view archive_id, std::int64_t id) {
   for (const Mirror& mirror : kMirrors) {
-    Result<std::vector<std::string>> columns = shared_columns(connection, mirror);
+    Result<std::vector<std::string>> columns = call.shared_columns(mirror);
     if (!columns) return fail(std::move(columns.error()));
     const std::string copy = fmt::format(
         "INSERT INTO {} (archive_id, {}) SELECT ?1, {} FROM {} WHERE {} = ?2", mirror.archived,
         column_list(*columns), column_list(*columns), mirror.live, mirror.media_key);
-    if (Status done = run(connection, copy, archive_id, id); !done) return done;
+    if (Status done = call.run(copy, archive_id, id); !done) return done;
   }
-  Status covers =
-      run(connection,
-          "INSERT INTO archived_memory_covers (archive_id, media_id, bucket_id) SELECT ?1, ?2, "
-          "bucket_id FROM memory_bucket_covers WHERE cover_media_id = ?2",
-          archive_id, id);
+  Status covers = call.run(
+      "INSERT INTO archived_memory_covers (archive_id, media_id, bucket_id) SELECT ?1, ?2, "
+      "bucket_id FROM memory_bucket_covers WHERE cover_media_id = ?2",
+      archive_id, id);
   if (!covers) return covers;
   // The row's faces and person links go with it, and its memory covers become NULL.
-  if (Status done = run(connection, "DELETE FROM tags WHERE media_id = ?1", id); !done) return done;
-  return run(connection, "DELETE FROM media_items WHERE id = ?1", id);
+  if (Status done = call.run("DELETE FROM tags WHERE media_id = ?1", id); !done) return done;
+  return call.run("DELETE FROM media_items WHERE id = ?1", id);
 }
 
-Status forget_row(Connection& connection, std::string_view archive_id, std::int64_t id) {
+Status forget_row(Call& call, std::string_view archive_id, std::int64_t id) {
   for (const Mirror& mirror : kMirrors) {
-    Status done = run(connection,
-                      fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND {} = ?2",
-                                  mirror.archived, mirror.media_key),
-                      archive_id, id);
+    Status done = call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND {} = ?2",
+                                       mirror.archived, mirror.media_key),
+                           archive_id, id);
     if (!done) return done;
   }
-  return run(connection,
-             fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND media_id = ?2", kCovers),
-             archive_id, id);
+  return call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND media_id = ?2", kCovers),
+                  archive_id, id);
 }
 
-Status move_row_to(Connection& connection, std::string_view from_id, std::string_view to_id,
-                   std::int64_t id) {
+Status move_row_to(Call& call, std::string_view from_id, std::string_view to_id, std::int64_t id) {
   for (const Mirror& mirror : kMirrors) {
-    Status done = run(connection,
-                      fmt::format("UPDATE {} SET archive_id = ?2 WHERE archive_id = ?1 AND {} = ?3",
-                                  mirror.archived, mirror.media_key),
-                      from_id, to_id, id);
+    Status done =
+        call.run(fmt::format("UPDATE {} SET archive_id = ?2 WHERE archive_id = ?1 AND {} = ?3",
+                             mirror.archived, mirror.media_key),
+                 from_id, to_id, id);
     if (!done) return done;
   }
-  return run(
-      connection,
+  return call.run(
       "UPDATE archived_memory_covers SET archive_id = ?2 WHERE archive_id = ?1 AND media_id = ?3",
       from_id, to_id, id);
 }
@@ -219,11 +239,11 @@ Status move_row_to(Connection& connection, std::string_view from_id, std::string
 // `values` replaces the copied value of a column by an expression over the row `a`;
 // `when_taken` does so for a row whose id is taken, and gives its new id when it names
 // "id"; `only_if` keeps rows for which it holds.
-Status restore_table(Connection& connection, const Mirror& mirror, std::string_view archive_id,
-                     std::int64_t id, const std::map<std::string, std::string>& values = {},
+Status restore_table(Call& call, const Mirror& mirror, std::string_view archive_id, std::int64_t id,
+                     const std::map<std::string, std::string>& values = {},
                      std::string_view only_if = "1",
                      const std::map<std::string, std::string>& when_taken = {}) {
-  Result<std::vector<std::string>> columns = shared_columns(connection, mirror);
+  Result<std::vector<std::string>> columns = call.shared_columns(mirror);
   if (!columns) return fail(std::move(columns.error()));
   const bool has_id = std::ranges::find(*columns, "id") != columns->end();
   const auto select_of = [&](const std::vector<std::string>& names,
@@ -247,8 +267,7 @@ Status restore_table(Connection& connection, const Mirror& mirror, std::string_v
   const std::string keep_id = insert_of(*columns, values);
   const std::string new_id = insert_of(new_id_columns, taken_values);
 
-  Result<Statement> rows = prepared(
-      connection,
+  Result<Statement*> rows = call.prepared(
       fmt::format(
           "SELECT a.rowid, {} FROM {} AS a WHERE a.archive_id = ?1 AND a.{} = ?2 AND ({}) "
           "ORDER BY a.rowid",
@@ -258,7 +277,7 @@ Status restore_table(Connection& connection, const Mirror& mirror, std::string_v
       archive_id, id);
   if (!rows) return fail(std::move(rows.error()));
   Result<std::vector<std::pair<std::int64_t, std::int64_t>>> found = collect_rows(
-      *rows, [](const Statement& row) -> Result<std::pair<std::int64_t, std::int64_t>> {
+      **rows, [](const Statement& row) -> Result<std::pair<std::int64_t, std::int64_t>> {
         std::pair<std::int64_t, std::int64_t> value;
         ColumnReader r(row);
         r.read(value.first, &Statement::column_int);
@@ -270,66 +289,78 @@ Status restore_table(Connection& connection, const Mirror& mirror, std::string_v
   // could otherwise be the id a later row keeps.
   std::ranges::stable_sort(*found, {}, &std::pair<std::int64_t, std::int64_t>::second);
   for (const auto& [rowid, taken] : *found) {
-    if (Status done = run(connection, taken ? new_id : keep_id, rowid); !done) return done;
+    if (Status done = call.run(taken ? new_id : keep_id, rowid); !done) return done;
   }
   return {};
 }
 
 // Inside a transaction: puts the row `id` set aside under `archive_id` for `path` back.
-Status restore_row(Connection& connection, std::string_view archive_id, std::int64_t id,
-                   std::string_view path, std::vector<std::string>& previews) {
-  Result<Statement> holder = prepared(connection, "SELECT 1 FROM media_items WHERE id = ?1", id);
+Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std::string_view path,
+                   std::vector<std::string>& previews) {
+  Result<Statement*> holder = call.prepared("SELECT 1 FROM media_items WHERE id = ?1", id);
   if (!holder) return fail(std::move(holder.error()));
-  Result<bool> taken = holder->step();
+  Result<bool> taken = (*holder)->step();
   if (!taken) return fail(std::move(taken.error()));
   if (*taken) return fail("media id {} is taken", id);
-  holder->reset();
+  (*holder)->reset();
 
   Result<std::optional<std::int64_t>> newcomer =
-      optional_id(connection, "SELECT id FROM media_items WHERE file_path = ?1", path);
+      optional_id(call, "SELECT id FROM media_items WHERE file_path = ?1", path);
   if (!newcomer) return fail(std::move(newcomer.error()));
   // A row that took the path meanwhile is the same file indexed afresh.
   if (*newcomer) {
-    if (Status dropped = drop_library_row(connection, **newcomer, previews); !dropped) {
+    if (Status dropped = drop_library_row(call, **newcomer, previews); !dropped) {
       return dropped;
     }
   }
 
-  if (Status done = restore_table(connection, kMediaRows, archive_id, id); !done) return done;
-  if (Status done = restore_table(connection, kTags, archive_id, id); !done) return done;
+  if (Status done = restore_table(call, kMediaRows, archive_id, id); !done) return done;
+  if (Status done = restore_table(call, kTags, archive_id, id); !done) return done;
   // A person deleted meanwhile leaves the face unnamed and drops the link to them.
   const std::string person_exists = "EXISTS (SELECT 1 FROM people AS p WHERE p.id = a.person_id)";
   // A face whose id another face took meanwhile comes back under a new id, through the
   // same guard as every new face, and without a preview: its file, named after the id,
   // is the other face's.
   Status faces = restore_table(
-      connection, kFaces, archive_id, id,
+      call, kFaces, archive_id, id,
       {{"person_id", fmt::format("CASE WHEN {} THEN a.person_id END", person_exists)}}, "1",
       {{"id", std::string(kNewFaceIdSql)}, {"face_preview_path", "NULL"}});
   if (!faces) return faces;
-  if (Status done = restore_table(connection, kPersonLinks, archive_id, id, {}, person_exists);
-      !done) {
+  if (Status done = restore_table(call, kPersonLinks, archive_id, id, {}, person_exists); !done) {
     return done;
   }
   // A cover cleared by the user has no row; NULL is what removing the item left.
-  Status covers =
-      run(connection,
-          "UPDATE memory_bucket_covers SET cover_media_id = ?2 WHERE cover_media_id IS NULL AND "
-          "bucket_id IN (SELECT bucket_id FROM archived_memory_covers WHERE archive_id = ?1 AND "
-          "media_id = ?2)",
-          archive_id, id);
+  Status covers = call.run(
+      "UPDATE memory_bucket_covers SET cover_media_id = ?2 WHERE cover_media_id IS NULL AND "
+      "bucket_id IN (SELECT bucket_id FROM archived_memory_covers WHERE archive_id = ?1 AND "
+      "media_id = ?2)",
+      archive_id, id);
   if (!covers) return covers;
-  return forget_row(connection, archive_id, id);
+  return forget_row(call, archive_id, id);
+}
+
+// The id of the newest row set aside under `archive_id` for `path`, if any.
+Result<std::optional<std::int64_t>> id_set_aside(Call& call, std::string_view archive_id,
+                                                 std::string_view path) {
+  Result<Statement*> select = call.prepared(
+      "SELECT id FROM archived_media_items WHERE archive_id = ?1 AND file_path = ?2 ORDER BY "
+      "rowid DESC LIMIT 1",
+      archive_id, path);
+  if (!select) return fail(std::move(select.error()));
+  Result<std::optional<std::int64_t>> id = first_row(**select, int_row);
+  (*select)->reset();
+  return id;
 }
 
 Result<std::vector<std::pair<std::int64_t, std::string>>> rows_set_aside(
-    Connection& connection, std::string_view archive_id) {
-  Result<Statement> select = prepared(
-      connection,
-      "SELECT id, file_path FROM archived_media_items WHERE archive_id = ?1 ORDER BY rowid",
-      archive_id);
+    Call& call, std::string_view archive_id,
+    std::int64_t max_rows = std::numeric_limits<std::int64_t>::max()) {
+  Result<Statement*> select = call.prepared(
+      "SELECT id, file_path FROM archived_media_items WHERE archive_id = ?1 ORDER BY rowid "
+      "LIMIT ?2",
+      archive_id, max_rows);
   if (!select) return fail(std::move(select.error()));
-  return collect_rows(*select, id_text_row);
+  return collect_rows(**select, id_text_row);
 }
 
 // Runs `body` on the connection inside one transaction, then removes the preview files
@@ -342,7 +373,8 @@ Result<T> in_transaction(CatalogDb& db, const std::filesystem::path& face_previe
     auto connection = db.lock();
     Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return fail(std::move(transaction.error()));
-    Result<T> value = body(*connection, previews);
+    Call call(*connection);
+    Result<T> value = body(call, previews);
     if (!value) return value;
     if (Status committed = transaction->commit(); !committed) {
       return fail(std::move(committed.error()));
@@ -368,14 +400,14 @@ Status create_archived_media_tables(Connection& connection) {
 Result<std::int64_t> set_media_aside(CatalogDb& db, std::string_view archive_id,
                                      const std::vector<std::string>& paths) {
   return in_transaction<std::int64_t>(
-      db, {}, [&](Connection& connection, std::vector<std::string>&) -> Result<std::int64_t> {
+      db, {}, [&](Call& call, std::vector<std::string>&) -> Result<std::int64_t> {
         std::int64_t set_aside = 0;
         for (const std::string& path : paths) {
           Result<std::optional<std::int64_t>> id =
-              optional_id(connection, "SELECT id FROM media_items WHERE file_path = ?1", path);
+              optional_id(call, "SELECT id FROM media_items WHERE file_path = ?1", path);
           if (!id) return fail(std::move(id.error()));
           if (!*id) continue;
-          if (Status done = set_row_aside(connection, archive_id, **id); !done) {
+          if (Status done = set_row_aside(call, archive_id, **id); !done) {
             return fail(std::move(done.error()));
           }
           ++set_aside;
@@ -386,8 +418,8 @@ Result<std::int64_t> set_media_aside(CatalogDb& db, std::string_view archive_id,
 
 Result<std::vector<std::string>> paths_set_aside(CatalogDb& db, std::string_view archive_id) {
   auto connection = db.lock();
-  Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
-      rows_set_aside(*connection, archive_id);
+  Call call(*connection);
+  Result<std::vector<std::pair<std::int64_t, std::string>>> rows = rows_set_aside(call, archive_id);
   if (!rows) return fail(std::move(rows.error()));
   std::vector<std::string> paths;
   paths.reserve(rows->size());
@@ -399,17 +431,16 @@ Status claim_archived_media(CatalogDb& db, std::string_view archive_id,
                             const std::vector<std::string>& paths,
                             const std::filesystem::path& face_preview_dir) {
   Result<bool> claimed = in_transaction<bool>(
-      db, face_preview_dir,
-      [&](Connection& connection, std::vector<std::string>& previews) -> Result<bool> {
+      db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
         const std::string earlier = fmt::format(
             "SELECT archive_id, id FROM archived_media_items WHERE file_path = ?1 AND "
             "(archive_id = ?2 OR {}) ORDER BY rowid DESC LIMIT 1",
             kUnclaimed);
         for (const std::string& path : paths) {
-          Result<Statement> select = prepared(connection, earlier, path, archive_id);
+          Result<Statement*> select = call.prepared(earlier, path, archive_id);
           if (!select) return fail(std::move(select.error()));
           Result<std::optional<std::pair<std::string, std::int64_t>>> found = first_row(
-              *select, [](const Statement& row) -> Result<std::pair<std::string, std::int64_t>> {
+              **select, [](const Statement& row) -> Result<std::pair<std::string, std::int64_t>> {
                 std::pair<std::string, std::int64_t> value;
                 ColumnReader r(row);
                 r.read(value.first, &Statement::column_text);
@@ -417,18 +448,18 @@ Status claim_archived_media(CatalogDb& db, std::string_view archive_id,
                 return r.finish(std::move(value));
               });
           if (!found) return fail(std::move(found.error()));
-          select->reset();
+          (*select)->reset();
           Result<std::optional<std::int64_t>> live =
-              optional_id(connection, "SELECT id FROM media_items WHERE file_path = ?1", path);
+              optional_id(call, "SELECT id FROM media_items WHERE file_path = ?1", path);
           if (!live) return fail(std::move(live.error()));
           Status done;
           if (*found) {
             const auto& [owner, id] = **found;
-            if (owner != archive_id) done = move_row_to(connection, owner, archive_id, id);
+            if (owner != archive_id) done = move_row_to(call, owner, archive_id, id);
             // The path's row from before the run wins over one a scan made of the same file.
-            if (done && *live) done = drop_library_row(connection, **live, previews);
+            if (done && *live) done = drop_library_row(call, **live, previews);
           } else if (*live) {
-            done = set_row_aside(connection, archive_id, **live);
+            done = set_row_aside(call, archive_id, **live);
           }
           if (!done) return fail(std::move(done.error()));
         }
@@ -443,35 +474,51 @@ Result<std::optional<std::int64_t>> restore_archived_media(
     const std::filesystem::path& face_preview_dir) {
   return in_transaction<std::optional<std::int64_t>>(
       db, face_preview_dir,
-      [&](Connection& connection,
-          std::vector<std::string>& previews) -> Result<std::optional<std::int64_t>> {
-        Result<Statement> select = prepared(
-            connection,
-            "SELECT id FROM archived_media_items WHERE archive_id = ?1 AND file_path = ?2 ORDER BY "
-            "rowid DESC LIMIT 1",
-            archive_id, path);
-        if (!select) return fail(std::move(select.error()));
-        Result<std::optional<std::int64_t>> id = first_row(*select, int_row);
-        if (!id) return fail(std::move(id.error()));
-        select->reset();
-        if (!*id) return std::optional<std::int64_t>();
-        if (Status done = restore_row(connection, archive_id, **id, path, previews); !done) {
+      [&](Call& call, std::vector<std::string>& previews) -> Result<std::optional<std::int64_t>> {
+        Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
+        if (!id || !*id) return id;
+        if (Status done = restore_row(call, archive_id, **id, path, previews); !done) {
           return fail(std::move(done.error()));
         }
         return *id;
       });
 }
 
+Result<std::vector<std::string>> restore_archived_media_paths(
+    CatalogDb& db, std::string_view archive_id, const std::vector<std::string>& paths,
+    const std::filesystem::path& face_preview_dir) {
+  return in_transaction<std::vector<std::string>>(
+      db, face_preview_dir,
+      [&](Call& call, std::vector<std::string>& previews) -> Result<std::vector<std::string>> {
+        std::vector<std::string> restored;
+        for (const std::string& path : paths) {
+          Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
+          if (!id) return fail(std::move(id.error()));
+          if (!*id) continue;
+          Result<std::optional<std::int64_t>> holder =
+              optional_id(call, "SELECT id FROM media_items WHERE id = ?1", **id);
+          if (!holder) return fail(std::move(holder.error()));
+          if (*holder) continue;  // the row waits until its id is free
+          if (Status done = restore_row(call, archive_id, **id, path, previews); !done) {
+            return fail(std::move(done.error()));
+          }
+          restored.push_back(path);
+        }
+        return restored;
+      });
+}
+
 Result<std::int64_t> restore_all_archived_media(CatalogDb& db, std::string_view archive_id,
-                                                const std::filesystem::path& face_preview_dir) {
+                                                const std::filesystem::path& face_preview_dir,
+                                                std::int64_t max_rows) {
   return in_transaction<std::int64_t>(
       db, face_preview_dir,
-      [&](Connection& connection, std::vector<std::string>& previews) -> Result<std::int64_t> {
+      [&](Call& call, std::vector<std::string>& previews) -> Result<std::int64_t> {
         Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
-            rows_set_aside(connection, archive_id);
+            rows_set_aside(call, archive_id, max_rows);
         if (!rows) return fail(std::move(rows.error()));
         for (const auto& [id, path] : *rows) {
-          if (Status done = restore_row(connection, archive_id, id, path, previews); !done) {
+          if (Status done = restore_row(call, archive_id, id, path, previews); !done) {
             return fail(std::move(done.error()));
           }
         }
@@ -481,36 +528,34 @@ Result<std::int64_t> restore_all_archived_media(CatalogDb& db, std::string_view 
 
 Result<std::vector<std::string>> unclaimed_archive_ids(CatalogDb& db) {
   auto connection = db.lock();
-  Result<Statement> select =
-      prepared(*connection, fmt::format("SELECT archive_id FROM archived_media_items WHERE {} "
-                                        "GROUP BY archive_id ORDER BY MIN(rowid)",
-                                        kUnclaimed));
+  Call call(*connection);
+  Result<Statement*> select =
+      call.prepared(fmt::format("SELECT archive_id FROM archived_media_items WHERE {} "
+                                "GROUP BY archive_id ORDER BY MIN(rowid)",
+                                kUnclaimed));
   if (!select) return fail(std::move(select.error()));
-  return collect_rows(*select, text_row);
+  return collect_rows(**select, text_row);
 }
 
 Status drop_archived_media(CatalogDb& db, std::string_view archive_id,
                            const std::filesystem::path& face_preview_dir) {
   Result<bool> dropped = in_transaction<bool>(
-      db, face_preview_dir,
-      [&](Connection& connection, std::vector<std::string>& previews) -> Result<bool> {
-        Result<Statement> select = prepared(
-            connection,
+      db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
+        Result<Statement*> select = call.prepared(
             "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
             "face_preview_path IS NOT NULL",
             archive_id);
         if (!select) return fail(std::move(select.error()));
-        Result<std::vector<std::string>> found = collect_rows(*select, text_row);
+        Result<std::vector<std::string>> found = collect_rows(**select, text_row);
         if (!found) return fail(std::move(found.error()));
         previews.insert(previews.end(), found->begin(), found->end());
         for (const Mirror& mirror : kMirrors) {
-          Status done =
-              run(connection, fmt::format("DELETE FROM {} WHERE archive_id = ?1", mirror.archived),
-                  archive_id);
+          Status done = call.run(
+              fmt::format("DELETE FROM {} WHERE archive_id = ?1", mirror.archived), archive_id);
           if (!done) return fail(std::move(done.error()));
         }
-        Status done = run(connection, fmt::format("DELETE FROM {} WHERE archive_id = ?1", kCovers),
-                          archive_id);
+        Status done =
+            call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1", kCovers), archive_id);
         if (!done) return fail(std::move(done.error()));
         return true;
       });

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,10 +73,19 @@ Result<std::optional<std::int64_t>> restore_archived_media(
     CatalogDb& db, std::string_view archive_id, std::string_view path,
     const std::filesystem::path& face_preview_dir);
 
-// Puts back every row set aside under `archive_id`; the number put back. Stops at the
-// first failure, leaving the rest set aside.
-Result<std::int64_t> restore_all_archived_media(CatalogDb& db, std::string_view archive_id,
-                                                const std::filesystem::path& face_preview_dir);
+// The same for each of `paths`, in one transaction, but for a path whose row's id
+// another row holds now: that row stays set aside. The paths whose rows came back, in
+// the given order.
+Result<std::vector<std::string>> restore_archived_media_paths(
+    CatalogDb& db, std::string_view archive_id, const std::vector<std::string>& paths,
+    const std::filesystem::path& face_preview_dir);
+
+// Puts back the rows set aside under `archive_id`, the first `max_rows` of them in the
+// order they were set aside; the number put back. Stops at the first failure, leaving
+// the rest set aside.
+Result<std::int64_t> restore_all_archived_media(
+    CatalogDb& db, std::string_view archive_id, const std::filesystem::path& face_preview_dir,
+    std::int64_t max_rows = std::numeric_limits<std::int64_t>::max());
 
 // The archive ids with rows set aside that no stored manifest has, oldest first.
 Result<std::vector<std::string>> unclaimed_archive_ids(CatalogDb& db);

@@ -7,11 +7,12 @@
 // - a target that is its own source (the same file, by device and inode) needs no
 //   work and is left out in every mode;
 // - the overwrite mode first moves the file standing at a target into the aside
-//   folder and records that move, so undo brings it back;
+//   folder and records that move ("aside"), so undo brings it back;
 // - the rename mode takes the first free "_N" name, and fails when none is left;
 // - only regular files are placed or archived: folders and links are refused (plans)
 //   or passed over (archives);
-// - an XMP sidecar is written only where no file stands yet.
+// - an XMP sidecar is written only where no file stands yet: photo.xmp, else
+//   photo.jpg.xmp.
 //
 // The first failure ends a run; what was done before it stays done and is returned
 // with the failure, so that its manifest can still be stored and undone. Failures read
@@ -51,8 +52,10 @@ using SidecarKeywords = std::map<std::string, std::vector<std::string>>;
 
 // Places each entry: "move" moves the file, any other action copies it. With
 // `sidecars`, once every entry is placed, an XMP sidecar holding the source's keywords
-// is written beside each placed file where nothing stands yet (a sidecar of another
-// file of the same stem, say), recorded as {placed file, sidecar, "sidecar"}. Failures:
+// is written beside each placed file, recorded as {placed file, sidecar, "sidecar"}: it
+// takes the file's name with the extension replaced by "xmp", or, where something
+// stands there already (another file's sidecar of the same stem, say), the whole name
+// followed by ".xmp"; a file with neither free gets none. Failures:
 // "mkdir {}" (the target's folder), "move {} -> {}" or "copy {} -> {}" (the entry's
 // source text and the target), each followed by ": " and the cause.
 RunOutcome apply_plan_entries(FileSystem& fs, const std::vector<SortPlanEntry>& entries,
@@ -84,8 +87,8 @@ struct UndoOutcome {
 };
 
 // Walks the manifest from its last entry to its first, passing over the entries in
-// `reversed` (an earlier attempt reversed them) and adding those it reverses: a "move"
-// or "archive" goes back to its fromPath only where nothing else stands (a file
+// `reversed` (an earlier attempt reversed them) and adding those it reverses: a "move",
+// "archive" or "aside" goes back to its fromPath only where nothing else stands (a file
 // identical to the original counts as the original: the extra copy is removed); a
 // "copy" is removed only while it still holds the same bytes as its original; a
 // "sidecar" only while it holds nothing but the keywords written to it. Any other

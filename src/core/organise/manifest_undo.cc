@@ -47,7 +47,7 @@ class ManifestUndo {
     for (std::size_t index = entries_.size(); index-- > 0 && !outcome_.broken;) {
       if (reversed_.contains(index)) continue;
       const AppliedOp& op = entries_[index];
-      const bool moved = op.action == kMoveAction || op.action == kArchiveAction;
+      const bool moved = moves_file_back(op.action);
       if (!moved && op.action != kCopyAction && op.action != kSidecarAction) continue;
       // The decision looks at what the steps before it left.
       if (runner_.touches(op.from_path) || runner_.touches(op.to_path)) run_batch();

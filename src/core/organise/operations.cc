@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/claimed_paths.h"
 #include "base/encoding.h"
 #include "base/text.h"
 #include "base/time_text.h"
@@ -29,17 +30,19 @@ Json run_head(std::string_view run_id, OperationKind kind) {
 }
 
 // Stores what a run did and removes its journal; a run that did nothing and failed
-// stores nothing. The journal stays when storing fails, so that recovery stores it,
-// and while temporary files it names are left.
+// stores nothing, nor does one that did nothing unless `keep_empty`. The journal stays
+// when storing fails, so that recovery stores it, and while temporary files it names
+// are left.
 Result<std::string> finish_run(OperationContext& context, OperationJournal& journal,
-                               const std::string& run_id, OperationKind kind, RunOutcome outcome) {
+                               const std::string& run_id, bool keep_empty, RunOutcome outcome) {
   const bool left = !outcome.temporaries_left.empty();
-  if (outcome.failure && outcome.done.empty()) {
+  if (outcome.done.empty() && (outcome.failure || !keep_empty)) {
     journal.finish(left);
-    return fail(std::move(*outcome.failure));
+    if (outcome.failure) return fail(std::move(*outcome.failure));
+    return write_operation_manifest(outcome.done);
   }
   std::string text = write_operation_manifest(outcome.done);
-  const Status kept = context.store.keep(run_id, kind, outcome.done, text);
+  const Status kept = context.store.keep(run_id, outcome.done, text);
   journal.finish(left || !kept);
   if (outcome.failure) return fail(std::move(*outcome.failure));
   if (!kept) return fail(std::move(kept.error()));
@@ -145,9 +148,6 @@ Status recover_interrupted_operations(OperationContext& context) {
       continue;
     }
     const std::string run_id = contents->head.value("run", "");
-    const OperationKind kind = contents->head.value("kind", "") == "archive"
-                                   ? OperationKind::kArchive
-                                   : OperationKind::kApply;
     const auto in_context = [&](AppError error) {
       return fail(
           std::move(error).with_context(fmt::format("recover interrupted operation {}", run_id)));
@@ -162,7 +162,7 @@ Status recover_interrupted_operations(OperationContext& context) {
       Result<bool> stored = context.store.has_manifest(run_id);
       Status kept = stored ? Status() : Status(fail(std::move(stored.error())));
       if (kept && !*stored) {
-        kept = context.store.keep(run_id, kind, operations, write_operation_manifest(operations));
+        kept = context.store.keep(run_id, operations, write_operation_manifest(operations));
       }
       if (!kept) return in_context(std::move(kept.error()));
     }
@@ -172,17 +172,33 @@ Status recover_interrupted_operations(OperationContext& context) {
   return forget_finished_undos(context);
 }
 
+Status check_plan(const OperationContext& context, const std::vector<SortPlanEntry>& entries) {
+  for (const SortPlanEntry& entry : entries) {
+    for (const std::string* path : {&entry.from_path, &entry.to_path}) {
+      if (Status clean = refuse_relative(*path); !clean) return clean;
+    }
+    // Any other action would be carried out as a copy that its undo then leaves behind.
+    if (entry.action != kMoveAction && entry.action != kCopyAction) {
+      return fail("unknown action {} for {}: a plan entry can only move or copy",
+                  debug_quote(entry.action), entry.from_path);
+    }
+    // A file placed there could take the place of the catalogue itself.
+    if (context.data_folder.holds(entry.to_path)) {
+      return fail("destination inside Sorvi's data folder: {}", entry.to_path);
+    }
+  }
+  return {};
+}
+
 Result<std::string> apply_sort_plan(OperationContext& context,
                                     const std::vector<SortPlanEntry>& entries, bool dry_run,
                                     CollisionMode mode, const SidecarKeywords* sidecars) {
+  if (Status checked = check_plan(context, entries); !checked) {
+    return fail(std::move(checked.error()));
+  }
   std::vector<std::string> sources;
   sources.reserve(entries.size());
-  for (const SortPlanEntry& entry : entries) {
-    for (const std::string* path : {&entry.from_path, &entry.to_path}) {
-      if (Status clean = refuse_relative(*path); !clean) return fail(std::move(clean.error()));
-    }
-    sources.push_back(entry.from_path);
-  }
+  for (const SortPlanEntry& entry : entries) sources.push_back(entry.from_path);
   if (dry_run) {
     std::vector<AppliedOp> planned;
     planned.reserve(entries.size());
@@ -204,7 +220,7 @@ Result<std::string> apply_sort_plan(OperationContext& context,
   RunOutcome outcome =
       apply_plan_entries(context.fs, entries, mode, default_archive_folder(context.archive_root),
                          {run_id, &*journal}, sidecars);
-  return finish_run(context, *journal, run_id, OperationKind::kApply, std::move(outcome));
+  return finish_run(context, *journal, run_id, /*keep_empty=*/true, std::move(outcome));
 }
 
 Result<std::string> archive_media(OperationContext& context, const std::vector<std::string>& paths,
@@ -228,6 +244,7 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
   for (const std::string& path : paths) {
     if (std::ranges::find(*unknown, path) == unknown->end()) catalogued.push_back(path);
   }
+  if (!paths.empty() && catalogued.empty()) return fail("not a catalogued file: {}", paths.front());
   const Path folder =
       archive_parent ? Path(*archive_parent) : default_archive_folder(context.archive_root);
 
@@ -237,12 +254,12 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
       run_head(run_id, OperationKind::kArchive));
   if (!journal) return fail(std::move(journal.error()));
   RunOutcome outcome = archive_files(context.fs, catalogued, folder, {run_id, &*journal});
-  return finish_run(context, *journal, run_id, OperationKind::kArchive, std::move(outcome));
+  // An archive that moved nothing has nothing to undo.
+  return finish_run(context, *journal, run_id, /*keep_empty=*/false, std::move(outcome));
 }
 
 Result<std::string> undo_newest_operation(OperationContext& context,
-                                          const std::optional<std::string>& manifest_id,
-                                          const std::function<void(const Path&)>& reindex) {
+                                          const std::optional<std::string>& manifest_id) {
   if (Status recovered = recover_interrupted_operations(context); !recovered) {
     return fail(std::move(recovered.error()));
   }
@@ -254,6 +271,11 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   if (manifest_id && *manifest_id != id) return fail("Undo the most recent action first.");
   Result<std::vector<AppliedOp>> entries = parse_operation_manifest(text);
   if (!entries) return fail(std::move(entries.error()));
+  // Files whose rows wait aside come back without them at first: until the store has
+  // taken each one back, nothing else may catalogue them as new files.
+  Result<std::vector<std::string>> returning = context.store.paths_set_aside(id);
+  if (!returning) return fail(std::move(returning.error()));
+  const PathClaim claim(std::move(*returning));
 
   Result<EarlierAttempts> earlier = read_earlier_attempts(context, id);
   if (!earlier)
@@ -272,11 +294,16 @@ Result<std::string> undo_newest_operation(OperationContext& context,
 
   const UndoOutcome outcome =
       undo_manifest_entries(context.fs, *entries, reversed, {attempt, &*journal});
-  for (const AppliedOp& op : *entries) {
-    if (op.action != kArchiveAction) continue;
+  // The files this or an earlier attempt moved back: an entry left where it is (another
+  // file stands at its old place) is no file of ours to take back.
+  std::vector<AppliedOp> returned;
+  for (std::size_t index = 0; index < entries->size(); ++index) {
+    const AppliedOp& op = (*entries)[index];
+    if (!moves_file_back(op.action) || !reversed.contains(index)) continue;
     Result<std::optional<Entry>> back = context.fs.look(op.from_path);
-    if (back && *back && (*back)->is_file()) reindex(op.from_path);
+    if (back && *back && (*back)->is_file()) returned.push_back(op);
   }
+  context.store.take_back(id, returned);
   // Until the manifest is marked undone, the journal stays: the next attempt goes on
   // from it.
   if (outcome.broken) {
@@ -285,8 +312,8 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   }
   const std::size_t reversible =
       static_cast<std::size_t>(std::ranges::count_if(*entries, [](const AppliedOp& op) {
-        return op.action == kMoveAction || op.action == kCopyAction ||
-               op.action == kArchiveAction || op.action == kSidecarAction;
+        return moves_file_back(op.action) || op.action == kCopyAction ||
+               op.action == kSidecarAction;
       }));
   if (std::ranges::any_of(outcome.problems, &UndoProblem::retryable)) {
     journal->finish(/*keep=*/true);

@@ -5,15 +5,16 @@
 // file work under a journal of its own, stores the manifest of what it did, even when
 // it stopped part-way, and only then answers.
 //
-// Every path that reaches an operation is checked first: one holding a NUL character
-// refuses the whole call, plan paths must be absolute, and only catalogued files are
-// placed or archived.
+// Every path and plan entry that reaches an operation is checked before any file is
+// touched: one holding a NUL character refuses the whole call, plan paths must be
+// absolute, a plan entry either moves or copies, nothing is placed inside the data
+// folder (where the catalogue lives), and only catalogued files are placed or
+// archived.
 //
-// The functions take no lock; the store's calls take what they need. One operation at
-// a time per data folder is expected; a second process finds a live run's journal
-// locked and leaves it alone.
+// The functions take no lock; the store's calls take what they need, so that the
+// catalogue is never held while files move. One operation at a time per data folder
+// is expected; a second process finds a live run's journal locked and leaves it alone.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "core/organise/file_system.h"
 #include "core/organise/operation_store.h"
 #include "core/organise/plan_records.h"
+#include "core/scan/data_folder.h"
 #include "records/plan_entry.h"
 
 namespace sorvi::organise {
@@ -32,6 +34,8 @@ struct OperationContext {
   OperationStore& store;
   Path journal_folder;  // where runs keep their journals
   Path archive_root;    // where default archive folders are made ("Sorvi_Archive")
+  // The application's data folder: no plan places a file inside it.
+  scan::DataFolder data_folder;
 };
 
 // The folder "<archive_root>/<local time as %Y%m%d_%H%M%S>".
@@ -45,32 +49,40 @@ Path default_archive_folder(const Path& archive_root);
 // with a flush's.
 Status recover_interrupted_operations(OperationContext& context);
 
-// Applies the plan (file_operations.h); files standing at targets in the overwrite
-// mode go into a new default archive folder. With `sidecars`, an XMP sidecar is written
+// The checks every plan passes before any file is touched (see above), in the order of
+// its entries; the first refusal: a refused path, "unknown action {action} for {path}:
+// a plan entry can only move or copy", or "destination inside Sorvi's data folder:
+// {path}".
+Status check_plan(const OperationContext& context, const std::vector<SortPlanEntry>& entries);
+
+// Applies the plan (file_operations.h) once check_plan passed it; files standing at targets in the
+// overwrite mode go into a new default archive folder. With `sidecars`, an XMP sidecar is written
 // beside each placed file where none stands yet. A dry run touches nothing and stores
-// nothing. Result: the manifest text. Failures: a refused path, "not a catalogued file:
-// {path}", the run's failure (after the manifest of what was done is stored) or the
-// store's.
+// nothing, but its plan is checked like any other. Result: the manifest text.
+// Failures: check_plan's, "not a catalogued file: {path}" (not checked in a dry run),
+// the run's failure (after the manifest of what was done is stored) or the store's.
 Result<std::string> apply_sort_plan(OperationContext& context,
                                     const std::vector<SortPlanEntry>& entries, bool dry_run,
                                     CollisionMode mode, const SidecarKeywords* sidecars = nullptr);
 
 // Archives the catalogued paths among `paths` into `archive_parent` (absolute) or a new
 // default archive folder; their catalogue rows go with the manifest. Result: the
-// manifest text.
+// manifest text. An archive that moved no file stores nothing and answers "[]"; one
+// whose paths are none of them catalogued fails with "not a catalogued file: {first}".
 Result<std::string> archive_media(OperationContext& context, const std::vector<std::string>& paths,
                                   const std::optional<std::string>& archive_parent);
 
 // Undoes the newest manifest not undone yet, which must be `manifest_id` when given.
 // An undo that was cut short (a killed process, a power cut, or something in the way)
-// goes on from where it stopped: what it reversed is never decided again. `reindex` is
-// called for each archived file that is back at its place. Result: the manifest's id.
+// goes on from where it stopped: what it reversed is never decided again. Once the
+// walk is over, the store takes back each file of an "archive", "move" or "aside" that
+// is at its place again; until then the paths whose rows the manifest set aside are
+// claimed (base/claimed_paths.h). Result: the manifest's id.
 // Failures: "No manifest to undo", "Undo the most recent action first.", the manifest
 // reader's message, the store's error, or the list of entries that could not be
 // undone. The manifest is marked undone unless an entry could still be undone later
 // (something stands in the way): then it stays the newest undoable one.
 Result<std::string> undo_newest_operation(OperationContext& context,
-                                          const std::optional<std::string>& manifest_id,
-                                          const std::function<void(const Path&)>& reindex);
+                                          const std::optional<std::string>& manifest_id);
 
 }  // namespace sorvi::organise

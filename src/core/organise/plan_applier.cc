@@ -110,7 +110,7 @@ class PlanApplier {
     return {};
   }
 
-  // Moves what stands at `target` into the aside folder, recorded as a "move", so that
+  // Moves what stands at `target` into the aside folder, recorded as "aside", so that
   // undo puts it back. It is carried out at once: the entry's own step needs the name.
   Status move_aside(const Path& target, const Entry& standing) {
     if (standing.kind == EntryKind::kFolder)
@@ -130,7 +130,7 @@ class PlanApplier {
     step.from = target;
     step.to = aside;
     step.source = standing;
-    step.op = AppliedOp{target.native(), aside.native(), std::string(kMoveAction)};
+    step.op = AppliedOp{target.native(), aside.native(), std::string(kAsideAction)};
     runner_.add(std::move(step));
     moving_aside_ = true;
     std::vector<StepRunner::Outcome> outcomes = runner_.run();
@@ -196,19 +196,15 @@ class PlanApplier {
     };
     static const std::vector<std::string> kNoKeywords;
     for (const Placed& placed : placed_) {
-      const Path sidecar = media::xmp_sidecar_path(placed.target);
-      // Two placed files of one stem (photo.jpg, photo.CR2) share one sidecar name:
-      // the first one takes it.
-      if (writer.touches(sidecar)) continue;
-      Result<std::optional<Entry>> standing = fs_.look(sidecar);
-      if (!standing || *standing) continue;
+      const std::optional<Path> sidecar = free_sidecar_name(placed.target, writer);
+      if (!sidecar) continue;
       const auto found = keywords.find(placed.source);
       FileStep step;
       step.kind = FileStep::Kind::kWrite;
-      step.to = sidecar;
+      step.to = *sidecar;
       step.bytes =
           media::new_xmp_sidecar_packet(found != keywords.end() ? found->second : kNoKeywords);
-      step.op = AppliedOp{placed.target.native(), sidecar.native(), std::string(kSidecarAction)};
+      step.op = AppliedOp{placed.target.native(), sidecar->native(), std::string(kSidecarAction)};
       writer.add(std::move(step));
       if (writer.full()) run_writes();
     }
@@ -216,6 +212,20 @@ class PlanApplier {
     if (writer.broken()) outcome_.failure = *writer.broken();
     const std::vector<FileStep>& left = writer.temporaries_left();
     outcome_.temporaries_left.insert(outcome_.temporaries_left.end(), left.begin(), left.end());
+  }
+
+  // The sidecar name of a placed file: photo.xmp, or photo.jpg.xmp where that is taken
+  // (by another file, or by the sidecar of a placed file of the same stem such as
+  // photo.png); none when both are, or cannot be looked at.
+  std::optional<Path> free_sidecar_name(const Path& placed, const StepRunner& writer) {
+    Path full_name = placed;
+    full_name += ".xmp";
+    for (const Path& sidecar : {media::xmp_sidecar_path(placed), full_name}) {
+      if (writer.touches(sidecar)) continue;
+      Result<std::optional<Entry>> standing = fs_.look(sidecar);
+      if (standing && !*standing) return sidecar;
+    }
+    return std::nullopt;
   }
 
   FileSystem& fs_;

@@ -1,5 +1,8 @@
 #include "core/organise/plan_records.h"
 
+#include <filesystem>
+#include <unordered_set>
+
 #include "base/json_codec.h"
 #include "base/text.h"
 
@@ -9,6 +12,41 @@ CollisionMode collision_mode_from(const std::optional<std::string>& collision) {
   if (collision == "skip") return CollisionMode::kSkip;
   if (collision == "overwrite") return CollisionMode::kOverwrite;
   return CollisionMode::kRename;
+}
+
+bool moves_file_back(std::string_view action) {
+  return action == kMoveAction || action == kArchiveAction || action == kAsideAction;
+}
+
+ManifestTally tally_manifest(const std::vector<AppliedOp>& operations,
+                             std::string_view archive_root) {
+  // The targets of the operations after each one, walking backwards.
+  std::unordered_set<std::string_view> later_targets;
+  std::vector<bool> aside(operations.size(), false);
+  for (std::size_t i = operations.size(); i-- > 0;) {
+    const AppliedOp& op = operations[i];
+    if (op.action == kSidecarAction) continue;
+    if (op.action == kAsideAction) {
+      aside[i] = true;
+      continue;
+    }
+    if (op.action == kMoveAction && later_targets.contains(op.from_path) &&
+        std::filesystem::path(op.to_path).parent_path().parent_path() == archive_root) {
+      aside[i] = true;
+      continue;
+    }
+    later_targets.insert(op.to_path);
+  }
+  ManifestTally tally;
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    if (operations[i].action == kSidecarAction) continue;
+    if (aside[i]) {
+      ++tally.moved_aside;
+      continue;
+    }
+    if (tally.files++ == 0) tally.action = operations[i].action;
+  }
+  return tally;
 }
 
 std::string write_operation_manifest(const std::vector<AppliedOp>& operations) {

@@ -7,6 +7,7 @@
 // the operations were done, no white space, standard JSON escaping; "[]" when empty.
 // Free functions; safe from any thread.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,26 @@ inline constexpr std::string_view kCopyAction = "copy";
 inline constexpr std::string_view kArchiveAction = "archive";
 // An XMP sidecar an export wrote beside a file it placed.
 inline constexpr std::string_view kSidecarAction = "sidecar";
+// A file that stood at a plan's target, moved into an archive folder to make room
+// (the overwrite mode); undo moves it back like a "move".
+inline constexpr std::string_view kAsideAction = "aside";
+
+// Whether undo moves the file of an operation with this action back to its fromPath.
+bool moves_file_back(std::string_view action);
+
+// What one manifest did, told apart.
+struct ManifestTally {
+  std::string action;           // of the operation's own first file; empty when it has none
+  std::size_t files = 0;        // the files it placed, moved or archived itself
+  std::size_t moved_aside = 0;  // files that stood at its targets, moved aside
+};
+
+// Sidecars count in neither figure. Manifests written before asides had an action of
+// their own recorded each one as a "move" into a folder directly inside
+// `archive_root` of the file standing at a later operation's target: such a move
+// counts as moved aside too.
+ManifestTally tally_manifest(const std::vector<AppliedOp>& operations,
+                             std::string_view archive_root);
 
 std::string write_operation_manifest(const std::vector<AppliedOp>& operations);
 

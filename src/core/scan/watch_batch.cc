@@ -7,6 +7,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/claimed_paths.h"
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
@@ -63,6 +64,8 @@ struct Library {
 void apply_move(db::CatalogDb& db, const Library& library, const std::string& from,
                 const std::string& to, const std::string& end, const fs::path& previews) {
   if (library.paused_at(from) || library.paused_at(end)) return;
+  // A file operation in progress puts back the rows of the files it claims itself.
+  if (is_claimed_path(from) || is_claimed_path(end)) return;
   if (!inside_present_root(library.roots, from) || !inside_present_root(library.roots, end)) {
     return;
   }
@@ -79,14 +82,16 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
 // Whether the path's rows may go: confirmed gone from a folder that still exists,
 // strictly inside a library root that still exists.
 bool gone_for_good(const Library& library, const std::string& path) {
-  if (library.paused_at(path) || state_of(path) != PathState::kGone) return false;
+  // A file operation in progress puts back the rows of the files it claims itself.
+  if (library.paused_at(path) || is_claimed_path(path)) return false;
+  if (state_of(path) != PathState::kGone) return false;
   return exists(fs::path(path).parent_path().string()) && inside_present_root(library.roots, path);
 }
 
 // An existing media file the batch names, which indexing takes; links to files are
 // indexed as the files they name.
 bool media_file_to_index(const Library& library, const std::string& path) {
-  if (library.paused_at(path)) return false;
+  if (library.paused_at(path) || is_claimed_path(path)) return false;
   const PathState state = state_of(path);
   if (state != PathState::kFile && state != PathState::kOther) return false;
   std::error_code unreadable;

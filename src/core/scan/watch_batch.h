@@ -10,16 +10,18 @@
 //    judged by where what it moved ends the batch (move_chains.h), since a file renamed
 //    twice in a burst no longer exists under its middle name: only renames that end
 //    within the library count, only onto a folder or a media file, and none whose old
-//    path or end is paused; one whose file a later rename replaced moves nothing.
+//    path or end is paused or claimed; one whose file a later rename replaced moves
+//    nothing. Paths claimed by a file operation in progress (base/claimed_paths.h) are
+//    left alone below too: an undo puts back those files' rows and indexes them itself.
 // 2. Every changed path that lstat() confirms is gone from a folder that still exists,
-//    strictly inside a library root that still exists, and is not paused, loses its
-//    rows and everything on them (db::delete_media_at_or_under), but for the rows
-//    carried to a file holding their content (row_carrier.h): a move across drives, or
-//    one made by a copy and a delete, reaches the watcher as a new file and a deleted
-//    one. A root that is missing (an unmounted drive) or a path that cannot be examined
-//    removes nothing.
-// 3. Every changed path that is not paused and is an existing regular media file is
-//    indexed (index_media_file).
+//    strictly inside a library root that still exists, and is neither paused nor
+//    claimed, loses its rows and everything on them (db::delete_media_at_or_under), but
+//    for the rows carried to a file holding their content (row_carrier.h): a move across
+//    drives, or one made by a copy and a delete, reaches the watcher as a new file and a
+//    deleted one. A root that is missing (an unmounted drive) or a path that cannot be
+//    examined removes nothing.
+// 3. Every changed path that is neither paused nor claimed and is an existing regular
+//    media file is indexed (index_media_file).
 //
 // Failures of single steps are dropped: the next change or scan tries again.
 

@@ -208,6 +208,18 @@ TEST_F(ArchivedMedia, IdsSetAsideAreNeverHandedOutAgain) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().plain_text(), fmt::format("media id {} is taken", id));
   EXPECT_EQ(paths_set_aside(db_, "again"), std::vector<std::string>{"/lib/a.jpg"});
+
+  // Put back with others, it waits aside while they come back.
+  ASSERT_EQ(set_media_aside(db_, "again", {"/lib/first.jpg", "/lib/new.jpg"}), 2);
+  EXPECT_EQ(restore_archived_media_paths(
+                db_, "again", {"/lib/first.jpg", "/lib/a.jpg", "/lib/gone.jpg", "/lib/new.jpg"},
+                previews_),
+            (std::vector<std::string>{"/lib/first.jpg", "/lib/new.jpg"}));
+  EXPECT_EQ(paths_set_aside(db_, "again"), std::vector<std::string>{"/lib/a.jpg"});
+  EXPECT_EQ(
+      scalar(
+          "SELECT COUNT(*) FROM media_items WHERE file_path IN ('/lib/first.jpg', '/lib/new.jpg')"),
+      "2");
 }
 
 // Regression: a face found by face detection took the id of a face set aside and wrote

@@ -3,6 +3,7 @@
 // killed at random points; afterwards no original is lost or changed, and undo brings
 // back the tree as it was (bytes, permission bits and modification times).
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 
-#include <gtest/gtest.h>
-
 #include "core/db/catalog_db.h"
+#include "core/db/media_store.h"
 #include "faulty_file_system.h"
 #include "organise_fixture.h"
 
@@ -54,10 +55,26 @@ const Scenario kScenarios[] = {
     {"archive across file systems", true, archive_action},
 };
 
-// What the sandbox held before the operation.
+// What the sandbox held before the operation: its files, and the id of the catalogue
+// row of each library file.
 struct Before {
   TreeSnapshot library, destination;
+  std::map<std::string, std::int64_t> rows;
 };
+
+std::map<std::string, std::int64_t> rows_of(Sandbox& box) {
+  std::map<std::string, std::int64_t> rows;
+  for (const std::string& name : files_below(box.library_)) {
+    Result<std::optional<MediaItem>> item =
+        db::get_media_item_by_path(box.db_, (box.library_ / name).string());
+    if (item && *item) rows[name] = (*item)->id;
+  }
+  return rows;
+}
+
+Before before_of(Sandbox& box) {
+  return {snapshot(box.library_), snapshot(box.destination_), rows_of(box)};
+}
 
 // After an interrupted run: nothing that is still at its place was changed (an undo
 // moving a file back may have left a temporary file beside it); then undo of everything
@@ -73,6 +90,8 @@ void expect_everything_restored(Sandbox& box, const Before& before) {
   EXPECT_TRUE(failures.empty()) << failures.front();
   EXPECT_EQ(snapshot(box.library_), before.library);
   EXPECT_EQ(snapshot(box.destination_), before.destination);
+  // Files that left the library come back with the rows they had.
+  EXPECT_EQ(rows_of(box), before.rows);
   EXPECT_TRUE(files_below(box.data_ / "Sorvi_Archive").empty());
   EXPECT_TRUE(files_below(box.data_ / "operation_journals").empty());
 }
@@ -97,7 +116,7 @@ TEST(FaultInjection, EveryFailingCallLeavesEveryFileRecoverable) {
       SCOPED_TRACE(std::string(scenario.name) + ", failing call " + std::to_string(call));
       Sandbox box;
       const Action action = scenario.prepare(box);
-      const Before before{snapshot(box.library_), snapshot(box.destination_)};
+      const Before before = before_of(box);
       FaultyFileSystem faulty(*box.real_fs_);
       faulty.pretend_cross_device(scenario.cross_device);
       faulty.inject(call, FaultyFileSystem::Fault::kFail);
@@ -128,7 +147,7 @@ void run_killed_at(Sandbox& box, const Scenario& scenario, const Action& action,
   if (child == 0) {
     Result<db::CatalogDb> db = db::open_database(box.data_ / "sorvi.db");
     if (!db) ::_exit(3);
-    CatalogOperationStore store(*db, box.data_ / "thumbs" / "face_previews");
+    CatalogOperationStore store(*db, box.data_ / "thumbs");
     FaultyFileSystem faulty(*box.real_fs_);
     faulty.pretend_cross_device(scenario.cross_device);
     faulty.inject(call, fault);
@@ -171,7 +190,7 @@ TEST(FaultInjection, AKilledRunIsFinishedByTheNextOperation) {
                  (fault == FaultyFileSystem::Fault::kKillAfter ? " (after it)" : " (before it)"));
     Sandbox box;
     const Action action = scenario.prepare(box);
-    const Before before{snapshot(box.library_), snapshot(box.destination_)};
+    const Before before = before_of(box);
     run_killed_at(box, scenario, action, call, fault);
     expect_everything_restored(box, before);
     if (::testing::Test::HasFailure()) return;
@@ -179,7 +198,7 @@ TEST(FaultInjection, AKilledRunIsFinishedByTheNextOperation) {
 }
 
 Result<std::string> undo_newest(OperationContext& c) {
-  return undo_newest_operation(c, std::nullopt, [](const Path&) {});
+  return undo_newest_operation(c, std::nullopt);
 }
 
 // The number of file-system calls of an uninterrupted undo of the scenario's operation.
@@ -211,7 +230,7 @@ TEST(FaultInjection, AKilledUndoIsFinishedByTheNext) {
                  (fault == FaultyFileSystem::Fault::kKillAfter ? " (after it)" : " (before it)"));
     Sandbox box;
     const Action action = scenario.prepare(box);
-    const Before before{snapshot(box.library_), snapshot(box.destination_)};
+    const Before before = before_of(box);
     OperationContext real = box.context();
     ASSERT_TRUE(action(real));
     run_killed_at(box, scenario, undo_newest, call, fault);

@@ -94,7 +94,7 @@ TEST_F(OrganiseTest, AMoveCrossesFileSystemsKeepingBytesTimeAndPermissions) {
   ASSERT_TRUE(moved) << moved.error().full_text();
   EXPECT_FALSE(fs::exists(photo));
   EXPECT_EQ(snapshot(other), (TreeSnapshot{{"in/a.jpg", before.at("a.jpg")}}));
-  ASSERT_TRUE(undo_newest_operation(c, std::nullopt, [](const Path&) {}));
+  ASSERT_TRUE(undo_newest_operation(c, std::nullopt));
   EXPECT_EQ(snapshot(library_), before);
   EXPECT_TRUE(files_below(other).empty());
   fs::remove_all(other);

@@ -40,13 +40,12 @@ class FileOperationsTest : public OrganiseTest {
   }
   Result<std::string> undo(std::optional<std::string> id = std::nullopt) {
     OperationContext c = context();
-    return undo_newest_operation(c, id, [this](const Path& path) { reindexed_.push_back(path); });
+    return undo_newest_operation(c, id);
   }
   std::string newest_manifest_id() {
     auto newest = db::latest_undoable_manifest(db_);
     return newest && *newest ? (*newest)->first : "";
   }
-  std::vector<Path> reindexed_;
 };
 
 TEST_F(FileOperationsTest, AFileIsNeverPlacedOntoItselfInAnyMode) {
@@ -95,7 +94,7 @@ TEST_F(FileOperationsTest, AFileReplacedInTheOverwriteModeComesBackOnUndo) {
     const std::vector<AppliedOp> ops =
         manifest_of(apply(plan_into(destination_, files, action), CollisionMode::kOverwrite));
     ASSERT_EQ(ops.size(), files.size() + 2);
-    EXPECT_EQ(ops[0].action, "move") << "the unrelated file moved aside first";
+    EXPECT_EQ(ops[0].action, "aside") << "the unrelated file moved aside first";
     EXPECT_EQ(ops[0].from_path, target("IMG_0001.JPG"));
     EXPECT_THAT(ops[0].to_path, StartsWith((data_ / "Sorvi_Archive").string()));
     EXPECT_EQ(read_file(target("IMG_0001.JPG")), "second photo, same name");
@@ -181,23 +180,63 @@ TEST_F(FileOperationsTest, RenameModeFailsWhenEveryFreeNameIsTaken) {
   EXPECT_EQ(files_below(destination_).size(), 10000u);
 }
 
-TEST_F(FileOperationsTest, DryRunsTouchNothingAndOtherActionsAreCopies) {
+TEST_F(FileOperationsTest, DryRunsTouchNothing) {
   const std::string photo = add_library_file("a/x.jpg", "mine");
-  const std::vector<SortPlanEntry> plan = {{photo, target("new/x.jpg"), "Move"},
+  const std::vector<SortPlanEntry> plan = {{photo, target("new/x.jpg"), "move"},
                                            {"/no/such/file.jpg", target("y.jpg"), "move"}};
   const Result<std::string> dry = apply(plan, CollisionMode::kRename, /*dry_run=*/true);
   ASSERT_TRUE(dry);
-  EXPECT_EQ(*dry, write_operation_manifest({{photo, target("new/x.jpg"), "Move"},
+  EXPECT_EQ(*dry, write_operation_manifest({{photo, target("new/x.jpg"), "move"},
                                             {"/no/such/file.jpg", target("y.jpg"), "move"}}));
   EXPECT_FALSE(fs::exists(destination_));
-  EXPECT_EQ(newest_manifest_id(), "") << "a dry run stores nothing";
-
-  // "Move" is not "move": the file is copied, and the undo leaves that copy alone.
-  EXPECT_EQ(manifest_of(apply({plan[0]}, CollisionMode::kRename)),
-            (std::vector<AppliedOp>{{photo, target("new/x.jpg"), "Move"}}));
   EXPECT_EQ(read_file(photo), "mine");
-  EXPECT_TRUE(undo());
-  EXPECT_EQ(read_file(target("new/x.jpg")), "mine");
+  EXPECT_EQ(newest_manifest_id(), "") << "a dry run stores nothing";
+}
+
+// A plan overwriting <data>/sorvi.db replaced the live catalogue, and an entry with the
+// action "delete" was carried out as a copy that its undo then left behind.
+TEST_F(FileOperationsTest, APlanIsCheckedWholeBeforeAnyFileMoves) {
+  const std::string photo = add_library_file("a/x.jpg", "mine");
+  fs::create_symlink(data_, dir_ / "link to data");
+  const auto unknown = [&](std::string_view action) {
+    return "unknown action \"" + std::string(action) + "\" for " + photo +
+           ": a plan entry can only move or copy";
+  };
+  const auto inside = [](const fs::path& path) {
+    return "destination inside Sorvi's data folder: " + path.string();
+  };
+  const fs::path catalogue_file = data_ / "sorvi.db";
+  const fs::path through_dots = library_ / ".." / "data" / "x.jpg";
+  const fs::path through_link = dir_ / "link to data" / "thumbs" / "new" / "x.jpg";
+  struct Row {
+    const char* name;
+    SortPlanEntry refused;
+    std::string message;
+  } rows[] = {
+      {"delete", {photo, target("y.jpg"), "delete"}, unknown("delete")},
+      {"another letter case", {photo, target("y.jpg"), "Move"}, unknown("Move")},
+      {"an archive entry", {photo, target("y.jpg"), "archive"}, unknown("archive")},
+      {"the catalogue itself", {photo, catalogue_file.string(), "move"}, inside(catalogue_file)},
+      {"through ..", {photo, through_dots.string(), "copy"}, inside(through_dots)},
+      {"through a link", {photo, through_link.string(), "copy"}, inside(through_link)},
+  };
+  const std::uintmax_t catalogue_size = fs::file_size(catalogue_file);
+  for (const Row& row : rows) {
+    for (const bool dry_run : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (dry_run ? ", dry run" : ""));
+      // The refused entry comes second: the first must not have moved either.
+      const Result<std::string> applied = apply({{photo, target("x.jpg"), "move"}, row.refused},
+                                                CollisionMode::kOverwrite, dry_run);
+      ASSERT_FALSE(applied);
+      EXPECT_EQ(applied.error().plain_text(), row.message);
+      EXPECT_EQ(read_file(photo), "mine");
+      EXPECT_FALSE(fs::exists(destination_));
+      EXPECT_EQ(fs::file_size(catalogue_file), catalogue_size);
+      EXPECT_FALSE(fs::exists(data_ / "x.jpg"));
+      EXPECT_FALSE(fs::exists(data_ / "thumbs" / "new"));
+      EXPECT_EQ(newest_manifest_id(), "");
+    }
+  }
 }
 
 TEST_F(FileOperationsTest, ArchivingTakesOnlyCatalogedRegularFiles) {
@@ -230,8 +269,19 @@ TEST_F(FileOperationsTest, ArchivingTakesOnlyCatalogedRegularFiles) {
 
   ASSERT_TRUE(undo());
   EXPECT_EQ(snapshot(library_), before);
-  EXPECT_EQ(reindexed_, (std::vector<Path>{first, second}));
+  EXPECT_EQ(db::uncatalogued_paths(db_, {first, second, missing, folder, link}),
+            std::vector<std::string>{})
+      << "the rows come back with their files";
   EXPECT_TRUE(files_below(archive).empty());
+
+  // An archive that moved nothing leaves nothing to undo; one of files the library does
+  // not hold is refused. An archive of only a stranger was kept as an empty operation.
+  EXPECT_EQ(archive_media(c, {missing, folder}, archive.string()), "[]");
+  EXPECT_EQ(archive_media(c, {}, archive.string()), "[]");
+  EXPECT_EQ(archive_media(c, {stranger}, archive.string()).error().plain_text(),
+            "not a catalogued file: " + stranger);
+  EXPECT_EQ(newest_manifest_id(), "");
+  EXPECT_EQ(snapshot(library_), before);
 }
 
 TEST_F(FileOperationsTest, PathsThatCouldEscapeAreRefusedBeforeAnythingIsTouched) {
@@ -339,7 +389,7 @@ TEST_F(FileOperationsTest, AMoveAcrossFileSystemsKeepsBytesTimesAndPermissions) 
   ASSERT_EQ(arrived.size(), files.size());
   EXPECT_EQ(arrived.at("IMG_0001_1.JPG"), before.at("b/IMG_0001.JPG"));
   EXPECT_EQ(arrived.at(".hidden.jpg"), before.at("c/.hidden.jpg"));
-  ASSERT_TRUE(undo_newest_operation(c, std::nullopt, [](const Path&) {}));
+  ASSERT_TRUE(undo_newest_operation(c, std::nullopt));
   EXPECT_EQ(snapshot(library_), before);
   EXPECT_TRUE(files_below(destination_).empty());
 }
@@ -392,26 +442,40 @@ TEST_F(FileOperationsTest, AMoveWhoseSourceCannotBeRemovedStillCountsAndUndoes) 
   EXPECT_TRUE(seen);
 }
 
-TEST_F(FileOperationsTest, AnExportWritesSidecarsOnlyWhereNoFileStandsAndItsUndoRemovesThem) {
+// photo.jpg and photo.png of one stem got one sidecar between them: the second copy none.
+TEST_F(FileOperationsTest, AnExportGivesEachCopyItsOwnSidecarAndItsUndoRemovesThem) {
   const std::string photo = add_library_file("a/photo.jpg", "a photo", 1);
   const std::string same_stem = add_library_file("b/photo.png", "the same photo as PNG", 2);
   const std::string beach = add_library_file("c/beach.jpg", "a beach", 3);
-  // Another file's sidecar already stands where beach.jpg's copy would get its own.
+  const std::string dune = add_library_file("c/dune.jpg", "a dune", 3);
+  // Another file's sidecar already stands where beach.jpg's copy would get its own; for
+  // dune.jpg both of its names are taken.
   write_dated(destination_ / "beach.CR2", "a raw photo", 4);
   write_dated(destination_ / "beach.xmp", "<x:xmpmeta>the raw photo's edits</x:xmpmeta>", 4);
+  write_dated(destination_ / "dune.xmp", "<x:xmpmeta>someone's</x:xmpmeta>", 4);
+  write_dated(destination_ / "dune.jpg.xmp", "<x:xmpmeta>someone else's</x:xmpmeta>", 4);
   const TreeSnapshot destination_before = snapshot(destination_);
-  const SidecarKeywords keywords{{photo, {"Tom & Jerry", "sea"}}, {beach, {"sand"}}};
-  const std::vector<SortPlanEntry> plan = plan_into(destination_, {photo, same_stem, beach}, "copy");
+  const SidecarKeywords keywords{
+      {photo, {"Tom & Jerry", "sea"}}, {same_stem, {"png"}}, {beach, {"sand"}}};
+  const std::vector<SortPlanEntry> plan =
+      plan_into(destination_, {photo, same_stem, beach, dune}, "copy");
 
   OperationContext c = context();
   const std::vector<AppliedOp> ops = manifest_of(apply_sort_plan(c, plan, false, CollisionMode::kRename, &keywords));
-  // One sidecar: photo.png's copy would share photo.xmp, and beach.xmp is not ours.
-  EXPECT_EQ(ops, (std::vector<AppliedOp>{{photo, target("photo.jpg"), "copy"},
-                                         {same_stem, target("photo.png"), "copy"},
-                                         {beach, target("beach.jpg"), "copy"},
-                                         {target("photo.jpg"), target("photo.xmp"), "sidecar"}}));
+  EXPECT_EQ(ops,
+            (std::vector<AppliedOp>{{photo, target("photo.jpg"), "copy"},
+                                    {same_stem, target("photo.png"), "copy"},
+                                    {beach, target("beach.jpg"), "copy"},
+                                    {dune, target("dune.jpg"), "copy"},
+                                    {target("photo.jpg"), target("photo.xmp"), "sidecar"},
+                                    {target("photo.png"), target("photo.png.xmp"), "sidecar"},
+                                    {target("beach.jpg"), target("beach.jpg.xmp"), "sidecar"}}));
   EXPECT_EQ(read_file(target("photo.xmp")), media::new_xmp_sidecar_packet(keywords.at(photo)));
-  EXPECT_EQ(snapshot(destination_).at("beach.xmp"), destination_before.at("beach.xmp"));
+  EXPECT_EQ(read_file(target("photo.png.xmp")),
+            media::new_xmp_sidecar_packet(keywords.at(same_stem)));
+  for (const char* theirs : {"beach.xmp", "dune.xmp", "dune.jpg.xmp"}) {
+    EXPECT_EQ(snapshot(destination_).at(theirs), destination_before.at(theirs)) << theirs;
+  }
   ASSERT_TRUE(undo());
   EXPECT_EQ(snapshot(destination_), destination_before);
 
@@ -424,7 +488,8 @@ TEST_F(FileOperationsTest, AnExportWritesSidecarsOnlyWhereNoFileStandsAndItsUndo
   EXPECT_THAT(undone.error().plain_text(),
               HasSubstr("the sidecar " + target("photo.xmp") + " stays: it holds more than the export wrote"));
   EXPECT_EQ(files_below(destination_),
-            (std::vector<std::string>{"beach.CR2", "beach.xmp", "photo.jpg", "photo.xmp"}));
+            (std::vector<std::string>{"beach.CR2", "beach.xmp", "dune.jpg.xmp", "dune.xmp",
+                                      "photo.jpg", "photo.xmp"}));
 }
 
 }  // namespace

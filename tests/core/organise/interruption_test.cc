@@ -124,7 +124,7 @@ const char* name_of(Interruption interruption) {
 std::vector<std::string> undo_everything(OperationContext& context) {
   std::vector<std::string> failures;
   for (int guard = 0; guard < 20; ++guard) {
-    Result<std::string> undone = undo_newest_operation(context, std::nullopt, [](const Path&) {});
+    Result<std::string> undone = undo_newest_operation(context, std::nullopt);
     if (!undone) {
       if (undone.error().plain_text() == "No manifest to undo") break;
       failures.push_back(undone.error().plain_text());
@@ -173,7 +173,7 @@ void run_trial(const Trial& trial) {
     world.fs.die_at(call);
   }
   if (trial.during_undo) {
-    (void)undo_newest_operation(context, std::nullopt, [](const Path&) {});
+    (void)undo_newest_operation(context, std::nullopt);
   } else {
     (void)operation(context);
   }
@@ -203,8 +203,7 @@ std::pair<std::size_t, std::size_t> calls_of(const Scenario& scenario) {
   const Result<std::string> done = operation(context);
   EXPECT_TRUE(done) << done.error().full_text();
   const std::size_t applied = world.fs.calls();
-  const Result<std::string> undone =
-      undo_newest_operation(context, std::nullopt, [](const Path&) {});
+  const Result<std::string> undone = undo_newest_operation(context, std::nullopt);
   EXPECT_TRUE(undone) << undone.error().full_text();
   return {applied, world.fs.calls() - applied};
 }

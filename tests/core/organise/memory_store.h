@@ -32,12 +32,17 @@ class MemoryStore final : public OperationStore {
     return std::ranges::any_of(manifests_,
                                [&](const Manifest& m) { return m.id == id && m.undone; });
   }
-  Status keep(std::string_view id, OperationKind, const std::vector<AppliedOp>&,
-              std::string_view text) override {
+  Status keep(std::string_view id, const std::vector<AppliedOp>&, std::string_view text) override {
     if (Status alive = check(); !alive) return alive;
     manifests_.push_back({std::string(id), std::string(text), false});
     return {};
   }
+  // Rows are no part of the memory store: none waits aside.
+  Result<std::vector<std::string>> paths_set_aside(std::string_view) override {
+    if (Status alive = check(); !alive) return fail(std::move(alive.error()));
+    return std::vector<std::string>{};
+  }
+  void take_back(std::string_view, const std::vector<AppliedOp>&) override {}
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override {
     if (Status alive = check(); !alive) return fail(std::move(alive.error()));
     for (auto it = manifests_.rbegin(); it != manifests_.rend(); ++it) {

@@ -83,7 +83,7 @@ inline void write_dated(const fs::path& path, std::string_view bytes, int second
 // catalogue; every file placed under `library` with `add_library_file` is catalogued.
 class Sandbox {
  public:
-  Sandbox() : db_(open_catalog()), store_(db_, data_ / "thumbs" / "face_previews") {}
+  Sandbox() : db_(open_catalog()), store_(db_, data_ / "thumbs") {}
 
   db::CatalogDb open_catalog() {
     Result<db::CatalogDb> db = db::open_database(data_ / "sorvi.db");
@@ -92,7 +92,8 @@ class Sandbox {
   }
 
   OperationContext context(FileSystem& fs) {
-    return {fs, store_, data_ / "operation_journals", data_ / "Sorvi_Archive"};
+    return {fs, store_, data_ / "operation_journals", data_ / "Sorvi_Archive",
+            scan::DataFolder(data_)};
   }
   OperationContext context() { return context(*real_fs_); }
 
@@ -156,7 +157,7 @@ inline std::vector<SortPlanEntry> plan_into(const fs::path& folder, const std::v
 inline std::vector<std::string> undo_everything(OperationContext& context) {
   std::vector<std::string> failures;
   for (int guard = 0; guard < 100; ++guard) {
-    Result<std::string> undone = undo_newest_operation(context, std::nullopt, [](const Path&) {});
+    Result<std::string> undone = undo_newest_operation(context, std::nullopt);
     if (!undone) {
       if (undone.error().plain_text() == "No manifest to undo") break;
       failures.push_back(undone.error().plain_text());

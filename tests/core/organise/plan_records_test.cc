@@ -32,6 +32,49 @@ TEST(OperationManifest, IsCompactJsonReadBackAsWritten) {
   EXPECT_EQ(write_operation_manifest({}), "[]");
 }
 
+// An export that overwrote three files was listed as a move of six files to the archive.
+TEST(TallyManifest, TellsTheOperationsOwnFilesFromThoseMovedAside) {
+  const std::string archive = "/data/Sorvi_Archive";
+  const struct {
+    const char* name;
+    std::vector<AppliedOp> ops;
+    ManifestTally tally;
+  } cases[] = {
+      {"an export that moved two files aside",
+       {{"/out/a.jpg", archive + "/20240101_000000/a.jpg", "aside"},
+        {"/lib/a.jpg", "/out/a.jpg", "copy"},
+        {"/lib/b.jpg", "/out/b.jpg", "copy"},
+        {"/out/c.jpg", archive + "/20240101_000000/c.jpg", "aside"},
+        {"/lib/c.jpg", "/out/c.jpg", "copy"},
+        {"/out/a.jpg", "/out/a.xmp", "sidecar"}},
+       {"copy", 3, 2}},
+      {"the same export stored before asides had their own action",
+       {{"/out/a.jpg", archive + "/20240101_000000/a.jpg", "move"},
+        {"/lib/a.jpg", "/out/a.jpg", "copy"},
+        {"/lib/b.jpg", "/out/b.jpg", "copy"}},
+       {"copy", 2, 1}},
+      {"a move plan that moved a file aside",
+       {{"/out/a.jpg", archive + "/20240101_000000/a.jpg", "aside"},
+        {"/lib/a.jpg", "/out/a.jpg", "move"}},
+       {"move", 1, 1}},
+      {"moves in a chain are the plan's own",
+       {{"/lib/a.jpg", "/lib/b.jpg", "move"}, {"/lib/c.jpg", "/lib/a.jpg", "move"}},
+       {"move", 2, 0}},
+      {"a move into the archive of a file no later entry replaced",
+       {{"/lib/a.jpg", archive + "/x/a.jpg", "move"}},
+       {"move", 1, 0}},
+      {"an archive", {{"/lib/a.jpg", archive + "/x/a.jpg", "archive"}}, {"archive", 1, 0}},
+      {"nothing", {}, {"", 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ManifestTally tally = tally_manifest(c.ops, archive);
+    EXPECT_EQ(tally.action, c.tally.action);
+    EXPECT_EQ(tally.files, c.tally.files);
+    EXPECT_EQ(tally.moved_aside, c.tally.moved_aside);
+  }
+}
+
 // The stored manifests are searched for a copy's target as text; nothing else in them
 // may pass for one.
 TEST(OperationManifest, ACopyTargetIsFoundOnlyWhereARecentManifestCopiedThere) {

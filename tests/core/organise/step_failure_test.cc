@@ -27,7 +27,7 @@ struct World {
 std::vector<std::string> undo_everything(OperationContext& context) {
   std::vector<std::string> failures;
   for (int guard = 0; guard < 20; ++guard) {
-    Result<std::string> undone = undo_newest_operation(context, std::nullopt, [](const Path&) {});
+    Result<std::string> undone = undo_newest_operation(context, std::nullopt);
     if (!undone) {
       if (undone.error().plain_text() == "No manifest to undo") break;
       failures.push_back(undone.error().plain_text());

@@ -77,7 +77,7 @@ describe("applyExportPlan", () => {
   it("counts the copies and the files they replaced apart", async () => {
     patchShell({ exportPlan: entries(2), collisionStrategy: "overwrite" });
     const [first, second] = entries(2);
-    const aside = { fromPath: first.toPath, toPath: "/archive/0.jpg", action: "move" };
+    const aside = { fromPath: first.toPath, toPath: "/archive/0.jpg", action: "aside" };
     host.answer({ apply_sort_plan_cmd: JSON.stringify([aside, first, second]) });
     await applyExportPlan(false);
     expect(shell().exportOutcome).toEqual({ copied: 2, skipped: 0, movedAside: 1, dryRun: false, destination: "/out" });

@@ -10,6 +10,7 @@ const manifest = (overrides: Partial<OperationManifestSummary>): OperationManife
   createdAt: "2025-03-10T11:00:00Z",
   action: "copy",
   fileCount: 3,
+  movedAsideCount: 0,
   canUndo: false,
   undone: false,
   ...overrides,
@@ -34,6 +35,14 @@ describe("activityEntries", () => {
     expect(entries.slice(0, 2).map((e) => e.time)).toEqual(["relativeTime.justNow", "relativeTime.yesterday"]);
     // Over a week ago: a date in the webview's own locale, not a relative text.
     expect(entries[2].time).not.toMatch(/^relativeTime\./);
+  });
+
+  // An export with Overwrite that copied 3 files and moved 3 aside showed as "Cleanup
+  // archived · 6 files moved to archive".
+  it("tells an export that moved files aside as the export it was, counting both apart", () => {
+    const [entry] = activityEntries([manifest({ action: "copy", fileCount: 3, movedAsideCount: 2 })], now, t);
+    expect([entry.category, entry.title]).toEqual(["export", "activityFeed.titleExportCompleted"]);
+    expect(entry.detail).toBe("activityFeed.detailExport:3 · activityFeed.detailMovedAside:2");
   });
 
   it.each([

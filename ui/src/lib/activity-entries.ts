@@ -2,7 +2,7 @@
 
 import type { OperationManifestSummary } from "@/types/records";
 import { relativeTimeText } from "./relative-time";
-import { formatMoment, formatNumber } from "@/lib/i18n/locale-format";
+import { formatMoment } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -41,11 +41,18 @@ export function isCleanupAction(action: string): boolean {
   return lower === "archive" || lower === "move";
 }
 
+// What the operation did, in words: its own files, then the files moved aside to make
+// room for them (the overwrite rule), counted apart.
+function detailOf(manifest: OperationManifestSummary, cleanup: boolean, t: T): string {
+  const detail = t(cleanup ? "activityFeed.detailCleanup" : "activityFeed.detailExport", { count: manifest.fileCount });
+  if (manifest.movedAsideCount <= 0) return detail;
+  return `${detail} · ${t("activityFeed.detailMovedAside", { count: manifest.movedAsideCount })}`;
+}
+
 export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T, language?: string): ActivityEntry[] {
   const entries = manifests.map((manifest): ActivityEntry => {
     const sortTime = parseCoreTime(manifest.createdAt) ?? now;
     const cleanup = isCleanupAction(manifest.action);
-    const count = formatNumber(manifest.fileCount);
     return {
       id: manifest.id,
       manifestId: manifest.id,
@@ -53,7 +60,7 @@ export function activityEntries(manifests: OperationManifestSummary[], now: Date
       category: cleanup ? "cleanup" : "export",
       tone: cleanup ? "coral" : "teal",
       title: t(cleanup ? "activityFeed.titleCleanupArchived" : "activityFeed.titleExportCompleted"),
-      detail: t(cleanup ? "activityFeed.detailCleanup" : "activityFeed.detailExport", { count }),
+      detail: detailOf(manifest, cleanup, t),
       time: relativeTimeText(sortTime, now, t, language),
       status: manifest.undone ? "undone" : manifest.canUndo ? "undo_available" : "completed",
     };

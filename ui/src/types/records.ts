@@ -283,7 +283,10 @@ export interface OperationManifestSummary {
   id: string;
   createdAt: string;
   action: string;
+  // The files the operation copied, moved or archived itself.
   fileCount: number;
+  // Files that stood where it placed one and were moved into the archive (overwrite).
+  movedAsideCount: number;
   canUndo: boolean;
   undone: boolean;
 }

@@ -4,11 +4,12 @@ import { t } from "@/lib/i18n/i18n";
 import type { OperationManifestSummary } from "@/types/records";
 import { categoryCounts, dayCounts, deltaVsYesterday, downloadDate, manifestsCsv, ringGradient, timeline, totalsOf } from "./activity-figures";
 
-const manifest = (id: string, action: string, fileCount: number, createdAt = "2025-03-10 09:00:00"): OperationManifestSummary => ({
+const manifest = (id: string, action: string, fileCount: number, createdAt = "2025-03-10 09:00:00", movedAsideCount = 0): OperationManifestSummary => ({
   id,
   createdAt,
   action,
   fileCount,
+  movedAsideCount,
   canUndo: false,
   undone: false,
 });
@@ -31,6 +32,12 @@ describe("totalsOf", () => {
   it("counts archived and moved files apart from copies, and never anything deleted", () => {
     const totals = totalsOf([manifest("a", "archive", 3), manifest("b", "MOVE", 2), manifest("c", "copy", 5), manifest("d", "operation", 0)]);
     expect(totals).toEqual({ archived: 5, copied: 5, deleted: 0, modified: 0, undoable: false });
+  });
+
+  // An export with Overwrite that copied 3 files and moved 3 aside counted as 6 archived.
+  it("counts the files an export moved aside as archived and its copies as copied", () => {
+    const totals = totalsOf([manifest("e", "copy", 3, "2025-03-10 09:00:00", 3), manifest("m", "move", 2, "2025-03-10 09:00:00", 1)]);
+    expect(totals).toEqual({ archived: 6, copied: 3, deleted: 0, modified: 0, undoable: false });
   });
 });
 

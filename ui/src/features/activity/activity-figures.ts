@@ -19,6 +19,8 @@ export function totalsOf(manifests: OperationManifestSummary[]): Totals {
   for (const m of manifests) {
     if (isCleanupAction(m.action)) archived += m.fileCount;
     else if (m.action.toLowerCase() === "copy") copied += m.fileCount;
+    // Files an export or a move put aside to make room went into the archive too.
+    archived += m.movedAsideCount;
   }
   // Sorvi never deletes or rewrites an original, so those two stay at zero.
   return { archived, copied, deleted: 0, modified: 0, undoable: manifests.some((m) => m.canUndo) };

@@ -119,7 +119,7 @@ describe("the plan view", () => {
     ["copies", '[{"fromPath":"a","toPath":"b","action":"copy"},{"fromPath":"c","toPath":"d","action":"copy"}]', { operations: 2, copied: 2, movedAside: 0 }],
     [
       "copies and the files they replaced, apart",
-      '[{"fromPath":"/d/b","toPath":"/arch/b","action":"move"},{"fromPath":"a","toPath":"/d/b","action":"copy"},{"fromPath":"c","toPath":"/d/e","action":"copy"}]',
+      '[{"fromPath":"/d/b","toPath":"/arch/b","action":"aside"},{"fromPath":"a","toPath":"/d/b","action":"copy"},{"fromPath":"c","toPath":"/d/e","action":"copy"}]',
       { operations: 3, copied: 2, movedAside: 1 },
     ],
     ["an answer that is no JSON as the whole plan", "not json", { operations: 3, copied: 3, movedAside: 0 }],
@@ -132,7 +132,7 @@ describe("the plan view", () => {
     const page: SortPlanEntry[] = ["a", "b", "c"].map((n) => ({ fromPath: `/lib/${n}.jpg`, toPath: `/out/${n}.jpg`, action: "copy" }));
     const answer = JSON.stringify([
       // What the overwrite rule moved aside is no file of the plan.
-      { fromPath: "/out/a.jpg", toPath: "/aside/a.jpg", action: "move" },
+      { fromPath: "/out/a.jpg", toPath: "/aside/a.jpg", action: "aside" },
       { fromPath: "/lib/a.jpg", toPath: "/out/a.jpg", action: "copy" },
       { fromPath: "/lib/b.jpg", toPath: "/out/b.jpg", action: "copy" },
       { fromPath: "/out/a.jpg", toPath: "/out/a.xmp", action: "sidecar" },

@@ -205,15 +205,18 @@ export interface AppliedCounts {
   movedAside: number;
 }
 
-// What an apply answer did, told apart: copies made, and files that stood at a copy's
-// place moved into the archive ("move" operations of the overwrite rule). Sidecars are
+// The action of a file that stood at a copy's place, moved into the archive (the
+// overwrite rule).
+const kAsideAction = "aside";
+
+// What an apply answer did, told apart: copies made, and files moved aside. Sidecars are
 // counted apart (sidecarCounts). An answer that lists nothing readable counts the plan
 // as copied.
 export function appliedCounts(answer: string, planLength: number): AppliedCounts {
   const list = answerList(answer);
   if (list === null) return { operations: planLength, copied: planLength, movedAside: 0 };
   const ops = list.filter((op) => !isSidecar(op)) as Partial<SortPlanEntry>[];
-  const movedAside = ops.filter((op) => op?.action === "move").length;
+  const movedAside = ops.filter((op) => op?.action === kAsideAction).length;
   return { operations: ops.length, copied: ops.length - movedAside, movedAside };
 }
 

@@ -2,7 +2,7 @@ import { Archive, Copy, Search, ShieldCheck } from "lucide-react";
 import { useMemo, useState } from "react";
 import { Chip } from "@/components/chip";
 import { StatCard } from "@/components/stat-card";
-import { coreTimeText, type ActivityEntry } from "@/lib/activity-entries";
+import { coreTimeText, isCleanupAction, type ActivityEntry } from "@/lib/activity-entries";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { downloadText } from "@/platform";
@@ -83,6 +83,9 @@ function DetailPanel({ entry, manifest, loading, onUndo, onReport }: { entry: Ac
   if (manifest) {
     rows.push(
       [t("activityScreen.detailFiles"), formatNumber(manifest.fileCount)],
+    );
+    if (manifest.movedAsideCount > 0) rows.push([t("activityScreen.detailMovedAside"), formatNumber(manifest.movedAsideCount)]);
+    rows.push(
       [t("activityScreen.detailOperation"), actionName(manifest.action, t)],
       [t("activityScreen.detailLoggedAt"), coreTimeText(manifest.createdAt, language)],
     );
@@ -151,7 +154,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
   const selectedManifest = selected ? manifests.find((m) => m.id === selected.manifestId) ?? null : null;
   const counts = categoryCounts(entries);
   const hasCopy = manifests.some((m) => m.action.toLowerCase() === "copy");
-  const hasArchive = manifests.some((m) => ["archive", "move"].includes(m.action.toLowerCase()));
+  const hasArchive = manifests.some((m) => isCleanupAction(m.action) || m.movedAsideCount > 0);
 
   return (
     <section className="flex min-h-0 flex-1 flex-col gap-6 overflow-y-auto p-8" aria-label={t("activityScreen.title")}>

@@ -65,6 +65,7 @@ export const enActivity: ResourceTree = {
     learnMore: "Refresh the list",
     detailWhen: "When",
     detailFiles: "Files",
+    detailMovedAside: "Moved aside",
     detailOperation: "Operation",
     actionCopy: "Copy",
     actionMove: "Move",

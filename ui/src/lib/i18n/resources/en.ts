@@ -441,6 +441,8 @@ export const en: ResourceTree = {
     titleExportCompleted: "Export completed",
     detailExport_one: "{{count}} file copied · originals unchanged",
     detailExport_other: "{{count}} files copied · originals unchanged",
+    detailMovedAside_one: "{{count}} file in the way moved to archive",
+    detailMovedAside_other: "{{count}} files in the way moved to archive",
   },
   relativeTime: {
     justNow: "Just now",

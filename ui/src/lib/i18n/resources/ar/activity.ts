@@ -69,6 +69,7 @@ export const arActivity: ResourceTree = {
     learnMore: "تحديث القائمة",
     detailWhen: "الوقت",
     detailFiles: "الملفات",
+    detailMovedAside: "نُقلت جانبًا",
     detailOperation: "العملية",
     actionCopy: "نسخ",
     actionMove: "نقل",

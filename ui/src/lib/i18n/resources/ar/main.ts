@@ -509,6 +509,12 @@ export const arMain: ResourceTree = {
     detailExport_few: "الملفات المنسوخة: {{count}} · الأصول دون تغيير",
     detailExport_many: "الملفات المنسوخة: {{count}} · الأصول دون تغيير",
     detailExport_other: "الملفات المنسوخة: {{count}} · الأصول دون تغيير",
+    detailMovedAside_zero: "الملفات التي كانت في الطريق ونُقلت إلى الأرشيف: {{count}}",
+    detailMovedAside_one: "الملفات التي كانت في الطريق ونُقلت إلى الأرشيف: {{count}}",
+    detailMovedAside_two: "الملفات التي كانت في الطريق ونُقلت إلى الأرشيف: {{count}}",
+    detailMovedAside_few: "الملفات التي كانت في الطريق ونُقلت إلى الأرشيف: {{count}}",
+    detailMovedAside_many: "الملفات التي كانت في الطريق ونُقلت إلى الأرشيف: {{count}}",
+    detailMovedAside_other: "الملفات التي كانت في الطريق ونُقلت إلى الأرشيف: {{count}}",
   },
   relativeTime: {
     justNow: "الآن",

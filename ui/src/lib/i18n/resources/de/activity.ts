@@ -65,6 +65,7 @@ export const deActivity: ResourceTree = {
     learnMore: "Liste aktualisieren",
     detailWhen: "Wann",
     detailFiles: "Dateien",
+    detailMovedAside: "Beiseitegelegt",
     detailOperation: "Vorgang",
     actionCopy: "Kopieren",
     actionMove: "Verschieben",

@@ -441,6 +441,8 @@ export const deMain: ResourceTree = {
     titleExportCompleted: "Export abgeschlossen",
     detailExport_one: "{{count}} Datei kopiert · Originale unverändert",
     detailExport_other: "{{count}} Dateien kopiert · Originale unverändert",
+    detailMovedAside_one: "{{count}} Datei im Weg ins Archiv verschoben",
+    detailMovedAside_other: "{{count}} Dateien im Weg ins Archiv verschoben",
   },
   relativeTime: {
     justNow: "Gerade eben",

@@ -65,6 +65,7 @@ export const esActivity: ResourceTree = {
     learnMore: "Actualizar la lista",
     detailWhen: "Cuándo",
     detailFiles: "Archivos",
+    detailMovedAside: "Apartados",
     detailOperation: "Operación",
     actionCopy: "Copia",
     actionMove: "Traslado",

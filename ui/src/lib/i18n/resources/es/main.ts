@@ -441,6 +441,8 @@ export const esMain: ResourceTree = {
     titleExportCompleted: "Exportación completada",
     detailExport_one: "{{count}} archivo copiado · originales sin cambios",
     detailExport_other: "{{count}} archivos copiados · originales sin cambios",
+    detailMovedAside_one: "{{count}} archivo que estorbaba movido al archivo",
+    detailMovedAside_other: "{{count}} archivos que estorbaban movidos al archivo",
   },
   relativeTime: {
     justNow: "Ahora mismo",

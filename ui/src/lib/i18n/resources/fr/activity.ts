@@ -65,6 +65,7 @@ export const frActivity: ResourceTree = {
     learnMore: "Actualiser la liste",
     detailWhen: "Quand",
     detailFiles: "Fichiers",
+    detailMovedAside: "Mis de côté",
     detailOperation: "Opération",
     actionCopy: "Copie",
     actionMove: "Déplacement",

@@ -442,6 +442,8 @@ export const frMain: ResourceTree = {
     titleExportCompleted: "Export terminé",
     detailExport_one: "{{count}} fichier copié · originaux inchangés",
     detailExport_other: "{{count}} fichiers copiés · originaux inchangés",
+    detailMovedAside_one: "{{count}} fichier qui gênait déplacé vers l’archive",
+    detailMovedAside_other: "{{count}} fichiers qui gênaient déplacés vers l’archive",
   },
   relativeTime: {
     justNow: "À l’instant",

@@ -65,6 +65,7 @@ export const itActivity: ResourceTree = {
     learnMore: "Aggiorna l’elenco",
     detailWhen: "Quando",
     detailFiles: "File",
+    detailMovedAside: "Messi da parte",
     detailOperation: "Operazione",
     actionCopy: "Copia",
     actionMove: "Spostamento",

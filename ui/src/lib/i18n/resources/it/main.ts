@@ -441,6 +441,8 @@ export const itMain: ResourceTree = {
     titleExportCompleted: "Esportazione completata",
     detailExport_one: "{{count}} file copiato · originali invariati",
     detailExport_other: "{{count}} file copiati · originali invariati",
+    detailMovedAside_one: "{{count}} file d’intralcio spostato nell’archivio",
+    detailMovedAside_other: "{{count}} file d’intralcio spostati nell’archivio",
   },
   relativeTime: {
     justNow: "Adesso",

@@ -64,6 +64,7 @@ export const jaActivity: ResourceTree = {
     learnMore: "一覧を更新",
     detailWhen: "日時",
     detailFiles: "ファイル",
+    detailMovedAside: "退避したファイル",
     detailOperation: "操作",
     actionCopy: "コピー",
     actionMove: "移動",

@@ -424,6 +424,7 @@ export const jaMain: ResourceTree = {
     detailCleanup_other: "{{count}}件のファイルをアーカイブへ移動 · オリジナルは変更なし",
     titleExportCompleted: "書き出し完了",
     detailExport_other: "{{count}}件のファイルをコピー · オリジナルは変更なし",
+    detailMovedAside_other: "邪魔になっていた{{count}}件のファイルをアーカイブへ移動",
   },
   relativeTime: {
     justNow: "たった今",

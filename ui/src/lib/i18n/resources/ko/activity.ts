@@ -64,6 +64,7 @@ export const koActivity: ResourceTree = {
     learnMore: "목록 새로 고침",
     detailWhen: "일시",
     detailFiles: "파일",
+    detailMovedAside: "옆으로 옮긴 파일",
     detailOperation: "작업",
     actionCopy: "복사",
     actionMove: "이동",

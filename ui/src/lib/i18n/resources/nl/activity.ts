@@ -65,6 +65,7 @@ export const nlActivity: ResourceTree = {
     learnMore: "Lijst vernieuwen",
     detailWhen: "Wanneer",
     detailFiles: "Bestanden",
+    detailMovedAside: "Opzijgezet",
     detailOperation: "Bewerking",
     actionCopy: "Kopiëren",
     actionMove: "Verplaatsen",

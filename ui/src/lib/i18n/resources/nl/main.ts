@@ -441,6 +441,8 @@ export const nlMain: ResourceTree = {
     titleExportCompleted: "Export voltooid",
     detailExport_one: "{{count}} bestand gekopieerd · originelen ongewijzigd",
     detailExport_other: "{{count}} bestanden gekopieerd · originelen ongewijzigd",
+    detailMovedAside_one: "{{count}} bestand dat in de weg stond naar archief verplaatst",
+    detailMovedAside_other: "{{count}} bestanden die in de weg stonden naar archief verplaatst",
   },
   relativeTime: {
     justNow: "Zojuist",

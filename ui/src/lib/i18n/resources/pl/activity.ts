@@ -67,6 +67,7 @@ export const plActivity: ResourceTree = {
     learnMore: "Odśwież listę",
     detailWhen: "Kiedy",
     detailFiles: "Pliki",
+    detailMovedAside: "Odłożone na bok",
     detailOperation: "Operacja",
     actionCopy: "Kopiowanie",
     actionMove: "Przenoszenie",

@@ -477,6 +477,10 @@ export const plMain: ResourceTree = {
     detailExport_few: "Skopiowane pliki: {{count}} · oryginały bez zmian",
     detailExport_many: "Skopiowane pliki: {{count}} · oryginały bez zmian",
     detailExport_other: "Skopiowane pliki: {{count}} · oryginały bez zmian",
+    detailMovedAside_one: "Pliki, które zawadzały, przeniesione do archiwum: {{count}}",
+    detailMovedAside_few: "Pliki, które zawadzały, przeniesione do archiwum: {{count}}",
+    detailMovedAside_many: "Pliki, które zawadzały, przeniesione do archiwum: {{count}}",
+    detailMovedAside_other: "Pliki, które zawadzały, przeniesione do archiwum: {{count}}",
   },
   relativeTime: {
     justNow: "Przed chwilą",

@@ -65,6 +65,7 @@ export const ptActivity: ResourceTree = {
     learnMore: "Atualizar a lista",
     detailWhen: "Quando",
     detailFiles: "Arquivos",
+    detailMovedAside: "Postos de lado",
     detailOperation: "Operação",
     actionCopy: "Cópia",
     actionMove: "Movimentação",

@@ -441,6 +441,8 @@ export const ptMain: ResourceTree = {
     titleExportCompleted: "Exportação concluída",
     detailExport_one: "{{count}} arquivo copiado · originais inalterados",
     detailExport_other: "{{count}} arquivos copiados · originais inalterados",
+    detailMovedAside_one: "{{count}} arquivo que estava no caminho movido para o arquivo",
+    detailMovedAside_other: "{{count}} arquivos que estavam no caminho movidos para o arquivo",
   },
   relativeTime: {
     justNow: "Agora mesmo",

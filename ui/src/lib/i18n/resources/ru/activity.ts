@@ -67,6 +67,7 @@ export const ruActivity: ResourceTree = {
     learnMore: "Обновить список",
     detailWhen: "Когда",
     detailFiles: "Файлы",
+    detailMovedAside: "Отложено в архив",
     detailOperation: "Операция",
     actionCopy: "Копирование",
     actionMove: "Перемещение",

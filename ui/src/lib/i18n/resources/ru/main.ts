@@ -475,6 +475,10 @@ export const ruMain: ResourceTree = {
     detailExport_few: "Скопировано файлов: {{count}} · оригиналы не изменены",
     detailExport_many: "Скопировано файлов: {{count}} · оригиналы не изменены",
     detailExport_other: "Скопировано файлов: {{count}} · оригиналы не изменены",
+    detailMovedAside_one: "Мешавшие файлы перемещены в архив: {{count}}",
+    detailMovedAside_few: "Мешавшие файлы перемещены в архив: {{count}}",
+    detailMovedAside_many: "Мешавшие файлы перемещены в архив: {{count}}",
+    detailMovedAside_other: "Мешавшие файлы перемещены в архив: {{count}}",
   },
   relativeTime: {
     justNow: "Только что",

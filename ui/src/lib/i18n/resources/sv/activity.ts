@@ -65,6 +65,7 @@ export const svActivity: ResourceTree = {
     learnMore: "Uppdatera listan",
     detailWhen: "När",
     detailFiles: "Filer",
+    detailMovedAside: "Flyttade åt sidan",
     detailOperation: "Åtgärd",
     actionCopy: "Kopiering",
     actionMove: "Flytt",

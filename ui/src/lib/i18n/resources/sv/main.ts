@@ -441,6 +441,8 @@ export const svMain: ResourceTree = {
     titleExportCompleted: "Exporten klar",
     detailExport_one: "{{count}} fil kopierad · originalen oförändrade",
     detailExport_other: "{{count}} filer kopierade · originalen oförändrade",
+    detailMovedAside_one: "{{count}} fil som stod i vägen flyttad till arkivet",
+    detailMovedAside_other: "{{count}} filer som stod i vägen flyttade till arkivet",
   },
   relativeTime: {
     justNow: "Just nu",

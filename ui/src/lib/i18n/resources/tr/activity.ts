@@ -65,6 +65,7 @@ export const trActivity: ResourceTree = {
     learnMore: "Listeyi yenile",
     detailWhen: "Ne zaman",
     detailFiles: "Dosyalar",
+    detailMovedAside: "Kenara taşınan",
     detailOperation: "İşlem",
     actionCopy: "Kopyalama",
     actionMove: "Taşıma",

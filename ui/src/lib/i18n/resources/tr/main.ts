@@ -441,6 +441,8 @@ export const trMain: ResourceTree = {
     titleExportCompleted: "Dışa aktarma tamamlandı",
     detailExport_one: "{{count}} dosya kopyalandı · orijinaller değişmedi",
     detailExport_other: "{{count}} dosya kopyalandı · orijinaller değişmedi",
+    detailMovedAside_one: "Yolda duran {{count}} dosya arşive taşındı",
+    detailMovedAside_other: "Yolda duran {{count}} dosya arşive taşındı",
   },
   relativeTime: {
     justNow: "Az önce",

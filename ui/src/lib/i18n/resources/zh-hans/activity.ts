@@ -64,6 +64,7 @@ export const zhHansActivity: ResourceTree = {
     learnMore: "刷新列表",
     detailWhen: "时间",
     detailFiles: "文件",
+    detailMovedAside: "已移开的文件",
     detailOperation: "操作",
     actionCopy: "复制",
     actionMove: "移动",

@@ -424,6 +424,7 @@ export const zhHansMain: ResourceTree = {
     detailCleanup_other: "{{count}} 个文件已移至归档 · 原始文件未改动",
     titleExportCompleted: "导出完成",
     detailExport_other: "已复制 {{count}} 个文件 · 原始文件未改动",
+    detailMovedAside_other: "{{count}} 个挡路的文件已移至归档",
   },
   relativeTime: {
     justNow: "刚刚",
