@@ -9,6 +9,7 @@
 
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
+#include "core/db/scene_label_index.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {
@@ -380,6 +381,7 @@ Status migrate_schema(Connection& connection) {
     return withdrawn;
   }
   if (Status marked = mark_videos_without_recording_time(connection); !marked) return marked;
+  if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

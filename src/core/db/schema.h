@@ -35,9 +35,10 @@ inline constexpr int kSchemaVersion = 3;
 // the check costs nothing when there are none. Likewise media_items gets the column
 // video_time_version (kVideoTimeVersion) when it lacks it: every video row of the
 // file is then without one, dated by a build that did not read recording times, and
-// the next scan reads it again (row_freshness.h). Then every current file gets the
-// tables of rows set aside with the columns the library's tables have now
-// (archived_media.h).
+// the next scan reads it again (row_freshness.h). Every current file gets the first
+// scene label of each item and the totals of labels (scene_label_index.h; made once,
+// which reads every item's labels). Then every current file gets the tables of rows
+// set aside with the columns the library's tables have now (archived_media.h).
 Status migrate_schema(Connection& connection);
 
 // Adds the column to the table when no column has exactly that name (letter case

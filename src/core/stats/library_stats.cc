@@ -31,20 +31,16 @@ constexpr std::string_view kDuplicateExtraFiles =
     "GROUP BY file_hash\n"
     "HAVING COUNT(*) > 1\n"
     ")";
+// Blank means spaces only (TRIM's blanks); every such text sorts below "!", so the
+// index on captured_at finds the few candidates instead of reading every row.
 constexpr std::string_view kMissingDateCount =
-    "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR TRIM(captured_at) = ''";
+    "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR (captured_at < '!' AND "
+    "TRIM(captured_at) = '')";
 constexpr std::string_view kUnnamedFacesCount =
     "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL";
-// Scene tags that are not JSON (a hand edit gone wrong) are passed over, as are elements
-// that are no objects and labels that are not texts, so one bad row cannot take the
-// home screen down: json_each of NULL yields nothing, and an element's type is read
-// from json_each itself (json_type of a plain string element would fail).
-constexpr std::string_view kMomentsLabelCount =
-    "SELECT COUNT(DISTINCT json_extract(j.value, '$.label'))\n"
-    "FROM media_items m,\n"
-    "json_each(CASE WHEN json_valid(m.scene_tags) THEN m.scene_tags END) AS j\n"
-    "WHERE m.scene_tags IS NOT NULL\n"
-    "AND CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'";
+// The labels are counted as they are written (scene_label_index.h), so neither figure
+// reads the items' label lists.
+constexpr std::string_view kMomentsLabelCount = "SELECT COUNT(*) FROM scene_label_totals";
 constexpr std::string_view kTopPlaces =
     "SELECT COALESCE(NULLIF(TRIM(place_city), ''), NULLIF(TRIM(place_country), ''), "
     "'(unknown)'), COUNT(*) AS n\n"
@@ -55,15 +51,7 @@ constexpr std::string_view kTopPlaces =
     "ORDER BY n DESC\n"
     "LIMIT 8";
 constexpr std::string_view kSceneLabelCounts =
-    "SELECT json_extract(j.value, '$.label') AS slug, COUNT(*) AS n\n"
-    "FROM media_items m,\n"
-    "json_each(CASE WHEN json_valid(m.scene_tags) THEN m.scene_tags END) AS j\n"
-    "WHERE m.scene_tags IS NOT NULL\n"
-    "AND CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'\n"
-    "GROUP BY slug\n"
-    "HAVING slug IS NOT NULL\n"
-    "ORDER BY n DESC\n"
-    "LIMIT 8";
+    "SELECT label, objects FROM scene_label_totals ORDER BY objects DESC, label LIMIT 8";
 
 using Ranking = std::vector<std::pair<std::string, std::int64_t>>;
 

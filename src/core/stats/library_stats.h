@@ -15,8 +15,11 @@ namespace sorvi::stats {
 // state of the catalogue. The media, photo and video counts and the two rankings fail
 // the call with the database's error; the other counts read as 0 when their statement
 // fails, so that one bad value does not hide the whole home screen. Scene tags that are
-// not JSON and labels that are not texts are passed over. Rankings hold at most 8 [label, count]
-// pairs, most frequent first; places are ranked by trimmed city, else trimmed country.
+// not JSON and labels that are not texts are passed over; the labels are read from the
+// totals the catalogue keeps (scene_label_index.h), so their cost does not grow with the
+// library. Rankings hold at most 8 [label, count] pairs, most frequent first (equal
+// counts of scene labels by label); places are ranked by trimmed city, else trimmed
+// country.
 // Blurry photos are those scoring below media::kBlurryBelow, the viewer's "Soft".
 // Panics when the catalogue's lock is poisoned.
 Result<HomeStats> library_stats(db::CatalogDb& db);
