@@ -4,6 +4,8 @@
 #include "core/analysis/event_albums.h"
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"
+#include "core/analysis/memory_buckets.h"
+#include "core/analysis/memory_places.h"
 #include "core/analysis/trips.h"
 #include "core/db/memory_covers.h"
 
@@ -33,6 +35,23 @@ Result<std::vector<EventAlbum>> list_event_albums_cmd(const AppState& state) {
     return analysis::group_event_albums(*rows, analysis::kEventGapHours,
                                         analysis::kEventMinItems);
   });
+}
+
+Result<MemoryBucketPage> list_memory_buckets_cmd(const AppState& state, MemoryBucketQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return analysis::list_memory_buckets(db, req, kGroupedRows);
+  });
+}
+
+Result<std::vector<MediaItem>> list_memory_bucket_media_cmd(const AppState& state,
+                                                            MemoryBucketMediaQuery req) {
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return analysis::list_memory_bucket_media(db, req); });
+}
+
+Result<MemoryPlaces> memory_places_cmd(const AppState& state, MediaFilter filter) {
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return analysis::memory_places(db, filter); });
 }
 
 Result<std::map<std::string, std::optional<std::int64_t>>> memory_bucket_get_covers_batch_cmd(
