@@ -16,7 +16,7 @@ import type { UtilityView } from "@/lib/media-filter";
 import type { LibraryViewMode } from "@/store/app-store";
 import type { AppSettings, DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
 import { currentEffectiveFilter, mediaListTickets, reloadDepsKey, reloadMediaList, showItems } from "./media-list";
-import { patchShell, shell, type LightboxState } from "./shell-store";
+import { bumpLibraryVersion, patchShell, shell, type LightboxState } from "./shell-store";
 
 const app = () => useAppStore.getState();
 
@@ -158,6 +158,7 @@ export async function removeFolder(path: string, purge: boolean): Promise<void> 
   if (!(await confirmText(question))) return;
   try {
     await core.removeLibraryFolder(path, purge);
+    if (purge) bumpLibraryVersion();
     await refreshRoots();
     if (purge) app().setSelected(null);
     await reloadMediaList();
@@ -222,6 +223,7 @@ export async function undo(manifestId: string | null): Promise<void> {
   patchShell({ loading: true });
   try {
     await core.undoManifest(manifestId);
+    bumpLibraryVersion();
     await reloadMediaList();
     patchShell({ manifests: await core.listOperationManifests(12) });
   } catch (error) {
@@ -268,6 +270,7 @@ async function stillMatches(item: MediaItem): Promise<boolean> {
 // Takes in an item a command returned: it replaces its old copy where it is shown, or
 // leaves the list, the selection and the viewer when it no longer matches the filter.
 export async function updateItem(item: MediaItem): Promise<void> {
+  bumpLibraryVersion();
   const matches = await stillMatches(item).catch(() => true);
   const a = app();
   const lightbox = shell().lightbox;
@@ -333,10 +336,15 @@ export function setDupThreshold(threshold: number): void {
   patchShell({ dupesAnalyzed: false });
 }
 
+// The people overview and the face counts it is shown with; a failed count keeps the
+// last one.
 export async function loadTrombinoscope(): Promise<void> {
   patchShell({ trombiLoading: true });
-  const rows = await core.faceListTrombinoscope().catch(() => []);
-  patchShell({ trombiRows: rows, trombiLoading: false });
+  const [rows, figures] = await Promise.all([
+    core.faceListTrombinoscope().catch(() => []),
+    core.peopleFigures(currentEffectiveFilter()).catch(() => null),
+  ]);
+  patchShell({ trombiRows: rows, trombiLoading: false, ...(figures ? { peopleFigures: figures } : {}) });
 }
 
 export async function loadPeople(): Promise<void> {

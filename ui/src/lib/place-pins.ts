@@ -3,7 +3,7 @@
 // the coordinates the core resolved for that text, or else where the GPS items of the
 // same text were taken. The hints and the "Pinned place" label are fixed English.
 
-import type { MediaItem } from "@/types/records";
+import type { MediaItem, PlaceSpot } from "@/types/records";
 
 export interface PlacePin {
   label: string;
@@ -62,14 +62,30 @@ export function pinId(pin: Pick<PlacePin, "label" | "lat" | "lon">): string {
   return `${pin.label}@@${String(roundToTenth(pin.lat))}@@${String(roundToTenth(pin.lon))}`;
 }
 
-// The place texts to ask the core coordinates for: those of items without GPS,
-// distinct and sorted, so that an unchanged set gives an equal list.
-export function labelsToResolve(items: (PlaceFields & LocatedFields)[]): string[] {
+// What the pins are made of: a place text ("" for none) with the position of its
+// items, or none, and how many items it stands for. An item is one entry; the core
+// sends the library's places already counted this way.
+export interface PlaceEntry {
+  text: string;
+  at: LatLon | null;
+  count: number;
+}
+
+export function entryOfItem(item: PlaceFields & LocatedFields): PlaceEntry {
+  return { text: placeText(item), at: locationOf(item), count: 1 };
+}
+
+export function entryOfSpot(spot: PlaceSpot): PlaceEntry {
+  const at = spot.lat !== null && spot.lon !== null ? { lat: spot.lat, lon: spot.lon } : null;
+  return { text: spot.place.trim(), at, count: spot.count };
+}
+
+// The place texts to ask the core coordinates for: those of entries without a
+// position, distinct and sorted, so that an unchanged set gives an equal list.
+export function labelsToResolve(entries: PlaceEntry[]): string[] {
   const labels = new Set<string>();
-  for (const item of items) {
-    if (locationOf(item)) continue;
-    const text = placeText(item);
-    if (text !== "") labels.add(text);
+  for (const entry of entries) {
+    if (entry.at === null && entry.text !== "") labels.add(entry.text);
   }
   return [...labels].sort();
 }
@@ -78,40 +94,38 @@ class Mean {
   lat = 0;
   lon = 0;
   n = 0;
-  add(at: LatLon): void {
-    this.lat += at.lat;
-    this.lon += at.lon;
-    this.n += 1;
+  add(at: LatLon, count: number): void {
+    this.lat += at.lat * count;
+    this.lon += at.lon * count;
+    this.n += count;
   }
   value(): LatLon {
     return { lat: this.lat / this.n, lon: this.lon / this.n };
   }
 }
 
-// The pins of a media list, most items first, each with an id of its own.
-// `resolved` maps a place text to the coordinates the core found for it. Items with
+// The pins of a set of place entries, most items first, each with an id of its own.
+// `resolved` maps a place text to the coordinates the core found for it. Entries with
 // only a place text whose position falls in the cell of a GPS pin of the same text
 // join that pin: two pins with one id would be drawn, selected and toured as one.
-export function buildPins(items: (PlaceFields & LocatedFields)[], resolved: ReadonlyMap<string, LatLon>): PlacePin[] {
+export function buildPins(entries: PlaceEntry[], resolved: ReadonlyMap<string, LatLon>): PlacePin[] {
   const gpsPins = new Map<string, { label: string; at: Mean; named: number }>();
   const gpsByText = new Map<string, Mean>();
   const named = new Map<string, number>();
-  for (const item of items) {
-    const at = locationOf(item);
-    const text = placeText(item);
+  for (const { text, at, count } of entries) {
     if (at) {
       const label = text === "" ? kPinnedPlace : text;
       const id = pinId({ label, ...at });
       const pin = gpsPins.get(id) ?? { label, at: new Mean(), named: 0 };
-      pin.at.add(at);
+      pin.at.add(at, count);
       gpsPins.set(id, pin);
       if (text !== "") {
         const mean = gpsByText.get(text) ?? new Mean();
-        mean.add(at);
+        mean.add(at, count);
         gpsByText.set(text, mean);
       }
     } else if (text !== "") {
-      named.set(text, (named.get(text) ?? 0) + 1);
+      named.set(text, (named.get(text) ?? 0) + count);
     }
   }
   const namedPins: PlacePin[] = [];
@@ -146,10 +160,6 @@ export function pinHint(inputs: PinHintInputs): string | null {
   }
   if (inputs.labelsSent > 0) return "Could not resolve these place names — check spelling or try library enrichment.";
   return "No mappable locations in the current view.";
-}
-
-export function hasPlaceName(item: PlaceFields): boolean {
-  return (item.placeCity ?? "").trim() !== "" || (item.placeCountry ?? "").trim() !== "";
 }
 
 // The place text found most often among the items; the first one found wins ties.

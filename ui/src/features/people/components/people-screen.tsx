@@ -8,7 +8,7 @@ import { cn } from "@/lib/cn";
 import { errorText } from "@/lib/error-text";
 import { useT } from "@/lib/i18n/i18n";
 import { alertText, confirmText, core } from "@/platform";
-import type { MediaItem, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import type { MediaItem, PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import {
   cardKey,
   isCluster,
@@ -29,7 +29,8 @@ import { SidePanel } from "./side-panel";
 export interface PeopleScreenProps {
   rows: TrombinoscopeRow[];
   people: PersonSummary[];
-  items: MediaItem[];
+  // The face counts of the whole library; null until read.
+  figures: PeopleFigures | null;
   loading: boolean;
   scanOrEnrichBusy: boolean;
   onRefresh: () => void;
@@ -75,7 +76,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
 
   const shown = useMemo(() => visibleRows(rows, { search, chip, sort }), [rows, search, chip, sort]);
   const selected = keepSelection(shown, chosen);
-  const counters = useMemo(() => peopleCounters(rows, props.items), [rows, props.items]);
+  const counters = useMemo(() => peopleCounters(rows, props.figures), [rows, props.figures]);
   // An open capsule follows its card across reloads.
   const capsule = capsuleRow ? (rows.find((row) => rowIdentity(row) === rowIdentity(capsuleRow)) ?? capsuleRow) : null;
   const named = useMemo(() => rows.filter(isNamed), [rows]);
@@ -184,8 +185,22 @@ export function PeopleScreen(props: PeopleScreenProps) {
       <div className="mt-6 grid grid-cols-2 gap-3 lg:grid-cols-5">
         <StatCard label={t("people.statPeopleFound")} value={counters.found.toLocaleString()} detail={counters.found > 0 ? t("people.statHintIndexed", { count: counters.found.toLocaleString() }) : t("people.statHintReady")} />
         <StatCard label={t("people.statNamed")} value={counters.named.toLocaleString()} detail={counters.named > 0 ? t("people.statHintNamed") : t("people.statHintNoNames")} />
-        <StatCard label={t("people.statUnnamedGroups")} value={counters.unnamedGroups.toLocaleString()} detail={counters.unnamedGroups > 0 ? t("people.statHintUnnamed") : t("people.statHintAllClear")} />
-        <StatCard label={t("people.statPhotosWithFaces")} value={counters.photosWithFaces.toLocaleString()} detail={t("people.statHintAcross")} />
+        <StatCard
+          label={t("people.statUnnamedGroups")}
+          value={counters.unnamedGroups.toLocaleString()}
+          detail={
+            counters.facesToReview > counters.facesGrouped
+              ? t("people.statHintGroupedOf", { shown: counters.facesGrouped.toLocaleString(), total: counters.facesToReview.toLocaleString() })
+              : counters.unnamedGroups > 0
+                ? t("people.statHintUnnamed")
+                : t("people.statHintAllClear")
+          }
+        />
+        <StatCard
+          label={t("people.statPhotosWithFaces")}
+          value={counters.photosWithFaces === null ? "—" : counters.photosWithFaces.toLocaleString()}
+          detail={t("people.statHintAcross")}
+        />
         <StatCard label={t("people.statReadyReview")} value={counters.facesToReview.toLocaleString()} detail={counters.facesToReview > 0 ? t("people.facesToReview") : t("people.statHintNoQueue")} />
       </div>
 
