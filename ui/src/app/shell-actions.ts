@@ -319,13 +319,16 @@ export async function openFilteredLibrary(filter: MediaFilter): Promise<void> {
 // Runs the duplicate analysis with the current threshold.
 export async function analyzeDuplicates(): Promise<void> {
   patchShell({ loading: true, dupFeedback: null, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
+  const version = shell().libraryVersion;
   try {
     const groups = await core.getDuplicateGroups(app().dupThreshold);
     app().setDuplicates(groups);
     // Keepers the user chose stay chosen; every other group starts on its suggestion.
-    patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true });
+    patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true, dupesVersion: version });
   } catch {
-    // The previous groups stay; the screen shows no message for a failed analysis.
+    // The previous groups stay; the screen shows no message for a failed analysis. It
+    // is not tried again for the same library by itself.
+    if (shell().dupesVersion !== null) patchShell({ dupesVersion: version });
   } finally {
     patchShell({ loading: false, dupAnalyzeProgress: null });
   }

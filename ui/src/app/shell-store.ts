@@ -71,6 +71,8 @@ export interface ShellData {
   duplicateKeepers: Record<string, number>;
   dupAnalyzeProgress: DupAnalyzeProgress | null;
   dupesAnalyzed: boolean;
+  // The library version the loaded duplicate groups were found in (null: none found).
+  dupesVersion: number | null;
   libraryFiltersActive: boolean;
   lightbox: LightboxState | null;
   comparator: ComparatorState | null;
@@ -133,6 +135,7 @@ export const kInitialShellData: ShellData = {
   duplicateKeepers: {},
   dupAnalyzeProgress: null,
   dupesAnalyzed: false,
+  dupesVersion: null,
   libraryFiltersActive: false,
   lightbox: null,
   comparator: null,

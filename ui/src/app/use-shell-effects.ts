@@ -160,6 +160,22 @@ function useDuplicateAutoLoad(): void {
   }, [tab, homeStats, groupsLoaded, loading, jobRunning]);
 }
 
+// Duplicate groups found before the library changed (a scan added files, files were
+// archived or came back) are found again once the clean-up or home screen shows, so
+// their cards never keep the counts of a library that is gone; never beside a job.
+function useDuplicatesFollowLibrary(): void {
+  const tab = useAppStore((s) => s.tab);
+  const version = useShellStore((s) => s.libraryVersion);
+  const foundIn = useShellStore((s) => s.dupesVersion);
+  const loading = useShellStore((s) => s.loading);
+  const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  useEffect(() => {
+    if (tab !== "cleanup" && tab !== "home") return;
+    if (foundIn === null || foundIn === version || loading || jobRunning) return;
+    void analyzeDuplicates();
+  }, [tab, version, foundIn, loading, jobRunning]);
+}
+
 function useDirectReload(): void {
   const sortBy = useAppStore((s) => s.sortBy);
   const sortAsc = useAppStore((s) => s.sortAsc);
@@ -184,5 +200,6 @@ export function useShellEffects(): void {
   useHomeInbox();
   useSelectedItemTags();
   useDuplicateAutoLoad();
+  useDuplicatesFollowLibrary();
   useDirectReload();
 }

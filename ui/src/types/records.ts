@@ -115,6 +115,8 @@ export interface ScanDone {
   discovered: number;
   indexedOk: number;
   indexedFailed: number;
+  // Library folders the scan could not find; their items stay in the library.
+  missingRoots?: string[];
 }
 
 export interface EnrichmentDone {
