@@ -6,6 +6,7 @@
 #include "core/analysis/media_row.h"
 #include "core/analysis/memory_buckets.h"
 #include "core/analysis/memory_places.h"
+#include "core/analysis/trip_rows.h"
 #include "core/analysis/trips.h"
 #include "core/db/memory_covers.h"
 
@@ -21,7 +22,7 @@ constexpr std::int64_t kGroupedRows = 500'000;
 
 Result<std::vector<TripCluster>> list_trip_clusters_cmd(const AppState& state) {
   return with_catalog(state, [](db::CatalogDb& db) -> Result<std::vector<TripCluster>> {
-    Result<std::vector<analysis::MediaRow>> rows = analysis::load_media_rows(db, kGroupedRows);
+    Result<std::vector<analysis::MediaRow>> rows = analysis::load_trip_rows(db, kGroupedRows);
     if (!rows) return fail(std::move(rows.error()));
     return analysis::cluster_trips(*rows, analysis::kTripGapSeconds, analysis::kTripDistanceKm,
                                    analysis::kTripMinItems);

@@ -16,10 +16,12 @@
 #include "core/analysis/event_albums.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/place_label.h"
+#include "core/analysis/trip_rows.h"
 #include "core/analysis/trips.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/media_queries.h"
+#include "core/db/placed_media.h"
 #include "core/db/query_text.h"
 #include "core/db/row_readers.h"
 #include "core/db/scene_label_index.h"
@@ -145,6 +147,10 @@ BuiltQuery filtered(std::string_view columns, std::string_view condition,
   return query;
 }
 
+// Items with a city or a country, read from the placed items' index (placed_media.h).
+const std::string kNamedPlace = fmt::format(
+    "{} AND (place_city IS NOT NULL OR place_country IS NOT NULL)", db::kPlacedMediaSql);
+
 // Columns read by read_facts, in this order.
 constexpr std::string_view kFactColumns =
     "id, captured_at, media_type, face_count, place_city, place_country";
@@ -256,13 +262,7 @@ Result<MemoryBucketPage> timeline_buckets(db::CatalogDb& db, const MemoryBucketQ
     page.next_before_month = months.back();
   }
 
-  std::vector<db::SqlValue> window{months.back()};
-  if (query.before_month) window.emplace_back(*query.before_month);
-  const BuiltQuery rows = filtered(
-      fmt::format("{}, aesthetic_score, {}", kFactColumns, db::kFirstSceneLabel),
-      query.before_month ? "captured_at >= ?1 AND captured_at < ?2 AND length(captured_at) >= 7"
-                         : "captured_at >= ?1 AND length(captured_at) >= 7",
-      std::move(window), query.filter);
+  const BuiltQuery rows = timeline_rows_query(months.back(), query.before_month, query.filter);
   std::map<std::string, MonthTallies, std::greater<>> by_month;
   Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
     Result<ItemFacts> item = read_facts(row);
@@ -317,8 +317,7 @@ Result<MemoryBucketPage> timeline_buckets(db::CatalogDb& db, const MemoryBucketQ
 // ---- Places and moments -------------------------------------------------------------
 
 Result<MemoryBucketPage> place_buckets(db::CatalogDb& db, const MediaFilter& filter) {
-  const BuiltQuery rows = filtered(
-      kFactColumns, "(place_city IS NOT NULL OR place_country IS NOT NULL)", {}, filter);
+  const BuiltQuery rows = place_rows_query(filter);
   std::map<std::string, Tally> tallies;
   Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
     Result<ItemFacts> item = read_facts(row);
@@ -342,9 +341,7 @@ Result<MemoryBucketPage> place_buckets(db::CatalogDb& db, const MediaFilter& fil
 }
 
 Result<MemoryBucketPage> moment_buckets(db::CatalogDb& db, const MediaFilter& filter) {
-  const BuiltQuery rows =
-      filtered(fmt::format("{}, {}", kFactColumns, db::kFirstSceneLabel),
-               fmt::format("{} IS NOT NULL", db::kFirstSceneLabel), {}, filter);
+  const BuiltQuery rows = moment_rows_query(filter);
   std::map<std::string, Tally> tallies;
   Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
     Result<ItemFacts> item = read_facts(row);
@@ -427,7 +424,7 @@ Result<MemoryBucketPage> grouped_buckets(db::CatalogDb& db, const std::vector<Me
 }
 
 Result<MemoryBucketPage> trip_buckets(db::CatalogDb& db, std::int64_t grouped_rows) {
-  Result<std::vector<MediaRow>> rows = load_media_rows(db, grouped_rows);
+  Result<std::vector<MediaRow>> rows = load_trip_rows(db, grouped_rows);
   if (!rows) return fail(std::move(rows.error()));
   return grouped_buckets(db, *rows,
                          cluster_trips(*rows, kTripGapSeconds, kTripDistanceKm, kTripMinItems),
@@ -466,9 +463,7 @@ std::optional<MediaFilter> narrowed_to(const MediaFilter& filter, std::vector<st
 // buckets were counted, so the rows are read and compared one by one.
 Result<std::vector<std::int64_t>> place_member_ids(db::CatalogDb& db, const MediaFilter& filter,
                                                    const std::string& place) {
-  const BuiltQuery rows = filtered(
-      "id, place_city, place_country", "(place_city IS NOT NULL OR place_country IS NOT NULL)",
-      {}, filter);
+  const BuiltQuery rows = filtered("id, place_city, place_country", kNamedPlace, {}, filter);
   std::vector<std::int64_t> ids;
   Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
     std::int64_t id = 0;
@@ -513,9 +508,10 @@ Result<std::vector<MediaItem>> labelled_media(db::CatalogDb& db,
   }
   BuiltQuery rows = filtered(db::media_list_columns(), condition, std::move(bound), query.filter);
   const std::size_t limit_at = rows.values.size() + 1;
-  rows.sql += fmt::format(
-      " ORDER BY (captured_at IS NULL), captured_at DESC, id ASC LIMIT ?{} OFFSET ?{}", limit_at,
-      limit_at + 1);
+  // Newest first with no capture time last, as the first label's index runs backwards;
+  // equal times come in that index's order, which is the same on every call.
+  rows.sql += fmt::format(" ORDER BY captured_at DESC LIMIT ?{} OFFSET ?{}", limit_at,
+                          limit_at + 1);
   rows.values.emplace_back(std::max<std::int64_t>(query.limit, 1));
   rows.values.emplace_back(std::max<std::int64_t>(query.offset, 0));
   std::vector<MediaItem> items;
@@ -530,6 +526,26 @@ Result<std::vector<MediaItem>> labelled_media(db::CatalogDb& db,
 }
 
 }  // namespace
+
+db::BuiltQuery timeline_rows_query(const std::string& from_month,
+                                   const std::optional<std::string>& before_month,
+                                   const MediaFilter& filter) {
+  std::vector<db::SqlValue> window{from_month};
+  if (before_month) window.emplace_back(*before_month);
+  return filtered(fmt::format("{}, aesthetic_score, {}", kFactColumns, db::kFirstSceneLabel),
+                  before_month ? "captured_at >= ?1 AND captured_at < ?2 AND length(captured_at) >= 7"
+                               : "captured_at >= ?1 AND length(captured_at) >= 7",
+                  std::move(window), filter);
+}
+
+db::BuiltQuery place_rows_query(const MediaFilter& filter) {
+  return filtered(kFactColumns, kNamedPlace, {}, filter);
+}
+
+db::BuiltQuery moment_rows_query(const MediaFilter& filter) {
+  return filtered(fmt::format("{}, {}", kFactColumns, db::kFirstSceneLabel),
+                  fmt::format("{} IS NOT NULL", db::kFirstSceneLabel), {}, filter);
+}
 
 Result<MemoryBucketPage> list_memory_buckets(db::CatalogDb& db, const MemoryBucketQuery& query,
                                              std::int64_t grouped_rows) {

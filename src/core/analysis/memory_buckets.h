@@ -27,10 +27,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/db/query_text.h"
 #include "records/media_item.h"
 #include "records/memory_records.h"
 
@@ -51,5 +54,14 @@ Result<MemoryBucketPage> list_memory_buckets(db::CatalogDb& db, const MemoryBuck
 // 1) after `offset` (at least 0). Fails like list_memory_buckets.
 Result<std::vector<MediaItem>> list_memory_bucket_media(db::CatalogDb& db,
                                                         const MemoryBucketMediaQuery& query);
+
+// The statements whose rows the buckets are counted from, with their bound values, for
+// tools that time the same reads elsewhere: the timeline's window of months from
+// `from_month` up to `before_month` (none: to the newest), the places, the moments.
+db::BuiltQuery timeline_rows_query(const std::string& from_month,
+                                   const std::optional<std::string>& before_month,
+                                   const MediaFilter& filter);
+db::BuiltQuery place_rows_query(const MediaFilter& filter);
+db::BuiltQuery moment_rows_query(const MediaFilter& filter);
 
 }  // namespace sorvi::analysis

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "core/analysis/place_label.h"
 #include "core/db/media_filter_sql.h"
+#include "core/db/placed_media.h"
 #include "core/db/query_text.h"
 #include "core/db/row_readers.h"
 
@@ -38,14 +39,17 @@ double round_to_tenth(double value) {
   return rounded == 0 ? 0 : rounded;  // no -0
 }
 
+db::BuiltQuery memory_places_query(const MediaFilter& filter) {
+  db::FilterSql conditions = db::build_media_filter_sql(filter, 1);
+  return {fmt::format("SELECT place_city, place_country, gps_lat, gps_lon FROM media_items "
+                      "WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
+                      "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL)){}",
+                      db::kPlacedMediaSql, conditions.sql),
+          std::move(conditions.values)};
+}
+
 Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter) {
-  const db::FilterSql conditions = db::build_media_filter_sql(filter, 1);
-  const db::BuiltQuery query{
-      fmt::format("SELECT place_city, place_country, gps_lat, gps_lon FROM media_items "
-                  "WHERE (place_city IS NOT NULL OR place_country IS NOT NULL OR "
-                  "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL)){}",
-                  conditions.sql),
-      conditions.values};
+  const db::BuiltQuery query = memory_places_query(filter);
 
   std::set<std::pair<std::string, std::string>> named;
   std::set<std::pair<double, double>> unnamed_cells;

@@ -14,12 +14,17 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/db/query_text.h"
 #include "records/media_filter.h"
 #include "records/memory_records.h"
 
 namespace sorvi::analysis {
 
 Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter);
+
+// The statement memory_places reads, with its bound values, for tools that time the same
+// read elsewhere.
+db::BuiltQuery memory_places_query(const MediaFilter& filter);
 
 // Rounded to a tenth with halves up; a fraction a hair below a half counts as one, so
 // that 48.85 rounds as the decimal it is written as. The map views round the same way.

@@ -40,12 +40,25 @@ std::string remove_labels(std::string_view tags) {
       label_elements(tags), labels, labels);
 }
 
-// A nested CASE, for the same reason as above: json_type() of a text that is no JSON
-// fails, and a failing generated column would refuse the row's every write.
+// The first label of a scene_tags text `tags`. A nested CASE, for the same reason as
+// above: json_type() of a text that is no JSON fails, and a failing trigger would
+// refuse the row's write.
+std::string first_label(std::string_view tags) {
+  return fmt::format(
+      "NULLIF(trim(CASE WHEN json_valid({0}) THEN CASE WHEN json_type({0}, '$[0].label') = "
+      "'text' THEN json_extract({0}, '$[0].label') END END), '')",
+      tags);
+}
+
+std::string set_first_label(std::string_view row) {
+  return fmt::format("UPDATE media_items SET first_scene_label = {} WHERE id = {}.id;",
+                     first_label(fmt::format("{}.scene_tags", row)), row);
+}
+
+// A column of its own, not one SQLite generates: an index that holds a generated column
+// never spares the row look-ups, and the moments are counted from the index alone.
 constexpr std::string_view kFirstLabelColumn =
-    "ALTER TABLE media_items ADD COLUMN first_scene_label TEXT GENERATED ALWAYS AS ("
-    "NULLIF(trim(CASE WHEN json_valid(scene_tags) THEN CASE WHEN json_type(scene_tags, "
-    "'$[0].label') = 'text' THEN json_extract(scene_tags, '$[0].label') END END), '')) VIRTUAL";
+    "ALTER TABLE media_items ADD COLUMN first_scene_label TEXT";
 
 // Moments are counted per first label, with their places, and listed newest first from
 // this index alone; the capture kind and media type are the usual conditions of the
@@ -68,40 +81,43 @@ Result<bool> exists(Connection& connection, std::string_view sql, std::string_vi
 }  // namespace
 
 Status keep_scene_label_index(Connection& connection) {
-  // table_info leaves generated columns out; table_xinfo lists them.
   Result<bool> has_column = exists(
-      connection, "SELECT 1 FROM pragma_table_xinfo('media_items') WHERE name = ?1",
+      connection, "SELECT 1 FROM pragma_table_info('media_items') WHERE name = ?1",
       kFirstSceneLabel);
   if (!has_column) return fail(std::move(has_column.error()));
   Result<bool> has_totals = exists(
       connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
       "scene_label_totals");
   if (!has_totals) return fail(std::move(has_totals.error()));
-  if (*has_column && *has_totals) return connection.exec(kFirstLabelIndex);
+  if (*has_column && *has_totals) return {};
 
   Result<Transaction> transaction = Transaction::begin(connection);
   if (!transaction) return fail(std::move(transaction.error()));
   if (!*has_column) {
-    if (Status added = connection.exec(kFirstLabelColumn); !added) return added;
+    const std::string statements =
+        fmt::format("{};UPDATE media_items SET first_scene_label = {} WHERE scene_tags IS NOT NULL;{}",
+                    kFirstLabelColumn, first_label("scene_tags"), kFirstLabelIndex);
+    if (Status added = connection.exec(statements); !added) return added;
   }
-  if (Status indexed = connection.exec(kFirstLabelIndex); !indexed) return indexed;
   if (!*has_totals) {
     const std::string statements = fmt::format(
         "{0};"
         "INSERT INTO scene_label_totals (label, objects) "
         "SELECT json_extract(j.value, '$.label'), COUNT(*) FROM media_items AS m, {1} "
-        "AND m.scene_tags IS NOT NULL GROUP BY 1;"
-        "CREATE TRIGGER IF NOT EXISTS scene_labels_added AFTER INSERT ON media_items "
-        "WHEN NEW.scene_tags IS NOT NULL BEGIN {2} END;"
-        "CREATE TRIGGER IF NOT EXISTS scene_labels_removed AFTER DELETE ON media_items "
-        "WHEN OLD.scene_tags IS NOT NULL BEGIN {3} END;"
-        "CREATE TRIGGER IF NOT EXISTS scene_labels_changed AFTER UPDATE OF scene_tags ON "
-        "media_items WHEN OLD.scene_tags IS NOT NEW.scene_tags BEGIN {4} {5} END;",
-        kTotalsTable, label_elements("m.scene_tags"), add_labels("NEW.scene_tags"),
-        remove_labels("OLD.scene_tags"), remove_labels("OLD.scene_tags"),
-        add_labels("NEW.scene_tags"));
+        "AND m.scene_tags IS NOT NULL GROUP BY 1;",
+        kTotalsTable, label_elements("m.scene_tags"));
     if (Status made = connection.exec(statements); !made) return made;
   }
+  const std::string triggers = fmt::format(
+      "CREATE TRIGGER IF NOT EXISTS scene_labels_added AFTER INSERT ON media_items "
+      "WHEN NEW.scene_tags IS NOT NULL BEGIN {0} {1} END;"
+      "CREATE TRIGGER IF NOT EXISTS scene_labels_removed AFTER DELETE ON media_items "
+      "WHEN OLD.scene_tags IS NOT NULL BEGIN {2} END;"
+      "CREATE TRIGGER IF NOT EXISTS scene_labels_changed AFTER UPDATE OF scene_tags ON "
+      "media_items WHEN OLD.scene_tags IS NOT NEW.scene_tags BEGIN {2} {0} {3} END;",
+      add_labels("NEW.scene_tags"), set_first_label("NEW"), remove_labels("OLD.scene_tags"),
+      set_first_label("NEW"));
+  if (Status made = connection.exec(triggers); !made) return made;
   return transaction->commit();
 }
 

@@ -4,9 +4,9 @@
 //
 // - media_items.first_scene_label: the label of the first element of scene_tags when
 //   that element is an object whose "label" is a text, trimmed of blanks; NULL when
-//   scene_tags is missing, not JSON, or starts with anything else. A generated column
-//   (computed from scene_tags, never written), with an index of the columns that month
-//   and moment figures read, so those are counted from the index alone.
+//   scene_tags is missing, not JSON, or starts with anything else. Written by triggers
+//   whenever scene_tags is (writers never set it), with an index of the columns that
+//   moment figures read, so those are counted from the index alone.
 // - scene_label_totals: per label text (as stored, untrimmed), the number of label
 //   objects that carry it over all items (an item whose list holds a label twice counts
 //   twice), only labels with at least one. Triggers on media_items keep it exact
@@ -25,10 +25,11 @@ namespace sorvi::db {
 
 inline constexpr std::string_view kFirstSceneLabel = "first_scene_label";
 
-// Adds the column, its index, the totals table and its triggers where missing, and
-// fills a new totals table from the items, in one transaction. Safe to repeat: a file
-// that has them is left as it is. Fails with the database's error (nothing is then
-// left half made).
+// Adds the column, its index, the totals table and the triggers where missing, and
+// fills a new column or totals table from the items (which rewrites every labelled row
+// once: seconds at a million items), in one transaction. Safe to repeat: a file that
+// has them is left as it is. Fails with the database's error (nothing is then left
+// half made).
 Status keep_scene_label_index(Connection& connection);
 
 }  // namespace sorvi::db

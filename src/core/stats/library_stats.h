@@ -4,9 +4,11 @@
 // frequent places and scene labels, and a health score derived from four counts.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/db/query_text.h"
 #include "records/library_records.h"
 
 namespace sorvi::stats {
@@ -23,6 +25,10 @@ namespace sorvi::stats {
 // Blurry photos are those scoring below media::kBlurryBelow, the viewer's "Soft".
 // Panics when the catalogue's lock is poisoned.
 Result<HomeStats> library_stats(db::CatalogDb& db);
+
+// The statements library_stats runs, in its order, for tools that time the same reads
+// elsewhere.
+std::vector<db::BuiltQuery> library_stats_queries();
 
 // 100 less four capped penalties, whole-number divisions throughout, within 0..100:
 // duplicates min(min(d, 2000) / 40, 35), blurry photos min(min(b, 5000) / 100, 25),
