@@ -340,12 +340,13 @@ export function setDupThreshold(threshold: number): void {
 }
 
 // The people overview and the face counts it is shown with; a failed count keeps the
-// last one.
+// last one. The counts are asked for first: the core answers in order, and they are
+// quick where grouping the faces is not.
 export async function loadTrombinoscope(): Promise<void> {
   patchShell({ trombiLoading: true });
-  const [rows, figures] = await Promise.all([
-    core.faceListTrombinoscope().catch(() => []),
+  const [figures, rows] = await Promise.all([
     core.peopleFigures(currentEffectiveFilter()).catch(() => null),
+    core.faceListTrombinoscope().catch(() => []),
   ]);
   patchShell({ trombiRows: rows, trombiLoading: false, ...(figures ? { peopleFigures: figures } : {}) });
 }
