@@ -77,7 +77,9 @@ describe("date range texts", () => {
   it.each([
     ["no capture time", [null, "2024"], "-"],
     ["one day", ["2024-05-03T01:00:00", "2024-05-03T23:59:00"], "3 May 2024"],
-    ["several days", ["2023-12-30T10:00:00", "2024-06-09T10:00:00"], "30 Dec - 9 Jun 2024"],
+    ["several days of a year", ["2024-01-30T10:00:00", "2024-06-09T10:00:00"], "30 Jan - 9 Jun 2024"],
+    // A range over years read as one year: "22 Jan - 21 Dec 2023" for 2012 to 2023.
+    ["days of several years", ["2012-01-22T10:00:00", "2023-12-21T10:00:00"], "22 Jan 2012 - 21 Dec 2023"],
   ] as const)("%s", (_name, [first, last], text) => {
     expect(dateRangeOf(first, last, "en-GB")).toBe(text);
   });

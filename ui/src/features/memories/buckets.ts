@@ -44,8 +44,10 @@ export const kUnlabelled = "_general";
 
 const kDayText = /^\d{4}-\d{2}-\d{2}/;
 
-// "-" without capture times; one day as "3 May 2024"; else "3 May - 9 Jun 2024"
-// (system locale), read from the capture texts so no time zone moves a day.
+// "-" without capture times; one day as "3 May 2024"; else "3 May - 9 Jun 2024", with
+// the first day's year too when the range spans years ("22 Jan 2012 - 21 Dec 2023"), as
+// a memory of the whole library often does (system locale); read from the capture
+// texts so no time zone moves a day.
 export function dateRangeOf(first: string | null, last: string | null, locale?: string): string {
   const days = [first, last].filter((text): text is string => text !== null && kDayText.test(text)).sort();
   if (days.length === 0) return "-";
@@ -54,7 +56,8 @@ export function dateRangeOf(first: string | null, last: string | null, locale?: 
   const end = days[days.length - 1];
   const withYear = { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" } as const;
   if (start.slice(0, 10) === end.slice(0, 10)) return day(start).toLocaleDateString(locale, withYear);
-  const from = day(start).toLocaleDateString(locale, { day: "numeric", month: "short", timeZone: "UTC" });
+  const sameYear = start.slice(0, 4) === end.slice(0, 4);
+  const from = day(start).toLocaleDateString(locale, sameYear ? { day: "numeric", month: "short", timeZone: "UTC" } : withYear);
   return `${from} - ${day(end).toLocaleDateString(locale, withYear)}`;
 }
 
