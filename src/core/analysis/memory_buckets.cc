@@ -16,6 +16,7 @@
 #include "core/analysis/event_albums.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/place_label.h"
+#include "core/analysis/row_stream.h"
 #include "core/analysis/trip_rows.h"
 #include "core/analysis/trips.h"
 #include "core/db/media_columns.h"
@@ -120,20 +121,6 @@ struct Tally {
     return std::move(bucket);
   }
 };
-
-// Runs the query and hands each row to `visit`, in row order.
-template <class Visit>
-Status for_each_row(db::CatalogDb& db, const BuiltQuery& query, Visit&& visit) {
-  auto connection = db.lock();
-  Result<Statement> statement = db::prepare_query(*connection, query);
-  if (!statement) return fail(std::move(statement.error()));
-  for (;;) {
-    Result<bool> row = statement->step();
-    if (!row) return fail(std::move(row.error()));
-    if (!*row) return {};
-    if (Status seen = visit(std::as_const(*statement)); !seen) return seen;
-  }
-}
 
 // "SELECT {columns} FROM media_items WHERE {condition}" and the filter's conditions,
 // whose parameters follow the condition's `bound` values.
@@ -316,20 +303,20 @@ Result<MemoryBucketPage> timeline_buckets(db::CatalogDb& db, const MemoryBucketQ
 
 // ---- Places and moments -------------------------------------------------------------
 
-Result<MemoryBucketPage> place_buckets(db::CatalogDb& db, const MediaFilter& filter) {
-  const BuiltQuery rows = place_rows_query(filter);
+// The kMaxMemoryBuckets largest buckets of the rows, each row in the bucket its key
+// names (none: in no bucket); `open` fills a new bucket's own fields from its key.
+template <class KeyOf, class Open>
+Result<MemoryBucketPage> largest_buckets(db::CatalogDb& db, const BuiltQuery& rows, KeyOf key_of,
+                                         Open open) {
   std::map<std::string, Tally> tallies;
   Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
     Result<ItemFacts> item = read_facts(row);
     if (!item) return fail(std::move(item.error()));
-    if (!item->place) return {};
-    auto [slot, added] = tallies.try_emplace(*item->place);
-    if (added) {
-      slot->second.bucket.id = "place:" + *item->place;
-      slot->second.bucket.kind = "places";
-      slot->second.bucket.place_key = item->place;
-      slot->second.bucket.place_label = item->place;
-    }
+    Result<std::optional<std::string>> key = key_of(row, *item);
+    if (!key) return fail(std::move(key.error()));
+    if (!*key) return {};
+    auto [slot, added] = tallies.try_emplace(**key);
+    if (added) open(slot->second.bucket, **key);
     slot->second.add(*item);
     return {};
   });
@@ -340,28 +327,33 @@ Result<MemoryBucketPage> place_buckets(db::CatalogDb& db, const MediaFilter& fil
                           std::nullopt};
 }
 
+Result<MemoryBucketPage> place_buckets(db::CatalogDb& db, const MediaFilter& filter) {
+  return largest_buckets(
+      db, place_rows_query(filter),
+      [](const Statement&, const ItemFacts& item) -> Result<std::optional<std::string>> {
+        return item.place;
+      },
+      [](MemoryBucketSummary& bucket, const std::string& place) {
+        bucket.id = "place:" + place;
+        bucket.kind = "places";
+        bucket.place_key = place;
+        bucket.place_label = place;
+      });
+}
+
 Result<MemoryBucketPage> moment_buckets(db::CatalogDb& db, const MediaFilter& filter) {
-  const BuiltQuery rows = moment_rows_query(filter);
-  std::map<std::string, Tally> tallies;
-  Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
-    Result<ItemFacts> item = read_facts(row);
-    if (!item) return fail(std::move(item.error()));
-    Result<std::string> label = row.column_text(6);
-    if (!label) return fail(std::move(label.error()));
-    auto [slot, added] = tallies.try_emplace(*label);
-    if (added) {
-      slot->second.bucket.id = "moment:" + *label;
-      slot->second.bucket.kind = "moments";
-      slot->second.bucket.scene_label = *label;
-    }
-    slot->second.add(*item);
-    return {};
-  });
-  if (!read) return fail(std::move(read.error()));
-  Result<std::vector<MemoryBucketSummary>> buckets = finish_all(db, largest(tallies));
-  if (!buckets) return fail(std::move(buckets.error()));
-  return MemoryBucketPage{std::move(*buckets), static_cast<std::int64_t>(tallies.size()),
-                          std::nullopt};
+  return largest_buckets(
+      db, moment_rows_query(filter),
+      [](const Statement& row, const ItemFacts&) -> Result<std::optional<std::string>> {
+        Result<std::string> label = row.column_text(6);
+        if (!label) return fail(std::move(label.error()));
+        return std::optional<std::string>(std::move(*label));
+      },
+      [](MemoryBucketSummary& bucket, const std::string& label) {
+        bucket.id = "moment:" + label;
+        bucket.kind = "moments";
+        bucket.scene_label = label;
+      });
 }
 
 // ---- Trips and event albums ---------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "base/text.h"
 #include "core/analysis/place_label.h"
+#include "core/analysis/row_stream.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/placed_media.h"
 #include "core/db/query_text.h"
@@ -56,42 +57,36 @@ Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter)
   // By place text and cell; items without coordinates by place text.
   std::map<std::tuple<std::string, double, double>, Spot> located;
   std::map<std::string, Spot> unlocated;
-  {
-    auto connection = db.lock();
-    Result<Statement> statement = db::prepare_query(*connection, query);
-    if (!statement) return fail(std::move(statement.error()));
-    for (;;) {
-      Result<bool> row = statement->step();
-      if (!row) return fail(std::move(row.error()));
-      if (!*row) break;
-      std::optional<std::string> city, country;
-      std::optional<double> lat, lon;
-      db::ColumnReader r(*statement);
-      r.read(city, &Statement::column_optional_text);
-      r.read(country, &Statement::column_optional_text);
-      r.read(lat, &Statement::column_optional_real);
-      r.read(lon, &Statement::column_optional_real);
-      if (Result<bool> read = r.finish(true); !read) return fail(std::move(read.error()));
+  Status read = for_each_row(db, query, [&](const Statement& row) -> Status {
+    std::optional<std::string> city, country;
+    std::optional<double> lat, lon;
+    db::ColumnReader r(row);
+    r.read(city, &Statement::column_optional_text);
+    r.read(country, &Statement::column_optional_text);
+    r.read(lat, &Statement::column_optional_real);
+    r.read(lon, &Statement::column_optional_real);
+    if (Result<bool> done = r.finish(true); !done) return fail(std::move(done.error()));
 
-      const std::string c(trim(city.value_or("")));
-      const std::string k(trim(country.value_or("")));
-      const bool has_name = !c.empty() || !k.empty();
-      const bool located_item = lat && lon && std::isfinite(*lat) && std::isfinite(*lon);
-      const std::string text = place_label(c, k).value_or("");
-      if (has_name) named.emplace(c, k);
-      if (located_item) {
-        const double cell_lat = round_to_tenth(*lat);
-        const double cell_lon = round_to_tenth(*lon);
-        if (!has_name) unnamed_cells.emplace(cell_lat, cell_lon);
-        Spot& spot = located[{text, cell_lat, cell_lon}];
-        ++spot.count;
-        spot.lat_sum += *lat;
-        spot.lon_sum += *lon;
-      } else if (has_name) {
-        ++unlocated[text].count;
-      }
+    const std::string c(trim(city.value_or("")));
+    const std::string k(trim(country.value_or("")));
+    const bool has_name = !c.empty() || !k.empty();
+    const bool located_item = lat && lon && std::isfinite(*lat) && std::isfinite(*lon);
+    const std::string text = place_label(c, k).value_or("");
+    if (has_name) named.emplace(c, k);
+    if (located_item) {
+      const double cell_lat = round_to_tenth(*lat);
+      const double cell_lon = round_to_tenth(*lon);
+      if (!has_name) unnamed_cells.emplace(cell_lat, cell_lon);
+      Spot& spot = located[{text, cell_lat, cell_lon}];
+      ++spot.count;
+      spot.lat_sum += *lat;
+      spot.lon_sum += *lon;
+    } else if (has_name) {
+      ++unlocated[text].count;
     }
-  }
+    return {};
+  });
+  if (!read) return fail(std::move(read.error()));
 
   MemoryPlaces places;
   places.place_count = static_cast<std::int64_t>(named.size() + unnamed_cells.size());
