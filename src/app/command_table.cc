@@ -144,6 +144,7 @@ CommandTable standard_command_table() {
   t.add(command("face_list_trombinoscope", &face_list_trombinoscope, "unnamedLimit"));
   t.add(command("face_match_unassigned", &face_match_unassigned, "limit"));
   t.add(command("face_list_people", &face_list_people));
+  t.add(command("people_figures_cmd", &people_figures_cmd, "filter"));
   t.add(command("face_merge_people", &face_merge_people, "keepId", "removeId"));
   t.add(command("face_delete_person", &face_delete_person, "personId"));
   t.add(command("face_set_person_social_category", &face_set_person_social_category, "personId",
@@ -162,6 +163,9 @@ CommandTable standard_command_table() {
   t.add(command("memory_bucket_set_cover_cmd", &memory_bucket_set_cover_cmd, "payload"));
   t.add(command("list_trip_clusters_cmd", &list_trip_clusters_cmd));
   t.add(command("list_event_albums_cmd", &list_event_albums_cmd));
+  t.add(command("list_memory_buckets_cmd", &list_memory_buckets_cmd, "req"));
+  t.add(command("list_memory_bucket_media_cmd", &list_memory_bucket_media_cmd, "req"));
+  t.add(command("memory_places_cmd", &memory_places_cmd, "filter"));
 
   // AI features.
   t.add(command("start_ai_prefetch_cmd", &start_ai_prefetch_cmd));

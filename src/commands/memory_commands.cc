@@ -4,6 +4,9 @@
 #include "core/analysis/event_albums.h"
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"
+#include "core/analysis/memory_buckets.h"
+#include "core/analysis/memory_places.h"
+#include "core/analysis/trip_rows.h"
 #include "core/analysis/trips.h"
 #include "core/db/memory_covers.h"
 
@@ -19,7 +22,7 @@ constexpr std::int64_t kGroupedRows = 500'000;
 
 Result<std::vector<TripCluster>> list_trip_clusters_cmd(const AppState& state) {
   return with_catalog(state, [](db::CatalogDb& db) -> Result<std::vector<TripCluster>> {
-    Result<std::vector<analysis::MediaRow>> rows = analysis::load_media_rows(db, kGroupedRows);
+    Result<std::vector<analysis::MediaRow>> rows = analysis::load_trip_rows(db, kGroupedRows);
     if (!rows) return fail(std::move(rows.error()));
     return analysis::cluster_trips(*rows, analysis::kTripGapSeconds, analysis::kTripDistanceKm,
                                    analysis::kTripMinItems);
@@ -33,6 +36,23 @@ Result<std::vector<EventAlbum>> list_event_albums_cmd(const AppState& state) {
     return analysis::group_event_albums(*rows, analysis::kEventGapHours,
                                         analysis::kEventMinItems);
   });
+}
+
+Result<MemoryBucketPage> list_memory_buckets_cmd(const AppState& state, MemoryBucketQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return analysis::list_memory_buckets(db, req, kGroupedRows);
+  });
+}
+
+Result<std::vector<MediaItem>> list_memory_bucket_media_cmd(const AppState& state,
+                                                            MemoryBucketMediaQuery req) {
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return analysis::list_memory_bucket_media(db, req); });
+}
+
+Result<MemoryPlaces> memory_places_cmd(const AppState& state, MediaFilter filter) {
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return analysis::memory_places(db, filter); });
 }
 
 Result<std::map<std::string, std::optional<std::int64_t>>> memory_bucket_get_covers_batch_cmd(

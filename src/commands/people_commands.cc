@@ -12,6 +12,7 @@
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/people_cooccurrence.h"
+#include "core/db/people_figures.h"
 #include "core/db/people_store.h"
 #include "core/db/settings.h"
 
@@ -175,6 +176,10 @@ Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t 
 
 Result<std::vector<PersonSummary>> face_list_people(const AppState& state) {
   return with_catalog(state, [](db::CatalogDb& db) { return db::list_people_with_counts(db); });
+}
+
+Result<PeopleFigures> people_figures_cmd(const AppState& state, MediaFilter filter) {
+  return with_catalog(state, [&](db::CatalogDb& db) { return db::people_figures(db, filter); });
 }
 
 Status face_merge_people(const AppState& state, std::int64_t keep_id, std::int64_t remove_id) {

@@ -20,6 +20,7 @@
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
+#include "records/media_filter.h"
 #include "records/people_records.h"
 
 namespace sorvi::commands {
@@ -78,6 +79,10 @@ Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t 
 
 // Every person with the number of media showing them.
 Result<std::vector<PersonSummary>> face_list_people(const AppState& state);
+
+// The face counts of the whole catalogue and the items the filter keeps that show a
+// face (people_figures.h).
+Result<PeopleFigures> people_figures_cmd(const AppState& state, MediaFilter filter);
 
 // Merges remove_id into keep_id.
 Status face_merge_people(const AppState& state, std::int64_t keep_id, std::int64_t remove_id);

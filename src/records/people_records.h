@@ -59,6 +59,13 @@ struct PersonSummary {
   std::optional<std::string> social_category;  // key left out when absent
 };
 
+// The people screens' counts over the whole catalogue.
+struct PeopleFigures {
+  std::int64_t face_count = 0;          // every detected face
+  std::int64_t unnamed_face_count = 0;  // faces that belong to nobody
+  std::int64_t photos_with_faces = 0;   // items the filter keeps with a face count above 0
+};
+
 struct FaceIndexResult {
   std::uint64_t count = 0;
   std::optional<std::string> frame_preview_path;
@@ -115,6 +122,15 @@ struct JsonRecord<ManualPersonLink> {
   static constexpr auto kFields =
       std::make_tuple(field("personId", &ManualPersonLink::person_id),
                       field("displayName", &ManualPersonLink::display_name));
+};
+
+template <>
+struct JsonRecord<PeopleFigures> {
+  static constexpr std::string_view kName = "PeopleFigures";
+  static constexpr auto kFields = std::make_tuple(
+      field("faceCount", &PeopleFigures::face_count),
+      field("unnamedFaceCount", &PeopleFigures::unnamed_face_count),
+      field("photosWithFaces", &PeopleFigures::photos_with_faces));
 };
 
 template <>

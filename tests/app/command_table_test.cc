@@ -108,6 +108,7 @@ const std::vector<Expected> kCommandSet = {
     {"face_list_trombinoscope", "state", "unnamedLimit?"},
     {"face_match_unassigned", "state", "limit"},
     {"face_list_people", "state", ""},
+    {"people_figures_cmd", "state", "filter"},
     {"face_merge_people", "state", "keepId removeId"},
     {"face_delete_person", "state", "personId"},
     {"face_set_person_social_category", "state", "personId category?"},
@@ -121,6 +122,9 @@ const std::vector<Expected> kCommandSet = {
     {"memory_bucket_set_cover_cmd", "state", "payload"},
     {"list_trip_clusters_cmd", "state", ""},
     {"list_event_albums_cmd", "state", ""},
+    {"list_memory_buckets_cmd", "state", "req"},
+    {"list_memory_bucket_media_cmd", "state", "req"},
+    {"memory_places_cmd", "state", "filter"},
     // AI features.
     {"start_ai_prefetch_cmd", "app state", ""},
     {"ai_prefetch_status_cmd", "state", ""},
@@ -148,7 +152,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 90u);
+  ASSERT_EQ(kCommandSet.size(), 94u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

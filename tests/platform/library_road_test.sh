@@ -46,7 +46,7 @@ events=$(invoke --events --wait-event scan-done --timeout-ms 120000 start_scan \
 # Events are printed as they are emitted, so the scan's first ones may come before the
 # command's own answer: the answer is the one line that is not an event.
 check "scan answers its session" '"road"' "$(jq -c 'select(type != "object" or (has("event") | not))' <<<"$events")"
-check "scan done" '{"sessionId":"road","discovered":5,"indexedOk":5,"indexedFailed":0}' \
+check "scan done" '{"sessionId":"road","discovered":5,"indexedOk":5,"indexedFailed":0,"missingRoots":[]}' \
   "$(jq -c 'select(.event? == "scan-done") | .payload' <<<"$events")"
 
 # ---- Media queries, calendar, map, statistics --------------------------------------------

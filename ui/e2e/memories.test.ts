@@ -64,9 +64,11 @@ describe("the memories screen", () => {
 
     await chip(page, "Moments").click();
     await card(page, "Hiking / trekking").click();
-    // The moment counts by first label (one photo) but holds every photo carrying it.
-    await page.getByRole("region", { name: "Hiking / trekking" }).getByRole("button", { name: /^Use as cover/ }).nth(1).waitFor();
-    expect(await page.getByRole("region", { name: "Hiking / trekking" }).getByRole("button", { name: /^Use as cover/ }).count()).toBe(2);
+    // A moment holds the photos it counts: those whose first label it is.
+    const hiking = page.getByRole("region", { name: "Hiking / trekking" });
+    await hiking.getByRole("button", { name: /^Use as cover/ }).first().waitFor();
+    expect(await hiking.getByRole("button", { name: /^Use as cover/ }).count()).toBe(1);
+    expect((await hiking.locator("dd").allTextContents()).slice(4)).toEqual(["1", "0"]);
   });
 
   it("opens a place in the library with its place and dates, and the favourites", async () => {

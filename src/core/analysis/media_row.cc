@@ -50,6 +50,7 @@ Result<MediaRow> read_row(const Statement& statement) {
   r.read(city, &Statement::column_optional_text);
   r.read(country, &Statement::column_optional_text);
   row.is_photo = media_type == "photo";
+  row.is_video = media_type == "video";
   set_phash(row, phash);
   row.place_label = place_label(city, country);
   return r.finish(std::move(row));
@@ -61,6 +62,7 @@ MediaRow media_row_of(const MediaItem& item) {
   MediaRow row;
   row.id = item.id;
   row.is_photo = item.media_type == "photo";
+  row.is_video = item.media_type == "video";
   row.file_hash = item.file_hash;
   set_phash(row, item.phash);
   row.captured_at = item.captured_at;

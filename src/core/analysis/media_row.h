@@ -20,6 +20,7 @@ namespace sorvi::analysis {
 struct MediaRow {
   std::int64_t id = 0;
   bool is_photo = false;  // media_type is exactly "photo"
+  bool is_video = false;  // media_type is exactly "video"
   std::optional<std::string> file_hash;
   bool has_phash = false;
   std::optional<std::uint64_t> near_hash;   // read_near_hash of phash

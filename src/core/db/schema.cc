@@ -10,6 +10,8 @@
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
 #include "core/db/retired_media_ids.h"
+#include "core/db/placed_media.h"
+#include "core/db/scene_label_index.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {
@@ -228,6 +230,24 @@ constexpr std::string_view kSupersededIndexes[] = {
     "idx_media_day",
 };
 
+// Indexes that keep the figures of the whole library quick at a million items, made
+// for every file that lacks them: the blurry photos are counted from a range of
+// scores, the items with faces from their own short index, and everything about places
+// (the home screen's ranking, the memories' places, counter and map, the trips) is read
+// from the placed items' index (placed_media.h).
+std::vector<std::string> figure_indexes() {
+  return {
+      "CREATE INDEX IF NOT EXISTS idx_media_photo_blur ON media_items(blur_score) "
+      "WHERE media_type = 'photo'",
+      "CREATE INDEX IF NOT EXISTS idx_media_with_faces ON media_items(capture_kind, media_type) "
+      "WHERE face_count > 0",
+      fmt::format("CREATE INDEX IF NOT EXISTS idx_media_placed ON media_items(place_city, "
+                  "place_country, gps_lat, gps_lon, capture_kind, media_type, captured_at, "
+                  "face_count) WHERE {}",
+                  kPlacedMediaSql),
+  };
+}
+
 // Version 3: the looks that near-duplicate grouping takes of thumbnails, kept between
 // analyses (look_signatures.h).
 constexpr std::string_view kLookSignatures = R"(CREATE TABLE IF NOT EXISTS look_signatures (
@@ -393,6 +413,9 @@ Status migrate_schema(Connection& connection) {
   }
   if (*version != kSchemaVersion) return {};
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
+  for (const std::string& index : figure_indexes()) {
+    if (Status made = connection.exec(index); !made) return made;
+  }
   // Before the tables of rows set aside, which take the library's columns as they are
   // then: blur_score_version, video_time_version, file_device and the faces'
   // picture_key among them.
@@ -403,6 +426,7 @@ Status migrate_schema(Connection& connection) {
   if (Status recorded = record_pictures_of_faces(connection); !recorded) return recorded;
   if (Status added = add_file_devices(connection); !added) return added;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
+  if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

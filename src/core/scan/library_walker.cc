@@ -1,5 +1,8 @@
 #include "core/scan/library_walker.h"
 
+#include <algorithm>
+#include <system_error>
+
 #include "core/scan/folder_listing.h"
 #include "core/scan/media_kind.h"
 
@@ -18,17 +21,32 @@ void walk(const std::string& folder, bool is_root, const DataFolder& data_folder
   }
 }
 
+// A root holding a NUL would be walked as the folder named by its text up to the NUL.
+bool walkable(const std::string& root) {
+  return !root.empty() && root.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> list_media_files(std::span<const std::string> roots,
                                                     const DataFolder& data_folder) {
   std::vector<std::filesystem::path> files;
   for (const std::string& root : roots) {
-    // A root holding a NUL would be walked as the folder named by its text up to the NUL.
-    if (root.empty() || root.find('\0') != std::string::npos) continue;
-    if (!data_folder.holds(root)) walk(root, true, data_folder, files);
+    if (walkable(root) && !data_folder.holds(root)) walk(root, true, data_folder, files);
   }
   return files;
+}
+
+std::vector<std::string> missing_roots(std::span<const std::string> roots) {
+  std::vector<std::string> missing;
+  for (const std::string& root : roots) {
+    std::error_code error;
+    const bool folder = walkable(root) && std::filesystem::is_directory(root, error);
+    if (!folder && std::find(missing.begin(), missing.end(), root) == missing.end()) {
+      missing.push_back(root);
+    }
+  }
+  return missing;
 }
 
 }  // namespace sorvi::scan

@@ -28,4 +28,8 @@ namespace sorvi::scan {
 std::vector<std::filesystem::path> list_media_files(std::span<const std::string> roots,
                                                     const DataFolder& data_folder = {});
 
+// The roots the walk passes over for being no existing folder (missing, not a folder,
+// empty, or holding a NUL), each once, in the order given.
+std::vector<std::string> missing_roots(std::span<const std::string> roots);
+
 }  // namespace sorvi::scan

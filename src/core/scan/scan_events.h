@@ -2,7 +2,8 @@
 // The events of the library scan and the file watcher, and their JSON payloads:
 //   "scan-seeded"            {"sessionId", "total"}
 //   "scan-progress"          ScanProgress (records/library_records.h)
-//   "scan-done"              {"sessionId", "discovered", "indexedOk", "indexedFailed"}
+//   "scan-done"              {"sessionId", "discovered", "indexedOk", "indexedFailed",
+//                             "missingRoots": [texts: roots that were no existing folder]}
 //   "library-files-changed"  {"paths": [texts]}
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct ScanDone {
   std::uint64_t discovered = 0;
   std::uint64_t indexed_ok = 0;
   std::uint64_t indexed_failed = 0;
+  std::vector<std::string> missing_roots;
 };
 
 struct LibraryFilesChanged {
@@ -53,7 +55,8 @@ struct JsonRecord<scan::ScanDone> {
       std::make_tuple(field("sessionId", &scan::ScanDone::session_id),
                       field("discovered", &scan::ScanDone::discovered),
                       field("indexedOk", &scan::ScanDone::indexed_ok),
-                      field("indexedFailed", &scan::ScanDone::indexed_failed));
+                      field("indexedFailed", &scan::ScanDone::indexed_failed),
+                      field("missingRoots", &scan::ScanDone::missing_roots));
 };
 
 template <>

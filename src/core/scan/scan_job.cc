@@ -68,7 +68,8 @@ class ScanEnding {
     // An interface that stopped listening must not matter here.
     (void)emit_json(
         *events_, kScanDoneEvent,
-        ScanDone{session_id_, outcome.discovered, outcome.indexed_ok, outcome.indexed_failed});
+        ScanDone{session_id_, outcome.discovered, outcome.indexed_ok, outcome.indexed_failed,
+                 outcome.missing_roots});
   }
 
  private:
@@ -244,7 +245,7 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
   const Clock::time_point started = Clock::now();
   ContentReaderPool reader(std::move(classified->to_read), thumbs_dir,
                            {.workers = options.workers, .video_tools = options.video_tools});
-  ScanOutcome outcome{.discovered = total};
+  ScanOutcome outcome{.discovered = total, .missing_roots = missing_roots(roots)};
   std::vector<PendingFile> pending;
   std::vector<MediaContent> rows;
   // The outcomes of files listed again later, by their first listing.

@@ -56,6 +56,9 @@ struct ScanOutcome {
   std::uint64_t discovered = 0;
   std::uint64_t indexed_ok = 0;
   std::uint64_t indexed_failed = 0;
+  // The roots that were no existing folder (library_walker.h): the user hears which
+  // folder the scan could not find; the rows below it are kept (gone_files.h).
+  std::vector<std::string> missing_roots;
 };
 
 struct ScanOptions {

@@ -1,6 +1,8 @@
 #include "core/stats/library_stats.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/placed_media.h"
 #include "core/db/row_readers.h"
 #include "core/db/sqlite.h"
 #include "core/media/blur_score.h"
@@ -31,39 +34,31 @@ constexpr std::string_view kDuplicateExtraFiles =
     "GROUP BY file_hash\n"
     "HAVING COUNT(*) > 1\n"
     ")";
+// Blank means spaces only (TRIM's blanks); every such text sorts below "!", so the
+// index on captured_at finds the few candidates instead of reading every row.
 constexpr std::string_view kMissingDateCount =
-    "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR TRIM(captured_at) = ''";
+    "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR (captured_at < '!' AND "
+    "TRIM(captured_at) = '')";
 constexpr std::string_view kUnnamedFacesCount =
     "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL";
-// Scene tags that are not JSON (a hand edit gone wrong) are passed over, as are elements
-// that are no objects and labels that are not texts, so one bad row cannot take the
-// home screen down: json_each of NULL yields nothing, and an element's type is read
-// from json_each itself (json_type of a plain string element would fail).
-constexpr std::string_view kMomentsLabelCount =
-    "SELECT COUNT(DISTINCT json_extract(j.value, '$.label'))\n"
-    "FROM media_items m,\n"
-    "json_each(CASE WHEN json_valid(m.scene_tags) THEN m.scene_tags END) AS j\n"
-    "WHERE m.scene_tags IS NOT NULL\n"
-    "AND CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'";
-constexpr std::string_view kTopPlaces =
-    "SELECT COALESCE(NULLIF(TRIM(place_city), ''), NULLIF(TRIM(place_country), ''), "
-    "'(unknown)'), COUNT(*) AS n\n"
-    "FROM media_items\n"
-    "WHERE (place_country IS NOT NULL AND TRIM(place_country) != '')\n"
-    "OR (place_city IS NOT NULL AND TRIM(place_city) != '')\n"
-    "GROUP BY 1\n"
-    "ORDER BY n DESC\n"
-    "LIMIT 8";
+// The labels are counted as they are written (scene_label_index.h), so neither figure
+// reads the items' label lists.
+constexpr std::string_view kMomentsLabelCount = "SELECT COUNT(*) FROM scene_label_totals";
+// Places are counted per stored pair of city and country, which the placed items' index
+// (placed_media.h) yields in order without reading a row; the pairs that share a
+// trimmed city, else a trimmed country, are added up in place_ranking.
+const std::string& place_pairs_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT TRIM(place_city), TRIM(place_country), COUNT(*)\n"
+      "FROM media_items\n"
+      "WHERE {} AND ((place_country IS NOT NULL AND TRIM(place_country) != '')\n"
+      "OR (place_city IS NOT NULL AND TRIM(place_city) != ''))\n"
+      "GROUP BY place_city, place_country",
+      db::kPlacedMediaSql);
+  return sql;
+}
 constexpr std::string_view kSceneLabelCounts =
-    "SELECT json_extract(j.value, '$.label') AS slug, COUNT(*) AS n\n"
-    "FROM media_items m,\n"
-    "json_each(CASE WHEN json_valid(m.scene_tags) THEN m.scene_tags END) AS j\n"
-    "WHERE m.scene_tags IS NOT NULL\n"
-    "AND CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'\n"
-    "GROUP BY slug\n"
-    "HAVING slug IS NOT NULL\n"
-    "ORDER BY n DESC\n"
-    "LIMIT 8";
+    "SELECT label, objects FROM scene_label_totals ORDER BY objects DESC, label LIMIT 8";
 
 using Ranking = std::vector<std::pair<std::string, std::int64_t>>;
 
@@ -102,12 +97,51 @@ Result<Ranking> ranking(Connection& connection, std::string_view sql) {
                           });
 }
 
+constexpr std::size_t kRankingSize = 8;
+
+// The places ranked by their trimmed city, else their trimmed country: the most items
+// first, equal counts by place.
+Result<Ranking> place_ranking(Connection& connection) {
+  Result<Statement> statement = connection.prepare_cached(place_pairs_sql());
+  if (!statement) return fail(std::move(statement.error()));
+  std::map<std::string, std::int64_t> counts;
+  for (;;) {
+    Result<bool> row = statement->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    std::optional<std::string> city, country;
+    std::int64_t n = 0;
+    db::ColumnReader r(*statement);
+    r.read(city, &Statement::column_optional_text);
+    r.read(country, &Statement::column_optional_text);
+    r.read(n, &Statement::column_int);
+    if (Result<bool> read = r.finish(true); !read) return fail(std::move(read.error()));
+    counts[city && !city->empty() ? *city : country.value_or("")] += n;
+  }
+  Ranking ranking(counts.begin(), counts.end());
+  std::stable_sort(ranking.begin(), ranking.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  if (ranking.size() > kRankingSize) ranking.resize(kRankingSize);
+  return ranking;
+}
+
 // The scene-label ranking: each label object of each row counts once.
 Result<Ranking> scene_label_counts(Connection& connection) {
   return ranking(connection, kSceneLabelCounts);
 }
 
 }  // namespace
+
+std::vector<db::BuiltQuery> library_stats_queries() {
+  std::vector<db::BuiltQuery> queries;
+  for (std::string_view sql : {kMediaCount, kPhotoCount, kVideoCount, kDuplicateExtraFiles,
+                               std::string_view(blurry_photo_count_sql()), kMissingDateCount,
+                               kUnnamedFacesCount, kMomentsLabelCount,
+                               std::string_view(place_pairs_sql()), kSceneLabelCounts}) {
+    queries.push_back({std::string(sql), {}});
+  }
+  return queries;
+}
 
 Result<HomeStats> library_stats(db::CatalogDb& db) {
   auto connection = db.lock();
@@ -125,7 +159,7 @@ Result<HomeStats> library_stats(db::CatalogDb& db) {
   stats.unnamed_faces_count = count_or_zero(*connection, kUnnamedFacesCount);
   stats.moments_label_count = count_or_zero(*connection, kMomentsLabelCount);
 
-  Result<Ranking> places = ranking(*connection, kTopPlaces);
+  Result<Ranking> places = place_ranking(*connection);
   if (!places) return fail(std::move(places.error()));
   stats.top_places = std::move(*places);
   Result<Ranking> scenes = scene_label_counts(*connection);

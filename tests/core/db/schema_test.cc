@@ -98,16 +98,20 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_media_capture_day", "media_items"},
       {"index", "idx_media_capture_kind", "media_items"},
       {"index", "idx_media_captured", "media_items"},
+      {"index", "idx_media_first_scene_label", "media_items"},
       {"index", "idx_media_hash", "media_items"},
       {"index", "idx_media_io", "media_items"},
       {"index", "idx_media_newest", "media_items"},
       {"index", "idx_media_people_person", "media_people"},
       {"index", "idx_media_phash", "media_items"},
+      {"index", "idx_media_photo_blur", "media_items"},
       {"index", "idx_media_place_city", "media_items"},
       {"index", "idx_media_place_city_nocase", "media_items"},
       {"index", "idx_media_place_country", "media_items"},
       {"index", "idx_media_place_country_nocase", "media_items"},
+      {"index", "idx_media_placed", "media_items"},
       {"index", "idx_media_type", "media_items"},
+      {"index", "idx_media_with_faces", "media_items"},
       {"index", "idx_tags_key_value", "tags"},
       {"index", "idx_tags_media", "tags"},
       {"table", "library_roots", "library_roots"},
@@ -123,6 +127,10 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"table", "recipe_runs", "recipe_runs"},
       {"table", "reverse_geocode_cache", "reverse_geocode_cache"},
       {"table", "scan_sessions", "scan_sessions"},
+      {"table", "scene_label_totals", "scene_label_totals"},
+      {"trigger", "scene_labels_added", "media_items"},
+      {"trigger", "scene_labels_changed", "media_items"},
+      {"trigger", "scene_labels_removed", "media_items"},
       {"table", "settings", "settings"},
       {"index", "sqlite_autoindex_cleanup_progress_1", "cleanup_progress"},
       {"index", "sqlite_autoindex_library_roots_1", "library_roots"},
@@ -152,7 +160,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"look_signatures",
        "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
-       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER"},
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, first_scene_label TEXT"},
       {"media_people",
        "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
       {"memory_bucket_covers",
@@ -354,6 +362,7 @@ TEST(Schema, VersionDecidesWhatRuns) {
         raw.sql("ALTER TABLE media_items ADD COLUMN place_country TEXT");
         raw.sql("ALTER TABLE media_items ADD COLUMN place_city TEXT");
         raw.sql("ALTER TABLE media_items ADD COLUMN capture_kind TEXT NOT NULL DEFAULT 'camera'");
+        raw.sql("ALTER TABLE media_items ADD COLUMN face_count INTEGER");
       }
       raw.sql(fmt::format("PRAGMA user_version = {}", c.version_before));
     }
@@ -445,6 +454,73 @@ TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {
   ScratchDir fresh;
   ASSERT_TRUE(open_database(fresh.path() / "sorvi.db"));
   EXPECT_EQ(schema_of(file), schema_of(fresh.path() / "sorvi.db"));
+}
+
+// The labels as the straightforward statement reads them from every item's list.
+constexpr std::string_view kLabelsRead =
+    "SELECT label || '=' || n FROM (SELECT json_extract(j.value, '$.label') AS label, COUNT(*) "
+    "AS n FROM media_items, json_each(CASE WHEN json_valid(scene_tags) THEN scene_tags END) AS j "
+    "WHERE CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text' "
+    "GROUP BY label) ORDER BY 1";
+constexpr std::string_view kLabelsKept =
+    "SELECT label || '=' || objects FROM scene_label_totals ORDER BY 1";
+
+TEST(Schema, SceneLabelTotalsFollowEveryWriteOfTheLabels) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  RawFile raw(file);
+  const auto add = [&](int id, std::string_view tags) {
+    raw.sql(fmt::format("INSERT INTO media_items (id, file_path, file_name, media_type, scene_tags) "
+                        "VALUES ({0}, '/p/{0}.jpg', '{0}.jpg', 'photo', {1})",
+                        id, tags));
+  };
+  add(1, R"('[{"label":"beach","score":0.9},{"label":"sea","score":0.2},{"label":"beach","score":0.1}]')");
+  add(2, R"('[{"label":" sea ","score":0.5}]')");
+  add(3, "'not json'");                                 // counts nowhere, and is still written
+  add(4, R"('["beach", 5, {"score":1}, {"label":7}]')");  // no label objects
+  add(5, "NULL");
+  add(6, R"('[{"label":"dog","score":0.4}]')");
+  struct Step {
+    const char* name;
+    std::string sql;
+  };
+  const Step steps[] = {
+      {"inserted", ""},
+      {"labels changed", R"(UPDATE media_items SET scene_tags = '[{"label":"dog"},{"label":"cat"}]' WHERE id = 1)"},
+      {"the same labels written again", "UPDATE media_items SET scene_tags = scene_tags"},
+      {"labels set on an item without", R"(UPDATE media_items SET scene_tags = '[{"label":"cat"}]' WHERE id IN (3, 5))"},
+      {"labels removed", "UPDATE media_items SET scene_tags = NULL WHERE id = 6"},
+      {"an item deleted", "DELETE FROM media_items WHERE id = 1"},
+      {"an item put back", R"(INSERT INTO media_items (id, file_path, file_name, media_type, scene_tags) VALUES (1, '/p/1.jpg', '1.jpg', 'photo', '[{"label":"dog"}]'))"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (!step.sql.empty()) raw.sql(step.sql);
+    EXPECT_EQ(raw.column(kLabelsKept), raw.column(kLabelsRead));
+  }
+  EXPECT_EQ(raw.column("SELECT id || ':' || COALESCE(first_scene_label, '-') FROM media_items ORDER BY id"),
+            (std::vector<std::string>{"1:dog", "2:sea", "3:cat", "4:-", "5:cat", "6:-"}));
+}
+
+TEST(Schema, SceneLabelTotalsOfAnEarlierBuildsFileAreCountedOnOpen) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    // A catalogue of a build before the totals, with labelled items.
+    RawFile raw(file);
+    raw.sql("DROP TRIGGER scene_labels_added; DROP TRIGGER scene_labels_changed; "
+            "DROP TRIGGER scene_labels_removed; DROP TABLE scene_label_totals");
+    raw.sql(R"(INSERT INTO media_items (file_path, file_name, media_type, scene_tags) VALUES
+               ('/a', 'a', 'photo', '[{"label":"beach"},{"label":"sea"}]'),
+               ('/b', 'b', 'photo', '[{"label":"beach"}]'))");
+  }
+  ASSERT_TRUE(open_database(file));
+  RawFile raw(file);
+  EXPECT_EQ(raw.column(kLabelsKept), (std::vector<std::string>{"beach=2", "sea=1"}));
+  raw.sql("DELETE FROM media_items WHERE file_path = '/a'");
+  EXPECT_EQ(raw.column(kLabelsKept), (std::vector<std::string>{"beach=1"}));
 }
 
 TEST(Schema, AddColumnIfMissing) {

@@ -300,6 +300,8 @@ TEST_F(ScanJobTest, RowsOfFilesGoneMeanwhileLeaveUnlessTheirLibraryIsAway) {
   fs::remove_all(away);  // ...or missing
   const ScanOutcome outcome = scan(roots);
   EXPECT_EQ(outcome.discovered, 1u);
+  // The scan says which folder it could not find; an empty one is no missing folder.
+  EXPECT_EQ(outcome.missing_roots, std::vector<std::string>{away.string()});
 
   EXPECT_TRUE(testing::has_row(db_, kept));
   EXPECT_FALSE(testing::has_row(db_, deleted));
@@ -433,7 +435,7 @@ TEST_F(ScanJobTest, AFailedSeedingChunkEndsTheScanWithZeroCounts) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "scan-done");
   EXPECT_EQ(payload(events[0]),
-            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0})"));
+            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[]})"));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "1000");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items WHERE thumbnail_path IS NOT NULL OR "
                    "file_hash IS NOT NULL"),
@@ -442,21 +444,26 @@ TEST_F(ScanJobTest, AFailedSeedingChunkEndsTheScanWithZeroCounts) {
 
 TEST_F(ScanJobTest, TheThreadClearsItsFlagAndReportsEveryEnding) {
   testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  const std::string gone = (dir_ / "gone").string();
   const struct {
     const char* what;
     fs::path catalogue;
-    const char* done;
+    std::vector<std::string> roots;
+    std::string done;
   } cases[] = {
-      {"scanned", dir_ / "sorvi.db",
-       R"({"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0})"},
-      {"no catalogue", library_ / "a.jpg" / "sorvi.db",
-       R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0})"},
+      {"scanned", dir_ / "sorvi.db", {library_.string()},
+       R"({"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0,"missingRoots":[]})"},
+      {"a folder missing", dir_ / "sorvi.db", {gone, library_.string(), gone},
+       fmt::format(R"({{"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0,"missingRoots":["{}"]}})", gone)},
+      {"no catalogue", library_ / "a.jpg" / "sorvi.db", {library_.string()},
+       R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[]})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     shared_events_ = std::make_shared<RecordingEventSink>();
     ScanJob scan_job = job();
     scan_job.catalogue_path = c.catalogue;
+    scan_job.roots = c.roots;
     ASSERT_TRUE(scan_running_flag().try_claim());
     start_scan_thread(std::move(scan_job));
     const std::optional<std::string> done =
@@ -488,7 +495,7 @@ TEST_F(ScanJobTest, APanicInsideTheScanStillClearsTheFlagAndReportsTheEnd) {
   const std::vector<std::string> done = sink->payloads_of("scan-done");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(Json::parse(done[0]),
-            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0})"));
+            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[]})"));
 }
 
 }  // namespace

@@ -45,11 +45,13 @@ function useDuplicateReview(): DuplicateReviewState {
 }
 
 export function CleanupHost() {
+  const stats = useDashboardStats();
   return (
     <CleanupScreen
       review={useDuplicateReview()}
-      items={useAppStore((s) => s.items)}
-      storageToRecoverGb={useDashboardStats().storageToRecoverGb}
+      libraryEmpty={stats.mediaCount === 0}
+      libraryVersion={useShellStore((s) => s.libraryVersion)}
+      storageToRecoverGb={stats.storageToRecoverGb}
       recentActivity={useActivityEntries()}
       actions={kActions}
     />

@@ -6,7 +6,7 @@ import type { ReloadThrottle } from "@/lib/reload-throttle";
 import { core, type CoreEvents } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { loadPeople, loadTrombinoscope } from "./shell-actions";
-import { patchShell, shell } from "./shell-store";
+import { bumpLibraryVersion, patchShell, shell } from "./shell-store";
 
 type Handlers = { [E in keyof CoreEvents]?: (payload: CoreEvents[E]) => void };
 
@@ -49,11 +49,13 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
           itemsPerSec: stored?.itemsPerSec || 0,
         });
       }
+      bumpLibraryVersion();
       throttle.request(true);
     },
     "scan-done": (payload) => {
       app().setScan(null);
       patchShell({ scanSummary: payload, scanEnds: shell().scanEnds + 1 });
+      bumpLibraryVersion();
       bumpMapNonce();
       throttle.request(true);
       void loadHomeStats();
@@ -67,6 +69,7 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
     "enrichment-done": (payload) => {
       app().setEnrichment(null);
       patchShell({ enrichmentSummary: payload, enrichmentEnds: shell().enrichmentEnds + 1 });
+      bumpLibraryVersion();
       bumpMapNonce();
       throttle.request(true);
       void loadPeople();
@@ -82,6 +85,7 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
     },
     // Files the watcher indexed change the library's totals too, not only the list.
     "library-files-changed": () => {
+      bumpLibraryVersion();
       throttle.request(true);
       void loadHomeStats();
     },

@@ -16,7 +16,7 @@ import { core, openFolder } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { MediaFilter, SortPlanEntry } from "@/types/records";
 import { reloadMediaList } from "./media-list";
-import { patchShell, shell, useShellStore, type ShellData } from "./shell-store";
+import { bumpLibraryVersion, patchShell, shell, useShellStore, type ShellData } from "./shell-store";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 // The most entries the core plans, or is sent to apply, in one call.
@@ -183,6 +183,7 @@ export async function reloadManifests(): Promise<void> {
 
 // After files were copied or moved: the media list and the recorded operations.
 export async function refreshAfterFileWork(): Promise<void> {
+  bumpLibraryVersion();
   await reloadMediaList().catch(ignore);
   await reloadManifests();
 }

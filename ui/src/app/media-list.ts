@@ -149,12 +149,16 @@ async function loadTimeItems(app: AppData, filter: MediaFilter): Promise<MediaIt
   });
 }
 
+// Screens that show no media list: the memories and people screens read their figures
+// and media from the core themselves.
+const kListlessTabs = new Set(["activity", "settings", "memories", "people"]);
+
 // Reloads the media list of the current screen. Rejects when a command fails; the
 // list then keeps its old value.
 export async function reloadMediaList(): Promise<void> {
   const app = useAppStore.getState();
   const filter = currentEffectiveFilter();
-  if (app.tab === "activity" || app.tab === "settings") return;
+  if (kListlessTabs.has(app.tab)) return;
   const ticket = mediaListTickets.issue();
   if (app.tab === "map") {
     showItems(ticket, []);

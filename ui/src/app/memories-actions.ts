@@ -6,7 +6,7 @@ import { useAppStore } from "@/store/app-store";
 import type { MediaFilter } from "@/types/records";
 import { setExportCriteria } from "./export-actions";
 import { reloadMediaList } from "./media-list";
-import { patchShell } from "./shell-store";
+import { bumpLibraryVersion, patchShell } from "./shell-store";
 
 const ignore = () => undefined;
 
@@ -15,6 +15,7 @@ export async function buildMoments(): Promise<void> {
   patchShell({ loading: true });
   try {
     await core.runAiHeuristicBatch(400);
+    bumpLibraryVersion();
     await reloadMediaList().catch(ignore);
   } catch (error) {
     void alertText(errorText(error));

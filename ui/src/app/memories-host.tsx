@@ -2,24 +2,22 @@ import { MemoriesScreen } from "@/features/memories/components/memories-screen";
 import { useAppStore } from "@/store/app-store";
 import { useEffectiveFilter } from "./media-list";
 import { buildMoments, consumeMemoriesSeed, openExportWithFilter } from "./memories-actions";
-import { openFilteredLibrary, search, setSort, toggleProtection, updateItem } from "./shell-actions";
+import { openFilteredLibrary, setSort, toggleProtection, updateItem } from "./shell-actions";
 import { useShellStore } from "./shell-store";
-import { useDashboardStats } from "./use-dashboard-stats";
 
 const app = () => useAppStore.getState();
 
 export function MemoriesHost() {
   const settings = useAppStore((s) => s.settings);
+  const homeStats = useShellStore((s) => s.homeStats);
   return (
     <MemoriesScreen
-      items={useAppStore((s) => s.items)}
       people={useShellStore((s) => s.people)}
-      dashboardMoments={useDashboardStats().momentsCount}
+      momentsCount={homeStats?.momentsLabelCount ?? null}
+      libraryEmpty={homeStats?.mediaCount === 0}
       calendarBounds={useShellStore((s) => s.calendarBounds)}
       calendarFilter={useEffectiveFilter()}
-      searchQuery={useAppStore((s) => s.searchQuery)}
-      onSearchQueryChange={(text) => app().setSearchQuery(text)}
-      onSearch={() => void search()}
+      libraryVersion={useShellStore((s) => s.libraryVersion)}
       sortBy={useAppStore((s) => s.sortBy)}
       sortAsc={useAppStore((s) => s.sortAsc)}
       setSort={(sortBy, ascending) => void setSort(sortBy, ascending)}

@@ -10,7 +10,7 @@ export function PeopleHost() {
     <PeopleScreen
       rows={useShellStore((s) => s.trombiRows)}
       people={useShellStore((s) => s.people)}
-      items={useAppStore((s) => s.items)}
+      figures={useShellStore((s) => s.peopleFigures)}
       loading={useShellStore((s) => s.trombiLoading)}
       scanOrEnrichBusy={useAppStore((s) => s.scan !== null || s.enrichment !== null)}
       facesUnavailable={useShellStore((s) => facesUnavailable(s.aiStatus, s.enrichmentSummary))}

@@ -40,7 +40,7 @@ export function useHomeProps(): HomeScreenProps {
   return {
     stats: useDashboardStats(),
     homeStats: useShellStore((s) => s.homeStats),
-    items: useAppStore((s) => s.items),
+    inbox: useShellStore((s) => s.homeInbox),
     libraryRoots: useAppStore((s) => s.roots),
     scanOrEnrichBusy: useBusy(),
     localPhotoScanning: settings?.localPhotoScanning ?? true,

@@ -77,6 +77,7 @@ export function SettingsHost({ settings }: { settings: AppSettings }) {
       roots={useAppStore((s) => s.roots)}
       people={useShellStore((s) => s.people)}
       trombiRows={useShellStore((s) => s.trombiRows)}
+      peopleFigures={useShellStore((s) => s.peopleFigures)}
       mediaCount={useDashboardStats().mediaCount}
       jobRunning={useAppStore((s) => s.scan !== null || s.enrichment !== null)}
       manifests={useShellStore((s) => s.manifests)}

@@ -16,7 +16,7 @@ import type { UtilityView } from "@/lib/media-filter";
 import type { LibraryViewMode } from "@/store/app-store";
 import type { AppSettings, DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
 import { currentEffectiveFilter, mediaListTickets, reloadDepsKey, reloadMediaList, showItems } from "./media-list";
-import { patchShell, shell, type LightboxState } from "./shell-store";
+import { bumpLibraryVersion, patchShell, shell, type LightboxState } from "./shell-store";
 
 const app = () => useAppStore.getState();
 
@@ -157,6 +157,7 @@ export async function removeFolder(path: string, purge: boolean): Promise<void> 
   if (!(await confirmText(question))) return;
   try {
     await core.removeLibraryFolder(path, purge);
+    if (purge) bumpLibraryVersion();
     await refreshRoots();
     if (purge) app().setSelected(null);
     await reloadMediaList();
@@ -221,6 +222,7 @@ export async function undo(manifestId: string | null): Promise<void> {
   patchShell({ loading: true });
   try {
     await core.undoManifest(manifestId);
+    bumpLibraryVersion();
     await reloadMediaList();
     patchShell({ manifests: await core.listOperationManifests(12) });
   } catch (error) {
@@ -267,6 +269,7 @@ async function stillMatches(item: MediaItem): Promise<boolean> {
 // Takes in an item a command returned: it replaces its old copy where it is shown, or
 // leaves the list, the selection and the viewer when it no longer matches the filter.
 export async function updateItem(item: MediaItem): Promise<void> {
+  bumpLibraryVersion();
   const matches = await stillMatches(item).catch(() => true);
   const a = app();
   const lightbox = shell().lightbox;
@@ -315,13 +318,16 @@ export async function openFilteredLibrary(filter: MediaFilter): Promise<void> {
 // Runs the duplicate analysis with the current threshold.
 export async function analyzeDuplicates(): Promise<void> {
   patchShell({ loading: true, dupFeedback: null, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
+  const version = shell().libraryVersion;
   try {
     const groups = await core.getDuplicateGroups(app().dupThreshold);
     app().setDuplicates(groups);
     // Keepers the user chose stay chosen; every other group starts on its suggestion.
-    patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true });
+    patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true, dupesVersion: version });
   } catch {
-    // The previous groups stay; the screen shows no message for a failed analysis.
+    // The previous groups stay; the screen shows no message for a failed analysis. It
+    // is not tried again for the same library by itself.
+    if (shell().dupesVersion !== null) patchShell({ dupesVersion: version });
   } finally {
     patchShell({ loading: false, dupAnalyzeProgress: null });
   }
@@ -332,10 +338,16 @@ export function setDupThreshold(threshold: number): void {
   patchShell({ dupesAnalyzed: false });
 }
 
+// The people overview and the face counts it is shown with; a failed count keeps the
+// last one. The counts are asked for first: the core answers in order, and they are
+// quick where grouping the faces is not.
 export async function loadTrombinoscope(): Promise<void> {
   patchShell({ trombiLoading: true });
-  const rows = await core.faceListTrombinoscope().catch(() => []);
-  patchShell({ trombiRows: rows, trombiLoading: false });
+  const [figures, rows] = await Promise.all([
+    core.peopleFigures(currentEffectiveFilter()).catch(() => null),
+    core.faceListTrombinoscope().catch(() => []),
+  ]);
+  patchShell({ trombiRows: rows, trombiLoading: false, ...(figures ? { peopleFigures: figures } : {}) });
 }
 
 export async function loadPeople(): Promise<void> {

@@ -21,6 +21,7 @@ import type {
   MediaItem,
   ModelDownloadProgress,
   OperationManifestSummary,
+  PeopleFigures,
   PersonSummary,
   ScanDone,
   SortPlanEntry,
@@ -44,9 +45,13 @@ export interface ComparatorState {
 
 export interface ShellData {
   homeStats: HomeStats | null;
+  // The home screen's inbox: a few of the library's newest items, unlabelled ones first.
+  homeInbox: MediaItem[];
   diskUsage: DiskUsage | null;
   mediaTotal: number;
   people: PersonSummary[];
+  // The face counts of the whole library, read with the people overview.
+  peopleFigures: PeopleFigures | null;
   trombiRows: TrombinoscopeRow[];
   trombiLoading: boolean;
   smartLabelSlugs: string[];
@@ -57,10 +62,17 @@ export interface ShellData {
   calendarBounds: CalendarBounds | null;
   boundsVersion: number;
   mapRefreshNonce: number;
+  // Counts the changes to the library the shell knows of (a scan or an enrichment
+  // ended, the watcher indexed files, files were archived or brought back, an item's
+  // labels or kind changed), so that screens showing figures of the whole library read
+  // them again.
+  libraryVersion: number;
   loading: boolean;
   duplicateKeepers: Record<string, number>;
   dupAnalyzeProgress: DupAnalyzeProgress | null;
   dupesAnalyzed: boolean;
+  // The library version the loaded duplicate groups were found in (null: none found).
+  dupesVersion: number | null;
   libraryFiltersActive: boolean;
   lightbox: LightboxState | null;
   comparator: ComparatorState | null;
@@ -103,9 +115,11 @@ export interface ShellData {
 
 export const kInitialShellData: ShellData = {
   homeStats: null,
+  homeInbox: [],
   diskUsage: null,
   mediaTotal: 0,
   people: [],
+  peopleFigures: null,
   trombiRows: [],
   trombiLoading: false,
   smartLabelSlugs: [],
@@ -116,10 +130,12 @@ export const kInitialShellData: ShellData = {
   calendarBounds: null,
   boundsVersion: 0,
   mapRefreshNonce: 0,
+  libraryVersion: 0,
   loading: false,
   duplicateKeepers: {},
   dupAnalyzeProgress: null,
   dupesAnalyzed: false,
+  dupesVersion: null,
   libraryFiltersActive: false,
   lightbox: null,
   comparator: null,
@@ -158,6 +174,10 @@ export function patchShell(patch: Partial<ShellData>): void {
 
 export function shell(): ShellData {
   return useShellStore.getState();
+}
+
+export function bumpLibraryVersion(): void {
+  patchShell({ libraryVersion: shell().libraryVersion + 1 });
 }
 
 export function resetShellStore(): void {

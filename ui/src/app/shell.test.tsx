@@ -105,6 +105,31 @@ describe("Shell", () => {
     expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
   });
 
+  // The clean-up cards kept the groups of the library before a new folder was scanned.
+  it("finds the duplicate groups again once the library changed, on the clean-up screen and not beside a job", async () => {
+    startCore();
+    const group = (n: number) => ({ id: `g${n}`, reason: "exact_duplicate", bestId: n, items: [makeItem(n), makeItem(n + 1)] });
+    let found = [group(1)];
+    host.on("get_duplicate_groups", () => found);
+    host.answer({ home_stats: makeHomeStats({ mediaCount: 4 }), get_cleanup_hub_stats_cmd: { blurryCount: 0, blurryBytes: 0, largeVideoCount: 0, largeVideoBytes: 0 }, cleanup_progress_get: [0, 0, null], recompute_organization_scores_cmd: 0 });
+    await renderShell();
+    await userEvent.click(within(screen.getByRole("navigation")).getByRole("button", { name: "Cleanup" }));
+    await userEvent.click(screen.getByRole("button", { name: "Run cleanup scan" }));
+    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
+    const exactCard = () => screen.getByRole("article", { name: "Exact copies" }).textContent;
+    await waitFor(() => expect(exactCard()).toContain("1 group"));
+
+    found = [group(1), group(10)];
+    act(() => useAppStore.getState().setScan(makeProgress({ sessionId: "s" })));
+    act(() => host.emit("library-files-changed", { paths: [] }));
+    await act(() => new Promise((done) => setTimeout(done, 100)));
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(1);
+    act(() => host.emit("scan-done", { sessionId: "s", discovered: 2, indexedOk: 2, indexedFailed: 0 }));
+    await waitFor(() => expect(exactCard()).toContain("2 groups"));
+    await act(() => new Promise((done) => setTimeout(done, 100)));
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
+  });
+
   it("records the keeper chosen in the comparison of a duplicate group", async () => {
     startCore();
     await renderShell();
@@ -164,11 +189,15 @@ describe("the job banner", () => {
 });
 
 describe("first run", () => {
-  it("shows the first scan as finished when it ends before its start answers", async () => {
+  // A file that failed hid behind "Your folder is indexed · 3 items".
+  it.each([
+    ["every file indexed", 42, 0, "42 items are in your library now.", null],
+    ["a file that failed", 3, 1, "3 items are in your library now.", "1 file could not be read."],
+  ])("shows the first scan as finished when it ends before its start answers: %s", async (_name, ok, failed, body, failure) => {
     startCore(makeSettings({ eulaAccepted: true, onboardingDone: false }));
     host.answer({ pick_folder: "/photos", add_library_folder: null, recompute_organization_scores_cmd: 0, face_list_trombinoscope: [] });
     host.on("start_scan", (args) => {
-      host.emit("scan-done", { sessionId: args.sessionId, discovered: 42, indexedOk: 42, indexedFailed: 0 });
+      host.emit("scan-done", { sessionId: args.sessionId, discovered: ok + failed, indexedOk: ok, indexedFailed: failed, missingRoots: [] });
       return "started";
     });
     await renderShell();
@@ -177,7 +206,9 @@ describe("first run", () => {
       await userEvent.click(await within(guide).findByRole("button", { name }));
     }
     expect(await within(guide).findByText("Your folder is indexed")).toBeTruthy();
-    expect(within(guide).getByText("42 items are in your library now.")).toBeTruthy();
+    expect(within(guide).getByText(body)).toBeTruthy();
+    if (failure) expect(within(guide).getByText(failure)).toBeTruthy();
+    else expect(within(guide).queryByText(/could not be read/)).toBeNull();
     expect(within(guide).queryByText("Starting…")).toBeNull();
     expect(within(guide).getByRole("button", { name: "Start browsing" })).toBeTruthy();
     expect(screen.getAllByRole("status").some((s) => s.textContent?.includes("Starting scan"))).toBe(false);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { t } from "@/lib/i18n/i18n";
-import type { EnrichmentDone } from "@/types/records";
-import { enrichmentSummaryText } from "./summaries";
+import type { EnrichmentDone, ScanDone } from "@/types/records";
+import { enrichmentSummaryText, scanSummaryText } from "./summaries";
 
 const clean: EnrichmentDone = { sessionId: "e1", ok: true, mediaTotal: 3, photosTotal: 3, facesRan: 3, clipRan: 3, placesRan: 1, matchedFaces: 0 };
 
@@ -42,5 +42,20 @@ describe("the enrichment summary", () => {
     expect(enrichmentSummaryText({ sessionId: "e1", ok: false, error: "Could not download the face models: HTTP status 404" }, t)).toBe(
       "Enrich failed: Could not download the face models: HTTP status 404",
     );
+  });
+});
+
+describe("the scan summary", () => {
+  const done: ScanDone = { sessionId: "s", discovered: 4, indexedOk: 3, indexedFailed: 1 };
+  // A library folder that was gone gave "0 discovered" and nothing about the folder.
+  it.each([
+    ["a scan of every folder", done, "Scan finished: 3 indexed, 1 failed (see console / logs). 4 media files discovered."],
+    [
+      "a folder that is gone",
+      { ...done, discovered: 0, indexedOk: 0, indexedFailed: 0, missingRoots: ["/media/usb/Photos"] },
+      "Scan finished: 0 indexed. 0 media files discovered. The library folder /media/usb/Photos was not found; its items are kept.",
+    ],
+  ])("names what happened: %s", (_name, summary, text) => {
+    expect(scanSummaryText(summary, t)).toBe(text);
   });
 });

@@ -2,11 +2,15 @@ import { useT, type TFunction } from "@/lib/i18n/i18n";
 import type { EnrichmentDone, ScanDone } from "@/types/records";
 import { patchShell, useShellStore } from "./shell-store";
 
+// A folder the scan could not find is named, so that "0 discovered" does not read as an
+// empty folder or a lost library.
 export function scanSummaryText(summary: ScanDone, t: TFunction): string {
+  const missing = (summary.missingRoots ?? []).map((path) => ` ${t("scanSummary.missingFolder", { path })}`);
   return (
     t("scanSummary.indexed", { count: summary.indexedOk }) +
     (summary.indexedFailed > 0 ? t("scanSummary.failed", { n: summary.indexedFailed }) : "") +
-    t("scanSummary.discovered", { count: summary.discovered })
+    t("scanSummary.discovered", { count: summary.discovered }) +
+    missing.join("")
   );
 }
 

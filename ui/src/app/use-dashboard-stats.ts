@@ -7,20 +7,18 @@ import { useShellStore } from "./shell-store";
 // The dashboard figures, recomputed only when one of their inputs changes.
 export function useDashboardStats(): DashboardStats {
   const t = useT();
-  const items = useAppStore((s) => s.items);
   const duplicates = useAppStore((s) => s.duplicates);
   const homeStats = useShellStore((s) => s.homeStats);
   const mediaTotal = useShellStore((s) => s.mediaTotal);
   const duplicateKeepers = useShellStore((s) => s.duplicateKeepers);
   const people = useShellStore((s) => s.people);
-  const calendarBounds = useShellStore((s) => s.calendarBounds);
   const diskUsage = useShellStore((s) => s.diskUsage);
   return useMemo(
     () =>
       dashboardStats(
-        { homeStats, mediaTotal, items, duplicates, duplicateKeepers, people, calendarBounds, diskUsage },
+        { homeStats, mediaTotal, duplicates, duplicateKeepers, people, diskUsage },
         t,
       ),
-    [homeStats, mediaTotal, items, duplicates, duplicateKeepers, people, calendarBounds, diskUsage, t],
+    [homeStats, mediaTotal, duplicates, duplicateKeepers, people, diskUsage, t],
   );
 }

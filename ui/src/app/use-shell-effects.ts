@@ -3,6 +3,7 @@
 // the first media list load at start.
 
 import { useEffect, useRef } from "react";
+import { inboxItems, kInboxSample } from "@/features/home/home-figures";
 import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
@@ -31,11 +32,13 @@ function useTabLoads(): void {
 
   useCancellableEffect(
     (alive) => {
-      if (tab !== "home") return;
+      // The memories screen counts moments as the home screen does.
+      if (tab !== "home" && tab !== "memories") return;
       void core
         .homeStats()
         .catch(() => null)
         .then((homeStats) => alive() && patchShell({ homeStats }));
+      if (tab !== "home") return;
       void core
         .diskUsageForRoots()
         .catch(() => null)
@@ -55,8 +58,9 @@ function useTabLoads(): void {
     wasOpen.current = lightboxOpen;
   }, [lightboxOpen]);
 
+  // The settings screen counts unnamed groups and faces as the people screen does.
   useEffect(() => {
-    if (tab === "people") void loadTrombinoscope();
+    if (tab === "people" || tab === "settings") void loadTrombinoscope();
   }, [tab]);
 
   // The library filter belongs to the library and time screens only.
@@ -65,6 +69,26 @@ function useTabLoads(): void {
     useAppStore.getState().setLibraryFilter({});
     patchShell({ libraryFiltersActive: false });
   }, [tab]);
+}
+
+// The home screen's inbox, chosen from the library's newest items whenever the home
+// screen shows or the library changes while it does; a failed read keeps the tiles.
+function useHomeInbox(): void {
+  const tab = useAppStore((s) => s.tab);
+  const version = useShellStore((s) => s.libraryVersion);
+  const filter = useEffectiveFilter();
+  const sortBy = useAppStore((s) => s.sortBy);
+  const sortAsc = useAppStore((s) => s.sortAsc);
+  useCancellableEffect(
+    (alive) => {
+      if (tab !== "home") return;
+      void core
+        .getMediaFiltered({ offset: 0, limit: kInboxSample, sortBy, ascending: sortAsc, filter })
+        .then((items) => alive() && patchShell({ homeInbox: inboxItems(items) }))
+        .catch(ignore);
+    },
+    [tab, version, filter, sortBy, sortAsc],
+  );
 }
 
 function useCalendarBounds(): void {
@@ -136,6 +160,22 @@ function useDuplicateAutoLoad(): void {
   }, [tab, homeStats, groupsLoaded, loading, jobRunning]);
 }
 
+// Duplicate groups found before the library changed (a scan added files, files were
+// archived or came back) are found again once the clean-up or home screen shows, so
+// their cards never keep the counts of a library that is gone; never beside a job.
+function useDuplicatesFollowLibrary(): void {
+  const tab = useAppStore((s) => s.tab);
+  const version = useShellStore((s) => s.libraryVersion);
+  const foundIn = useShellStore((s) => s.dupesVersion);
+  const loading = useShellStore((s) => s.loading);
+  const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  useEffect(() => {
+    if (tab !== "cleanup" && tab !== "home") return;
+    if (foundIn === null || foundIn === version || loading || jobRunning) return;
+    void analyzeDuplicates();
+  }, [tab, version, foundIn, loading, jobRunning]);
+}
+
 function useDirectReload(): void {
   const sortBy = useAppStore((s) => s.sortBy);
   const sortAsc = useAppStore((s) => s.sortAsc);
@@ -157,7 +197,9 @@ function useDirectReload(): void {
 export function useShellEffects(): void {
   useTabLoads();
   useCalendarBounds();
+  useHomeInbox();
   useSelectedItemTags();
   useDuplicateAutoLoad();
+  useDuplicatesFollowLibrary();
   useDirectReload();
 }

@@ -9,11 +9,9 @@ const kGb = 1024 ** 3;
 const empty: DashboardInputs = {
   homeStats: null,
   mediaTotal: 0,
-  items: [],
   duplicates: [],
   duplicateKeepers: {},
   people: [],
-  calendarBounds: null,
   diskUsage: null,
 };
 
@@ -29,8 +27,7 @@ const group = (id: string, sizes: number[], bestId: number | null = null): Dupli
 describe("dashboardStats", () => {
   it.each([
     ["statistics first", { homeStats: stats({ mediaCount: 40 }), mediaTotal: 9 }, 40],
-    ["the count without statistics", { mediaTotal: 9, items: [makeItem(1)] }, 9],
-    ["the loaded items without a count", { items: [makeItem(1), makeItem(2)] }, 2],
+    ["the count without statistics", { mediaTotal: 9 }, 9],
   ])("counts media from %s", (_name, input, want) => {
     expect(dashboardStats({ ...empty, ...input }, t).mediaCount).toBe(want);
   });
@@ -51,13 +48,13 @@ describe("dashboardStats", () => {
     expect(dashboardStats(input, t).storageToRecoverGb).toBe(3 + 2);
   });
 
-  it("counts distinct scene labels for moments, at least the calendar's one", () => {
-    const items = [
-      makeItem(1, { sceneTags: '[{"label":"beach","score":0.5},{"label":"pool","score":0.3}]' }),
-      makeItem(2, { sceneTags: '[{"label":"beach","score":0.9}]' }),
-    ];
-    expect(dashboardStats({ ...empty, items }, t).momentsCount).toBe(2);
-    expect(dashboardStats({ ...empty, items: [makeItem(3)], calendarBounds: { min: "a", max: "b" } }, t).momentsCount).toBe(1);
+  // With nothing labelled the moments counted the loaded items: "Moments found 1,200".
+  it.each([
+    ["the library's distinct scene labels", { homeStats: stats({ momentsLabelCount: 4, mediaCount: 5000 }) }, 4],
+    ["none while nothing is labelled", { homeStats: stats({ momentsLabelCount: 0, mediaCount: 5000 }), mediaTotal: 5000 }, 0],
+    ["none before the statistics are read", { mediaTotal: 5000 }, 0],
+  ])("counts moments as %s", (_name, input, want) => {
+    expect(dashboardStats({ ...empty, ...input }, t).momentsCount).toBe(want);
   });
 
   it("labels disk usage only when the total is known", () => {

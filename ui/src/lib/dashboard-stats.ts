@@ -1,8 +1,9 @@
-// The dashboard figures several screens show, computed from what the shell loaded.
+// The dashboard figures several screens show, computed from what the shell loaded of
+// the whole library: its statistics, its count, the duplicate groups, the people list
+// and the disk usage. No figure comes from the media list a screen happens to show.
 
-import type { CalendarBounds, DiskUsage, DuplicateGroup, HomeStats, MediaItem, PersonSummary } from "@/types/records";
+import type { DiskUsage, DuplicateGroup, HomeStats, PersonSummary } from "@/types/records";
 import { recoverableBytesOfGroups } from "./duplicate-keepers";
-import { sceneLabels } from "./scene-labels";
 import { formatDecimal } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
@@ -10,11 +11,9 @@ type T = (key: string, values?: Record<string, unknown>) => string;
 export interface DashboardInputs {
   homeStats: HomeStats | null;
   mediaTotal: number;
-  items: MediaItem[];
   duplicates: DuplicateGroup[];
   duplicateKeepers: Record<string, number>;
   people: PersonSummary[];
-  calendarBounds: CalendarBounds | null;
   diskUsage: DiskUsage | null;
 }
 
@@ -30,11 +29,10 @@ export interface DashboardStats {
 }
 
 const kGb = 1024 ** 3;
-const kLabelSample = 200;
 
 export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
   const stats = input.homeStats;
-  const mediaCount = stats ? stats.mediaCount : input.mediaTotal !== 0 ? input.mediaTotal : input.items.length;
+  const mediaCount = stats ? stats.mediaCount : input.mediaTotal;
 
   let duplicatesCount: number;
   if (input.duplicates.length > 0) {
@@ -44,14 +42,8 @@ export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
     duplicatesCount = stats?.duplicateExtraFiles ?? 0;
   }
 
-  let momentsCount: number;
-  if (stats) {
-    momentsCount = stats.momentsLabelCount;
-  } else {
-    const labels = new Set(input.items.flatMap((item) => sceneLabels(item.sceneTags).map((l) => l.label)).slice(0, kLabelSample));
-    momentsCount = Math.max(labels.size, input.calendarBounds ? 1 : 0);
-  }
-  if (momentsCount === 0) momentsCount = Math.min(mediaCount, input.items.length);
+  // The distinct scene labels of the library; none before anything is labelled.
+  const momentsCount = stats?.momentsLabelCount ?? 0;
 
   const recoverBytes = recoverableBytesOfGroups(input.duplicates, input.duplicateKeepers);
 

@@ -1,6 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { makeItem } from "@/testing/data";
-import { buildPins, labelsToResolve, pinHint, pinId, type LatLon } from "./place-pins";
+import type { MediaItem } from "@/types/records";
+import { buildPins as buildEntryPins, entryOfItem, entryOfSpot, labelsToResolve as entryLabels, pinHint, pinId, type LatLon } from "./place-pins";
+
+const buildPins = (items: MediaItem[], resolved: ReadonlyMap<string, LatLon>) => buildEntryPins(items.map(entryOfItem), resolved);
+const labelsToResolve = (items: MediaItem[]) => entryLabels(items.map(entryOfItem));
 
 describe("pin ids", () => {
   it.each([
@@ -96,6 +100,33 @@ describe("building pins", () => {
   it("asks coordinates only for the distinct place texts of items without GPS", () => {
     const items = [named(1, "Oslo", "Norway"), named(2, "Oslo ", "Norway"), gps(3, 1, 1, "Rome", "Italy"), named(4, "", ""), named(5, "Bergen", null)];
     expect(labelsToResolve(items)).toEqual(["Bergen", "Oslo, Norway"]);
+  });
+});
+
+describe("pins of the places the core counted", () => {
+  it("match the pins of the same items one by one", () => {
+    const items = [
+      gps(1, 60.16, 24.9, "Helsinki", "Finland"),
+      gps(2, 60.17, 24.92, "Helsinki", "Finland"),
+      named(3, "Helsinki", "Finland"),
+      named(4, "Oslo", "Norway"),
+      named(5, "Oslo", "Norway"),
+      gps(6, 48.86, 2.35),
+    ];
+    // What the core sends for them: one spot per place text and cell, at the mean
+    // position of its items, and one per place text without a position.
+    const spots = [
+      { place: "Helsinki, Finland", lat: 60.165, lon: 24.91, count: 2 },
+      { place: "", lat: 48.86, lon: 2.35, count: 1 },
+      { place: "Helsinki, Finland", lat: null, lon: null, count: 1 },
+      { place: "Oslo, Norway", lat: null, lon: null, count: 2 },
+    ];
+    const resolved = new Map<string, LatLon>([["Oslo, Norway", { lat: 59.91, lon: 10.75 }]]);
+    const fromSpots = buildEntryPins(spots.map(entryOfSpot), resolved);
+    const fromItems = buildPins(items, resolved);
+    expect(fromSpots.map((pin) => [pinId(pin), pin.count])).toEqual(fromItems.map((pin) => [pinId(pin), pin.count]));
+    expect(fromSpots[0].lat).toBeCloseTo(fromItems[0].lat);
+    expect(entryLabels(spots.map(entryOfSpot))).toEqual(["Helsinki, Finland", "Oslo, Norway"]);
   });
 });
 

@@ -3,7 +3,7 @@
 // the coordinates the core resolved for that text, or else where the GPS items of the
 // same text were taken. The hints and the "Pinned place" label are fixed English.
 
-import type { MediaItem } from "@/types/records";
+import type { MediaItem, PlaceSpot } from "@/types/records";
 
 export interface PlacePin {
   label: string;
@@ -62,14 +62,30 @@ export function pinId(pin: Pick<PlacePin, "label" | "lat" | "lon">): string {
   return `${pin.label}@@${String(roundToTenth(pin.lat))}@@${String(roundToTenth(pin.lon))}`;
 }
 
-// The place texts to ask the core coordinates for: those of items without GPS,
-// distinct and sorted, so that an unchanged set gives an equal list.
-export function labelsToResolve(items: (PlaceFields & LocatedFields)[]): string[] {
+// What the pins are made of: a place text ("" for none) with the position of its
+// items, or none, and how many items it stands for. An item is one entry; the core
+// sends the library's places already counted this way.
+export interface PlaceEntry {
+  text: string;
+  at: LatLon | null;
+  count: number;
+}
+
+export function entryOfItem(item: PlaceFields & LocatedFields): PlaceEntry {
+  return { text: placeText(item), at: locationOf(item), count: 1 };
+}
+
+export function entryOfSpot(spot: PlaceSpot): PlaceEntry {
+  const at = spot.lat !== null && spot.lon !== null ? { lat: spot.lat, lon: spot.lon } : null;
+  return { text: spot.place.trim(), at, count: spot.count };
+}
+
+// The place texts to ask the core coordinates for: those of entries without a
+// position, distinct and sorted, so that an unchanged set gives an equal list.
+export function labelsToResolve(entries: PlaceEntry[]): string[] {
   const labels = new Set<string>();
-  for (const item of items) {
-    if (locationOf(item)) continue;
-    const text = placeText(item);
-    if (text !== "") labels.add(text);
+  for (const entry of entries) {
+    if (entry.at === null && entry.text !== "") labels.add(entry.text);
   }
   return [...labels].sort();
 }
@@ -78,10 +94,10 @@ class Mean {
   lat = 0;
   lon = 0;
   n = 0;
-  add(at: LatLon, weight = 1): void {
-    this.lat += at.lat * weight;
-    this.lon += at.lon * weight;
-    this.n += weight;
+  add(at: LatLon, count: number): void {
+    this.lat += at.lat * count;
+    this.lon += at.lon * count;
+    this.n += count;
   }
   value(): LatLon {
     return { lat: this.lat / this.n, lon: this.lon / this.n };
@@ -123,29 +139,28 @@ function placesOfName(cells: Mean[]): Place[] {
   return places.map((place) => ({ at: place.at, count: place.at.n }));
 }
 
-// The pins of a media list, most items first, each with an id of its own. A place is
-// one pin: the GPS items of one place text within kSamePlaceKm of each other make one
-// pin at their mean position, and items with only that place text join the place of
-// that text nearest to `resolved` (a place text's coordinates as the core found them),
-// or without coordinates the place of that text with the most GPS items. GPS items without a place text ("Pinned place") make one pin
-// per tenth-degree cell: nothing says two such spots are one place.
-export function buildPins(items: (PlaceFields & LocatedFields)[], resolved: ReadonlyMap<string, LatLon>): PlacePin[] {
+// The pins of a set of place entries, most items first, each with an id of its own. A
+// place is one pin: the GPS items of one place text within kSamePlaceKm of each other
+// make one pin at their mean position, and items with only that place text join the
+// place of that text nearest to `resolved` (a place text's coordinates as the core
+// found them), or without coordinates the place of that text with the most GPS items.
+// GPS items without a place text ("Pinned place") make one pin per tenth-degree cell:
+// nothing says two such spots are one place.
+export function buildPins(entries: PlaceEntry[], resolved: ReadonlyMap<string, LatLon>): PlacePin[] {
   // Per place text, its GPS items by tenth-degree cell.
   const cellsByText = new Map<string, Map<string, Mean>>();
   const named = new Map<string, number>();
-  for (const item of items) {
-    const at = locationOf(item);
-    const text = placeText(item);
+  for (const { text, at, count } of entries) {
     if (at) {
       const label = text === "" ? kPinnedPlace : text;
       const cells = cellsByText.get(label) ?? new Map<string, Mean>();
       const id = pinId({ label, ...at });
       const cell = cells.get(id) ?? new Mean();
-      cell.add(at);
+      cell.add(at, count);
       cells.set(id, cell);
       cellsByText.set(label, cells);
     } else if (text !== "") {
-      named.set(text, (named.get(text) ?? 0) + 1);
+      named.set(text, (named.get(text) ?? 0) + count);
     }
   }
   const placesByText = new Map<string, Place[]>();

@@ -26,7 +26,12 @@ import type {
   MediaFilter,
   MediaItem,
   MediaQuery,
+  MemoryBucketMediaQuery,
+  MemoryBucketPage,
+  MemoryKind,
+  MemoryPlaces,
   OperationManifestSummary,
+  PeopleFigures,
   PersonSummary,
   PlaceCoordinate,
   RemoveFolderResult,
@@ -160,6 +165,7 @@ export const faceDeleteFaceInstances = (faceInstanceIds: number[]) =>
   call<null>("face_delete_face_instances", { faceInstanceIds });
 export const faceMatchUnassigned = (limit: number) => call<number>("face_match_unassigned", { limit });
 export const faceListPeople = () => call<PersonSummary[]>("face_list_people");
+export const peopleFigures = (filter: MediaFilter) => call<PeopleFigures>("people_figures_cmd", { filter });
 export const faceMergePeople = (keepId: number, removeId: number) =>
   call<null>("face_merge_people", { keepId, removeId });
 export const faceDeletePerson = (personId: number) => call<null>("face_delete_person", { personId });
@@ -273,6 +279,11 @@ export const deleteExportPreset = (id: number) => call<null>("delete_export_pres
 export const listTripClusters = () => call<TripCluster[]>("list_trip_clusters_cmd");
 export const listEventAlbums = () => call<EventAlbum[]>("list_event_albums_cmd");
 export const recomputeOrganizationScores = () => call<number>("recompute_organization_scores_cmd");
+export const listMemoryBuckets = (kind: MemoryKind, filter: MediaFilter, beforeMonth: string | null = null) =>
+  call<MemoryBucketPage>("list_memory_buckets_cmd", { req: { kind, filter, beforeMonth } });
+export const listMemoryBucketMedia = (req: MemoryBucketMediaQuery) =>
+  call<MediaItem[]>("list_memory_bucket_media_cmd", { req });
+export const memoryPlaces = (filter: MediaFilter) => call<MemoryPlaces>("memory_places_cmd", { filter });
 export const memoryBucketGetCoversBatch = (bucketIds: string[]) =>
   call<Record<string, number | null>>("memory_bucket_get_covers_batch_cmd", { payload: { bucketIds } });
 export const memoryBucketSetCover = (bucketId: string, coverMediaId: number | null) =>

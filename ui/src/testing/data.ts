@@ -1,6 +1,6 @@
 // Factories of valid records; each test overrides only the fields it is about.
 
-import type { AppSettings, HomeStats, MediaItem, ScanProgress, TrombinoscopeRow } from "@/types/records";
+import type { AppSettings, HomeStats, MediaItem, MemoryBucketSummary, ScanProgress, TrombinoscopeRow } from "@/types/records";
 
 export function makeSettings(overrides: Partial<AppSettings> = {}): AppSettings {
   return {
@@ -78,6 +78,28 @@ export function makeTrombinoscopeRow(overrides: Partial<TrombinoscopeRow> = {}):
     bbox: [10, 10, 40, 40],
     faceInstanceIds: [],
     facePreviewPath: null,
+    ...overrides,
+  };
+}
+
+export function makeBucketSummary(overrides: Partial<MemoryBucketSummary> = {}): MemoryBucketSummary {
+  return {
+    id: "timeline:2024-05|beach",
+    kind: "timeline",
+    monthKey: "2024-05",
+    sceneLabel: "beach",
+    placeKey: null,
+    title: null,
+    itemCount: 1,
+    photoCount: 1,
+    videoCount: 0,
+    faceCount: 0,
+    firstCapturedAt: "2024-05-01T10:00:00",
+    lastCapturedAt: "2024-05-01T10:00:00",
+    placeLabel: null,
+    score: null,
+    mediaIds: [],
+    covers: [],
     ...overrides,
   };
 }

@@ -118,6 +118,8 @@ export interface ScanDone {
   discovered: number;
   indexedOk: number;
   indexedFailed: number;
+  // Library folders the scan could not find; their items stay in the library.
+  missingRoots?: string[];
 }
 
 export interface EnrichmentDone {
@@ -341,6 +343,71 @@ export interface EventAlbum {
   score: number;
   placeLabel: string | null;
   itemCount: number;
+}
+
+export type MemoryKind = "timeline" | "places" | "moments" | "trips" | "events";
+
+// One memory bucket as the core counts it over the whole catalogue.
+export interface MemoryBucketSummary {
+  // Also the key its chosen cover is stored under.
+  id: string;
+  kind: MemoryKind;
+  monthKey: string | null;
+  sceneLabel: string | null;
+  placeKey: string | null;
+  // Trips and events: the core's title.
+  title: string | null;
+  itemCount: number;
+  photoCount: number;
+  videoCount: number;
+  faceCount: number;
+  firstCapturedAt: string | null;
+  lastCapturedAt: string | null;
+  placeLabel: string | null;
+  score: number | null;
+  // Trips and events: their media, in capture order.
+  mediaIds: number[];
+  // The cover, then up to three more.
+  covers: MediaItem[];
+}
+
+export interface MemoryBucketPage {
+  buckets: MemoryBucketSummary[];
+  // How many buckets of the kind there are before the list is cut (timeline: on this
+  // page).
+  total: number;
+  // Timeline: the beforeMonth of the next, older page; null at the end.
+  nextBeforeMonth: string | null;
+}
+
+export interface MemoryBucketMediaQuery {
+  kind: MemoryKind;
+  monthKey?: string | null;
+  sceneLabel?: string | null;
+  placeKey?: string | null;
+  mediaIds?: number[];
+  filter?: MediaFilter;
+  offset: number;
+  limit: number;
+}
+
+// Items taken at one place: with a position, one cell of it at the items' mean position.
+export interface PlaceSpot {
+  place: string;
+  lat: number | null;
+  lon: number | null;
+  count: number;
+}
+
+export interface MemoryPlaces {
+  placeCount: number;
+  spots: PlaceSpot[];
+}
+
+export interface PeopleFigures {
+  faceCount: number;
+  unnamedFaceCount: number;
+  photosWithFaces: number;
 }
 
 export type EnrichmentMode = "full" | "places" | "people" | "scenes";

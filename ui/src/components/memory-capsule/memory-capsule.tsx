@@ -23,6 +23,9 @@ export interface MemoryCapsuleProps {
   placeLabel: string;
   // The moments, shown in this order.
   items: MediaItem[];
+  // How many moments the memory holds when `items` is only its newest part; the
+  // heading then says how many of them are shown.
+  totalCount?: number;
   // "place" shows a map-pin badge, anything else a sparkle.
   badgeVariant?: string;
   onMediaUpdated: (item: MediaItem) => void;
@@ -53,7 +56,7 @@ function useRevealAnimation(ref: RefObject<HTMLElement | null>, reducedMotion: b
   }, [ref, reducedMotion]);
 }
 
-function CapsuleDialog({ onClose, placeLabel, items, badgeVariant, onMediaUpdated, people: givenPeople, onProtectedToggle }: MemoryCapsuleProps) {
+function CapsuleDialog({ onClose, placeLabel, items, totalCount, badgeVariant, onMediaUpdated, people: givenPeople, onProtectedToggle }: MemoryCapsuleProps) {
   const t = useT();
   const dialogRef = useRef<HTMLDivElement>(null);
   const reducedMotion = usePrefersReducedMotion();
@@ -175,6 +178,9 @@ function CapsuleDialog({ onClose, placeLabel, items, badgeVariant, onMediaUpdate
             </span>
             {dateRange ? <span className="text-xs opacity-80">{dateRange}</span> : null}
             <span className="rounded-full bg-white/15 px-2.5 py-1 text-xs">{t("placeRelive.daysRevisitedChip", { count: daysRevisited(shown) })}</span>
+            {totalCount !== undefined && totalCount > items.length ? (
+              <span className="text-xs opacity-80">{t("placeRelive.newestShown", { shown: items.length, total: totalCount })}</span>
+            ) : null}
             {tagFilter !== null ? (
               <button type="button" onClick={() => chooseFilter(null)} className="rounded-full bg-white px-2.5 py-1 text-xs font-semibold text-sorvi-ink">
                 {t("placeRelive.clearTagFilter")}

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import { buildPins, hasPlaceName, labelsToResolve, pinHint, type LatLon, type PlacePin } from "@/lib/place-pins";
+import { buildPins, entryOfItem, labelsToResolve, pinHint, type LatLon, type PlaceEntry, type PlacePin } from "@/lib/place-pins";
 import { core } from "@/platform";
 import type { MediaItem } from "@/types/records";
 
@@ -15,11 +15,18 @@ interface Resolution {
   coordinates: Map<string, LatLon>;
 }
 
-// The place pins of a media list. The place texts of items without GPS are resolved
-// by the core once per distinct set of texts; an answer for an older set is dropped,
-// and a failed look-up counts as no coordinates.
+// The place pins of a media list.
 export function usePlacePins(items: MediaItem[], onlineLookup: boolean): PlacePins {
-  const labels = useMemo(() => labelsToResolve(items), [items]);
+  const entries = useMemo(() => items.map(entryOfItem), [items]);
+  return usePlaceEntryPins(entries, onlineLookup);
+}
+
+// The place pins of place entries (items, or the places the core counted). The place
+// texts of entries without a position are resolved by the core once per distinct set
+// of texts; an answer for an older set is dropped, and a failed look-up counts as no
+// coordinates.
+export function usePlaceEntryPins(entries: PlaceEntry[], onlineLookup: boolean): PlacePins {
+  const labels = useMemo(() => labelsToResolve(entries), [entries]);
   const key = labels.join("\u0000");
   const [resolution, setResolution] = useState<Resolution>({ key: "", coordinates: new Map() });
 
@@ -42,15 +49,15 @@ export function usePlacePins(items: MediaItem[], onlineLookup: boolean): PlacePi
   const resolving = key !== "" && resolution.key !== key;
   const coordinates = resolution.key === key ? resolution.coordinates : null;
   return useMemo(() => {
-    const pins = buildPins(items, coordinates ?? new Map());
+    const pins = buildPins(entries, coordinates ?? new Map());
     const hint = pinHint({
       pinCount: pins.length,
       resolving,
-      anyPlaceName: items.some(hasPlaceName),
+      anyPlaceName: entries.some((entry) => entry.text !== ""),
       labelsSent: labels.length,
       labelsResolved: coordinates?.size ?? 0,
       onlineLookup,
     });
     return { pins, loading: resolving, hint };
-  }, [items, coordinates, resolving, labels.length, onlineLookup]);
+  }, [entries, coordinates, resolving, labels.length, onlineLookup]);
 }

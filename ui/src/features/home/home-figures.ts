@@ -55,6 +55,9 @@ export function healthRows(stats: HomeStats | null, duplicatesCount: number): He
 
 const kInboxSize = 5;
 
+// How many of the library's newest items the inbox is chosen from.
+export const kInboxSample = 200;
+
 // The inbox: items no scene label describes yet, else simply the first items.
 export function inboxItems(items: MediaItem[]): MediaItem[] {
   const unlabelled = items.filter((item) => sceneLabelNames(item.sceneTags).length === 0);

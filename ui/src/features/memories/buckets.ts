@@ -1,13 +1,12 @@
-// Memory buckets: the media list grouped five ways (month and scene, place, scene,
-// trip, event). Each bucket knows its cover, counts, dates and the filter that shows
-// the same media in the library. The subtitles are fixed English texts.
+// Memory buckets as the screen shows them: the core counts the library's buckets
+// (month and scene, place, scene, trip, event) over the whole catalogue; each bucket
+// gets its titles here, its date range, and the filter that shows the same media in
+// the library. The subtitles are fixed English texts.
 
-import { mostFrequentPlace, placeText } from "@/lib/place-pins";
-import { sceneLabels } from "@/lib/scene-labels";
-import type { EventAlbum, MediaFilter, MediaItem, TripCluster } from "@/types/records";
+import type { MediaFilter, MediaItem, MemoryBucketMediaQuery, MemoryBucketSummary, MemoryKind } from "@/types/records";
 import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
 
-export type BucketKind = "timeline" | "places" | "moments" | "trips" | "events";
+export type BucketKind = MemoryKind;
 
 export interface MemoryBucket {
   // Also the key its chosen cover is stored under.
@@ -17,9 +16,13 @@ export interface MemoryBucket {
   subtitle: string;
   cover: MediaItem | null;
   extraCovers: MediaItem[];
+  itemCount: number;
   photos: number;
   videos: number;
+  faces: number;
   dateRangeLabel: string;
+  firstCapturedAt: string | null;
+  lastCapturedAt: string | null;
   placeLabel: string | null;
   placeKey: string | null;
   monthKey: string | null;
@@ -38,213 +41,83 @@ export interface BucketNames {
   photosAndVideos(count: number): string;
 }
 
-export const kMaxBuckets = 48;
 export const kUnlabelled = "_general";
 
-export function firstLabel(item: Pick<MediaItem, "sceneTags">): string | null {
-  return sceneLabels(item.sceneTags)[0]?.label ?? null;
-}
+const kDayText = /^\d{4}-\d{2}-\d{2}/;
 
-const capturedText = (item: MediaItem) => item.capturedAt ?? "";
-const newestFirst = (a: MediaItem, b: MediaItem) => (capturedText(a) < capturedText(b) ? 1 : capturedText(a) > capturedText(b) ? -1 : 0);
-const byDescending = (score: (item: MediaItem) => number) => (a: MediaItem, b: MediaItem) => score(b) - score(a);
-const finiteOr = (value: number | null | undefined, fallback: number | null) =>
-  value !== null && value !== undefined && Number.isFinite(value) ? value : fallback;
-
-// "-" without capture times; one day as "3 May 2024"; else "3 May - 9 Jun 2024"
-// (system locale), read from the capture texts so no time zone moves a day.
-export function dateRangeText(items: Pick<MediaItem, "capturedAt">[], locale?: string): string {
-  const days = items
-    .map((item) => item.capturedAt ?? "")
-    .filter((text) => /^\d{4}-\d{2}-\d{2}/.test(text))
-    .sort();
+// "-" without capture times; one day as "3 May 2024"; else "3 May - 9 Jun 2024", with
+// the first day's year too when the range spans years ("22 Jan 2012 - 21 Dec 2023"), as
+// a memory of the whole library often does (in the chosen language); read from the
+// capture texts so no time zone moves a day.
+export function dateRangeOf(first: string | null, last: string | null, locale?: string): string {
+  const days = [first, last].filter((text): text is string => text !== null && kDayText.test(text)).sort();
   if (days.length === 0) return "-";
-  const first = days[0];
-  const last = days[days.length - 1];
+  const start = days[0];
+  const end = days[days.length - 1];
   const withYear = { day: "numeric", month: "short", year: "numeric" } as const;
-  if (first.slice(0, 10) === last.slice(0, 10)) return formatDay(first, withYear, locale);
-  const start = formatDay(first, { day: "numeric", month: "short" }, locale);
-  return `${start} - ${formatDay(last, withYear, locale)}`;
+  if (start.slice(0, 10) === end.slice(0, 10)) return formatDay(start, withYear, locale);
+  const sameYear = start.slice(0, 4) === end.slice(0, 4);
+  const from = formatDay(start, sameYear ? { day: "numeric", month: "short" } : withYear, locale);
+  return `${from} - ${formatDay(end, withYear, locale)}`;
 }
 
-function groupBy<K>(items: MediaItem[], keyOf: (item: MediaItem) => K | null): Map<K, MediaItem[]> {
-  const groups = new Map<K, MediaItem[]>();
-  for (const item of items) {
-    const key = keyOf(item);
-    if (key === null) continue;
-    const list = groups.get(key);
-    if (list) list.push(item);
-    else groups.set(key, [item]);
+function titles(summary: MemoryBucketSummary, names: BucketNames): { title: string; subtitle: string } {
+  const count = summary.itemCount;
+  switch (summary.kind) {
+    case "timeline": {
+      const month = summary.monthKey ?? "";
+      return summary.sceneLabel
+        ? { title: names.label(summary.sceneLabel), subtitle: names.month(month) }
+        : { title: names.month(month), subtitle: names.items(count) };
+    }
+    case "places":
+      return { title: summary.placeKey ?? "", subtitle: names.items(count) };
+    case "moments":
+      return { title: names.label(summary.sceneLabel ?? ""), subtitle: names.photosAndVideos(count) };
+    case "trips":
+      return { title: summary.title ?? "", subtitle: summary.placeLabel || names.items(count) };
+    case "events":
+      return { title: summary.title ?? "", subtitle: `${names.items(count)} · score ${formatNumber(Math.round(summary.score ?? 0))}` };
   }
-  return groups;
 }
 
-function countsOf(items: MediaItem[]): { photos: number; videos: number } {
-  const videos = items.filter((item) => item.mediaType === "video").length;
-  return { photos: items.length - videos, videos };
-}
-
-type BucketCore = Pick<MemoryBucket, "id" | "kind" | "title" | "subtitle"> & Partial<MemoryBucket>;
-
-// A bucket over its items in cover order: the first is the cover, the next three the
-// extra covers.
-function bucket(fields: BucketCore, ordered: MediaItem[]): MemoryBucket {
+// The screen's bucket of one the core counted.
+export function bucketOf(summary: MemoryBucketSummary, names: BucketNames): MemoryBucket {
+  const labelled = (summary.kind === "timeline" || summary.kind === "moments") && summary.sceneLabel !== null;
   return {
-    placeLabel: mostFrequentPlace(ordered),
-    placeKey: null,
-    monthKey: null,
-    sceneSlug: null,
-    tagSlugs: [],
-    mediaIds: null,
-    ...fields,
-    cover: ordered[0] ?? null,
-    extraCovers: ordered.slice(1, 4),
-    ...countsOf(ordered),
-    dateRangeLabel: dateRangeText(ordered),
+    id: summary.id,
+    kind: summary.kind,
+    ...titles(summary, names),
+    cover: summary.covers[0] ?? null,
+    extraCovers: summary.covers.slice(1, 4),
+    itemCount: summary.itemCount,
+    photos: summary.photoCount,
+    videos: summary.videoCount,
+    faces: summary.faceCount,
+    dateRangeLabel: dateRangeOf(summary.firstCapturedAt, summary.lastCapturedAt),
+    firstCapturedAt: summary.firstCapturedAt,
+    lastCapturedAt: summary.lastCapturedAt,
+    placeLabel: summary.placeLabel || null,
+    placeKey: summary.kind === "places" ? summary.placeKey : null,
+    monthKey: summary.kind === "timeline" ? summary.monthKey : null,
+    sceneSlug: labelled ? summary.sceneLabel : null,
+    tagSlugs: labelled && summary.sceneLabel ? [summary.sceneLabel] : [],
+    mediaIds: summary.kind === "trips" || summary.kind === "events" ? summary.mediaIds : null,
   };
 }
 
-function timelineBuckets(items: MediaItem[], names: BucketNames): MemoryBucket[] {
-  const groups = groupBy(items, (item) => {
-    const captured = item.capturedAt ?? "";
-    if (captured.length < 7) return null;
-    return `${captured.slice(0, 7)}|${firstLabel(item) ?? kUnlabelled}`;
-  });
-  const keys = [...groups.keys()].sort((a, b) => {
-    const [monthA, labelA] = a.split("|");
-    const [monthB, labelB] = b.split("|");
-    if (monthA !== monthB) return monthA < monthB ? 1 : -1;
-    if ((labelA === kUnlabelled) !== (labelB === kUnlabelled)) return labelA === kUnlabelled ? 1 : -1;
-    return labelA < labelB ? -1 : labelA > labelB ? 1 : 0;
-  });
-  return keys.map((key) => {
-    const [month, label] = key.split("|");
-    const list = groups.get(key) ?? [];
-    const ordered = [...list].sort(byDescending((item) => finiteOr(item.aestheticScore, 0) ?? 0));
-    const labelled = label !== kUnlabelled;
-    return bucket(
-      {
-        id: `timeline:${key}`,
-        kind: "timeline",
-        title: labelled ? names.label(label) : names.month(month),
-        subtitle: labelled ? names.month(month) : names.items(list.length),
-        monthKey: month,
-        sceneSlug: labelled ? label : null,
-        tagSlugs: labelled ? [label] : [],
-      },
-      ordered,
-    );
-  });
-}
-
-const largestFirst = <K>(groups: Map<K, MediaItem[]>) =>
-  [...groups.entries()].sort((a, b) => b[1].length - a[1].length).slice(0, kMaxBuckets);
-
-function placeBuckets(items: MediaItem[], names: BucketNames): MemoryBucket[] {
-  return largestFirst(groupBy(items, (item) => placeText(item) || null)).map(([place, list]) =>
-    bucket(
-      { id: `place:${place}`, kind: "places", title: place, subtitle: names.items(list.length), placeLabel: place, placeKey: place },
-      [...list].sort(newestFirst),
-    ),
-  );
-}
-
-function momentBuckets(items: MediaItem[], names: BucketNames): MemoryBucket[] {
-  return largestFirst(groupBy(items, firstLabel)).map(([label, list]) =>
-    bucket(
-      {
-        id: `moment:${label}`,
-        kind: "moments",
-        title: names.label(label),
-        subtitle: names.photosAndVideos(list.length),
-        sceneSlug: label,
-        tagSlugs: [label],
-      },
-      [...list].sort(newestFirst),
-    ),
-  );
-}
-
-function listed(ids: number[], byId: Map<number, MediaItem>): MediaItem[] {
-  return ids.map((id) => byId.get(id)).filter((item): item is MediaItem => item !== undefined);
-}
-
-function tripBuckets(trips: TripCluster[], byId: Map<number, MediaItem>, names: BucketNames): MemoryBucket[] {
-  return trips.slice(0, kMaxBuckets).map((trip) =>
-    bucket(
-      {
-        id: `trip:${trip.id}`,
-        kind: "trips",
-        title: trip.title,
-        subtitle: trip.placeLabel || names.items(trip.itemCount),
-        placeLabel: trip.placeLabel || null,
-        mediaIds: trip.mediaIds,
-      },
-      listed(trip.mediaIds, byId).sort(newestFirst),
-    ),
-  );
-}
-
-function eventBuckets(events: EventAlbum[], byId: Map<number, MediaItem>, names: BucketNames): MemoryBucket[] {
-  const score = (item: MediaItem) => finiteOr(item.highlightScore, null) ?? finiteOr(item.aestheticScore, 0) ?? 0;
-  return events.slice(0, kMaxBuckets).map((album) =>
-    bucket(
-      {
-        id: `event:${album.id}`,
-        kind: "events",
-        title: album.title,
-        subtitle: `${names.items(album.itemCount)} · score ${formatNumber(Math.round(album.score))}`,
-        placeLabel: album.placeLabel || null,
-        mediaIds: album.mediaIds,
-      },
-      listed(album.mediaIds, byId).sort(byDescending(score)),
-    ),
-  );
-}
-
-export function buildBuckets(
-  kind: BucketKind,
-  items: MediaItem[],
-  groupings: { trips: TripCluster[]; events: EventAlbum[] },
-  names: BucketNames,
-): MemoryBucket[] {
-  switch (kind) {
-    case "timeline":
-      return timelineBuckets(items, names);
-    case "places":
-      return placeBuckets(items, names);
-    case "moments":
-      return momentBuckets(items, names);
-    case "trips":
-      return tripBuckets(groupings.trips, new Map(items.map((item) => [item.id, item])), names);
-    case "events":
-      return eventBuckets(groupings.events, new Map(items.map((item) => [item.id, item])), names);
-  }
-}
-
-// The media of a bucket, newest first, as the capsule, the cover strip and the detail
-// counts show them. A moment holds every item that carries its label, not only those
-// whose first label it is.
-export function bucketItems(bucket: MemoryBucket, items: MediaItem[]): MediaItem[] {
-  let chosen: MediaItem[];
-  switch (bucket.kind) {
-    case "timeline":
-      chosen = items.filter(
-        (item) => (item.capturedAt ?? "").startsWith(bucket.monthKey ?? "\u0000") && firstLabel(item) === bucket.sceneSlug,
-      );
-      break;
-    case "places":
-      chosen = items.filter((item) => placeText(item) === bucket.placeKey);
-      break;
-    case "moments":
-      chosen = items.filter((item) => sceneLabels(item.sceneTags).some((l) => l.label === bucket.sceneSlug));
-      break;
-    default: {
-      const ids = new Set(bucket.mediaIds ?? []);
-      chosen = items.filter((item) => ids.has(item.id));
-    }
-  }
-  return [...chosen].sort(newestFirst);
+// The request for a page of the media a bucket counts, under the screen's filter.
+export function bucketMediaQuery(bucket: MemoryBucket, filter: MediaFilter, offset: number, limit: number): MemoryBucketMediaQuery {
+  return {
+    kind: bucket.kind,
+    monthKey: bucket.monthKey,
+    sceneLabel: bucket.sceneSlug,
+    placeKey: bucket.placeKey,
+    mediaIds: bucket.mediaIds ?? [],
+    filter,
+    offset,
+    limit,
+  };
 }
 
 const pad2 = (n: number) => String(n).padStart(2, "0");
@@ -256,8 +129,9 @@ function lastDayOf(monthKey: string): string {
 
 // The library filter that shows a bucket's media, on top of the screen's filter. A
 // place bucket holds its place as well as its dates, so the library shows that place
-// only, not everything taken in the same days.
-export function bucketFilter(bucket: MemoryBucket, base: MediaFilter, items: MediaItem[]): MediaFilter {
+// only, not everything taken in the same days; every item of a place bucket carries
+// its city and country, so its cover tells them.
+export function bucketFilter(bucket: MemoryBucket, base: MediaFilter): MediaFilter {
   switch (bucket.kind) {
     case "timeline": {
       if (!bucket.monthKey) return { ...base };
@@ -266,15 +140,15 @@ export function bucketFilter(bucket: MemoryBucket, base: MediaFilter, items: Med
       return filter;
     }
     case "places": {
-      const here = items.filter((item) => placeText(item) === bucket.placeKey);
       const filter: MediaFilter = { ...base };
-      const days = here.map((item) => item.capturedAt ?? "").filter((text) => text.length >= 10).sort();
-      if (days.length > 0) {
-        filter.capturedAfter = days[0].slice(0, 10);
-        filter.capturedBefore = days[days.length - 1].slice(0, 10);
+      const first = bucket.firstCapturedAt ?? "";
+      const last = bucket.lastCapturedAt ?? "";
+      if (first.length >= 10 && last.length >= 10) {
+        filter.capturedAfter = first.slice(0, 10);
+        filter.capturedBefore = last.slice(0, 10);
       }
-      const city = (here[0]?.placeCity ?? "").trim();
-      const country = (here[0]?.placeCountry ?? "").trim();
+      const city = (bucket.cover?.placeCity ?? "").trim();
+      const country = (bucket.cover?.placeCountry ?? "").trim();
       if (city !== "") filter.placeCity = city;
       if (country !== "") filter.placeCountry = country;
       return filter;

@@ -1,7 +1,6 @@
 // The memories screen's counters and its detail column's small texts.
 
 import type { CalendarBounds, MediaItem, PersonSummary } from "@/types/records";
-import { kPinnedPlace, locationOf, pinId } from "@/lib/place-pins";
 import type { BucketKind, MemoryBucket } from "./buckets";
 
 export function yearsCovered(bounds: CalendarBounds | null): number {
@@ -9,29 +8,6 @@ export function yearsCovered(bounds: CalendarBounds | null): number {
   const last = Number(bounds?.max?.slice(0, 4));
   if (!bounds?.min || !bounds?.max || !Number.isFinite(first) || !Number.isFinite(last)) return 0;
   return Math.max(1, last - first + 1);
-}
-
-// The dashboard's moments count, or an estimate of one moment per eight items while
-// nothing is labelled; never more than the items.
-export function momentsFound(dashboardMoments: number, itemCount: number): number {
-  if (itemCount === 0) return 0;
-  const estimate = dashboardMoments > 0 ? dashboardMoments : Math.round(itemCount / 8);
-  return Math.max(dashboardMoments, Math.min(itemCount, estimate));
-}
-
-// The distinct city-and-country pairs, and besides them every map cell of photos with
-// GPS but no place name: before any place look-up those are the only places there are,
-// and the map beside the counter shows them as places of their own.
-export function distinctPlaces(items: Pick<MediaItem, "placeCity" | "placeCountry" | "gpsLat" | "gpsLon">[]): number {
-  const places = new Set<string>();
-  for (const item of items) {
-    const city = (item.placeCity ?? "").trim();
-    const country = (item.placeCountry ?? "").trim();
-    const at = locationOf(item);
-    if (city !== "" || country !== "") places.add(`${city}\u0000${country}`);
-    else if (at) places.add(pinId({ label: kPinnedPlace, ...at }));
-  }
-  return places.size;
 }
 
 const kTypeNames: Record<BucketKind, string> = {
@@ -50,12 +26,12 @@ export function bucketTypeName(kind: BucketKind): string {
 // people of the library, or "N faces detected" (`facesDetected`, in the interface's
 // language) while nobody is named.
 export function bucketPeopleText(
-  items: Pick<MediaItem, "faceCount">[],
+  bucket: Pick<MemoryBucket, "itemCount" | "faces">,
   people: PersonSummary[],
   facesDetected: (count: number) => string,
 ): string {
-  const faces = items.reduce((sum, item) => sum + Math.max(0, item.faceCount ?? 0), 0);
-  if (items.length === 0 || faces === 0) return "-";
+  const faces = bucket.faces;
+  if (bucket.itemCount === 0 || faces <= 0) return "-";
   if (people.length === 0) return facesDetected(faces);
   return people
     .slice(0, 4)

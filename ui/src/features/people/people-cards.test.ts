@@ -52,12 +52,13 @@ describe("the wall's filters", () => {
   });
 
   it("counts the wall", () => {
-    expect(peopleCounters(rows, [{ faceCount: 2 }, { faceCount: 0 }, { faceCount: null }])).toEqual({
+    expect(peopleCounters(rows, { faceCount: 40, unnamedFaceCount: 5000, photosWithFaces: 31 })).toEqual({
       found: 6,
       named: 4,
       unnamedGroups: 2,
-      photosWithFaces: 1,
-      facesToReview: 3,
+      photosWithFaces: 31,
+      facesToReview: 5000,
+      facesGrouped: 3,
       family: 1,
       friends: 2,
       other: 3,

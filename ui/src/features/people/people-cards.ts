@@ -1,7 +1,7 @@
 // The people wall's rules: which overview rows show for a search and a chip, family
 // and friends, sorting, which card stays selected across reloads, and the counters.
 
-import type { MediaItem, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import type { PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { compareText } from "@/lib/i18n/locale-format";
 
 export type PeopleChip = "all" | "named" | "review" | "families" | "friends" | "otherSocial" | "recent";
@@ -89,21 +89,28 @@ export interface PeopleCounters {
   found: number;
   named: number;
   unnamedGroups: number;
-  photosWithFaces: number;
+  // Items of the library that show a face; null until counted.
+  photosWithFaces: number | null;
+  // Faces nobody is named for, over the whole library (the groups' faces until
+  // counted), and how many of them the groups hold: the overview groups only the
+  // first few thousand.
   facesToReview: number;
+  facesGrouped: number;
   family: number;
   friends: number;
   other: number;
 }
 
-export function peopleCounters(rows: TrombinoscopeRow[], items: Pick<MediaItem, "faceCount">[]): PeopleCounters {
+export function peopleCounters(rows: TrombinoscopeRow[], figures: PeopleFigures | null): PeopleCounters {
   const clusters = rows.filter(isCluster);
+  const grouped = clusters.reduce((sum, row) => sum + row.faceCount, 0);
   return {
     found: rows.length,
     named: rows.filter(isNamed).length,
     unnamedGroups: clusters.length,
-    photosWithFaces: items.filter((item) => (item.faceCount ?? 0) > 0).length,
-    facesToReview: clusters.reduce((sum, row) => sum + row.faceCount, 0),
+    photosWithFaces: figures?.photosWithFaces ?? null,
+    facesToReview: Math.max(figures?.unnamedFaceCount ?? 0, grouped),
+    facesGrouped: grouped,
     family: rows.filter((row) => socialGroupOf(row) === "family").length,
     friends: rows.filter((row) => socialGroupOf(row) === "friends").length,
     other: clusters.length + rows.filter((row) => isNamed(row) && savedCategory(row.socialCategory) === "other").length,

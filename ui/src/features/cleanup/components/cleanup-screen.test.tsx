@@ -46,14 +46,15 @@ function showCleanup(review: Partial<DuplicateReviewState> = {}, overrides: Part
       busy: false,
       ...review,
     },
-    items: [makeItem(1)],
+    libraryEmpty: false,
+    libraryVersion: 0,
     storageToRecoverGb: 0,
     recentActivity: [],
     actions,
     ...overrides,
   };
-  render(<CleanupScreen {...props} />);
-  return actions;
+  const view = render(<CleanupScreen {...props} />);
+  return Object.assign(actions, { rerender: (next: Partial<CleanupScreenProps>) => view.rerender(<CleanupScreen {...props} {...next} />) });
 }
 
 beforeEach(() => {
@@ -67,6 +68,15 @@ beforeEach(() => {
 });
 
 describe("the clean-up screen", () => {
+  // The cards kept their counts after a new folder was scanned.
+  it("reads its hub figures again when the library changes", async () => {
+    const { rerender } = showCleanup();
+    await screen.findByText("3.0 MB · items");
+    host.answer({ get_cleanup_hub_stats_cmd: { blurryCount: 5, blurryBytes: 8 * 1024 * 1024, largeVideoCount: 0, largeVideoBytes: 0 } });
+    rerender({ libraryVersion: 1 });
+    await screen.findByText("8.0 MB · items");
+  });
+
   it("shows what each kind can free, and the lifetime count from the core", async () => {
     showCleanup();
     const exactCard = screen.getByRole("group", { name: "Exact copies" });
@@ -107,7 +117,7 @@ describe("the clean-up screen", () => {
   });
 
   it("offers a scan on an empty library", async () => {
-    const actions = showCleanup({}, { items: [] });
+    const actions = showCleanup({}, { libraryEmpty: true });
     await userEvent.click(screen.getByRole("button", { name: "Scan library" }));
     expect(actions.scanLibrary).toHaveBeenCalled();
     expect(screen.getByText("No cleanup suggestions yet")).toBeTruthy();

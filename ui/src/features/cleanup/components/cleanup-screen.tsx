@@ -3,7 +3,7 @@ import type { ActivityEntry } from "@/lib/activity-entries";
 import { keeperOf } from "@/lib/duplicate-keepers";
 import { useT } from "@/lib/i18n/i18n";
 import { core } from "@/platform";
-import type { CleanupHubStats, MediaItem } from "@/types/records";
+import type { CleanupHubStats } from "@/types/records";
 import { hubSummary, kNoHubStats, reviewedPercent, spaceToRecoverText, walkThroughGroups } from "../cleanup-figures";
 import type { FlowKind } from "../review-queues";
 import { PrivacyBox, ProgressPanel, RecentCleanup, ReviewKinds, SummaryCards, WalkThrough, type ReviewTarget } from "./page-sections";
@@ -18,7 +18,10 @@ export interface CleanupActions extends DuplicateReviewActions {
 
 export interface CleanupScreenProps {
   review: DuplicateReviewState;
-  items: MediaItem[];
+  // The library holds no item at all.
+  libraryEmpty: boolean;
+  // Changes whenever the library may have changed, so the hub figures are read again.
+  libraryVersion: number;
   // The keepers-aware recoverable size of every group, in GiB.
   storageToRecoverGb: number;
   recentActivity: ActivityEntry[];
@@ -28,8 +31,8 @@ export interface CleanupScreenProps {
 const ignore = () => undefined;
 
 // Keeps the page's hub figures: loaded when the page opens and whenever the number of
-// groups or of media items changes; a failure keeps what was shown.
-function useHubStats(groupCount: number, itemCount: number): CleanupHubStats {
+// groups changes or the library does; a failure keeps what was shown.
+function useHubStats(groupCount: number, libraryVersion: number): CleanupHubStats {
   const [stats, setStats] = useState<CleanupHubStats>(kNoHubStats);
   useEffect(() => {
     let alive = true;
@@ -40,7 +43,7 @@ function useHubStats(groupCount: number, itemCount: number): CleanupHubStats {
     return () => {
       alive = false;
     };
-  }, [groupCount, itemCount]);
+  }, [groupCount, libraryVersion]);
   return stats;
 }
 
@@ -62,10 +65,10 @@ function useLifetimeReviewed(): [number, (delta: number) => void] {
 // The clean-up: what can be recovered, a walk through exact copies one group at a time,
 // the full duplicate review and the guided reviews of blurry photos, large videos and
 // bursts. Nothing is deleted: extras move to the archive, keepers are copied.
-export function CleanupScreen({ review, items, storageToRecoverGb, recentActivity, actions }: CleanupScreenProps) {
+export function CleanupScreen({ review, libraryEmpty, libraryVersion, storageToRecoverGb, recentActivity, actions }: CleanupScreenProps) {
   const t = useT();
   const { groups, keepers, busy } = review;
-  const hub = useHubStats(groups.length, items.length);
+  const hub = useHubStats(groups.length, libraryVersion);
   const summary = useMemo(() => hubSummary(groups, keepers, hub), [groups, keepers, hub]);
   const spaceText = spaceToRecoverText(storageToRecoverGb, summary.totalBytes);
   const [lifetime, addLifetime] = useLifetimeReviewed();
@@ -94,7 +97,7 @@ export function CleanupScreen({ review, items, storageToRecoverGb, recentActivit
   };
   const open = (target: ReviewTarget) => ("dialog" in target ? setDialog(target.dialog) : setFlow(target.flow));
 
-  if (items.length === 0) {
+  if (libraryEmpty) {
     return (
       <section className="flex min-h-0 flex-1 flex-col items-center justify-center gap-3 p-8 text-center" aria-label={t("cleanup.pageTitle")}>
         <h1 className="font-serif text-3xl">{t("cleanupHub.emptyTitle")}</h1>

@@ -5,15 +5,14 @@ import { useT, keyExists } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { HomeStats, MediaItem } from "@/types/records";
-import { healthGradeKey, healthRows, inboxItems, orbitCountText, topPlacesCount } from "../home-figures";
+import { healthGradeKey, healthRows, orbitCountText, topPlacesCount } from "../home-figures";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 const dash = "—";
 const count = (n: number) => formatNumber(n);
 
-export function InboxPanel({ items, onOpenTime }: { items: MediaItem[]; onOpenTime: () => void }) {
+export function InboxPanel({ tiles, onOpenTime }: { tiles: MediaItem[]; onOpenTime: () => void }) {
   const t = useT();
-  const tiles = inboxItems(items);
   return (
     <section className="sorvi-panel flex flex-col gap-3 p-5" aria-label={t("home.recentMoments")}>
       <div className="flex items-center justify-between">

@@ -39,7 +39,7 @@ function showHome(overrides: Partial<HomeScreenProps> = {}) {
   const props: HomeScreenProps = {
     stats: kStats,
     homeStats: kHomeStats,
-    items: [],
+    inbox: [],
     libraryRoots: ["/lib"],
     scanOrEnrichBusy: false,
     localPhotoScanning: true,
@@ -75,6 +75,7 @@ describe("the home screen", () => {
 
   it("shows dashes and flags nothing before the statistics arrive", () => {
     showHome({ homeStats: null });
+    expect(screen.getByText("Moments found").parentElement?.textContent).toContain("—");
     expect(screen.getByTestId("health-score").textContent).toBe("—");
     expect(screen.getByText("Review")).toBeTruthy();
     const health = screen.getByRole("region", { name: "Library health" });

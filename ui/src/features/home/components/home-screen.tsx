@@ -10,7 +10,8 @@ import { formatNumber } from "@/lib/i18n/locale-format";
 export interface HomeScreenProps {
   stats: DashboardStats;
   homeStats: HomeStats | null;
-  items: MediaItem[];
+  // The newest items no scene label describes yet (else simply the newest).
+  inbox: MediaItem[];
   libraryRoots: string[];
   scanOrEnrichBusy: boolean;
   localPhotoScanning: boolean;
@@ -80,7 +81,7 @@ export function HomeScreen(props: HomeScreenProps) {
         />
         <StatCard
           label={t("home.statMoments")}
-          value={count(stats.momentsCount)}
+          value={props.homeStats ? count(stats.momentsCount) : "—"}
           detail={t("home.statMomentsDetail")}
           onClick={() => props.onOpenMemories("moments")}
         />
@@ -112,7 +113,7 @@ export function HomeScreen(props: HomeScreenProps) {
       )}
 
       <div className="grid gap-6 lg:grid-cols-2 2xl:grid-cols-4">
-        <InboxPanel items={props.items} onOpenTime={props.onOpenTime} />
+        <InboxPanel tiles={props.inbox} onOpenTime={props.onOpenTime} />
         <OrbitPanel
           stats={stats}
           homeStats={props.homeStats}

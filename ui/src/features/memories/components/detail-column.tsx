@@ -9,12 +9,10 @@ import { bucketPeopleText, bucketTags, bucketTypeName } from "../memory-figures"
 import { FavouriteStar } from "./bucket-card";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
-const kCoverChoices = 40;
-
 interface DetailColumnProps {
   bucket: MemoryBucket | null;
   cover: MediaItem | null;
-  // The bucket's media, newest first.
+  // The bucket's newest media, newest first: the cover choices.
   items: MediaItem[];
   people: PersonSummary[];
   storedCover: number | null;
@@ -44,16 +42,15 @@ export function DetailColumn(props: DetailColumnProps) {
   }
   const hero = props.cover ?? items[0] ?? null;
   const extras = [0, 1].map((i) => bucket.extraCovers[i] ?? null);
-  const photos = items.filter((item) => item.mediaType !== "video").length;
   const labelName = (slug: string) => smartLabelName(slug, { exists: keyExists, t });
   const tags = bucketTags(bucket, items, { label: labelName, indoor: t("indoorOutdoor.indoor"), outdoor: t("indoorOutdoor.outdoor") });
   const fields: [string, string][] = [
     [t("memoriesScreen.detailDateRange"), bucket.dateRangeLabel],
     [t("memoriesScreen.detailPlace"), bucket.placeLabel || "-"],
-    [t("memoriesScreen.detailPeople"), bucketPeopleText(items, props.people, (count) => t("memoriesScreen.facesDetected", { count }))],
+    [t("memoriesScreen.detailPeople"), bucketPeopleText(bucket, props.people, (count) => t("memoriesScreen.facesDetected", { count }))],
     [t("memoriesScreen.detailType"), bucketTypeName(bucket.kind)],
-    [t("memoriesScreen.detailPhotos"), formatNumber(photos)],
-    [t("memoriesScreen.detailVideos"), formatNumber(items.length - photos)],
+    [t("memoriesScreen.detailPhotos"), formatNumber(bucket.photos)],
+    [t("memoriesScreen.detailVideos"), formatNumber(bucket.videos)],
   ];
   const button = "rounded-2xl border border-sorvi-border bg-white px-3 py-2 text-sm font-semibold disabled:opacity-50";
   return (
@@ -86,7 +83,7 @@ export function DetailColumn(props: DetailColumnProps) {
           ) : null}
         </div>
         <ul className="flex gap-1.5 overflow-x-auto pb-1" aria-label={t("memoriesScreen.coverLabel")}>
-          {items.slice(0, kCoverChoices).map((item) => (
+          {items.map((item) => (
             <li key={item.id} className="shrink-0">
               <button
                 type="button"
@@ -115,7 +112,7 @@ export function DetailColumn(props: DetailColumnProps) {
         </ul>
       ) : null}
       <div className="flex flex-wrap gap-2">
-        <button type="button" disabled={items.length === 0} onClick={props.onRelive} className="sorvi-cta rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-50">
+        <button type="button" disabled={bucket.itemCount === 0} onClick={props.onRelive} className="sorvi-cta rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-50">
           {t("memoriesScreen.relive")}
         </button>
         <button type="button" onClick={props.onOpenLibrary} className={button}>

@@ -3,32 +3,36 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { Chip } from "@/components/chip";
 import { MemoryCapsule } from "@/components/memory-capsule/memory-capsule";
 import { useBucketCovers } from "@/components/memory-covers/use-bucket-covers";
-import { usePlacePins } from "@/components/places/use-place-pins";
+import { usePlaceEntryPins } from "@/components/places/use-place-pins";
 import { SearchField } from "@/components/search-field";
 import { SortSelect } from "@/components/sort-select";
 import { Spinner } from "@/components/spinner";
 import { StatCard } from "@/components/stat-card";
 import { keyExists, useLanguage, useT } from "@/lib/i18n/i18n";
 import { monthHeading } from "@/lib/month-groups";
+import { entryOfSpot } from "@/lib/place-pins";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { CalendarBounds, MediaFilter, MediaItem, PersonSummary } from "@/types/records";
-import { bucketFilter, bucketItems, buildBuckets, type BucketKind, type MemoryBucket } from "../buckets";
-import { useGroupings } from "../hooks/use-groupings";
-import { bucketSections, distinctPlaces, momentsFound, yearsCovered } from "../memory-figures";
+import { bucketFilter, bucketOf, type BucketKind, type BucketNames, type MemoryBucket } from "../buckets";
+import { useBucketMedia } from "../hooks/use-bucket-media";
+import { useMemoryBuckets } from "../hooks/use-memory-buckets";
+import { useMemoryPlaces } from "../hooks/use-memory-places";
+import { bucketSections, yearsCovered } from "../memory-figures";
 import { BucketCard } from "./bucket-card";
 import { DetailColumn } from "./detail-column";
 import { PlacesMap } from "./places-map";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface MemoriesScreenProps {
-  items: MediaItem[];
   people: PersonSummary[];
-  dashboardMoments: number;
+  // The library's distinct scene labels, null until the statistics are loaded.
+  momentsCount: number | null;
+  // The library holds no item at all.
+  libraryEmpty: boolean;
   calendarBounds: CalendarBounds | null;
   calendarFilter: MediaFilter;
-  searchQuery: string;
-  onSearchQueryChange: (text: string) => void;
-  onSearch: () => void;
+  // Changes whenever the library may have changed, so the figures are read again.
+  libraryVersion: number;
   sortBy: string;
   sortAsc: boolean;
   setSort: (sortBy: string, ascending: boolean) => void;
@@ -62,18 +66,33 @@ const kSections: Record<Exclude<BucketKind, "timeline">, string> = {
 };
 
 
-// Memories: the loaded media grouped by month and scene, place, scene, trip or event,
-// with the selected memory's details, a small map of the places, and the capsule that
-// replays a memory.
+// The detail column offers this many of a memory's newest items as covers; the
+// capsule replays at most kCapsuleItems of them and says so when a memory holds more.
+const kCoverChoices = 40;
+const kCapsuleItems = 1000;
+
+const matches = (bucket: MemoryBucket, query: string) =>
+  [bucket.title, bucket.subtitle, bucket.dateRangeLabel, bucket.placeLabel ?? ""].some((text) => text.toLowerCase().includes(query));
+
+// Memories: the whole library grouped by month and scene, place, scene, trip or event
+// (the core counts every bucket), with the selected memory's details, a small map of
+// the places, and the capsule that replays a memory.
 export function MemoriesScreen(props: MemoriesScreenProps) {
   const t = useT();
   const language = useLanguage();
-  const { items, exploreSeed, onExploreSeedConsumed } = props;
+  const { exploreSeed, onExploreSeedConsumed, calendarFilter, libraryVersion } = props;
   const [mode, setMode] = useState<BucketKind>(exploreSeed ?? "timeline");
   const [chosenId, setChosenId] = useState<string | null>(null);
   const [capsuleFor, setCapsuleFor] = useState<string | null>(null);
-  const groupings = useGroupings(items.length);
-  const places = usePlacePins(items, props.placeNamesOnlineLookup);
+  const [query, setQuery] = useState("");
+  const [search, setSearch] = useState("");
+  // Favourites toggled here show at once, before the figures are read again.
+  const [favourites, setFavourites] = useState<Map<number, boolean>>(() => new Map());
+  const listed = useMemoryBuckets(mode, calendarFilter, libraryVersion);
+  const trips = useMemoryBuckets("trips", calendarFilter, libraryVersion);
+  const places = useMemoryPlaces(calendarFilter, libraryVersion);
+  const placeEntries = useMemo(() => (places?.spots ?? []).map(entryOfSpot), [places]);
+  const pins = usePlaceEntryPins(placeEntries, props.placeNamesOnlineLookup);
 
   useEffect(() => {
     if (exploreSeed === null) return;
@@ -81,39 +100,65 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
     onExploreSeedConsumed();
   }, [exploreSeed, onExploreSeedConsumed]);
 
-  const buckets = useMemo(
-    () =>
-      buildBuckets(mode, items, groupings, {
-        label: (slug) => smartLabelName(slug, { exists: keyExists, t }),
-        month: (key) => monthHeading(key, language),
-        items: (count) => t("libraryScreen.itemsCount", { count }),
-        photosAndVideos: (count) => t("time.timelineMonthTotal", { count }),
-      }),
-    [mode, items, groupings, t, language],
+  const marked = useCallback(
+    (item: MediaItem): MediaItem => {
+      const favourite = favourites.get(item.id);
+      return favourite === undefined ? item : { ...item, isProtected: favourite };
+    },
+    [favourites],
+  );
+  const allBuckets = useMemo(() => {
+    const names: BucketNames = {
+      label: (slug) => smartLabelName(slug, { exists: keyExists, t }),
+      month: (key) => monthHeading(key, language),
+      items: (count) => t("libraryScreen.itemsCount", { count }),
+      photosAndVideos: (count) => t("time.timelineMonthTotal", { count }),
+    };
+    return (mode === "trips" ? trips : listed).buckets.map((summary) => {
+      const bucket = bucketOf(summary, names);
+      return { ...bucket, cover: bucket.cover && marked(bucket.cover), extraCovers: bucket.extraCovers.map(marked) };
+    });
+  }, [mode, listed, trips, t, language, marked]);
+  const buckets = useMemo(() => (search === "" ? allBuckets : allBuckets.filter((b) => matches(b, search))), [allBuckets, search]);
+  const selected = buckets.find((b) => b.id === chosenId) ?? buckets[0] ?? null;
+  const detailMedia = useBucketMedia(selected, calendarFilter, libraryVersion, kCoverChoices);
+  const detailItems = useMemo(() => detailMedia.map(marked), [detailMedia, marked]);
+  const capsuleOpen = selected !== null && capsuleFor === selected.id;
+  const capsuleMedia = useBucketMedia(capsuleOpen ? selected : null, calendarFilter, libraryVersion, kCapsuleItems);
+  const capsuleItems = useMemo(() => capsuleMedia.map(marked), [capsuleMedia, marked]);
+  const knownItems = useMemo(
+    () => [...buckets.flatMap((b) => (b.cover ? [b.cover, ...b.extraCovers] : b.extraCovers)), ...detailItems],
+    [buckets, detailItems],
   );
   const bucketIds = useMemo(() => buckets.map((b) => b.id), [buckets]);
-  const covers = useBucketCovers(bucketIds, items);
-  const selected = buckets.find((b) => b.id === chosenId) ?? buckets[0] ?? null;
-  const selectedItems = useMemo(() => (selected ? bucketItems(selected, items) : []), [selected, items]);
-  const coverOf = useCallback((bucket: MemoryBucket) => covers.coverItem(bucket.id) ?? bucket.cover, [covers]);
+  const covers = useBucketCovers(bucketIds, knownItems);
+  const coverOf = useCallback((bucket: MemoryBucket) => {
+    const chosen = covers.coverItem(bucket.id);
+    return chosen ? marked(chosen) : bucket.cover;
+  }, [covers, marked]);
 
   // The capsule belongs to the selected memory: choosing another closes it.
-  const capsuleOpen = selected !== null && capsuleFor === selected.id;
   const select = useCallback((bucket: MemoryBucket) => {
     setChosenId(bucket.id);
     setCapsuleFor((open) => (open === bucket.id ? open : null));
   }, []);
-  const open = useCallback(
-    (bucket: MemoryBucket) => {
-      setChosenId(bucket.id);
-      setCapsuleFor(bucketItems(bucket, items).length > 0 ? bucket.id : null);
+  const open = useCallback((bucket: MemoryBucket) => {
+    setChosenId(bucket.id);
+    setCapsuleFor(bucket.itemCount > 0 ? bucket.id : null);
+  }, []);
+  const { onProtectedToggle } = props;
+  const toggleFavourite = useCallback(
+    (id: number, value: boolean) => {
+      setFavourites((before) => new Map(before).set(id, value));
+      onProtectedToggle(id, value);
     },
-    [items],
+    [onProtectedToggle],
   );
 
-  const placesCount = distinctPlaces(items);
+  const placesCount = places?.placeCount ?? 0;
   const sections = bucketSections(mode, buckets);
   const years = yearsCovered(props.calendarBounds);
+  const moments = props.momentsCount;
   return (
     <section className="flex min-h-0 flex-1 flex-col overflow-y-auto p-8" aria-label={t("memoriesScreen.title")}>
       <header className="flex flex-wrap items-end justify-between gap-4">
@@ -124,9 +169,12 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
         <div className="flex flex-wrap items-center gap-2">
           <SearchField
             label={t("memoriesScreen.searchPlaceholder")}
-            value={props.searchQuery}
-            onChange={props.onSearchQueryChange}
-            onEnter={props.onSearch}
+            value={query}
+            onChange={(text) => {
+              setQuery(text);
+              if (text.trim() === "") setSearch("");
+            }}
+            onEnter={() => setSearch(query.trim().toLowerCase())}
             className="w-72"
           />
           <button type="button" disabled={props.buildMomentsBusy} onClick={props.onBuildMoments} className="sorvi-cta flex items-center gap-2 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
@@ -144,15 +192,19 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
         <StatCard label={t("memoriesScreen.statYears")} value={formatNumber(years)} detail={t("memoriesScreen.statYearsDetail", { count: years })} />
         <StatCard
           label={t("memoriesScreen.statMoments")}
-          value={formatNumber(momentsFound(props.dashboardMoments, items.length))}
-          detail={items.length === 0 ? t("memoriesScreen.statMomentsDetailEmpty") : t("memoriesScreen.statMomentsDetailGrowing")}
+          value={moments === null ? "—" : formatNumber(moments)}
+          detail={props.libraryEmpty ? t("memoriesScreen.statMomentsDetailEmpty") : t("memoriesScreen.statMomentsDetailGrowing")}
         />
         <StatCard
           label={t("memoriesScreen.statPlaces")}
-          value={formatNumber(placesCount)}
-          detail={placesCount === 0 ? t("memoriesScreen.statPlacesNoGeo") : t("memoriesScreen.statPlacesOnMap", { count: Math.min(places.pins.length, 999) })}
+          value={places === null ? "—" : formatNumber(placesCount)}
+          detail={placesCount === 0 ? t("memoriesScreen.statPlacesNoGeo") : t("memoriesScreen.statPlacesOnMap", { count: Math.min(pins.pins.length, 999) })}
         />
-        <StatCard label={t("memoriesScreen.statTrips")} value={formatNumber(groupings.trips.length)} detail={t("memoriesScreen.statTripsDetail")} />
+        <StatCard
+          label={t("memoriesScreen.statTrips")}
+          value={trips.total === null ? "—" : formatNumber(trips.total)}
+          detail={t("memoriesScreen.statTripsDetail")}
+        />
       </div>
 
       <div className="mt-6 flex min-h-0 flex-col gap-6 xl:flex-row">
@@ -170,10 +222,17 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
                 {t(key)}
               </Chip>
             ))}
-            <Chip onClick={() => props.onOpenLibraryWithFilter({ ...props.calendarFilter, isProtected: true })}>{t("memoriesScreen.chipFavorites")}</Chip>
+            <Chip onClick={() => props.onOpenLibraryWithFilter({ ...calendarFilter, isProtected: true })}>{t("memoriesScreen.chipFavorites")}</Chip>
           </div>
           {sections.length === 0 ? (
-            <p className="sorvi-glass rounded-3xl p-6 text-sm text-sorvi-muted">{t("memoriesScreen.emptyState")}</p>
+            (mode === "trips" ? trips : listed).loading ? (
+              <p className="flex items-center gap-2 p-6 text-sm text-sorvi-muted" role="status">
+                <Spinner />
+                {t("memoriesScreen.loadingMemories")}
+              </p>
+            ) : (
+              <p className="sorvi-glass rounded-3xl p-6 text-sm text-sorvi-muted">{t("memoriesScreen.emptyState")}</p>
+            )
           ) : (
             sections.map((section, index) => (
               <section key={`${section.monthKey}-${index}`} className="flex flex-col gap-3" aria-label={sectionTitle(mode, section.monthKey)}>
@@ -187,39 +246,46 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
                       selected={bucket.id === selected?.id}
                       onSelect={select}
                       onOpen={open}
-                      onProtectedToggle={props.onProtectedToggle}
+                      onProtectedToggle={toggleFavourite}
                     />
                   ))}
                 </div>
               </section>
             ))
           )}
+          {mode === "timeline" && listed.hasMore ? (
+            <button type="button" disabled={listed.loading} onClick={listed.loadMore} className="self-center rounded-2xl border border-sorvi-border bg-white px-4 py-2 text-sm font-semibold disabled:opacity-60">
+              {listed.loading ? <Spinner /> : null}
+              {t("memoriesScreen.showEarlierMonths")}
+            </button>
+          ) : null}
         </div>
         <aside className="flex w-full shrink-0 flex-col gap-4 xl:w-[360px]">
           <DetailColumn
             bucket={selected}
             cover={selected ? coverOf(selected) : null}
-            items={selectedItems}
+            items={detailItems}
             people={props.people}
             storedCover={selected ? (covers.covers[selected.id] ?? null) : null}
             onSetCover={(mediaId) => selected && void covers.setCover(selected.id, mediaId)}
             onRelive={() => selected && setCapsuleFor(selected.id)}
-            onOpenLibrary={() => selected && props.onOpenLibraryWithFilter(bucketFilter(selected, props.calendarFilter, items))}
-            onCreateExport={() => selected && props.onOpenExportWithFilter(bucketFilter(selected, props.calendarFilter, items))}
-            onProtectedToggle={props.onProtectedToggle}
+            onOpenLibrary={() => selected && props.onOpenLibraryWithFilter(bucketFilter(selected, calendarFilter))}
+            onCreateExport={() => selected && props.onOpenExportWithFilter(bucketFilter(selected, calendarFilter))}
+            onProtectedToggle={toggleFavourite}
           />
-          <PlacesMap pins={places.pins} hint={places.hint} placesCount={placesCount} onExploreAll={props.onOpenMapTab} />
+          <PlacesMap pins={pins.pins} hint={pins.hint} placesCount={placesCount} onExploreAll={props.onOpenMapTab} />
         </aside>
       </div>
       <MemoryCapsule
         open={capsuleOpen}
         onClose={() => setCapsuleFor(null)}
         placeLabel={selected?.title ?? ""}
-        items={selectedItems}
+        items={capsuleItems}
+        totalCount={selected?.itemCount}
         badgeVariant={selected?.kind === "places" ? "place" : "memory"}
         onMediaUpdated={props.onMediaItemUpdated}
         people={props.people}
-        onProtectedToggle={props.onProtectedToggle}
+        onProtectedToggle={toggleFavourite}
       />
     </section>
   );

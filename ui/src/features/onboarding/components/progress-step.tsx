@@ -43,6 +43,9 @@ export function ProgressStep({ previewItems, finishedScan }: ProgressStepProps) 
             {t("onboarding.scanDoneTitle")}
           </div>
           <p className="text-sm text-sorvi-muted">{t("onboarding.scanDoneBody", { count: finishedScan.indexedOk })}</p>
+          {finishedScan.indexedFailed > 0 ? (
+            <p className="text-sm text-sorvi-error">{t("onboarding.scanDoneFailed", { count: finishedScan.indexedFailed })}</p>
+          ) : null}
         </div>
       ) : (
         <p className="rounded-2xl bg-white/60 p-4 text-sm">{t("onboarding.scanIdleHint")}</p>

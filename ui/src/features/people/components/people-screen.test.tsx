@@ -45,7 +45,7 @@ function showPeople(rows: TrombinoscopeRow[], overrides: Partial<PeopleScreenPro
       { id: 1, displayName: "Ann", faceCount: 2 },
       { id: 2, displayName: "Bob", faceCount: 1 },
     ],
-    items: [],
+    figures: { faceCount: 5, unnamedFaceCount: 2, photosWithFaces: 3 },
     loading: false,
     scanOrEnrichBusy: false,
     onRefresh: vi.fn(),
@@ -64,6 +64,25 @@ function showPeople(rows: TrombinoscopeRow[], overrides: Partial<PeopleScreenPro
 }
 
 const wall = () => screen.getByTestId("people-wall");
+const counter = (label: string) => screen.getByText(label, { selector: "span.uppercase" }).parentElement?.textContent ?? "";
+
+describe("the people screen's counters", () => {
+  // "Photos with faces" counted the items the shell had loaded, not the library's.
+  it("count the library's photos with faces and its unnamed faces", () => {
+    showPeople([ann, bob, group], { figures: { faceCount: 9000, unnamedFaceCount: 6000, photosWithFaces: 4321 } });
+    expect(counter("Photos with faces")).toContain("4,321");
+    expect(counter("Ready to review")).toContain("6,000");
+    // The overview groups only the first unnamed faces; the card says so.
+    expect(counter("Unnamed groups")).toContain("Grouped from 2 of 6,000 faces");
+  });
+
+  it("show a dash until the library's faces are counted, and the groups' own faces", () => {
+    showPeople([ann, bob, group], { figures: null });
+    expect(counter("Photos with faces")).toContain("—");
+    expect(counter("Ready to review")).toContain("2");
+    expect(counter("Unnamed groups")).toContain("Needs review");
+  });
+});
 
 describe("the people capsule", () => {
   it("renames into another person's name, and closes on an unchanged name without a call", async () => {

@@ -8,7 +8,7 @@ import { cn } from "@/lib/cn";
 import { errorText } from "@/lib/error-text";
 import { useT } from "@/lib/i18n/i18n";
 import { alertText, confirmText, core } from "@/platform";
-import type { MediaItem, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import type { MediaItem, PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import {
   cardKey,
   isCluster,
@@ -30,7 +30,8 @@ import { formatNumber } from "@/lib/i18n/locale-format";
 export interface PeopleScreenProps {
   rows: TrombinoscopeRow[];
   people: PersonSummary[];
-  items: MediaItem[];
+  // The face counts of the whole library; null until read.
+  figures: PeopleFigures | null;
   loading: boolean;
   scanOrEnrichBusy: boolean;
   // Why people cannot be found now (the cause, perhaps ""), or null when they can.
@@ -78,7 +79,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
 
   const shown = useMemo(() => visibleRows(rows, { search, chip, sort }), [rows, search, chip, sort]);
   const selected = keepSelection(shown, chosen);
-  const counters = useMemo(() => peopleCounters(rows, props.items), [rows, props.items]);
+  const counters = useMemo(() => peopleCounters(rows, props.figures), [rows, props.figures]);
   // An open capsule follows its card across reloads.
   const capsule = capsuleRow ? (rows.find((row) => rowIdentity(row) === rowIdentity(capsuleRow)) ?? capsuleRow) : null;
   const named = useMemo(() => rows.filter(isNamed), [rows]);
@@ -188,10 +189,24 @@ export function PeopleScreen(props: PeopleScreenProps) {
       {unavailable !== null ? <FacesUnavailable cause={unavailable} className="mt-6" /> : null}
 
       <div className="mt-6 grid grid-cols-2 gap-3 lg:grid-cols-5">
-        <StatCard label={t("people.statPeopleFound")} value={formatNumber(counters.found)} detail={counters.found > 0 ? t("people.statHintIndexed", { count: formatNumber(counters.found) }) : t("people.statHintReady")} />
+        <StatCard label={t("people.statPeopleFound")} value={formatNumber(counters.found)} detail={counters.found > 0 ? t("people.statHintIndexed", { count: counters.found }) : t("people.statHintReady")} />
         <StatCard label={t("people.statNamed")} value={formatNumber(counters.named)} detail={counters.named > 0 ? t("people.statHintNamed") : t("people.statHintNoNames")} />
-        <StatCard label={t("people.statUnnamedGroups")} value={formatNumber(counters.unnamedGroups)} detail={counters.unnamedGroups > 0 ? t("people.statHintUnnamed") : t("people.statHintAllClear")} />
-        <StatCard label={t("people.statPhotosWithFaces")} value={formatNumber(counters.photosWithFaces)} detail={t("people.statHintAcross")} />
+        <StatCard
+          label={t("people.statUnnamedGroups")}
+          value={formatNumber(counters.unnamedGroups)}
+          detail={
+            counters.facesToReview > counters.facesGrouped
+              ? t("people.statHintGroupedOf", { shown: counters.facesGrouped, total: counters.facesToReview })
+              : counters.unnamedGroups > 0
+                ? t("people.statHintUnnamed")
+                : t("people.statHintAllClear")
+          }
+        />
+        <StatCard
+          label={t("people.statPhotosWithFaces")}
+          value={counters.photosWithFaces === null ? "—" : formatNumber(counters.photosWithFaces)}
+          detail={t("people.statHintAcross")}
+        />
         <StatCard label={t("people.statReadyReview")} value={formatNumber(counters.facesToReview)} detail={counters.facesToReview > 0 ? t("people.facesToReview") : t("people.statHintNoQueue")} />
       </div>
 

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { OptionCard } from "@/components/option-card";
 import { useT } from "@/lib/i18n/i18n";
 import { confirmText } from "@/platform";
-import type { AppSettings, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import type { AppSettings, PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { kFacePresets, mergeIds, nearestFacePreset } from "../settings-figures";
 import { SettingsSection } from "./controls";
 import type { SettingsActions } from "./settings-screen";
@@ -12,10 +12,12 @@ interface PeopleSectionProps {
   settings: AppSettings;
   people: PersonSummary[];
   trombiRows: TrombinoscopeRow[];
+  // The face counts of the whole library; null until read.
+  figures: PeopleFigures | null;
   actions: SettingsActions;
 }
 
-function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, "trombiRows">) {
+function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, "trombiRows" | "figures">) {
   const t = useT();
   const [keep, setKeep] = useState("");
   const [remove, setRemove] = useState("");
@@ -83,15 +85,16 @@ function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, 
   );
 }
 
-export function PeopleSection({ settings, people, trombiRows, actions }: PeopleSectionProps) {
+export function PeopleSection({ settings, people, trombiRows, figures, actions }: PeopleSectionProps) {
   const t = useT();
   const preset = nearestFacePreset(settings.faceMatchThreshold);
   const unnamed = trombiRows.filter((row) => row.rowKind === "unnamed_cluster");
-  const faces = people.reduce((sum, p) => sum + p.faceCount, 0) + unnamed.reduce((sum, row) => sum + row.faceCount, 0);
-  const counters: [string, number][] = [
+  // The faces detected in the library: a person linked to a photo by hand shows in no
+  // face, so the people's photo counts are no count of faces.
+  const counters: [string, number | string][] = [
     [t("settings.namedPeople"), people.length],
     [t("settings.unnamedGroups"), unnamed.length],
-    [t("settings.photosWithFaces"), faces],
+    [t("settings.photosWithFaces"), figures ? figures.faceCount : "—"],
   ];
   return (
     <SettingsSection title={t("settings.peopleFaceSectionTitle")} body={t("settings.peopleFaceSectionBody")}>

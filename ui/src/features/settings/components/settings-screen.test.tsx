@@ -36,6 +36,7 @@ function showSettings(settings: Partial<AppSettings> = {}, overrides: Partial<Se
       roots={["/photos", "D:\\Pictures"]}
       people={[{ id: 7, displayName: "Mia", faceCount: 4 }]}
       trombiRows={[]}
+      peopleFigures={null}
       mediaCount={1200}
       jobRunning={false}
       manifests={[]}
@@ -54,6 +55,16 @@ beforeEach(() => {
 });
 
 describe("the settings screen", () => {
+  // A person linked to a photo by hand, with no face ever found, showed "1 Faces found".
+  it.each([
+    ["no face ever found", { faceCount: 0, unnamedFaceCount: 0, photosWithFaces: 0 }, "0"],
+    ["faces found", { faceCount: 12, unnamedFaceCount: 5, photosWithFaces: 9 }, "12"],
+    ["the faces not counted yet", null, "—"],
+  ])("counts the library's detected faces with %s", (_name, peopleFigures, shown) => {
+    showSettings({}, { peopleFigures });
+    expect(screen.getByText("Faces found").previousElementSibling?.textContent).toBe(shown);
+  });
+
   it("turns scanning off with what depends on it in one save", async () => {
     const actions = showSettings();
     await userEvent.click(screen.getByRole("switch", { name: "Local photo scanning" }));

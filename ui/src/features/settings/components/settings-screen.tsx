@@ -5,7 +5,7 @@ import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { LanguageCode } from "@/lib/i18n/languages";
 import { checkForUpdate, confirmText, installUpdate, relaunch } from "@/platform";
-import type { AiPrefetchStatus, AppSettings, OperationManifestSummary, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import type { AiPrefetchStatus, AppSettings, OperationManifestSummary, PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { driveCount, kPerformanceKeys, kRestoredDefaults, performanceCard, sectionMatches, type SectionId } from "../settings-figures";
 import { SettingsSection } from "./controls";
 import { PeopleSection } from "./people-section";
@@ -42,6 +42,7 @@ export interface SettingsScreenProps {
   roots: string[];
   people: PersonSummary[];
   trombiRows: TrombinoscopeRow[];
+  peopleFigures: PeopleFigures | null;
   mediaCount: number;
   // A scan or an enrichment is running.
   jobRunning: boolean;
@@ -170,7 +171,7 @@ export function SettingsScreen(props: SettingsScreenProps) {
           {shows("privacy") ? <PrivacySection settings={settings} actions={actions} telemetry={props.telemetry} aiStatus={props.aiStatus} /> : null}
           {shows("performance") ? <PerformanceSection settings={settings} actions={actions} /> : null}
           {shows("language") ? <LanguageSection settings={settings} actions={actions} /> : null}
-          {shows("people") ? <PeopleSection settings={settings} people={props.people} trombiRows={props.trombiRows} actions={actions} /> : null}
+          {shows("people") ? <PeopleSection settings={settings} people={props.people} trombiRows={props.trombiRows} figures={props.peopleFigures} actions={actions} /> : null}
           {shows("safety") ? (
             <SettingsSection title={t("settings.safetyUndoTitle")}>
               <ul className="list-disc ps-5 text-sm text-sorvi-muted">

@@ -23,6 +23,7 @@ export const people: ResourceTree = {
   statHintNoNames: "No names yet",
   statUnnamedGroups: "Unnamed groups",
   statHintUnnamed: "Needs review",
+  statHintGroupedOf: "Grouped from {{shown}} of {{total}} faces",
   statHintAllClear: "All clear",
   statPhotosWithFaces: "Photos with faces",
   statHintAcross: "Across your library",

@@ -27,6 +27,7 @@ export const people: ResourceTree = {
   statHintNoNames: "لا أسماء بعد",
   statUnnamedGroups: "مجموعات بلا اسم",
   statHintUnnamed: "تحتاج إلى مراجعة",
+  statHintGroupedOf: "جُمّعت من {{shown}} من أصل {{total}} وجه",
   statHintAllClear: "لا شيء معلّق",
   statPhotosWithFaces: "صور فيها وجوه",
   statHintAcross: "في مكتبتك كلها",

@@ -23,6 +23,7 @@ export const dePeople: ResourceTree = {
   statHintNoNames: "Noch keine Namen",
   statUnnamedGroups: "Unbenannte Gruppen",
   statHintUnnamed: "Prüfung nötig",
+  statHintGroupedOf: "Gruppiert aus {{shown}} von {{total}} Gesichtern",
   statHintAllClear: "Alles erledigt",
   statPhotosWithFaces: "Fotos mit Gesichtern",
   statHintAcross: "In Ihrer gesamten Mediathek",

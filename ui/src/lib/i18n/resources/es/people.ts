@@ -23,6 +23,7 @@ export const people: ResourceTree = {
   statHintNoNames: "Todavía sin nombres",
   statUnnamedGroups: "Grupos sin nombre",
   statHintUnnamed: "Pendiente de revisión",
+  statHintGroupedOf: "Agrupados a partir de {{shown}} de {{total}} caras",
   statHintAllClear: "Todo en orden",
   statPhotosWithFaces: "Fotos con caras",
   statHintAcross: "En toda tu biblioteca",

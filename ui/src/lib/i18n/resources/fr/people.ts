@@ -23,6 +23,7 @@ export const people: ResourceTree = {
   statHintNoNames: "Aucun nom pour l’instant",
   statUnnamedGroups: "Groupes sans nom",
   statHintUnnamed: "À examiner",
+  statHintGroupedOf: "Regroupés à partir de {{shown}} visages sur {{total}}",
   statHintAllClear: "Tout est en ordre",
   statPhotosWithFaces: "Photos avec visages",
   statHintAcross: "Dans toute votre bibliothèque",

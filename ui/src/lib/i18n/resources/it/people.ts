@@ -23,6 +23,7 @@ export const people: ResourceTree = {
   statHintNoNames: "Ancora nessun nome",
   statUnnamedGroups: "Gruppi senza nome",
   statHintUnnamed: "Da rivedere",
+  statHintGroupedOf: "Raggruppati da {{shown}} volti su {{total}}",
   statHintAllClear: "Tutto a posto",
   statPhotosWithFaces: "Foto con volti",
   statHintAcross: "In tutta la libreria",

@@ -126,6 +126,7 @@ export const jaMain: ResourceTree = {
     scanIdleHint: "スキャンが終わると、新しい写真がライブラリに表示されます。",
     scanDoneTitle: "フォルダーのインデックスが完了しました",
     scanDoneBody_other: "{{count}}件の項目がライブラリに入りました。",
+    scanDoneFailed_other: "{{count}} 件のファイルを読み取れませんでした。",
     browseWhileContinue: "処理中に Sorvi を見る",
     browseNow: "ライブラリを見る",
     e2ePrivacy: "プライバシー最優先",
@@ -148,6 +149,7 @@ export const jaMain: ResourceTree = {
   scanSummary: {
     indexed_other: "スキャン完了：{{count}}件をインデックスに登録",
     failed: "、{{n}}件が失敗（コンソールまたはログを参照）",
+    missingFolder: "ライブラリのフォルダ {{path}} が見つかりませんでした。その項目は保持されます。",
     discovered_other: "。{{count}}件のメディアファイルが見つかりました。",
     dismiss: "閉じる",
   },

@@ -22,6 +22,7 @@ export const people: ResourceTree = {
   statHintNoNames: "名前はまだありません",
   statUnnamedGroups: "名前のないグループ",
   statHintUnnamed: "確認が必要",
+  statHintGroupedOf: "{{total}} 件の顔のうち {{shown}} 件からグループ化",
   statHintAllClear: "すべて確認済み",
   statPhotosWithFaces: "顔が写った写真",
   statHintAcross: "ライブラリ全体",

@@ -126,6 +126,7 @@ export const koMain: ResourceTree = {
     scanIdleHint: "스캔이 끝나면 새 사진이 라이브러리에 표시됩니다.",
     scanDoneTitle: "폴더 색인이 완료되었습니다",
     scanDoneBody_other: "항목 {{count}}개가 라이브러리에 들어왔습니다.",
+    scanDoneFailed_other: "파일 {{count}}개를 읽을 수 없습니다.",
     browseWhileContinue: "진행 중에 Sorvi 둘러보기",
     browseNow: "둘러보기 시작",
     e2ePrivacy: "개인정보 보호 우선",
@@ -148,6 +149,7 @@ export const koMain: ResourceTree = {
   scanSummary: {
     indexed_other: "스캔 완료: {{count}}개 색인됨",
     failed: ", {{n}}개 실패(콘솔/로그 참조)",
+    missingFolder: "라이브러리 폴더 {{path}}을(를) 찾을 수 없습니다. 해당 항목은 유지됩니다.",
     discovered_other: ". 미디어 파일 {{count}}개를 찾았습니다.",
     dismiss: "닫기",
   },

@@ -22,6 +22,7 @@ export const people: ResourceTree = {
   statHintNoNames: "아직 이름 없음",
   statUnnamedGroups: "이름 없는 그룹",
   statHintUnnamed: "검토 필요",
+  statHintGroupedOf: "얼굴 {{total}}개 중 {{shown}}개로 묶음",
   statHintAllClear: "모두 검토됨",
   statPhotosWithFaces: "얼굴이 있는 사진",
   statHintAcross: "라이브러리 전체",

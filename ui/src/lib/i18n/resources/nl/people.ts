@@ -23,6 +23,7 @@ export const nlPeople: ResourceTree = {
   statHintNoNames: "Nog geen namen",
   statUnnamedGroups: "Naamloze groepen",
   statHintUnnamed: "Nakijken nodig",
+  statHintGroupedOf: "Gegroepeerd uit {{shown}} van {{total}} gezichten",
   statHintAllClear: "Alles in orde",
   statPhotosWithFaces: "Foto's met gezichten",
   statHintAcross: "In je hele bibliotheek",

@@ -25,6 +25,7 @@ export const plPeople: ResourceTree = {
   statHintNoNames: "Brak imion",
   statUnnamedGroups: "Grupy bez nazwy",
   statHintUnnamed: "Do przejrzenia",
+  statHintGroupedOf: "Pogrupowano {{shown}} z {{total}} twarzy",
   statHintAllClear: "Wszystko gotowe",
   statPhotosWithFaces: "Zdjęcia z twarzami",
   statHintAcross: "W całej bibliotece",

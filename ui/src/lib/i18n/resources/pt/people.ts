@@ -23,6 +23,7 @@ export const people: ResourceTree = {
   statHintNoNames: "Nenhum nome ainda",
   statUnnamedGroups: "Grupos sem nome",
   statHintUnnamed: "Precisa de revisão",
+  statHintGroupedOf: "Agrupados a partir de {{shown}} de {{total}} rostos",
   statHintAllClear: "Tudo certo",
   statPhotosWithFaces: "Fotos com rostos",
   statHintAcross: "Em toda a sua biblioteca",

@@ -25,6 +25,7 @@ export const people: ResourceTree = {
   statHintNoNames: "Имён пока нет",
   statUnnamedGroups: "Группы без имени",
   statHintUnnamed: "Нужна проверка",
+  statHintGroupedOf: "Сгруппировано {{shown}} из {{total}} лиц",
   statHintAllClear: "Всё разобрано",
   statPhotosWithFaces: "Фото с лицами",
   statHintAcross: "Во всей медиатеке",

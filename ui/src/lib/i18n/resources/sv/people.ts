@@ -23,6 +23,7 @@ export const svPeople: ResourceTree = {
   statHintNoNames: "Inga namn än",
   statUnnamedGroups: "Namnlösa grupper",
   statHintUnnamed: "Behöver granskas",
+  statHintGroupedOf: "Grupperade från {{shown}} av {{total}} ansikten",
   statHintAllClear: "Allt klart",
   statPhotosWithFaces: "Foton med ansikten",
   statHintAcross: "I hela biblioteket",

@@ -23,6 +23,7 @@ export const people: ResourceTree = {
   statHintNoNames: "Henüz ad yok",
   statUnnamedGroups: "Adsız gruplar",
   statHintUnnamed: "İnceleme gerekli",
+  statHintGroupedOf: "{{total}} yüzün {{shown}} tanesinden gruplandı",
   statHintAllClear: "Her şey yolunda",
   statPhotosWithFaces: "Yüz içeren fotoğraflar",
   statHintAcross: "Tüm kitaplıkta",

@@ -126,6 +126,7 @@ export const zhHansMain: ResourceTree = {
     scanIdleHint: "扫描完成后，新照片会出现在图库中。",
     scanDoneTitle: "文件夹已完成索引",
     scanDoneBody_other: "{{count}} 个项目已进入图库。",
+    scanDoneFailed_other: "有 {{count}} 个文件无法读取。",
     browseWhileContinue: "处理期间浏览 Sorvi",
     browseNow: "开始浏览",
     e2ePrivacy: "隐私优先",
@@ -148,6 +149,7 @@ export const zhHansMain: ResourceTree = {
   scanSummary: {
     indexed_other: "扫描完成：已索引 {{count}} 项",
     failed: "，{{n}} 项失败（见控制台/日志）",
+    missingFolder: "未找到图库文件夹 {{path}}；其中的项目会保留。",
     discovered_other: "。共发现 {{count}} 个媒体文件。",
     dismiss: "关闭",
   },

@@ -22,6 +22,7 @@ export const people: ResourceTree = {
   statHintNoNames: "尚未命名",
   statUnnamedGroups: "未命名的分组",
   statHintUnnamed: "需要检查",
+  statHintGroupedOf: "已从 {{total}} 张人脸中的 {{shown}} 张分组",
   statHintAllClear: "全部已处理",
   statPhotosWithFaces: "含人脸的照片",
   statHintAcross: "整个图库",

@@ -1,0 +1,105 @@
+#include "core/analysis/memory_places.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "core/analysis/place_label.h"
+#include "core/analysis/row_stream.h"
+#include "core/db/media_filter_sql.h"
+#include "core/db/placed_media.h"
+#include "core/db/query_text.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::analysis {
+
+namespace {
+
+using db::Statement;
+
+struct Spot {
+  std::int64_t count = 0;
+  double lat_sum = 0;
+  double lon_sum = 0;
+};
+
+}  // namespace
+
+double round_to_tenth(double value) {
+  const double tenths = value * 10;
+  const double whole = std::floor(tenths);
+  const double rounded = (tenths - whole >= 0.5 - 1e-9 ? whole + 1 : whole) / 10;
+  return rounded == 0 ? 0 : rounded;  // no -0
+}
+
+db::BuiltQuery memory_places_query(const MediaFilter& filter) {
+  db::FilterSql conditions = db::build_media_filter_sql(filter, 1);
+  return {fmt::format("SELECT place_city, place_country, gps_lat, gps_lon FROM media_items "
+                      "WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
+                      "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL)){}",
+                      db::kPlacedMediaSql, conditions.sql),
+          std::move(conditions.values)};
+}
+
+Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter) {
+  const db::BuiltQuery query = memory_places_query(filter);
+
+  std::set<std::pair<std::string, std::string>> named;
+  std::set<std::pair<double, double>> unnamed_cells;
+  // By place text and cell; items without coordinates by place text.
+  std::map<std::tuple<std::string, double, double>, Spot> located;
+  std::map<std::string, Spot> unlocated;
+  Status read = for_each_row(db, query, [&](const Statement& row) -> Status {
+    std::optional<std::string> city, country;
+    std::optional<double> lat, lon;
+    db::ColumnReader r(row);
+    r.read(city, &Statement::column_optional_text);
+    r.read(country, &Statement::column_optional_text);
+    r.read(lat, &Statement::column_optional_real);
+    r.read(lon, &Statement::column_optional_real);
+    if (Result<bool> done = r.finish(true); !done) return fail(std::move(done.error()));
+
+    const std::string c(trim(city.value_or("")));
+    const std::string k(trim(country.value_or("")));
+    const bool has_name = !c.empty() || !k.empty();
+    const bool located_item = lat && lon && std::isfinite(*lat) && std::isfinite(*lon);
+    const std::string text = place_label(c, k).value_or("");
+    if (has_name) named.emplace(c, k);
+    if (located_item) {
+      const double cell_lat = round_to_tenth(*lat);
+      const double cell_lon = round_to_tenth(*lon);
+      if (!has_name) unnamed_cells.emplace(cell_lat, cell_lon);
+      Spot& spot = located[{text, cell_lat, cell_lon}];
+      ++spot.count;
+      spot.lat_sum += *lat;
+      spot.lon_sum += *lon;
+    } else if (has_name) {
+      ++unlocated[text].count;
+    }
+    return {};
+  });
+  if (!read) return fail(std::move(read.error()));
+
+  MemoryPlaces places;
+  places.place_count = static_cast<std::int64_t>(named.size() + unnamed_cells.size());
+  for (const auto& [key, spot] : located) {
+    const auto n = static_cast<double>(spot.count);
+    places.spots.push_back({std::get<0>(key), spot.lat_sum / n, spot.lon_sum / n, spot.count});
+  }
+  for (const auto& [text, spot] : unlocated) {
+    places.spots.push_back({text, std::nullopt, std::nullopt, spot.count});
+  }
+  std::stable_sort(places.spots.begin(), places.spots.end(),
+                   [](const PlaceSpot& a, const PlaceSpot& b) { return a.count > b.count; });
+  return places;
+}
+
+}  // namespace sorvi::analysis

@@ -1,0 +1,30 @@
+#pragma once
+// Reading a query's rows one at a time, for figures counted as the rows go by rather
+// than from a list of them. Internal to sorvi::analysis.
+
+#include <utility>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "core/db/query_text.h"
+#include "core/db/sqlite.h"
+
+namespace sorvi::analysis {
+
+// Runs the query under the CatalogDb's lock and hands each row to `visit` (a callable
+// taking the statement and returning a Status), in row order. The first failing step
+// or visit ends the call with its error.
+template <class Visit>
+Status for_each_row(db::CatalogDb& db, const db::BuiltQuery& query, Visit&& visit) {
+  auto connection = db.lock();
+  Result<db::Statement> statement = db::prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  for (;;) {
+    Result<bool> row = statement->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return {};
+    if (Status seen = visit(std::as_const(*statement)); !seen) return seen;
+  }
+}
+
+}  // namespace sorvi::analysis

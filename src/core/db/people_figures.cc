@@ -1,0 +1,42 @@
+#include "core/db/people_figures.h"
+
+#include <fmt/format.h>
+
+#include "core/db/media_filter_sql.h"
+#include "core/db/query_text.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+Result<std::int64_t> count(Connection& connection, const BuiltQuery& query) {
+  Result<Statement> statement = prepare_query(connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  Result<std::optional<std::int64_t>> value = first_row(*statement, int_row);
+  if (!value) return fail(std::move(value.error()));
+  return value->value_or(0);
+}
+
+}  // namespace
+
+Result<PeopleFigures> people_figures(CatalogDb& db, const MediaFilter& filter) {
+  FilterSql conditions = build_media_filter_sql(filter, 1);
+  const BuiltQuery with_faces{
+      fmt::format("SELECT COUNT(*) FROM media_items WHERE face_count > 0{}", conditions.sql),
+      std::move(conditions.values)};
+  auto connection = db.lock();
+  PeopleFigures figures;
+  for (auto [query, out] :
+       {std::pair{BuiltQuery{"SELECT COUNT(*) FROM face_instances", {}}, &figures.face_count},
+        std::pair{BuiltQuery{"SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL", {}},
+                  &figures.unnamed_face_count},
+        std::pair{with_faces, &figures.photos_with_faces}}) {
+    Result<std::int64_t> value = count(*connection, query);
+    if (!value) return fail(std::move(value.error()));
+    *out = *value;
+  }
+  return figures;
+}
+
+}  // namespace sorvi::db

@@ -1,0 +1,268 @@
+#include "core/analysis/memory_buckets.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/db/catalog_fixture.h"
+
+namespace sorvi::analysis {
+namespace {
+
+using db::testing::Ids;
+
+constexpr std::int64_t kAllRows = 500'000;
+
+struct Shot {
+  std::optional<std::string> captured_at;
+  std::optional<std::string> labels;  // comma-separated, first label first
+  std::string type = "photo";
+  std::optional<std::string> city;
+  std::optional<std::string> country;
+  std::optional<double> aesthetic;
+  std::optional<std::int32_t> faces;
+  std::string kind = "camera";
+  std::optional<double> lat;
+  std::optional<double> lon;
+};
+
+std::string label_list(const std::string& labels) {
+  std::string json = "[";
+  std::size_t start = 0;
+  while (start <= labels.size()) {
+    const std::size_t end = std::min(labels.find(',', start), labels.size());
+    if (json.size() > 1) json += ',';
+    json += fmt::format(R"({{"label":"{}","score":0.5}})", labels.substr(start, end - start));
+    start = end + 1;
+  }
+  return json + "]";
+}
+
+class MemoryBucketsTest : public db::testing::CatalogTest {
+ protected:
+  std::int64_t shot(const Shot& s) {
+    MediaItem item = db::testing::photo(fmt::format("/lib/{}.jpg", next_++));
+    item.captured_at = s.captured_at;
+    if (s.labels) item.scene_tags = label_list(*s.labels);
+    item.media_type = s.type;
+    item.place_city = s.city;
+    item.place_country = s.country;
+    item.aesthetic_score = s.aesthetic;
+    item.face_count = s.faces;
+    item.capture_kind = s.kind;
+    item.gps_lat = s.lat;
+    item.gps_lon = s.lon;
+    return add(item);
+  }
+
+  MemoryBucketPage page(std::string kind, MediaFilter filter = {},
+                        std::optional<std::string> before = std::nullopt) {
+    Result<MemoryBucketPage> listed =
+        list_memory_buckets(db_, {std::move(kind), std::move(filter), std::move(before)}, kAllRows);
+    EXPECT_TRUE(listed) << listed.error().full_text();
+    return listed ? std::move(*listed) : MemoryBucketPage{};
+  }
+
+  Ids media_of(const MemoryBucketSummary& bucket, const MediaFilter& filter = {},
+               std::int64_t limit = 1000) {
+    MemoryBucketMediaQuery query{bucket.kind,      bucket.month_key, bucket.scene_label,
+                                 bucket.place_key, bucket.media_ids, filter,
+                                 0,                limit};
+    return db::testing::ids_of(list_memory_bucket_media(db_, query));
+  }
+
+  int next_ = 0;
+};
+
+std::vector<std::string> ids_of(const MemoryBucketPage& page) {
+  std::vector<std::string> ids;
+  for (const MemoryBucketSummary& bucket : page.buckets) ids.push_back(bucket.id);
+  return ids;
+}
+
+Ids covers_of(const MemoryBucketSummary& bucket) {
+  Ids ids;
+  for (const MediaItem& item : bucket.covers) ids.push_back(item.id);
+  return ids;
+}
+
+TEST_F(MemoryBucketsTest, TimelineGroupsEveryItemByMonthAndFirstLabel) {
+  const std::int64_t a = shot({.captured_at = "2024-05-03T10:00:00", .labels = "beach,sea", .aesthetic = 5, .faces = 2});
+  shot({.captured_at = "2024-05-09T10:00:00", .city = "Oslo", .country = "Norway"});
+  const std::int64_t c = shot({.captured_at = "2024-05-20T10:00:00", .labels = "beach", .type = "video",
+                               .city = "Oslo", .country = "Norway", .aesthetic = 8, .faces = 1});
+  shot({.captured_at = "2024-05-21T10:00:00", .labels = "dining"});
+  shot({.captured_at = "2023-12-31T23:00:00", .labels = "sea,beach"});
+  shot({.captured_at = "2024", .labels = "beach"});  // too short to have a month
+  shot({.captured_at = std::nullopt, .labels = "beach"});
+  shot({.captured_at = "2024-05-22T10:00:00", .labels = "beach", .kind = "screenshot"});
+
+  MediaFilter personal;
+  personal.exclude_capture_kinds = {"screenshot", "document", "reference"};
+  const MemoryBucketPage timeline = page("timeline", personal);
+  EXPECT_EQ(ids_of(timeline), (std::vector<std::string>{"timeline:2024-05|beach", "timeline:2024-05|dining",
+                                                      "timeline:2024-05|_general", "timeline:2023-12|sea"}));
+  EXPECT_EQ(timeline.next_before_month, std::nullopt);
+  const MemoryBucketSummary& beach = timeline.buckets[0];
+  EXPECT_EQ(beach.kind, "timeline");
+  EXPECT_EQ(beach.month_key, "2024-05");
+  EXPECT_EQ(beach.scene_label, "beach");
+  EXPECT_EQ((std::vector<std::int64_t>{beach.item_count, beach.photo_count, beach.video_count, beach.face_count}),
+            (std::vector<std::int64_t>{2, 1, 1, 3}));
+  EXPECT_EQ(beach.first_captured_at, "2024-05-03T10:00:00");
+  EXPECT_EQ(beach.last_captured_at, "2024-05-20T10:00:00");
+  EXPECT_EQ(beach.place_label, "Oslo, Norway");
+  EXPECT_EQ(covers_of(beach), (Ids{c, a}));  // best aesthetic score first
+  EXPECT_EQ(timeline.buckets[2].scene_label, std::nullopt);
+  // Without the filter the screenshot counts too.
+  EXPECT_EQ(page("timeline").buckets[0].item_count, 3);
+}
+
+TEST_F(MemoryBucketsTest, TimelineComesAPageOfMonthsAtATimeWithTenBucketsAMonthAtMost) {
+  for (int month = 1; month <= 12; ++month) shot({.captured_at = fmt::format("2023-{:02}-05T10:00:00", month)});
+  shot({.captured_at = "2022-07-05T10:00:00"});
+  for (int label = 0; label < 11; ++label) {
+    shot({.captured_at = "2024-02-01T10:00:00", .labels = fmt::format("label{:02}", label)});
+  }
+  shot({.captured_at = "2024-02-02T10:00:00"});
+
+  const MemoryBucketPage first = page("timeline");
+  ASSERT_EQ(first.next_before_month, "2023-02");
+  // February 2024 shows its first ten labels; eleven months of 2023 follow.
+  EXPECT_EQ(first.buckets.size(), 10u + 11u);
+  EXPECT_EQ(first.buckets[9].id, "timeline:2024-02|label09");
+  EXPECT_EQ(first.total, 12 + 11);
+  const MemoryBucketPage second = page("timeline", {}, first.next_before_month);
+  EXPECT_EQ(ids_of(second), (std::vector<std::string>{"timeline:2023-01|_general", "timeline:2022-07|_general"}));
+  EXPECT_EQ(second.next_before_month, std::nullopt);
+}
+
+TEST_F(MemoryBucketsTest, PlacesAndMomentsAreTheLargestOfTheWholeLibrary) {
+  for (int place = 0; place < 50; ++place) {
+    for (int n = 0; n <= place % 3; ++n) {
+      shot({.captured_at = fmt::format("2024-01-{:02}T10:00:00", n + 1), .city = fmt::format("Town {:02}", place)});
+    }
+  }
+  const std::int64_t newest = shot({.captured_at = "2024-06-01T00:00:00", .labels = "hiking,sea", .city = " Oslo",
+                                    .country = "Norway "});
+  shot({.captured_at = "2024-05-01T00:00:00", .labels = "hiking", .city = "Oslo", .country = "Norway"});
+  shot({.captured_at = "2024-04-01T00:00:00", .labels = "sea,hiking", .city = "Oslo", .country = "Norway"});
+  shot({.captured_at = "2024-03-01T00:00:00", .labels = "sea", .type = "video", .city = "Oslo", .country = "Norway"});
+
+  const MemoryBucketPage places = page("places");
+  EXPECT_EQ(places.total, 51);
+  ASSERT_EQ(places.buckets.size(), kMaxMemoryBuckets);
+  EXPECT_EQ(places.buckets[0].id, "place:Oslo, Norway");
+  EXPECT_EQ(places.buckets[0].place_key, "Oslo, Norway");
+  EXPECT_EQ(places.buckets[0].item_count, 4);
+  EXPECT_EQ(places.buckets[0].video_count, 1);
+  EXPECT_EQ(places.buckets[0].covers.size(), kMemoryCovers);
+  EXPECT_EQ(places.buckets[0].covers[0].id, newest);
+  // Of the towns of three items, the first by name follow.
+  EXPECT_EQ(places.buckets[1].id, "place:Town 02");
+
+  const MemoryBucketPage moments = page("moments");
+  EXPECT_EQ(ids_of(moments), (std::vector<std::string>{"moment:hiking", "moment:sea"}));
+  EXPECT_EQ(moments.buckets[0].item_count, 2);
+  EXPECT_EQ(moments.buckets[0].place_label, "Oslo, Norway");
+  EXPECT_EQ(covers_of(moments.buckets[0])[0], newest);
+}
+
+TEST_F(MemoryBucketsTest, TripsAndEventsCountAllTheirMembers) {
+  Ids trip;
+  for (int hour = 0; hour < 3; ++hour) {
+    trip.push_back(shot({.captured_at = fmt::format("2024-05-01T1{}:00:00Z", hour), .type = hour == 2 ? "video" : "photo",
+                         .city = "Oslo", .country = "Norway", .faces = 1, .lat = 59.9, .lon = 10.7}));
+  }
+  Ids event;
+  for (int minute = 0; minute < 12; ++minute) {
+    event.push_back(shot({.captured_at = fmt::format("2024-07-01T10:{:02}:00Z", minute), .aesthetic = 9}));
+  }
+  // Highlight scores come from their own computation, never from indexing; an item
+  // without one counts by its aesthetic score.
+  sql(fmt::format("UPDATE media_items SET highlight_score = CASE id WHEN {} THEN 9.5 ELSE 2 END "
+                  "WHERE id BETWEEN {} AND {}", event[5], event[0], event[10]));
+
+  const MemoryBucketPage trips = page("trips");
+  ASSERT_EQ(trips.buckets.size(), 1u);
+  const MemoryBucketSummary& t = trips.buckets[0];
+  EXPECT_EQ(t.id.substr(0, 10), "trip:trip:");
+  EXPECT_EQ(t.title, "Oslo, Norway");
+  EXPECT_EQ((std::vector<std::int64_t>{t.item_count, t.photo_count, t.video_count, t.face_count}),
+            (std::vector<std::int64_t>{3, 2, 1, 3}));
+  EXPECT_EQ(t.media_ids, trip);
+  EXPECT_EQ(covers_of(t), (Ids{trip[2], trip[1], trip[0]}));
+
+  const MemoryBucketPage events = page("events");
+  ASSERT_EQ(events.buckets.size(), 1u);
+  EXPECT_EQ(events.buckets[0].title, "Event");
+  EXPECT_EQ(events.buckets[0].item_count, 12);
+  ASSERT_TRUE(events.buckets[0].score.has_value());
+  EXPECT_EQ(covers_of(events.buckets[0]), (Ids{event[5], event[11], event[10], event[9]}));
+}
+
+// Every kind lists the media its counts count, newest first, under the same filter.
+TEST_F(MemoryBucketsTest, EachBucketListsExactlyTheItemsItCounts) {
+  const char* labels[] = {"beach", "sea,beach", "dining", nullptr};
+  const char* cities[] = {"Oslo", " Oslo ", "Bergen", nullptr};
+  for (int i = 0; i < 60; ++i) {
+    Shot s{.captured_at = fmt::format("2024-{:02}-{:02}T{:02}:00:00Z", 1 + i % 4, 1 + i % 7, i % 24),
+           .type = i % 5 == 0 ? "video" : "photo",
+           .kind = i % 9 == 0 ? "screenshot" : "camera"};
+    if (labels[i % 4]) s.labels = labels[i % 4];
+    if (cities[i % 4 == 3 ? 3 : i % 3]) s.city = cities[i % 3];
+    if (i % 2 == 0) {
+      s.lat = 60.0 + i * 0.001;
+      s.lon = 10.0;
+    }
+    shot(s);
+  }
+  MediaFilter personal;
+  personal.exclude_capture_kinds = {"screenshot"};
+  for (const char* kind : {"timeline", "places", "moments", "trips", "events"}) {
+    SCOPED_TRACE(kind);
+    const MemoryBucketPage listed = page(kind, personal);
+    if (std::string(kind) != "events") {
+      EXPECT_FALSE(listed.buckets.empty());
+    }
+    for (const MemoryBucketSummary& bucket : listed.buckets) {
+      SCOPED_TRACE(bucket.id);
+      const Ids media = media_of(bucket, personal);
+      if (bucket.kind == "trips" || bucket.kind == "events") {
+        // Grouped over the whole library; the filter keeps what it keeps of them.
+        EXPECT_LE(media.size(), static_cast<std::size_t>(bucket.item_count));
+      } else {
+        EXPECT_EQ(static_cast<std::int64_t>(media.size()), bucket.item_count);
+      }
+      for (const MediaItem& cover : bucket.covers) {
+        if (bucket.kind == "trips" || bucket.kind == "events") continue;
+        EXPECT_NE(std::find(media.begin(), media.end(), cover.id), media.end()) << cover.id;
+      }
+      // A page of two is the first two of the list.
+      const Ids two = media_of(bucket, personal, 2);
+      EXPECT_EQ(two, Ids(media.begin(), media.begin() + std::min<std::size_t>(2, media.size())));
+    }
+  }
+}
+
+TEST_F(MemoryBucketsTest, RequestsThatNameNoBucketAreRefused) {
+  EXPECT_EQ(list_memory_buckets(db_, {"albums", {}, std::nullopt}, kAllRows).error().plain_text(),
+            "unknown memory kind albums");
+  MemoryBucketMediaQuery no_month{"timeline", std::nullopt, "beach", std::nullopt, {}, {}, 0, 10};
+  EXPECT_EQ(list_memory_bucket_media(db_, no_month).error().plain_text(), "a timeline bucket needs its month");
+  MemoryBucketMediaQuery no_label{"moments", std::nullopt, std::nullopt, std::nullopt, {}, {}, 0, 10};
+  EXPECT_EQ(list_memory_bucket_media(db_, no_label).error().plain_text(), "a moment needs its label");
+  // A filter whose own ids leave none of a trip's items lists none.
+  const std::int64_t id = shot({.captured_at = "2024-01-01T00:00:00Z"});
+  MediaFilter other;
+  other.id_in = {id + 100};
+  MemoryBucketMediaQuery trip{"trips", std::nullopt, std::nullopt, std::nullopt, {id}, other, 0, 10};
+  EXPECT_EQ(db::testing::ids_of(list_memory_bucket_media(db_, trip)), Ids{});
+}
+
+}  // namespace
+}  // namespace sorvi::analysis

@@ -1,0 +1,126 @@
+// The home, memories and people screens on large generated catalogues, measured in
+// Chromium against the real core: how long after its tab is chosen each screen shows
+// its figures, and that they are the catalogue's. The times are printed for the reader,
+// never asserted: how fast a shared machine runs is not a property of the code.
+
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { openApp, shot, showTab } from "./harness/app";
+import { longTaskLine, watchLongTasks } from "./harness/long-tasks";
+import { runSql } from "./harness/people";
+import { screensSuite } from "./harness/suite";
+
+const suite = screensSuite();
+const report = (line: string) => console.log(`[speed] ${line}`);
+
+// Rows one every ten minutes back from the end of 2024, most of them labelled with one
+// of six scenes, every third placed in one of four cities (a thousand rows in a row in
+// the same city, so trips form), faces on three of four (three of them detected and
+// named, so the people screen has a wall); each shows one of the thumbnails the scan
+// made.
+function addFigureRows(dataDir: string, count: number): void {
+  runSql(
+    dataDir,
+    `
+CREATE TEMP TABLE thumbs AS
+  SELECT row_number() OVER (ORDER BY id) - 1 AS k, thumbnail_path AS path FROM media_items WHERE thumbnail_path IS NOT NULL;
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+INSERT INTO media_items (file_path, file_name, file_size, media_type, width, height, captured_at, thumbnail_path,
+                         aesthetic_score, capture_kind, modified_at, scene_tags, place_city, place_country, gps_lat, gps_lon, face_count)
+SELECT printf('/generated/%07d.jpg', i), printf('gen_%07d.jpg', i), 200000 + i, CASE WHEN i % 10 = 0 THEN 'video' ELSE 'photo' END,
+       320, 240, strftime('%Y-%m-%dT%H:%M:%S', '2024-12-31 12:00:00', printf('-%d minutes', i * 10)),
+       (SELECT path FROM thumbs WHERE k = i % (SELECT count(*) FROM thumbs)), 3.5 + (i % 60) / 10.0, 'camera', '2025-01-01 00:00:00',
+       CASE WHEN i % 7 = 0 THEN NULL ELSE json_array(json_object('label',
+         CASE i % 6 WHEN 0 THEN 'beach' WHEN 1 THEN 'city' WHEN 2 THEN 'food' WHEN 3 THEN 'mountain' WHEN 4 THEN 'pet' ELSE 'sunset' END, 'score', 0.8)) END,
+       CASE WHEN i % 3 = 0 THEN CASE (i / 1000) % 4 WHEN 0 THEN 'Paris' WHEN 1 THEN 'Oslo' WHEN 2 THEN 'Kyoto' ELSE 'Lima' END END,
+       CASE WHEN i % 3 = 0 THEN CASE (i / 1000) % 4 WHEN 0 THEN 'France' WHEN 1 THEN 'Norway' WHEN 2 THEN 'Japan' ELSE 'Peru' END END,
+       CASE WHEN i % 3 = 0 THEN CASE (i / 1000) % 4 WHEN 0 THEN 48.85 WHEN 1 THEN 59.91 WHEN 2 THEN 35.01 ELSE -12.05 END END,
+       CASE WHEN i % 3 = 0 THEN CASE (i / 1000) % 4 WHEN 0 THEN 2.35 WHEN 1 THEN 10.75 WHEN 2 THEN 135.77 ELSE -77.04 END END,
+       i % 4
+FROM n;
+INSERT INTO people (id, display_name) VALUES (9001, 'Ana');
+INSERT INTO face_instances (media_item_id, bbox_json, embedding, person_id)
+  SELECT id, '[10,10,40,40]', zeroblob(16), 9001 FROM media_items WHERE file_path LIKE '/generated/%' LIMIT 3;
+COMMIT;
+ANALYZE;
+`,
+  );
+}
+
+function sqlNumber(dataDir: string, sql: string): number {
+  return Number(execFileSync("sqlite3", [join(dataDir, "sorvi.db"), sql]).toString().trim());
+}
+
+// Milliseconds from a click on the screen's navigation button until every counter
+// named holds a figure (no dash) and, when asked, a card's picture is decoded; two
+// frames painted after.
+async function timeToFigures(page: Page, tab: string, counters: string[], picture: string | null): Promise<number> {
+  return page.evaluate(
+    async ({ tab, counters, picture }) => {
+      const button = [...document.querySelectorAll("nav button")].find((b) => b.textContent?.trim() === tab) as HTMLButtonElement;
+      const start = performance.now();
+      button.click();
+      const value = (label: string) =>
+        [...document.querySelectorAll("span.uppercase")].find((s) => s.textContent === label)?.nextElementSibling?.textContent ?? "—";
+      await new Promise<void>((done) => {
+        const check = () => {
+          const figures = counters.every((label) => !["—", ""].includes(value(label)));
+          const img = picture ? document.querySelector<HTMLImageElement>(picture) : null;
+          if (figures && (!picture || (img && img.complete && img.naturalWidth > 0))) done();
+          else requestAnimationFrame(check);
+        };
+        check();
+      });
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      return performance.now() - start;
+    },
+    { tab, counters, picture },
+  );
+}
+
+const counterValue = (page: Page, label: string) =>
+  page.evaluate((name) => [...document.querySelectorAll("span.uppercase")].find((s) => s.textContent === name)?.nextElementSibling?.textContent ?? "", label);
+
+describe.each([100_000, 1_000_000])("the figures of %i rows", (rows) => {
+  it("paint on the home, memories and people screens and agree with the catalogue", { timeout: 600_000 }, async () => {
+    const app = await openApp(suite.browser, suite.cores, {
+      library: suite.library.folder,
+      prepare: (core) => addFigureRows(core.dataDir, rows),
+    });
+    const { page, core } = app;
+    const total = sqlNumber(core.dataDir, "SELECT count(*) FROM media_items");
+    const withFaces = sqlNumber(core.dataDir, "SELECT count(*) FROM media_items WHERE face_count > 0 AND capture_kind NOT IN ('screenshot','document','reference')");
+    const labels = sqlNumber(core.dataDir, "SELECT count(DISTINCT json_extract(j.value, '$.label')) FROM media_items, json_each(CASE WHEN json_valid(scene_tags) THEN scene_tags END) AS j WHERE j.type = 'object'");
+    const size = rows.toLocaleString("en-US");
+    await showTab(page, "Activity");
+    await watchLongTasks(page);
+
+    const home = await timeToFigures(page, "Home", ["Photos & videos found", "Moments found"], null);
+    expect(await counterValue(page, "Photos & videos found")).toBe(total.toLocaleString("en-US"));
+    expect(await counterValue(page, "Moments found")).toBe(labels.toLocaleString("en-US"));
+    report(`home screen, ${size} rows: figures shown ${home.toFixed(0)} ms after the tab was chosen`);
+    await showTab(page, "Activity");
+
+    const memories = await timeToFigures(page, "Memories", ["Moments found", "Places found", "Trips"], "[data-bucket-id] img");
+    expect(await counterValue(page, "Moments found")).toBe(labels.toLocaleString("en-US"));
+    // The newest month's first bucket counts every item of its month and label.
+    const first = await page.locator("[data-bucket-id]").first().getAttribute("data-bucket-id");
+    const [month, label] = first!.replace("timeline:", "").split("|");
+    const inBucket = `substr(captured_at, 1, 7) = '${month}' AND ${label === "_general" ? "json_extract(scene_tags, '$[0].label') IS NULL" : `json_extract(scene_tags, '$[0].label') = '${label}'`}`;
+    const photos = sqlNumber(core.dataDir, `SELECT count(*) FROM media_items WHERE media_type != 'video' AND ${inBucket}`);
+    const videos = sqlNumber(core.dataDir, `SELECT count(*) FROM media_items WHERE media_type = 'video' AND ${inBucket}`);
+    const card = await page.locator("[data-bucket-id]").first().getByRole("button").first().textContent();
+    expect(card?.endsWith(`${photos.toLocaleString("en-US")} · ${videos.toLocaleString("en-US")}`)).toBe(true);
+    report(`memories screen, ${size} rows: counters and the first card's picture shown ${memories.toFixed(0)} ms after the tab was chosen`);
+    await shot(page, `speed-memories-${rows}`);
+    await showTab(page, "Activity");
+
+    const people = await timeToFigures(page, "People", ["Photos with faces"], null);
+    expect(await counterValue(page, "Photos with faces")).toBe(withFaces.toLocaleString("en-US"));
+    report(`people screen, ${size} rows: counters shown ${people.toFixed(0)} ms after the tab was chosen`);
+    report(`home, memories and people screens, ${size} rows: ${await longTaskLine(page)}`);
+  });
+});

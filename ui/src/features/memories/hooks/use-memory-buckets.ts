@@ -1,0 +1,79 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { core } from "@/platform";
+import type { MediaFilter, MemoryBucketSummary, MemoryKind } from "@/types/records";
+
+export interface MemoryBucketList {
+  buckets: MemoryBucketSummary[];
+  // How many there are before the list is cut; null until the first answer.
+  total: number | null;
+  loading: boolean;
+  // Timeline: an older page of months can be loaded.
+  hasMore: boolean;
+  loadMore: () => void;
+}
+
+interface Pages {
+  key: string;
+  kind: MemoryKind;
+  buckets: MemoryBucketSummary[];
+  total: number;
+  nextBeforeMonth: string | null;
+}
+
+// The core's buckets of one kind under the screen's filter, loaded again whenever the
+// kind, the filter or the library's version changes; the timeline's older months come
+// a page at a time. An answer for an older request is dropped, and a failed load keeps
+// what was shown.
+export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryVersion: number): MemoryBucketList {
+  const key = JSON.stringify([kind, filter, libraryVersion]);
+  const [pages, setPages] = useState<Pages | null>(null);
+  const [loading, setLoading] = useState(false);
+  const latest = useRef(key);
+  latest.current = key;
+
+  useEffect(() => {
+    let current = true;
+    setLoading(true);
+    core
+      .listMemoryBuckets(kind, filter)
+      .then((page) => current && setPages({ key, kind, buckets: page.buckets, total: page.total, nextBeforeMonth: page.nextBeforeMonth }))
+      .catch(() => undefined)
+      .finally(() => current && setLoading(false));
+    return () => {
+      current = false;
+    };
+    // The key holds the kind, the filter and the version.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
+
+  const shown = pages !== null && pages.key === key ? pages : null;
+  const before = shown?.nextBeforeMonth ?? null;
+  const loadMore = useCallback(() => {
+    if (before === null || loading) return;
+    const asked = key;
+    setLoading(true);
+    core
+      .listMemoryBuckets(kind, filter, before)
+      .then((page) => {
+        if (latest.current !== asked) return;
+        setPages((now) =>
+          now && now.key === asked && now.nextBeforeMonth === before
+            ? { ...now, buckets: [...now.buckets, ...page.buckets], total: now.total + page.total, nextBeforeMonth: page.nextBeforeMonth }
+            : now,
+        );
+      })
+      .catch(() => undefined)
+      .finally(() => latest.current === asked && setLoading(false));
+  }, [before, loading, key, kind, filter]);
+
+  // While the filter or the library's version is asked for anew, the last answer of
+  // the same kind stays on screen.
+  const list = shown ?? (pages?.kind === kind ? pages : null);
+  return {
+    buckets: list?.buckets ?? [],
+    total: list?.total ?? null,
+    loading,
+    hasMore: shown !== null && before !== null,
+    loadMore,
+  };
+}
