@@ -114,8 +114,8 @@ TEST_F(FileWatcherTest, RowsFollowFilesCreatedChangedRenamedAndDeleted) {
       *events_, [&](const std::vector<RecordedEvent>&) { return row_of(db_, photo).width == 40; }));
   EXPECT_NE(row_of(db_, photo).file_hash, first.file_hash);
 
-  // Renamed: the row follows the file with what the user gave it, and its thumbnail is
-  // made again under the new name.
+  // Renamed: the row follows the file with what the user gave it, and its thumbnail
+  // follows under the new name.
   tag(first.id);
   const fs::path renamed = root_ / "b.jpg";
   fs::rename(photo, renamed);
