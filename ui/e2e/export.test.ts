@@ -232,7 +232,7 @@ describe("the export screen", () => {
       expect(await entries.first().textContent()).toContain("2 files copied · originals unchanged · 2 files in the way moved to archive");
       expect(await activity.getByRole("button", { name: /Cleanup archived/ }).count()).toBe(0);
       expect(await activity.getByTestId("safety-body").textContent()).toBe(
-        "Original files touched by Sorvi: 0 deleted, 0 modified. 2 moved to archive, 4 copied.",
+        "Original files touched by Sorvi: 0 deleted, 0 modified. 2 moved to archive, 0 moved to other folders, 4 copied.",
       );
       const detail = activity.getByTestId("activity-detail");
       await expect.poll(() => detail.textContent()).toContain("Moved aside2");

@@ -50,6 +50,13 @@ std::string exited_unexpectedly(const video::ChildProcess& process) {
          worker_end_text(process.exit_status(), process.error_tail());
 }
 
+// "CLIP worker exited before it was ready: " and what it left to tell why (a module
+// missing, a model that does not load).
+std::string exited_before_ready(const video::ChildProcess& process) {
+  return "CLIP worker exited before it was ready: " +
+         worker_end_text(process.exit_status(), process.error_tail());
+}
+
 std::string image_request_line(const fs::path& image) {
   std::string line;
   JsonWriter writer(line);
@@ -98,8 +105,12 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
   // From here on every way out drops the process: it is killed and waited for, so a
   // worker that failed to start never lingers.
   if (Status written = process->write_all(config, limits.ready_time); !written) {
-    return fail(wait_failure(*process, std::move(written.error()), "write CLIP worker config",
-                             WorkerWait::kReady, limits));
+    // A worker that failed to import what it needs is gone before it reads a line.
+    const bool gone = written.error() == AppError::from_errno(EPIPE);
+    AppError error = wait_failure(*process, std::move(written.error()),
+                                  "write CLIP worker config", WorkerWait::kReady, limits);
+    if (gone) return fail(over(std::move(error), exited_before_ready(*process)));
+    return fail(std::move(error));
   }
   // The worker loads both models and embeds every prompt before it answers.
   Result<std::string> line = read_worker_line(*process, limits.ready_time);
@@ -108,7 +119,14 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
                              WorkerWait::kReady, limits));
   }
   Result<ClipReadyLine> ready = read_json_line<ClipReadyLine>(trim(*line));
-  if (!ready) return fail(over(std::move(ready.error()), "parse CLIP worker ready line"));
+  if (!ready) {
+    // A worker that ended instead (a module missing, a model that does not load) said
+    // why on its standard error.
+    if (line->empty() || process->exit_status()) {
+      return fail(AppError(exited_before_ready(*process)));
+    }
+    return fail(over(std::move(ready.error()), "parse CLIP worker ready line"));
+  }
   if (!ready->ready) return fail("CLIP worker did not report ready");
 
   std::string provider = ready->provider.value_or(default_worker_provider());

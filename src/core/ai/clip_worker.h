@@ -83,10 +83,12 @@ class ClipWorker {
 // and the script, starts the worker with our standard error as its own, sends the
 // configuration and waits for the ready line. Failures: those of
 // ensure_clip_models and ensure_clip_worker_script unchanged, "spawn python CLIP worker
-// {interpreter}", "write CLIP worker config", "read CLIP worker ready line" or "parse
-// CLIP worker ready line" over the cause (a worker that ended before answering gives
-// the parse failure), "CLIP worker did not report ready". A worker that fails to start
-// is killed and waited for.
+// {interpreter}", "CLIP worker exited before it was ready: {how}" when it ended before
+// its ready line (how it ended and the end of its standard error, worker_end_text;
+// over "write CLIP worker config" when it was gone before it took the configuration),
+// "write CLIP worker config", "read CLIP worker ready line" or "parse CLIP worker ready
+// line" over the cause, "CLIP worker did not report ready". A worker that fails to
+// start is killed and waited for.
 Result<ClipWorker> run_clip_worker(const std::filesystem::path& data_dir,
                                    const AiSettings& settings);
 

@@ -74,7 +74,15 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program, const 
     return fail(std::move(line.error()).with_context("read face worker ready line"));
   }
   Result<FaceReadyLine> ready = read_json_line<FaceReadyLine>(trim(*line));
-  if (!ready) return fail(std::move(ready.error()).with_context("parse face worker ready line"));
+  if (!ready) {
+    // A worker that ended instead (a module missing, a model that does not load) said
+    // why on its standard error.
+    if (line->empty() || child->exit_status()) {
+      return fail("face worker exited before it was ready: {}",
+                  worker_end_text(child->exit_status(), child->error_tail()));
+    }
+    return fail(std::move(ready.error()).with_context("parse face worker ready line"));
+  }
   if (!ready->ready) return fail("face worker did not report ready");
   std::string provider = ready->provider.value_or("unknown");
   std::fprintf(stderr, "[face] stream worker ready provider=%s\n", provider.c_str());

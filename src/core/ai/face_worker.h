@@ -20,8 +20,10 @@
 //   the private environment's or the script's preparation (worker_scripts.h)
 //   "spawn python face worker {interpreter}"   the stream worker cannot be started
 //   "read face worker ready line"              reading its first line failed
-//   "parse face worker ready line"             that line is no ready line, or the worker
-//                                              ended before writing one
+//   "face worker exited before it was ready: {how}"   it ended before its ready line;
+//                                              how it ended and the end of its standard
+//                                              error (worker_end_text)
+//   "parse face worker ready line"             its first line is no ready line
 //   "face worker did not report ready"         "ready" is false or absent
 //   "serialize face request", "write face worker request", "read face worker response"
 //   "face worker exited unexpectedly: {how}"   its output ended before an answer; how

@@ -15,7 +15,7 @@ namespace {
 // True for a media_items row that holds nothing of the user's (carried_rows.h).
 constexpr std::string_view kHoldsNothingOfTheUsers = R"((
     media_items.is_protected = 0 AND media_items.curation_label IS NULL
-    AND media_items.cleanup_reviewed_at IS NULL
+    AND media_items.cleanup_reviewed_at IS NULL AND media_items.capture_kind_by_hand = 0
     AND NOT EXISTS (SELECT 1 FROM tags WHERE tags.media_id = media_items.id)
     AND NOT EXISTS (SELECT 1 FROM face_instances f
                     WHERE f.media_item_id = media_items.id AND f.person_id IS NOT NULL)
@@ -161,10 +161,9 @@ Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
       carry.id, carry.to, last_path_component(carry.to), carry.thumbnail);
   if (!carried) return fail(std::move(carried.error()));
   if (carry.thumbnail) {
-    Status look_kept = connection.execute(
-        "UPDATE look_signatures SET source = ?3 WHERE media_item_id = ?1 AND source = ?2",
-        carry.id, look_source_text(phash, modified_at, old_thumbnail),
-        look_source_text(phash, modified_at, carry.thumbnail));
+    Status look_kept =
+        follow_thumbnail_on(connection, carry.id, phash, modified_at, old_thumbnail,
+                            carry.thumbnail);
     if (!look_kept) return fail(std::move(look_kept.error()));
   }
   return Carried::kDone;

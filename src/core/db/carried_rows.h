@@ -4,8 +4,8 @@
 // tags, faces, people, protection, curation, covers, labels, embeddings and looks that
 // hang on it) follows the file, as it does when the watcher sees a rename.
 //
-// A row "holds something of the user's" when it is protected, carries a curation label
-// or a clean-up review, has a tag, a face assigned to a person or a manual person link,
+// A row "holds something of the user's" when it is protected, carries a curation label,
+// a clean-up review or a capture kind the user chose, has a tag, a face assigned to a person or a manual person link,
 // or is a person's or a memory's cover. A row that holds nothing of the user's (one an
 // indexing made for a file just found) gives way to a carried row; any other never
 // does.

@@ -98,6 +98,17 @@ Status store_look_on(Connection& connection, const StoredLook& look) {
       look.media_item_id, look.source, Blob{look.look});
 }
 
+Status follow_thumbnail_on(Connection& connection, std::int64_t media_item_id,
+                           const std::optional<std::string>& phash,
+                           const std::optional<std::string>& modified_at,
+                           const std::optional<std::string>& old_thumbnail,
+                           const std::optional<std::string>& new_thumbnail) {
+  return connection.execute(
+      "UPDATE look_signatures SET source = ?3 WHERE media_item_id = ?1 AND source = ?2",
+      media_item_id, look_source_text(phash, modified_at, old_thumbnail),
+      look_source_text(phash, modified_at, new_thumbnail));
+}
+
 std::string look_source_text(const std::optional<std::string>& phash,
                              const std::optional<std::string>& modified_at,
                              const std::optional<std::string>& thumbnail_path) {

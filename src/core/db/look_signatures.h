@@ -54,6 +54,16 @@ Status store_looks(CatalogDb& db, std::span<const StoredLook> looks);
 // The same for one look, on a connection whose CatalogDb lock the caller holds.
 Status store_look_on(Connection& connection, const StoredLook& look);
 
+// The look of an item whose thumbnail file was renamed, from `old_thumbnail` to
+// `new_thumbnail`, keeps counting: a look taken from the old source gets the new one.
+// On a connection whose CatalogDb lock the caller holds; fails with the database's
+// error.
+Status follow_thumbnail_on(Connection& connection, std::int64_t media_item_id,
+                           const std::optional<std::string>& phash,
+                           const std::optional<std::string>& modified_at,
+                           const std::optional<std::string>& old_thumbnail,
+                           const std::optional<std::string>& new_thumbnail);
+
 // The source of a look taken of an item whose row holds these columns: what
 // load_look_sources compares a stored look's source with.
 std::string look_source_text(const std::optional<std::string>& phash,

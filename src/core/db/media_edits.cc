@@ -78,7 +78,9 @@ Result<MediaItem> update_scene_tags(CatalogDb& db, std::int64_t media_item_id,
 
 Status update_capture_kind(CatalogDb& db, std::int64_t media_item_id, std::string_view kind) {
   return update_one_row(
-      db, "UPDATE media_items SET capture_kind = ?1, modified_at = datetime('now') WHERE id = ?2",
+      db,
+      "UPDATE media_items SET capture_kind = ?1, capture_kind_by_hand = 1, "
+      "modified_at = datetime('now') WHERE id = ?2",
       kind, media_item_id);
 }
 

@@ -44,8 +44,9 @@ std::string hand_set_scene_tags_json(std::span<const std::string> labels);
 Result<MediaItem> update_scene_tags(CatalogDb& db, std::int64_t media_item_id,
                                     std::span<const std::string> labels);
 
-// Sets the capture kind as given and stamps modified_at as above. Fails with "media id
-// not found" when no row has the id.
+// Sets the capture kind as given, as the user's choice, which no later indexing or
+// analysis of the file replaces (media_store.h), and stamps modified_at as above. Fails
+// with "media id not found" when no row has the id.
 Status update_capture_kind(CatalogDb& db, std::int64_t media_item_id, std::string_view kind);
 
 }  // namespace sorvi::db

@@ -1,6 +1,7 @@
 #include "core/db/media_moves.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "base/text.h"
 #include "core/db/face_previews.h"
+#include "core/db/look_signatures.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
@@ -91,11 +93,62 @@ Status remove_previews_of(CatalogDb& db, std::initializer_list<std::string_view>
   return {};
 }
 
+// A covered row as a move finds it.
+struct RowBeforeMove {
+  std::int64_t id = 0;
+  std::string file_path;
+  std::string media_type;
+  std::optional<std::string> thumbnail_path;
+  std::optional<std::string> phash;
+  std::optional<std::string> modified_at;
+};
+
+Result<RowBeforeMove> row_before_move(const Statement& row) {
+  RowBeforeMove read;
+  ColumnReader columns(row);
+  columns.read(read.id, &Statement::column_int);
+  columns.read(read.file_path, &Statement::column_text);
+  columns.read(read.media_type, &Statement::column_text);
+  columns.read(read.thumbnail_path, &Statement::column_optional_text);
+  columns.read(read.phash, &Statement::column_optional_text);
+  columns.read(read.modified_at, &Statement::column_optional_text);
+  return columns.finish(std::move(read));
+}
+
+// Inside the move's transaction, after the rows took their new paths: the rows whose
+// thumbnails were named after their old paths get the names of the new ones.
+Result<std::vector<ThumbnailMove>> follow_thumbnails(Connection& connection,
+                                                     const std::vector<RowBeforeMove>& rows,
+                                                     std::string_view from, std::string_view to,
+                                                     const ThumbnailNamer& thumbnail_of) {
+  std::vector<ThumbnailMove> moves;
+  for (const RowBeforeMove& row : rows) {
+    if (!row.thumbnail_path ||
+        *row.thumbnail_path != thumbnail_of(row.file_path, row.media_type)) {
+      continue;
+    }
+    // The covered rows' paths all begin with `from`.
+    const std::string moved_path = std::string(to) + row.file_path.substr(from.size());
+    ThumbnailMove move{.id = row.id,
+                       .from = *row.thumbnail_path,
+                       .to = thumbnail_of(moved_path, row.media_type)};
+    Status named = connection.execute("UPDATE media_items SET thumbnail_path = ?2 WHERE id = ?1",
+                                      row.id, move.to);
+    if (!named) return fail(std::move(named.error()));
+    Status look_kept = follow_thumbnail_on(connection, row.id, row.phash, row.modified_at,
+                                           row.thumbnail_path, move.to);
+    if (!look_kept) return fail(std::move(look_kept.error()));
+    moves.push_back(std::move(move));
+  }
+  return moves;
+}
+
 }  // namespace
 
-Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
-                                     const std::filesystem::path& face_preview_dir) {
-  if (from == to) return 0;
+Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
+                                  const std::filesystem::path& face_preview_dir,
+                                  const ThumbnailNamer& thumbnail_of) {
+  if (from == to) return MovedRows{};
   {
     // Nothing to move leaves `to` alone: a program that saves a file by renaming a
     // temporary file over it replaces the file, not its row.
@@ -106,7 +159,7 @@ Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::
     if (!any) return fail(std::move(any.error()));
     Result<bool> found = any->step();
     if (!found) return fail(std::move(found.error()));
-    if (!*found) return 0;
+    if (!*found) return MovedRows{};
   }
   if (Status removed = remove_previews_of(db, {to}, face_preview_dir); !removed) {
     return fail(std::move(removed.error()));
@@ -116,6 +169,18 @@ Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::
   if (!transaction) return fail(std::move(transaction.error()));
   if (Result<std::int64_t> replaced = delete_covered(*connection, to); !replaced) {
     return fail(std::move(replaced.error()));
+  }
+  std::vector<RowBeforeMove> before;
+  if (thumbnail_of) {
+    Result<Statement> select = connection->query(
+        "SELECT id, file_path, media_type, thumbnail_path, phash, modified_at FROM media_items "
+        "WHERE " +
+            covered("file_path"),
+        from);
+    if (!select) return fail(std::move(select.error()));
+    Result<std::vector<RowBeforeMove>> read = collect_rows(*select, row_before_move);
+    if (!read) return fail(std::move(read.error()));
+    before = std::move(*read);
   }
   // length() and substr() both count characters, so the cut falls after `from` however
   // many bytes its characters take.
@@ -127,7 +192,13 @@ Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::
   if (Status done = connection->execute(move, from, to, last_path_component(to)); !done) {
     return fail(std::move(done.error()));
   }
-  const std::int64_t moved = connection->changes();
+  MovedRows moved{.moved = connection->changes()};
+  if (thumbnail_of) {
+    Result<std::vector<ThumbnailMove>> thumbnails =
+        follow_thumbnails(*connection, before, from, to, thumbnail_of);
+    if (!thumbnails) return fail(std::move(thumbnails.error()));
+    moved.thumbnails = std::move(*thumbnails);
+  }
   if (Status committed = transaction->commit(); !committed) {
     return fail(std::move(committed.error()));
   }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,16 +21,38 @@
 
 namespace sorvi::db {
 
+// The name of the thumbnail that indexing makes of the file at `path`, whose row has
+// `media_type`: thumbnails are named after the path.
+using ThumbnailNamer =
+    std::function<std::string(std::string_view path, std::string_view media_type)>;
+
+// A thumbnail file to be renamed after its row, which already names `to`.
+struct ThumbnailMove {
+  std::int64_t id = 0;
+  std::string from;
+  std::string to;
+};
+
+struct MovedRows {
+  std::int64_t moved = 0;
+  std::vector<ThumbnailMove> thumbnails;  // in no particular order
+};
+
 // Gives the rows covered by `from` the paths they have under `to`; the row of exactly
 // `from` also takes the name of `to`. Everything else a row holds stays with it: tags,
-// faces, people, protection, labels. Thumbnail paths are cleared, since thumbnails are
-// named after the path: indexing the file again makes one under the new name. Rows
-// already covered by `to` describe files the move replaced and are removed first, as
-// delete_media_at_or_under does; when `from` covers no row, nothing changes (a file
-// saved by renaming a temporary file over it keeps its row). All in one transaction.
-// Returns the rows moved.
-Result<std::int64_t> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
-                                     const std::filesystem::path& face_preview_dir);
+// faces, people, protection, labels, capture kind. A row whose thumbnail is the one
+// `thumbnail_of` names for its old path takes the one it names for the new path, and
+// its look follows (look_signatures.h), so that the unchanged file is not read again;
+// the caller then renames each file listed in `thumbnails` and, where that fails,
+// clears the row's thumbnail (forget_thumbnail, carried_rows.h). Any other thumbnail
+// path is cleared (all of them without `thumbnail_of`): indexing the file again makes
+// one under the new name. Rows already covered by `to` describe files the move
+// replaced and are removed first, as delete_media_at_or_under does; when `from` covers
+// no row, nothing changes (a file saved by renaming a temporary file over it keeps its
+// row). All in one transaction.
+Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
+                                  const std::filesystem::path& face_preview_dir,
+                                  const ThumbnailNamer& thumbnail_of = {});
 
 // The ids of the rows covered by `path`.
 Result<std::vector<std::int64_t>> media_ids_at_or_under(CatalogDb& db, std::string_view path);

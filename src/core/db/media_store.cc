@@ -30,7 +30,9 @@ ON CONFLICT(file_path) DO UPDATE SET
     media_type=excluded.media_type,
     width=excluded.width,
     height=excluded.height,
-    captured_at=COALESCE(excluded.captured_at, captured_at),
+    captured_at=CASE WHEN ?37 AND excluded.file_hash = file_hash
+                     THEN COALESCE(captured_at, excluded.captured_at)
+                     ELSE COALESCE(excluded.captured_at, captured_at) END,
     gps_lat=COALESCE(excluded.gps_lat, gps_lat),
     gps_lon=COALESCE(excluded.gps_lon, gps_lon),
     camera_make=COALESCE(excluded.camera_make, camera_make),
@@ -56,7 +58,9 @@ ON CONFLICT(file_path) DO UPDATE SET
     modified_at=excluded.modified_at,
     curation_label=COALESCE(excluded.curation_label, curation_label),
     cleanup_reviewed_at=COALESCE(excluded.cleanup_reviewed_at, cleanup_reviewed_at),
-    capture_kind=COALESCE(NULLIF(TRIM(excluded.capture_kind), ''), capture_kind))";
+    capture_kind=CASE WHEN capture_kind_by_hand = 1 OR (?36 AND excluded.file_hash = file_hash)
+                      THEN capture_kind
+                      ELSE COALESCE(NULLIF(TRIM(excluded.capture_kind), ''), capture_kind) END)";
 
 constexpr std::string_view kSeed = R"(INSERT INTO media_items (
     id, file_path, file_name, file_size, media_type, captured_at, modified_at
@@ -88,8 +92,19 @@ Result<std::optional<MediaItem>> get_media_item_where(CatalogDb& db, std::string
   return first_row(*statement, map_media_row);
 }
 
+// What an indexing write keeps of a row whose photo still has the content it had
+// (the same content hash): bound as ?36 and ?37 of the upsert.
+struct SameContentKeeps {
+  // The stored capture kind: the analysis may have refined the one indexing gives.
+  bool capture_kind = false;
+  // The stored capture time, when the new one is only the file's time: a copy or a
+  // touch of the file dates it anew, its picture is as old as before.
+  bool captured_at = false;
+};
+
 Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item,
-                               std::optional<int> video_time_version = std::nullopt) {
+                               std::optional<int> video_time_version = std::nullopt,
+                               SameContentKeeps keeps = {}) {
   Status upserted = connection.execute(
       upsert_sql(), item.file_path, item.file_name, item.file_size, item.file_hash, item.media_type,
       item.width, item.height, item.captured_at, item.gps_lat, item.gps_lon, item.camera_make,
@@ -99,7 +114,8 @@ Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item,
       item.place_city, item.modified_at, item.is_protected, item.curation_label,
       item.cleanup_reviewed_at, item.capture_kind,
       // A score written now is one of the current measure.
-      item.blur_score ? std::optional<int>(kBlurScoreVersion) : std::nullopt, video_time_version);
+      item.blur_score ? std::optional<int>(kBlurScoreVersion) : std::nullopt, video_time_version,
+      keeps.capture_kind, keeps.captured_at);
   if (!upserted) return fail(std::move(upserted.error()));
   Result<Statement> select =
       connection.query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);
@@ -146,7 +162,8 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
   }
   Result<std::int64_t> id =
       upsert_on(*connection, item,
-                extras.recording_time_read ? std::optional<int>(kVideoTimeVersion) : std::nullopt);
+                extras.recording_time_read ? std::optional<int>(kVideoTimeVersion) : std::nullopt,
+                {.capture_kind = true, .captured_at = extras.dated_by_file_time});
   if (!id) return id;
   if (extras.picture_unreadable) {
     Status dropped = connection->execute(

@@ -21,7 +21,9 @@ namespace sorvi::db {
 // set aside or removed, retired_media_ids.h) or, when a row with its file_path
 // exists, updates that row: file_name, file_size, media_type, width, height and
 // modified_at take the new values (NULL included); capture_kind takes the new value
-// trimmed unless it is blank; is_protected keeps the stored flag, so re-indexing never
+// trimmed unless it is blank or the user chose the stored one (capture_kind_by_hand,
+// set by update_capture_kind: no indexing or analysis overrides the user); is_protected
+// keeps the stored flag, so re-indexing never
 // clears the user's protection (a new row takes the record's flag); every other column
 // takes the new value unless it is NULL. indexed_at, clip_embedding, highlight_score
 // and is_duplicate_extra are never touched by an update. A blur score is written with
@@ -50,11 +52,15 @@ struct IndexedExtras {
   // a row kept from an earlier version of the file are dropped with its look, since
   // they show a picture the file no longer holds.
   bool picture_unreadable = false;
+  // The record's captured_at is only the file's time (no capture time in its metadata).
+  bool dated_by_file_time = false;
 };
 
 // The write of indexing: upsert_media_item, with the row's video time version and its
 // thumbnail's look, in one transaction (the caller's, when the connection is already in
-// one). A look that cannot be stored is passed over: the analysis takes it from the
+// one). A row whose stored content hash is the record's (a file renamed, copied or
+// touched, its content as it was) keeps its capture kind, which the analysis may have
+// refined, and, when the record is dated only by the file's time, its capture time. A look that cannot be stored is passed over: the analysis takes it from the
 // thumbnail. Returns the row's id; fails as upsert_media_item does.
 Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& item,
                                                const IndexedExtras& extras);

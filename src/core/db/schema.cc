@@ -375,22 +375,49 @@ Status add_file_devices(Connection& connection) {
   return add_column_if_missing(connection, "media_items", "file_device", "INTEGER");
 }
 
+// Safe to repeat. A capture kind the user chose stays through every later indexing and
+// analysis of the file (media_store.h). Rows edited by hand before the column came, whose
+// modified_at is still the stamp a hand edit leaves (row_freshness.h), count as chosen:
+// their kind is the user's, or one the user saw while editing the row and left as it
+// was. The column and its marks come in one transaction, so the marking is never
+// skipped by an open that finds the column already there.
+Status keep_hand_set_capture_kinds(Connection& connection) {
+  Result<bool> present = has_column(connection, "media_items", "capture_kind_by_hand");
+  if (!present) return fail(std::move(present.error()));
+  if (*present) return {};
+  Result<Transaction> transaction = Transaction::begin(connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  Status added = connection.exec(
+      "ALTER TABLE media_items ADD COLUMN capture_kind_by_hand INTEGER NOT NULL DEFAULT 0");
+  if (!added) return added;
+  Status marked = connection.exec(
+      "UPDATE media_items SET capture_kind_by_hand = 1 WHERE modified_at GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'");
+  if (!marked) return marked;
+  return transaction->commit();
+}
+
 }  // namespace
+
+Result<bool> has_column(Connection& connection, std::string_view table,
+                        std::string_view column) {
+  Result<Statement> info = connection.prepare(fmt::format("PRAGMA table_info({})", table));
+  if (!info) return fail(std::move(info.error()));
+  for (;;) {
+    Result<bool> row = info->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return false;
+    Result<std::string> name = info->column_text(1);
+    if (!name) return fail(std::move(name.error()));
+    if (*name == column) return true;
+  }
+}
 
 Status add_column_if_missing(Connection& connection, std::string_view table,
                              std::string_view column, std::string_view declaration) {
-  {
-    Result<Statement> info = connection.prepare(fmt::format("PRAGMA table_info({})", table));
-    if (!info) return fail(std::move(info.error()));
-    for (;;) {
-      Result<bool> row = info->step();
-      if (!row) return fail(std::move(row.error()));
-      if (!*row) break;
-      Result<std::string> name = info->column_text(1);
-      if (!name) return fail(std::move(name.error()));
-      if (*name == column) return {};
-    }
-  }
+  Result<bool> present = has_column(connection, table, column);
+  if (!present) return fail(std::move(present.error()));
+  if (*present) return {};
   return connection.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, declaration));
 }
 
@@ -417,14 +444,15 @@ Status migrate_schema(Connection& connection) {
     if (Status made = connection.exec(index); !made) return made;
   }
   // Before the tables of rows set aside, which take the library's columns as they are
-  // then: blur_score_version, video_time_version, file_device and the faces'
-  // picture_key among them.
+  // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand and
+  // the faces' picture_key among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
   if (Status marked = mark_videos_without_recording_time(connection); !marked) return marked;
   if (Status recorded = record_pictures_of_faces(connection); !recorded) return recorded;
   if (Status added = add_file_devices(connection); !added) return added;
+  if (Status kept = keep_hand_set_capture_kinds(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column

@@ -36,12 +36,18 @@ inline constexpr int kSchemaVersion = 3;
 // video_time_version (kVideoTimeVersion) when it lacks it: every video row of the
 // file is then without one, dated by a build that did not read recording times, and
 // the next scan reads it again (row_freshness.h). media_items also gets the column
-// file_device when it lacks it (file_devices.h), and the high water of removed media
+// file_device when it lacks it (file_devices.h), and capture_kind_by_hand, which keeps
+// a capture kind the user chose (media_store.h), and the high water of removed media
 // ids with its trigger (retired_media_ids.h). Every current file gets the first scene
 // label of each item and the totals of labels (scene_label_index.h; made once, which
 // reads every item's labels). Then every current file gets the tables of rows set
 // aside with the columns the library's tables have now (archived_media.h).
 Status migrate_schema(Connection& connection);
+
+// Whether the table has a column of exactly that name (letter case included). The
+// table name is put into the SQL verbatim: callers pass fixed texts only.
+Result<bool> has_column(Connection& connection, std::string_view table,
+                        std::string_view column);
 
 // Adds the column to the table when no column has exactly that name (letter case
 // included). Table, column and declaration are put into the SQL verbatim: callers pass

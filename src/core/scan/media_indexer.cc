@@ -12,7 +12,8 @@ namespace sorvi::scan {
 db::IndexedExtras extras_of(const MediaContent& content) {
   return {.look = content.look ? std::optional<std::string_view>(*content.look) : std::nullopt,
           .recording_time_read = content.recording_time_read,
-          .picture_unreadable = content.undecodable.has_value()};
+          .picture_unreadable = content.undecodable.has_value(),
+          .dated_by_file_time = content.dated_by_file_time};
 }
 
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {

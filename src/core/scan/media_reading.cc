@@ -55,6 +55,7 @@ std::optional<AppError> read_photo_content(MediaContent& content, const fs::path
     item.height = static_cast<std::int32_t>(*height);
   }
   media::apply_exif(item, reading.exif);
+  content.dated_by_file_time = !reading.exif.captured_at;
   item.capture_kind = std::string(media::classify_capture_kind(
       view_of(reading.exif.software), width, height, view_of(item.camera_model)));
   media::apply_xmp_place(item, reading.place.city, reading.place.country);
@@ -79,6 +80,7 @@ void read_video_content(MediaContent& content, const fs::path& path, const fs::p
   item.duration_secs = probe.duration;
   // Its own recording time; the file time, often the day it was copied, stays only when
   // the container has none.
+  content.dated_by_file_time = !probe.recorded_at;
   if (probe.recorded_at) item.captured_at = std::move(probe.recorded_at);
   const Result<fs::path> frame =
       video::extract_first_frame(path, thumbs_dir / kVideoFramesDir, tools);

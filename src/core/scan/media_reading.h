@@ -42,6 +42,8 @@ struct MediaContent {
   std::optional<std::string> look;
   // Whether the container was asked for its recording time: every video read here.
   bool recording_time_read = false;
+  // The file's metadata has no capture time: captured_at is the file's time.
+  bool dated_by_file_time = false;
   // Why the photo's picture could not be decoded; none when it was, and for videos.
   std::optional<AppError> undecodable;
 };

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/scan/base_media_item.h"
 #include "core/scan/carry_over.h"
 #include "core/scan/media_reading.h"
+#include "core/scan/thumbnail_renames.h"
 
 namespace sorvi::scan {
 namespace {
@@ -91,20 +91,6 @@ PlannedCarry plan_carry(const db::RowContent& row, const FoundFile& to,
   return planned;
 }
 
-// Renames the thumbnail of a row carried; one that cannot be renamed is made again by
-// the indexing.
-void carry_thumbnail(db::CatalogDb& db, const PlannedCarry& carry) {
-  if (!carry.row.thumbnail) return;
-  std::error_code failed;
-  fs::rename(carry.old_thumbnail, *carry.row.thumbnail, failed);
-  if (!failed) return;
-  if (Status forgotten = db::forget_thumbnail(db, carry.row.id, *carry.row.thumbnail);
-      !forgotten) {
-    fmt::print(stderr, "sorvi: carry {} -> {}: thumbnail: {}\n", carry.row.from, carry.row.to,
-               forgotten.error().plain_text());
-  }
-}
-
 // Carries the planned rows, a batch per commit; the number carried.
 std::int64_t carry_rows(db::CatalogDb& db, const std::vector<PlannedCarry>& planned,
                         const fs::path& thumbs_dir) {
@@ -126,7 +112,11 @@ std::int64_t carry_rows(db::CatalogDb& db, const std::vector<PlannedCarry>& plan
         fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
                    row.from, row.to);
       } else if (*outcome == db::Carried::kDone) {
-        carry_thumbnail(db, planned[i]);
+        if (row.thumbnail) {
+          rename_thumbnail_file(
+              db, {.id = row.id, .from = planned[i].old_thumbnail, .to = *row.thumbnail},
+              fmt::format("carry {} -> {}", row.from, row.to));
+        }
         ++carried;
       }
     }

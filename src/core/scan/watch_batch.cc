@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -15,10 +17,12 @@
 #include "core/db/settings.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
+#include "core/scan/media_reading.h"
 #include "core/scan/move_chains.h"
 #include "core/scan/paused_roots.h"
 #include "core/scan/row_carrier.h"
 #include "core/scan/stored_file_state.h"
+#include "core/scan/thumbnail_renames.h"
 
 namespace sorvi::scan {
 
@@ -62,7 +66,7 @@ struct Library {
 // Judged by `end`, where what the rename moved ends the batch (move_chains.h); the rows
 // go to `to`, and the later renames of the chain take them on from there.
 void apply_move(db::CatalogDb& db, const Library& library, const std::string& from,
-                const std::string& to, const std::string& end, const fs::path& previews) {
+                const std::string& to, const std::string& end, const fs::path& thumbs_dir) {
   if (library.paused_at(from) || library.paused_at(end)) return;
   // A file operation in progress puts back the rows of the files it claims itself.
   if (is_claimed_path(from) || is_claimed_path(end)) return;
@@ -75,8 +79,16 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
   const bool takes_rows =
       target == PathState::kFolder || (target == PathState::kFile && media_kind_for_path(end));
   if (!takes_rows) return;
+  const Result<db::MovedRows> moved = db::move_media_rows(
+      db, from, to, db::face_preview_dir(thumbs_dir),
+      [&](std::string_view path, std::string_view media_type) {
+        return thumbnail_path_for(path, media_type, thumbs_dir).string();
+      });
   // A failure leaves the rows where they were; the old path then counts as gone.
-  (void)db::move_media_rows(db, from, to, previews);
+  if (!moved) return;
+  for (const db::ThumbnailMove& thumbnail : moved->thumbnails) {
+    rename_thumbnail_file(db, thumbnail, fmt::format("move {} -> {}", from, to));
+  }
 }
 
 // Whether the path's rows may go: confirmed gone from a folder that still exists,
@@ -153,11 +165,10 @@ void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::pat
   // Without the roots nothing is known to be inside the library: nothing is removed or
   // moved, files are still indexed.
   library.roots = db::list_library_roots(db).value_or(std::vector<std::string>());
-  const fs::path previews = db::face_preview_dir(thumbs_dir);
   const std::vector<std::optional<std::string>> ends = final_paths(batch.moves);
   for (std::size_t i = 0; i < batch.moves.size(); ++i) {
     const auto& [from, to] = batch.moves[i];
-    if (ends[i]) apply_move(db, library, from, to, *ends[i], previews);
+    if (ends[i]) apply_move(db, library, from, to, *ends[i], thumbs_dir);
   }
   std::vector<std::string> gone;
   std::vector<std::string> files;

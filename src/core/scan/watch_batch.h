@@ -5,8 +5,10 @@
 // In this order:
 // 1. Renames, replayed in the order they happened: each pair of move ends
 //    (tree_notifier.h) whose old path has rows takes them to the new path
-//    (db::move_media_rows), so tags, faces, people, protection and labels stay with the
-//    file; its thumbnail is made again when its last path is indexed below. A rename is
+//    (db::move_media_rows), so tags, faces, people, protection, labels and capture
+//    kind stay with the file, and its thumbnail file follows it (thumbnail_renames.h):
+//    the unchanged file is not read again below, and a thumbnail that cannot follow
+//    is made again when its last path is indexed. A rename is
 //    judged by where what it moved ends the batch (move_chains.h), since a file renamed
 //    twice in a burst no longer exists under its middle name: only renames that end
 //    within the library count, only onto a folder or a media file, and none whose old

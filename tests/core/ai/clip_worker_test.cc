@@ -127,17 +127,26 @@ TEST(ClipWorkerDriver, AWorkerThatDiesFailsEveryImageLeft) {
   EXPECT_NE(log.find("images=5 total_ms="), std::string::npos) << log;
 }
 
+// A worker that ended before its ready line failed with "parse CLIP worker ready line"
+// and no word of why, though its standard error said it.
 TEST(ClipWorkerDriver, StartFailures) {
   struct Case {
     const char* name;
     std::string ready;
     std::string error;  // empty: the worker starts
+    std::string stderr_text = "";
   };
   const std::vector<Case> cases = {
       {"ready false", R"({"ready": false, "provider": "FakeEP"})",
        "CLIP worker did not report ready"},
       {"no ready key", R"({"provider": "FakeEP"})", "CLIP worker did not report ready"},
-      {"ends while loading", "EXIT", "parse CLIP worker ready line"},
+      {"ends while loading", "EXIT",
+       "CLIP worker exited before it was ready: exit status 1; nothing on its standard error"},
+      {"a module missing", "CRASH",
+       "CLIP worker exited before it was ready: exit status 1; its standard error ended with: "
+       "Traceback (most recent call last):\nModuleNotFoundError: No module named 'onnxruntime'",
+       "Traceback (most recent call last):\nModuleNotFoundError: No module named "
+       "'onnxruntime'\n"},
       {"not a ready line", "loading...", "parse CLIP worker ready line"},
       {"no provider", R"({"ready": true})", ""},
   };
@@ -145,6 +154,7 @@ TEST(ClipWorkerDriver, StartFailures) {
     SCOPED_TRACE(c.name);
     FakeClipData fake;
     fake.stream(c.ready, {});
+    sorvi::testing::write_file(fake.fake_dir() / "stderr", c.stderr_text);
     Result<ClipWorker> worker = run_clip_worker(fake.data_dir(), fake.settings());
     if (c.error.empty()) {
       ASSERT_TRUE(worker) << worker.error().full_text();

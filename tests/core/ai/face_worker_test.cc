@@ -87,13 +87,27 @@ TEST_F(FaceWorkerDriver, ReadyLinesThatStartAWorker) {
   }
 }
 
+// A worker that ended before its ready line failed with "parse face worker ready line"
+// and no word of why, though its standard error said it.
 TEST_F(FaceWorkerDriver, ReadyLinesThatDoNot) {
   const struct {
     const char* name;
     std::string body;
     std::string message;
   } cases[] = {
-      {"ends without a line", "sys.exit(1)\n", "parse face worker ready line"},
+      {"ends without a line", "sys.exit(1)\n",
+       "face worker exited before it was ready: exit status 1; nothing on its standard error"},
+      {"a module missing",
+       "sys.stderr.write('Traceback (most recent call last):\\n'\n"
+       "                 \"ModuleNotFoundError: No module named 'onnxruntime'\\n\")\n"
+       "sys.exit(1)\n",
+       "face worker exited before it was ready: exit status 1; its standard error ended with: "
+       "Traceback (most recent call last):\nModuleNotFoundError: No module named 'onnxruntime'"},
+      {"killed while loading", "os.kill(os.getpid(), 9)\n",
+       "face worker exited before it was ready: signal 9 (SIGKILL); nothing on its standard "
+       "error"},
+      {"half a line, then the end", "sys.stdout.write('{\"rea')\nsys.stdout.flush()\nsys.exit(3)\n",
+       "face worker exited before it was ready: exit status 3; nothing on its standard error"},
       {"not JSON", "print('loading...', flush=True)\nsys.stdin.read()\n",
        "parse face worker ready line"},
       {"ready twice", "print('{\"ready\": true, \"ready\": true}', flush=True)\nsys.stdin.read()\n",

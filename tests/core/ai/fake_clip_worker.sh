@@ -3,7 +3,8 @@
 #
 #   pid, env      written at start: the process id; PYTHONPATH and PYTHONUTF8 as seen
 #   stream:       config    the first line received
-#                 ready     the line to answer with ("EXIT" ends the process instead)
+#                 ready     the line to answer with ("EXIT" ends the process instead;
+#                           "CRASH" writes stderr and ends it before it reads a line)
 #                 answers   one answer line per request ("EXIT" ends the process)
 #                 requests  every request line received, in order
 #   query:        query     everything received
@@ -14,9 +15,10 @@ echo $$ > "$FAKE/pid"
 echo "${PYTHONPATH-unset} ${PYTHONUTF8-unset}" > "$FAKE/env"
 case "$1" in
   stream)
+    ready=$(cat "$FAKE/ready")
+    if [ "$ready" = CRASH ]; then cat "$FAKE/stderr" >&2; exit 1; fi
     IFS= read -r config
     printf '%s\n' "$config" > "$FAKE/config"
-    ready=$(cat "$FAKE/ready")
     [ "$ready" = EXIT ] && exit 1
     [ "$ready" = HANG ] && exec sleep 600
     [ "$ready" = FLOOD ] && exec cat /dev/zero

@@ -75,6 +75,10 @@ class CarriedRows : public testing::CatalogTest {
          [](CarriedRows& t, std::int64_t id) {
            t.sql(fmt::format("UPDATE media_items SET cleanup_reviewed_at = 1 WHERE id = {}", id));
          }},
+        {"a capture kind chosen by hand",
+         [](CarriedRows& t, std::int64_t id) {
+           ASSERT_TRUE(update_capture_kind(t.db_, id, "camera"));
+         }},
         {"a named face", [](CarriedRows& t, std::int64_t id) { t.face_with_preview(id, t.ann_); }},
         {"a manual person link",
          [](CarriedRows& t, std::int64_t id) {

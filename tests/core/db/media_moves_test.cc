@@ -10,6 +10,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/face_previews.h"
+#include "core/db/look_signatures.h"
 
 namespace sorvi::db {
 namespace {
@@ -60,12 +61,13 @@ class MediaMoves : public testing::CatalogTest {
 TEST_F(MediaMoves, ARenamedFileKeepsEverythingButItsThumbnail) {
   const std::int64_t a = add_described("/lib/a.jpg");
   add(photo("/lib/a.jpg.bak"));
-  Result<std::int64_t> moved = move_media_rows(db_, "/lib/a.jpg", "/lib/sub/ä b.jpg", previews_);
+  Result<MovedRows> moved = move_media_rows(db_, "/lib/a.jpg", "/lib/sub/ä b.jpg", previews_);
   ASSERT_TRUE(moved) << moved.error().full_text();
-  EXPECT_EQ(*moved, 1);
+  EXPECT_EQ(moved->moved, 1);
+  EXPECT_TRUE(moved->thumbnails.empty());
   EXPECT_EQ(described(a), "/lib/sub/ä b.jpg|ä b.jpg|-|1keep|111");
   EXPECT_EQ(paths(), "/lib/a.jpg.bak /lib/sub/ä b.jpg");
-  EXPECT_EQ(*move_media_rows(db_, "/lib/missing.jpg", "/lib/other.jpg", previews_), 0);
+  EXPECT_EQ(move_media_rows(db_, "/lib/missing.jpg", "/lib/other.jpg", previews_)->moved, 0);
 }
 
 TEST_F(MediaMoves, AMovedFolderTakesTheRowsBelowItAtASeparator) {
@@ -73,7 +75,7 @@ TEST_F(MediaMoves, AMovedFolderTakesTheRowsBelowItAtASeparator) {
   const std::int64_t deeper = add(photo("/lib/tröp/day 2/b.jpg"));
   add(photo("/lib/tröp2/c.jpg"));
   add(photo("/lib/tröp.jpg"));
-  ASSERT_EQ(*move_media_rows(db_, "/lib/tröp", "/archive/2024/trip", previews_), 2);
+  ASSERT_EQ(move_media_rows(db_, "/lib/tröp", "/archive/2024/trip", previews_)->moved, 2);
   EXPECT_EQ(described(inside), "/archive/2024/trip/a.jpg|a.jpg|-|1keep|111");
   EXPECT_EQ(scalar(fmt::format(
                 "SELECT file_path || '|' || file_name FROM media_items WHERE id = {}", deeper)),
@@ -82,10 +84,47 @@ TEST_F(MediaMoves, AMovedFolderTakesTheRowsBelowItAtASeparator) {
                      "/lib/tröp2/c.jpg");
 }
 
+// Each renamed file lost its thumbnail, so the watcher read it again: seconds of work
+// per photo while the catalogue waited, and the kinds the analysis had found went back
+// to the ones indexing gives.
+TEST_F(MediaMoves, ThumbnailsNamedAfterTheOldPathsFollowTheirRows) {
+  const ThumbnailNamer name = [](std::string_view path, std::string_view media_type) {
+    return fmt::format("/thumbs/{}.{}", path, media_type);
+  };
+  MediaItem named = photo("/lib/trip/a.jpg");
+  named.thumbnail_path = name(named.file_path, named.media_type);
+  named.phash = "00ff00ff00ff00ff";
+  named.modified_at = "2024-05-01T10:20:30+00:00";
+  const std::int64_t a = add(named);
+  ASSERT_TRUE(store_looks(
+      db_, std::vector<StoredLook>{{a,
+                                    look_source_text(named.phash, named.modified_at,
+                                                     named.thumbnail_path),
+                                    "look"}}));
+  const std::int64_t other = add_described("/lib/trip/b.jpg");  // a thumbnail of another name
+  const std::int64_t none = add(photo("/lib/trip/c.jpg"));
+
+  const Result<MovedRows> moved = move_media_rows(db_, "/lib/trip", "/lib/tour", previews_, name);
+  ASSERT_TRUE(moved) << moved.error().full_text();
+  EXPECT_EQ(moved->moved, 3);
+  ASSERT_EQ(moved->thumbnails.size(), 1u);
+  EXPECT_EQ(moved->thumbnails[0].id, a);
+  EXPECT_EQ(moved->thumbnails[0].from, "/thumbs//lib/trip/a.jpg.photo");
+  EXPECT_EQ(moved->thumbnails[0].to, "/thumbs//lib/tour/a.jpg.photo");
+  for (const auto& [id, thumbnail] : {std::pair{a, "/thumbs//lib/tour/a.jpg.photo"},
+                                      std::pair{other, "NULL"}, std::pair{none, "NULL"}}) {
+    EXPECT_EQ(scalar(fmt::format("SELECT thumbnail_path FROM media_items WHERE id = {}", id)),
+              thumbnail);
+  }
+  const Result<std::vector<LookSource>> looks = load_look_sources(db_, std::vector{a});
+  ASSERT_TRUE(looks && looks->size() == 1);
+  EXPECT_EQ(looks->front().look, "look");
+}
+
 TEST_F(MediaMoves, AFileMovedOverAnotherReplacesItsRow) {
   const std::int64_t moving = add_described("/lib/new.jpg");
   const std::int64_t replaced = add_described("/lib/old.jpg");
-  ASSERT_EQ(*move_media_rows(db_, "/lib/new.jpg", "/lib/old.jpg", previews_), 1);
+  ASSERT_EQ(move_media_rows(db_, "/lib/new.jpg", "/lib/old.jpg", previews_)->moved, 1);
   EXPECT_EQ(described(moving), "/lib/old.jpg|old.jpg|-|1keep|111");
   EXPECT_EQ(described(replaced), "no row");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "1");
@@ -93,7 +132,7 @@ TEST_F(MediaMoves, AFileMovedOverAnotherReplacesItsRow) {
   EXPECT_TRUE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", moving)));
 
   // A temporary file renamed over a catalogued one: the row stays what it was.
-  EXPECT_EQ(*move_media_rows(db_, "/lib/old.jpg.tmp", "/lib/old.jpg", previews_), 0);
+  EXPECT_EQ(move_media_rows(db_, "/lib/old.jpg.tmp", "/lib/old.jpg", previews_)->moved, 0);
   EXPECT_EQ(described(moving), "/lib/old.jpg|old.jpg|-|1keep|111");
 }
 
@@ -138,7 +177,7 @@ TEST_F(MediaMoves, AFailedStatementChangesNoRow) {
       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
       "CREATE TRIGGER keep BEFORE DELETE ON media_items WHEN OLD.file_name = 'b.jpg' "
       "BEGIN SELECT RAISE(ABORT, 'kept'); END");
-  Result<std::int64_t> moved = move_media_rows(db_, "/lib/trip", "/lib/tour", previews_);
+  Result<MovedRows> moved = move_media_rows(db_, "/lib/trip", "/lib/tour", previews_);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().plain_text(), "refused");
   Result<std::int64_t> removed = delete_media_at_or_under(db_, "/lib/trip", previews_);

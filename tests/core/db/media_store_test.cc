@@ -7,6 +7,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/media_columns.h"
+#include "core/db/media_edits.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
@@ -106,6 +107,55 @@ TEST_F(MediaStore, UpsertOfAnExistingPathMergesByColumnRule) {
   again.capture_kind = " document ";
   add(again);
   EXPECT_EQ((*get_media_item_by_id(db_, id))->capture_kind, "document");
+}
+
+// Re-indexing a renamed, copied or touched photo put back the capture kind indexing
+// gives over the one the user chose or the analysis found, and dated a photo without
+// a capture time by the day it was copied.
+TEST_F(MediaStore, WritesKeepAChosenCaptureKindAndWhatTheSameContentEarned) {
+  constexpr const char* kEarlier = "2024-05-01T10:20:30+00:00";
+  constexpr const char* kLater = "2025-01-01T00:00:00+00:00";
+  struct Case {
+    const char* name;
+    bool chosen_by_hand;     // the stored kind "screenshot" is the user's choice
+    bool indexing;           // an indexing write, else another writer's (the analysis)
+    const char* hash;        // the record's content hash; the row's is "hash-a"
+    bool dated_by_file_time;
+    const char* kind;
+    const char* captured_at;
+  };
+  const Case cases[] = {
+      {"the user's kind outlives a changed file", true, true, "hash-b", false, "screenshot",
+       kLater},
+      {"and the analysis", true, false, "hash-a", false, "screenshot", kLater},
+      {"the same content keeps the kind and its earlier date", false, true, "hash-a", true,
+       "screenshot", kEarlier},
+      {"the same content takes a capture time of its own", false, true, "hash-a", false,
+       "screenshot", kLater},
+      {"a changed file is indexed anew", false, true, "hash-b", true, "camera", kLater},
+      {"another writer's kind replaces one not chosen", false, false, "hash-a", false, "camera",
+       kLater},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM media_items");
+    const std::int64_t id = add(full_item());
+    if (c.chosen_by_hand) {
+      ASSERT_TRUE(update_capture_kind(db_, id, "screenshot"));
+    }
+    MediaItem again = photo("/lib/2024/a.jpg");
+    again.file_hash = c.hash;
+    again.captured_at = kLater;
+    again.capture_kind = "camera";
+    const Result<std::int64_t> written =
+        c.indexing
+            ? upsert_indexed_media_item(db_, again, {.dated_by_file_time = c.dated_by_file_time})
+            : upsert_media_item(db_, again);
+    ASSERT_TRUE(written) << written.error().full_text();
+    const MediaItem stored = **get_media_item_by_id(db_, id);
+    EXPECT_EQ(stored.capture_kind, c.kind);
+    EXPECT_EQ(stored.captured_at, c.captured_at);
+  }
 }
 
 TEST_F(MediaStore, FirstInsertTakesTheRecordAsItIs) {

@@ -160,7 +160,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"look_signatures",
        "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
-       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, first_scene_label TEXT"},
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, capture_kind_by_hand INTEGER NOT NULL DEFAULT 0, first_scene_label TEXT"},
       {"media_people",
        "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
       {"memory_bucket_covers",
@@ -431,6 +431,29 @@ TEST(Schema, VideosOfAFileWithoutTimeVersionsAreLeftWithoutOne) {
   }
   ASSERT_TRUE(open_database(file));
   EXPECT_EQ(RawFile(file).one("SELECT quote(video_time_version) FROM media_items"), "NULL");
+}
+
+// A catalogue of a build that did not keep capture kinds chosen by hand: rows a hand edit
+// stamped since their last indexing count as chosen, so that the next indexing of a
+// changed file keeps their kind.
+TEST(Schema, RowsEditedByHandBeforeTheChoiceWasKeptCountAsChosen) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    RawFile raw(file);
+    raw.sql("ALTER TABLE media_items DROP COLUMN capture_kind_by_hand");
+    constexpr std::string_view kInsert =
+        "INSERT INTO media_items (file_path, file_name, media_type, capture_kind, modified_at) "
+        "VALUES ('/p/{0}', '{0}', 'photo', 'document', '{1}')";
+    raw.sql(fmt::format(kInsert, "edited.jpg", "2024-05-01 10:20:30"));
+    raw.sql(fmt::format(kInsert, "indexed.jpg", "2024-05-01T10:20:30+00:00"));
+  }
+  ASSERT_TRUE(open_database(file));
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(RawFile(file).one("SELECT group_concat(file_name || '=' || capture_kind_by_hand) "
+                              "FROM (SELECT * FROM media_items ORDER BY id)"),
+            "edited.jpg=1,indexed.jpg=0");
 }
 
 TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {

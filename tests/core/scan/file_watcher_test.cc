@@ -14,7 +14,9 @@
 #include "base/time_text.h"
 #include "core/db/library_roots.h"
 #include "core/db/settings.h"
+#include "core/db/media_edits.h"
 #include "core/scan/media_indexer.h"
+#include "core/scan/media_reading.h"
 #include "core/scan/scan_fixtures.h"
 
 namespace sorvi::scan {
@@ -112,8 +114,8 @@ TEST_F(FileWatcherTest, RowsFollowFilesCreatedChangedRenamedAndDeleted) {
       *events_, [&](const std::vector<RecordedEvent>&) { return row_of(db_, photo).width == 40; }));
   EXPECT_NE(row_of(db_, photo).file_hash, first.file_hash);
 
-  // Renamed: the row follows the file with what the user gave it, and its thumbnail is
-  // made again under the new name.
+  // Renamed: the row follows the file with what the user gave it, and its thumbnail
+  // follows under the new name.
   tag(first.id);
   const fs::path renamed = root_ / "b.jpg";
   fs::rename(photo, renamed);
@@ -226,6 +228,47 @@ TEST_F(FileWatcherTest, FoldersMovedWithinTheLibraryTakeTheirRowsAlong) {
   EXPECT_FALSE(has_row(db_, moved));
   EXPECT_EQ(tags_of(id), "0");
   EXPECT_TRUE(has_row(db_, sibling));
+}
+
+// Regression: a renamed photo was read again, which put back the capture kind indexing
+// gives over the one the user chose, and held the catalogue while every photo of a
+// renamed folder was decoded anew.
+TEST_F(FileWatcherTest, RenamedFilesKeepWhatTheyWereGivenAndAreNotReadAgain) {
+  add_root(root_);
+  const fs::path chosen = testing::make_plain_jpeg(root_ / "trip" / "chosen.jpg", "red");
+  const fs::path analysed = testing::make_plain_jpeg(root_ / "trip" / "analysed.jpg", "blue");
+  for (const fs::path& p : {chosen, analysed}) {
+    ASSERT_TRUE(index_media_file(db_, p, dir_ / "thumbs"));
+  }
+  const MediaItem before = row_of(db_, chosen);
+  ASSERT_TRUE(db::update_capture_kind(db_, before.id, "reference"));
+  sql(fmt::format("UPDATE media_items SET capture_kind = 'document' WHERE file_name = '{}'",
+                  analysed.filename().string()));
+  // A score that only reading the picture again would replace.
+  sql("UPDATE media_items SET blur_score = 12.5");
+  const auto watcher = start();
+
+  const fs::path renamed = root_ / "tour" / "picked.jpg";
+  settle([&] {
+    fs::rename(chosen, root_ / "trip" / "picked.jpg");
+    fs::rename(root_ / "trip", root_ / "tour");
+  });
+  const struct {
+    fs::path now;
+    const char* kind;
+  } cases[] = {{renamed, "reference"}, {root_ / "tour" / "analysed.jpg", "document"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    const MediaItem row = row_of(db_, c.now);
+    EXPECT_EQ(row.capture_kind, c.kind);
+    EXPECT_EQ(row.blur_score, 12.5);
+    ASSERT_TRUE(row.thumbnail_path);
+    EXPECT_EQ(*row.thumbnail_path,
+              thumbnail_path_for(c.now, row.media_type, dir_ / "thumbs").string());
+    EXPECT_TRUE(fs::exists(*row.thumbnail_path));
+  }
+  EXPECT_EQ(row_of(db_, renamed).id, before.id);
+  EXPECT_FALSE(fs::exists(*before.thumbnail_path));
 }
 
 // Regression: a photo moved across drives, or by a program that copies and deletes,

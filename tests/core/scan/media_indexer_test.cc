@@ -4,6 +4,7 @@
 
 #include "base/time_text.h"
 #include "core/db/look_signatures.h"
+#include "core/db/media_edits.h"
 #include "core/db/media_store.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/look_signature.h"
@@ -314,9 +315,41 @@ TEST_F(MediaIndexerTest, AHandEditIsNoChangeOfTheFile) {
   EXPECT_EQ(row_of(db_, photo).capture_kind, "document");
 
   // Written after the edit: indexed again.
+  testing::make_plain_jpeg(photo, "blue");
   testing::set_file_time(photo, unix_now() + 10);
   index_ok(photo);
   EXPECT_EQ(row_of(db_, photo).capture_kind, "unknown");
+}
+
+// The watcher's rename, a copy that dates the file anew, or a newer build's measure
+// made indexing read a file again: the capture kind the user chose, or the analysis
+// found, went back to the one indexing gives, and a picture without a capture time
+// took the day of the copy for its date.
+TEST_F(MediaIndexerTest, ReadingAFileAgainKeepsWhatItsRowWasGiven) {
+  const fs::path chosen = testing::make_plain_jpeg(library_ / "chosen.jpg", "red");
+  const fs::path analysed = testing::make_plain_jpeg(library_ / "analysed.jpg", "green");
+  for (const fs::path& photo : {chosen, analysed}) {
+    testing::set_file_time(photo, 1714558830);
+    index_ok(photo);
+  }
+  ASSERT_TRUE(db::update_capture_kind(db_, row_of(db_, chosen).id, "reference"));
+  MediaItem labelled = row_of(db_, analysed);
+  labelled.capture_kind = "document";
+  ASSERT_TRUE(db::upsert_media_item(db_, labelled));
+
+  // The same content under a new file time, then a new content.
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "touched");
+    for (const fs::path& photo : {chosen, analysed}) {
+      if (changed) testing::make_plain_jpeg(photo, "blue", "40x30");
+      testing::set_file_time(photo, 1714558830 + (changed ? 200 : 100));
+    }
+    for (const fs::path& photo : {chosen, analysed}) index_ok(photo);
+    EXPECT_EQ(row_of(db_, chosen).capture_kind, "reference");
+    EXPECT_EQ(row_of(db_, analysed).capture_kind, changed ? "unknown" : "document");
+    EXPECT_EQ(row_of(db_, analysed).captured_at,
+              changed ? "2024-05-01T10:23:50+00:00" : "2024-05-01T10:20:30+00:00");
+  }
 }
 
 TEST_F(MediaIndexerTest, AFileThatCannotBeReadWritesNothing) {

@@ -17,7 +17,9 @@ const manifest = (overrides: Partial<OperationManifestSummary>): OperationManife
 });
 
 describe("activityEntries", () => {
-  it("sorts newest first and tells clean-ups from exports", () => {
+  // A sort plan applied as a move, which put nothing into the archive, showed as
+  // "Cleanup archived · 3 files moved to archive".
+  it("sorts newest first and shows each operation as what it was", () => {
     const entries = activityEntries(
       [
         manifest({ id: "old", createdAt: "2025-03-01T00:00:00Z", action: "archive" }),
@@ -27,10 +29,10 @@ describe("activityEntries", () => {
       now,
       t,
     );
-    expect(entries.map((e) => [e.id, e.category, e.tone, e.detail])).toEqual([
-      ["new", "cleanup", "coral", "activityFeed.detailCleanup:3"],
-      ["mid", "export", "teal", "activityFeed.detailExport:3"],
-      ["old", "cleanup", "coral", "activityFeed.detailCleanup:3"],
+    expect(entries.map((e) => [e.id, e.kind, e.category, e.tone, e.title, e.detail])).toEqual([
+      ["new", "move", "export", "teal", "activityFeed.titleFilesMoved", "activityFeed.detailMove:3"],
+      ["mid", "copy", "export", "teal", "activityFeed.titleExportCompleted", "activityFeed.detailExport:3"],
+      ["old", "archive", "cleanup", "coral", "activityFeed.titleCleanupArchived", "activityFeed.detailCleanup:3"],
     ]);
     expect(entries.slice(0, 2).map((e) => e.time)).toEqual(["relativeTime.justNow", "relativeTime.yesterday"]);
     // Over a week ago: a date in the webview's own locale, not a relative text.
@@ -43,6 +45,22 @@ describe("activityEntries", () => {
     const [entry] = activityEntries([manifest({ action: "copy", fileCount: 3, movedAsideCount: 2 })], now, t);
     expect([entry.category, entry.title]).toEqual(["export", "activityFeed.titleExportCompleted"]);
     expect(entry.detail).toBe("activityFeed.detailExport:3 · activityFeed.detailMovedAside:2");
+  });
+
+  // The core moves a file only for the exact action "move"; any other action it copied.
+  it.each([
+    ["move", "move"],
+    ["MOVE", "copy"],
+    ["archive", "archive"],
+    ["rename", "copy"],
+    ["operation", "copy"],
+  ])("reads the action %s as a %s", (action, kind) => {
+    expect(activityEntries([manifest({ action })], now, t)[0].kind).toBe(kind);
+  });
+
+  it("tells a move that moved files aside as the move it was", () => {
+    const [entry] = activityEntries([manifest({ action: "move", fileCount: 4, movedAsideCount: 1 })], now, t);
+    expect(entry.detail).toBe("activityFeed.detailMove:4 · activityFeed.detailMovedAside:1");
   });
 
   it.each([

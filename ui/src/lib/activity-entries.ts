@@ -6,10 +6,16 @@ import { formatMoment } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
+// What an operation did with the files it names: copied them (an export), moved them
+// into folders of the user's choosing (a sort plan applied as a move), or moved them
+// into the archive (a clean-up).
+export type OperationKind = "copy" | "move" | "archive";
+
 export interface ActivityEntry {
   id: string;
   manifestId: string;
   sortTime: Date;
+  kind: OperationKind;
   category: "cleanup" | "export";
   tone: "coral" | "teal";
   title: string;
@@ -35,16 +41,24 @@ export function coreTimeText(text: string, language?: string): string {
   return formatMoment(parsed, { year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" }, language);
 }
 
-// An archive or move puts files aside (clean-up); every other action copies them.
-export function isCleanupAction(action: string): boolean {
-  const lower = action.toLowerCase();
-  return lower === "archive" || lower === "move";
+// The core moves a plan's file only when its action is exactly "move" and copies it for
+// any other action; "archive" is what archiving writes.
+export function operationKind(action: string): OperationKind {
+  return action === "archive" || action === "move" ? action : "copy";
 }
+
+// How each kind is shown. A move comes from the export and sort studio, and puts
+// nothing into the archive.
+const kShown = {
+  copy: { category: "export", tone: "teal", title: "activityFeed.titleExportCompleted", detail: "activityFeed.detailExport" },
+  move: { category: "export", tone: "teal", title: "activityFeed.titleFilesMoved", detail: "activityFeed.detailMove" },
+  archive: { category: "cleanup", tone: "coral", title: "activityFeed.titleCleanupArchived", detail: "activityFeed.detailCleanup" },
+} as const;
 
 // What the operation did, in words: its own files, then the files moved aside to make
 // room for them (the overwrite rule), counted apart.
-function detailOf(manifest: OperationManifestSummary, cleanup: boolean, t: T): string {
-  const detail = t(cleanup ? "activityFeed.detailCleanup" : "activityFeed.detailExport", { count: manifest.fileCount });
+function detailOf(manifest: OperationManifestSummary, kind: OperationKind, t: T): string {
+  const detail = t(kShown[kind].detail, { count: manifest.fileCount });
   if (manifest.movedAsideCount <= 0) return detail;
   return `${detail} · ${t("activityFeed.detailMovedAside", { count: manifest.movedAsideCount })}`;
 }
@@ -52,15 +66,17 @@ function detailOf(manifest: OperationManifestSummary, cleanup: boolean, t: T): s
 export function activityEntries(manifests: OperationManifestSummary[], now: Date, t: T, language?: string): ActivityEntry[] {
   const entries = manifests.map((manifest): ActivityEntry => {
     const sortTime = parseCoreTime(manifest.createdAt) ?? now;
-    const cleanup = isCleanupAction(manifest.action);
+    const kind = operationKind(manifest.action);
+    const shown = kShown[kind];
     return {
       id: manifest.id,
       manifestId: manifest.id,
       sortTime,
-      category: cleanup ? "cleanup" : "export",
-      tone: cleanup ? "coral" : "teal",
-      title: t(cleanup ? "activityFeed.titleCleanupArchived" : "activityFeed.titleExportCompleted"),
-      detail: detailOf(manifest, cleanup, t),
+      kind,
+      category: shown.category,
+      tone: shown.tone,
+      title: t(shown.title),
+      detail: detailOf(manifest, kind, t),
       time: relativeTimeText(sortTime, now, t, language),
       status: manifest.undone ? "undone" : manifest.canUndo ? "undo_available" : "completed",
     };

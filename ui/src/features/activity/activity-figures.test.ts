@@ -20,6 +20,7 @@ const entry = (id: string, at: Date, category: "cleanup" | "export" = "export", 
   id,
   manifestId: id,
   sortTime: at,
+  kind: category === "cleanup" ? "archive" : "copy",
   category,
   tone: category === "cleanup" ? "coral" : "teal",
   title,
@@ -29,15 +30,22 @@ const entry = (id: string, at: Date, category: "cleanup" | "export" = "export", 
 });
 
 describe("totalsOf", () => {
-  it("counts archived and moved files apart from copies, and never anything deleted", () => {
-    const totals = totalsOf([manifest("a", "archive", 3), manifest("b", "MOVE", 2), manifest("c", "copy", 5), manifest("d", "operation", 0)]);
-    expect(totals).toEqual({ archived: 5, copied: 5, deleted: 0, modified: 0, undoable: false });
+  // The files of a sort plan applied as a move were counted as moved to the archive.
+  it("counts archived, moved and copied files each as what they were, and never anything deleted", () => {
+    const totals = totalsOf([
+      manifest("a", "archive", 3),
+      manifest("b", "move", 2),
+      manifest("c", "copy", 5),
+      manifest("d", "MOVE", 1),
+      manifest("e", "operation", 0),
+    ]);
+    expect(totals).toEqual({ archived: 3, moved: 2, copied: 6, deleted: 0, modified: 0, undoable: false });
   });
 
   // An export with Overwrite that copied 3 files and moved 3 aside counted as 6 archived.
-  it("counts the files an export moved aside as archived and its copies as copied", () => {
+  it("counts the files an export or a move put aside as archived, apart from its own", () => {
     const totals = totalsOf([manifest("e", "copy", 3, "2025-03-10 09:00:00", 3), manifest("m", "move", 2, "2025-03-10 09:00:00", 1)]);
-    expect(totals).toEqual({ archived: 6, copied: 3, deleted: 0, modified: 0, undoable: false });
+    expect(totals).toEqual({ archived: 4, moved: 2, copied: 3, deleted: 0, modified: 0, undoable: false });
   });
 });
 

@@ -2,11 +2,14 @@
 // counts, the filtered timeline grouped by day, and the files it offers to download.
 
 import { dateBucketKey } from "@/lib/relative-time";
-import { isCleanupAction, type ActivityEntry } from "@/lib/activity-entries";
+import { operationKind, type ActivityEntry } from "@/lib/activity-entries";
 import type { OperationManifestSummary } from "@/types/records";
 
 export interface Totals {
+  // Files moved into the archive: by clean-ups, and those moved aside to make room.
   archived: number;
+  // Files moved into folders of the user's choosing.
+  moved: number;
   copied: number;
   deleted: number;
   modified: number;
@@ -14,16 +17,22 @@ export interface Totals {
 }
 
 export function totalsOf(manifests: OperationManifestSummary[]): Totals {
-  let archived = 0;
-  let copied = 0;
+  const files = { archive: 0, move: 0, copy: 0 };
+  let movedAside = 0;
   for (const m of manifests) {
-    if (isCleanupAction(m.action)) archived += m.fileCount;
-    else if (m.action.toLowerCase() === "copy") copied += m.fileCount;
-    // Files an export or a move put aside to make room went into the archive too.
-    archived += m.movedAsideCount;
+    files[operationKind(m.action)] += m.fileCount;
+    movedAside += m.movedAsideCount;
   }
   // Sorvi never deletes or rewrites an original, so those two stay at zero.
-  return { archived, copied, deleted: 0, modified: 0, undoable: manifests.some((m) => m.canUndo) };
+  return {
+    // Files an export or a move put aside to make room went into the archive too.
+    archived: files.archive + movedAside,
+    moved: files.move,
+    copied: files.copy,
+    deleted: 0,
+    modified: 0,
+    undoable: manifests.some((m) => m.canUndo),
+  };
 }
 
 const kDay = 24 * 60 * 60 * 1000;

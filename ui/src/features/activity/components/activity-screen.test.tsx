@@ -41,7 +41,7 @@ describe("the activity screen", () => {
     expect(onUndo).toHaveBeenLastCalledWith("new");
     await userEvent.click(screen.getByRole("button", { name: /Cleanup archived/ }));
     expect(within(screen.getByTestId("activity-detail")).getByRole("button", { name: "Undo action" }).hasAttribute("disabled")).toBe(true);
-    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 2 moved to archive, 3 copied.");
+    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 2 moved to archive, 0 moved to other folders, 3 copied.");
   });
 
   // An export with Overwrite was shown as "Cleanup archived · 6 files moved to archive",
@@ -50,11 +50,26 @@ describe("the activity screen", () => {
     showActivity([{ id: "e", createdAt: iso(2), action: "copy", fileCount: 3, movedAsideCount: 3, canUndo: true, undone: false }]);
     const entry = screen.getByRole("button", { name: /Export completed/ });
     expect(entry.textContent).toContain("3 files copied · originals unchanged · 3 files in the way moved to archive");
-    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 3 moved to archive, 3 copied.");
+    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 3 moved to archive, 0 moved to other folders, 3 copied.");
     const detail = screen.getByTestId("activity-detail").textContent ?? "";
     expect(detail).toContain("Files3");
     expect(detail).toContain("Moved aside3");
     expect(screen.getByRole("group", { name: "Files moved aside" }).textContent).toContain("Cleanup archive");
+  });
+
+  // A sort plan applied as a move was shown as "Cleanup archived · 4 files moved to
+  // archive", and the safety center counted its files as moved to archive.
+  it("shows a move into folders as a move, counted apart from the archive", () => {
+    showActivity([
+      { id: "m", createdAt: iso(2), action: "move", fileCount: 4, movedAsideCount: 1, canUndo: true, undone: false },
+      { id: "a", createdAt: iso(40), action: "archive", fileCount: 2, movedAsideCount: 0, canUndo: false, undone: false },
+    ]);
+    const move = screen.getByRole("button", { name: /Files moved/ });
+    expect(move.textContent).toContain("4 files moved to new folders · nothing deleted · 1 file in the way moved to archive");
+    expect(move.textContent).not.toContain("Cleanup");
+    expect(within(screen.getByTestId("activity-detail")).getByText("Move")).toBeTruthy();
+    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 3 moved to archive, 4 moved to other folders, 0 copied.");
+    expect(screen.getByRole("group", { name: "Files moved aside" }).textContent).toContain("3");
   });
 
   it("filters the timeline by category", async () => {

@@ -1,8 +1,8 @@
-import { Archive, Copy, Search, ShieldCheck } from "lucide-react";
+import { Archive, Copy, FolderInput, Search, ShieldCheck } from "lucide-react";
 import { useMemo, useState } from "react";
 import { Chip } from "@/components/chip";
 import { StatCard } from "@/components/stat-card";
-import { coreTimeText, isCleanupAction, type ActivityEntry } from "@/lib/activity-entries";
+import { coreTimeText, operationKind, type ActivityEntry } from "@/lib/activity-entries";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { downloadText } from "@/platform";
@@ -62,8 +62,10 @@ function downloadCsv(manifests: OperationManifestSummary[]): void {
   downloadText(`sorvi-activity-manifests-${downloadDate(new Date())}.csv`, manifestsCsv(manifests), "text/csv;charset=utf-8");
 }
 
+const kKindIcons = { copy: Copy, move: FolderInput, archive: Archive } as const;
+
 function CategoryIcon({ entry }: { entry: ActivityEntry }) {
-  const Icon = entry.category === "cleanup" ? Archive : Copy;
+  const Icon = kKindIcons[entry.kind];
   return (
     <span className={cn("grid size-9 shrink-0 place-items-center rounded-full", entry.tone === "coral" ? "bg-[#ffe7d8] text-[#ef623f]" : "bg-[#47b39d]/15 text-[#168f83]")}>
       <Icon className="size-4" aria-hidden />
@@ -153,8 +155,8 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
   const selected = shown.find((e) => e.id === selectedId) ?? shown[0] ?? null;
   const selectedManifest = selected ? manifests.find((m) => m.id === selected.manifestId) ?? null : null;
   const counts = categoryCounts(entries);
-  const hasCopy = manifests.some((m) => m.action.toLowerCase() === "copy");
-  const hasArchive = manifests.some((m) => isCleanupAction(m.action) || m.movedAsideCount > 0);
+  const hasCopy = manifests.some((m) => operationKind(m.action) === "copy");
+  const hasArchive = manifests.some((m) => operationKind(m.action) === "archive" || m.movedAsideCount > 0);
 
   return (
     <section className="flex min-h-0 flex-1 flex-col gap-6 overflow-y-auto p-8" aria-label={t("activityScreen.title")}>
@@ -191,6 +193,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
                 deleted: totals.deleted,
                 modified: totals.modified,
                 archived: formatNumber(totals.archived),
+                moved: formatNumber(totals.moved),
                 copied: formatNumber(totals.copied),
               })}
             </p>

@@ -11,7 +11,7 @@ export const enActivity: ResourceTree = {
     exportJson: "Export JSON",
     safetyKicker: "Safety",
     safetyCenter: "Safety center",
-    safetyBody: "Original files touched by Sorvi: {{deleted}} deleted, {{modified}} modified. {{archived}} moved to archive, {{copied}} copied.",
+    safetyBody: "Original files touched by Sorvi: {{deleted}} deleted, {{modified}} modified. {{archived}} moved to archive, {{moved}} moved to other folders, {{copied}} copied.",
     undoableYes: "The last operation can be undone.",
     undoableNo: "Nothing to undo right now.",
     refresh: "Refresh",

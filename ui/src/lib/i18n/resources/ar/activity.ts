@@ -11,7 +11,7 @@ export const arActivity: ResourceTree = {
     exportJson: "تصدير JSON",
     safetyKicker: "الأمان",
     safetyCenter: "مركز الأمان",
-    safetyBody: "الملفات الأصلية التي تعامل معها Sorvi: المحذوفة {{deleted}}، المعدّلة {{modified}}. المنقولة إلى الأرشيف {{archived}}، المنسوخة {{copied}}.",
+    safetyBody: "الملفات الأصلية التي تعامل معها Sorvi: المحذوفة {{deleted}}، المعدّلة {{modified}}. المنقولة إلى الأرشيف {{archived}}، المنقولة إلى مجلدات أخرى {{moved}}، المنسوخة {{copied}}.",
     undoableYes: "يمكن التراجع عن آخر عملية.",
     undoableNo: "لا شيء للتراجع عنه الآن.",
     refresh: "تحديث",

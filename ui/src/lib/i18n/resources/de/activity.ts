@@ -11,7 +11,7 @@ export const deActivity: ResourceTree = {
     exportJson: "Als JSON exportieren",
     safetyKicker: "Sicherheit",
     safetyCenter: "Sicherheitszentrale",
-    safetyBody: "Von Sorvi berührte Originaldateien: {{deleted}} gelöscht, {{modified}} verändert. {{archived}} ins Archiv verschoben, {{copied}} kopiert.",
+    safetyBody: "Von Sorvi berührte Originaldateien: {{deleted}} gelöscht, {{modified}} verändert. {{archived}} ins Archiv verschoben, {{moved}} in andere Ordner verschoben, {{copied}} kopiert.",
     undoableYes: "Der letzte Vorgang kann rückgängig gemacht werden.",
     undoableNo: "Derzeit gibt es nichts rückgängig zu machen.",
     refresh: "Aktualisieren",

@@ -11,7 +11,7 @@ export const esActivity: ResourceTree = {
     exportJson: "Exportar JSON",
     safetyKicker: "Seguridad",
     safetyCenter: "Centro de seguridad",
-    safetyBody: "Archivos originales modificados por Sorvi: {{deleted}} eliminados, {{modified}} modificados. {{archived}} movidos al archivo, {{copied}} copiados.",
+    safetyBody: "Archivos originales modificados por Sorvi: {{deleted}} eliminados, {{modified}} modificados. {{archived}} movidos al archivo, {{moved}} movidos a otras carpetas, {{copied}} copiados.",
     undoableYes: "La última operación se puede deshacer.",
     undoableNo: "Ahora mismo no hay nada que deshacer.",
     refresh: "Actualizar",

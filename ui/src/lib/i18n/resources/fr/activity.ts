@@ -11,7 +11,7 @@ export const frActivity: ResourceTree = {
     exportJson: "Exporter en JSON",
     safetyKicker: "Sécurité",
     safetyCenter: "Centre de sécurité",
-    safetyBody: "Fichiers originaux touchés par Sorvi : {{deleted}} supprimé(s), {{modified}} modifié(s). {{archived}} déplacé(s) vers l’archive, {{copied}} copié(s).",
+    safetyBody: "Fichiers originaux touchés par Sorvi : {{deleted}} supprimé(s), {{modified}} modifié(s). {{archived}} déplacé(s) vers l’archive, {{moved}} déplacé(s) vers d’autres dossiers, {{copied}} copié(s).",
     undoableYes: "La dernière opération peut être annulée.",
     undoableNo: "Rien à annuler pour le moment.",
     refresh: "Actualiser",

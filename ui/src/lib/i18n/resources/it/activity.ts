@@ -11,7 +11,7 @@ export const itActivity: ResourceTree = {
     exportJson: "Esporta JSON",
     safetyKicker: "Sicurezza",
     safetyCenter: "Centro sicurezza",
-    safetyBody: "File originali toccati da Sorvi: {{deleted}} eliminati, {{modified}} modificati. {{archived}} spostati nell’archivio, {{copied}} copiati.",
+    safetyBody: "File originali toccati da Sorvi: {{deleted}} eliminati, {{modified}} modificati. {{archived}} spostati nell’archivio, {{moved}} spostati in altre cartelle, {{copied}} copiati.",
     undoableYes: "L’ultima operazione può essere annullata.",
     undoableNo: "Al momento non c’è niente da annullare.",
     refresh: "Aggiorna",

@@ -11,7 +11,7 @@ export const jaActivity: ResourceTree = {
     exportJson: "JSON を書き出す",
     safetyKicker: "安全",
     safetyCenter: "セーフティセンター",
-    safetyBody: "Sorvi が扱ったオリジナルファイル：削除 {{deleted}}件、変更 {{modified}}件。アーカイブへ移動 {{archived}}件、コピー {{copied}}件。",
+    safetyBody: "Sorvi が扱ったオリジナルファイル：削除 {{deleted}}件、変更 {{modified}}件。アーカイブへ移動 {{archived}}件、別のフォルダへ移動 {{moved}}件、コピー {{copied}}件。",
     undoableYes: "最後の操作は元に戻せます。",
     undoableNo: "現在、元に戻せる操作はありません。",
     refresh: "更新",

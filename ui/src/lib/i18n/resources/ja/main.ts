@@ -426,6 +426,8 @@ export const jaMain: ResourceTree = {
     detailCleanup_other: "{{count}}件のファイルをアーカイブへ移動 · オリジナルは変更なし",
     titleExportCompleted: "書き出し完了",
     detailExport_other: "{{count}}件のファイルをコピー · オリジナルは変更なし",
+    titleFilesMoved: "ファイルを移動",
+    detailMove_other: "{{count}}件のファイルを新しいフォルダへ移動 · 削除なし",
     detailMovedAside_other: "邪魔になっていた{{count}}件のファイルをアーカイブへ移動",
   },
   relativeTime: {

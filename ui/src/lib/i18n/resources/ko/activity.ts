@@ -11,7 +11,7 @@ export const koActivity: ResourceTree = {
     exportJson: "JSON 내보내기",
     safetyKicker: "안전",
     safetyCenter: "안전 센터",
-    safetyBody: "Sorvi가 다룬 원본 파일: 삭제 {{deleted}}개, 수정 {{modified}}개. 보관함으로 이동 {{archived}}개, 복사 {{copied}}개.",
+    safetyBody: "Sorvi가 다룬 원본 파일: 삭제 {{deleted}}개, 수정 {{modified}}개. 보관함으로 이동 {{archived}}개, 다른 폴더로 이동 {{moved}}개, 복사 {{copied}}개.",
     undoableYes: "마지막 작업을 실행 취소할 수 있습니다.",
     undoableNo: "지금은 실행 취소할 작업이 없습니다.",
     refresh: "새로 고침",

@@ -426,6 +426,8 @@ export const koMain: ResourceTree = {
     detailCleanup_other: "파일 {{count}}개를 보관함으로 이동 · 원본은 그대로",
     titleExportCompleted: "내보내기 완료",
     detailExport_other: "파일 {{count}}개 복사 · 원본은 변경 없음",
+    titleFilesMoved: "파일 이동됨",
+    detailMove_other: "파일 {{count}}개를 새 폴더로 이동 · 삭제 없음",
     detailMovedAside_other: "자리를 막던 파일 {{count}}개를 보관함으로 이동",
   },
   relativeTime: {

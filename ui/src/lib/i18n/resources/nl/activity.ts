@@ -11,7 +11,7 @@ export const nlActivity: ResourceTree = {
     exportJson: "Exporteren als JSON",
     safetyKicker: "Veiligheid",
     safetyCenter: "Veiligheidscentrum",
-    safetyBody: "Originele bestanden waar Sorvi aan kwam: {{deleted}} verwijderd, {{modified}} gewijzigd. {{archived}} naar archief verplaatst, {{copied}} gekopieerd.",
+    safetyBody: "Originele bestanden waar Sorvi aan kwam: {{deleted}} verwijderd, {{modified}} gewijzigd. {{archived}} naar archief verplaatst, {{moved}} naar andere mappen verplaatst, {{copied}} gekopieerd.",
     undoableYes: "De laatste bewerking kan ongedaan worden gemaakt.",
     undoableNo: "Er is nu niets om ongedaan te maken.",
     refresh: "Vernieuwen",

@@ -11,7 +11,7 @@ export const plActivity: ResourceTree = {
     exportJson: "Eksportuj JSON",
     safetyKicker: "Bezpieczeństwo",
     safetyCenter: "Centrum bezpieczeństwa",
-    safetyBody: "Oryginalne pliki, których dotknął Sorvi – usunięte: {{deleted}}, zmienione: {{modified}}. Przeniesione do archiwum: {{archived}}, skopiowane: {{copied}}.",
+    safetyBody: "Oryginalne pliki, których dotknął Sorvi – usunięte: {{deleted}}, zmienione: {{modified}}. Przeniesione do archiwum: {{archived}}, przeniesione do innych folderów: {{moved}}, skopiowane: {{copied}}.",
     undoableYes: "Ostatnią operację można cofnąć.",
     undoableNo: "Obecnie nie ma czego cofnąć.",
     refresh: "Odśwież",

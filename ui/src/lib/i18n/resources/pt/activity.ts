@@ -11,7 +11,7 @@ export const ptActivity: ResourceTree = {
     exportJson: "Exportar JSON",
     safetyKicker: "Segurança",
     safetyCenter: "Central de segurança",
-    safetyBody: "Arquivos originais afetados pelo Sorvi: {{deleted}} excluídos, {{modified}} modificados. {{archived}} arquivados, {{copied}} copiados.",
+    safetyBody: "Arquivos originais afetados pelo Sorvi: {{deleted}} excluídos, {{modified}} modificados. {{archived}} arquivados, {{moved}} movidos para outras pastas, {{copied}} copiados.",
     undoableYes: "A última operação pode ser desfeita.",
     undoableNo: "Nada para desfazer no momento.",
     refresh: "Atualizar",

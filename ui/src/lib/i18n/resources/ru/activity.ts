@@ -11,7 +11,7 @@ export const ruActivity: ResourceTree = {
     exportJson: "Экспорт в JSON",
     safetyKicker: "Безопасность",
     safetyCenter: "Центр безопасности",
-    safetyBody: "Оригиналы, которых касался Sorvi: удалено {{deleted}}, изменено {{modified}}. Перемещено в архив {{archived}}, скопировано {{copied}}.",
+    safetyBody: "Оригиналы, которых касался Sorvi: удалено {{deleted}}, изменено {{modified}}. Перемещено в архив {{archived}}, перемещено в другие папки {{moved}}, скопировано {{copied}}.",
     undoableYes: "Последнюю операцию можно отменить.",
     undoableNo: "Сейчас отменять нечего.",
     refresh: "Обновить",

@@ -11,7 +11,7 @@ export const svActivity: ResourceTree = {
     exportJson: "Exportera JSON",
     safetyKicker: "Säkerhet",
     safetyCenter: "Säkerhetscenter",
-    safetyBody: "Originalfiler som Sorvi har rört: {{deleted}} borttagna, {{modified}} ändrade. {{archived}} flyttade till arkivet, {{copied}} kopierade.",
+    safetyBody: "Originalfiler som Sorvi har rört: {{deleted}} borttagna, {{modified}} ändrade. {{archived}} flyttade till arkivet, {{moved}} flyttade till andra mappar, {{copied}} kopierade.",
     undoableYes: "Den senaste åtgärden kan ångras.",
     undoableNo: "Det finns inget att ångra just nu.",
     refresh: "Uppdatera",

@@ -11,7 +11,7 @@ export const trActivity: ResourceTree = {
     exportJson: "JSON olarak dışa aktar",
     safetyKicker: "Güvenlik",
     safetyCenter: "Güvenlik merkezi",
-    safetyBody: "Sorvi'nin dokunduğu orijinal dosyalar: {{deleted}} silindi, {{modified}} değiştirildi. {{archived}} arşive taşındı, {{copied}} kopyalandı.",
+    safetyBody: "Sorvi'nin dokunduğu orijinal dosyalar: {{deleted}} silindi, {{modified}} değiştirildi. {{archived}} arşive taşındı, {{moved}} başka klasörlere taşındı, {{copied}} kopyalandı.",
     undoableYes: "Son işlem geri alınabilir.",
     undoableNo: "Şu anda geri alınacak bir şey yok.",
     refresh: "Yenile",

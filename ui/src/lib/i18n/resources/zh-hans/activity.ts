@@ -11,7 +11,7 @@ export const zhHansActivity: ResourceTree = {
     exportJson: "导出 JSON",
     safetyKicker: "安全",
     safetyCenter: "安全中心",
-    safetyBody: "Sorvi 处理过的原始文件：删除 {{deleted}} 个，修改 {{modified}} 个。移至归档 {{archived}} 个，复制 {{copied}} 个。",
+    safetyBody: "Sorvi 处理过的原始文件：删除 {{deleted}} 个，修改 {{modified}} 个。移至归档 {{archived}} 个，移至其他文件夹 {{moved}} 个，复制 {{copied}} 个。",
     undoableYes: "上一次操作可以撤销。",
     undoableNo: "目前没有可撤销的操作。",
     refresh: "刷新",

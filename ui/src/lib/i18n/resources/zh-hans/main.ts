@@ -426,6 +426,8 @@ export const zhHansMain: ResourceTree = {
     detailCleanup_other: "{{count}} 个文件已移至归档 · 原始文件未改动",
     titleExportCompleted: "导出完成",
     detailExport_other: "已复制 {{count}} 个文件 · 原始文件未改动",
+    titleFilesMoved: "文件已移动",
+    detailMove_other: "{{count}} 个文件已移至新文件夹 · 未删除任何文件",
     detailMovedAside_other: "{{count}} 个挡路的文件已移至归档",
   },
   relativeTime: {
