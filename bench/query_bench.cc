@@ -9,7 +9,12 @@
 //   one kept-alive connection and on a connection per call; beside them the sqlite3
 //   shell's figure again, and the door's time over the shell's;
 // - and a small answer many times over one kept-alive connection (get_media_count), as
-//   the page's many small calls go, with curl doing the same beside it.
+//   the page's many small calls go, with curl doing the same beside it;
+// - the paged grid's reads through the dispatcher: a scope's months with their counts, a
+//   page of 100 of the busiest and of the oldest month, every id of a scope, and the
+//   folder groups, beside the sqlite3 shell running the same statement (for the folder
+//   groups and a folder's months, which need sorvi's own folder-group function, the
+//   shell reads the same rows in the same order without grouping them).
 // Prints median milliseconds; asserts nothing.
 //
 //   query_bench [rows] [runs]
@@ -42,6 +47,9 @@
 #include "app/dispatcher.h"
 #include "base/event_sink.h"
 #include "base/json_codec.h"
+#include "core/db/capture_day.h"
+#include "core/db/media_columns.h"
+#include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
 #include "records/request_records.h"
 #include "synthetic_catalogue.h"
@@ -113,6 +121,128 @@ std::string call(app::Dispatcher& dispatcher, const std::string& command, const 
     std::exit(1);
   }
   return std::move(reply.body);
+}
+
+// The median milliseconds of `runs` calls, and the last answer.
+std::pair<double, std::string> timed(app::Dispatcher& dispatcher, const std::string& command,
+                                     const std::string& arguments, int runs) {
+  const Json parsed = Json::parse(arguments);
+  std::vector<double> times;
+  std::string answer;
+  for (int i = 0; i < runs; ++i) {
+    Timer timer;
+    answer = call(dispatcher, command, parsed);
+    times.push_back(timer.ms());
+  }
+  return {median(times), std::move(answer)};
+}
+
+// What the sqlite3 shell can do of the folder reads, which need sorvi's own folder-group
+// function: the rows a filter matches read in list order as the folder groups read them,
+// without grouping; and a folder's months counted over the rows whose path holds the
+// folder's name, without the function's own test.
+db::BuiltQuery folder_months_without_function(const MediaFilter& filter, std::string_view name) {
+  db::FilterSql conditions = db::build_media_filter_sql(filter, 2);
+  db::BuiltQuery query{
+      fmt::format("SELECT {0} AS month, COUNT(*), SUM(media_type = 'video') FROM media_items "
+                  "WHERE id IN (SELECT id FROM media_items WHERE instr(file_path, ?1) > 0){1} "
+                  "GROUP BY month ORDER BY month",
+                  db::kCaptureMonthSql, conditions.sql),
+      {std::string(name)}};
+  std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(query.values));
+  return query;
+}
+
+db::BuiltQuery ordered_paths_query(const MediaFilter& filter) {
+  db::FilterSql conditions = db::build_media_filter_sql(filter, 1);
+  return {fmt::format("SELECT file_path, thumbnail_path FROM media_items WHERE 1=1{} "
+                      "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC",
+                      conditions.sql),
+          std::move(conditions.values)};
+}
+
+void run_grid_cases(app::Dispatcher& dispatcher, const std::filesystem::path& file, int runs) {
+  const int shell_runs = std::max(3, runs / 3);
+  const auto row = [](std::string_view what, std::size_t answer_kib, double sorvi, double shell) {
+    fmt::print("{:<38} {:>9} {:>10.1f} {:>16}\n", what, answer_kib, sorvi,
+               shell < 0 ? std::string("n/a") : fmt::format("{:.0f}", shell));
+  };
+  fmt::print("\nthe paged grid's reads, through the dispatcher:\n");
+  fmt::print("{:<38} {:>9} {:>10} {:>16}\n", "read", "JSON KiB", "sorvi ms", "sqlite3 shell ms");
+  MediaFilter personal;
+  personal.exclude_capture_kinds = {"screenshot", "document", "reference"};
+  MediaFilter country;
+  country.place_country = "france";
+  for (const auto& [name, filter] : {std::pair("months, no filter", MediaFilter{}),
+                                     std::pair("months, personal view", personal),
+                                     std::pair("months, common country", country)}) {
+    const MediaScope scope{filter};
+    const auto [ms, answer] =
+        timed(dispatcher, "get_media_months", fmt::format(R"({{"req":{}}})", to_json_text(scope)), runs);
+    row(name, answer.size() / 1024, ms,
+        bench::shell_median_ms(file, db::media_month_counts_query(scope, ""), shell_runs));
+  }
+  // The busiest and the oldest dated month of the personal view.
+  const MediaScope scope{personal};
+  const Json months = Json::parse(
+      timed(dispatcher, "get_media_months", fmt::format(R"({{"req":{}}})", to_json_text(scope)), 1)
+          .second);
+  std::string busiest, oldest;
+  std::int64_t most = -1;
+  for (const Json& month : months) {
+    const std::string key = month.at("month").get<std::string>();
+    if (key == "0000-00") continue;
+    if (oldest.empty()) oldest = key;
+    if (month.at("count").get<std::int64_t>() > most) {
+      most = month.at("count").get<std::int64_t>();
+      busiest = key;
+    }
+  }
+  for (const auto& [name, month, offset] :
+       {std::tuple("a page of the busiest month", busiest, 0), std::tuple("its last page", busiest, -1),
+        std::tuple("a page of the oldest month", oldest, 0)}) {
+    MediaMonthPageQuery query;
+    query.month = month;
+    query.sort_by = "captured_at";
+    query.limit = 100;
+    query.offset = offset < 0 ? std::max<std::int64_t>(0, most - 100) : offset;
+    query.scope = scope;
+    const auto [ms, answer] =
+        timed(dispatcher, "get_media_month_page", fmt::format(R"({{"req":{}}})", to_json_text(query)), runs);
+    row(name, answer.size() / 1024, ms,
+        bench::shell_median_ms(file,
+                               db::media_month_page_query(scope, "", query.month, query.sort_by,
+                                                          false, query.offset, query.limit),
+                               shell_runs, "json"));
+  }
+  {
+    db::FilterSql conditions = db::build_media_filter_sql(personal, 1);
+    const auto [ms, answer] =
+        timed(dispatcher, "get_media_ids", fmt::format(R"({{"req":{}}})", to_json_text(scope)), runs);
+    row("every id, personal view", answer.size() / 1024, ms,
+        bench::shell_median_ms(
+            file,
+            {fmt::format("SELECT id FROM media_items WHERE 1=1{} ORDER BY id", conditions.sql),
+             conditions.values},
+            shell_runs));
+  }
+  {
+    MediaScope folder{personal};
+    folder.folder = "2019";
+    const auto [ms, answer] =
+        timed(dispatcher, "get_media_months", fmt::format(R"({{"req":{}}})", to_json_text(folder)), runs);
+    row("months of the folder 2019", answer.size() / 1024, ms,
+        bench::shell_median_ms(file, folder_months_without_function(personal, "2019"), shell_runs));
+  }
+  {
+    MediaFoldersQuery query;
+    query.sort_by = "captured_at";
+    query.filter = personal;
+    const auto [ms, answer] =
+        timed(dispatcher, "get_media_folders", fmt::format(R"({{"req":{}}})", to_json_text(query)), runs);
+    row("folder groups, personal view", answer.size() / 1024, ms,
+        bench::shell_median_ms(file, ordered_paths_query(personal), shell_runs));
+  }
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -346,6 +476,7 @@ int main(int argc, char** argv) {
                static_cast<double>(answer.size()) / 1024, median(times),
                shell < 0 ? std::string("n/a") : fmt::format("{:.0f}", shell));
   }
+  run_grid_cases(dispatcher, data_dir / "sorvi.db", runs);
   run_loopback_cases(data_dir, runs, shell_ms);
   fmt::print("\nmedians of {} runs; the shell's timer has millisecond resolution\n", runs);
   std::filesystem::remove_all(data_dir);

@@ -60,6 +60,12 @@ CommandTable standard_command_table() {
   t.add(command("get_media_for_calendar_date", &get_media_for_calendar_date, "req"));
   t.add(command("get_media_for_map_cmd", &get_media_for_map_cmd));
 
+  // The paged grids of the library and time screens.
+  t.add(command("get_media_months", &get_media_months, "req"));
+  t.add(command("get_media_month_page", &get_media_month_page, "req"));
+  t.add(command("get_media_ids", &get_media_ids, "req"));
+  t.add(command("get_media_folders", &get_media_folders, "req"));
+
   // Settings.
   t.add(command("get_settings", &get_settings));
   t.add(command("save_settings", &save_settings, "settings"));
@@ -99,6 +105,8 @@ CommandTable standard_command_table() {
   t.add(command("set_curation_label_cmd", &set_curation_label_cmd, "mediaId", "label"));
   t.add(command("set_protected_cmd", &set_protected_cmd, "mediaId", "protected"));
   t.add(command("set_media_capture_kind_cmd", &set_media_capture_kind_cmd, "mediaId", "kind"));
+  t.add(command("set_media_capture_kind_batch_cmd", &set_media_capture_kind_batch_cmd, "mediaIds",
+                "kind"));
   t.add(command("set_media_scene_tags_cmd", &set_media_scene_tags_cmd, "mediaId", "labels"));
 
   // Export presets.

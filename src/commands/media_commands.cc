@@ -4,6 +4,7 @@
 
 #include "commands/catalog_access.h"
 #include "core/db/calendar_queries.h"
+#include "core/db/grid_queries.h"
 #include "core/db/media_queries.h"
 #include "core/db/media_store.h"
 #include "core/stats/library_stats.h"
@@ -59,6 +60,29 @@ Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state
                                             std::max<std::int64_t>(req.limit, 1),
                                             std::max<std::int64_t>(req.offset, 0), req.filter,
                                             req.use_mtime_fallback);
+  });
+}
+
+Result<std::vector<MediaMonthCount>> get_media_months(const AppState& state, MediaScope req) {
+  return with_catalog(state, [&](db::CatalogDb& db) { return db::media_month_counts(db, req); });
+}
+
+Result<std::vector<MediaItem>> get_media_month_page(const AppState& state,
+                                                    MediaMonthPageQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::list_media_month_page(db, req.scope, req.month, req.sort_by, req.ascending,
+                                     req.offset, req.limit);
+  });
+}
+
+Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScope req) {
+  return with_catalog(state, [&](db::CatalogDb& db) { return db::list_media_ids(db, req); });
+}
+
+Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
+                                                        MediaFoldersQuery req) {
+  return with_catalog(state, [&](db::CatalogDb& db) {
+    return db::media_folder_groups(db, req.filter, req.sort_by, req.ascending);
   });
 }
 

@@ -47,6 +47,20 @@ Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState
 Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
                                                            CalendarDateQuery req);
 
+// The capture months of a grid's scope with their counts, ascending by month key.
+Result<std::vector<MediaMonthCount>> get_media_months(const AppState& state, MediaScope req);
+
+// One page of one month of a grid's scope (a limit below 1 counts as 1, a negative
+// offset as 0).
+Result<std::vector<MediaItem>> get_media_month_page(const AppState& state, MediaMonthPageQuery req);
+
+// The ids of every item of a grid's scope, ascending: what "select all" selects.
+Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScope req);
+
+// The folder groups of the filtered library, with counts and first thumbnails.
+Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
+                                                        MediaFoldersQuery req);
+
 // The items with coordinates or a place name.
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state);
 

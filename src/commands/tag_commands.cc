@@ -111,6 +111,16 @@ Result<MediaItem> set_media_capture_kind_cmd(const AppState& state, std::int64_t
   });
 }
 
+Result<std::int64_t> set_media_capture_kind_batch_cmd(const AppState& state,
+                                                      std::vector<std::int64_t> media_ids,
+                                                      std::string kind) {
+  if (std::ranges::find(kCaptureKinds, kind) == kCaptureKinds.end()) {
+    return fail("Invalid capture kind: {}", kind);
+  }
+  return with_catalog(
+      state, [&](db::CatalogDb& db) { return db::update_capture_kinds(db, media_ids, kind); });
+}
+
 Result<MediaItem> set_media_scene_tags_cmd(const AppState& state, std::int64_t media_id,
                                            std::vector<std::string> labels) {
   return with_catalog(

@@ -26,10 +26,10 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> list_sorvi_user_tags_c
 Result<std::int64_t> add_sorvi_user_tag_cmd(const AppState& state, std::int64_t media_id,
                                             std::string tag_value);
 
-// Adds the trimmed tag to every listed item that lacks it (ASCII case ignored), all or
-// nothing; the number of items that got it newly. A blank tag fails with "Tag cannot be
-// empty", an unknown media id with the catalogue's foreign-key error (and no item is
-// tagged).
+// Adds the trimmed tag to every listed item that exists and lacks it (ASCII case
+// ignored), all or none; how many items got it. Ids without a row (an item archived or
+// removed while it was selected) are passed over. A blank tag fails with "Tag cannot be
+// empty".
 Result<std::int64_t> add_sorvi_user_tag_batch_cmd(const AppState& state,
                                                   std::vector<std::int64_t> media_ids,
                                                   std::string tag_value);
@@ -62,6 +62,12 @@ Status set_protected_cmd(const AppState& state, std::int64_t media_id, bool is_p
 // "reference" or "unknown" (else "Invalid capture kind: {kind}"); the updated item.
 Result<MediaItem> set_media_capture_kind_cmd(const AppState& state, std::int64_t media_id,
                                              std::string kind);
+
+// Sets the capture kind of every listed item that exists, all or none; how many items
+// changed. The kinds and the refusal are those of set_media_capture_kind_cmd.
+Result<std::int64_t> set_media_capture_kind_batch_cmd(const AppState& state,
+                                                      std::vector<std::int64_t> media_ids,
+                                                      std::string kind);
 
 // Replaces the item's scene tags with the labels set by hand (media_edits.h); the
 // updated item.

@@ -37,6 +37,24 @@ struct CalendarDayCount {
   std::int64_t count = 0;
 };
 
+// How many items of a paged grid's scope one capture month holds, videos among them.
+// The month is the first seven characters of the capture time ("2024-05"), or "0000-00"
+// for items without one.
+struct MediaMonthCount {
+  std::string month;
+  std::int64_t count = 0;
+  std::int64_t videos = 0;
+};
+
+// One folder group of the library's folders view: its label, how many items it holds,
+// and the thumbnails of its first items in list order (at most four; none for an item
+// without a thumbnail).
+struct MediaFolderGroup {
+  std::string label;
+  std::int64_t count = 0;
+  std::vector<std::optional<std::string>> thumbnails;
+};
+
 struct LibraryProfile {
   std::int64_t id = 0;
   std::string name;
@@ -93,6 +111,23 @@ struct JsonRecord<CalendarDayCount> {
   static constexpr std::string_view kName = "CalendarDayCount";
   static constexpr auto kFields = std::make_tuple(field("date", &CalendarDayCount::date),
                                                   field("count", &CalendarDayCount::count));
+};
+
+template <>
+struct JsonRecord<MediaMonthCount> {
+  static constexpr std::string_view kName = "MediaMonthCount";
+  static constexpr auto kFields = std::make_tuple(field("month", &MediaMonthCount::month),
+                                                  field("count", &MediaMonthCount::count),
+                                                  field("videos", &MediaMonthCount::videos));
+};
+
+template <>
+struct JsonRecord<MediaFolderGroup> {
+  static constexpr std::string_view kName = "MediaFolderGroup";
+  static constexpr auto kFields =
+      std::make_tuple(field("label", &MediaFolderGroup::label),
+                      field("count", &MediaFolderGroup::count),
+                      field("thumbnails", &MediaFolderGroup::thumbnails));
 };
 
 template <>

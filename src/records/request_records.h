@@ -49,6 +49,34 @@ struct CalendarDateQuery {
   bool use_mtime_fallback = false;
 };
 
+// What a paged media grid lists: the media that pass the filter, narrowed to one folder
+// group (the library's folders view) or to one calendar day (the time screen's day).
+struct MediaScope {
+  MediaFilter filter;
+  std::optional<std::string> folder;  // a folder group's label (core/db/folder_groups.h)
+  std::optional<std::string> day;     // YYYY-MM-DD
+  bool use_mtime_fallback = false;    // the day of an item without a capture time is its file's
+};
+
+// One page of one capture month of a scope, sorted as the library list is
+// (get_media_month_page).
+struct MediaMonthPageQuery {
+  std::string month;  // a month key of get_media_months
+  std::string sort_by;
+  bool ascending = false;
+  std::int64_t offset = 0;
+  std::int64_t limit = 0;
+  MediaScope scope;
+};
+
+// The folder groups of the filtered library, each with the thumbnails of its first
+// items in list order (get_media_folders).
+struct MediaFoldersQuery {
+  std::string sort_by;
+  bool ascending = false;
+  MediaFilter filter;
+};
+
 // A sort plan for a page of filtered media (build_sort_plan_cmd).
 struct BuildPlanRequest {
   std::string pattern;
@@ -114,6 +142,35 @@ struct JsonRecord<CalendarDateQuery> {
       field("offset", &CalendarDateQuery::offset), field("limit", &CalendarDateQuery::limit),
       field("filter", &CalendarDateQuery::filter).defaulted().may_be_left_off(),
       field("useMtimeFallback", &CalendarDateQuery::use_mtime_fallback).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<MediaScope> {
+  static constexpr std::string_view kName = "MediaScope";
+  static constexpr auto kFields = std::make_tuple(
+      field("filter", &MediaScope::filter).defaulted().may_be_left_off(),
+      field("folder", &MediaScope::folder).defaulted().may_be_left_off(),
+      field("day", &MediaScope::day).defaulted().may_be_left_off(),
+      field("useMtimeFallback", &MediaScope::use_mtime_fallback).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<MediaMonthPageQuery> {
+  static constexpr std::string_view kName = "MediaMonthPageQuery";
+  static constexpr auto kFields = std::make_tuple(
+      field("month", &MediaMonthPageQuery::month), field("sortBy", &MediaMonthPageQuery::sort_by),
+      field("ascending", &MediaMonthPageQuery::ascending),
+      field("offset", &MediaMonthPageQuery::offset), field("limit", &MediaMonthPageQuery::limit),
+      field("scope", &MediaMonthPageQuery::scope).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<MediaFoldersQuery> {
+  static constexpr std::string_view kName = "MediaFoldersQuery";
+  static constexpr auto kFields =
+      std::make_tuple(field("sortBy", &MediaFoldersQuery::sort_by),
+                      field("ascending", &MediaFoldersQuery::ascending),
+                      field("filter", &MediaFoldersQuery::filter).defaulted().may_be_left_off());
 };
 
 template <>

@@ -45,6 +45,11 @@ const std::vector<Expected> kCommandSet = {
     {"get_library_calendar_bounds", "state", "req"},
     {"get_media_for_calendar_date", "state", "req"},
     {"get_media_for_map_cmd", "state", ""},
+    // The paged grids.
+    {"get_media_months", "state", "req"},
+    {"get_media_month_page", "state", "req"},
+    {"get_media_ids", "state", "req"},
+    {"get_media_folders", "state", "req"},
     // Settings.
     {"get_settings", "state", ""},
     {"save_settings", "state", "settings"},
@@ -73,6 +78,7 @@ const std::vector<Expected> kCommandSet = {
     {"set_curation_label_cmd", "state", "mediaId label?"},
     {"set_protected_cmd", "state", "mediaId protected"},
     {"set_media_capture_kind_cmd", "state", "mediaId kind"},
+    {"set_media_capture_kind_batch_cmd", "state", "mediaIds kind"},
     {"set_media_scene_tags_cmd", "state", "mediaId labels"},
     // Export presets.
     {"list_export_presets_cmd", "state", ""},
@@ -152,7 +158,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 94u);
+  ASSERT_EQ(kCommandSet.size(), 99u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

@@ -98,11 +98,46 @@ TEST_F(MediaCommands, ListsPassTheirArgumentsToTheirQueries) {
        R"("limit":10}})",
        {}},
       {"get_media_for_map_cmd", "{}", {c_, a_}},
+      // A month's page; the undated month holds the item without a capture time.
+      {"get_media_month_page",
+       R"({"req":{"month":"2024-05","sortBy":"captured_at","ascending":false,"offset":0,)"
+       R"("limit":10}})",
+       {c_, b_, a_}},
+      {"get_media_month_page",
+       R"({"req":{"month":"2024-05","sortBy":"captured_at","ascending":false,"offset":-3,)"
+       R"("limit":0}})",
+       {c_}},
+      {"get_media_month_page",
+       R"({"req":{"month":"2024-05","sortBy":"captured_at","ascending":true,"offset":1,)"
+       R"("limit":10,"scope":{"filter":{"mediaType":"photo"}}}})",
+       {c_}},
+      {"get_media_month_page",
+       R"({"req":{"month":"0000-00","sortBy":"name","ascending":true,"offset":0,"limit":10,)"
+       R"("scope":{"day":"2024-05-02","useMtimeFallback":true}}})",
+       {d_}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.command << " " << c.arguments);
     EXPECT_EQ(ids_of(answer(harness_, c.command, c.arguments)), c.ids);
   }
+}
+
+TEST_F(MediaCommands, GridScopesCountTheirMonthsAndListTheirIds) {
+  EXPECT_EQ(answer(harness_, "get_media_months", R"({"req":{}})"),
+            R"([{"month":"0000-00","count":1,"videos":0},)"
+            R"({"month":"2024-05","count":3,"videos":1}])");
+  EXPECT_EQ(answer(harness_, "get_media_months",
+                   R"({"req":{"day":"2024-05-01","filter":{"mediaType":"video"}}})"),
+            R"([{"month":"2024-05","count":1,"videos":1}])");
+  EXPECT_EQ(answer(harness_, "get_media_ids", R"({"req":{"filter":{"mediaType":"photo"}}})"),
+            fmt::format("[{},{},{}]", a_, c_, d_));
+  // Outside every library folder a file groups under the folder it lies in.
+  EXPECT_EQ(answer(harness_, "get_media_folders",
+                   R"({"req":{"sortBy":"name","ascending":true,"filter":{"mediaType":"photo"}}})"),
+            R"([{"label":"lib","count":3,"thumbnails":[null,null,null]}])");
+  EXPECT_EQ(answer(harness_, "get_media_ids", R"({"req":{"folder":"lib"}})"),
+            fmt::format("[{},{},{},{}]", a_, b_, c_, d_));
+  EXPECT_EQ(answer(harness_, "get_media_ids", R"({"req":{"folder":"elsewhere"}})"), "[]");
 }
 
 TEST_F(MediaCommands, OneItemCarriesItsTranscriptAndListsDoNot) {

@@ -115,21 +115,22 @@ TEST(BulkWrites, ACommandThatFailsPartWayLeavesTheCatalogueAsItWas) {
   }
 }
 
-TEST(BulkWrites, ABatchTagSkipsItemsThatHaveItAndRefusesUnknownItems) {
+// Ids without a row stand for items archived or removed while they were selected.
+TEST(BulkWrites, ABatchTagSkipsItemsThatHaveItOrAreGone) {
   Library library;
   DispatchHarness& harness = library.harness();
   EXPECT_EQ(answer(harness, "add_sorvi_user_tag_cmd", R"({"mediaId":2,"tagValue":"Trip"})"), "1");
   EXPECT_EQ(answer(harness, "add_sorvi_user_tag_batch_cmd",
                    R"({"mediaIds":[3,2,3,1],"tagValue":" trip "})"),
             "2");
-  EXPECT_EQ(rejection(harness, "add_sorvi_user_tag_batch_cmd",
-                      R"({"mediaIds":[4,404],"tagValue":"party"})"),
-            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(answer(harness, "add_sorvi_user_tag_batch_cmd",
+                   R"({"mediaIds":[4,404],"tagValue":"party"})"),
+            "1");
   EXPECT_EQ(
       rejection(harness, "add_sorvi_user_tag_batch_cmd", R"({"mediaIds":[4],"tagValue":" "})"),
       "Tag cannot be empty");
   const std::string catalogue = library.catalogue();
-  EXPECT_EQ(catalogue.substr(catalogue.rfind('\n') + 1), "2:Trip,1:trip,3:trip");
+  EXPECT_EQ(catalogue.substr(catalogue.rfind('\n') + 1), "2:Trip,1:trip,3:trip,4:party");
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ check "no limit gives 24" 24 "$(suggest '{"prefix":""}' | jq length)"
 check "limit 500 is held to 200: all 35" 35 "$(suggest '{"prefix":"","limit":500}' | jq length)"
 check "limit 30" 30 "$(suggest '{"prefix":"t","limit":30}' | jq length)"
 
+# A batch adds the tag to each listed item that lacks it, passing over repeats, ids
+# without an item and items that have it already in another case.
+answers "batch tag counts the items that got it" add_sorvi_user_tag_batch_cmd \
+  "{\"mediaIds\":[$jpg,$png,$other,$png,999999],\"tagValue\":\" beach \"}" 1
+check "png holds beach exactly once" 1 "$(invoke list_sorvi_user_tags_cmd "{\"mediaId\":$png}" | jq '[.[] | select(.[1] | ascii_downcase == "beach")] | length')"
+check "jpg keeps its own spelling" '["Beach"]' \
+  "$(invoke list_sorvi_user_tags_cmd "{\"mediaId\":$jpg}" | jq -c '[.[] | .[1]]')"
+answers "batch tag again: nobody lacks it" add_sorvi_user_tag_batch_cmd \
+  "{\"mediaIds\":[$jpg,$png,$other],\"tagValue\":\"BEACH\"}" 0
+rejects "blank batch tag" add_sorvi_user_tag_batch_cmd "{\"mediaIds\":[$jpg],\"tagValue\":\" \"}" \
+  "Tag cannot be empty"
+
 # ---- Curation marks --------------------------------------------------------------------------
 answers "label kept as given" set_curation_label_cmd "{\"mediaId\":$jpg,\"label\":\" pick \"}" null
 check "label stored untrimmed" '" pick "' "$(item "$jpg" .curationLabel)"
@@ -80,6 +92,14 @@ done
 check "refused kinds changed nothing" '"screenshot"' "$(item "$jpg" .captureKind)"
 rejects "capture kind of an unknown item" set_media_capture_kind_cmd \
   '{"mediaId":999,"kind":"camera"}' "media id not found"
+answers "capture kinds of a batch, unknown ids passed over" set_media_capture_kind_batch_cmd \
+  "{\"mediaIds\":[$png,$other,999],\"kind\":\"document\"}" 2
+check "the batch's kinds" '["document","document","screenshot"]' \
+  "$(for id in $png $other $jpg; do item "$id" .captureKind; done | jq -sc .)"
+rejects "capture kind [Document] of a batch" set_media_capture_kind_batch_cmd \
+  "{\"mediaIds\":[$png],\"kind\":\"Document\"}" "Invalid capture kind: Document"
+answers "set the batch back" set_media_capture_kind_batch_cmd \
+  "{\"mediaIds\":[$png,$other],\"kind\":\"camera\"}" 2
 
 check "scene labels by hand" '"[{\"label\":\"Beach\",\"score\":0.95},{\"label\":\"Sunset\",\"score\":0.95}]"' \
   "$(invoke set_media_scene_tags_cmd "{\"mediaId\":$jpg,\"labels\":[\" Beach\",\"beach\",\"\",\"Sunset \"]}" | jq .sceneTags)"

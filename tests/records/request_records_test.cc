@@ -118,6 +118,29 @@ TEST(RequestRecords, CalendarAndPlanRecords) {
             "invalid length 2, expected struct SortPlanEntry with 3 elements");
 }
 
+TEST(RequestRecords, GridRecords) {
+  Result<MediaMonthPageQuery> page = read_json<MediaMonthPageQuery>(Json::parse(
+      R"({"month":"2024-05","sortBy":"name","ascending":true,"offset":100,"limit":50,)"
+      R"("scope":{"folder":"Photos / 2024","day":null,"filter":{"mediaType":"video"}}})"));
+  ASSERT_TRUE(page) << page.error().full_text();
+  EXPECT_EQ(page->scope.folder, "Photos / 2024");
+  EXPECT_EQ(page->scope.day, std::nullopt);
+  EXPECT_EQ(page->scope.filter.media_type, "video");
+  EXPECT_FALSE(page->scope.use_mtime_fallback);
+  // A page without a scope lists the whole library.
+  Result<MediaMonthPageQuery> plain = read_json<MediaMonthPageQuery>(
+      Json::parse(R"(["2024-05","name",true,0,10])"));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->scope.folder, std::nullopt);
+  EXPECT_EQ(error_of<MediaMonthPageQuery>(R"({"sortBy":"name","ascending":true,"offset":0,"limit":10})"),
+            "missing field `month`");
+  EXPECT_EQ(error_of<MediaScope>(R"({"day":5})"), "invalid type: integer `5`, expected a string");
+  Result<MediaScope> empty = read_json<MediaScope>(Json::parse("{}"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->day, std::nullopt);
+  EXPECT_EQ(error_of<MediaFoldersQuery>(R"({"ascending":true})"), "missing field `sortBy`");
+}
+
 TEST(RequestRecords, MemoryBucketPayloads) {
   Result<MemoryBucketSetCoverPayload> only_id =
       read_json<MemoryBucketSetCoverPayload>(Json::parse(R"({"bucketId":"2024-05"})"));

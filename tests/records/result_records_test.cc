@@ -103,6 +103,9 @@ TEST(ResultRecords, RemainingRecordsKeepDeclaredKeyOrder) {
   const std::pair<std::string, const char*> cases[] = {
       {to_json_text(CalendarBounds{"2024-01-02", "2024-05-17"}), R"({"min":"2024-01-02","max":"2024-05-17"})"},
       {to_json_text(CalendarDayCount{"2024-05-17", 3}), R"({"date":"2024-05-17","count":3})"},
+      {to_json_text(MediaMonthCount{"2024-05", 7, 2}), R"({"month":"2024-05","count":7,"videos":2})"},
+      {to_json_text(MediaFolderGroup{"Photos / 2024", 5, {"/t/1.jpg", std::nullopt}}),
+       R"({"label":"Photos / 2024","count":5,"thumbnails":["/t/1.jpg",null]})"},
       {to_json_text(LibraryProfile{1, "Main library", "main"}), R"({"id":1,"name":"Main library","slug":"main"})"},
       {to_json_text(RemoveFolderResult{true, 12}), R"({"removedFromList":true,"purgedMediaCount":12})"},
       {to_json_text(DiskUsage{10, 20}), R"({"usedBytes":10,"totalBytes":20})"},

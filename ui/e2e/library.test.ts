@@ -6,6 +6,9 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { argsOf, gridTile, openApp, shot, showTab, type App } from "./harness/app";
 import { untilQuiet } from "./harness/quiet-page";
+import { addGeneratedRows } from "./harness/catalogue";
+import { jumpTo } from "./harness/grid-speed";
+import { runSql } from "./harness/people";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
@@ -41,11 +44,15 @@ async function openLibrary(options: Parameters<typeof openApp>[2] = {}): Promise
   return app;
 }
 
-type Query = { sortBy: string; ascending: boolean; filter: Record<string, unknown> };
-const queries = (app: App) => argsOf(app, "get_media_filtered").map((args) => args.req as Query);
-// The newest query, for checks made once every earlier reload has answered: one started
+// What the grid asked the core for: the scopes whose months it laid out, and the pages
+// it read in the order it asked.
+type Scope = { filter: Record<string, unknown>; folder?: string };
+type PageQuery = { month: string; sortBy: string; ascending: boolean; scope: Scope };
+const scopes = (app: App) => argsOf(app, "get_media_months").map((args) => args.req as Scope);
+const pages = (app: App) => argsOf(app, "get_media_month_page").map((args) => args.req as PageQuery);
+// The newest scope, for checks made once every earlier reload has answered: one started
 // by opening the screen can still be asking when a change is made.
-const lastQuery = (app: App) => queries(app).at(-1)!;
+const lastScope = (app: App) => scopes(app).at(-1)!;
 
 describe("the home screen", () => {
   it("shows the library's figures, its health and the enrichment card", async () => {
@@ -129,7 +136,7 @@ describe("the library screen", () => {
     const app = await openLibrary();
     const sort = app.page.getByRole("combobox", { name: "Sort" });
     await sort.selectOption({ label: "Oldest first" });
-    await expect.poll(() => queries(app)).toContainEqual(expect.objectContaining({ sortBy: "captured_at", ascending: true }));
+    await expect.poll(() => pages(app)).toContainEqual(expect.objectContaining({ sortBy: "captured_at", ascending: true }));
     expect(await sort.locator("option:checked").textContent()).toBe("Oldest first");
     // The months follow: the oldest at the top, the undated items still last.
     await expect.poll(async () => (await readWhileScrolling(app.page, () => app.page.locator("h3").allTextContents())).slice(0, 4)).toEqual([
@@ -139,7 +146,7 @@ describe("the library screen", () => {
       "May 2024",
     ]);
     await sort.selectOption({ label: "Name A–Z" });
-    await expect.poll(() => queries(app)).toContainEqual(expect.objectContaining({ sortBy: "name", ascending: true }));
+    await expect.poll(() => pages(app)).toContainEqual(expect.objectContaining({ sortBy: "name", ascending: true }));
     await expect.poll(async () => (await tileNames(app.page)).filter((n) => n.endsWith(".jpg") && n.startsWith("b")).length).toBe(1);
   });
 
@@ -149,13 +156,13 @@ describe("the library screen", () => {
     const chips = page.getByRole("button", { name: "Videos", exact: true });
     await chips.click();
     await expect.poll(() => tileNames(page)).toEqual(["clip.mp4"]);
-    await expect.poll(() => queries(app).map((query) => query.filter)).toContainEqual(expect.objectContaining({ mediaType: "video" }));
+    await expect.poll(() => scopes(app).map((scope) => scope.filter)).toContainEqual(expect.objectContaining({ mediaType: "video" }));
     expect(await chips.getAttribute("aria-pressed")).toBe("true");
     await page.getByRole("status").filter({ hasText: "Videos only" }).waitFor();
     await shot(page, "library-chip-videos");
     await chips.click();
     await gridTile(page, "sunset.jpg").waitFor();
-    await expect.poll(() => lastQuery(app).filter).toEqual({ excludeCaptureKinds: ["screenshot", "document", "reference"] });
+    await expect.poll(() => lastScope(app).filter).toEqual({ excludeCaptureKinds: ["screenshot", "document", "reference"] });
   });
 
   it("applies the smart filters and shows what they do", async () => {
@@ -167,7 +174,7 @@ describe("the library screen", () => {
     await shot(page, "library-smart-filters");
     await panel.getByRole("button", { name: "Apply" }).click();
     await page.getByRole("status").filter({ hasText: "Photos only · Hiding screenshots, scans & reference" }).waitFor();
-    await expect.poll(() => lastQuery(app).filter).toEqual({ mediaType: "photo", excludeCaptureKinds: ["screenshot", "document", "reference"] });
+    await expect.poll(() => lastScope(app).filter).toEqual({ mediaType: "photo", excludeCaptureKinds: ["screenshot", "document", "reference"] });
     await expect.poll(() => tileNames(page)).not.toContain("clip.mp4");
     await page.getByRole("button", { name: "Reset filters" }).click();
     await gridTile(page, "clip.mp4").waitFor();
@@ -188,7 +195,7 @@ describe("the library screen", () => {
     expect(await tag.inputValue()).toBe("Birthday party");
     await panel.getByRole("button", { name: "Apply" }).click();
     await expect.poll(() => tileNames(page)).toHaveLength(1);
-    expect(lastQuery(app).filter).toMatchObject({ userTag: "Birthday party" });
+    expect(lastScope(app).filter).toMatchObject({ userTag: "Birthday party" });
   });
 
   it("shows folders by their first level and opens one", async () => {
@@ -262,5 +269,52 @@ describe("the library screen", () => {
     await field.fill("abc");
     await field.press("ArrowLeft");
     await page.getByRole("complementary", { name: names[1] }).waitFor();
+  });
+});
+
+// New photos arriving while the grid is scrolled down (a scan, the watcher) moved the
+// rows in view away, and a page read before showed an item twice.
+describe("the library grid while the library changes", () => {
+  it("keeps the rows in view where they are and shows each item once", async () => {
+    const app = await openApp(suite.browser, suite.cores, {
+      library: suite.library.folder,
+      prepare: (core) => addGeneratedRows(core.dataDir, 3000, 8 * 60),
+    });
+    const { page, core } = app;
+    await showTab(page, "Library");
+    await page.locator("[data-media-id] img").first().waitFor();
+    expect((await jumpTo(page, "library-scroll", 0.5)).decoded).toBe(true);
+    const scroller = page.getByTestId("library-scroll");
+    // The tiles in view, each with its distance from the top of the view (a summary
+    // shown over the screen moves the whole view, not what is in it).
+    const inView = () =>
+      scroller.evaluate((el) => {
+        const view = el.getBoundingClientRect();
+        return [...el.querySelectorAll("[data-media-id]")]
+          .map((tile) => ({ id: tile.getAttribute("data-media-id")!, top: tile.getBoundingClientRect().top - view.top }))
+          .filter((tile) => tile.top >= 0 && tile.top < view.height - 100);
+      });
+    const [anchor] = await inView();
+    const before = Number((await page.getByText(/^[\d,]+ items$/).first().textContent())!.replace(/\D/g, ""));
+
+    // 200 photos newer than all others, in a month of their own and in the newest one.
+    runSql(
+      core.dataDir,
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+       INSERT INTO media_items (file_path, file_name, media_type, captured_at, capture_kind, thumbnail_path)
+       SELECT printf('/generated/new/%03d.jpg', i), printf('new_%03d.jpg', i), 'photo',
+              printf('2030-0%d-01T10:%02d:00', 1 + i % 2, i % 60), 'camera',
+              (SELECT thumbnail_path FROM media_items WHERE thumbnail_path IS NOT NULL LIMIT 1)
+       FROM n;`,
+    );
+    // A scan started outside the page (its button would scroll the page up to itself):
+    // the page reloads its list when the scan reports.
+    await app.client.invoke("start_scan", { paths: [suite.library.folder], sessionId: "outside" });
+    await page.getByText(`${(before + 200).toLocaleString("en-US")} items`, { exact: true }).waitFor();
+    await expect.poll(async () => Math.abs(((await inView()).find((tile) => tile.id === anchor.id)?.top ?? -1e6) - anchor.top)).toBeLessThan(2);
+    const shown = (await inView()).map((tile) => tile.id);
+    expect(new Set(shown).size).toBe(shown.length);
+    await scroller.evaluate((el) => el.scrollTo(0, 0));
+    await gridTile(page, "new_059.jpg").waitFor();
   });
 });

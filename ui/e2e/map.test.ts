@@ -120,9 +120,10 @@ describe("the flat map", () => {
     await shot(page, "map-flat-smallest-window");
     await page.setViewportSize({ width: 1440, height: 900 });
 
+    // The library lays its grid out from the months of the filtered list.
     await page.getByRole("button", { name: "Open in library" }).click();
     await expect
-      .poll(() => (argsOf(app, "get_media_filtered").at(-1)?.req as { filter: Record<string, unknown> } | undefined)?.filter)
+      .poll(() => (argsOf(app, "get_media_months").at(-1)?.req as { filter: Record<string, unknown> } | undefined)?.filter)
       .toMatchObject({ placeCity: "Nice", placeCountry: "France" });
   });
 

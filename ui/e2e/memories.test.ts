@@ -75,8 +75,9 @@ describe("the memories screen", () => {
     const app = await openMemories();
     const { page, client } = app;
     // Reloads started before a change can still be asking when it is made, so the
-    // filter is looked for among the requests and the grid shows whose answer won.
-    const filters = () => argsOf(app, "get_media_filtered").map((args) => (args.req as { filter: Record<string, unknown> }).filter);
+    // filter is looked for among the requests (the library lays its grid out from the
+    // months of the filtered list) and the grid shows whose answer won.
+    const filters = () => argsOf(app, "get_media_months").map((args) => (args.req as { filter: Record<string, unknown> }).filter);
     await chip(page, "Places").click();
     await page.getByRole("region", { name: "Helsinki, Finland" }).getByRole("button", { name: "Open in Library" }).click();
     await page.getByRole("navigation").getByRole("button", { name: "Library", exact: true }).and(page.locator("[aria-current=page]")).waitFor();

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/capture_day.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
@@ -12,14 +13,6 @@
 namespace sorvi::db {
 
 namespace {
-
-constexpr std::string_view kCaptureOrModified =
-    "COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)";
-
-std::string day_expression(bool use_mtime_fallback) {
-  return use_mtime_fallback ? fmt::format("date({})", kCaptureOrModified)
-                            : std::string("date(captured_at)");
-}
 
 // The slim select list: MediaItem's 37 columns in field order, text columns blanked.
 constexpr std::string_view kSlimColumns =
@@ -49,7 +42,7 @@ Result<std::vector<MediaItem>> newest_first(CatalogDb& db, std::string_view colu
 BuiltQuery calendar_range_query(std::string_view start, std::string_view end_exclusive,
                                 const MediaFilter& filter, bool use_mtime_fallback) {
   FilterSql conditions = build_media_filter_sql(filter, 3);
-  const std::string day = day_expression(use_mtime_fallback);
+  const std::string day = calendar_day_sql(use_mtime_fallback);
   BuiltQuery query;
   query.sql = fmt::format(
       "SELECT date({0}) AS d, COUNT(*) AS n\nFROM media_items\nWHERE {0} IS NOT NULL\n"
@@ -80,7 +73,7 @@ Result<std::optional<CalendarBounds>> library_calendar_bounds(CatalogDb& db,
   const BuiltQuery query{
       fmt::format("SELECT MIN(d), MAX(d) FROM (SELECT date({0}) AS d FROM media_items WHERE {0} "
                   "IS NOT NULL{1})",
-                  day_expression(use_mtime_fallback), conditions.sql),
+                  calendar_day_sql(use_mtime_fallback), conditions.sql),
       std::move(conditions.values)};
   auto connection = db.lock();
   Result<Statement> statement = prepare_query(*connection, query);
@@ -109,7 +102,7 @@ Result<std::vector<MediaItem>> list_media_for_calendar_date(
   query.sql = fmt::format(
       "SELECT {0}\nFROM media_items\nWHERE date({1}) = date(?1)\n{2}\n"
       "ORDER BY ({3} IS NULL), {3} {4}, id ASC\nLIMIT ?{5} OFFSET ?{6}",
-      media_list_columns(), day_expression(use_mtime_fallback), conditions.sql, column,
+      media_list_columns(), calendar_day_sql(use_mtime_fallback), conditions.sql, column,
       sort_direction(ascending), k + 2, k + 3);
   query.values.emplace_back(std::string(day));
   std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(query.values));

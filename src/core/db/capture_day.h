@@ -9,12 +9,35 @@
 // value in an index ("non-deterministic use of date() in an index"), which would make
 // every write of that row fail. A stored "now" is no capture time: it has no day here.
 
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 namespace sorvi::db {
 
 inline constexpr std::string_view kCaptureDaySql =
     "date(CASE WHEN lower(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) = 'now' "
     "THEN NULL ELSE COALESCE(NULLIF(TRIM(captured_at), ''), modified_at) END)";
+
+// The calendar views' day of an item (calendar_queries.h): SQLite's date() of the
+// capture time, or with the fallback of the capture time or else, when that is missing
+// or blank, the modification time.
+inline constexpr std::string_view kCaptureOrModified =
+    "COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)";
+
+inline std::string calendar_day_sql(bool use_mtime_fallback) {
+  return use_mtime_fallback ? fmt::format("date({})", kCaptureOrModified)
+                            : std::string("date(captured_at)");
+}
+
+// The capture month of an item as the library grid groups it: the first seven
+// characters of the capture time as stored ("2024-05"), or kUndatedMonth when the time
+// is missing or shorter. The month index is over this very expression, so queries that
+// compare or group by it read the index.
+inline constexpr std::string_view kUndatedMonth = "0000-00";
+inline constexpr std::string_view kCaptureMonthSql =
+    "(CASE WHEN captured_at IS NULL OR length(captured_at) < 7 THEN '0000-00' "
+    "ELSE substr(captured_at, 1, 7) END)";
 
 }  // namespace sorvi::db

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/db/folder_groups.h"
 #include "core/db/schema.h"
 
 namespace sorvi::db {
@@ -71,6 +72,9 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
       "PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL;"
       "PRAGMA cache_size=-32768;");
   if (!pragmas) return fail(std::move(pragmas.error()));
+  if (Status registered = register_folder_group_function(*connection); !registered) {
+    return fail(std::move(registered.error()));
+  }
   if (Status migrated = migrate_schema(*connection); !migrated) {
     return fail(std::move(migrated.error()));
   }

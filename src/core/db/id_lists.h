@@ -4,6 +4,7 @@
 // first sorted without repeats, as one IN list would match each row once anyway.
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ std::vector<std::span<const T>> chunks_of(const std::vector<T>& values,
 
 // "?,?,?" with one mark per value.
 std::string placeholders(std::size_t count);
+
+// The ids as one JSON array text, for a list of any length bound as a single value and
+// read back with "SELECT value FROM json_each(?n)".
+std::string json_id_array(std::span<const std::int64_t> ids);
 
 // Prepares the statement (built per call, so not cached) and binds the values at
 // parameters 1 to n.

@@ -5,6 +5,7 @@
 
 #include "base/json_writer.h"
 #include "base/text.h"
+#include "core/db/id_lists.h"
 #include "core/db/media_store.h"
 
 namespace sorvi::db {
@@ -82,6 +83,18 @@ Status update_capture_kind(CatalogDb& db, std::int64_t media_item_id, std::strin
       "UPDATE media_items SET capture_kind = ?1, capture_kind_by_hand = 1, "
       "modified_at = datetime('now') WHERE id = ?2",
       kind, media_item_id);
+}
+
+Result<std::int64_t> update_capture_kinds(CatalogDb& db,
+                                          std::span<const std::int64_t> media_item_ids,
+                                          std::string_view kind) {
+  auto connection = db.lock();
+  Status updated = connection->execute(
+      "UPDATE media_items SET capture_kind = ?1, modified_at = datetime('now')\n"
+      "WHERE id IN (SELECT value FROM json_each(?2))",
+      kind, json_id_array(media_item_ids));
+  if (!updated) return fail(std::move(updated.error()));
+  return connection->changes();
 }
 
 }  // namespace sorvi::db

@@ -1,6 +1,6 @@
 #pragma once
-// Hand edits of one media item: its curation label, its protection, its scene tags and
-// its capture kind.
+// Hand edits of media items: the curation label, the protection, the scene tags and the
+// capture kind of one item, and the capture kind of many at once.
 //
 // Each function takes the CatalogDb's lock for its statement and returns the
 // database's error as an AppError.
@@ -48,5 +48,11 @@ Result<MediaItem> update_scene_tags(CatalogDb& db, std::int64_t media_item_id,
 // analysis of the file replaces (media_store.h), and stamps modified_at as above. Fails
 // with "media id not found" when no row has the id.
 Status update_capture_kind(CatalogDb& db, std::int64_t media_item_id, std::string_view kind);
+
+// The same for every listed item in one statement: all of them or, on a failure, none.
+// Ids repeated or without a row are passed over. Returns how many rows changed.
+Result<std::int64_t> update_capture_kinds(CatalogDb& db,
+                                          std::span<const std::int64_t> media_item_ids,
+                                          std::string_view kind);
 
 }  // namespace sorvi::db

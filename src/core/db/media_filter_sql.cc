@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "base/json_writer.h"
 #include "base/text.h"
 #include "core/db/capture_day.h"
+#include "core/db/id_lists.h"
 
 namespace sorvi::db {
 
@@ -53,15 +53,6 @@ std::optional<std::string> trimmed(const std::optional<std::string>& value) {
   const std::string_view text = trim(*value);
   if (text.empty()) return std::nullopt;
   return std::string(text);
-}
-
-std::string json_id_array(const std::vector<std::int64_t>& ids) {
-  std::string json;
-  JsonWriter writer(json);
-  writer.begin_array();
-  for (std::int64_t id : ids) writer.integer(id);
-  writer.end_array();
-  return json;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/db/sqlite.h"
 #include "records/media_filter.h"
+#include "records/request_records.h"
 
 namespace sorvi::db {
 
@@ -28,6 +29,13 @@ BuiltQuery media_for_map_query();
 // The statement of calendar_range_counts.
 BuiltQuery calendar_range_query(std::string_view start, std::string_view end_exclusive,
                                 const MediaFilter& filter, bool use_mtime_fallback);
+
+// The statements of media_month_counts and list_media_month_page; `roots_json` is the
+// folder-group function's roots argument, used only when the scope names a folder.
+BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view roots_json);
+BuiltQuery media_month_page_query(const MediaScope& scope, std::string_view roots_json,
+                                  std::string_view month, std::string_view sort_key,
+                                  bool ascending, std::int64_t offset, std::int64_t limit);
 
 // Prepares the query and binds its values.
 Result<Statement> prepare_query(Connection& connection, const BuiltQuery& query);

@@ -212,6 +212,11 @@ std::vector<FilterIndex> filter_indexes() {
       {"idx_media_capture_day", "media_items",
        fmt::format("ON media_items({}, media_type, capture_kind, captured_at, modified_at)",
                    kCaptureDaySql)},
+      // The library grid's months: their counts are read from this index alone (the
+      // columns of the usual conditions ride along), and one month's page is found
+      // without reading the rest of the library.
+      {"idx_media_month", "media_items",
+       fmt::format("ON media_items({}, captured_at, capture_kind, media_type)", kCaptureMonthSql)},
       // A place compared without case, its rows newest first: a page of one country or
       // city is read in order and ends after its last row.
       {"idx_media_place_country_nocase", "media_items",

@@ -44,21 +44,18 @@ Result<std::int64_t> add_sorvi_user_tag(CatalogDb& db, std::int64_t media_item_i
 }
 
 Result<std::int64_t> add_sorvi_user_tag_to_items(CatalogDb& db,
-                                                 const std::vector<std::int64_t>& media_item_ids,
+                                                 std::span<const std::int64_t> media_item_ids,
                                                  std::string_view value) {
   auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  std::int64_t added = 0;
-  for (std::int64_t media_item_id : distinct_sorted(media_item_ids)) {
-    Result<AddedTag> tag = add_user_tag(*connection, media_item_id, value);
-    if (!tag) return fail(std::move(tag.error()));
-    if (tag->is_new) ++added;
-  }
-  if (Status committed = transaction->commit(); !committed) {
-    return fail(std::move(committed.error()));
-  }
-  return added;
+  Status inserted = connection->execute(
+      "INSERT INTO tags (media_id, tag_key, tag_value, source, confidence)\n"
+      "SELECT m.id, 'sorvi_user', ?2, 'user', NULL FROM media_items m\n"
+      "WHERE m.id IN (SELECT value FROM json_each(?1))\n"
+      "AND NOT EXISTS (SELECT 1 FROM tags t WHERE t.tag_key = 'sorvi_user' AND t.media_id = m.id\n"
+      "                AND t.tag_value = ?2 COLLATE NOCASE)",
+      json_id_array(media_item_ids), value);
+  if (!inserted) return fail(std::move(inserted.error()));
+  return connection->changes();
 }
 
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_sorvi_user_tags(

@@ -8,6 +8,7 @@
 // database's error as an AppError.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,12 +24,11 @@ namespace sorvi::db {
 Result<std::int64_t> add_sorvi_user_tag(CatalogDb& db, std::int64_t media_item_id,
                                         std::string_view value);
 
-// Adds the value to each listed media item that lacks it, as add_sorvi_user_tag does,
-// all in one transaction: every item gets it, or, when one cannot (an id that names no
-// media item fails with the foreign-key error), none does. Returns how many items got
-// it newly.
+// Adds the value to every listed media item that exists and lacks it (ASCII case
+// ignored), in one statement: all of them or, on a failure, none. Ids repeated or
+// without a row are passed over. Returns how many items got the tag.
 Result<std::int64_t> add_sorvi_user_tag_to_items(CatalogDb& db,
-                                                 const std::vector<std::int64_t>& media_item_ids,
+                                                 std::span<const std::int64_t> media_item_ids,
                                                  std::string_view value);
 
 // (row id, value) of the item's user tags, in the order they were added.

@@ -101,6 +101,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_media_first_scene_label", "media_items"},
       {"index", "idx_media_hash", "media_items"},
       {"index", "idx_media_io", "media_items"},
+      {"index", "idx_media_month", "media_items"},
       {"index", "idx_media_newest", "media_items"},
       {"index", "idx_media_people_person", "media_people"},
       {"index", "idx_media_phash", "media_items"},
@@ -311,10 +312,12 @@ TEST(Schema, FilterIndexesOfEarlierBuildsAreRebuiltOnOpen) {
   const std::string filter_indexes =
       "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE name IN "
       "('idx_media_capture_day', 'idx_media_place_country_nocase', "
-      "'idx_media_place_city_nocase') ORDER BY name)";
+      "'idx_media_place_city_nocase', 'idx_media_month') ORDER BY name)";
   {
     RawFile raw(earlier);
+    // A build before the month index had none.
     raw.sql(R"(DROP INDEX idx_media_capture_day;
+      DROP INDEX idx_media_month;
       DROP INDEX idx_media_place_country_nocase;
       DROP INDEX idx_media_place_city_nocase;
       CREATE INDEX idx_media_capture_day ON media_items(date(CASE WHEN lower(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) = 'now' THEN NULL ELSE COALESCE(NULLIF(TRIM(captured_at), ''), modified_at) END));

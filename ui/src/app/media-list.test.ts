@@ -1,9 +1,11 @@
+import { waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { makeItem, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import { useAppStore } from "@/store/app-store";
-import { mediaListLimit, monthBounds, reloadMediaList } from "./media-list";
+import type { MediaItem, MediaMonthCount } from "@/types/records";
+import { kMaxCapsuleItems, loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
 import { search } from "./shell-actions";
 import { patchShell, shell } from "./shell-store";
 
@@ -58,23 +60,28 @@ describe("reloadMediaList", () => {
     expect(host.calls).toEqual([]);
   });
 
-  it("loads a month of the time screen with the library filter and the month's days", async () => {
-    host.answer({ get_media_filtered: [] });
-    app().setSettings(makeSettings({ separateUtilityCaptures: false }));
+  it.each([
+    ["a month", { scope: "month", monthKey: "2024-02" }, null, { filter: { placeCity: "Oulu", capturedAfter: "2024-02-01", capturedBefore: "2024-02-29" } }],
+    ["a year", { scope: "year", year: 2023 }, null, { filter: { placeCity: "Oulu", capturedAfter: "2023-01-01", capturedBefore: "2023-12-31" } }],
+    ["a day", { scope: "day" }, "2024-02-10", { filter: { placeCity: "Oulu" }, day: "2024-02-10", useMtimeFallback: true }],
+  ] as const)("pages through %s of the time screen with the library filter", async (_name, browse, date, scope) => {
+    host.answer({ get_media_months: [{ month: "2024-02", count: 3000, videos: 0 }] }).on("get_media_month_page", (args) => {
+      const req = args.req as { offset: number; limit: number };
+      return Array.from({ length: req.limit }, (_, i) => makeItem(req.offset + i + 1, { capturedAt: "2024-02-10" }));
+    });
+    app().setSettings(makeSettings({ separateUtilityCaptures: false, calendarUseMtimeFallback: true }));
     app().setTab("time");
     app().setLibraryFilter({ placeCity: "Oulu" });
     patchShell({ libraryFiltersActive: true });
-    app().setTimeBrowse({ scope: "month", monthKey: "2024-02" });
+    app().setTimeBrowse(browse);
+    app().setCalendarSelectedDate(date);
     await reloadMediaList();
-    expect(host.callsOf("get_media_filtered")[0]).toEqual({
-      req: {
-        offset: 0,
-        limit: 1200,
-        sortBy: "captured_at",
-        ascending: false,
-        filter: { placeCity: "Oulu", capturedAfter: "2024-02-01", capturedBefore: "2024-02-29" },
-      },
-    });
+    expect(host.callsOf("get_media_months")).toEqual([{ req: scope }]);
+    expect(host.callsOf("get_media_month_page")).toEqual([
+      { req: { month: "2024-02", offset: 0, limit: 100, sortBy: "captured_at", ascending: false, scope } },
+    ]);
+    expect(useGridLists.getState().time?.total).toBe(3000);
+    expect(app().items.map((item) => item.id)).toEqual(Array.from({ length: 100 }, (_, i) => i + 1));
   });
 
   it("keeps the old list when a command fails", async () => {
@@ -105,15 +112,121 @@ describe("reloadMediaList", () => {
 
   it("lets a search issued after a reload win over that reload's late answer", async () => {
     const late = deferred<unknown>();
-    host.answer({ get_media_count: 2, search_media_cmd: [makeItem(9)] }).on("get_media_filtered", () => late.promise);
+    host
+      .answer({ get_media_count: 2, search_media_cmd: [makeItem(9)], get_media_month_page: [makeItem(1)] })
+      .on("get_media_months", () => late.promise);
     app().setTab("library");
     const reload = reloadMediaList();
     app().setSearchQuery(" beach ");
     await search();
-    late.resolve([makeItem(1)]);
+    late.resolve([{ month: "2024-05", count: 1, videos: 0 }]);
     await reload;
     expect(host.callsOf("search_media_cmd")).toEqual([{ query: "beach" }]);
     expect(app().items).toEqual([makeItem(9)]);
+    const shown = useGridLists.getState().library!;
+    expect([shown.total, shown.source.at(0)]).toEqual([1, makeItem(9)]);
+  });
+});
+
+// A catalogue of `count` items over the given months, answering the grid's commands.
+function catalogue(host: FakeHost, months: MediaMonthCount[]) {
+  const byMonth = new Map<string, MediaItem[]>();
+  let id = 0;
+  for (const month of months) {
+    byMonth.set(month.month, Array.from({ length: month.count }, () => makeItem(++id, { capturedAt: month.month === "0000-00" ? null : `${month.month}-02` })));
+  }
+  host.answer({ get_media_count: id, get_media_months: months, get_media_folders: [] }).on("get_media_month_page", (args) => {
+    const req = args.req as { month: string; offset: number; limit: number };
+    return (byMonth.get(req.month) ?? []).slice(req.offset, req.offset + req.limit);
+  });
+}
+
+describe("the library's paged list", () => {
+  let host: FakeHost;
+  const months: MediaMonthCount[] = [
+    { month: "0000-00", count: 2, videos: 0 },
+    { month: "2023-01", count: 5, videos: 1 },
+    { month: "2024-05", count: 150, videos: 3 },
+  ];
+  beforeEach(() => {
+    host = freshState();
+    catalogue(host, months);
+    app().setTab("library");
+  });
+
+  it.each([
+    ["newest first", false, ["2024-05", "2023-01", "0000-00"]],
+    ["oldest first, undated still last", true, ["2023-01", "2024-05", "0000-00"]],
+  ])("lays out every month of the catalogue, %s, and paints with the first page", async (_name, ascending, order) => {
+    app().setSort("captured_at", ascending);
+    await reloadMediaList();
+    const shown = useGridLists.getState().library!;
+    expect(shown.source.months().map((m) => m.key)).toEqual(order);
+    expect([shown.total, shown.videos]).toEqual([157, 4]);
+    expect(host.callsOf("get_media_months")).toEqual([{ req: { filter: { excludeCaptureKinds: ["screenshot", "document", "reference"] } } }]);
+    expect(host.callsOf("get_media_month_page").map((a) => (a.req as { month: string }).month)).toEqual([order[0]]);
+    expect(app().items.length).toBeGreaterThan(0);
+    expect(shell()).toMatchObject({ mediaTotal: 157, mapRefreshNonce: 1 });
+  });
+
+  // A scan's reload made a new list, and the grid scrolled down jumped back to its top.
+  it("keeps the list it shows when reloaded and takes the months' new sizes; another sort is another list", async () => {
+    await reloadMediaList();
+    const first = useGridLists.getState().library!.source;
+    catalogue(host, [...months, { month: "2024-06", count: 4, videos: 0 }]);
+    await reloadMediaList();
+    const again = useGridLists.getState().library!;
+    expect(again.source).toBe(first);
+    expect([again.total, first.months()[0].key]).toEqual([161, "2024-06"]);
+    app().setSort("name", true);
+    await reloadMediaList();
+    expect(useGridLists.getState().library!.source).not.toBe(first);
+  });
+
+  // A first visit of a library of a million items waited for its months.
+  it("is made ready once while another screen shows, leaving that screen's list alone", async () => {
+    host.answer({ get_media_filtered: [makeItem(900)] });
+    app().setTab("home");
+    await reloadMediaList();
+    await waitFor(() => expect(useGridLists.getState().library?.total).toBe(157));
+    expect(app().items).toEqual([makeItem(900)]);
+    const ready = useGridLists.getState().library!.source;
+    await reloadMediaList();
+    expect(host.callsOf("get_media_months")).toHaveLength(1);
+    app().setTab("library");
+    await reloadMediaList();
+    expect(useGridLists.getState().library!.source).toBe(ready);
+  });
+
+  it("loads the folder groups for the folders view and narrows the list to an open folder", async () => {
+    app().setLibraryViewMode("folders");
+    await reloadMediaList();
+    const filter = { excludeCaptureKinds: ["screenshot", "document", "reference"] };
+    expect(host.callsOf("get_media_folders")).toEqual([{ req: { sortBy: "captured_at", ascending: false, filter } }]);
+    expect(useGridLists.getState().folders).toEqual([]);
+    app().setLibraryOpenFolder("lib / 2024");
+    await reloadMediaList();
+    expect(host.callsOf("get_media_months").at(-1)).toEqual({ req: { filter, folder: "lib / 2024" } });
+    expect(host.callsOf("get_media_folders")).toHaveLength(1);
+  });
+});
+
+// The capsule of a wedding month of 3,000 photos replayed the first 1,200.
+describe("the time screen's capsule", () => {
+  it("replays the period's items, not a first page of them", async () => {
+    const host = freshState();
+    host.answer({ get_media_filtered: [makeItem(1)], get_media_for_calendar_date: [makeItem(2)] });
+    app().setSettings(makeSettings({ separateUtilityCaptures: false }));
+    app().setTab("time");
+    app().setTimeBrowse({ scope: "month", monthKey: "2019-06" });
+    expect(await loadPeriodMoments()).toEqual([makeItem(1)]);
+    expect(host.callsOf("get_media_filtered")).toEqual([
+      { req: { sortBy: "captured_at", ascending: false, offset: 0, limit: kMaxCapsuleItems, filter: { capturedAfter: "2019-06-01", capturedBefore: "2019-06-30" } } },
+    ]);
+    app().setTimeBrowse({ scope: "day" });
+    app().setCalendarSelectedDate("2019-06-15");
+    expect(await loadPeriodMoments()).toEqual([makeItem(2)]);
+    expect(host.callsOf("get_media_for_calendar_date")[0]).toMatchObject({ req: { date: "2019-06-15", limit: kMaxCapsuleItems } });
   });
 });
 

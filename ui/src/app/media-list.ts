@@ -1,19 +1,57 @@
 // Loading the current media list for the shown screen, and the effective filter it is
 // loaded with.
 //
+// The library and time screens browse paged lists (lib/paged-media.ts): a reload asks
+// the core for the months of the list with their sizes and shows the list at once; its
+// items are loaded page by page as the grid shows them. Reloading the same list (same
+// scope and sort) keeps its object and only takes the new month sizes, so a grid
+// scrolled down stays where it is while the library changes. Other screens get the
+// first items of the library in `items`.
+//
 // Answers can arrive out of order (reloads started by state changes are not
 // serialised), so every load that replaces the list takes a ticket, and an answer
 // older than the newest answer already shown is dropped: the latest request wins.
 
 import { useMemo } from "react";
+import { create } from "zustand";
 import { effectiveFilter } from "@/lib/media-filter";
+import { ListSource, monthsInOrder, type MediaSource } from "@/lib/media-source";
+import { PagedMedia } from "@/lib/paged-media";
 import { core } from "@/platform";
 import { useAppStore, type AppData } from "@/store/app-store";
-import type { MediaFilter, MediaItem } from "@/types/records";
+import type { MediaFilter, MediaFolderGroup, MediaItem, MediaMonthCount, MediaScope } from "@/types/records";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 export const kMaxListItems = 1200;
 const kMinDefaultLoad = 200;
+
+// A browsed list: what it lists (its key), its items, and its size with the videos
+// among them, for the figures over the grids.
+export interface GridList {
+  key: string;
+  // The folder group it lists, when it is an open folder of the folders view.
+  folder: string | null;
+  source: MediaSource;
+  total: number;
+  videos: number;
+}
+
+export interface GridLists {
+  // The library grid's list: the filtered library, an open folder, or a search's results.
+  library: GridList | null;
+  // The folder groups of the library's folders view while no folder is open.
+  folders: MediaFolderGroup[] | null;
+  // The time screen's period.
+  time: GridList | null;
+}
+
+// Written only here and by the shell's actions; objects held by reference, so no
+// structural comparison on writes.
+export const useGridLists = create<GridLists>(() => ({ library: null, folders: null, time: null }));
+
+export function resetGridLists(): void {
+  useGridLists.setState({ library: null, folders: null, time: null });
+}
 
 // How many items the default list asks for, given the library's size.
 export function mediaListLimit(count: number): number {
@@ -42,6 +80,19 @@ export const mediaListTickets = new LatestWins();
 
 export function showItems(ticket: number, items: MediaItem[]): void {
   mediaListTickets.offer(ticket, () => useAppStore.getState().setItems(items));
+}
+
+const oldestFirstOf = (app: Pick<AppData, "sortBy" | "sortAsc">) => app.sortBy === "captured_at" && app.sortAsc;
+
+// A search's results, held whole, as the library grid's list until the next reload.
+export function showSearchResults(ticket: number, items: MediaItem[]): void {
+  mediaListTickets.offer(ticket, () => {
+    const app = useAppStore.getState();
+    const videos = items.filter((item) => item.mediaType === "video").length;
+    const source = new ListSource(items, oldestFirstOf(app));
+    useGridLists.setState({ library: { key: `search:${ticket}`, folder: null, source, total: items.length, videos }, folders: null });
+    app.setItems(items);
+  });
 }
 
 interface FilterInputs {
@@ -82,6 +133,8 @@ export function reloadDepsKey(): string {
     app.timeMonthKey,
     app.timeBrowseYear,
     app.libraryUtilityView,
+    app.libraryViewMode,
+    app.libraryOpenFolder,
     app.libraryFilter,
     shell().libraryFiltersActive,
     currentEffectiveFilter(),
@@ -120,38 +173,150 @@ export function monthBounds(monthKey: string | null): { after: string; before: s
   return { after: `${year}-${pad2(month)}-01`, before: `${year}-${pad2(month)}-${pad2(lastDay)}` };
 }
 
-async function loadTimeItems(app: AppData, filter: MediaFilter): Promise<MediaItem[]> {
-  const base = { offset: 0, limit: kMaxListItems, sortBy: app.sortBy, ascending: app.sortAsc };
+// The time screen's period as a grid's scope; null without a period (an invalid month
+// key included).
+export function periodScope(app: AppData, filter: MediaFilter): MediaScope | null {
   if (app.timeBrowseScope === "month") {
     const bounds = monthBounds(app.timeMonthKey);
-    if (!bounds) return [];
-    return core.getMediaFiltered({
-      ...base,
-      filter: { ...filter, capturedAfter: bounds.after, capturedBefore: bounds.before },
-    });
+    return bounds ? { filter: { ...filter, capturedAfter: bounds.after, capturedBefore: bounds.before } } : null;
   }
   if (app.timeBrowseScope === "year") {
-    if (app.timeBrowseYear === null) return [];
+    if (app.timeBrowseYear === null) return null;
     const year = app.timeBrowseYear;
-    return core.getMediaFiltered({
-      ...base,
-      filter: { ...filter, capturedAfter: `${year}-01-01`, capturedBefore: `${year}-12-31` },
-    });
+    return { filter: { ...filter, capturedAfter: `${year}-01-01`, capturedBefore: `${year}-12-31` } };
   }
-  if (!app.calendarSelectedDate) return [];
-  return core.getMediaForCalendarDate({
-    date: app.calendarSelectedDate,
-    sortBy: app.sortBy,
-    ascending: app.sortAsc,
-    limit: kMaxListItems,
-    filter,
-    useMtimeFallback: app.settings?.calendarUseMtimeFallback ?? false,
+  if (!app.calendarSelectedDate) return null;
+  return { filter, day: app.calendarSelectedDate, useMtimeFallback: app.settings?.calendarUseMtimeFallback ?? false };
+}
+
+// The most items the memory capsule replays at once; as many as the map places.
+export const kMaxCapsuleItems = 20_000;
+
+// The items of the time screen's period, for the memory capsule that replays them (it
+// holds them all): in list order, at most kMaxCapsuleItems.
+export async function loadPeriodMoments(): Promise<MediaItem[]> {
+  const app = useAppStore.getState();
+  const scope = periodScope(app, currentEffectiveFilter());
+  if (!scope) return [];
+  const base = { sortBy: app.sortBy, ascending: app.sortAsc, offset: 0, limit: kMaxCapsuleItems };
+  if (scope.day) {
+    return core.getMediaForCalendarDate({ ...base, date: scope.day, filter: scope.filter, useMtimeFallback: scope.useMtimeFallback });
+  }
+  return core.getMediaFiltered({ ...base, filter: scope.filter ?? {} });
+}
+
+type Listed = "library" | "time";
+
+const figuresOf = (counts: MediaMonthCount[]) => ({
+  total: counts.reduce((sum, c) => sum + c.count, 0),
+  videos: counts.reduce((sum, c) => sum + c.videos, 0),
+});
+
+// A paged list of these months of a scope, sorted as `app` says: the list already
+// shown when it lists the same (relaid out to the new sizes when `show` runs), else a
+// new one whose first page is loaded first, so the grid paints with its first
+// thumbnails.
+async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts: MediaMonthCount[]) {
+  const { sortBy, sortAsc: ascending } = app;
+  const key = JSON.stringify([which, scope, sortBy, ascending]);
+  const months = monthsInOrder(counts, oldestFirstOf(app));
+  const shown = useGridLists.getState()[which];
+  let source: PagedMedia;
+  let relayout: (() => void) | null = null;
+  if (shown?.key === key && shown.source instanceof PagedMedia) {
+    source = shown.source;
+    relayout = () => source.relayout(months);
+  } else {
+    source = new PagedMedia(months, (month, offset, limit) =>
+      core.getMediaMonthPage({ month, offset, limit, sortBy, ascending, scope }),
+    );
+    await source.load(0);
+  }
+  const list: GridList = { key, folder: scope.folder ?? null, source, ...figuresOf(counts) };
+  return { list, relayout };
+}
+
+// Shows the paged list of these months (see pagedList) unless a newer reload's answer
+// is shown; `extra` is written with it.
+async function showPaged(
+  ticket: number,
+  which: Listed,
+  app: AppData,
+  scope: MediaScope,
+  counts: MediaMonthCount[],
+  extra: Partial<GridLists> = {},
+): Promise<void> {
+  const { list, relayout } = await pagedList(which, app, scope, counts);
+  mediaListTickets.offer(ticket, () => {
+    relayout?.();
+    useGridLists.setState({ [which]: list, ...extra });
+    const first = list.source.at(0);
+    useAppStore.getState().setItems(first ? list.source.neighboursOf(first.id) : []);
   });
 }
 
 // Screens that show no media list: the memories and people screens read their figures
 // and media from the core themselves.
 const kListlessTabs = new Set(["activity", "settings", "memories", "people"]);
+
+// The library's list made ready while another screen is shown, once, so that a first
+// visit of the library paints at once; the visit's own reload then takes the list up
+// (or makes another when the library's view asks for another). A visit that comes
+// before it is ready does not wait for it: the core answers in order, and the visit's
+// own requests may be answered first. Failures are passed over: the visit loads the
+// list itself.
+let prefetching = false;
+
+export async function prefetchLibraryList(): Promise<void> {
+  if (prefetching || useGridLists.getState().library) return;
+  prefetching = true;
+  const app = useAppStore.getState();
+  const filter = filterOf({
+    ...app,
+    tab: "library",
+    libraryFiltersActive: shell().libraryFiltersActive,
+    separateUtilityCaptures: app.settings?.separateUtilityCaptures ?? true,
+  });
+  const scope = libraryScope(app, filter);
+  try {
+    const { list } = await pagedList("library", app, scope, await core.getMediaMonths(scope));
+    if (!useGridLists.getState().library) useGridLists.setState({ library: list });
+  } catch {
+    // The visit loads it.
+  } finally {
+    prefetching = false;
+  }
+}
+
+function libraryScope(app: AppData, filter: MediaFilter): MediaScope {
+  const folder = app.libraryViewMode === "folders" ? app.libraryOpenFolder : null;
+  return folder === null ? { filter } : { filter, folder };
+}
+
+async function reloadTimeList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
+  const scope = periodScope(app, filter);
+  if (!scope) {
+    mediaListTickets.offer(ticket, () => {
+      useGridLists.setState({ time: null });
+      useAppStore.getState().setItems([]);
+    });
+    return;
+  }
+  const counts = await core.getMediaMonths(scope);
+  await showPaged(ticket, "time", app, scope, counts);
+}
+
+async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
+  const scope = libraryScope(app, filter);
+  const showsFolders = app.libraryViewMode === "folders" && !scope.folder;
+  const [count, counts, folders] = await Promise.all([
+    core.getMediaCount(),
+    core.getMediaMonths(scope),
+    showsFolders ? core.getMediaFolders({ sortBy: app.sortBy, ascending: app.sortAsc, filter }) : null,
+  ]);
+  patchShell({ mediaTotal: count });
+  await showPaged(ticket, "library", app, scope, counts, { folders });
+}
 
 // Reloads the media list of the current screen. Rejects when a command fails; the
 // list then keeps its old value.
@@ -165,18 +330,23 @@ export async function reloadMediaList(): Promise<void> {
     return;
   }
   if (app.tab === "time") {
-    showItems(ticket, await loadTimeItems(app, filter));
+    await reloadTimeList(ticket, app, filter);
     return;
   }
-  const count = await core.getMediaCount();
-  patchShell({ mediaTotal: count });
-  const items = await core.getMediaFiltered({
-    offset: 0,
-    limit: mediaListLimit(count),
-    sortBy: app.sortBy,
-    ascending: app.sortAsc,
-    filter,
-  });
-  showItems(ticket, items);
+  if (app.tab === "library") {
+    await reloadLibraryList(ticket, app, filter);
+  } else {
+    const count = await core.getMediaCount();
+    patchShell({ mediaTotal: count });
+    const items = await core.getMediaFiltered({
+      offset: 0,
+      limit: mediaListLimit(count),
+      sortBy: app.sortBy,
+      ascending: app.sortAsc,
+      filter,
+    });
+    showItems(ticket, items);
+    void prefetchLibraryList();
+  }
   patchShell({ mapRefreshNonce: shell().mapRefreshNonce + 1 });
 }

@@ -4,13 +4,15 @@
 import type { HomeScreenProps } from "@/features/home/components/home-screen";
 import type { LibraryActions, LibraryScreenProps } from "@/features/library/components/library-screen";
 import { useAppStore, type TabId } from "@/store/app-store";
-import { mediaListLimit, reloadMediaList } from "./media-list";
+import { reloadMediaList, useGridLists } from "./media-list";
 import {
   addFolder,
   analyzeDuplicates,
   applyLibraryFilter,
   enrich,
   exportSelection,
+  openBrowsedLightbox,
+  openLibraryFolder,
   openLightbox,
   openMemories,
   openTopScene,
@@ -70,7 +72,9 @@ const kLibraryActions: LibraryActions = {
   loadDuplicates: () => void analyzeDuplicates(),
   openCleanup: () => setTab("cleanup"),
   exportSelection,
+  openFolder: (label) => void openLibraryFolder(label),
   openLightbox,
+  openBrowsed: openBrowsedLightbox,
   toggleProtection: (id, value) => void toggleProtection(id, value),
   setTagDraft,
   reload: reloadMediaList,
@@ -83,7 +87,8 @@ export function useLibraryProps(): LibraryScreenProps {
   return {
     stats: useDashboardStats(),
     mediaTotal: useShellStore((s) => s.mediaTotal),
-    listPageSize: mediaListLimit(useShellStore((s) => s.mediaTotal)),
+    list: useGridLists((s) => s.library),
+    folders: useGridLists((s) => s.folders),
     // Until the status is known, the search is not said to be text only.
     imageSearchReady: useShellStore((s) => s.aiStatus?.clipReady ?? true),
     filtersActive: useShellStore((s) => s.libraryFiltersActive),

@@ -15,7 +15,15 @@ import { useAppStore } from "@/store/app-store";
 import type { UtilityView } from "@/lib/media-filter";
 import type { LibraryViewMode } from "@/store/app-store";
 import type { AppSettings, DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
-import { currentEffectiveFilter, mediaListTickets, reloadDepsKey, reloadMediaList, showItems } from "./media-list";
+import type { MediaSource } from "@/lib/media-source";
+import {
+  currentEffectiveFilter,
+  mediaListTickets,
+  reloadDepsKey,
+  reloadMediaList,
+  showSearchResults,
+  useGridLists,
+} from "./media-list";
 import { bumpLibraryVersion, patchShell, shell, type LightboxState } from "./shell-store";
 
 const app = () => useAppStore.getState();
@@ -144,7 +152,7 @@ export async function search(): Promise<void> {
   patchShell({ loading: true });
   const ticket = mediaListTickets.issue();
   try {
-    showItems(ticket, await core.searchMedia(query));
+    showSearchResults(ticket, await core.searchMedia(query));
   } catch {
     // A failed search leaves the list as it was.
   } finally {
@@ -236,6 +244,23 @@ function replaceItem(list: MediaItem[], item: MediaItem): MediaItem[] {
   return list.map((x) => (x.id === item.id ? item : x));
 }
 
+// The browsed lists the shell shows: the grids' sources and the viewer's.
+function browsedSources(): MediaSource[] {
+  const lists = useGridLists.getState();
+  const lightbox = shell().lightbox;
+  const sources = [lists.library?.source, lists.time?.source, lightbox && "source" in lightbox ? lightbox.source : undefined];
+  return [...new Set(sources.filter((s): s is MediaSource => s !== undefined))];
+}
+
+// Gives the browsed lists that hold the item at hand its changed copy.
+function changeBrowsed(id: number, change: (item: MediaItem) => MediaItem): void {
+  for (const source of browsedSources()) {
+    const position = source.positionOf(id);
+    const item = position >= 0 ? source.at(position) : undefined;
+    if (item) source.replaceItem(change(item));
+  }
+}
+
 export async function toggleProtection(id: number, value: boolean): Promise<void> {
   try {
     await core.setProtected(id, value);
@@ -246,8 +271,9 @@ export async function toggleProtection(id: number, value: boolean): Promise<void
   const mark = (item: MediaItem) => (item.id === id ? { ...item, isProtected: value } : item);
   a.setItems(a.items.map(mark));
   if (a.selected?.id === id) a.setSelected(mark(a.selected));
+  changeBrowsed(id, mark);
   const lightbox = shell().lightbox;
-  if (lightbox) patchShell({ lightbox: { ...lightbox, items: lightbox.items.map(mark) } });
+  if (lightbox && "items" in lightbox) patchShell({ lightbox: { ...lightbox, items: lightbox.items.map(mark) } });
   await reloadMediaList().catch(ignore);
 }
 
@@ -276,12 +302,15 @@ export async function updateItem(item: MediaItem): Promise<void> {
   if (matches) {
     a.setItems(replaceItem(a.items, item));
     if (a.selected?.id === item.id) a.setSelected(item);
-    if (lightbox) patchShell({ lightbox: { ...lightbox, items: replaceItem(lightbox.items, item) } });
+    changeBrowsed(item.id, () => item);
+    if (lightbox && "items" in lightbox) patchShell({ lightbox: { ...lightbox, items: replaceItem(lightbox.items, item) } });
   } else {
     a.setItems(a.items.filter((x) => x.id !== item.id));
     if (a.librarySelectedIds.includes(item.id)) a.toggleLibrarySelectedId(item.id);
     if (a.selected?.id === item.id) a.setSelected(null);
-    if (lightbox) patchShell({ lightbox: withoutItem(lightbox, item.id) });
+    // A browsed list loses the item with the reload below; the viewer then shows what
+    // came into its place (viewer-host.tsx).
+    if (lightbox && "items" in lightbox) patchShell({ lightbox: withoutItem(lightbox, item.id) });
   }
   await reloadMediaList().catch(ignore);
 }
@@ -296,10 +325,16 @@ export function withoutItem(lightbox: { items: MediaItem[]; index: number }, id:
   return { items, index: Math.max(0, index) };
 }
 
-export function openLightbox(items: MediaItem[], target: number | MediaItem, detached?: LightboxState["detached"]): void {
+export function openLightbox(items: MediaItem[], target: number | MediaItem, detached?: { onFacesUpdated: () => void }): void {
   const index = typeof target === "number" ? target : items.findIndex((x) => x.id === target.id);
   if (index < 0 || index >= items.length) return;
   patchShell({ lightbox: detached ? { items, index, detached } : { items, index } });
+}
+
+// The viewer over a browsed list, at a position of it.
+export function openBrowsedLightbox(source: MediaSource, position: number): void {
+  if (position < 0 || position >= source.total()) return;
+  patchShell({ lightbox: { source, index: position } });
 }
 
 export function closeLightbox(): void {
@@ -392,11 +427,18 @@ export async function setSort(sortBy: string, ascending: boolean): Promise<void>
   await changeAndReload(() => app().setSort(sortBy, ascending));
 }
 
+// Switching views closes any open folder.
 export async function setLibraryViewMode(mode: LibraryViewMode): Promise<void> {
   await changeAndReload(() => {
     app().setLibraryViewMode(mode);
+    app().setLibraryOpenFolder(null);
     app().setCalendarSelectedDate(null);
   });
+}
+
+// Opens a folder group of the folders view, or goes back to the groups with null.
+export async function openLibraryFolder(label: string | null): Promise<void> {
+  await changeAndReload(() => app().setLibraryOpenFolder(label));
 }
 
 // The onboarding's priorities, saved into the settings.
@@ -440,9 +482,13 @@ export function setTagDraft(tagDraft: string): void {
   patchShell({ tagDraft });
 }
 
+export function lightboxCount(lightbox: LightboxState): number {
+  return "items" in lightbox ? lightbox.items.length : lightbox.source.total();
+}
+
 export function showLightboxItem(index: number): void {
   const lightbox = shell().lightbox;
-  if (!lightbox || index < 0 || index >= lightbox.items.length) return;
+  if (!lightbox || index < 0 || index >= lightboxCount(lightbox)) return;
   patchShell({ lightbox: { ...lightbox, index } });
 }
 

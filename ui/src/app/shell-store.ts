@@ -7,6 +7,7 @@ import { create } from "zustand";
 import type { Feedback } from "@/components/status-line";
 import type { ExportOutcome } from "@/features/export/export-plan";
 import type { CollisionStrategy } from "@/lib/collision";
+import type { MediaSource } from "@/lib/media-source";
 import { changedPart } from "@/store/app-store";
 import type {
   AiPrefetchStatus,
@@ -28,14 +29,18 @@ import type {
   TrombinoscopeRow,
 } from "@/types/records";
 
-export interface LightboxState {
-  items: MediaItem[];
-  index: number;
-  // A viewer another dialog opened over its own list (the people capsule): simple
-  // mode, its face changes reported to that dialog, and no protection, tag or item
-  // changes passed back to the shell's lists.
-  detached?: { onFacesUpdated: () => void };
-}
+// The viewer over a list held whole, or over a browsed list (a grid's source) that
+// loads its items as the viewer reaches them; `index` counts over the whole list.
+export type LightboxState =
+  | {
+      items: MediaItem[];
+      index: number;
+      // A viewer another dialog opened over its own list (the people capsule): simple
+      // mode, its face changes reported to that dialog, and no protection, tag or item
+      // changes passed back to the shell's lists.
+      detached?: { onFacesUpdated: () => void };
+    }
+  | { source: MediaSource; index: number };
 
 export interface ComparatorState {
   group: DuplicateGroup;

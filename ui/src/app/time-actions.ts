@@ -1,8 +1,9 @@
 // The shell's actions for the time screen.
 
+import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { TimeBrowseScope } from "@/store/app-store";
-import { currentEffectiveFilter } from "./media-list";
+import { currentEffectiveFilter, periodScope } from "./media-list";
 import { setExportCriteria } from "./export-actions";
 import { patchSettings } from "./shell-actions";
 import { patchShell, shell } from "./shell-store";
@@ -10,6 +11,19 @@ import { patchShell, shell } from "./shell-store";
 // The period the time screen lists; a change reloads the list.
 export function setTimeBrowse(period: { scope: TimeBrowseScope; monthKey?: string | null; year?: number | null }): void {
   useAppStore.getState().setTimeBrowse(period);
+}
+
+// Selects every item of the listed period, however many the grid has loaded; a failure
+// leaves the selection as it was.
+export async function selectWholePeriod(): Promise<void> {
+  const app = useAppStore.getState();
+  const scope = periodScope(app, currentEffectiveFilter());
+  if (!scope) return;
+  try {
+    app.selectLibraryIds(await core.getMediaIds(scope));
+  } catch {
+    // Nothing selected anew.
+  }
 }
 
 // Saves whether undated items count by their file date; the counts, the bounds and

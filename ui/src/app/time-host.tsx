@@ -1,9 +1,9 @@
 import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
-import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
-import { exportSelection, openFilteredLibrary, openLightbox, setSort, toggleProtection, updateItem } from "./shell-actions";
+import { loadPeriodMoments, reloadMediaList, useEffectiveFilter, useGridLists, useMtimeFallback } from "./media-list";
+import { exportSelection, openBrowsedLightbox, openFilteredLibrary, setSort, toggleProtection, updateItem } from "./shell-actions";
 import { useShellStore } from "./shell-store";
-import { exportCalendarRange, setTimeBrowse, setUseMtimeFallback } from "./time-actions";
+import { exportCalendarRange, selectWholePeriod, setTimeBrowse, setUseMtimeFallback } from "./time-actions";
 
 const app = () => useAppStore.getState();
 const day = (text: string | null | undefined) => (text ? text.slice(0, 10) : null);
@@ -20,10 +20,11 @@ export function TimeHost() {
       libraryMinYmd={day(bounds?.min)}
       libraryMaxYmd={day(bounds?.max)}
       boundsVersion={useShellStore((s) => s.boundsVersion)}
-      items={useAppStore((s) => s.items)}
+      periodList={useGridLists((s) => s.time)}
       selected={useAppStore((s) => s.selected)}
       setSelected={(item) => app().setSelected(item)}
-      openLightbox={openLightbox}
+      openBrowsed={openBrowsedLightbox}
+      loadCapsuleItems={loadPeriodMoments}
       people={useShellStore((s) => s.people)}
       onMediaItemUpdated={(item) => void updateItem(item)}
       onProtectedToggle={(id, value) => void toggleProtection(id, value)}
@@ -40,6 +41,7 @@ export function TimeHost() {
       librarySelectedIds={useAppStore((s) => s.librarySelectedIds)}
       toggleLibrarySelectedId={(id) => app().toggleLibrarySelectedId(id)}
       clearLibrarySelectedIds={() => app().clearLibrarySelectedIds()}
+      onSelectAll={() => void selectWholePeriod()}
       onExportSelection={exportSelection}
     />
   );

@@ -185,13 +185,16 @@ function useDirectReload(): void {
   const monthKey = useAppStore((s) => s.timeMonthKey);
   const year = useAppStore((s) => s.timeBrowseYear);
   const utilityView = useAppStore((s) => s.libraryUtilityView);
+  // The folders view lists folder groups, an open folder its own items.
+  const viewMode = useAppStore((s) => s.libraryViewMode);
+  const openFolder = useAppStore((s) => s.libraryOpenFolder);
   const libraryFilter = useAppStore((s) => s.libraryFilter);
   const filtersActive = useShellStore((s) => s.libraryFiltersActive);
   const filter = useEffectiveFilter();
   const useMtime = useMtimeFallback();
   useEffect(() => {
     void reloadMediaList().catch(ignore);
-  }, [sortBy, sortAsc, tab, date, scope, monthKey, year, filter, useMtime, utilityView, filtersActive, libraryFilter]);
+  }, [sortBy, sortAsc, tab, date, scope, monthKey, year, filter, useMtime, utilityView, viewMode, openFolder, filtersActive, libraryFilter]);
 }
 
 export function useShellEffects(): void {

@@ -1,7 +1,11 @@
+import { waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
+import { PagedMedia } from "@/lib/paged-media";
 import { useAppStore } from "@/store/app-store";
 import { makeItem, makeSettings } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
+import type { MediaItem } from "@/types/records";
+import { useGridLists } from "./media-list";
 import { patchShell, shell } from "./shell-store";
 import { runUserCommand } from "./user-commands";
 
@@ -53,12 +57,22 @@ describe("help shortcut", () => {
   });
 });
 
+// The library's list of these items (one month), paged two items at a time.
+function browse(items: MediaItem[]): PagedMedia {
+  const source = new PagedMedia(items.length ? [{ key: "2024-05", count: items.length }] : [], async (_month, offset, limit) => items.slice(offset, offset + limit), { pageSize: 2 });
+  useGridLists.setState({ library: { key: "library", folder: null, source, total: items.length, videos: 0 } });
+  return source;
+}
+
 describe("library arrows", () => {
   const items = [makeItem(1), makeItem(2), makeItem(3)];
-  beforeEach(() => {
+  let source: PagedMedia;
+  beforeEach(async () => {
     freshState();
     app().setTab("library");
-    app().setItems(items);
+    source = browse(items);
+    await source.load(0);
+    await source.load(2);
   });
 
   it.each([
@@ -69,22 +83,31 @@ describe("library arrows", () => {
     ["left with nothing selected picks the first", "ArrowLeft", null, 1],
     ["left moves back", "ArrowLeft", items[2], 2],
     ["left stops at the first", "ArrowLeft", items[0], 1],
-  ])("%s", (_name, key, selected, wantId) => {
+  ])("%s", async (_name, key, selected, wantId) => {
     app().setSelected(selected);
     expect(press(key).prevented).toBe(true);
-    expect(app().selected?.id).toBe(wantId);
+    await waitFor(() => expect(app().selected?.id).toBe(wantId));
   });
 
-  it("right with a single item picks it", () => {
-    app().setItems([items[0]]);
+  it("right with a single item picks it", async () => {
+    await browse([items[0]]).load(0);
     press("ArrowRight");
-    expect(app().selected?.id).toBe(1);
+    await waitFor(() => expect(app().selected?.id).toBe(1));
+  });
+
+  // The arrows stopped at the end of the 1,200 items the page had loaded.
+  it("steps onto an item the list has not loaded yet", async () => {
+    source = browse(items);
+    await source.load(0);
+    app().setSelected(items[1]);
+    press("ArrowRight");
+    await waitFor(() => expect(app().selected?.id).toBe(3));
   });
 
   it("opens the viewer on the selected item with Enter and closes it with Escape", () => {
     app().setSelected(items[1]);
     press("Enter");
-    expect(shell().lightbox).toEqual({ items, index: 1 });
+    expect(shell().lightbox).toEqual({ source, index: 1 });
     press("Escape");
     expect(shell().lightbox).toBeNull();
   });
@@ -96,7 +119,7 @@ describe("library arrows", () => {
       app().setSettings(makeSettings());
       app().setOnboardingOpen(true);
     }],
-    ["with an empty list", () => app().setItems([])],
+    ["with an empty list", () => browse([])],
   ])("leaves the arrows alone %s", (_name, arrange) => {
     arrange();
     expect(press("ArrowRight").handled).toBe(false);

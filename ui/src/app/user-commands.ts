@@ -5,8 +5,8 @@
 // No command takes a key typed into a text field: "?" and the arrows are text there.
 
 import { useAppStore } from "@/store/app-store";
-import type { MediaItem } from "@/types/records";
-import { closeLightbox, openLightbox, showLightboxItem, toggleHelp } from "./shell-actions";
+import { useGridLists } from "./media-list";
+import { closeLightbox, openBrowsedLightbox, showLightboxItem, toggleHelp } from "./shell-actions";
 import { shell } from "./shell-store";
 
 export interface UserCommand {
@@ -29,25 +29,35 @@ export function isTextField(target: EventTarget | null): boolean {
 const plainKey = (event: KeyboardEvent, key: string) =>
   event.key === key && !event.ctrlKey && !event.metaKey && !event.altKey && !isTextField(event.target);
 
+const librarySource = () => useGridLists.getState().library?.source ?? null;
+
 // The library's arrow keys work while nothing covers the grid.
 function libraryKeysLive(): boolean {
   const app = useAppStore.getState();
   const s = shell();
   const onboardingShown = app.onboardingOpen && app.settings !== null;
-  return app.tab === "library" && !s.lightbox && !s.helpOpen && !onboardingShown && app.items.length > 0;
+  const total = librarySource()?.total() ?? 0;
+  return app.tab === "library" && !s.lightbox && !s.helpOpen && !onboardingShown && total > 0;
 }
 
-function selectedIndex(items: MediaItem[], selected: MediaItem | null): number {
-  return selected ? items.findIndex((item) => item.id === selected.id) : -1;
+// The selected item's position in the library's list, or -1.
+function selectedPosition(): number {
+  const selected = useAppStore.getState().selected;
+  return selected ? librarySource()?.positionOf(selected.id) ?? -1 : -1;
 }
 
-function moveSelection(step: 1 | -1): void {
-  const { items, selected, setSelected } = useAppStore.getState();
-  const index = selectedIndex(items, selected);
+// Steps through the whole list, loading the item stepped to when it is not at hand.
+async function moveSelection(step: 1 | -1): Promise<void> {
+  const source = librarySource();
+  if (!source) return;
+  const { selected } = useAppStore.getState();
+  const index = selectedPosition();
+  const last = source.total() - 1;
   let next: number;
-  if (index < 0) next = step === 1 && selected === null ? Math.min(1, items.length - 1) : 0;
-  else next = Math.min(items.length - 1, Math.max(0, index + step));
-  setSelected(items[next]);
+  if (index < 0) next = step === 1 && selected === null ? Math.min(1, last) : 0;
+  else next = Math.min(last, Math.max(0, index + step));
+  const item = await source.load(next);
+  if (item) useAppStore.getState().setSelected(item);
 }
 
 // The viewer's arrow keys: one step through its list, stopping at either end.
@@ -89,25 +99,21 @@ export const kUserCommands: UserCommand[] = [
     name: "library-next",
     label: "help.library",
     applies: (event) => plainKey(event, "ArrowRight") && libraryKeysLive(),
-    perform: () => moveSelection(1),
+    perform: () => void moveSelection(1),
   },
   {
     name: "library-previous",
     label: "help.library",
     applies: (event) => plainKey(event, "ArrowLeft") && libraryKeysLive(),
-    perform: () => moveSelection(-1),
+    perform: () => void moveSelection(-1),
   },
   {
     name: "library-open",
     label: "help.library",
-    applies: (event) => {
-      if (!plainKey(event, "Enter") || !libraryKeysLive()) return false;
-      const { items, selected } = useAppStore.getState();
-      return selectedIndex(items, selected) >= 0;
-    },
+    applies: (event) => plainKey(event, "Enter") && libraryKeysLive() && selectedPosition() >= 0,
     perform: () => {
-      const { items, selected } = useAppStore.getState();
-      if (selected) openLightbox(items, selected);
+      const source = librarySource();
+      if (source) openBrowsedLightbox(source, selectedPosition());
     },
   },
 ];

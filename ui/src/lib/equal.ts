@@ -1,8 +1,15 @@
+const isPlain = (value: object) => {
+  const prototype = Object.getPrototypeOf(value);
+  return prototype === Object.prototype || prototype === null || Array.isArray(value);
+};
+
 // Structural equality of JSON-like values (records, lists, filters). Stores use it so
-// that writing a value equal to the current one wakes no subscriber.
+// that writing a value equal to the current one wakes no subscriber. Objects of a class
+// (a media source, say) are the same only when they are one object.
 export function deepEqual(a: unknown, b: unknown): boolean {
   if (Object.is(a, b)) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (!isPlain(a) || !isPlain(b)) return false;
   if (Array.isArray(a) !== Array.isArray(b)) return false;
   if (Array.isArray(a)) {
     const other = b as unknown[];

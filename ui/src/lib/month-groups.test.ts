@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { makeItem } from "@/testing/data";
-import { gridRows, groupByMonth, monthHeading, monthKeyOf } from "./month-groups";
+import { groupByMonth, monthHeading, monthKeyOf } from "./month-groups";
 
 describe("monthKeyOf", () => {
   it.each([
@@ -14,7 +14,7 @@ describe("monthKeyOf", () => {
   });
 });
 
-describe("the month grid layout", () => {
+describe("groupByMonth", () => {
   const items = [
     makeItem(1, { capturedAt: "2023-01-05" }),
     makeItem(2, { capturedAt: null }),
@@ -27,19 +27,6 @@ describe("the month grid layout", () => {
     ["oldest first, undated still last", true, [["2023-01", [1]], ["2024-05", [3, 4, 5, 6, 7, 8]], ["0000-00", [2]]]],
   ])("groups by capture month, %s", (_name, oldestFirst, want) => {
     expect(groupByMonth(items, oldestFirst).map((g) => [g.key, g.items.map((i) => i.id)])).toEqual(want);
-  });
-
-  it("cuts groups into rows and numbers cells over the whole grid", () => {
-    const rows = gridRows(groupByMonth(items), 5);
-    expect(rows.map((r) => (r.kind === "heading" ? r.key : [r.firstIndex, r.items.map((i) => i.id)]))).toEqual([
-      "2024-05",
-      [0, [3, 4, 5, 6, 7]],
-      [5, [8]],
-      "2023-01",
-      [6, [1]],
-      "0000-00",
-      [7, [2]],
-    ]);
   });
 });
 

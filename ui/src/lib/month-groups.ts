@@ -1,7 +1,6 @@
-// The month-grouped media grid's layout: items grouped by capture month (newest month
-// first, or oldest first when the list is sorted so; undated last either way) and cut
-// into rows of a fixed number of cells, each group under a heading row. Positions
-// count over the whole grid in display order.
+// The month-grouped media grid's months: the month an item is shown under, the order of
+// months (newest first, or oldest first when the list is sorted so; undated last either
+// way), a list held whole grouped by month, and a month's heading.
 
 import type { MediaItem } from "@/types/records";
 import { formatDay } from "@/lib/i18n/locale-format";
@@ -13,13 +12,18 @@ export interface MonthGroup {
   items: MediaItem[];
 }
 
-export type GridRow =
-  | { kind: "heading"; key: string }
-  | { kind: "cells"; items: MediaItem[]; firstIndex: number };
-
 export function monthKeyOf(item: Pick<MediaItem, "capturedAt">): string {
   const captured = item.capturedAt ?? "";
   return captured.length >= 7 ? captured.slice(0, 7) : kUndatedMonth;
+}
+
+// The order months are shown in: newest first, or oldest first when the list is sorted
+// so; undated last either way.
+export function compareMonths(a: string, b: string, oldestFirst = false): number {
+  const undated = Number(a === kUndatedMonth) - Number(b === kUndatedMonth);
+  if (undated !== 0) return undated;
+  const newestFirst = a < b ? 1 : a > b ? -1 : 0;
+  return oldestFirst ? -newestFirst : newestFirst;
 }
 
 export function groupByMonth(items: MediaItem[], oldestFirst = false): MonthGroup[] {
@@ -30,25 +34,9 @@ export function groupByMonth(items: MediaItem[], oldestFirst = false): MonthGrou
     if (list) list.push(item);
     else groups.set(key, [item]);
   }
-  const newestFirst = (a: MonthGroup, b: MonthGroup) => (a.key < b.key ? 1 : a.key > b.key ? -1 : 0);
-  const undatedLast = (a: MonthGroup, b: MonthGroup) => Number(a.key === kUndatedMonth) - Number(b.key === kUndatedMonth);
   return [...groups.entries()]
     .map(([key, list]) => ({ key, items: list }))
-    .sort((a, b) => undatedLast(a, b) || (oldestFirst ? -newestFirst(a, b) : newestFirst(a, b)));
-}
-
-export function gridRows(groups: MonthGroup[], columns: number): GridRow[] {
-  const rows: GridRow[] = [];
-  let index = 0;
-  for (const group of groups) {
-    rows.push({ kind: "heading", key: group.key });
-    for (let start = 0; start < group.items.length; start += columns) {
-      const items = group.items.slice(start, start + columns);
-      rows.push({ kind: "cells", items, firstIndex: index });
-      index += items.length;
-    }
-  }
-  return rows;
+    .sort((a, b) => compareMonths(a.key, b.key, oldestFirst));
 }
 
 // "May 2024" in the interface language, or "Undated". The month is named as written in

@@ -24,12 +24,17 @@ import type {
   HomeStats,
   ManualPersonLink,
   MediaFilter,
+  MediaFolderGroup,
+  MediaFoldersQuery,
   MediaItem,
+  MediaMonthCount,
+  MediaMonthPageQuery,
   MediaQuery,
   MemoryBucketMediaQuery,
   MemoryBucketPage,
   MemoryKind,
   MemoryPlaces,
+  MediaScope,
   OperationManifestSummary,
   PeopleFigures,
   PersonSummary,
@@ -63,6 +68,13 @@ export const diskUsageForRoots = () => call<DiskUsage>("disk_usage_for_roots");
 export const getMediaFiltered = (req: MediaQuery) => call<MediaItem[]>("get_media_filtered", { req });
 export const getMediaCount = () => call<number>("get_media_count");
 export const getMediaForMap = () => call<MediaItem[]>("get_media_for_map_cmd");
+
+// The paged grids: a scope's months with their counts, one page of one month, every id
+// of a scope, and the folder groups of the folders view.
+export const getMediaMonths = (scope: MediaScope) => call<MediaMonthCount[]>("get_media_months", { req: scope });
+export const getMediaMonthPage = (req: MediaMonthPageQuery) => call<MediaItem[]>("get_media_month_page", { req });
+export const getMediaIds = (scope: MediaScope) => call<number[]>("get_media_ids", { req: scope });
+export const getMediaFolders = (req: MediaFoldersQuery) => call<MediaFolderGroup[]>("get_media_folders", { req });
 
 export interface CalendarRangeArgs {
   start: string;
@@ -190,6 +202,7 @@ export const listUserTags = (mediaId: number) =>
   call<[number, string][]>("list_sorvi_user_tags_cmd", { mediaId });
 export const addUserTag = (mediaId: number, tagValue: string) =>
   call<number>("add_sorvi_user_tag_cmd", { mediaId, tagValue });
+// The tag on every listed item that lacks it; resolves with how many got it.
 export const addUserTagToItems = (mediaIds: number[], tagValue: string) =>
   call<number>("add_sorvi_user_tag_batch_cmd", { mediaIds, tagValue });
 export const removeUserTag = (rowId: number) => call<null>("remove_sorvi_user_tag_cmd", { rowId });
@@ -199,6 +212,8 @@ export const setProtected = (mediaId: number, isProtected: boolean) =>
   call<null>("set_protected_cmd", { mediaId, protected: isProtected });
 export const setMediaCaptureKind = (mediaId: number, kind: string) =>
   call<MediaItem>("set_media_capture_kind_cmd", { mediaId, kind });
+export const setMediaCaptureKinds = (mediaIds: number[], kind: string) =>
+  call<number>("set_media_capture_kind_batch_cmd", { mediaIds, kind });
 export const setMediaSceneTags = (mediaId: number, labels: string[]) =>
   call<MediaItem>("set_media_scene_tags_cmd", { mediaId, labels });
 export const writeXmpSidecarForMedia = (mediaId: number, keywords: string[]) =>

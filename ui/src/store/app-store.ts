@@ -26,6 +26,8 @@ export type TimeBrowseScope = "day" | "month" | "year";
 export interface AppData {
   tab: TabId;
   roots: string[];
+  // The current media list's first items; the library and time screens page through
+  // the whole of theirs (app/media-list.ts).
   items: MediaItem[];
   selected: MediaItem | null;
   scan: ScanProgress | null;
@@ -40,6 +42,8 @@ export interface AppData {
   libraryFilter: MediaFilter;
   libraryUtilityView: UtilityView;
   libraryViewMode: LibraryViewMode;
+  // The folder group open in the folders view, or null for the groups themselves.
+  libraryOpenFolder: string | null;
   calendarSelectedDate: string | null;
   timeBrowseScope: TimeBrowseScope;
   timeMonthKey: string | null;
@@ -62,10 +66,13 @@ export interface AppActions {
   setLibraryFilter(filter: MediaFilter): void;
   setLibraryUtilityView(view: UtilityView): void;
   setLibraryViewMode(mode: LibraryViewMode): void;
+  setLibraryOpenFolder(label: string | null): void;
   setCalendarSelectedDate(date: string | null): void;
   setSort(sortBy: string, sortAsc: boolean): void;
   setTimeBrowse(browse: { scope: TimeBrowseScope; monthKey?: string | null; year?: number | null }): void;
   toggleLibrarySelectedId(id: number): void;
+  // Replaces the selection with these ids, repeats dropped ("select all").
+  selectLibraryIds(ids: number[]): void;
   clearLibrarySelectedIds(): void;
 }
 
@@ -88,6 +95,7 @@ export const kInitialAppData: AppData = {
   libraryFilter: {},
   libraryUtilityView: "personal",
   libraryViewMode: "grid",
+  libraryOpenFolder: null,
   calendarSelectedDate: null,
   timeBrowseScope: "day",
   timeMonthKey: null,
@@ -130,6 +138,7 @@ export const useAppStore = create<AppState>()((set, get) => {
     setLibraryFilter: (libraryFilter) => write({ libraryFilter }),
     setLibraryUtilityView: (libraryUtilityView) => write({ libraryUtilityView }),
     setLibraryViewMode: (libraryViewMode) => write({ libraryViewMode }),
+    setLibraryOpenFolder: (libraryOpenFolder) => write({ libraryOpenFolder }),
     setCalendarSelectedDate: (calendarSelectedDate) => write({ calendarSelectedDate }),
     setSort: (sortBy, sortAsc) => write({ sortBy, sortAsc }),
     setTimeBrowse: ({ scope, monthKey, year }) =>
@@ -142,6 +151,7 @@ export const useAppStore = create<AppState>()((set, get) => {
       const ids = get().librarySelectedIds;
       write({ librarySelectedIds: ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id] });
     },
+    selectLibraryIds: (ids) => write({ librarySelectedIds: [...new Set(ids)] }),
     clearLibrarySelectedIds: () => write({ librarySelectedIds: [] }),
   };
 });

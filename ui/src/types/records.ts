@@ -74,6 +74,44 @@ export interface MediaQuery {
   filter: MediaFilter;
 }
 
+// What a paged media grid lists: the media that pass the filter, narrowed to one folder
+// group of the folders view or to one calendar day.
+export interface MediaScope {
+  filter?: MediaFilter;
+  folder?: string | null;
+  day?: string | null;
+  useMtimeFallback?: boolean;
+}
+
+export interface MediaMonthPageQuery {
+  month: string;
+  sortBy: string;
+  ascending: boolean;
+  offset: number;
+  limit: number;
+  scope: MediaScope;
+}
+
+export interface MediaFoldersQuery {
+  sortBy: string;
+  ascending: boolean;
+  filter: MediaFilter;
+}
+
+// How many items of a scope one capture month holds ("0000-00": no capture time).
+export interface MediaMonthCount {
+  month: string;
+  count: number;
+  videos: number;
+}
+
+// A folder group: its label, its size and the thumbnails of its first items.
+export interface MediaFolderGroup {
+  label: string;
+  count: number;
+  thumbnails: (string | null)[];
+}
+
 export interface AppSettings {
   onboardingDone: boolean;
   performanceMode: string;

@@ -1,9 +1,12 @@
-import { render, screen } from "@testing-library/react";
+import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
+import { ListSource } from "@/lib/media-source";
+import { PagedMedia } from "@/lib/paged-media";
 import { makeItem } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
+import type { MediaItem } from "@/types/records";
 import { MonthGrid, type MonthGridProps } from "./month-grid";
 
 beforeEach(() => {
@@ -15,9 +18,9 @@ const items = [
   ...[2, 3, 4, 5, 6, 7].map((id) => makeItem(id, { capturedAt: "2024-05-0" + (id % 9), fileName: `may${id}.jpg` })),
 ];
 
-function showGrid(overrides: Partial<MonthGridProps> = {}) {
+function showGrid({ items: listed = items, ...overrides }: Partial<MonthGridProps> & { items?: MediaItem[] } = {}) {
   const props: MonthGridProps = {
-    items,
+    source: new ListSource(listed),
     currentId: null,
     onCurrentChange: vi.fn(),
     onOpen: vi.fn(),
@@ -59,7 +62,7 @@ describe("the month grid", () => {
     expect(props.onCurrentChange).toHaveBeenCalledWith(items[1]);
     expect(props.onOpen).not.toHaveBeenCalled();
     await userEvent.dblClick(screen.getByRole("button", { name: "may4.jpg" }));
-    expect(props.onOpen).toHaveBeenCalledWith(items[3]);
+    expect(props.onOpen).toHaveBeenCalledWith(items[3], 2);
   });
 
   it("toggles the selection in selection mode and checks the selected items", async () => {
@@ -73,7 +76,7 @@ describe("the month grid", () => {
   it("opens on a single click where the host asks for it", async () => {
     const props = showGrid({ openOnClick: true });
     await userEvent.click(screen.getByRole("button", { name: "may2.jpg" }));
-    expect(props.onOpen).toHaveBeenCalledWith(items[1]);
+    expect(props.onOpen).toHaveBeenCalledWith(items[1], 0);
   });
 
   it("toggles favourites with the opposite value", async () => {
@@ -84,6 +87,19 @@ describe("the month grid", () => {
       [9, false],
       [8, true],
     ]);
+  });
+
+  it("asks a paged source for the rows it draws and fills them in when they arrive", async () => {
+    let answer!: (items: MediaItem[]) => void;
+    const loader = vi.fn(() => new Promise<MediaItem[]>((resolve) => (answer = resolve)));
+    const source = new PagedMedia([{ key: "2024-05", count: 240 }], loader);
+    const { container } = render(<MonthGrid source={source} currentId={null} onCurrentChange={vi.fn()} onOpen={vi.fn()} />);
+    expect(loader.mock.calls).toEqual([["2024-05", 0, 100]]);
+    expect(container.querySelectorAll("[data-media-id]")).toHaveLength(0);
+    expect(container.querySelectorAll("[aria-hidden].aspect-square")).toHaveLength(5);
+    await act(async () => answer(Array.from({ length: 100 }, (_, i) => makeItem(i + 1, { capturedAt: "2024-05-02" }))));
+    expect([...container.querySelectorAll("[data-media-id]")].map((tile) => tile.getAttribute("data-media-id"))).toEqual(["1", "2", "3", "4", "5"]);
+    expect(screen.getAllByRole("heading").map((h) => h.textContent)).toEqual(["May 2024"]);
   });
 
   it("numbers tiles and marks the best one in a stack", () => {

@@ -59,14 +59,22 @@ export async function labelScenes(shell: LibraryShell, mediaId: number): Promise
   return null;
 }
 
-// A batch tag is one command, all or nothing: a failure is shown and no item keeps
-// the tag. The tags are loaded again either way, so that the details panel of a
-// selected item shows the tag it just got.
+// The most ids one batch call carries; each call is done whole or not at all.
+export const kBatchChunk = 5000;
+
+async function inChunks(ids: number[], run: (chunk: number[]) => Promise<unknown>): Promise<void> {
+  for (let at = 0; at < ids.length; at += kBatchChunk) await run(ids.slice(at, at + kBatchChunk));
+}
+
+// Batches work on the whole selection, a selection of every item of a large view too,
+// in chunks in selection order; the first failure stops them and is shown, and the
+// chunks done before it stay done. The tags are loaded again either way, so that the
+// details panel of a selected item shows the tag it just got.
 export async function tagSelection(shell: LibraryShell, ids: number[], value: string): Promise<boolean> {
   const tag = value.trim();
   if (tag === "") return false;
   try {
-    await core.addUserTagToItems(ids, tag);
+    await inChunks(ids, (chunk) => core.addUserTagToItems(chunk, tag));
   } catch (error) {
     void alertText(errorText(error));
     return false;
@@ -77,14 +85,18 @@ export async function tagSelection(shell: LibraryShell, ids: number[], value: st
   return true;
 }
 
-export async function setSelectionKind(shell: LibraryShell, ids: number[], kind: string): Promise<boolean> {
+// The item of the details panel, when it is among them, takes its new kind (or leaves
+// the view that no longer shows it); the list follows with the reload.
+export async function setSelectionKind(shell: LibraryShell, ids: number[], kind: string, currentId: number | null): Promise<boolean> {
   try {
-    for (const id of ids) await shell.updateItem(await core.setMediaCaptureKind(id, kind));
+    await inChunks(ids, (chunk) => core.setMediaCaptureKinds(chunk, kind));
   } catch (error) {
     void alertText(errorText(error));
     await shell.reload().catch(ignore);
     return false;
   }
-  await shell.reload().catch(ignore);
+  const current = currentId !== null && ids.includes(currentId) ? await core.getMediaItemById(currentId).catch(() => null) : null;
+  if (current) await shell.updateItem(current);
+  else await shell.reload().catch(ignore);
   return true;
 }

@@ -5,7 +5,6 @@ import type { MediaFilter } from "@/types/records";
 import {
   activeQuickChip,
   filterSummaryText,
-  gridCount,
   quickChipFilter,
   sortOptionIndex,
   withChosenText,
@@ -15,19 +14,6 @@ import {
   type SummaryInputs,
 } from "./library-filters";
 import { nearbyItems } from "./nearby";
-
-describe("the grid's count", () => {
-  it.each([
-    ["a whole library shorter than a page", 150, 200, 150, 150],
-    ["a filter's whole list", 4, 200, 192, 4],
-    ["a whole list of a page less one", 1199, 1200, 5000, 1199],
-    ["the first page of a big library", 1200, 1200, 100_000, 100_000],
-    ["a library exactly one page long", 200, 200, 200, 200],
-    ["a list before the library's count arrived", 7, 200, 0, 7],
-  ])("is right for %s", (_name, shown, pageSize, libraryTotal, count) => {
-    expect(gridCount(shown, pageSize, libraryTotal)).toBe(count);
-  });
-});
 
 describe("quick chips", () => {
   it.each<[string, MediaFilter, boolean, string | null]>([

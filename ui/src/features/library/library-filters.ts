@@ -81,14 +81,6 @@ export function filterSummaryText(inputs: SummaryInputs, t: T): string {
   return joined(t("library.showingFiltered"));
 }
 
-// The count over the grid. A list shorter than the page the shell asks for came back
-// whole, so its length is the count of what the view shows, also under a filter, a
-// search or the personal view. A full page is the start of a longer list: the
-// library's total is the best figure there is for it.
-export function gridCount(shown: number, pageSize: number, libraryTotal: number): number {
-  return shown < pageSize || libraryTotal <= 0 ? shown : libraryTotal;
-}
-
 // ---- Edits of the pending filter: each returns a new filter ----------------------------
 
 type TextKey = "placeCountry" | "placeCity" | "userTag";

@@ -3,12 +3,14 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardStats } from "@/lib/dashboard-stats";
 import { switchLanguage } from "@/lib/i18n/i18n";
+import { ListSource } from "@/lib/media-source";
 import { useAppStore } from "@/store/app-store";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import type { MediaFilter } from "@/types/records";
-import { LibraryScreen, type LibraryActions, type LibraryScreenProps } from "./library-screen";
+import type { MediaFilter, MediaItem } from "@/types/records";
+import { kBatchChunk } from "../library-actions";
+import { LibraryScreen, type LibraryActions, type LibraryList, type LibraryScreenProps } from "./library-screen";
 
 let host: FakeHost;
 
@@ -37,7 +39,9 @@ function fakeActions(): LibraryActions {
     loadDuplicates: vi.fn(),
     openCleanup: vi.fn(),
     exportSelection: vi.fn(),
+    openFolder: vi.fn((label) => useAppStore.getState().setLibraryOpenFolder(label)),
     openLightbox: vi.fn(),
+    openBrowsed: vi.fn(),
     toggleProtection: vi.fn(),
     setTagDraft: vi.fn(),
     reload: vi.fn(async () => undefined),
@@ -46,11 +50,18 @@ function fakeActions(): LibraryActions {
   };
 }
 
+// The grid's list of these items; its figures as the catalogue would count them.
+function listOf(listed: MediaItem[], figures: Partial<Omit<LibraryList, "source">> = {}): LibraryList {
+  const videos = listed.filter((item) => item.mediaType === "video").length;
+  return { source: new ListSource(listed), total: listed.length, videos, folder: null, ...figures };
+}
+
 function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
   const props: LibraryScreenProps = {
     stats: kStats,
     mediaTotal: 3,
-    listPageSize: 200,
+    list: listOf(items),
+    folders: null,
     imageSearchReady: true,
     filtersActive: false,
     people: [],
@@ -161,11 +172,11 @@ describe("selection", () => {
 
   // The details panel kept showing the selected item's tags from before the batch.
   it.each([
-    ["every item tagged", false],
-    ["the batch refused", true],
-  ])("loads the tags again after a batch tag: %s", async (_name, refused) => {
+    ["every item tagged", null],
+    ["a failure", "Media not found"],
+  ])("loads the tags again after a batch tag: %s", async (_name, failure) => {
     host.on("add_sorvi_user_tag_batch_cmd", () => {
-      if (refused) throw "FOREIGN KEY constraint failed";
+      if (failure) throw failure;
       return 2;
     });
     useAppStore.getState().toggleLibrarySelectedId(1);
@@ -177,51 +188,73 @@ describe("selection", () => {
     expect(props.actions.reload).toHaveBeenCalled();
   });
 
-  it("tags the whole selection in one call and shows why it was refused", async () => {
-    host.on("add_sorvi_user_tag_batch_cmd", () => {
-      throw "FOREIGN KEY constraint failed";
+  // A selection of a whole large view went out one item per call.
+  it("tags the whole selection in chunks, in order, and stops at the first failure", async () => {
+    const selected = Array.from({ length: 2 * kBatchChunk + 10 }, (_, i) => 100_000 - i);
+    host.on("add_sorvi_user_tag_batch_cmd", (args) => {
+      if (host.callsOf("add_sorvi_user_tag_batch_cmd").length === 2) throw "database is locked";
+      return (args.mediaIds as number[]).length;
     });
-    useAppStore.getState().toggleLibrarySelectedId(1);
-    useAppStore.getState().toggleLibrarySelectedId(3);
-    useAppStore.getState().toggleLibrarySelectedId(2);
+    useAppStore.getState().selectLibraryIds(selected);
     showLibrary();
     await userEvent.type(screen.getByRole("textbox", { name: "Tag selected…" }), " trip ");
     await userEvent.click(screen.getByRole("button", { name: "Apply tag" }));
-    await waitFor(() => expect(host.messages).toEqual(["FOREIGN KEY constraint failed"]));
-    expect(host.callsOf("add_sorvi_user_tag_batch_cmd")).toEqual([{ mediaIds: [1, 3, 2], tagValue: "trip" }]);
-    expect(host.callsOf("add_sorvi_user_tag_cmd")).toEqual([]);
+    await waitFor(() => expect(host.messages).toEqual(["database is locked"]));
+    expect(host.callsOf("add_sorvi_user_tag_batch_cmd")).toEqual([
+      { mediaIds: selected.slice(0, kBatchChunk), tagValue: "trip" },
+      { mediaIds: selected.slice(kBatchChunk, 2 * kBatchChunk), tagValue: "trip" },
+    ]);
   });
 
-  it("sets the kind of every selected item and then clears the selection", async () => {
-    host.on("set_media_capture_kind_cmd", (args) => makeItem(Number(args.mediaId), { captureKind: String(args.kind) }));
+  it("sets the kind of every selected item, updates the one shown, and clears the selection", async () => {
+    host.answer({ set_media_capture_kind_batch_cmd: 2, get_media_item_by_id_cmd: makeItem(1, { captureKind: "document" }) });
     useAppStore.getState().toggleLibrarySelectedId(2);
     useAppStore.getState().toggleLibrarySelectedId(1);
+    useAppStore.getState().setSelected(items[0]);
     const props = showLibrary();
     await userEvent.selectOptions(screen.getByLabelText("Capture kind for the selected items"), "document");
     await userEvent.click(screen.getByRole("button", { name: "Set kind" }));
     await waitFor(() => expect(useAppStore.getState().librarySelectedIds).toEqual([]));
-    expect(host.callsOf("set_media_capture_kind_cmd").map((a) => a.mediaId)).toEqual([2, 1]);
-    expect(props.actions.updateItem).toHaveBeenCalledTimes(2);
+    expect(host.callsOf("set_media_capture_kind_batch_cmd")).toEqual([{ mediaIds: [2, 1], kind: "document" }]);
+    expect(props.actions.updateItem).toHaveBeenCalledWith(makeItem(1, { captureKind: "document" }));
   });
 });
 
 describe("views", () => {
-  it("shows the library total over the first page of a big library and groups folders by their first level", async () => {
-    const props = showLibrary({ mediaTotal: 5000, listPageSize: 3 });
+  // The count and the cards stopped at the 1,200 items the page had loaded.
+  it("counts the whole list as the catalogue does, and shows folders as the core groups them", async () => {
+    const folders = [
+      { label: "lib / 2024", count: 4200, thumbnails: ["/t/1.jpg", null] },
+      { label: "lib / 2023", count: 800, thumbnails: [] },
+    ];
+    const props = showLibrary({ mediaTotal: 9000, list: listOf(items, { total: 5000, videos: 40 }), folders });
     expect(screen.getByText("5,000 items")).toBeTruthy();
+    expect(screen.getByText("4,960")).toBeTruthy();
+    expect(screen.getByText("40")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Folders" }));
     expect(props.actions.setViewMode).toHaveBeenCalledWith("folders");
     const tiles = screen.getAllByRole("button", { name: /^lib \// });
     expect(tiles.map((t) => t.getAttribute("aria-label"))).toEqual(["lib / 2023", "lib / 2024"]);
+    expect(within(tiles[1]).getByText("4,200 items")).toBeTruthy();
     await userEvent.click(tiles[1]);
+    expect(props.actions.openFolder).toHaveBeenCalledWith("lib / 2024");
     expect(screen.getByRole("heading", { name: "lib / 2024" })).toBeTruthy();
+  });
+
+  // Opening a folder showed the whole library's grid under its title until the folder's
+  // own list came.
+  it("shows an open folder's grid only once the list is the folder's", () => {
+    useAppStore.getState().setLibraryViewMode("folders");
+    useAppStore.getState().setLibraryOpenFolder("lib / 2024");
+    showLibrary({ list: listOf(items) });
+    expect(screen.getByRole("heading", { name: "lib / 2024" })).toBeTruthy();
+    expect(screen.queryAllByRole("button", { name: /^[abc]\.jpg$/ })).toEqual([]);
   });
 
   // "192 items" stood over the four videos a chip had left.
   it("counts the items a filter left, not the library", () => {
     useAppStore.getState().setLibraryFilter({ mediaType: "video" });
-    useAppStore.getState().setItems([items[1]]);
-    showLibrary({ mediaTotal: 192, filtersActive: true });
+    showLibrary({ mediaTotal: 192, filtersActive: true, list: listOf([items[1]]) });
     expect(screen.getByText("1 item")).toBeTruthy();
   });
 
@@ -232,9 +265,8 @@ describe("views", () => {
     ["a search with it", "beach", true, false],
     ["filters without a search", "", false, false],
   ])("says whether only texts were searched after %s", (_name, query, ready, told) => {
-    useAppStore.getState().setItems([]);
     useAppStore.getState().setSearchQuery(query);
-    showLibrary({ mediaTotal: 3, imageSearchReady: ready });
+    showLibrary({ mediaTotal: 3, imageSearchReady: ready, list: listOf([]) });
     const panel = screen.getByRole("region", { name: "Nothing matches" });
     expect(within(panel).queryByText(/needs the image-text model/) !== null).toBe(told);
   });
@@ -254,16 +286,14 @@ describe("views", () => {
   });
 
   it("invites a new library to add a folder", () => {
-    useAppStore.getState().setItems([]);
-    showLibrary({ mediaTotal: 0 });
+    showLibrary({ mediaTotal: 0, list: listOf([]) });
     expect(screen.getByText(/Add a folder, run a scan/)).toBeTruthy();
     expect(screen.queryByRole("region", { name: "Nothing matches" })).toBeNull();
   });
 
   // A search or filter that matched nothing showed the new-library invitation.
   it("says that nothing matches in a library that has items, with the way back", async () => {
-    useAppStore.getState().setItems([]);
-    const props = showLibrary({ mediaTotal: 3 });
+    const props = showLibrary({ mediaTotal: 3, list: listOf([]) });
     const panel = screen.getByRole("region", { name: "Nothing matches" });
     expect(screen.queryByText(/Add a folder, run a scan/)).toBeNull();
     await userEvent.click(within(panel).getByRole("button", { name: "Show all media" }));

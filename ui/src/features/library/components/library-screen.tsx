@@ -1,12 +1,13 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { MonthGrid } from "@/components/media-grid/month-grid";
 import { StatCard } from "@/components/stat-card";
 import type { DashboardStats } from "@/lib/dashboard-stats";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { isFilterActive, type UtilityView } from "@/lib/media-filter";
+import type { MediaSource } from "@/lib/media-source";
 import { smartLabelName } from "@/lib/scene-labels";
 import { useAppStore, type LibraryViewMode } from "@/store/app-store";
-import type { DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, PersonSummary } from "@/types/records";
+import type { DuplicateGroup, EnrichmentMode, MediaFilter, MediaFolderGroup, MediaItem, PersonSummary } from "@/types/records";
 import {
   addTag,
   changeCaptureKind,
@@ -16,7 +17,7 @@ import {
   tagSelection,
   type LibraryShell,
 } from "../library-actions";
-import { activeQuickChip, filterSummaryText, gridCount, quickChipFilter, type QuickChip } from "../library-filters";
+import { activeQuickChip, filterSummaryText, quickChipFilter, type QuickChip } from "../library-filters";
 import { nearbyItems } from "../nearby";
 import { DetailsPanel } from "./details-panel";
 import { LibraryHeader } from "./library-header";
@@ -41,16 +42,31 @@ export interface LibraryActions extends LibraryShell {
   loadDuplicates(): void;
   openCleanup(): void;
   exportSelection(): void;
+  // Opens a folder group of the folders view; null goes back to the groups.
+  openFolder(label: string | null): void;
   openLightbox(items: MediaItem[], item: MediaItem): void;
+  // The viewer over the grid's list, at a position of it.
+  openBrowsed(source: MediaSource, position: number): void;
   toggleProtection(id: number, value: boolean): void;
   setTagDraft(text: string): void;
+}
+
+// The list the grid browses: its items, how many there are, videos among them, and the
+// folder group it is of, if any.
+export interface LibraryList {
+  source: MediaSource;
+  total: number;
+  videos: number;
+  folder: string | null;
 }
 
 export interface LibraryScreenProps {
   stats: DashboardStats;
   mediaTotal: number;
-  // How many items the shell asks for when it loads the list.
-  listPageSize: number;
+  // Null until the first load answered.
+  list: LibraryList | null;
+  // The folders view's groups while no folder is open.
+  folders: MediaFolderGroup[] | null;
   // Whether a search can look at what photos show (the image-text model is ready).
   imageSearchReady: boolean;
   filtersActive: boolean;
@@ -67,12 +83,28 @@ export interface LibraryScreenProps {
   actions: LibraryActions;
 }
 
+// Up to three other items of the selected item's month, from those loaded with it. The
+// source's pages are followed only while an item is selected, so that pages coming in
+// as the grid scrolls do not draw the whole screen again.
+function useNearby(source: MediaSource | null, selected: MediaItem | null): MediaItem[] {
+  const followed = selected ? source : null;
+  const version = useSyncExternalStore(followed?.subscribe ?? noSubscription, followed?.version ?? noVersion);
+  return useMemo(
+    () => (source && selected ? nearbyItems(source.neighboursOf(selected.id), selected) : []),
+    // The version says when the items at hand changed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [source, selected, version],
+  );
+}
+
+const noSubscription = () => () => undefined;
+const noVersion = () => 0;
+
 // The library: the whole indexed collection as a month grid, by folder or in stacks,
 // with filters, search, selection and the selected item's details.
 export function LibraryScreen(props: LibraryScreenProps) {
   const t = useT();
   const { actions } = props;
-  const items = useAppStore((s) => s.items);
   const selected = useAppStore((s) => s.selected);
   const setSelected = useAppStore((s) => s.setSelected);
   const filter = useAppStore((s) => s.libraryFilter);
@@ -81,13 +113,15 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const selectedIds = useAppStore((s) => s.librarySelectedIds);
   const toggleSelectedId = useAppStore((s) => s.toggleLibrarySelectedId);
   const clearSelectedIds = useAppStore((s) => s.clearLibrarySelectedIds);
-  const oldestFirst = useAppStore((s) => s.sortBy === "captured_at" && s.sortAsc);
+  const openFolder = useAppStore((s) => s.libraryOpenFolder);
+  // A list of another folder (or of none) is the one before a change of view: it is not
+  // shown under the new view's title while the view's own list loads.
+  const list = props.list && props.list.folder === (viewMode === "folders" ? openFolder : null) ? props.list : null;
   const searching = useAppStore((s) => s.searchQuery.trim() !== "");
 
   const [panelOpen, setPanelOpen] = useState(false);
   const [pending, setPending] = useState<MediaFilter>({});
   const [selectionMode, setSelectionMode] = useState(false);
-  const [openFolder, setOpenFolder] = useState<string | null>(null);
   const tagFieldRef = useRef<HTMLInputElement>(null);
 
   const firstSlug = props.smartLabelSlugs[0] ?? null;
@@ -138,7 +172,6 @@ export function LibraryScreen(props: LibraryScreenProps) {
   };
 
   const onViewMode = (mode: LibraryViewMode) => {
-    if (mode === "folders") setOpenFolder(null);
     if (mode === "stacks") {
       stacksAsked.current = true;
       actions.loadDuplicates();
@@ -162,29 +195,33 @@ export function LibraryScreen(props: LibraryScreenProps) {
     selectedIds,
     onToggleSelected: toggleSelectedId,
     onProtectedToggle: actions.toggleProtection,
-    oldestFirst,
   };
-  const openInList = (item: MediaItem) => actions.openLightbox(items, item);
-  const nearby = useMemo(() => nearbyItems(items, selected), [items, selected]);
-  const photos = items.filter((i) => i.mediaType !== "video").length;
-  const videos = items.length - photos;
+  const source = list?.source ?? null;
+  const openInList = (_item: MediaItem, position: number) => source && actions.openBrowsed(source, position);
+  const nearby = useNearby(source, selected);
+  const total = list?.total ?? 0;
+  const videos = list?.videos ?? 0;
+  const photos = total - videos;
 
   let content;
   if (viewMode === "stacks") {
     content = (
       <StacksView groups={props.duplicates} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
     );
-  } else if (items.length === 0 && props.mediaTotal > 0) {
+  } else if (viewMode === "folders" && openFolder !== null) {
+    content = <FoldersView folders={props.folders} source={source} openFolder={openFolder} onOpenFolder={actions.openFolder} onOpenItem={openInList} grid={grid} />;
+  } else if (!list) {
+    content = null;
+  } else if (total === 0 && props.mediaTotal > 0) {
     content = <NothingMatches onShowAll={actions.showAllMedia} textOnlySearch={searching && !props.imageSearchReady} />;
-  } else if (items.length === 0) {
+  } else if (total === 0) {
     content = <EmptyLibrary busy={props.scanOrEnrichBusy} onAddFolder={actions.addFolder} onScanLibrary={actions.scanLibrary} />;
   } else if (viewMode === "folders") {
-    content = <FoldersView items={items} roots={props.roots} openFolder={openFolder} onOpenFolder={setOpenFolder} onOpenItem={openInList} grid={grid} />;
+    content = <FoldersView folders={props.folders} source={source} openFolder={null} onOpenFolder={actions.openFolder} onOpenItem={openInList} grid={grid} />;
   } else {
-    content = <MonthGrid {...grid} items={items} onOpen={openInList} />;
+    content = <MonthGrid {...grid} source={list.source} onOpen={openInList} />;
   }
-  const total = gridCount(items.length, props.listPageSize, props.mediaTotal);
-  const countShown = viewMode === "grid" && items.length > 0;
+  const countShown = viewMode === "grid" && total > 0;
 
   return (
     <div className="flex min-h-0 flex-1 gap-6 p-6 pe-4">
@@ -254,7 +291,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
             onExport={actions.exportSelection}
             onTag={(value) => tagSelection(actions, selectedIds, value)}
             onSetKind={async (kind) => {
-              if (await setSelectionKind(actions, selectedIds, kind)) clearSelectedIds();
+              if (await setSelectionKind(actions, selectedIds, kind, selected?.id ?? null)) clearSelectedIds();
             }}
             onClear={clearSelectedIds}
           />
@@ -279,7 +316,10 @@ export function LibraryScreen(props: LibraryScreenProps) {
             });
           }}
           onRemoveTag={(rowId) => void removeTag(actions, rowId)}
-          onOpenLightbox={() => selected && actions.openLightbox(items, selected)}
+          onOpenLightbox={() => {
+            const position = selected && source ? source.positionOf(selected.id) : -1;
+            if (source && position >= 0) actions.openBrowsed(source, position);
+          }}
           onFindSimilar={(id) => labelScenes(actions, id)}
           nearbyItems={nearby}
           onSelectNearby={setSelected}

@@ -1,14 +1,14 @@
 import { ArrowLeft, ImageIcon } from "lucide-react";
 import { useMemo } from "react";
 import { MonthGrid, type MonthGridProps } from "@/components/media-grid/month-grid";
-import { groupByFolder, type FolderGroup } from "@/lib/folder-groups";
 import { keyExists, useT } from "@/lib/i18n/i18n";
+import { ListSource, type MediaSource } from "@/lib/media-source";
 import { thumbnailUrl } from "@/lib/media-sources";
-import type { DuplicateGroup, MediaItem } from "@/types/records";
-import { formatNumber } from "@/lib/i18n/locale-format";
+import type { DuplicateGroup, MediaFolderGroup, MediaItem } from "@/types/records";
+import { compareText, formatNumber } from "@/lib/i18n/locale-format";
 
 // What every view's grid shares: the current item, selection and favourites.
-export type GridHandlers = Omit<MonthGridProps, "items" | "onOpen" | "bestId" | "showPositions">;
+export type GridHandlers = Omit<MonthGridProps, "source" | "onOpen" | "bestId" | "showPositions">;
 
 export function EmptyLibrary({ busy, onAddFolder, onScanLibrary }: { busy: boolean; onAddFolder: () => void; onScanLibrary: () => void }) {
   const t = useT();
@@ -45,18 +45,18 @@ export function NothingMatches({ onShowAll, textOnlySearch }: { onShowAll: () =>
   );
 }
 
-function FolderTile({ group, onOpen }: { group: FolderGroup; onOpen: () => void }) {
+function FolderTile({ group, onOpen }: { group: MediaFolderGroup; onOpen: () => void }) {
   const t = useT();
-  const count = formatNumber(group.items.length);
+  const count = formatNumber(group.count);
   return (
     <button type="button" onClick={onOpen} aria-label={group.label} className="sorvi-glass flex flex-col gap-2 rounded-3xl p-3 text-start transition-transform hover:-translate-y-0.5">
       <span className="relative grid aspect-square grid-cols-2 grid-rows-2 gap-1 overflow-hidden rounded-2xl">
         {[0, 1, 2, 3].map((i) => {
-          const item = group.items[i];
-          const src = item ? thumbnailUrl(item) : null;
+          const shown = i < group.thumbnails.length;
+          const src = shown ? thumbnailUrl({ thumbnailPath: group.thumbnails[i] }) : null;
           return (
             <span key={i} className="grid place-items-center bg-sorvi-elevated">
-              {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : item ? <ImageIcon className="size-5 text-sorvi-muted" aria-hidden /> : null}
+              {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : shown ? <ImageIcon className="size-5 text-sorvi-muted" aria-hidden /> : null}
             </span>
           );
         })}
@@ -69,21 +69,22 @@ function FolderTile({ group, onOpen }: { group: FolderGroup; onOpen: () => void 
 }
 
 interface FoldersViewProps {
-  items: MediaItem[];
-  roots: string[];
+  // The groups, as the core counts them; null while they load.
+  folders: MediaFolderGroup[] | null;
+  // The open folder's list; null while it loads.
+  source: MediaSource | null;
   openFolder: string | null;
   onOpenFolder: (label: string | null) => void;
-  onOpenItem: (item: MediaItem) => void;
+  onOpenItem: (item: MediaItem, position: number) => void;
   grid: GridHandlers;
 }
 
-export function FoldersView({ items, roots, openFolder, onOpenFolder, onOpenItem, grid }: FoldersViewProps) {
+export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenItem, grid }: FoldersViewProps) {
   const t = useT();
-  const groups = useMemo(() => groupByFolder(items, roots), [items, roots]);
-  const open = openFolder === null ? null : groups.find((g) => g.label === openFolder) ?? null;
-  if (open) {
+  const groups = useMemo(() => [...(folders ?? [])].sort((a, b) => compareText(a.label, b.label)), [folders]);
+  if (openFolder !== null) {
     return (
-      <section className="flex flex-col gap-3" aria-label={open.label}>
+      <section className="flex flex-col gap-3" aria-label={openFolder}>
         <div className="flex items-center gap-3">
           <button type="button" onClick={() => onOpenFolder(null)} aria-label={t("libraryScreen.breadcrumbFolders")} className="rounded-full border border-sorvi-border bg-white/70 p-2">
             <ArrowLeft className="size-4 rtl:rotate-180" aria-hidden />
@@ -92,8 +93,8 @@ export function FoldersView({ items, roots, openFolder, onOpenFolder, onOpenItem
             {t("libraryScreen.breadcrumbLibrary")} / {t("libraryScreen.breadcrumbFolders")}
           </nav>
         </div>
-        <h2 className="font-serif text-2xl">{open.label}</h2>
-        <MonthGrid {...grid} items={open.items} onOpen={onOpenItem} />
+        <h2 className="font-serif text-2xl">{openFolder}</h2>
+        {source ? <MonthGrid {...grid} source={source} onOpen={onOpenItem} /> : null}
       </section>
     );
   }
@@ -129,24 +130,37 @@ export function StacksView({ groups, onOpenInGroup, grid }: StacksViewProps) {
       </div>
       {stacks.map((group) => {
         const bestIndex = group.bestId === null ? -1 : group.items.findIndex((i) => i.id === group.bestId);
-        return (
-          <details key={group.id} className="sorvi-glass rounded-2xl p-3">
-            <summary className="flex cursor-pointer flex-wrap items-center gap-3 text-sm">
-              <span className="font-semibold">{reasonText(group.reason, t)}</span>
-              <span className="text-sorvi-muted">{t("libraryScreen.itemsInGroup", { count: group.items.length })}</span>
-              {bestIndex >= 0 ? (
-                <span className="rounded-full bg-[#e4f4ef] px-2 py-0.5 text-xs text-sorvi-secondary">
-                  {t("libraryScreen.stackSuggestedBest", { n: bestIndex + 1 })}
-                </span>
-              ) : null}
-            </summary>
-            <div className="mt-3">
-              <MonthGrid {...grid} items={group.items} bestId={group.bestId} showPositions onOpen={(item) => onOpenInGroup(group, item)} />
-            </div>
-          </details>
-        );
+        return <StackSection key={group.id} group={group} bestIndex={bestIndex} grid={grid} onOpenInGroup={onOpenInGroup} />;
       })}
     </section>
+  );
+}
+
+interface StackSectionProps {
+  group: DuplicateGroup;
+  bestIndex: number;
+  onOpenInGroup: (group: DuplicateGroup, item: MediaItem) => void;
+  grid: GridHandlers;
+}
+
+function StackSection({ group, bestIndex, onOpenInGroup, grid }: StackSectionProps) {
+  const t = useT();
+  const source = useMemo(() => new ListSource(group.items), [group.items]);
+  return (
+    <details className="sorvi-glass rounded-2xl p-3">
+      <summary className="flex cursor-pointer flex-wrap items-center gap-3 text-sm">
+        <span className="font-semibold">{reasonText(group.reason, t)}</span>
+        <span className="text-sorvi-muted">{t("libraryScreen.itemsInGroup", { count: group.items.length })}</span>
+        {bestIndex >= 0 ? (
+          <span className="rounded-full bg-[#e4f4ef] px-2 py-0.5 text-xs text-sorvi-secondary">
+            {t("libraryScreen.stackSuggestedBest", { n: bestIndex + 1 })}
+          </span>
+        ) : null}
+      </summary>
+      <div className="mt-3">
+        <MonthGrid {...grid} source={source} bestId={group.bestId} showPositions onOpen={(item) => onOpenInGroup(group, item)} />
+      </div>
+    </details>
   );
 }
 

@@ -5,6 +5,7 @@ import { MonthGrid } from "@/components/media-grid/month-grid";
 import { SortSelect } from "@/components/sort-select";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
+import type { MediaItem } from "@/types/records";
 import { periodDays, periodTitle, type PeriodState } from "../time-figures";
 import type { TimeScreenProps } from "./time-screen";
 import { formatNumber } from "@/lib/i18n/locale-format";
@@ -13,10 +14,11 @@ import { formatNumber } from "@/lib/i18n/locale-format";
 export interface PeriodPanelProps
   extends Pick<
     TimeScreenProps,
-    | "items"
+    | "periodList"
     | "selected"
     | "setSelected"
-    | "openLightbox"
+    | "openBrowsed"
+    | "loadCapsuleItems"
     | "people"
     | "onMediaItemUpdated"
     | "onProtectedToggle"
@@ -24,6 +26,7 @@ export interface PeriodPanelProps
     | "sortAsc"
     | "setSort"
     | "onOpenLibraryWithFilter"
+    | "onSelectAll"
     | "onExportSelection"
   > {
   period: PeriodState;
@@ -39,12 +42,14 @@ export interface PeriodPanelProps
 export function PeriodPanel(props: PeriodPanelProps) {
   const t = useT();
   const language = useLanguage();
-  const { period, items } = props;
+  const { period, periodList } = props;
   const [selecting, setSelecting] = useState(false);
-  const [capsuleOpen, setCapsuleOpen] = useState(false);
+  // The capsule's moments, loaded when it opens; null while it is closed.
+  const [capsuleItems, setCapsuleItems] = useState<MediaItem[] | null>(null);
   const days = periodDays(period);
   const title = periodTitle(period, language);
-  const hasMedia = days !== null && items.length > 0;
+  const total = periodList?.total ?? 0;
+  const hasMedia = days !== null && total > 0;
   const scopeKey = period.scope === "month" ? "time.scopeMonth" : period.scope === "year" ? "time.scopeYear" : "time.scopeDay";
   const button = "rounded-2xl border border-sorvi-border bg-white px-3 py-1.5 text-sm font-semibold disabled:opacity-50";
   return (
@@ -59,11 +64,16 @@ export function PeriodPanel(props: PeriodPanelProps) {
       </div>
       <div>
         <h2 className="font-serif text-2xl text-sorvi-ink">{title ?? t("time.pickADate")}</h2>
-        <p className="text-sm text-sorvi-muted">{days ? t("time.itemsCount", { count: formatNumber(items.length) }) : t("time.emptyPickHint")}</p>
+        <p className="text-sm text-sorvi-muted">{days ? t("time.itemsCount", { count: total }) : t("time.emptyPickHint")}</p>
       </div>
       <div className="flex flex-wrap items-center gap-2">
         <SortSelect label={t("time.sortLabel")} sortBy={props.sortBy} sortAsc={props.sortAsc} setSort={props.setSort} />
-        <button type="button" disabled={!hasMedia} onClick={() => setCapsuleOpen(true)} className={cn(button, "flex items-center gap-1.5")}>
+        <button
+          type="button"
+          disabled={!hasMedia}
+          onClick={() => void props.loadCapsuleItems().then(setCapsuleItems, () => undefined)}
+          className={cn(button, "flex items-center gap-1.5")}
+        >
           <Sparkles className="size-4 text-[#ef623f]" aria-hidden />
           {t("time.openCapsule")}
         </button>
@@ -84,10 +94,7 @@ export function PeriodPanel(props: PeriodPanelProps) {
           <>
             <button
               type="button"
-              onClick={() => {
-                props.clearSelectedIds();
-                for (const item of items) props.toggleSelectedId(item.id);
-              }}
+              onClick={props.onSelectAll}
               className={button}
             >
               {t("time.selectAllInView")}
@@ -105,30 +112,29 @@ export function PeriodPanel(props: PeriodPanelProps) {
       </div>
       {!days ? (
         <p className="sorvi-glass rounded-3xl p-5 text-sm text-sorvi-muted">{t("time.panelEmptyNoSelection")}</p>
-      ) : items.length === 0 ? (
+      ) : !periodList ? null : total === 0 ? (
         <div className="sorvi-glass rounded-3xl p-5">
           <p className="font-serif text-lg text-sorvi-ink">{t("time.panelEmptyNoMedia")}</p>
           <p className="text-sm text-sorvi-muted">{t("time.panelEmptyNoMediaHint")}</p>
         </div>
       ) : (
         <MonthGrid
-          items={items}
+          source={periodList.source}
           currentId={props.selected?.id ?? null}
           onCurrentChange={props.setSelected}
-          onOpen={(item) => props.openLightbox(items, item)}
+          onOpen={(_item, position) => props.openBrowsed(periodList.source, position)}
           openOnClick
           selectionMode={selecting}
           selectedIds={props.selectedIds}
           onToggleSelected={props.toggleSelectedId}
           onProtectedToggle={props.onProtectedToggle}
-          oldestFirst={props.sortBy === "captured_at" && props.sortAsc}
         />
       )}
       <MemoryCapsule
-        open={capsuleOpen && hasMedia}
-        onClose={() => setCapsuleOpen(false)}
+        open={capsuleItems !== null && capsuleItems.length > 0}
+        onClose={() => setCapsuleItems(null)}
         placeLabel={title ?? t("time.memoryCapsuleFallback")}
-        items={items}
+        items={capsuleItems ?? []}
         badgeVariant="moment"
         onMediaUpdated={props.onMediaItemUpdated}
         people={props.people}

@@ -3,6 +3,7 @@ import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import { core } from "@/platform";
 import type { TimeBrowseScope } from "@/store/app-store";
+import type { MediaSource } from "@/lib/media-source";
 import type { MediaFilter, MediaItem, PersonSummary } from "@/types/records";
 import { addMonths, firstDayWithMedia, type Bounds } from "../calendar-math";
 import type { BrowsePeriod } from "../time-figures";
@@ -20,10 +21,14 @@ export interface TimeScreenProps {
   libraryMinYmd: string | null;
   libraryMaxYmd: string | null;
   boundsVersion: number;
-  items: MediaItem[];
+  // The period's media, paged; null until loaded or without a period.
+  periodList: { source: MediaSource; total: number } | null;
   selected: MediaItem | null;
   setSelected: (item: MediaItem) => void;
-  openLightbox: (items: MediaItem[], item: MediaItem) => void;
+  // The viewer over the period's media, at a position of them.
+  openBrowsed: (source: MediaSource, position: number) => void;
+  // The first items of the period, for the memory capsule.
+  loadCapsuleItems: () => Promise<MediaItem[]>;
   people: PersonSummary[];
   onMediaItemUpdated: (item: MediaItem) => void;
   onProtectedToggle: (id: number, value: boolean) => void;
@@ -41,6 +46,8 @@ export interface TimeScreenProps {
   librarySelectedIds: number[];
   toggleLibrarySelectedId: (id: number) => void;
   clearLibrarySelectedIds: () => void;
+  // Selects every item of the period, loaded or not.
+  onSelectAll: () => void;
   onExportSelection: () => void;
 }
 
@@ -112,10 +119,11 @@ export function TimeScreen(props: TimeScreenProps) {
         <div className="flex min-h-0 min-w-0 flex-1 flex-col overflow-y-auto pe-2" data-testid="time-period-scroll">
           <PeriodPanel
             period={period}
-            items={props.items}
+            periodList={props.periodList}
             selected={props.selected}
             setSelected={props.setSelected}
-            openLightbox={props.openLightbox}
+            openBrowsed={props.openBrowsed}
+            loadCapsuleItems={props.loadCapsuleItems}
             people={props.people}
             onMediaItemUpdated={props.onMediaItemUpdated}
             onProtectedToggle={props.onProtectedToggle}
@@ -127,6 +135,7 @@ export function TimeScreen(props: TimeScreenProps) {
             selectedIds={props.librarySelectedIds}
             toggleSelectedId={props.toggleLibrarySelectedId}
             clearSelectedIds={props.clearLibrarySelectedIds}
+            onSelectAll={props.onSelectAll}
             onExportSelection={props.onExportSelection}
           />
         </div>

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import type { FaceRecord } from "@/types/records";
+import type { FaceRecord, MediaItem } from "@/types/records";
 import { Lightbox, type LightboxProps } from "./lightbox";
 
 let host: FakeHost;
@@ -42,10 +42,14 @@ beforeEach(() => {
   });
 });
 
-function showPhoto(overrides: Partial<LightboxProps> = {}) {
+function showPhoto({
+  items = [makeItem(1, { width: 400, height: 300, fileName: "harbour.jpg", filePath: "/photos/harbour.jpg" })],
+  ...overrides
+}: Partial<LightboxProps> & { items?: MediaItem[] } = {}) {
   const props: LightboxProps = {
-    items: [makeItem(1, { width: 400, height: 300, fileName: "harbour.jpg", filePath: "/photos/harbour.jpg" })],
+    item: items[0],
     index: 0,
+    count: items.length,
     people: [
       { id: 103, displayName: "Ann", faceCount: 4 },
       { id: 104, displayName: "Annika", faceCount: 1 },

@@ -21,10 +21,16 @@ beforeEach(() => {
   });
 });
 
-function showLightbox(overrides: Partial<LightboxProps> = {}) {
+// The viewer on one item of a list; the props it was given.
+function showLightbox({
+  items = [makeItem(1, { width: 40, height: 30, thumbnailPath: "/thumbs/1.jpg" })],
+  index = 0,
+  ...overrides
+}: Partial<LightboxProps> & { items?: MediaItem[] } = {}) {
   const props: LightboxProps = {
-    items: [makeItem(1, { width: 40, height: 30, thumbnailPath: "/thumbs/1.jpg" })],
-    index: 0,
+    item: items[index],
+    index,
+    count: items.length,
     people: [],
     advancedMode: true,
     onClose: vi.fn(),

@@ -17,8 +17,11 @@ import { UserTagsSection, XmpSection } from "./user-tags-section";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface LightboxProps {
-  items: MediaItem[];
+  // The item shown, its position in the list the viewer steps through, and the list's
+  // length.
+  item: MediaItem;
   index: number;
+  count: number;
   people: PersonSummary[];
   // Technical detail: on unless the simple mode is set.
   advancedMode: boolean;
@@ -30,21 +33,16 @@ export interface LightboxProps {
   onProtectedToggle: (id: number, value: boolean) => void;
 }
 
-// Stands in while the list is empty, so the hooks run in the same order every render.
-const kNoItem: MediaItem = { id: -1, filePath: "", fileName: "", mediaType: "" };
-
 // The full-window viewer: one item of a list, large, with the work that can be done on
 // it. Its list is the one it was opened with; moving stops at either end.
 export function Lightbox(props: LightboxProps) {
   const t = useT();
-  const { items, index } = props;
-  const item = items[index];
-  const { tags, reload: reloadTags } = useItemTags(item?.id ?? -1);
+  const { item, index, count } = props;
+  const { tags, reload: reloadTags } = useItemTags(item.id);
   const videoRef = useRef<HTMLVideoElement | null>(null);
   const { models, refresh: refreshModels } = useFaceModels();
-  const tagging = useFaceTagging(item ?? kNoItem, props.onFacesUpdated, refreshModels);
+  const tagging = useFaceTagging(item, props.onFacesUpdated, refreshModels);
   const numbered = useMemo(() => numberFaces(tagging.faces), [tagging.faces]);
-  if (!item) return null;
   const stageFaces: StageFaces = {
     faces: numbered,
     selectedId: tagging.selected?.id ?? null,
@@ -53,7 +51,7 @@ export function Lightbox(props: LightboxProps) {
     frameSecs: tagging.frameSecs,
   };
   const favourite = Boolean(item.isProtected);
-  const many = items.length > 1;
+  const many = count > 1;
   const isMedia = item.mediaType === "photo" || item.mediaType === "video";
   const navButton = "absolute top-1/2 -translate-y-1/2 rounded-full bg-white/15 p-2 text-[#f5efe8] hover:bg-white/25 disabled:opacity-30";
 
@@ -79,7 +77,7 @@ export function Lightbox(props: LightboxProps) {
                 <Star className={cn("size-5", favourite && "fill-current")} aria-hidden />
               </button>
               <span className="text-sm tabular-nums" aria-label="position">
-                {formatNumber(index + 1)} / {formatNumber(items.length)}
+                {formatNumber(index + 1)} / {formatNumber(count)}
               </span>
               <button type="button" aria-label={t("lightbox.closePreview")} onClick={props.onClose} className="rounded-full bg-white/10 p-2">
                 <X className="size-5" aria-hidden />
@@ -93,7 +91,7 @@ export function Lightbox(props: LightboxProps) {
                 <button type="button" aria-label={t("lightbox.prevItem")} disabled={index === 0} onClick={() => props.onChangeIndex(index - 1)} className={cn(navButton, "start-2")}>
                   <ChevronLeft className="size-6 rtl:rotate-180" aria-hidden />
                 </button>
-                <button type="button" aria-label={t("lightbox.nextItem")} disabled={index === items.length - 1} onClick={() => props.onChangeIndex(index + 1)} className={cn(navButton, "end-2")}>
+                <button type="button" aria-label={t("lightbox.nextItem")} disabled={index === count - 1} onClick={() => props.onChangeIndex(index + 1)} className={cn(navButton, "end-2")}>
                   <ChevronRight className="size-6 rtl:rotate-180" aria-hidden />
                 </button>
               </>

@@ -1,0 +1,48 @@
+#pragma once
+// The folder group of a media file, as the library's folders view shows it. A file
+// below a library folder is grouped under that folder's name and the first segment
+// below it ("Photos / 2020"); a file lying directly in the folder forms a group of its
+// own, named after the file. A file outside every library folder is grouped under the
+// name of the folder it lies in, and a path of a single segment under "Library".
+// Paths are compared as the file system spells them (letter case counts; a backslash
+// is a character of a name); the first library folder (in the order given) that holds
+// the file wins.
+//
+// Every catalogue connection also knows the rule as the SQL function
+// sorvi_folder_group(path, roots), roots being a JSON array of the library folders in
+// order (folder_roots_json); a NULL path gives NULL and roots that are no such array
+// fail the statement. Pure functions, safe from any thread.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/sqlite.h"
+
+namespace sorvi::db {
+
+inline constexpr std::string_view kFolderGroupFunction = "sorvi_folder_group";
+
+// The library folders as the rule compares them: trailing slashes removed, folders left
+// empty by that dropped.
+std::vector<std::string> folder_prefixes(std::span<const std::string> roots);
+
+// The group label of the file at `path` among library folders made by folder_prefixes.
+std::string folder_group_label(std::string_view path, std::span<const std::string> prefixes);
+
+// A text that every path of the group with this label contains as it is written (the
+// segment the label names), or none when the label names no segment of its paths (the
+// "Library" of single-segment paths).
+std::optional<std::string> folder_label_part(std::string_view label);
+
+// The roots argument of the SQL function.
+std::string folder_roots_json(std::span<const std::string> roots);
+
+// Makes sorvi_folder_group known to the connection; the database's error when it
+// cannot be.
+Status register_folder_group_function(Connection& connection);
+
+}  // namespace sorvi::db

@@ -1,0 +1,52 @@
+#pragma once
+// The reads behind the paged media grids of the library and time screens: the capture
+// months of a scope with their counts, one page of one month, the ids of a whole scope,
+// and the folder groups of the folders view. A grid asks for the months first, lays
+// out its whole height from their counts, and then reads only the pages that come into
+// view, so no read here grows with the library but the counts.
+//
+// A scope (MediaScope) is the media that pass the library filter, narrowed to a folder
+// group (folder_groups.h, over the library folders the catalogue lists) and/or to one
+// calendar day (calendar_queries.h's day, with or without the file-time fallback). A
+// month is the capture month of capture_day.h; pages within a month are sorted as the
+// library list is (media_sort_column; with a day and the fallback, the capture sort
+// uses the capture-or-modification time as the day query does), rows without a value
+// last, ties by ascending id.
+//
+// Each function takes the CatalogDb's lock for its statements and returns the
+// database's error as an AppError; lists are all or nothing.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+#include "records/library_records.h"
+#include "records/media_filter.h"
+#include "records/media_item.h"
+#include "records/request_records.h"
+
+namespace sorvi::db {
+
+// The months that hold media of the scope, in ascending text order of the month key
+// (so the undated key "0000-00" first), each with its item and video counts.
+Result<std::vector<MediaMonthCount>> media_month_counts(CatalogDb& db, const MediaScope& scope);
+
+// Items `offset` (at least 0) to `offset + limit` (limit at least 1) of one month of
+// the scope, in list order; an unknown month or an offset past the end gives none.
+Result<std::vector<MediaItem>> list_media_month_page(CatalogDb& db, const MediaScope& scope,
+                                                     std::string_view month,
+                                                     std::string_view sort_key, bool ascending,
+                                                     std::int64_t offset, std::int64_t limit);
+
+// The ids of every item of the scope, ascending.
+Result<std::vector<std::int64_t>> list_media_ids(CatalogDb& db, const MediaScope& scope);
+
+// The folder groups of the media that pass the filter, in no particular order, each
+// with its count and the thumbnails of its first four items in list order.
+Result<std::vector<MediaFolderGroup>> media_folder_groups(CatalogDb& db, const MediaFilter& filter,
+                                                          std::string_view sort_key,
+                                                          bool ascending);
+
+}  // namespace sorvi::db

@@ -1,0 +1,235 @@
+#include "core/db/grid_queries.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "core/db/calendar_queries.h"
+#include "core/db/folder_groups.h"
+#include "core/db/library_roots.h"
+#include "core/db/media_queries.h"
+#include "core/db/query_text.h"
+
+namespace sorvi::db {
+namespace {
+
+using testing::Ids;
+using testing::ids_of;
+using testing::photo;
+
+// The month a grid shows an item under, computed apart from the catalogue.
+std::string month_of(const MediaItem& item) {
+  const std::string text = item.captured_at.value_or("");
+  return text.size() >= 7 ? text.substr(0, 7) : "0000-00";
+}
+
+// A library with every kind of capture time a grid meets: ordinary months, one month
+// busier than a page, a time with a zone offset that date() reads as the day before,
+// blank, short and missing times, ties and missing sort values, videos, screenshots,
+// and files under two library folders and outside both.
+class GridQueries : public testing::CatalogTest {
+ protected:
+  void SetUp() override {
+    for (const char* root : {"/lib/Photos", "/lib/Camera"}) {
+      ASSERT_TRUE(add_library_root(db_, root));
+    }
+    const char* folders[] = {"/lib/Photos/2023/", "/lib/Photos/2024/trip/", "/lib/Camera/",
+                             "/elsewhere/dump/", "/lib/Photos/"};
+    for (int i = 0; i < 90; ++i) {
+      MediaItem item = photo(fmt::format("{}{:03}.jpg", folders[i % 5], (i * 37) % 90));
+      if (i % 3 == 0) {
+        item.captured_at = fmt::format("2024-05-{:02}T10:00:00", 1 + i % 28);  // the busy month
+      } else if (i % 10 == 1) {
+        item.captured_at = "2024-06-01T00:30:00+02:00";  // 31 May in UTC
+      } else if (i % 10 == 2) {
+        item.captured_at = {};
+        item.modified_at = "2024-05-03T09:00:00";
+      } else if (i % 10 == 4) {
+        item.captured_at = i % 20 == 4 ? " " : "2024";  // blank, and too short for a month
+      } else {
+        item.captured_at = fmt::format("20{:02}-{:02}-03T12:00:00", 20 + i % 4, 1 + i % 12);
+      }
+      if (i % 4 != 0) item.file_size = 100 * (i % 3);
+      if (i % 7 == 0) item.media_type = "video";
+      if (i % 9 == 0) item.capture_kind = "screenshot";
+      item.thumbnail_path = i % 6 == 0 ? std::optional<std::string>() : fmt::format("/t/{}.jpg", i);
+      add(item);
+    }
+    roots_ = {"/lib/Photos", "/lib/Camera"};
+  }
+
+  // The whole scope in list order, from the plain filtered list.
+  std::vector<MediaItem> listed(const MediaFilter& filter, const char* key, bool ascending) {
+    Result<std::vector<MediaItem>> all = list_media_filtered(db_, 0, 1000, key, ascending, filter);
+    EXPECT_TRUE(all);
+    return all ? *all : std::vector<MediaItem>{};
+  }
+
+  std::vector<std::string> roots_;
+};
+
+struct Scopes {
+  const char* name;
+  MediaFilter filter;
+};
+
+std::vector<Scopes> filters() {
+  MediaFilter personal;
+  personal.exclude_capture_kinds = {"screenshot", "document", "reference"};
+  MediaFilter videos;
+  videos.media_type = "video";
+  MediaFilter may;
+  may.captured_after = "2024-05-01";
+  may.captured_before = "2024-05-31";
+  return {{"everything", {}}, {"personal", personal}, {"videos", videos}, {"may", may}};
+}
+
+// Every month's pages, read in pieces of any size, are the items of that month in the
+// order of the plain list; the counts are the months' sizes and their videos.
+TEST_F(GridQueries, MonthPagesAreTheListSplitByMonth) {
+  for (const Scopes& scope : filters()) {
+    for (const char* key : {"captured_at", "name", "size"}) {
+      for (const bool ascending : {false, true}) {
+        SCOPED_TRACE(fmt::format("{} {} {}", scope.name, key, ascending));
+        std::map<std::string, std::vector<MediaItem>> model;
+        for (const MediaItem& item : listed(scope.filter, key, ascending)) {
+          model[month_of(item)].push_back(item);
+        }
+        Result<std::vector<MediaMonthCount>> months = media_month_counts(db_, {scope.filter});
+        ASSERT_TRUE(months) << months.error().full_text();
+        ASSERT_EQ(months->size(), model.size());
+        for (const MediaMonthCount& month : *months) {
+          SCOPED_TRACE(month.month);
+          const std::vector<MediaItem>& items = model[month.month];
+          EXPECT_EQ(month.count, static_cast<std::int64_t>(items.size()));
+          EXPECT_EQ(month.videos,
+                    std::ranges::count(items, std::string("video"), &MediaItem::media_type));
+          for (const std::int64_t page : {1, 4, 100}) {
+            Ids read;
+            for (std::int64_t offset = 0; offset < month.count + page; offset += page) {
+              const Ids part = ids_of(list_media_month_page(db_, {scope.filter}, month.month, key,
+                                                            ascending, offset, page));
+              read.insert(read.end(), part.begin(), part.end());
+            }
+            Ids expected;
+            for (const MediaItem& item : items) expected.push_back(item.id);
+            EXPECT_EQ(read, expected) << "pages of " << page;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(GridQueries, PagesClampTheirWindowAndKnowNoOtherMonths) {
+  Result<std::vector<MediaItem>> first =
+      list_media_month_page(db_, {}, "2024-05", "name", true, -3, 0);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_FALSE(first->front().transcript);
+  EXPECT_EQ(ids_of(list_media_month_page(db_, {}, "2024-05", "name", true, 1000, 10)), Ids{});
+  EXPECT_EQ(ids_of(list_media_month_page(db_, {}, "1999-01", "name", true, 0, 10)), Ids{});
+  // The undated month holds missing, blank and short capture times alike.
+  Ids undated;
+  for (const MediaItem& item : listed({}, "name", true)) {
+    if (month_of(item) == "0000-00") undated.push_back(item.id);
+  }
+  EXPECT_EQ(undated.size(), 12u);
+  EXPECT_EQ(ids_of(list_media_month_page(db_, {}, "0000-00", "name", true, 0, 100)), undated);
+}
+
+// A folder group narrows months, pages and ids to the files the folders view groups
+// under that label; a day narrows them to what the calendar lists for the day.
+TEST_F(GridQueries, FolderAndDayScopesMatchTheirOwnRules) {
+  const std::vector<std::string> prefixes = folder_prefixes(roots_);
+  for (const char* folder : {"Photos / 2024", "Camera / 074.jpg", "dump", "Photos / 058.jpg"}) {
+    SCOPED_TRACE(folder);
+    MediaScope scope;
+    scope.folder = folder;
+    Ids expected;
+    for (const MediaItem& item : listed({}, "captured_at", false)) {
+      if (folder_group_label(item.file_path, prefixes) == folder) expected.push_back(item.id);
+    }
+    std::ranges::sort(expected);
+    EXPECT_FALSE(expected.empty());
+    Result<std::vector<std::int64_t>> ids = list_media_ids(db_, scope);
+    ASSERT_TRUE(ids) << ids.error().full_text();
+    EXPECT_EQ(*ids, expected);
+    Result<std::vector<MediaMonthCount>> months = media_month_counts(db_, scope);
+    ASSERT_TRUE(months);
+    std::int64_t total = 0;
+    for (const MediaMonthCount& month : *months) total += month.count;
+    EXPECT_EQ(total, static_cast<std::int64_t>(expected.size()));
+  }
+  for (const bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback);
+    MediaScope day;
+    day.day = "2024-05-31";
+    day.use_mtime_fallback = fallback;
+    Result<std::vector<MediaItem>> listed_day = list_media_for_calendar_date(
+        db_, "2024-05-31", "captured_at", false, 1000, 0, {}, fallback);
+    ASSERT_TRUE(listed_day);
+    Ids expected = ids_of(listed_day);
+    std::ranges::sort(expected);
+    EXPECT_EQ(*list_media_ids(db_, day), expected);
+    // The offset time is on 31 May in UTC but groups under June by its own text.
+    Result<std::vector<MediaMonthCount>> months = media_month_counts(db_, day);
+    ASSERT_TRUE(months);
+    ASSERT_FALSE(months->empty());
+    EXPECT_EQ(months->back().month, "2024-06");
+  }
+}
+
+TEST_F(GridQueries, FolderGroupsCountAndShowTheirFirstItems) {
+  for (const Scopes& scope : filters()) {
+    for (const char* key : {"captured_at", "name", "size"}) {
+      for (const bool ascending : {false, true}) {
+        SCOPED_TRACE(fmt::format("{} {} {}", scope.name, key, ascending));
+        std::map<std::string, MediaFolderGroup> model;
+        const std::vector<std::string> prefixes = folder_prefixes(roots_);
+        for (const MediaItem& item : listed(scope.filter, key, ascending)) {
+          MediaFolderGroup& group = model[folder_group_label(item.file_path, prefixes)];
+          group.count += 1;
+          if (group.thumbnails.size() < 4) group.thumbnails.push_back(item.thumbnail_path);
+        }
+        Result<std::vector<MediaFolderGroup>> groups =
+            media_folder_groups(db_, scope.filter, key, ascending);
+        ASSERT_TRUE(groups) << groups.error().full_text();
+        ASSERT_EQ(groups->size(), model.size());
+        for (const MediaFolderGroup& group : *groups) {
+          SCOPED_TRACE(group.label);
+          ASSERT_TRUE(model.contains(group.label));
+          EXPECT_EQ(group.count, model[group.label].count);
+          EXPECT_EQ(group.thumbnails, model[group.label].thumbnails);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
+  const auto plan = [&](const BuiltQuery& query) {
+    auto connection = db_.lock();
+    std::string text;
+    Result<Statement> statement = connection->prepare("EXPLAIN QUERY PLAN " + query.sql);
+    EXPECT_TRUE(statement) << statement.error().full_text();
+    for (std::size_t i = 0; i < query.values.size(); ++i) {
+      EXPECT_TRUE(statement->bind_value(static_cast<int>(i) + 1, query.values[i]));
+    }
+    while (*statement->step()) text += *statement->column_text(3) + "\n";
+    return text;
+  };
+  MediaScope personal{filters()[1].filter};
+  EXPECT_NE(plan(media_month_counts_query(personal, "")).find("COVERING INDEX idx_media_month"),
+            std::string::npos);
+  EXPECT_NE(plan(media_month_page_query(personal, "", "2024-05", "captured_at", false, 0, 10))
+                .find("idx_media_month (<expr>=?)"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvi::db
