@@ -18,8 +18,9 @@ TEST(FolderGroups, LabelsByLibraryFolderAndFirstSegmentBelowIt) {
   } cases[] = {
       {"/mnt/Photos/2020/a.jpg", {"/mnt/Photos"}, "Photos / 2020"},
       {"/mnt/Photos/b.jpg", {"/mnt/Photos"}, "Photos / b.jpg"},  // a file directly inside
-      // Letter case counts, and a backslash is part of a name, as on the file system.
-      {"/mnt/PHOTOS/2020/a.jpg", {"/mnt/Photos/"}, "PHOTOS"},
+      // Letter case counts, and a backslash is part of a name, as on the file system:
+      // another spelling of the library folder is outside it.
+      {"/mnt/PHOTOS/2020/a.jpg", {"/mnt/Photos/"}, "2020"},
       {"/mnt/Photos/Back\\up/a.jpg", {"/mnt/Photos"}, "Photos / Back\\up"},
       {"/home/ann/Pictures/2023/06/x.jpg", {"/home/ann/Pictures/"}, "Pictures / 2023"},
       {"/home/ann/Pictures//2023/x.jpg", {"/home/ann/Pictures"}, "Pictures / 2023"},

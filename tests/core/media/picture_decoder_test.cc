@@ -374,7 +374,8 @@ TEST(PictureDecoder, PngsAreReducedForTheThumbnailWhileTheyStreamIn) {
   EXPECT_EQ(picture->pixel_width(), 667u);  // averaged by 3: still covers 512 x 384
   EXPECT_EQ(picture->pixel_height(), 500u);
   // The reduced picture and the rows in flight, less than the whole picture's 9 MB.
-  EXPECT_LT(pixel_budget().peak(), std::max<std::size_t>(held_before, 2000 * 1500 * 3));
+  // (The peak is the process's: a case run before may have left it higher already.)
+  EXPECT_LE(pixel_budget().peak(), std::max<std::size_t>(held_before, 2000 * 1500 * 3));
 }
 
 // Regression: a progressive JPEG keeps every DCT coefficient until its last scan, 3 to 6
@@ -403,7 +404,8 @@ TEST(PictureDecoder, AProgressiveJpegReservesItsCoefficients) {
     if (c.reserves_coefficients) {
       EXPECT_GE(pixel_budget().peak(), kCoefficients);
     } else {
-      EXPECT_LT(pixel_budget().peak(), std::max(held_before, kCoefficients / 4));
+      // The peak is the process's: a case run before may have left it higher already.
+      EXPECT_LE(pixel_budget().peak(), std::max(held_before, kCoefficients / 4));
     }
   }
 }
