@@ -174,7 +174,11 @@ TEST(Startup, TheLaunchUpdateCheckRunsDetachedAndLogsItsOutcome) {
   };
   ASSERT_TRUE(setup_app(f.services).has_value());
   const std::string expected = "update available: 9.0.0 (use Settings → Check for updates)";
-  for (int i = 0; i < 500 && f.log_text().find(expected) == std::string::npos; ++i) {
+  // The check runs on a thread of its own: its line is waited for, as long as a busy
+  // machine may need.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (f.log_text().find(expected) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_NE(f.log_text().find(expected), std::string::npos);

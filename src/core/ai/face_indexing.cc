@@ -11,8 +11,8 @@
 #include "base/text.h"
 #include "core/ai/face_models.h"
 #include "core/ai/face_preview.h"
-#include "core/db/face_previews.h"
 #include "core/db/embedding_blob.h"
+#include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
@@ -97,12 +97,11 @@ bool fill_video_details(MediaItem& item, const fs::path& frame, const fs::path& 
 
 AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
 
-// One-shot indexing against the shared catalogue, its lock taken only around the
-// writes: the item stored with its new size and thumbnail, then its faces.
-Result<FaceIndexOutcome> index_faces_one_shot(const fs::path& data_dir, const AiSettings& settings,
-                                              const fs::path& thumbs, db::SharedDb& shared,
-                                              MediaItem& item, std::optional<double> frame_secs,
-                                              bool merge) {
+// Indexing against the shared catalogue, its lock taken only around the writes: the
+// item stored with its new size and thumbnail, then its faces.
+Result<FaceIndexOutcome> index_faces_unlocked(const FindFaces& find_faces, const fs::path& thumbs,
+                                              db::SharedDb& shared, MediaItem& item,
+                                              std::optional<double> frame_secs, bool merge) {
   Result<FaceSource> source = choose_face_source(thumbs, item, frame_secs);
   if (!source) return fail(std::move(source.error()));
   if (source->item_changed) {
@@ -116,8 +115,7 @@ Result<FaceIndexOutcome> index_faces_one_shot(const fs::path& data_dir, const Ai
   FaceIndexOutcome outcome;
   if (frame_secs && is_video) outcome.frame_preview = source->image;
 
-  Result<std::vector<PythonFaceRecord>> faces =
-      run_face_worker(data_dir, settings, item.id, source->image);
+  Result<std::vector<PythonFaceRecord>> faces = find_faces(source->image);
   if (!faces) return fail(std::move(faces.error()));
   std::optional<Result<media::PictureArea>> picture = preview_picture(source->image, *faces);
 
@@ -249,6 +247,17 @@ Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
                                                   MediaItem item, std::int64_t media_id,
                                                   std::optional<double> frame_secs,
                                                   std::optional<bool> merge_with_existing) {
+  const FindFaces one_shot = [&data_dir, &settings, id = item.id](const fs::path& image) {
+    return run_face_worker(data_dir, settings, id, image);
+  };
+  return face_index_media_blocking(data_dir, settings, thumbs, shared, std::move(item), media_id,
+                                   frame_secs, merge_with_existing, one_shot);
+}
+
+Result<FaceIndexResult> face_index_media_blocking(
+    const fs::path& data_dir, const AiSettings& settings, const fs::path& thumbs,
+    db::SharedDb& shared, MediaItem item, std::int64_t media_id, std::optional<double> frame_secs,
+    std::optional<bool> merge_with_existing, const FindFaces& find_faces) {
   const Clock::time_point started = Clock::now();
   std::fprintf(stderr, "[face] index start media_id=%lld type=%s path=%s (Python ONNX Runtime)\n",
                static_cast<long long>(media_id), item.media_type.c_str(), item.file_path.c_str());
@@ -259,8 +268,8 @@ Result<FaceIndexResult> face_index_media_blocking(const fs::path& data_dir,
   // A catalogue another task broke is refused before any work is started for it.
   if (auto catalogue = shared->lock(); !catalogue) return fail(std::move(catalogue.error()));
 
-  Result<FaceIndexOutcome> indexed = index_faces_one_shot(
-      data_dir, settings, thumbs, shared, item, frame_secs, merge_with_existing.value_or(false));
+  Result<FaceIndexOutcome> indexed = index_faces_unlocked(
+      find_faces, thumbs, shared, item, frame_secs, merge_with_existing.value_or(false));
   if (!indexed) {
     std::fprintf(stderr, "[face] index failed media_id=%lld: %s\n",
                  static_cast<long long>(media_id), indexed.error().plain_text().c_str());

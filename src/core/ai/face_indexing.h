@@ -125,6 +125,19 @@ Result<FaceIndexResult> face_index_media_blocking(const std::filesystem::path& d
                                                   std::optional<double> frame_secs,
                                                   std::optional<bool> merge_with_existing);
 
+// What finds the faces of one picture: a one-shot run, or a request to a running
+// stream worker.
+using FindFaces =
+    std::function<Result<std::vector<PythonFaceRecord>>(const std::filesystem::path& image)>;
+
+// The same, the faces found by `find_faces` in place of a one-shot run; called on the
+// caller's thread, with no lock held.
+Result<FaceIndexResult> face_index_media_blocking(
+    const std::filesystem::path& data_dir, const AiSettings& settings,
+    const std::filesystem::path& thumbs, db::SharedDb& shared, MediaItem item,
+    std::int64_t media_id, std::optional<double> frame_secs,
+    std::optional<bool> merge_with_existing, const FindFaces& find_faces);
+
 // The body of the command that prepares the face models; logs its start and outcome.
 // A failure carries only its outermost message.
 Status face_ensure_models_blocking(const std::filesystem::path& data_dir,

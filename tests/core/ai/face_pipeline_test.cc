@@ -7,6 +7,11 @@
 // (SORVI_FACE_PIPELINE_DATA) and made once, under a file lock, so the test programs
 // that ctest runs side by side share it. The model addresses point at a closed
 // loopback port: nothing here can reach the network.
+//
+// Starting a worker loads the models, which takes longer than anything a case checks,
+// so the cases that only need faces found share one stream worker; the command body
+// runs once per picture where the case is about that run, and a case that kills its
+// worker starts its own.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +24,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +131,18 @@ fs::path draw_photo(const fs::path& path, const std::vector<Face>& faces, bool s
 class FacePipeline : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { prepare_data_dir(); }
+  static void TearDownTestSuite() { shared_worker_.reset(); }
+
+  // The stream worker the cases share, started on first use. Always called on the
+  // thread that runs the cases: a worker is killed when the thread that started it ends.
+  static FaceWorker& shared_worker() {
+    if (!shared_worker_) {
+      Result<FaceWorker> started = start_face_stream_worker(kDataDir, offline_settings());
+      if (!started) throw std::runtime_error(started.error().full_text());
+      shared_worker_.emplace(std::move(*started));
+    }
+    return *shared_worker_;
+  }
 
   FacePipeline() : shared_(db::make_shared_db(open())) {}
 
@@ -145,10 +164,19 @@ class FacePipeline : public ::testing::Test {
     return item;
   }
 
+  // The face indexing command's body, the faces found by the shared worker.
   Result<FaceIndexResult> index(const MediaItem& item, std::optional<double> frame = std::nullopt,
                                 std::optional<bool> merge = std::nullopt) {
+    FaceWorker& worker = shared_worker();
+    return face_index_media_blocking(
+        kDataDir, offline_settings(), thumbs_, shared_, item, item.id, frame, merge,
+        [&worker](const fs::path& image) { return face_stream_request(worker, image); });
+  }
+
+  // The same body as the command runs it: a worker run of its own for the picture.
+  Result<FaceIndexResult> index_one_shot(const MediaItem& item) {
     return face_index_media_blocking(kDataDir, offline_settings(), thumbs_, shared_, item, item.id,
-                                     frame, merge);
+                                     std::nullopt, std::nullopt);
   }
 
   std::vector<FaceRecord> faces_of(std::int64_t media) {
@@ -180,6 +208,9 @@ class FacePipeline : public ::testing::Test {
   ScratchDir dir_;
   fs::path thumbs_ = dir_ / "thumbs";
   db::SharedDb shared_;
+
+ private:
+  static inline std::optional<FaceWorker> shared_worker_;
 };
 
 std::vector<std::vector<float>> sorted_boxes(const std::vector<FaceRecord>& faces) {
@@ -272,9 +303,8 @@ TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {
 }
 
 TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
-  Result<FaceWorker> worker = start_face_stream_worker(kDataDir, offline_settings());
-  ASSERT_TRUE(worker) << worker.error().full_text();
-  EXPECT_EQ(worker->provider(), "CPUExecutionProvider");
+  FaceWorker& worker = shared_worker();
+  EXPECT_EQ(worker.provider(), "CPUExecutionProvider");
 
   // The same two people in two photos, at other places; a third person once.
   MediaItem one =
@@ -284,7 +314,7 @@ TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
   MediaItem three = add(draw_photo(dir_ / "three.jpg", {{8, 8, Mark::bottom_half}}));
   for (MediaItem* item : {&one, &two, &three}) {
     Result<FaceIndexOutcome> indexed =
-        index_faces_with_stream_worker(*worker, catalogue(), thumbs_, *item, std::nullopt, false);
+        index_faces_with_stream_worker(worker, catalogue(), thumbs_, *item, std::nullopt, false);
     ASSERT_TRUE(indexed) << indexed.error().full_text();
     EXPECT_FALSE(indexed->frame_preview);
   }
@@ -348,7 +378,7 @@ TEST_F(FacePipeline, AStreamWorkerKilledBetweenRequestsFailsTheNextAndIsWaitedFo
 TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
   MediaItem item = add(dir_ / "missing.jpg");
   ::testing::internal::CaptureStderr();
-  Result<FaceIndexResult> result = index(item);
+  Result<FaceIndexResult> result = index_one_shot(item);
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().plain_text().starts_with("Python face worker failed: "))
@@ -369,7 +399,7 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
     } catch (const std::runtime_error&) {
     }
   }).join();
-  Result<FaceIndexResult> poisoned = index(item);
+  Result<FaceIndexResult> poisoned = index_one_shot(item);
   ASSERT_FALSE(poisoned);
   EXPECT_EQ(poisoned.error().plain_text(), "poisoned lock: another task failed inside");
 
@@ -385,7 +415,8 @@ TEST_F(FacePipeline, TheCommandBodiesReportOnlyTheOutermostMessage) {
 
 // While the worker looks at a picture the catalogue stays free for every other command:
 // here the picture is a pipe, so the worker waits in its read until the test has used
-// the catalogue, and only then gets the picture (one without faces).
+// the catalogue, and only then gets the picture (one without faces). The worker runs
+// for this picture alone, as the command runs it.
 TEST_F(FacePipeline, TheCatalogueIsFreeWhileTheWorkerLooks) {
   const fs::path picture = draw_photo(dir_ / "plain.jpg", {});
   const fs::path pipe = dir_ / "arriving.jpg";
@@ -394,7 +425,7 @@ TEST_F(FacePipeline, TheCatalogueIsFreeWhileTheWorkerLooks) {
   std::atomic<bool> returned = false;
   std::optional<Result<FaceIndexResult>> result;
   std::thread call([&] {
-    result = index(item);
+    result = index_one_shot(item);
     returned = true;
   });
   // Opening the writing end waits until the worker opens the picture.
