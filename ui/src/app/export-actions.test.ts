@@ -26,7 +26,7 @@ describe("buildExportPlan", () => {
     expect(host.callsOf("build_sort_plan_cmd").map((a) => (a.req as { offset: number; limit: number }).offset)).toEqual([0, kPlanPage]);
     expect(shell().exportPlan).toHaveLength(kPlanPage + 7);
     expect(shell().exportFeedback?.text).toBe(
-      `Preview ready: ${(kPlanPage + 7).toLocaleString()} file operations. Dry run validates the export before you copy anything.`,
+      "Preview ready: 5,007 file operations. Dry run validates the export before you copy anything.",
     );
   });
 
@@ -97,7 +97,7 @@ describe("applyExportPlan", () => {
     await applyExportPlan(false);
     expect(host.callsOf("apply_sort_plan_cmd").map((a) => (a.req as { entries: unknown[] }).entries.length)).toEqual([kPlanPage, 2]);
     expect(shell().exportFeedback?.text).toBe(
-      `Applied: ${(kPlanPage + 2).toLocaleString()} file operations in 2 parts, each undone on its own from Activity.`,
+      "Applied: 5,002 file operations in 2 parts, each undone on its own from Activity.",
     );
   });
 

@@ -156,16 +156,16 @@ describe("viewing", () => {
   it("falls back to the thumbnail when the original cannot be shown", () => {
     showLightbox({ items: [makeItem(1, { filePath: "/outside/scope.jpg", thumbnailPath: "/thumbs/1.jpg" })] });
     const image = screen.getByRole("img", { name: "img_1.jpg" });
-    expect(image.getAttribute("src")).toBe(`/asset/${encodeURIComponent("/outside/scope.jpg")}`);
+    expect(image.getAttribute("src")).toBe("/asset/%2Foutside%2Fscope.jpg");
     fireEvent.error(image);
-    expect(screen.getByRole("img", { name: "img_1.jpg" }).getAttribute("src")).toBe(`/asset/${encodeURIComponent("/thumbs/1.jpg")}`);
+    expect(screen.getByRole("img", { name: "img_1.jpg" }).getAttribute("src")).toBe("/asset/%2Fthumbs%2F1.jpg");
     fireEvent.error(screen.getByRole("img", { name: "img_1.jpg" }));
     expect(screen.getByText("Preview unavailable for this file.")).toBeTruthy();
   });
 
   it("shows the thumbnail of a file the webview does not decode", () => {
     showLightbox({ items: [makeItem(1, { filePath: "/p/IMG_1.HEIC", fileName: "IMG_1.HEIC", thumbnailPath: "/thumbs/1.jpg" })] });
-    expect(screen.getByRole("img", { name: "IMG_1.HEIC" }).getAttribute("src")).toBe(`/asset/${encodeURIComponent("/thumbs/1.jpg")}`);
+    expect(screen.getByRole("img", { name: "IMG_1.HEIC" }).getAttribute("src")).toBe("/asset/%2Fthumbs%2F1.jpg");
   });
 
   it("toggles the favourite with the opposite value and closes from its button", async () => {
