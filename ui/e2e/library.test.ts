@@ -101,7 +101,8 @@ describe("the library screen", () => {
     const months = [...new Set(rows.map((r) => (r.capturedAt ?? "").slice(0, 7)))].map((key) =>
       new Date(`${key}-15T12:00:00Z`).toLocaleDateString("en-US", { month: "long", year: "numeric", timeZone: "UTC" }),
     );
-    expect(await readWhileScrolling(page, () => page.locator("h3").allTextContents())).toEqual(months);
+    // A pass that scrolled past rows not yet drawn is read again.
+    await expect.poll(() => readWhileScrolling(page, () => page.locator("h3").allTextContents())).toEqual(months);
     expect(months.slice(-4)).toEqual(["May 2024", "January 2024", "July 2023", "March 2022"]);
   });
 
@@ -208,7 +209,7 @@ describe("the library screen", () => {
     await page.getByRole("button", { name: `${root} / 2024`, exact: true }).click();
     await page.getByRole("heading", { name: `${root} / 2024` }).waitFor();
     await gridTile(page, "beach.jpg").waitFor();
-    expect((await readWhileScrolling(page, () => tileNames(page))).sort()).toEqual(["beach.jpg", "clip.mp4", "forest.jpg", "sunset.jpg"]);
+    await expect.poll(async () => (await readWhileScrolling(page, () => tileNames(page))).sort()).toEqual(["beach.jpg", "clip.mp4", "forest.jpg", "sunset.jpg"]);
   });
 
   it("asks for the duplicate groups once for the stacks view", async () => {
