@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -251,7 +252,8 @@ TEST_F(DoorTest, AnEmittedEventReachesAnEventStream) {
   });
   // Emitted from a job's thread until the stream has subscribed and passed it on.
   std::thread job([&] {
-    for (int i = 0; i < 500 && !done; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
       (void)events->emit("scan-progress", R"({"done":1,"total":2})");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

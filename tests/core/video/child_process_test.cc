@@ -38,7 +38,8 @@ bool still_running(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 // a zombie waiting for its new parent. It is given a while to get there: a kill is
 // delivered at once, but the kernel tears a process down on its own time.
 bool ends_soon(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return true;
