@@ -1,29 +1,23 @@
 import { ChevronLeft, ChevronRight } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useMemo, type ReactNode } from "react";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { MediaFilter } from "@/types/records";
 import {
-  clampMonth,
-  clampYear,
   countedRange,
   countsByDay,
   exportRange,
-  mondayOf,
   monthCells,
-  monthNumber,
-  monthOf,
   monthStart,
   monthTotals,
-  stepWeek,
   weekDays,
-  weekOfFifteenth,
   yearOf,
   addMonths,
   cellTint,
   type Bounds,
   type CalendarView,
 } from "../calendar-math";
+import { useCalendarNavigation } from "../hooks/use-calendar-navigation";
 import { useRangeCounts } from "../hooks/use-range-counts";
 import type { BrowsePeriod } from "../time-figures";
 import { MonthYearPicker } from "./month-year-picker";
@@ -47,78 +41,21 @@ export interface CalendarPanelProps {
 const kWeekdayKeys = ["mo", "tu", "we", "th", "fr", "sa", "su"];
 const kViews: CalendarView[] = ["year", "month", "week", "agenda"];
 
-function todayText(): string {
-  const now = new Date();
-  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
-}
-
-
 // The calendar: a month, week, agenda or year of per-day counts within the library's
 // span, reporting which period the left column should list.
 export function CalendarPanel(props: CalendarPanelProps) {
   const t = useT();
   const language = useLanguage();
-  const { bounds, moveTo, onBrowse } = props;
-  const [view, setView] = useState<CalendarView>("month");
-  const [month, setMonth] = useState(() => monthStart(moveTo?.month ?? bounds.max ?? todayText()));
-  const [week, setWeek] = useState(() => weekOfFifteenth(month));
-  const [year, setYear] = useState(() => yearOf(month));
-  const [pickerOpen, setPickerOpen] = useState(false);
+  const { bounds } = props;
+  const calendar = useCalendarNavigation({ bounds, boundsVersion: props.boundsVersion, moveTo: props.moveTo, onBrowse: props.onBrowse });
+  const { view, anchors, pickerOpen } = calendar;
+  const { month, week, year } = anchors;
 
-  const showMonth = (next: string) => {
-    const clamped = clampMonth(monthStart(next), bounds);
-    setMonth(clamped);
-    setWeek(weekOfFifteenth(clamped));
-    setYear(yearOf(clamped));
-  };
-
-  // Outside events: a month handed in, and each new load of the bounds.
-  const lastMove = useRef(moveTo?.nonce ?? null);
-  useEffect(() => {
-    if (!moveTo || moveTo.nonce === lastMove.current) return;
-    lastMove.current = moveTo.nonce;
-    showMonth(moveTo.month);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new request moves the calendar
-  }, [moveTo]);
-  const lastBounds = useRef({ version: props.boundsVersion, max: bounds.max });
-  useEffect(() => {
-    const seen = lastBounds.current;
-    if (seen.version === props.boundsVersion && seen.max === bounds.max) return;
-    lastBounds.current = { version: props.boundsVersion, max: bounds.max };
-    if (!bounds.max) return;
-    setMonth(monthStart(bounds.max));
-    setWeek(mondayOf(bounds.max));
-    setYear(yearOf(bounds.max));
-  }, [props.boundsVersion, bounds.max]);
-
-  // The left column lists what the calendar shows.
-  useEffect(() => {
-    if (view === "year") onBrowse({ scope: "year", year });
-    else if (view === "month") onBrowse({ scope: "month", monthKey: month.slice(0, 7) });
-    else onBrowse({ scope: "day" });
-  }, [view, month, year, onBrowse]);
-
-  const anchors = { month, week, year };
   const range = countedRange(view, anchors);
   const { counts, loading } = useRangeCounts(range, props.filter, props.useMtimeFallback);
   const byDay = useMemo(() => countsByDay(counts), [counts]);
   const largest = Math.max(0, ...byDay.values());
   const total = counts.reduce((sum, c) => sum + c.count, 0);
-
-  const switchView = (next: CalendarView) => {
-    if (next === view) return;
-    if (next === "week" || next === "agenda") {
-      if (view === "year") setWeek(weekOfFifteenth(monthOf(year, monthNumber(month))));
-      else if (view === "month") setWeek(weekOfFifteenth(month));
-    } else if (next === "month") {
-      const target = view === "year" ? monthOf(year, monthNumber(month)) : monthStart(week);
-      setMonth(clampMonth(target, bounds));
-      setYear(yearOf(clampMonth(target, bounds)));
-    } else {
-      setYear(clampYear(yearOf(month), bounds));
-    }
-    setView(next);
-  };
 
   const disabledDay = (day: string) => (byDay.get(day) ?? 0) === 0 || (bounds.min !== null && day < bounds.min) || (bounds.max !== null && day > bounds.max);
   const exported = exportRange(view, anchors, props.selectedDate, bounds);
@@ -154,7 +91,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
               key={v}
               type="button"
               aria-pressed={view === v}
-              onClick={() => switchView(v)}
+              onClick={() => calendar.switchView(v)}
               className={cn("rounded-xl px-3 py-1.5 text-sm", view === v ? "bg-[#ffe7d8] font-semibold text-[#ef623f]" : "text-sorvi-ink")}
             >
               {t(`calendar.${v}`)}
@@ -169,13 +106,13 @@ export function CalendarPanel(props: CalendarPanelProps) {
       {view === "month" ? (
         <div className="flex flex-col gap-3">
           <div className="relative flex items-center justify-between">
-            <button type="button" aria-label={t("calendar.prevMonth")} disabled={bounds.min !== null && month <= monthStart(bounds.min)} onClick={() => showMonth(addMonths(month, -1))} className={navButton}>
+            <button type="button" aria-label={t("calendar.prevMonth")} disabled={bounds.min !== null && month <= monthStart(bounds.min)} onClick={() => calendar.showMonth(addMonths(month, -1))} className={navButton}>
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
-            <button type="button" aria-label={t("calendar.openDatePicker")} aria-expanded={pickerOpen} onClick={() => setPickerOpen((o) => !o)} className="font-serif text-xl text-sorvi-ink hover:underline">
+            <button type="button" aria-label={t("calendar.openDatePicker")} aria-expanded={pickerOpen} onClick={calendar.togglePicker} className="font-serif text-xl text-sorvi-ink hover:underline">
               {formatDay(month, { month: "long", year: "numeric" }, language)}
             </button>
-            <button type="button" aria-label={t("calendar.nextMonth")} disabled={bounds.max !== null && month >= monthStart(bounds.max)} onClick={() => showMonth(addMonths(month, 1))} className={navButton}>
+            <button type="button" aria-label={t("calendar.nextMonth")} disabled={bounds.max !== null && month >= monthStart(bounds.max)} onClick={() => calendar.showMonth(addMonths(month, 1))} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             {pickerOpen ? (
@@ -183,10 +120,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
                 <MonthYearPicker
                   month={month}
                   bounds={bounds}
-                  onPick={(y, m) => {
-                    showMonth(monthOf(y, m));
-                    setPickerOpen(false);
-                  }}
+                  onPick={calendar.pickMonth}
                 />
               </div>
             ) : null}
@@ -217,14 +151,14 @@ export function CalendarPanel(props: CalendarPanelProps) {
       {view === "week" || view === "agenda" ? (
         <div className="flex flex-col gap-3">
           <div className="flex items-center justify-between">
-            <button type="button" aria-label={t("calendar.prevWeek")} onClick={() => setWeek(stepWeek(week, -1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("calendar.prevWeek")} onClick={() => calendar.stepWeek(-1)} className={navButton}>
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             <h3 className="font-serif text-lg text-sorvi-ink">
               {formatDay(week, { day: "numeric", month: "short" }, language)} –{" "}
               {formatDay(weekDays(week)[6], { day: "numeric", month: "short", year: "numeric" }, language)}
             </h3>
-            <button type="button" aria-label={t("calendar.nextWeek")} onClick={() => setWeek(stepWeek(week, 1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("calendar.nextWeek")} onClick={() => calendar.stepWeek(1)} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
             </button>
           </div>
@@ -263,11 +197,11 @@ export function CalendarPanel(props: CalendarPanelProps) {
       {view === "year" ? (
         <div className="flex flex-col gap-3">
           <div className="flex items-center justify-between">
-            <button type="button" aria-label={t("time.prevYear")} disabled={bounds.min !== null && year <= yearOf(bounds.min)} onClick={() => setYear(clampYear(year - 1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("time.prevYear")} disabled={bounds.min !== null && year <= yearOf(bounds.min)} onClick={() => calendar.stepYear(-1)} className={navButton}>
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             <h3 className="font-serif text-xl text-sorvi-ink">{year}</h3>
-            <button type="button" aria-label={t("time.nextYear")} disabled={bounds.max !== null && year >= yearOf(bounds.max)} onClick={() => setYear(clampYear(year + 1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("time.nextYear")} disabled={bounds.max !== null && year >= yearOf(bounds.max)} onClick={() => calendar.stepYear(1)} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
             </button>
           </div>
@@ -276,9 +210,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
             totals={monthTotals(counts)}
             onOpenMonth={(opened) => {
               props.onSelectDate(opened);
-              setMonth(opened);
-              setWeek(weekOfFifteenth(opened));
-              setView("month");
+              calendar.openMonth(opened);
             }}
           />
         </div>
