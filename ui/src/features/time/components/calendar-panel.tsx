@@ -1,5 +1,5 @@
 import { ChevronLeft, ChevronRight } from "lucide-react";
-import { useMemo, type ReactNode } from "react";
+import { useMemo } from "react";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { MediaFilter } from "@/types/records";
@@ -7,19 +7,18 @@ import {
   countedRange,
   countsByDay,
   exportRange,
-  monthCells,
   monthStart,
   monthTotals,
   weekDays,
   yearOf,
   addMonths,
-  cellTint,
   type Bounds,
   type CalendarView,
 } from "../calendar-math";
 import { useCalendarNavigation } from "../hooks/use-calendar-navigation";
 import { useRangeCounts } from "../hooks/use-range-counts";
 import type { BrowsePeriod } from "../time-figures";
+import { MonthDays, WeekDays, type DayCounts } from "./calendar-days";
 import { MonthYearPicker } from "./month-year-picker";
 import { YearBars } from "./year-bars";
 import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
@@ -38,7 +37,6 @@ export interface CalendarPanelProps {
   onExportRange: (range: { capturedAfter: string; capturedBefore: string }) => void;
 }
 
-const kWeekdayKeys = ["mo", "tu", "we", "th", "fr", "sa", "su"];
 const kViews: CalendarView[] = ["year", "month", "week", "agenda"];
 
 // The calendar: a month, week, agenda or year of per-day counts within the library's
@@ -57,29 +55,10 @@ export function CalendarPanel(props: CalendarPanelProps) {
   const largest = Math.max(0, ...byDay.values());
   const total = counts.reduce((sum, c) => sum + c.count, 0);
 
-  const disabledDay = (day: string) => (byDay.get(day) ?? 0) === 0 || (bounds.min !== null && day < bounds.min) || (bounds.max !== null && day > bounds.max);
   const exported = exportRange(view, anchors, props.selectedDate, bounds);
   const summary = view === "agenda" ? t("calendar.tapDayStrip") : total === 0 ? t("calendar.noItems") : t(view === "week" ? "calendar.thisWeek" : "calendar.inRange", { count: formatNumber(total) });
 
-  const dayCell = (day: string, content: ReactNode, className?: string) => {
-    const count = byDay.get(day) ?? 0;
-    const tint = cellTint(count, largest, true);
-    const selected = day === props.selectedDate;
-    return (
-      <button
-        key={day}
-        type="button"
-        disabled={disabledDay(day)}
-        aria-pressed={selected}
-        aria-label={`${day}: ${formatNumber(count)}`}
-        onClick={() => props.onSelectDate(day)}
-        className={cn("rounded-xl border text-sorvi-ink disabled:cursor-default disabled:opacity-45", selected ? "border-[#ef623f] ring-2 ring-[#ef623f]" : "border-sorvi-border/70", className)}
-        style={{ backgroundColor: tint > 0 ? `color-mix(in srgb, var(--color-sorvi-accent) ${tint}%, white)` : undefined }}
-      >
-        {content}
-      </button>
-    );
-  };
+  const days: DayCounts = { byDay, largest, bounds, selectedDate: props.selectedDate, onSelectDate: props.onSelectDate };
 
   const navButton = "rounded-full border border-sorvi-border bg-white p-1.5 disabled:opacity-40";
   return (
@@ -125,26 +104,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
               </div>
             ) : null}
           </div>
-          <div className="grid grid-cols-7 gap-1.5" role="grid" aria-label={month.slice(0, 7)}>
-            {kWeekdayKeys.map((key) => (
-              <span key={key} className="text-center text-xs font-semibold text-sorvi-muted">
-                {t(`calendarWeekdays.${key}`)}
-              </span>
-            ))}
-            {monthCells(month).map((day, i) =>
-              day === null ? (
-                <span key={`blank-${i}`} />
-              ) : (
-                dayCell(
-                  day,
-                  <span className="flex aspect-square flex-col items-center justify-center">
-                    <span className="text-sm font-semibold">{Number(day.slice(8))}</span>
-                    {(byDay.get(day) ?? 0) > 0 ? <span className="text-[11px] tabular-nums">{byDay.get(day)}</span> : null}
-                  </span>,
-                )
-              ),
-            )}
-          </div>
+          <MonthDays month={month} days={days} />
         </div>
       ) : null}
 
@@ -162,35 +122,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
             </button>
           </div>
-          {view === "week" ? (
-            <div className="grid grid-cols-7 gap-1.5">
-              {weekDays(week).map((day) =>
-                dayCell(
-                  day,
-                  <span className="flex flex-col items-center gap-0.5 py-3">
-                    <span className="text-[11px] text-sorvi-muted">{formatDay(day, { weekday: "short" }, language)}</span>
-                    <span className="text-lg font-semibold">{Number(day.slice(8))}</span>
-                    <span className="text-xs tabular-nums">{(byDay.get(day) ?? 0) > 0 ? byDay.get(day) : ""}</span>
-                  </span>,
-                ),
-              )}
-            </div>
-          ) : (
-            <ul className="flex flex-col gap-1.5">
-              {weekDays(week).map((day) => (
-                <li key={day}>
-                  {dayCell(
-                    day,
-                    <span className="flex items-center justify-between px-3 py-2 text-sm">
-                      <span>{formatDay(day, { weekday: "long", month: "short", day: "numeric" }, language)}</span>
-                      <span className="tabular-nums">{(byDay.get(day) ?? 0) > 0 ? byDay.get(day) : "—"}</span>
-                    </span>,
-                    "w-full",
-                  )}
-                </li>
-              ))}
-            </ul>
-          )}
+          <WeekDays week={week} agenda={view === "agenda"} days={days} />
         </div>
       ) : null}
 
