@@ -1,12 +1,14 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
+import { memo, useCallback, useMemo, useRef, useSyncExternalStore } from "react";
 import { useLanguage } from "@/lib/i18n/i18n";
-import type { MediaSource, MonthRange } from "@/lib/media-source";
+import type { MediaSource } from "@/lib/media-source";
 import { monthHeading } from "@/lib/month-groups";
-import { anchorAt, heightOfAnchor, layoutMonths, rowsBetween, type GridLayout, type LaidRow } from "@/lib/month-layout";
+import { layoutMonths, rowsBetween } from "@/lib/month-layout";
 import type { MediaItem } from "@/types/records";
 import { MediaTile } from "./media-tile";
+import { useKeepInPlace } from "./use-keep-in-place";
 import { useScrollView } from "./use-scroll-view";
 import { useScrollWindow } from "./use-scroll-window";
+import { useWantedRows } from "./use-wanted-rows";
 
 export interface MonthGridProps {
   source: MediaSource;
@@ -37,45 +39,6 @@ function cellRowHeight(width: number, showPositions: boolean): number {
   return cell + (showPositions ? kPositionLine : 0);
 }
 
-// The item ranges of the rows drawn, one per month and in drawing order.
-function rangesOf(rows: LaidRow[]): MonthRange[] {
-  const ranges: MonthRange[] = [];
-  for (const row of rows) {
-    if (row.kind !== "cells") continue;
-    const last = ranges.at(-1);
-    if (last && last.month === row.month && last.to === row.first) last.to = row.first + row.count;
-    else ranges.push({ month: row.month, from: row.first, to: row.first + row.count });
-  }
-  return ranges;
-}
-
-// Keeps the rows in view where they are when the months change size underneath (a scan
-// adds items above them) or the grid is resized; a new source starts at its beginning.
-// Either only while the top of the view lies inside this grid: several grids can share
-// a scrolling ancestor (the stacks), and what comes in at a grid's top while its top is
-// in view is meant to be seen.
-function useKeepInPlace(scroller: HTMLElement | null, source: MediaSource, layout: GridLayout, gridTop: number, lastTop: { current: number }): void {
-  const before = useRef<{ source: MediaSource; layout: GridLayout } | null>(null);
-  useLayoutEffect(() => {
-    const previous = before.current;
-    before.current = { source, layout };
-    if (!scroller || !previous || previous.layout === layout) return;
-    const y = lastTop.current - gridTop;
-    if (y <= 0 || y >= previous.layout.height) return;
-    if (previous.source !== source) {
-      scroller.scrollTop = gridTop;
-      lastTop.current = gridTop;
-      return;
-    }
-    const anchor = anchorAt(previous.layout, y);
-    const next = anchor ? heightOfAnchor(layout, anchor) : null;
-    if (next !== null && Math.round(next) !== Math.round(y)) {
-      scroller.scrollTop = gridTop + next;
-      lastTop.current = scroller.scrollTop;
-    }
-  }, [scroller, source, layout, gridTop, lastTop]);
-}
-
 // Media grouped by capture month in rows of five, from a source that may hold only
 // some of its items. The height of the whole list is laid out from the months' sizes,
 // so the scroll bar stands for all of it; only the rows near the visible part of the
@@ -101,14 +64,8 @@ export function MonthGrid(props: MonthGridProps) {
   const from = scrollParent ? view.top - margin - overscan : 0;
   const to = scrollParent ? view.top - margin + view.height + overscan : kHeadingHeight + 1;
   const rows = rowsBetween(layout, from, to);
-  const rowsKey = rows.map((row) => row.id).join(",");
   const selected = useMemo(() => new Set(selectedIds), [selectedIds]);
-
-  useEffect(() => {
-    source.want(rangesOf(rows));
-    // The rows are named by rowsKey; the source's own changes do not ask again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [source, rowsKey]);
+  useWantedRows(source, rows);
 
   return (
     <div ref={rootRef} data-month-grid className="relative w-full shrink-0" style={{ height: scrollParent ? layout.height : undefined }}>

@@ -1,5 +1,5 @@
 import { ArrowLeft, Calendar, Dices, Layers, Play, RotateCw, Square } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { Chip } from "@/components/chip";
 import { Combobox } from "@/components/combobox";
 import { MemoryCapsule } from "@/components/memory-capsule/memory-capsule";
@@ -12,7 +12,6 @@ import type { MediaFilter, MediaItem } from "@/types/records";
 import {
   capsuleItems,
   countryCoverage,
-  distinctYears,
   headerFigures,
   itemsInRange,
   monthBuckets,
@@ -23,11 +22,11 @@ import {
   searchSuggestions,
   travelRecords,
   visiblePins,
-  type YearRange,
 } from "../explorer-figures";
 import { useExplorerMode } from "../hooks/use-explorer-mode";
+import { usePlaceSelection } from "../hooks/use-place-selection";
+import { useYearRange } from "../hooks/use-year-range";
 import type { MapMode } from "../map-mode";
-import type { SelectOptions } from "../map-view-props";
 import { ExplorerSide } from "./explorer-side";
 import { MapViewHost } from "./map-view-host";
 import { YearRangeControl } from "./year-range";
@@ -58,13 +57,6 @@ const kControlsOffset = 12;
 
 const pick = <T,>(list: T[]): T | undefined => list[Math.floor(Math.random() * list.length)];
 
-interface Choice {
-  // The pin the choice was made for; another pin clears it.
-  pinId: string;
-  bucketId: string | null;
-  itemId: number | null;
-}
-
 // The places explorer: the pins on the globe or the flat map, narrowed by capture
 // year, with search, a random place, "on this day", a tour, country coverage, and a
 // side column that replays the selected place month by month.
@@ -76,9 +68,6 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
   const [spin, setSpin] = useState(false);
   const [coverage, setCoverage] = useState(false);
   const [search, setSearch] = useState("");
-  const [chosenPinId, setChosenPinId] = useState<string | null>(null);
-  const [choice, setChoice] = useState<Choice | null>(null);
-  const [capsuleOpen, setCapsuleOpen] = useState(false);
   const countries = useCountryIndex().countries;
   // The map frames its pins below the controls laid over its top.
   const controlsRef = useRef<HTMLDivElement>(null);
@@ -87,22 +76,15 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
 
   useEffect(preloadFlatMapData, []);
 
-  // The year range starts as every year and starts over when the first or last changes.
-  const years = useMemo(() => distinctYears(items), [items]);
-  const yearsKey = years.length === 0 ? "" : `${years[0]}-${years[years.length - 1]}`;
-  const [chosenRange, setChosenRange] = useState<{ key: string; range: YearRange } | null>(null);
-  const range: YearRange | null = years.length === 0 ? null : chosenRange?.key === yearsKey ? chosenRange.range : [years[0], years[years.length - 1]];
-
-  const inRange = useMemo(() => itemsInRange(items, range), [items, range?.[0], range?.[1]]); // eslint-disable-line react-hooks/exhaustive-deps
-  const visible = useMemo(() => visiblePins(pins, inRange, years, range), [pins, inRange, years, range?.[0], range?.[1]]); // eslint-disable-line react-hooks/exhaustive-deps
-  const selected = useMemo(() => visible.find((pin) => pinId(pin) === chosenPinId) ?? visible[0] ?? null, [visible, chosenPinId]);
-  const selectedId = selected ? pinId(selected) : null;
+  const { years, range, chooseRange } = useYearRange(items);
+  const inRange = useMemo(() => itemsInRange(items, range), [items, range]);
+  const visible = useMemo(() => visiblePins(pins, inRange, years, range), [pins, inRange, years, range]);
+  const { selected, selectedId, choice: current, capsuleOpen, selectPin, openCapsule, closeCapsule } = usePlaceSelection(visible);
 
   const here = useMemo(() => placeItems(inRange, selected), [inRange, selected]);
   const buckets = useMemo(() => monthBuckets(here, selected?.label ?? ""), [here, selected]);
   const bucketIds = useMemo(() => buckets.map((b) => b.bucketId), [buckets]);
   const covers = useBucketCovers(bucketIds, inRange);
-  const current = choice !== null && choice.pinId === selectedId ? choice : null;
   const replay = useMemo(() => capsuleItems(here, buckets, current?.itemId ?? null, current?.bucketId ?? null), [here, buckets, current]);
 
   const figures = useMemo(() => headerFigures(visible, countries), [visible, countries]);
@@ -111,24 +93,15 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
   const suggestions = useMemo(() => searchSuggestions(pins, search), [pins, search]);
   const suggestionById = useMemo(() => new Map(suggestions.map((pin) => [pinId(pin), pin])), [suggestions]);
 
-  const selectPin = useCallback((id: string, options?: SelectOptions) => {
-    setChosenPinId(id);
-    if (options?.immersive) setCapsuleOpen(true);
-  }, []);
-  const openCapsule = (bucketId: string | null, itemId: number | null) => {
-    if (selectedId === null) return;
-    setChoice({ pinId: selectedId, bucketId, itemId });
-    setCapsuleOpen(true);
-  };
   const onThisDay = () => {
     const item = pick(onThisDayItems(items, new Date()));
     if (!item) return;
     const id = pinIdForItem(item, visible);
-    if (id !== null) setChosenPinId(id);
+    if (id !== null) selectPin(id);
   };
   const randomMoment = () => {
     const pin = pick(visible);
-    if (pin) setChosenPinId(pinId(pin));
+    if (pin) selectPin(pinId(pin));
   };
 
   const loadingHeader = props.coordinatesLoading && pins.length === 0;
@@ -203,7 +176,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                 }}
                 onChoose={(id) => {
                   setSearch("");
-                  setChosenPinId(id);
+                  selectPin(id);
                 }}
                 inputClassName="bg-white/90 shadow"
               />
@@ -228,7 +201,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                 {tour ? t("placesExplorer.stopTour") : t("placesExplorer.autoTour")}
               </Chip>
               {range !== null ? (
-                <YearRangeControl first={years[0]} last={years[years.length - 1]} range={range} onChange={(next) => setChosenRange({ key: yearsKey, range: next })} />
+                <YearRangeControl first={years[0]} last={years[years.length - 1]} range={range} onChange={chooseRange} />
               ) : null}
             </div>
           </div>
@@ -257,7 +230,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
         <MemoryCapsule
           key={selectedId}
           open={capsuleOpen}
-          onClose={() => setCapsuleOpen(false)}
+          onClose={closeCapsule}
           placeLabel={selected.label}
           items={replay}
           badgeVariant="place"

@@ -1,31 +1,24 @@
 import { ChevronLeft, ChevronRight } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useMemo } from "react";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { MediaFilter } from "@/types/records";
 import {
-  clampMonth,
-  clampYear,
   countedRange,
   countsByDay,
   exportRange,
-  mondayOf,
-  monthCells,
-  monthNumber,
-  monthOf,
   monthStart,
   monthTotals,
-  stepWeek,
   weekDays,
-  weekOfFifteenth,
   yearOf,
   addMonths,
-  cellTint,
   type Bounds,
   type CalendarView,
 } from "../calendar-math";
+import { useCalendarNavigation } from "../hooks/use-calendar-navigation";
 import { useRangeCounts } from "../hooks/use-range-counts";
 import type { BrowsePeriod } from "../time-figures";
+import { MonthDays, WeekDays, type DayCounts } from "./calendar-days";
 import { MonthYearPicker } from "./month-year-picker";
 import { YearBars } from "./year-bars";
 import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
@@ -44,105 +37,28 @@ export interface CalendarPanelProps {
   onExportRange: (range: { capturedAfter: string; capturedBefore: string }) => void;
 }
 
-const kWeekdayKeys = ["mo", "tu", "we", "th", "fr", "sa", "su"];
 const kViews: CalendarView[] = ["year", "month", "week", "agenda"];
-
-function todayText(): string {
-  const now = new Date();
-  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
-}
-
 
 // The calendar: a month, week, agenda or year of per-day counts within the library's
 // span, reporting which period the left column should list.
 export function CalendarPanel(props: CalendarPanelProps) {
   const t = useT();
   const language = useLanguage();
-  const { bounds, moveTo, onBrowse } = props;
-  const [view, setView] = useState<CalendarView>("month");
-  const [month, setMonth] = useState(() => monthStart(moveTo?.month ?? bounds.max ?? todayText()));
-  const [week, setWeek] = useState(() => weekOfFifteenth(month));
-  const [year, setYear] = useState(() => yearOf(month));
-  const [pickerOpen, setPickerOpen] = useState(false);
+  const { bounds } = props;
+  const calendar = useCalendarNavigation({ bounds, boundsVersion: props.boundsVersion, moveTo: props.moveTo, onBrowse: props.onBrowse });
+  const { view, anchors, pickerOpen } = calendar;
+  const { month, week, year } = anchors;
 
-  const showMonth = (next: string) => {
-    const clamped = clampMonth(monthStart(next), bounds);
-    setMonth(clamped);
-    setWeek(weekOfFifteenth(clamped));
-    setYear(yearOf(clamped));
-  };
-
-  // Outside events: a month handed in, and each new load of the bounds.
-  const lastMove = useRef(moveTo?.nonce ?? null);
-  useEffect(() => {
-    if (!moveTo || moveTo.nonce === lastMove.current) return;
-    lastMove.current = moveTo.nonce;
-    showMonth(moveTo.month);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new request moves the calendar
-  }, [moveTo]);
-  const lastBounds = useRef({ version: props.boundsVersion, max: bounds.max });
-  useEffect(() => {
-    const seen = lastBounds.current;
-    if (seen.version === props.boundsVersion && seen.max === bounds.max) return;
-    lastBounds.current = { version: props.boundsVersion, max: bounds.max };
-    if (!bounds.max) return;
-    setMonth(monthStart(bounds.max));
-    setWeek(mondayOf(bounds.max));
-    setYear(yearOf(bounds.max));
-  }, [props.boundsVersion, bounds.max]);
-
-  // The left column lists what the calendar shows.
-  useEffect(() => {
-    if (view === "year") onBrowse({ scope: "year", year });
-    else if (view === "month") onBrowse({ scope: "month", monthKey: month.slice(0, 7) });
-    else onBrowse({ scope: "day" });
-  }, [view, month, year, onBrowse]);
-
-  const anchors = { month, week, year };
   const range = countedRange(view, anchors);
   const { counts, loading } = useRangeCounts(range, props.filter, props.useMtimeFallback);
   const byDay = useMemo(() => countsByDay(counts), [counts]);
   const largest = Math.max(0, ...byDay.values());
   const total = counts.reduce((sum, c) => sum + c.count, 0);
 
-  const switchView = (next: CalendarView) => {
-    if (next === view) return;
-    if (next === "week" || next === "agenda") {
-      if (view === "year") setWeek(weekOfFifteenth(monthOf(year, monthNumber(month))));
-      else if (view === "month") setWeek(weekOfFifteenth(month));
-    } else if (next === "month") {
-      const target = view === "year" ? monthOf(year, monthNumber(month)) : monthStart(week);
-      setMonth(clampMonth(target, bounds));
-      setYear(yearOf(clampMonth(target, bounds)));
-    } else {
-      setYear(clampYear(yearOf(month), bounds));
-    }
-    setView(next);
-  };
-
-  const disabledDay = (day: string) => (byDay.get(day) ?? 0) === 0 || (bounds.min !== null && day < bounds.min) || (bounds.max !== null && day > bounds.max);
   const exported = exportRange(view, anchors, props.selectedDate, bounds);
   const summary = view === "agenda" ? t("calendar.tapDayStrip") : total === 0 ? t("calendar.noItems") : t(view === "week" ? "calendar.thisWeek" : "calendar.inRange", { count: formatNumber(total) });
 
-  const dayCell = (day: string, content: ReactNode, className?: string) => {
-    const count = byDay.get(day) ?? 0;
-    const tint = cellTint(count, largest, true);
-    const selected = day === props.selectedDate;
-    return (
-      <button
-        key={day}
-        type="button"
-        disabled={disabledDay(day)}
-        aria-pressed={selected}
-        aria-label={`${day}: ${formatNumber(count)}`}
-        onClick={() => props.onSelectDate(day)}
-        className={cn("rounded-xl border text-sorvi-ink disabled:cursor-default disabled:opacity-45", selected ? "border-[#ef623f] ring-2 ring-[#ef623f]" : "border-sorvi-border/70", className)}
-        style={{ backgroundColor: tint > 0 ? `color-mix(in srgb, var(--color-sorvi-accent) ${tint}%, white)` : undefined }}
-      >
-        {content}
-      </button>
-    );
-  };
+  const days: DayCounts = { byDay, largest, bounds, selectedDate: props.selectedDate, onSelectDate: props.onSelectDate };
 
   const navButton = "rounded-full border border-sorvi-border bg-white p-1.5 disabled:opacity-40";
   return (
@@ -154,7 +70,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
               key={v}
               type="button"
               aria-pressed={view === v}
-              onClick={() => switchView(v)}
+              onClick={() => calendar.switchView(v)}
               className={cn("rounded-xl px-3 py-1.5 text-sm", view === v ? "bg-[#ffe7d8] font-semibold text-[#ef623f]" : "text-sorvi-ink")}
             >
               {t(`calendar.${v}`)}
@@ -169,13 +85,13 @@ export function CalendarPanel(props: CalendarPanelProps) {
       {view === "month" ? (
         <div className="flex flex-col gap-3">
           <div className="relative flex items-center justify-between">
-            <button type="button" aria-label={t("calendar.prevMonth")} disabled={bounds.min !== null && month <= monthStart(bounds.min)} onClick={() => showMonth(addMonths(month, -1))} className={navButton}>
+            <button type="button" aria-label={t("calendar.prevMonth")} disabled={bounds.min !== null && month <= monthStart(bounds.min)} onClick={() => calendar.showMonth(addMonths(month, -1))} className={navButton}>
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
-            <button type="button" aria-label={t("calendar.openDatePicker")} aria-expanded={pickerOpen} onClick={() => setPickerOpen((o) => !o)} className="font-serif text-xl text-sorvi-ink hover:underline">
+            <button type="button" aria-label={t("calendar.openDatePicker")} aria-expanded={pickerOpen} onClick={calendar.togglePicker} className="font-serif text-xl text-sorvi-ink hover:underline">
               {formatDay(month, { month: "long", year: "numeric" }, language)}
             </button>
-            <button type="button" aria-label={t("calendar.nextMonth")} disabled={bounds.max !== null && month >= monthStart(bounds.max)} onClick={() => showMonth(addMonths(month, 1))} className={navButton}>
+            <button type="button" aria-label={t("calendar.nextMonth")} disabled={bounds.max !== null && month >= monthStart(bounds.max)} onClick={() => calendar.showMonth(addMonths(month, 1))} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             {pickerOpen ? (
@@ -183,91 +99,41 @@ export function CalendarPanel(props: CalendarPanelProps) {
                 <MonthYearPicker
                   month={month}
                   bounds={bounds}
-                  onPick={(y, m) => {
-                    showMonth(monthOf(y, m));
-                    setPickerOpen(false);
-                  }}
+                  onPick={calendar.pickMonth}
                 />
               </div>
             ) : null}
           </div>
-          <div className="grid grid-cols-7 gap-1.5" role="grid" aria-label={month.slice(0, 7)}>
-            {kWeekdayKeys.map((key) => (
-              <span key={key} className="text-center text-xs font-semibold text-sorvi-muted">
-                {t(`calendarWeekdays.${key}`)}
-              </span>
-            ))}
-            {monthCells(month).map((day, i) =>
-              day === null ? (
-                <span key={`blank-${i}`} />
-              ) : (
-                dayCell(
-                  day,
-                  <span className="flex aspect-square flex-col items-center justify-center">
-                    <span className="text-sm font-semibold">{Number(day.slice(8))}</span>
-                    {(byDay.get(day) ?? 0) > 0 ? <span className="text-[11px] tabular-nums">{byDay.get(day)}</span> : null}
-                  </span>,
-                )
-              ),
-            )}
-          </div>
+          <MonthDays month={month} days={days} />
         </div>
       ) : null}
 
       {view === "week" || view === "agenda" ? (
         <div className="flex flex-col gap-3">
           <div className="flex items-center justify-between">
-            <button type="button" aria-label={t("calendar.prevWeek")} onClick={() => setWeek(stepWeek(week, -1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("calendar.prevWeek")} onClick={() => calendar.stepWeek(-1)} className={navButton}>
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             <h3 className="font-serif text-lg text-sorvi-ink">
               {formatDay(week, { day: "numeric", month: "short" }, language)} –{" "}
               {formatDay(weekDays(week)[6], { day: "numeric", month: "short", year: "numeric" }, language)}
             </h3>
-            <button type="button" aria-label={t("calendar.nextWeek")} onClick={() => setWeek(stepWeek(week, 1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("calendar.nextWeek")} onClick={() => calendar.stepWeek(1)} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
             </button>
           </div>
-          {view === "week" ? (
-            <div className="grid grid-cols-7 gap-1.5">
-              {weekDays(week).map((day) =>
-                dayCell(
-                  day,
-                  <span className="flex flex-col items-center gap-0.5 py-3">
-                    <span className="text-[11px] text-sorvi-muted">{formatDay(day, { weekday: "short" }, language)}</span>
-                    <span className="text-lg font-semibold">{Number(day.slice(8))}</span>
-                    <span className="text-xs tabular-nums">{(byDay.get(day) ?? 0) > 0 ? byDay.get(day) : ""}</span>
-                  </span>,
-                ),
-              )}
-            </div>
-          ) : (
-            <ul className="flex flex-col gap-1.5">
-              {weekDays(week).map((day) => (
-                <li key={day}>
-                  {dayCell(
-                    day,
-                    <span className="flex items-center justify-between px-3 py-2 text-sm">
-                      <span>{formatDay(day, { weekday: "long", month: "short", day: "numeric" }, language)}</span>
-                      <span className="tabular-nums">{(byDay.get(day) ?? 0) > 0 ? byDay.get(day) : "—"}</span>
-                    </span>,
-                    "w-full",
-                  )}
-                </li>
-              ))}
-            </ul>
-          )}
+          <WeekDays week={week} agenda={view === "agenda"} days={days} />
         </div>
       ) : null}
 
       {view === "year" ? (
         <div className="flex flex-col gap-3">
           <div className="flex items-center justify-between">
-            <button type="button" aria-label={t("time.prevYear")} disabled={bounds.min !== null && year <= yearOf(bounds.min)} onClick={() => setYear(clampYear(year - 1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("time.prevYear")} disabled={bounds.min !== null && year <= yearOf(bounds.min)} onClick={() => calendar.stepYear(-1)} className={navButton}>
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             <h3 className="font-serif text-xl text-sorvi-ink">{year}</h3>
-            <button type="button" aria-label={t("time.nextYear")} disabled={bounds.max !== null && year >= yearOf(bounds.max)} onClick={() => setYear(clampYear(year + 1, bounds))} className={navButton}>
+            <button type="button" aria-label={t("time.nextYear")} disabled={bounds.max !== null && year >= yearOf(bounds.max)} onClick={() => calendar.stepYear(1)} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
             </button>
           </div>
@@ -276,9 +142,7 @@ export function CalendarPanel(props: CalendarPanelProps) {
             totals={monthTotals(counts)}
             onOpenMonth={(opened) => {
               props.onSelectDate(opened);
-              setMonth(opened);
-              setWeek(weekOfFifteenth(opened));
-              setView("month");
+              calendar.openMonth(opened);
             }}
           />
         </div>
