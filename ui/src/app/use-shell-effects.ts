@@ -7,7 +7,8 @@ import { inboxItems, kInboxSample } from "@/features/home/home-figures";
 import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
-import { analyzeDuplicates, loadPeople, loadTrombinoscope } from "./shell-actions";
+import { analyzeDuplicates } from "./duplicate-actions";
+import { loadPeople, loadTrombinoscope } from "./people-actions";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 const ignore = () => undefined;
