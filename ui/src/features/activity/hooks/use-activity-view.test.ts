@@ -13,7 +13,7 @@ beforeEach(() => {
 const iso = (minutesAgo: number) => new Date(Date.now() - minutesAgo * 60_000).toISOString().slice(0, 19).replace("T", " ");
 const manifests: OperationManifestSummary[] = [
   { id: "copy", createdAt: iso(1), action: "copy", fileCount: 3, movedAsideCount: 0, canUndo: true, undone: false },
-  { id: "archive", createdAt: iso(30), action: "archive", fileCount: 2, movedAsideCount: 0, canUndo: false, undone: true },
+  { id: "archive", createdAt: iso(2), action: "archive", fileCount: 2, movedAsideCount: 0, canUndo: false, undone: true },
 ];
 
 describe("the activity screen's view", () => {
@@ -33,9 +33,11 @@ describe("the activity screen's view", () => {
   it("lists the oldest first within a category when asked, and tells what kinds of work were recorded", () => {
     const entries = activityEntries(manifests, new Date(), t);
     const { result } = renderHook(() => useActivityView(manifests, entries));
+    const listed = () => result.current.groups.flatMap((g) => g.entries.map((e) => e.manifestId));
     act(() => result.current.setNewestFirst(false));
+    expect(listed()).toEqual(["archive", "copy"]);
     act(() => result.current.setFilter("cleanup"));
-    expect(result.current.groups.flatMap((g) => g.entries.map((e) => e.manifestId))).toEqual(["archive"]);
+    expect(listed()).toEqual(["archive"]);
     expect(result.current).toMatchObject({ hasCopy: true, hasArchive: true });
   });
 });
