@@ -2,9 +2,10 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "@/testing/fake-host";
+import { makeExportState } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
 import type { ExportPreset } from "@/types/records";
-import type { ExportActions, ExportContext, ExportFields, ExportState } from "../export-state";
+import type { ExportActions, ExportContext, ExportFields } from "../export-state";
 import { useExportScreen } from "./use-export-screen";
 
 let host: FakeHost;
@@ -31,21 +32,7 @@ const kContext: ExportContext = {
   selectedIds: [],
 };
 
-const kStart: ExportState = {
-  criteria: {},
-  pattern: "{year}",
-  albumFolder: "",
-  fileNamePattern: "",
-  destination: "/out",
-  collision: "rename",
-  plan: [],
-  feedback: null,
-  outcome: null,
-  alsoXmp: false,
-  dateRangeFocus: 0,
-  selectionFocus: 0,
-  busy: false,
-};
+const kStart = makeExportState();
 
 // The hook over a state its changes really update, as the shell's would.
 function renderExport() {
