@@ -1,6 +1,6 @@
 import { ActivityScreen } from "@/features/activity/components/activity-screen";
 import { reloadManifests } from "./export-actions";
-import { undo } from "./shell-actions";
+import { undo } from "./activity-actions";
 import { useShellStore } from "./shell-store";
 import { useActivityEntries } from "./use-activity-entries";
 

@@ -5,7 +5,7 @@ import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { DuplicateGroup } from "@/types/records";
 import { archiveGroupExtras, pickKeeperDestination, saveKeepers } from "./cleanup-actions";
-import { analyzeDuplicates, setDuplicateKeeper } from "./shell-actions";
+import { analyzeDuplicates, setDuplicateKeeper } from "./duplicate-actions";
 import { patchShell, shell } from "./shell-store";
 
 let host: FakeHost;

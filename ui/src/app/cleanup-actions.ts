@@ -9,7 +9,7 @@ import { t } from "@/lib/i18n/i18n";
 import { alertText, confirmText, core } from "@/platform";
 import type { DuplicateGroup } from "@/types/records";
 import { refreshAfterFileWork, reloadManifests } from "./export-actions";
-import { analyzeDuplicates } from "./shell-actions";
+import { analyzeDuplicates } from "./duplicate-actions";
 import { patchShell, shell } from "./shell-store";
 
 // Moves the group's items other than its keeper into the archive folder, after asking.

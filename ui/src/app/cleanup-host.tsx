@@ -3,14 +3,9 @@ import type { DuplicateReviewState } from "@/features/cleanup/components/review-
 import { useAppStore } from "@/store/app-store";
 import { archiveGroupExtras, pickKeeperDestination, saveKeepers, setKeeperDestination } from "./cleanup-actions";
 import { refreshAfterFileWork } from "./export-actions";
-import {
-  analyzeDuplicates,
-  openComparator,
-  openLightbox,
-  scanLibrary,
-  setDupThreshold,
-  setDuplicateKeeper,
-} from "./shell-actions";
+import { analyzeDuplicates, openComparator, setDuplicateKeeper, setDupThreshold } from "./duplicate-actions";
+import { scanLibrary } from "./scan-actions";
+import { openLightbox } from "./viewer-actions";
 import { useShellStore } from "./shell-store";
 import { useActivityEntries } from "./use-activity-entries";
 import { useDashboardStats } from "./use-dashboard-stats";

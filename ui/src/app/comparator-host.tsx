@@ -1,7 +1,7 @@
 import { Comparator } from "@/features/viewer/components/comparator";
 import { comparisonOf } from "@/lib/comparison";
 import { useAppStore } from "@/store/app-store";
-import { closeComparator, setDuplicateKeeper } from "./shell-actions";
+import { closeComparator, setDuplicateKeeper } from "./duplicate-actions";
 import { useShellStore } from "./shell-store";
 
 // The duplicate comparison over the shell; a new pair or keeper starts it afresh.

@@ -5,7 +5,7 @@ import { t } from "@/lib/i18n/i18n";
 import type { ReloadThrottle } from "@/lib/reload-throttle";
 import { core, type CoreEvents } from "@/platform";
 import { useAppStore } from "@/store/app-store";
-import { loadPeople, loadTrombinoscope } from "./shell-actions";
+import { loadPeople, loadTrombinoscope } from "./people-actions";
 import { bumpLibraryVersion, patchShell, shell } from "./shell-store";
 
 type Handlers = { [E in keyof CoreEvents]?: (payload: CoreEvents[E]) => void };

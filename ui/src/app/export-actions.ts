@@ -15,7 +15,7 @@ import { t } from "@/lib/i18n/i18n";
 import { core, openFolder } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { MediaFilter, SortPlanEntry } from "@/types/records";
-import { reloadMediaList } from "./media-list";
+import { currentEffectiveFilter, reloadMediaList } from "./media-list";
 import { bumpLibraryVersion, patchShell, shell, useShellStore, type ShellData } from "./shell-store";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
@@ -225,4 +225,15 @@ export function exportForPerson(personId: number, name: string): void {
   setExportCriteria({ personId });
   patchShell({ exportFeedback: ok(t("sortFeedback.exportCriteriaPrefilled", { name })) });
   useAppStore.getState().setTab("export");
+}
+
+// The export screen with the current filter as its criteria and the selected items
+// brought into view; nothing happens without a selection.
+export function exportSelection(): void {
+  const app = useAppStore.getState();
+  if (app.librarySelectedIds.length === 0) return;
+  const criteria = { ...currentEffectiveFilter() };
+  delete criteria.idIn;
+  patchShell({ exportCriteria: criteria, exportSelectionFocus: shell().exportSelectionFocus + 1 });
+  app.setTab("export");
 }

@@ -1,6 +1,8 @@
 import { MapScreen } from "@/features/map/components/map-screen";
 import { useAppStore } from "@/store/app-store";
-import { openFilteredLibrary, patchSettings, toggleProtection, updateItem } from "./shell-actions";
+import { toggleProtection, updateItem } from "./item-actions";
+import { openFilteredLibrary } from "./library-view-actions";
+import { patchSettings } from "./settings-actions";
 import { useShellStore } from "./shell-store";
 
 export function MapHost() {

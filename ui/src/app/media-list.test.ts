@@ -6,7 +6,7 @@ import { freshState } from "@/testing/fresh-state";
 import { useAppStore } from "@/store/app-store";
 import type { MediaItem, MediaMonthCount } from "@/types/records";
 import { kMaxCapsuleItems, loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
-import { search } from "./shell-actions";
+import { search } from "./library-view-actions";
 import { patchShell, shell } from "./shell-store";
 
 const app = () => useAppStore.getState();

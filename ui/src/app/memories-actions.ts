@@ -35,3 +35,8 @@ export async function openExportWithFilter(filter: MediaFilter): Promise<void> {
 export function consumeMemoriesSeed(): void {
   patchShell({ memoriesSeed: null });
 }
+
+export function openMemories(seed: "moments" | "places"): void {
+  patchShell({ memoriesSeed: seed });
+  useAppStore.getState().setTab("memories");
+}

@@ -2,7 +2,8 @@ import { MemoriesScreen } from "@/features/memories/components/memories-screen";
 import { useAppStore } from "@/store/app-store";
 import { useEffectiveFilter } from "./media-list";
 import { buildMoments, consumeMemoriesSeed, openExportWithFilter } from "./memories-actions";
-import { openFilteredLibrary, setSort, toggleProtection, updateItem } from "./shell-actions";
+import { toggleProtection, updateItem } from "./item-actions";
+import { openFilteredLibrary, setSort } from "./library-view-actions";
 import { useShellStore } from "./shell-store";
 
 const app = () => useAppStore.getState();

@@ -3,7 +3,8 @@ import { OnboardingOverlay } from "@/features/onboarding/components/onboarding-o
 import { prioritiesOf } from "@/features/onboarding/priorities";
 import { useAppStore } from "@/store/app-store";
 import type { AppSettings } from "@/types/records";
-import { addFolder, changeLanguage, finishOnboarding, savePriorities } from "./shell-actions";
+import { addFolder } from "./scan-actions";
+import { changeLanguage, finishOnboarding, savePriorities } from "./settings-actions";
 import { shell, useShellStore } from "./shell-store";
 
 const kPreviewItems = 12;

@@ -1,10 +1,11 @@
 // The shell's actions for the people screen.
 
+import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { MediaFilter } from "@/types/records";
 import { setExportCriteria } from "./export-actions";
-import { reloadMediaList } from "./media-list";
-import { changeAndReload, loadPeople, loadTrombinoscope, openFilteredLibrary } from "./shell-actions";
+import { changeAndReload, openFilteredLibrary } from "./library-view-actions";
+import { currentEffectiveFilter, reloadMediaList } from "./media-list";
 import { patchShell, shell } from "./shell-store";
 
 const ignore = () => undefined;
@@ -49,4 +50,25 @@ export async function showFamilyTrips(): Promise<void> {
 // After names, merges or deletions: the people, the wall and the list.
 export async function refreshAfterNaming(): Promise<void> {
   await Promise.all([loadPeople(), loadTrombinoscope(), reloadMediaList().catch(ignore)]);
+}
+
+// The people overview and the face counts it is shown with; a failed count keeps the
+// last one. The counts are asked for first: the core answers in order, and they are
+// quick where grouping the faces is not.
+export async function loadTrombinoscope(): Promise<void> {
+  patchShell({ trombiLoading: true });
+  const [figures, rows] = await Promise.all([
+    core.peopleFigures(currentEffectiveFilter()).catch(() => null),
+    core.faceListTrombinoscope().catch(() => []),
+  ]);
+  patchShell({ trombiRows: rows, trombiLoading: false, ...(figures ? { peopleFigures: figures } : {}) });
+}
+
+export async function loadPeople(): Promise<void> {
+  patchShell({ people: await core.faceListPeople().catch(() => []) });
+}
+
+// After a face or manual-link change in the viewer: the list and the people.
+export async function refreshAfterFaces(): Promise<void> {
+  await Promise.all([reloadMediaList().catch(ignore), loadPeople()]);
 }

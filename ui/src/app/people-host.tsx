@@ -1,8 +1,9 @@
 import { PeopleScreen } from "@/features/people/components/people-screen";
 import { useAppStore } from "@/store/app-store";
 import { facesUnavailable } from "./faces-unavailable";
-import { exportPerson, refreshAfterNaming, showFamilyTrips, showPersonInLibrary, showPersonMemories } from "./people-actions";
-import { enrich, loadTrombinoscope, openLightbox } from "./shell-actions";
+import { exportPerson, loadTrombinoscope, refreshAfterNaming, showFamilyTrips, showPersonInLibrary, showPersonMemories } from "./people-actions";
+import { enrich } from "./scan-actions";
+import { openLightbox } from "./viewer-actions";
 import { useShellStore } from "./shell-store";
 
 export function PeopleHost() {

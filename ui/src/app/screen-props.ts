@@ -5,29 +5,13 @@ import type { HomeScreenProps } from "@/features/home/components/home-screen";
 import type { LibraryActions, LibraryScreenProps } from "@/features/library/components/library-screen";
 import { useAppStore, type TabId } from "@/store/app-store";
 import { reloadMediaList, useGridLists } from "./media-list";
-import {
-  addFolder,
-  analyzeDuplicates,
-  applyLibraryFilter,
-  enrich,
-  exportSelection,
-  openBrowsedLightbox,
-  openLibraryFolder,
-  openLightbox,
-  openMemories,
-  openTopScene,
-  reloadUserTags,
-  scanLibrary,
-  search,
-  setLibraryUtilityView,
-  setLibraryViewMode,
-  setSort,
-  setTagDraft,
-  showAllMedia,
-  startCleanup,
-  toggleProtection,
-  updateItem,
-} from "./shell-actions";
+import { analyzeDuplicates, startCleanup } from "./duplicate-actions";
+import { exportSelection } from "./export-actions";
+import { reloadUserTags, setTagDraft, toggleProtection, updateItem } from "./item-actions";
+import { applyLibraryFilter, openLibraryFolder, openTopScene, search, setLibraryUtilityView, setLibraryViewMode, setSort, showAllMedia } from "./library-view-actions";
+import { openMemories } from "./memories-actions";
+import { addFolder, enrich, scanLibrary } from "./scan-actions";
+import { openBrowsedLightbox, openLightbox } from "./viewer-actions";
 import { useShellStore } from "./shell-store";
 import { useDashboardStats } from "./use-dashboard-stats";
 

@@ -4,17 +4,11 @@ import type { AppSettings } from "@/types/records";
 import { useAppStore } from "@/store/app-store";
 import { exportForPerson } from "./export-actions";
 import { reloadMediaList } from "./media-list";
-import {
-  addFolder,
-  changeLanguage,
-  loadPeople,
-  openFilteredLibrary,
-  patchSettings,
-  removeFolder,
-  resetOnboarding,
-  scanLibrary,
-  undo,
-} from "./shell-actions";
+import { undo } from "./activity-actions";
+import { openFilteredLibrary } from "./library-view-actions";
+import { loadPeople } from "./people-actions";
+import { addFolder, removeFolder, scanLibrary } from "./scan-actions";
+import { changeLanguage, patchSettings, resetOnboarding } from "./settings-actions";
 import { patchShell, useShellStore } from "./shell-store";
 import { useDashboardStats } from "./use-dashboard-stats";
 

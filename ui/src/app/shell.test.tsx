@@ -7,7 +7,7 @@ import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { AppSettings } from "@/types/records";
 import { Shell } from "./shell";
-import { openComparator } from "./shell-actions";
+import { openComparator } from "./duplicate-actions";
 import { shell } from "./shell-store";
 
 let host: FakeHost;

@@ -8,7 +8,7 @@ import { ScreenOutlet } from "./screen-outlet";
 import { ComparatorHost } from "./comparator-host";
 import { ViewerHost } from "./viewer-host";
 import { OnboardingHost } from "./onboarding-host";
-import { acceptAgreement } from "./shell-actions";
+import { acceptAgreement } from "./settings-actions";
 import { useShellStore } from "./shell-store";
 import { Sidebar } from "./sidebar";
 import { Summaries } from "./summaries";

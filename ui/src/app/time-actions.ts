@@ -5,7 +5,7 @@ import { useAppStore } from "@/store/app-store";
 import type { TimeBrowseScope } from "@/store/app-store";
 import { currentEffectiveFilter, periodScope } from "./media-list";
 import { setExportCriteria } from "./export-actions";
-import { patchSettings } from "./shell-actions";
+import { patchSettings } from "./settings-actions";
 import { patchShell, shell } from "./shell-store";
 
 // The period the time screen lists; a change reloads the list.

@@ -1,7 +1,10 @@
 import { TimeScreen } from "@/features/time/components/time-screen";
 import { useAppStore } from "@/store/app-store";
 import { loadPeriodMoments, reloadMediaList, useEffectiveFilter, useGridLists, useMtimeFallback } from "./media-list";
-import { exportSelection, openBrowsedLightbox, openFilteredLibrary, setSort, toggleProtection, updateItem } from "./shell-actions";
+import { exportSelection } from "./export-actions";
+import { toggleProtection, updateItem } from "./item-actions";
+import { openFilteredLibrary, setSort } from "./library-view-actions";
+import { openBrowsedLightbox } from "./viewer-actions";
 import { useShellStore } from "./shell-store";
 import { exportCalendarRange, selectWholePeriod, setTimeBrowse, setUseMtimeFallback } from "./time-actions";
 

@@ -7,21 +7,20 @@ import { inboxItems, kInboxSample } from "@/features/home/home-figures";
 import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
-import { analyzeDuplicates, loadPeople, loadTrombinoscope } from "./shell-actions";
+import { analyzeDuplicates } from "./duplicate-actions";
+import { loadPeople, loadTrombinoscope } from "./people-actions";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 const ignore = () => undefined;
 
-// Runs load() and drops what it would apply once the effect was cleaned up.
-function useCancellableEffect(load: (alive: () => boolean) => void, deps: unknown[]): void {
-  useEffect(() => {
-    let alive = true;
-    load(() => alive);
-    return () => {
-      alive = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- callers list the inputs
-  }, deps);
+// Runs load() inside an effect and returns the effect's clean-up, after which what
+// load() would apply is dropped.
+function cancellable(load: (alive: () => boolean) => void): () => void {
+  let alive = true;
+  load(() => alive);
+  return () => {
+    alive = false;
+  };
 }
 
 const kPeopleTabs = new Set(["home", "library", "settings", "people", "cleanup"]);
@@ -30,20 +29,21 @@ function useTabLoads(): void {
   const tab = useAppStore((s) => s.tab);
   const lightboxOpen = useShellStore((s) => s.lightbox !== null);
 
-  useCancellableEffect(
-    (alive) => {
-      // The memories screen counts moments as the home screen does.
-      if (tab !== "home" && tab !== "memories") return;
-      void core
-        .homeStats()
-        .catch(() => null)
-        .then((homeStats) => alive() && patchShell({ homeStats }));
-      if (tab !== "home") return;
-      void core
-        .diskUsageForRoots()
-        .catch(() => null)
-        .then((diskUsage) => alive() && patchShell({ diskUsage }));
-    },
+  useEffect(
+    () =>
+      cancellable((alive) => {
+        // The memories screen counts moments as the home screen does.
+        if (tab !== "home" && tab !== "memories") return;
+        void core
+          .homeStats()
+          .catch(() => null)
+          .then((homeStats) => alive() && patchShell({ homeStats }));
+        if (tab !== "home") return;
+        void core
+          .diskUsageForRoots()
+          .catch(() => null)
+          .then((diskUsage) => alive() && patchShell({ diskUsage }));
+      }),
     [tab],
   );
 
@@ -79,14 +79,15 @@ function useHomeInbox(): void {
   const filter = useEffectiveFilter();
   const sortBy = useAppStore((s) => s.sortBy);
   const sortAsc = useAppStore((s) => s.sortAsc);
-  useCancellableEffect(
-    (alive) => {
-      if (tab !== "home") return;
-      void core
-        .getMediaFiltered({ offset: 0, limit: kInboxSample, sortBy, ascending: sortAsc, filter })
-        .then((items) => alive() && patchShell({ homeInbox: inboxItems(items) }))
-        .catch(ignore);
-    },
+  useEffect(
+    () =>
+      cancellable((alive) => {
+        if (tab !== "home") return;
+        void core
+          .getMediaFiltered({ offset: 0, limit: kInboxSample, sortBy, ascending: sortAsc, filter })
+          .then((items) => alive() && patchShell({ homeInbox: inboxItems(items) }))
+          .catch(ignore);
+      }),
     [tab, version, filter, sortBy, sortAsc],
   );
 }
@@ -96,42 +97,44 @@ function useCalendarBounds(): void {
   const filter = useEffectiveFilter();
   const useMtime = useMtimeFallback();
   const showsCalendar = tab === "memories" || tab === "time";
-  useCancellableEffect(
-    (alive) => {
-      if (!showsCalendar) return;
-      void core
-        .getLibraryCalendarBounds({ filter, useMtimeFallback: useMtime })
-        .then((calendarBounds) => {
-          if (!alive()) return;
-          patchShell({ calendarBounds, boundsVersion: shell().boundsVersion + 1 });
-          const app = useAppStore.getState();
-          if (app.tab !== "time") return;
-          if (calendarBounds?.max) {
-            if (!app.calendarSelectedDate) app.setCalendarSelectedDate(calendarBounds.max);
-          } else {
-            app.setCalendarSelectedDate(null);
-            app.setItems([]);
-          }
-        })
-        .catch(ignore);
-    },
+  useEffect(
+    () =>
+      cancellable((alive) => {
+        if (!showsCalendar) return;
+        void core
+          .getLibraryCalendarBounds({ filter, useMtimeFallback: useMtime })
+          .then((calendarBounds) => {
+            if (!alive()) return;
+            patchShell({ calendarBounds, boundsVersion: shell().boundsVersion + 1 });
+            const app = useAppStore.getState();
+            if (app.tab !== "time") return;
+            if (calendarBounds?.max) {
+              if (!app.calendarSelectedDate) app.setCalendarSelectedDate(calendarBounds.max);
+            } else {
+              app.setCalendarSelectedDate(null);
+              app.setItems([]);
+            }
+          })
+          .catch(ignore);
+      }),
     [showsCalendar, filter, useMtime],
   );
 }
 
 function useSelectedItemTags(): void {
   const selectedId = useAppStore((s) => s.selected?.id ?? null);
-  useCancellableEffect(
-    (alive) => {
-      if (selectedId === null) {
-        patchShell({ userTags: [] });
-        return;
-      }
-      void core
-        .listUserTags(selectedId)
-        .catch(() => [])
-        .then((userTags) => alive() && patchShell({ userTags }));
-    },
+  useEffect(
+    () =>
+      cancellable((alive) => {
+        if (selectedId === null) {
+          patchShell({ userTags: [] });
+          return;
+        }
+        void core
+          .listUserTags(selectedId)
+          .catch(() => [])
+          .then((userTags) => alive() && patchShell({ userTags }));
+      }),
     [selectedId],
   );
 }

@@ -6,8 +6,8 @@
 
 import { useAppStore } from "@/store/app-store";
 import { useGridLists } from "./media-list";
-import { closeLightbox, openBrowsedLightbox, showLightboxItem, toggleHelp } from "./shell-actions";
-import { shell } from "./shell-store";
+import { closeLightbox, openBrowsedLightbox, showLightboxItem } from "./viewer-actions";
+import { patchShell, shell } from "./shell-store";
 
 export interface UserCommand {
   name: string;
@@ -75,7 +75,7 @@ export const kUserCommands: UserCommand[] = [
     name: "toggle-help",
     label: "help.toggle",
     applies: (event) => plainKey(event, "?"),
-    perform: toggleHelp,
+    perform: () => patchShell({ helpOpen: !shell().helpOpen }),
   },
   {
     name: "close-viewer",

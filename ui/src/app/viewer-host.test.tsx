@@ -5,7 +5,7 @@ import { PagedMedia } from "@/lib/paged-media";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import { openBrowsedLightbox } from "./shell-actions";
+import { openBrowsedLightbox } from "./viewer-actions";
 import { shell } from "./shell-store";
 import { ViewerHost } from "./viewer-host";
 

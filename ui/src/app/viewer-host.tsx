@@ -4,7 +4,9 @@ import type { MediaSource } from "@/lib/media-source";
 import { useAppStore } from "@/store/app-store";
 import type { MediaItem } from "@/types/records";
 import { reloadMediaList } from "./media-list";
-import { closeLightbox, refreshAfterFaces, showLightboxItem, toggleProtection, updateItem } from "./shell-actions";
+import { toggleProtection, updateItem } from "./item-actions";
+import { refreshAfterFaces } from "./people-actions";
+import { closeLightbox, showLightboxItem } from "./viewer-actions";
 import { useShellStore } from "./shell-store";
 
 const ignore = () => undefined;

@@ -1,5 +1,6 @@
 // Factories of valid records; each test overrides only the fields it is about.
 
+import type { ExportState } from "@/features/export/export-state";
 import type { AppSettings, HomeStats, MediaItem, MemoryBucketSummary, ScanProgress, TrombinoscopeRow } from "@/types/records";
 
 export function makeSettings(overrides: Partial<AppSettings> = {}): AppSettings {
@@ -100,6 +101,26 @@ export function makeBucketSummary(overrides: Partial<MemoryBucketSummary> = {}):
     score: null,
     mediaIds: [],
     covers: [],
+    ...overrides,
+  };
+}
+
+// The export screen's state as a fresh export starts.
+export function makeExportState(overrides: Partial<ExportState> = {}): ExportState {
+  return {
+    criteria: {},
+    pattern: "{year}/{year}-{month}",
+    albumFolder: "",
+    fileNamePattern: "",
+    destination: "/out",
+    collision: "rename",
+    plan: [],
+    feedback: null,
+    outcome: null,
+    alsoXmp: false,
+    dateRangeFocus: 0,
+    selectionFocus: 0,
+    busy: false,
     ...overrides,
   };
 }

@@ -1,27 +1,12 @@
 import { Archive, Copy, FolderInput, Search, ShieldCheck } from "lucide-react";
-import { useMemo, useState } from "react";
 import { Chip } from "@/components/chip";
 import { StatCard } from "@/components/stat-card";
-import { coreTimeText, operationKind, type ActivityEntry } from "@/lib/activity-entries";
+import { coreTimeText, type ActivityEntry } from "@/lib/activity-entries";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
-import { downloadText } from "@/platform";
 import type { OperationManifestSummary } from "@/types/records";
-import {
-  categoryCounts,
-  dayCounts,
-  deltaVsYesterday,
-  downloadDate,
-  kCategoryFilters,
-  kRingColours,
-  manifestsCsv,
-  manifestsJson,
-  ringGradient,
-  startOfDay,
-  timeline,
-  totalsOf,
-  type CategoryFilter,
-} from "../activity-figures";
+import { kCategoryFilters, kRingColours, ringGradient, type CategoryFilter } from "../activity-figures";
+import { useActivityView } from "../hooks/use-activity-view";
 import { formatMoment, formatNumber } from "@/lib/i18n/locale-format";
 
 export interface ActivityScreenProps {
@@ -53,14 +38,6 @@ const kStatusKeys = {
   undone: "activityScreen.statusUndone",
   completed: "activityScreen.statusCompleted",
 } as const;
-
-function downloadJson(manifests: OperationManifestSummary[]): void {
-  downloadText(`sorvi-activity-reports-${downloadDate(new Date())}.json`, manifestsJson(manifests), "application/json");
-}
-
-function downloadCsv(manifests: OperationManifestSummary[]): void {
-  downloadText(`sorvi-activity-manifests-${downloadDate(new Date())}.csv`, manifestsCsv(manifests), "text/csv;charset=utf-8");
-}
 
 const kKindIcons = { copy: Copy, move: FolderInput, archive: Archive } as const;
 
@@ -140,23 +117,8 @@ function DetailPanel({ entry, manifest, loading, onUndo, onReport }: { entry: Ac
 export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh }: ActivityScreenProps) {
   const t = useT();
   const language = useLanguage();
-  const [search, setSearch] = useState("");
-  const [filter, setFilter] = useState<CategoryFilter>("all");
-  const [newestFirst, setNewestFirst] = useState(true);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
-  // Fixed while the screen is shown: "Actions today" counts from this midnight.
-  const [startOfToday] = useState(() => startOfDay(new Date()));
-
-  const totals = totalsOf(manifests);
-  const days = dayCounts(entries, startOfToday);
-  const delta = deltaVsYesterday(days);
-  const groups = useMemo(() => timeline(entries, filter, search, newestFirst, new Date()), [entries, filter, search, newestFirst]);
-  const shown = groups.flatMap((g) => g.entries);
-  const selected = shown.find((e) => e.id === selectedId) ?? shown[0] ?? null;
-  const selectedManifest = selected ? manifests.find((m) => m.id === selected.manifestId) ?? null : null;
-  const counts = categoryCounts(entries);
-  const hasCopy = manifests.some((m) => operationKind(m.action) === "copy");
-  const hasArchive = manifests.some((m) => operationKind(m.action) === "archive" || m.movedAsideCount > 0);
+  const view = useActivityView(manifests, entries);
+  const { search, filter, newestFirst, groups, selected, totals, days, delta, counts } = view;
 
   return (
     <section className="flex min-h-0 flex-1 flex-col gap-6 overflow-y-auto p-8" aria-label={t("activityScreen.title")}>
@@ -168,15 +130,15 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
         <div className="flex flex-wrap items-center gap-2">
           <label className="flex items-center gap-2 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5">
             <Search className="size-4 text-sorvi-muted" aria-hidden />
-            <input value={search} onChange={(e) => setSearch(e.target.value)} placeholder={t("activityScreen.searchPlaceholder")} aria-label={t("activityScreen.searchPlaceholder")} className="w-56 bg-transparent text-sm outline-none" />
+            <input value={search} onChange={(e) => view.setSearch(e.target.value)} placeholder={t("activityScreen.searchPlaceholder")} aria-label={t("activityScreen.searchPlaceholder")} className="w-56 bg-transparent text-sm outline-none" />
           </label>
           <button type="button" onClick={() => onUndo(null)} disabled={loading || !totals.undoable} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold disabled:opacity-50">
             {t("activityScreen.undoLast")}
           </button>
-          <button type="button" onClick={() => downloadCsv(manifests)} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
+          <button type="button" onClick={view.downloadCsv} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
             {t("activityScreen.exportCsv")}
           </button>
-          <button type="button" onClick={() => downloadJson(manifests)} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
+          <button type="button" onClick={view.downloadJson} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
             {t("activityScreen.exportJson")}
           </button>
         </div>
@@ -211,8 +173,8 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
           value={days.today}
           detail={delta ? t("activityScreen.metricDeltaVsYesterday", delta) : t("activityScreen.metricNoActivity")}
         />
-        <StatCard label={t("activityScreen.metricFilesCopied")} value={formatNumber(totals.copied)} detail={t(hasCopy ? "activityScreen.metricCopiedSubLast" : "activityScreen.metricCopiedSubNone")} />
-        <StatCard label={t("activityScreen.metricFilesArchived")} value={formatNumber(totals.archived)} detail={t(hasArchive ? "activityScreen.metricArchivedSub" : "activityScreen.metricArchivedSubNone")} />
+        <StatCard label={t("activityScreen.metricFilesCopied")} value={formatNumber(totals.copied)} detail={t(view.hasCopy ? "activityScreen.metricCopiedSubLast" : "activityScreen.metricCopiedSubNone")} />
+        <StatCard label={t("activityScreen.metricFilesArchived")} value={formatNumber(totals.archived)} detail={t(view.hasArchive ? "activityScreen.metricArchivedSub" : "activityScreen.metricArchivedSubNone")} />
         <StatCard
           label={t("activityScreen.metricUndo")}
           value={t(totals.undoable ? "activityScreen.metricUndoActionOne" : "activityScreen.metricUndoActionNone")}
@@ -229,7 +191,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
             </div>
             <label className="flex items-center gap-2 text-sm">
               {t("activityScreen.sortBy")}
-              <select value={newestFirst ? "newest" : "oldest"} onChange={(e) => setNewestFirst(e.target.value === "newest")} className="rounded-full border border-sorvi-border bg-white/80 px-3 py-1">
+              <select value={newestFirst ? "newest" : "oldest"} onChange={(e) => view.setNewestFirst(e.target.value === "newest")} className="rounded-full border border-sorvi-border bg-white/80 px-3 py-1">
                 <option value="newest">{t("activityScreen.sortNewest")}</option>
                 <option value="oldest">{t("activityScreen.sortOldest")}</option>
               </select>
@@ -237,7 +199,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
           </header>
           <div className="flex flex-wrap gap-2">
             {kCategoryFilters.map((id) => (
-              <Chip key={id} active={filter === id} onClick={() => setFilter(id)}>
+              <Chip key={id} active={filter === id} onClick={() => view.setFilter(id)}>
                 {t(kFilterKeys[id])}
               </Chip>
             ))}
@@ -251,7 +213,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
                   <li key={entry.id}>
                     <button
                       type="button"
-                      onClick={() => setSelectedId(entry.id)}
+                      onClick={() => view.select(entry.id)}
                       aria-pressed={selected?.id === entry.id}
                       data-entry-status={entry.status}
                       className={cn(
@@ -276,7 +238,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
           ))}
         </section>
         <aside className="sorvi-panel hidden flex-col gap-4 p-5 xl:flex" aria-label={t("activityScreen.detailOperation")}>
-          <DetailPanel entry={selected} manifest={selectedManifest} loading={loading} onUndo={onUndo} onReport={() => downloadJson(manifests)} />
+          <DetailPanel entry={selected} manifest={view.selectedManifest} loading={loading} onUndo={onUndo} onReport={view.downloadJson} />
           <div className="mt-2 text-sm">
             <h3 className="font-semibold">{t("activityScreen.safetySummary")}</h3>
             <ul className="list-disc ps-5 text-sorvi-muted">
@@ -323,7 +285,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
               </li>
             ))}
           </ul>
-          <button type="button" onClick={() => downloadJson(manifests)} className="w-fit text-sm underline">
+          <button type="button" onClick={view.downloadJson} className="w-fit text-sm underline">
             {t("activityScreen.downloadJsonHint")}
           </button>
         </section>

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "@/testing/fake-host";
+import { makeExportState } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
 import type { ExportPreset } from "@/types/records";
 import type { ExportActions, ExportContext, ExportFields, ExportState } from "../export-state";
@@ -22,21 +23,7 @@ const kContext: ExportContext = {
   selectedIds: [],
 };
 
-const kStart: ExportState = {
-  criteria: {},
-  pattern: "{year}/{year}-{month}",
-  albumFolder: "",
-  fileNamePattern: "",
-  destination: "/out",
-  collision: "rename",
-  plan: [],
-  feedback: null,
-  outcome: null,
-  alsoXmp: false,
-  dateRangeFocus: 0,
-  selectionFocus: 0,
-  busy: false,
-};
+const kStart = makeExportState();
 
 // The screen over a state that its changes really update, as the shell's would.
 function showExport(start: Partial<ExportState> = {}, context: Partial<ExportContext> = {}) {

@@ -1,51 +1,20 @@
 import { Search } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { StatCard } from "@/components/stat-card";
-import type { Feedback } from "@/components/status-line";
-import { errorText } from "@/lib/error-text";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { smartLabelName } from "@/lib/scene-labels";
-import { core } from "@/platform";
-import type { ExportPreset } from "@/types/records";
-import {
-  buildCriteria,
-  criteriaForScope,
-  estimatedSizeText,
-  kFolderStyles,
-  planCounts,
-  presetCriteriaJson,
-  readPresetCriteria,
-  styleIdOf,
-  summaryTags,
-  type ScopeTab,
-} from "../export-plan";
+import { estimatedSizeText, kFolderStyles, planCounts, styleIdOf, summaryTags } from "../export-plan";
 import type { ExportActions, ExportContext, ExportState } from "../export-state";
 import { OutcomePanel, PlanThumbnails, PlanTree, RunButtons } from "./export-preview";
-import { deletePreset, ExportPrivacy, PresetList, RecentExports, useExportPresets } from "./export-presets";
+import { ExportPrivacy, PresetList, RecentExports } from "./export-presets";
 import { ExportSteps } from "./export-steps";
+import { useExportScreen } from "../hooks/use-export-screen";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface ExportScreenProps {
   state: ExportState;
   context: ExportContext;
   actions: ExportActions;
-}
-
-// The focus counters other screens raise to pick the scope; what this screen saw of
-// them last, across its visits.
-const seenFocus = { dateRange: 0, selection: 0 };
-
-function useScopeTab(dateRangeFocus: number, selectionFocus: number): [ScopeTab, (scope: ScopeTab) => void] {
-  const [scope, setScope] = useState<ScopeTab>(() => (selectionFocus > seenFocus.selection ? "selected" : "daterange"));
-  useEffect(() => {
-    if (dateRangeFocus > seenFocus.dateRange) setScope("daterange");
-    seenFocus.dateRange = dateRangeFocus;
-  }, [dateRangeFocus]);
-  useEffect(() => {
-    if (selectionFocus > seenFocus.selection) setScope("selected");
-    seenFocus.selection = selectionFocus;
-  }, [selectionFocus]);
-  return [scope, setScope];
 }
 
 // The name field "Save preset" opens; saving with a blank name does nothing.
@@ -82,71 +51,10 @@ function PresetNameField({ onSave, onCancel }: { onSave: (name: string) => void;
 // run, the export itself, and saved presets.
 export function ExportScreen({ state, context, actions }: ExportScreenProps) {
   const t = useT();
-  const [scope, setScope] = useScopeTab(state.dateRangeFocus, state.selectionFocus);
-  const [search, setSearch] = useState("");
-  const [presets, reloadPresets] = useExportPresets();
-  const [naming, setNaming] = useState(false);
+  const screen = useExportScreen(state, context, actions);
+  const { scope, presets } = screen;
   const presetsRef = useRef<HTMLElement>(null);
   const labelName = (slug: string) => smartLabelName(slug, { exists: keyExists, t });
-  const setFeedback = (feedback: Feedback | null) => actions.change({ feedback });
-
-  const chooseScope = (next: ScopeTab) => {
-    setScope(next);
-    actions.change({
-      criteria: criteriaForScope(next, state.criteria, { people: context.people, smartLabelSlugs: context.smartLabelSlugs, today: new Date() }),
-    });
-  };
-  const effective = () => buildCriteria(scope, state.criteria, context.selectedIds);
-  const build = () => {
-    if (scope === "selected" && context.selectedIds.length === 0) {
-      setFeedback({ kind: "err", text: t("exportScreen.selectItemsFirst") });
-      return;
-    }
-    actions.build(effective());
-  };
-
-  const savePreset = async (name: string) => {
-    setNaming(false);
-    const criteriaJson = presetCriteriaJson({
-      scopeTab: scope,
-      mediaFilter: state.criteria,
-      collision: state.collision,
-      albumFolder: state.albumFolder,
-      fileNamePattern: state.fileNamePattern,
-    });
-    try {
-      await core.saveExportPreset(name, state.pattern, criteriaJson);
-    } catch (error) {
-      setFeedback({ kind: "err", text: `${t("exportScreen.presetSaveFailed")} ${errorText(error)}` });
-      return;
-    }
-    await reloadPresets();
-    setFeedback({ kind: "ok", text: t("exportScreen.presetSaved", { name }) });
-  };
-  const loadPreset = (preset: ExportPreset) => {
-    const read = readPresetCriteria(preset.criteriaJson);
-    if (!read) {
-      setFeedback({ kind: "err", text: t("exportScreen.presetLoadFailed") });
-      return;
-    }
-    setScope(read.scopeTab);
-    actions.change({
-      pattern: preset.pattern,
-      criteria: read.mediaFilter,
-      collision: read.collision,
-      albumFolder: read.albumFolder,
-      fileNamePattern: read.fileNamePattern,
-      feedback: { kind: "ok", text: t("exportScreen.presetLoaded", { name: preset.name }) },
-    });
-  };
-  const removePreset = async (preset: ExportPreset) => {
-    const feedback = await deletePreset(preset.id, reloadPresets, t);
-    if (feedback) setFeedback(feedback);
-  };
-  const newExport = () => {
-    actions.newExport();
-    setScope("all");
-  };
 
   const counts = planCounts(state.plan);
   const hasPlan = state.plan.length > 0;
@@ -174,9 +82,9 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
         <div className="flex flex-wrap items-center gap-2">
           <label className="flex items-center gap-2 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5">
             <Search className="size-4 text-sorvi-muted" aria-hidden />
-            <input value={search} onChange={(e) => setSearch(e.target.value)} placeholder={t("exportScreen.searchPlaceholder")} aria-label={t("exportScreen.searchPlaceholder")} className="w-64 bg-transparent text-sm outline-none" />
+            <input value={screen.search} onChange={(e) => screen.setSearch(e.target.value)} placeholder={t("exportScreen.searchPlaceholder")} aria-label={t("exportScreen.searchPlaceholder")} className="w-64 bg-transparent text-sm outline-none" />
           </label>
-          <button type="button" onClick={newExport} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold">
+          <button type="button" onClick={screen.newExport} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold">
             {t("exportScreen.newExport")}
           </button>
           <button type="button" onClick={() => presetsRef.current?.scrollIntoView({ behavior: "smooth" })} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold">
@@ -201,7 +109,7 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
       <div className="grid gap-6 xl:grid-cols-[minmax(0,3fr)_minmax(0,2fr)]">
         <div className="flex flex-col gap-4">
           <h2 className="font-serif text-2xl">{t("exportScreen.sectionCreatePlanTitle")}</h2>
-          <ExportSteps scope={scope} onScope={chooseScope} state={state} context={context} actions={actions} />
+          <ExportSteps scope={scope} onScope={screen.chooseScope} state={state} context={context} actions={actions} />
         </div>
         <div className="flex flex-col gap-6">
           <section className="sorvi-panel flex flex-col gap-3 p-5" aria-label={t("exportScreen.step5PreviewTitle")}>
@@ -215,12 +123,12 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
               </span>
             </header>
             <div className="flex flex-wrap gap-2">
-              <button type="button" onClick={build} disabled={state.busy} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold disabled:opacity-50">
+              <button type="button" onClick={screen.build} disabled={state.busy} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold disabled:opacity-50">
                 {t("exportScreen.buildPreviewTree")}
               </button>
               <button
                 type="button"
-                onClick={() => actions.apply(true, effective())}
+                onClick={() => screen.apply(true)}
                 disabled={state.busy || !hasPlan}
                 className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 text-sm font-semibold disabled:opacity-50"
               >
@@ -257,18 +165,18 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
               <input type="checkbox" checked={state.alsoXmp} onChange={(e) => actions.change({ alsoXmp: e.target.checked })} />
               {t("home.exportAlsoXmp")}
             </label>
-            {naming ? (
-              <PresetNameField onSave={(name) => void savePreset(name)} onCancel={() => setNaming(false)} />
+            {screen.naming ? (
+              <PresetNameField onSave={(name) => void screen.savePreset(name)} onCancel={() => screen.setNaming(false)} />
             ) : null}
             <RunButtons
               state={state}
-              onDryRun={() => actions.apply(true, effective())}
-              onExport={() => actions.apply(false, effective())}
-              onSavePreset={() => setNaming(true)}
+              onDryRun={() => screen.apply(true)}
+              onExport={() => screen.apply(false)}
+              onSavePreset={() => screen.setNaming(true)}
             />
             {state.outcome && !state.outcome.dryRun ? <OutcomePanel outcome={state.outcome} actions={actions} /> : null}
           </section>
-          <PresetList presets={presets} recipes={context.recipes} search={search} sectionRef={presetsRef} onLoad={loadPreset} onDelete={(p) => void removePreset(p)} />
+          <PresetList presets={presets} recipes={context.recipes} search={screen.search} sectionRef={presetsRef} onLoad={screen.loadPreset} onDelete={(p) => void screen.removePreset(p)} />
           <RecentExports manifests={context.manifests} />
           <ExportPrivacy />
         </div>

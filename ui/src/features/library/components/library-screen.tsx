@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useRef } from "react";
 import { MonthGrid } from "@/components/media-grid/month-grid";
 import { StatCard } from "@/components/stat-card";
 import type { DashboardStats } from "@/lib/dashboard-stats";
@@ -18,7 +18,9 @@ import {
   type LibraryShell,
 } from "../library-actions";
 import { activeQuickChip, filterSummaryText, quickChipFilter, type QuickChip } from "../library-filters";
-import { nearbyItems } from "../nearby";
+import { useLibraryPanels } from "../hooks/use-library-panels";
+import { useNearby } from "../hooks/use-nearby";
+import { useStacksLoad } from "../hooks/use-stacks-load";
 import { DetailsPanel } from "./details-panel";
 import { LibraryHeader } from "./library-header";
 import { LibrarySort, LibraryToolbar, MoreFiltersChip } from "./library-toolbar";
@@ -83,23 +85,6 @@ export interface LibraryScreenProps {
   actions: LibraryActions;
 }
 
-// Up to three other items of the selected item's month, from those loaded with it. The
-// source's pages are followed only while an item is selected, so that pages coming in
-// as the grid scrolls do not draw the whole screen again.
-function useNearby(source: MediaSource | null, selected: MediaItem | null): MediaItem[] {
-  const followed = selected ? source : null;
-  const version = useSyncExternalStore(followed?.subscribe ?? noSubscription, followed?.version ?? noVersion);
-  return useMemo(
-    () => (source && selected ? nearbyItems(source.neighboursOf(selected.id), selected) : []),
-    // The version says when the items at hand changed.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [source, selected, version],
-  );
-}
-
-const noSubscription = () => () => undefined;
-const noVersion = () => 0;
-
 // The library: the whole indexed collection as a month grid, by folder or in stacks,
 // with filters, search, selection and the selected item's details.
 export function LibraryScreen(props: LibraryScreenProps) {
@@ -119,9 +104,8 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const list = props.list && props.list.folder === (viewMode === "folders" ? openFolder : null) ? props.list : null;
   const searching = useAppStore((s) => s.searchQuery.trim() !== "");
 
-  const [panelOpen, setPanelOpen] = useState(false);
-  const [pending, setPending] = useState<MediaFilter>({});
-  const [selectionMode, setSelectionMode] = useState(false);
+  const panels = useLibraryPanels(filter, selectedIds.length, actions.applyFilter, actions.exportSelection);
+  const { editorOpen: panelOpen, selectionMode } = panels;
   const tagFieldRef = useRef<HTMLInputElement>(null);
 
   const firstSlug = props.smartLabelSlugs[0] ?? null;
@@ -140,24 +124,8 @@ export function LibraryScreen(props: LibraryScreenProps) {
     t,
   );
 
-  // Stacks need the duplicate groups: asked for once each time the view is shown
-  // without them, never again after an empty or failed answer.
-  const stacksAsked = useRef(false);
-  const { duplicates, duplicatesLoading, actions: { loadDuplicates } } = props;
-  useEffect(() => {
-    if (viewMode !== "stacks") {
-      stacksAsked.current = false;
-      return;
-    }
-    if (stacksAsked.current || duplicates.length > 0 || duplicatesLoading) return;
-    stacksAsked.current = true;
-    loadDuplicates();
-  }, [viewMode, duplicates.length, duplicatesLoading, loadDuplicates]);
+  const markStacksAsked = useStacksLoad(viewMode, props.duplicates.length > 0, props.duplicatesLoading, actions.loadDuplicates);
 
-  const openEditor = () => {
-    setPending({ ...filter });
-    setPanelOpen(true);
-  };
   const resetFilters = () => actions.applyFilter({}, false);
 
   const onQuickChip = (id: QuickChip) => {
@@ -173,19 +141,10 @@ export function LibraryScreen(props: LibraryScreenProps) {
 
   const onViewMode = (mode: LibraryViewMode) => {
     if (mode === "stacks") {
-      stacksAsked.current = true;
+      markStacksAsked();
       actions.loadDuplicates();
     }
     actions.setViewMode(mode);
-  };
-
-  const onToggleSelection = () => {
-    if (!selectionMode) {
-      setSelectionMode(true);
-      return;
-    }
-    if (selectedIds.length > 0) actions.exportSelection();
-    setSelectionMode(false);
   };
 
   const grid: GridHandlers = {
@@ -232,7 +191,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
           onSearch={actions.search}
           onAddFolder={actions.addFolder}
           onScanLibrary={actions.scanLibrary}
-          onToggleSelection={onToggleSelection}
+          onToggleSelection={panels.toggleSelection}
         />
         <div className="grid grid-cols-2 gap-2 lg:grid-cols-4">
           <StatCard compact label={t("libraryScreen.statPhotos")} value={formatNumber(photos)} detail={t("libraryScreen.inCurrentView")} />
@@ -255,29 +214,26 @@ export function LibraryScreen(props: LibraryScreenProps) {
             </div>
           ) : null}
           <div className="ms-auto flex items-center gap-3">
-            <MoreFiltersChip open={panelOpen} onToggle={() => (panelOpen ? setPanelOpen(false) : openEditor())} />
+            <MoreFiltersChip open={panelOpen} onToggle={panels.toggleEditor} />
             <LibrarySort onSort={actions.setSort} />
           </div>
         </div>
         {panelOpen ? (
           <SmartFiltersPanel
-            pending={pending}
-            onPendingChange={setPending}
+            pending={panels.pending}
+            onPendingChange={panels.setPending}
             people={props.people}
             smartLabelSlugs={props.smartLabelSlugs}
             labelName={labelName}
-            onApply={() => {
-              actions.applyFilter(pending, isFilterActive(pending));
-              setPanelOpen(false);
-            }}
-            onClear={() => setPending({})}
+            onApply={panels.applyPending}
+            onClear={panels.clearPending}
           />
         ) : summaryBarShown ? (
           <div className="sorvi-glass flex flex-wrap items-center gap-3 rounded-2xl px-4 py-2 text-sm" role="status">
-            <button type="button" onClick={openEditor} className="font-medium">
+            <button type="button" onClick={panels.openEditor} className="font-medium">
               {summary}
             </button>
-            <button type="button" onClick={openEditor} className="font-semibold text-sorvi-accent-strong">
+            <button type="button" onClick={panels.openEditor} className="font-semibold text-sorvi-accent-strong">
               {t("libraryScreen.editFilters")}
             </button>
             <button type="button" onClick={resetFilters} className="font-semibold text-sorvi-accent-strong">

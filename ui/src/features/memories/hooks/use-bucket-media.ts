@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useStableValue } from "@/lib/use-stable-value";
 import { core } from "@/platform";
 import type { MediaFilter, MediaItem } from "@/types/records";
 import { bucketMediaQuery, type MemoryBucket } from "../buckets";
@@ -8,19 +9,18 @@ import { bucketMediaQuery, type MemoryBucket } from "../buckets";
 // An answer for an older request is dropped; a failure shows none.
 export function useBucketMedia(bucket: MemoryBucket | null, filter: MediaFilter, libraryVersion: number, limit: number): MediaItem[] {
   const [loaded, setLoaded] = useState<{ key: string; items: MediaItem[] }>({ key: "", items: [] });
-  const key = bucket === null ? "" : JSON.stringify([bucket.id, filter, libraryVersion, limit]);
+  const query = useStableValue(bucket === null ? null : bucketMediaQuery(bucket, filter, 0, limit));
+  const key = query === null ? "" : JSON.stringify([query, libraryVersion]);
   useEffect(() => {
-    if (bucket === null) return;
+    if (query === null) return;
     let current = true;
     core
-      .listMemoryBucketMedia(bucketMediaQuery(bucket, filter, 0, limit))
+      .listMemoryBucketMedia(query)
       .catch(() => [] as MediaItem[])
       .then((items) => current && setLoaded({ key, items }));
     return () => {
       current = false;
     };
-    // The key holds the bucket, the filter, the version and the limit.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key]);
+  }, [query, key]);
   return loaded.key === key ? loaded.items : [];
 }

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useStableValue } from "@/lib/use-stable-value";
 import { core } from "@/platform";
 import type { MediaFilter, MemoryBucketSummary, MemoryKind } from "@/types/records";
 
@@ -25,7 +26,8 @@ interface Pages {
 // a page at a time. An answer for an older request is dropped, and a failed load keeps
 // what was shown.
 export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryVersion: number): MemoryBucketList {
-  const key = JSON.stringify([kind, filter, libraryVersion]);
+  const stableFilter = useStableValue(filter);
+  const key = JSON.stringify([kind, stableFilter, libraryVersion]);
   const [pages, setPages] = useState<Pages | null>(null);
   const [loading, setLoading] = useState(false);
   const latest = useRef(key);
@@ -35,16 +37,14 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
     let current = true;
     setLoading(true);
     core
-      .listMemoryBuckets(kind, filter)
+      .listMemoryBuckets(kind, stableFilter)
       .then((page) => current && setPages({ key, kind, buckets: page.buckets, total: page.total, nextBeforeMonth: page.nextBeforeMonth }))
       .catch(() => undefined)
       .finally(() => current && setLoading(false));
     return () => {
       current = false;
     };
-    // The key holds the kind, the filter and the version.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key]);
+  }, [key, kind, stableFilter]);
 
   const shown = pages !== null && pages.key === key ? pages : null;
   const before = shown?.nextBeforeMonth ?? null;
@@ -53,7 +53,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
     const asked = key;
     setLoading(true);
     core
-      .listMemoryBuckets(kind, filter, before)
+      .listMemoryBuckets(kind, stableFilter, before)
       .then((page) => {
         if (latest.current !== asked) return;
         setPages((now) =>
@@ -64,7 +64,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
       })
       .catch(() => undefined)
       .finally(() => latest.current === asked && setLoading(false));
-  }, [before, loading, key, kind, filter]);
+  }, [before, loading, key, kind, stableFilter]);
 
   // While the filter or the library's version is asked for anew, the last answer of
   // the same kind stays on screen.

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useStableValue } from "@/lib/use-stable-value";
 import { core } from "@/platform";
 import type { MediaFilter, MemoryPlaces } from "@/types/records";
 
@@ -7,18 +8,16 @@ import type { MediaFilter, MemoryPlaces } from "@/types/records";
 // load keeps what was shown.
 export function useMemoryPlaces(filter: MediaFilter, libraryVersion: number): MemoryPlaces | null {
   const [places, setPlaces] = useState<MemoryPlaces | null>(null);
-  const key = JSON.stringify([filter, libraryVersion]);
+  const asked = useStableValue(filter);
   useEffect(() => {
     let current = true;
     core
-      .memoryPlaces(filter)
+      .memoryPlaces(asked)
       .then((answer) => current && setPlaces(answer))
       .catch(() => undefined);
     return () => {
       current = false;
     };
-    // The key holds the filter and the version.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key]);
+  }, [asked, libraryVersion]);
   return places;
 }

@@ -1,28 +1,17 @@
 import { LayoutGrid, List, RefreshCw, ScanFace, Users } from "lucide-react";
-import { useCallback, useMemo, useState } from "react";
+import { useMemo } from "react";
 import { Chip } from "@/components/chip";
 import { SearchField } from "@/components/search-field";
 import { Spinner } from "@/components/spinner";
 import { StatCard } from "@/components/stat-card";
 import { cn } from "@/lib/cn";
-import { errorText } from "@/lib/error-text";
 import { useT } from "@/lib/i18n/i18n";
-import { alertText, confirmText, core } from "@/platform";
 import type { MediaItem, PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
-import {
-  cardKey,
-  isCluster,
-  isNamed,
-  keepSelection,
-  peopleCounters,
-  rowIdentity,
-  visibleRows,
-  type PeopleChip,
-  type PeopleSort,
-} from "../people-cards";
+import { cardKey, rowIdentity, type PeopleChip, type PeopleSort } from "../people-cards";
+import { usePeopleView } from "../hooks/use-people-view";
 import { CoverPicker } from "./cover-picker";
 import { PeopleCapsule } from "./people-capsule";
-import { CardPicture, PersonCard, type CardActions } from "./person-card";
+import { CardPicture, PersonCard } from "./person-card";
 import { PeopleWall, type WallCell } from "./people-wall";
 import { SidePanel } from "./side-panel";
 import { formatNumber } from "@/lib/i18n/locale-format";
@@ -68,61 +57,12 @@ const kSorts: { sort: PeopleSort; key: string }[] = [
 export function PeopleScreen(props: PeopleScreenProps) {
   const t = useT();
   const { rows, onBulkNamed, onRefresh } = props;
-  const [search, setSearch] = useState("");
-  const [chip, setChip] = useState<PeopleChip>("all");
-  const [sort, setSort] = useState<PeopleSort>("recent");
-  const [layout, setLayout] = useState<"grid" | "list">("grid");
-  const [chosen, setChosen] = useState<TrombinoscopeRow | null>(null);
-  const [capsuleRow, setCapsuleRow] = useState<TrombinoscopeRow | null>(null);
-  const [coverFor, setCoverFor] = useState<number | null>(null);
-  const [menuKey, setMenuKey] = useState<string | null>(null);
-
-  const shown = useMemo(() => visibleRows(rows, { search, chip, sort }), [rows, search, chip, sort]);
-  const selected = keepSelection(shown, chosen);
-  const counters = useMemo(() => peopleCounters(rows, props.figures), [rows, props.figures]);
-  // An open capsule follows its card across reloads.
-  const capsule = capsuleRow ? (rows.find((row) => rowIdentity(row) === rowIdentity(capsuleRow)) ?? capsuleRow) : null;
-  const named = useMemo(() => rows.filter(isNamed), [rows]);
-
-  const actions: CardActions = useMemo(
-    () => ({
-      select: (row) => setChosen(row),
-      openCapsule: (row) => {
-        setChosen(row);
-        setCapsuleRow(row);
-      },
-      toggleMenu: (row) => setMenuKey(row ? cardKey(row) : null),
-      seePhotos: props.onFilterByPerson,
-      chooseCover: setCoverFor,
-      hidePerson: async (row) => {
-        if (row.personId === null || !(await confirmText(t("people.confirmHidePerson")))) return;
-        try {
-          await core.faceDeletePerson(row.personId);
-          onBulkNamed();
-          setChosen(null);
-        } catch (error) {
-          void alertText(errorText(error));
-        }
-      },
-      deleteGroup: async (row) => {
-        if (row.faceInstanceIds.length === 0 || !(await confirmText(t("people.confirmDeleteUnnamedGroup")))) return;
-        try {
-          await core.faceDeleteUnnamedCluster(row.faceInstanceIds);
-          onRefresh();
-          setChosen(null);
-        } catch (error) {
-          void alertText(errorText(error));
-        }
-      },
-    }),
-    [props.onFilterByPerson, onBulkNamed, onRefresh, t],
-  );
-
-  const reviewUnnamed = useCallback(() => {
-    setChip("review");
-    const cluster = rows.find(isCluster);
-    if (cluster) actions.openCapsule(cluster);
-  }, [rows, actions]);
+  const { view, shown, selected, counters, capsule, named, actions, reviewUnnamed, selectPerson, ...set } = usePeopleView(rows, props.figures, {
+    onFilterByPerson: props.onFilterByPerson,
+    onBulkNamed,
+    onRefresh,
+  });
+  const { search, chip, sort, layout, menuKey, coverFor } = view;
 
   const selectedIdentity = selected ? rowIdentity(selected) : null;
   const { onOpenFamilyTrips } = props;
@@ -166,7 +106,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
           <p className="mt-1 text-sm text-sorvi-muted">{t("people.screenSubtitle")}</p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <SearchField label={t("people.searchPlaceholder")} value={search} onChange={setSearch} className="w-72" />
+          <SearchField label={t("people.searchPlaceholder")} value={search} onChange={set.setSearch} className="w-72" />
           <button type="button" disabled={busyScan} onClick={props.onScanForPeople} className="sorvi-cta flex items-center gap-2 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
             {busyScan ? <Spinner /> : <ScanFace className="size-4" aria-hidden />}
             {t("people.scanForPeople")}
@@ -213,7 +153,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
       <div className="mt-6 flex flex-wrap items-center justify-between gap-3">
         <div className="flex flex-wrap gap-2" role="group" aria-label={t("people.screenTitle")}>
           {kChips.map((entry) => (
-            <Chip key={entry.chip} active={chip === entry.chip} onClick={() => setChip(entry.chip)}>
+            <Chip key={entry.chip} active={chip === entry.chip} onClick={() => set.setChip(entry.chip)}>
               {t(entry.key)}
             </Chip>
           ))}
@@ -221,7 +161,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
         <div className="flex items-center gap-2">
           <label className="flex items-center gap-2 text-sm text-sorvi-muted">
             {t("people.sortBy")}
-            <select value={sort} onChange={(event) => setSort(event.target.value as PeopleSort)} className="rounded-xl border border-sorvi-border bg-white px-2 py-1.5 text-sorvi-ink">
+            <select value={sort} onChange={(event) => set.setSort(event.target.value as PeopleSort)} className="rounded-xl border border-sorvi-border bg-white px-2 py-1.5 text-sorvi-ink">
               {kSorts.map((entry) => (
                 <option key={entry.sort} value={entry.sort}>
                   {t(entry.key)}
@@ -229,10 +169,10 @@ export function PeopleScreen(props: PeopleScreenProps) {
               ))}
             </select>
           </label>
-          <button type="button" aria-pressed={layout === "grid"} aria-label={t("people.viewGrid")} title={t("people.viewGrid")} onClick={() => setLayout("grid")} className={cn("rounded-xl border p-2", layout === "grid" ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white")}>
+          <button type="button" aria-pressed={layout === "grid"} aria-label={t("people.viewGrid")} title={t("people.viewGrid")} onClick={() => set.setLayout("grid")} className={cn("rounded-xl border p-2", layout === "grid" ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white")}>
             <LayoutGrid className="size-4" aria-hidden />
           </button>
-          <button type="button" aria-pressed={layout === "list"} aria-label={t("people.viewList")} title={t("people.viewList")} onClick={() => setLayout("list")} className={cn("rounded-xl border p-2", layout === "list" ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white")}>
+          <button type="button" aria-pressed={layout === "list"} aria-label={t("people.viewList")} title={t("people.viewList")} onClick={() => set.setLayout("list")} className={cn("rounded-xl border p-2", layout === "list" ? "border-[#f2c9b3] bg-[#ffe7d8]" : "border-sorvi-border bg-white")}>
             <List className="size-4" aria-hidden />
           </button>
         </div>
@@ -250,12 +190,9 @@ export function PeopleScreen(props: PeopleScreenProps) {
             people={props.people}
             counters={counters}
             onOpenCapsule={actions.openCapsule}
-            onChooseCover={setCoverFor}
-            onSelectPerson={(personId) => {
-              const row = rows.find((r) => isNamed(r) && r.personId === personId);
-              if (row) setChosen(row);
-            }}
-            onChip={setChip}
+            onChooseCover={actions.chooseCover}
+            onSelectPerson={selectPerson}
+            onChip={set.setChip}
             onFilterByPerson={props.onFilterByPerson}
             onViewMemories={props.onViewMemories}
             onCreateExport={props.onCreateExport}
@@ -269,7 +206,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
           key={rowIdentity(capsule)}
           row={capsule}
           people={props.people}
-          onClose={() => setCapsuleRow(null)}
+          onClose={set.closeCapsule}
           onBulkNamed={onBulkNamed}
           onFilterByPerson={props.onFilterByPerson}
           onOpenPhoto={props.onOpenPhoto}
@@ -279,7 +216,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
       {coverFor !== null ? (
         <CoverPicker
           personId={coverFor}
-          onClose={() => setCoverFor(null)}
+          onClose={set.closeCover}
           onSaved={() => {
             onRefresh();
             onBulkNamed();

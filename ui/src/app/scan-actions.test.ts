@@ -1,14 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAppStore } from "@/store/app-store";
-import { makeItem, makeProgress, makeSettings } from "@/testing/data";
+import { makeItem, makeProgress } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { ReloadThrottle } from "@/lib/reload-throttle";
 import { CoreFailure } from "@/platform/core-failure";
 import { libraryEventHandlers } from "./core-event-handlers";
-import { addFolder, changeLanguage, enrich, patchSettings, removeFolder, scanLibrary, showAllMedia, updateItem, withoutItem } from "./shell-actions";
-import { patchShell, shell } from "./shell-store";
+import { addFolder, enrich, removeFolder, scanLibrary } from "./scan-actions";
 
 const app = () => useAppStore.getState();
 
@@ -105,127 +104,6 @@ describe("removeFolder", () => {
   });
 });
 
-describe("settings", () => {
-  it("saves the whole merged object and stores it only after the save", async () => {
-    host.answer({ save_settings: null });
-    app().setSettings(makeSettings({ theme: "dark" }));
-    expect(await patchSettings({ theme: "light" })).toBe(true);
-    expect(host.callsOf("save_settings")).toEqual([{ settings: makeSettings({ theme: "light" }) }]);
-    expect(app().settings?.theme).toBe("light");
-  });
-
-  it("leaves the stored settings and the language unchanged when saving fails", async () => {
-    host.on("save_settings", () => {
-      throw "database is locked";
-    });
-    app().setSettings(makeSettings());
-    await changeLanguage("ar");
-    expect(app().settings?.language).toBe("en");
-    expect(document.documentElement.dir).toBe("ltr");
-  });
-
-  it("saves a normalised language and then turns the document right to left", async () => {
-    host.answer({ save_settings: null });
-    app().setSettings(makeSettings());
-    await changeLanguage(" ar");
-    expect(host.callsOf("save_settings")[0]).toEqual({ settings: makeSettings({ language: "ar" }) });
-    expect(document.documentElement.dir).toBe("rtl");
-  });
-
-  // Two quick clicks: the second change was merged into the settings from before the
-  // first was saved, and its save put the first change back.
-  it("keeps both of two changes made before the first is saved", async () => {
-    const saved: unknown[] = [];
-    host.on("save_settings", async (args) => {
-      await new Promise((resolve) => setTimeout(resolve, 5));
-      saved.push(args.settings);
-      return null;
-    });
-    app().setSettings(makeSettings({ theme: "dark", performanceMode: "balanced" }));
-    const first = patchSettings({ theme: "light" });
-    const second = patchSettings({ performanceMode: "fast" });
-    expect(await Promise.all([first, second])).toEqual([true, true]);
-    expect(saved.at(-1)).toEqual(makeSettings({ theme: "light", performanceMode: "fast" }));
-    expect(app().settings).toEqual(makeSettings({ theme: "light", performanceMode: "fast" }));
-  });
-
-  it("does not carry a change whose save failed into the next one", async () => {
-    let calls = 0;
-    host.on("save_settings", () => {
-      if (++calls === 1) throw "database is locked";
-      return null;
-    });
-    app().setSettings(makeSettings({ theme: "dark", performanceMode: "balanced" }));
-    const results = await Promise.all([patchSettings({ theme: "light" }), patchSettings({ performanceMode: "fast" })]);
-    expect(results).toEqual([false, true]);
-    expect(app().settings).toEqual(makeSettings({ theme: "dark", performanceMode: "fast" }));
-  });
-
-  it("saves nothing before the settings are loaded", async () => {
-    expect(await patchSettings({ theme: "light" })).toBe(false);
-    expect(host.calls).toEqual([]);
-  });
-});
-
-describe("updateItem", () => {
-  it("takes an item that left the filtered list out of the list, the selection and the viewer", async () => {
-    const items = [makeItem(1), makeItem(2), makeItem(3)];
-    host.answer({ get_media_filtered: [items[0], items[2]] });
-    app().setTab("library");
-    app().setItems(items);
-    app().setSelected(items[1]);
-    app().toggleLibrarySelectedId(2);
-    patchShell({ lightbox: { items, index: 1 } });
-    await updateItem(makeItem(2, { captureKind: "screenshot" }));
-    expect(app().items.map((i) => i.id)).toEqual([1, 3]);
-    expect(app().selected).toBeNull();
-    expect(app().librarySelectedIds).toEqual([]);
-    expect(shell().lightbox).toEqual({ items: [items[0], items[2]], index: 1 });
-  });
-
-  it("asks the catalogue when the filter names a person", async () => {
-    const updated = makeItem(5, { isProtected: true });
-    host.answer({ get_media_filtered: [updated] });
-    app().setTab("library");
-    app().setItems([makeItem(5)]);
-    app().setLibraryFilter({ personId: 4 });
-    patchShell({ libraryFiltersActive: true });
-    await updateItem(updated);
-    expect(host.callsOf("get_media_filtered")[0]).toMatchObject({
-      req: { offset: 0, limit: 2, filter: { personId: 4, idIn: [5] } },
-    });
-    expect(app().items).toEqual([updated]);
-  });
-});
-
-describe("showAllMedia", () => {
-  it("clears the search, the filters and the utility view and loads the whole library", async () => {
-    app().setTab("library");
-    app().setSearchQuery("zebra");
-    app().setLibraryFilter({ mediaType: "video" });
-    app().setLibraryUtilityView("screenshots");
-    patchShell({ libraryFiltersActive: true });
-    host.answer({ get_media_count: 3, get_media_filtered: [makeItem(1)] });
-    await showAllMedia();
-    expect(app()).toMatchObject({ searchQuery: "", libraryFilter: {}, libraryUtilityView: "everything" });
-    expect(shell().libraryFiltersActive).toBe(false);
-  });
-});
-
-describe("withoutItem", () => {
-  const items = [makeItem(1), makeItem(2), makeItem(3)];
-  it.each([
-    ["keeps showing the same item when another leaves", 2, 1, { items: [items[1], items[2]], index: 1 }],
-    ["keeps the position when the shown item leaves", 1, 2, { items: [items[0], items[2]], index: 1 }],
-    ["clamps the position when the last shown item leaves", 2, 3, { items: [items[0], items[1]], index: 1 }],
-  ])("%s", (_name, shownIndex, removedId, want) => {
-    expect(withoutItem({ items, index: shownIndex }, removedId)).toEqual(want);
-  });
-
-  it("closes the viewer when its last item leaves", () => {
-    expect(withoutItem({ items: [items[0]], index: 0 }, 1)).toBeNull();
-  });
-});
 
 // The loopback door answers a command and streams events on separate connections, so a
 // short job's events can all arrive before its start command answers.

@@ -1,0 +1,21 @@
+// The activity screen's action: undoing a recorded file operation.
+
+import { errorText } from "@/lib/error-text";
+import { alertText, core } from "@/platform";
+import { reloadMediaList } from "./media-list";
+import { bumpLibraryVersion, patchShell } from "./shell-store";
+
+// Undoes one recorded file operation (the newest undoable one for null).
+export async function undo(manifestId: string | null): Promise<void> {
+  patchShell({ loading: true });
+  try {
+    await core.undoManifest(manifestId);
+    bumpLibraryVersion();
+    await reloadMediaList();
+    patchShell({ manifests: await core.listOperationManifests(12) });
+  } catch (error) {
+    void alertText(errorText(error));
+  } finally {
+    patchShell({ loading: false });
+  }
+}
