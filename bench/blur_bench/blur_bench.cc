@@ -27,7 +27,7 @@
 #include "core/media/derivative_cache.h"
 #include "core/media/media_runtime.h"
 #include "core/media/photo_reading.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 #include "pinned_cores.h"
 
 namespace {
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using namespace sorvi::media;
 
 void run_or_die(const std::vector<std::string>& argv) {
-  const sorvi::Result<sorvi::video::ProgramRun> run = sorvi::video::run_program(
+  const sorvi::Result<sorvi::system::ProgramRun> run = sorvi::system::run_program(
       argv, {.capture_output = true, .time_limit = std::chrono::hours(1)});
   if (!run || run->exit_code != 0) {
     fmt::print(stderr, "blur_bench: {} failed\n", fmt::join(argv, " "));

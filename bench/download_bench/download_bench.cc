@@ -23,7 +23,7 @@
 
 #include "core/ai/model_download.h"
 #include "core/media/content_hash.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     const std::vector<std::string> curl = {"curl", "-s", "-o", (folder / "curl.onnx").string(),
                                            url};
-    auto run = sorvi::video::run_program(curl, {.time_limit = std::chrono::minutes(10)});
+    auto run = sorvi::system::run_program(curl, {.time_limit = std::chrono::minutes(10)});
     if (!run || run->exit_code != 0) {
       fmt::print(stderr, "download_bench: curl failed\n");
       return 1;

@@ -33,7 +33,7 @@
 #include "core/media/media_runtime.h"
 #include "core/media/photo_reading.h"
 #include "core/media/xmp_place.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ double ms_since(Clock::time_point start) {
 
 // Runs a tool with our own standard output; ends the benchmark when it fails.
 void run_or_die(const std::vector<std::string>& argv) {
-  const sorvi::Result<sorvi::video::ProgramRun> run = sorvi::video::run_program(
+  const sorvi::Result<sorvi::system::ProgramRun> run = sorvi::system::run_program(
       argv, {.capture_output = false, .time_limit = std::chrono::hours(1)});
   if (!run || run->exit_code != 0) {
     fmt::print(stderr, "media_bench: {} failed\n", argv.front());

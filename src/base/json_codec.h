@@ -5,9 +5,11 @@
 // Writing: compact, keys in declared order, absent optionals as null (or no key at all
 // for fields marked so), non-finite reals as null.
 //
-// Reading follows the rules the front end has always been answered by: a record is
-// read from an object (by key; unknown keys skipped) or from an array (by position);
-// every failure is one message, worded as below, and a failed read yields nothing:
+// Reading is strict, and its messages are part of what a command answers: a call whose
+// arguments do not read is refused with the message (app/argument_reader.h), so the
+// caller learns which value was wrong and why. A record is read from an object (by key;
+// unknown keys skipped) or from an array (by position); every failure is one message,
+// worded as below, and a failed read yields nothing:
 //   invalid type: {found}, expected {what}     a value of the wrong JSON kind
 //   invalid value: {found}, expected {what}    an integer beyond the target's range
 //   missing field `{key}`                      a required key absent from an object

@@ -13,7 +13,9 @@ namespace sorvi {
 std::string plain_number_text(double value);
 
 // The JSON form of a finite 64-bit real: always a decimal point or an exponent
-// (3.0, 0.35, 1e20, 1.5e-7), exactly as the front end has always received it.
+// (3.0, 0.35, 1e20, 1.5e-7), so the text says the value is a real: the JSON reader
+// (json_codec.h) refuses a number with a point or an exponent where an integer is
+// expected, so a real can never be taken for a count or an id on the way back.
 std::string json_real_text(double value);
 
 // The same for a 32-bit real (the elements of face boxes).

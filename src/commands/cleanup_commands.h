@@ -14,8 +14,8 @@
 
 namespace sorvi::commands {
 
-// One card of the clean-up hub. Written with its keys in alphabetical order, as the
-// front end has always received it.
+// One card of the clean-up hub. Its fields are declared, and so written, in alphabetical
+// order of their keys.
 struct CleanupRecipe {
   std::string description;
   std::string id;

@@ -205,7 +205,7 @@ bool DoorServer::process_and_close_socket(socket_t sock) {
   // would wait that long. Should it fail, answers are only slower.
   const int yes = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  gate_.admit(DoorConnection{media::FileDescriptor(sock), {}});
+  gate_.admit(DoorConnection{system::FileDescriptor(sock), {}});
   return true;
 }
 

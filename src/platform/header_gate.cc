@@ -21,10 +21,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::size_t kReadChunk = 16 * 1024;
 
-media::FileDescriptor make_eventfd() {
+system::FileDescriptor make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd < 0) panic(fmt::format("eventfd for the door's gate: errno {}", errno));
-  return media::FileDescriptor(fd);
+  return system::FileDescriptor(fd);
 }
 
 // A last word to a connection the gate gives up on; it may not arrive (the peer may be

@@ -26,14 +26,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/media/file_bytes.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::platform {
 
 // An accepted connection on its way through the door. Move-only.
 struct DoorConnection {
-  media::FileDescriptor socket{-1};  // non-blocking
-  std::string pending;               // bytes read from the socket and not used yet
+  system::FileDescriptor socket{-1};  // non-blocking
+  std::string pending;                // bytes read from the socket and not used yet
 };
 
 struct GateOptions {
@@ -71,7 +71,7 @@ class HeaderGate {
 
   const GateOptions options_;
   const Ready ready_;
-  const media::FileDescriptor wake_;  // an eventfd: admissions and stop wake the thread
+  const system::FileDescriptor wake_;  // an eventfd: admissions and stop wake the thread
 
   std::mutex mutex_;
   std::vector<DoorConnection> inbox_;  // guarded by mutex_

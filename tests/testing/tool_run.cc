@@ -4,14 +4,14 @@
 
 #include <chrono>
 
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 namespace sorvi::testing {
 
 ToolRun run_tool(const std::vector<std::string>& argv) {
   // Fixture tools are slow on a loaded machine, but never this slow.
-  const Result<video::ProgramRun> run = video::run_program(
-      argv, {.capture_output = true, .time_limit = std::chrono::minutes(10)});
+  const Result<system::ProgramRun> run =
+      system::run_program(argv, {.capture_output = true, .time_limit = std::chrono::minutes(10)});
   if (!run) return {};
   return {run->exit_code, run->out};
 }

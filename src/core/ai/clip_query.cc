@@ -43,9 +43,8 @@ Result<std::vector<float>> clip_embed_query(const fs::path& data_dir, const AiSe
 
   const std::vector<std::string> argv = worker_command_line(*program, {});
   const WorkerLimits& limits = settings.workers;
-  Result<video::ChildProcess> process =
-      video::ChildProcess::start(argv, worker_child_options(video::ErrorStream::kCollect,
-                                                            "[clip] query", limits));
+  Result<system::ChildProcess> process = system::ChildProcess::start(
+      argv, worker_child_options(system::ErrorStream::kCollect, "[clip] query", limits));
   if (!process) {
     return fail(std::move(process.error())
                     .with_context(context_spawn_clip_embed_query(program->interpreter)()));
@@ -57,7 +56,7 @@ Result<std::vector<float>> clip_embed_query(const fs::path& data_dir, const AiSe
     }
     return fail(std::move(written.error()).with_context("write embed_query stdin"));
   }
-  Result<video::ProgramRun> run = process->finish(run_time(limits));
+  Result<system::ProgramRun> run = process->finish(run_time(limits));
   if (!run) {
     if (const auto stopped = process->stop_reason()) {
       return fail(stopped_worker_error("CLIP worker", *stopped, WorkerWait::kRun, limits));

@@ -27,7 +27,7 @@ AppError over(AppError cause, std::string message) {
 }
 
 // One line of the worker's output, read within `time_limit`; it must be UTF-8.
-Result<std::string> read_worker_line(video::ChildProcess& process,
+Result<std::string> read_worker_line(system::ChildProcess& process,
                                      std::chrono::milliseconds time_limit) {
   Result<std::string> line = process.read_line(time_limit);
   if (line && !is_valid_utf8(*line)) return fail("stream did not contain valid UTF-8");
@@ -36,7 +36,7 @@ Result<std::string> read_worker_line(video::ChildProcess& process,
 
 // The failure of a step that waited on the worker: the stopped worker's message when a
 // limit ended it, else the cause under `context`.
-AppError wait_failure(const video::ChildProcess& process, AppError cause, std::string context,
+AppError wait_failure(const system::ChildProcess& process, AppError cause, std::string context,
                       WorkerWait wait, const WorkerLimits& limits) {
   if (const auto stopped = process.stop_reason()) {
     return stopped_worker_error(kClipWorker, *stopped, wait, limits);
@@ -45,14 +45,14 @@ AppError wait_failure(const video::ChildProcess& process, AppError cause, std::s
 }
 
 // "CLIP worker exited unexpectedly: " and what it left to tell why.
-std::string exited_unexpectedly(const video::ChildProcess& process) {
+std::string exited_unexpectedly(const system::ChildProcess& process) {
   return "CLIP worker exited unexpectedly: " +
          worker_end_text(process.exit_status(), process.error_tail());
 }
 
 // "CLIP worker exited before it was ready: " and what it left to tell why (a module
 // missing, a model that does not load).
-std::string exited_before_ready(const video::ChildProcess& process) {
+std::string exited_before_ready(const system::ChildProcess& process) {
   return "CLIP worker exited before it was ready: " +
          worker_end_text(process.exit_status(), process.error_tail());
 }
@@ -95,9 +95,8 @@ Result<ClipWorker> run_clip_worker(const fs::path& data_dir, const AiSettings& s
 
   const std::vector<std::string> argv = worker_command_line(*program, {});
   const WorkerLimits& limits = settings.workers;
-  Result<video::ChildProcess> process =
-      video::ChildProcess::start(argv, worker_child_options(video::ErrorStream::kPassOn,
-                                                            "[clip] worker", limits));
+  Result<system::ChildProcess> process = system::ChildProcess::start(
+      argv, worker_child_options(system::ErrorStream::kPassOn, "[clip] worker", limits));
   if (!process) {
     return fail(over(std::move(process.error()),
                      context_spawn_clip_worker(program->interpreter)()));

@@ -27,7 +27,7 @@
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
 #include "core/ai/worker_limits.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 #include "records/worker_records.h"
 
 namespace sorvi::ai {
@@ -62,18 +62,18 @@ std::optional<ClipAnalysis> analysis_of(ClipImageResult result);
 // at a time.
 class ClipWorker {
  public:
-  ClipWorker(video::ChildProcess process, std::string provider, WorkerLimits limits)
+  ClipWorker(system::ChildProcess process, std::string provider, WorkerLimits limits)
       : process_(std::move(process)), provider_(std::move(provider)), limits_(limits) {}
 
   // The execution provider the worker named, or default_worker_provider().
   const std::string& provider() const { return provider_; }
-  video::ChildProcess& process() { return process_; }
+  system::ChildProcess& process() { return process_; }
   const WorkerLimits& limits() const { return limits_; }
   // The length of its image embeddings, once it sent one.
   std::optional<std::size_t>& dimension() { return dimension_; }
 
  private:
-  video::ChildProcess process_;
+  system::ChildProcess process_;
   std::string provider_;
   WorkerLimits limits_;
   std::optional<std::size_t> dimension_;

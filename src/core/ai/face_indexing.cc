@@ -16,10 +16,10 @@
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
-#include "core/media/atomic_file.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/image_info.h"
 #include "core/media/picture_decoder.h"
+#include "core/system/atomic_file.h"
 #include "core/video/video_tool.h"
 
 namespace sorvi::ai {
@@ -190,7 +190,7 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
     // Encoded one by one, then written together: the disk is waited for once, not
     // once per face.
     std::vector<std::string> jpegs;
-    std::vector<media::FileContents> files;
+    std::vector<system::FileContents> files;
     std::vector<std::size_t> faces_of_files;
     jpegs.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -204,7 +204,7 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
       files.push_back({path, jpegs.back()});
       faces_of_files.push_back(i);
     }
-    const std::vector<Status> written = media::write_files_atomically(files);
+    const std::vector<Status> written = system::write_files_atomically(files);
     for (std::size_t f = 0; f < files.size(); ++f) {
       const std::size_t i = faces_of_files[f];
       if (!written[f]) {

@@ -14,9 +14,9 @@
 #include <system_error>
 
 #include "base/context_messages.h"
-#include "core/ai/folders.h"
 #include "base/text.h"
-#include "core/media/file_bytes.h"
+#include "core/ai/folders.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::ai {
 namespace fs = std::filesystem;
@@ -63,7 +63,7 @@ Status copy_entry(zip_t* archive, zip_uint64_t index, const fs::path& target,
                   std::uint64_t max_bytes) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(AppError::from_errno(errno).with_context(context_create_file(target)()));
-  media::FileDescriptor out(fd);
+  system::FileDescriptor out(fd);
   const auto copy_failure = [](AppError cause) {
     return fail(std::move(cause).with_context("extract w600k_mbf.onnx"));
   };

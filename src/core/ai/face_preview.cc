@@ -8,8 +8,8 @@
 
 #include "base/context_messages.h"
 #include "base/panic.h"
-#include "core/media/atomic_file.h"
 #include "core/media/picture_decoder.h"
+#include "core/system/atomic_file.h"
 
 namespace sorvi::ai {
 namespace fs = std::filesystem;
@@ -123,7 +123,7 @@ Status write_face_preview(const media::Picture& upright, const std::array<float,
     if (!jpeg) return fail(std::move(jpeg.error()));
     std::error_code ignored;  // a folder that cannot be made makes the write fail next
     fs::create_directories(out.parent_path(), ignored);
-    return media::write_file_atomically(out, *jpeg);
+    return system::write_file_atomically(out, *jpeg);
   }();
   return add_context(std::move(written), context_write_face_preview(out));
 }

@@ -11,7 +11,7 @@
 #include "core/ai/face_models.h"
 #include "core/ai/worker_command.h"
 #include "core/ai/worker_output.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 namespace sorvi::ai {
 namespace fs = std::filesystem;
@@ -57,9 +57,9 @@ Result<FaceWorker> start_face_stream_worker(const WorkerProgram& program, const 
                                             const WorkerLimits& limits) {
   std::vector<std::string> tail = model_arguments(data_dir);
   tail.push_back("--stream");
-  Result<video::ChildProcess> child = video::ChildProcess::start(
+  Result<system::ChildProcess> child = system::ChildProcess::start(
       worker_command_line(program, tail),
-      worker_child_options(video::ErrorStream::kPassOn, "[face] worker", limits));
+      worker_child_options(system::ErrorStream::kPassOn, "[face] worker", limits));
   if (!child) {
     return fail(
         std::move(child.error()).with_context(context_spawn_face_worker(program.interpreter)()));
@@ -149,15 +149,15 @@ Result<std::vector<PythonFaceRecord>> run_face_worker(const WorkerProgram& progr
                static_cast<long long>(media_id), display_path(image).c_str());
   std::vector<std::string> tail{"--image", image.string()};
   for (std::string& argument : model_arguments(data_dir)) tail.push_back(std::move(argument));
-  Result<video::ChildProcess> child = video::ChildProcess::start(
+  Result<system::ChildProcess> child = system::ChildProcess::start(
       worker_command_line(program, tail),
-      worker_child_options(video::ErrorStream::kCollect, "[face] worker", limits));
+      worker_child_options(system::ErrorStream::kCollect, "[face] worker", limits));
   const auto run_failed = [&](AppError error) {
     return fail(std::move(error).with_context(context_run_face_worker(program.interpreter)()));
   };
   if (!child) return run_failed(std::move(child.error()));
   // The run loads both models and looks at one picture.
-  Result<video::ProgramRun> run = child->finish(run_time(limits));
+  Result<system::ProgramRun> run = child->finish(run_time(limits));
   if (!run) {
     if (const auto stopped = child->stop_reason()) {
       return fail(stopped_worker_error(kFaceWorker, *stopped, WorkerWait::kRun, limits));

@@ -52,7 +52,7 @@
 #include "core/ai/ai_settings.h"
 #include "core/ai/worker_limits.h"
 #include "core/ai/worker_scripts.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 #include "records/worker_records.h"
 
 namespace sorvi::ai {
@@ -62,7 +62,7 @@ namespace sorvi::ai {
 // strictly one after another.
 class FaceWorker {
  public:
-  FaceWorker(video::ChildProcess child, std::string provider, WorkerLimits limits)
+  FaceWorker(system::ChildProcess child, std::string provider, WorkerLimits limits)
       : child_(std::move(child)), provider_(std::move(provider)), limits_(limits) {}
 
   // The execution provider the worker's ready line named, or "unknown".
@@ -74,7 +74,7 @@ class FaceWorker {
   friend Result<std::vector<PythonFaceRecord>> read_face_answer(
       FaceWorker& worker, const std::filesystem::path& image);
 
-  video::ChildProcess child_;
+  system::ChildProcess child_;
   std::string provider_;
   WorkerLimits limits_;
   std::optional<std::size_t> dimension_;  // the length of its embeddings, once it sent one

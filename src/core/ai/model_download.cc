@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "base/context_messages.h"
-#include "core/ai/folders.h"
 #include "config/app_config.h"
+#include "core/ai/folders.h"
 #include "core/media/content_hash.h"
-#include "core/media/file_bytes.h"
 #include "core/net/http_client.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::ai {
 namespace fs = std::filesystem;
@@ -77,7 +77,7 @@ class PartFileWriter final : public net::BodyReceiver {
   const fs::path part_;
   const std::string_view label_;
   const ModelProgress* const progress_;
-  std::optional<media::FileDescriptor> file_;
+  std::optional<system::FileDescriptor> file_;
   std::optional<media::Sha256Hasher> hash_;
   std::uint64_t done_ = 0;
   std::optional<std::uint64_t> total_;
@@ -141,7 +141,7 @@ Examined examine(const fs::path& path, std::uint64_t min_bytes) {
     if (::stat(path.c_str(), &info) == 0) size = static_cast<std::uint64_t>(info.st_size);
   }
   if (!fs::is_regular_file(status) || size < min_bytes) return {FileCheck::too_small, size, {}};
-  Result<media::FileDescriptor> file = media::open_for_reading(path);
+  Result<system::FileDescriptor> file = system::open_for_reading(path);
   if (!file) return {FileCheck::unreadable, size, std::move(file.error())};
   char prefix[kPrefixBytes];
   ssize_t n;

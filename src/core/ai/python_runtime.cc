@@ -12,9 +12,9 @@
 #include "base/context_messages.h"
 #include "base/text.h"
 #include "core/ai/worker_files.h"
-#include "core/media/atomic_file.h"
 #include "core/media/content_hash.h"
-#include "core/video/child_process.h"
+#include "core/system/atomic_file.h"
+#include "core/system/child_process.h"
 
 namespace sorvi::ai {
 namespace fs = std::filesystem;
@@ -44,12 +44,12 @@ std::vector<std::string> command_line(const HostInterpreter& host,
   return argv;
 }
 
-Result<video::ProgramRun> run_inheriting(const std::vector<std::string>& argv) {
-  return video::run_program(argv, {.capture_output = false, .time_limit = kNoTimeLimit});
+Result<system::ProgramRun> run_inheriting(const std::vector<std::string>& argv) {
+  return system::run_program(argv, {.capture_output = false, .time_limit = kNoTimeLimit});
 }
 
 bool passes_probe(const HostInterpreter& host) {
-  Result<video::ProgramRun> run =
+  Result<system::ProgramRun> run =
       run_inheriting(command_line(host, {"-c", std::string(kVersionProbe)}));
   return run && run->exit_code == 0;
 }
@@ -147,7 +147,7 @@ Result<fs::path> ensure_python_venv(const fs::path& venv_dir, std::string_view l
           AppError::from_error_code(made).with_context(context_create_venv_parent(venv_dir)());
       continue;
     }
-    Result<video::ProgramRun> created =
+    Result<system::ProgramRun> created =
         run_inheriting(command_line(host, {"-m", "venv", venv_dir.string()}));
     if (!created) {
       remembered = std::move(created.error()).with_context(context_spawn_venv(host.program)());
@@ -188,15 +188,15 @@ Result<fs::path> install_shared_python_runtime(const fs::path& data_dir,
                                 "--disable-pip-version-check", "--require-virtualenv",
                                 "--only-binary=:all:"};
   argv.insert(argv.end(), settings.packages.begin(), settings.packages.end());
-  Result<video::ProgramRun> pip =
-      video::run_program(argv, {.capture_output = true, .time_limit = kNoTimeLimit});
+  Result<system::ProgramRun> pip =
+      system::run_program(argv, {.capture_output = true, .time_limit = kNoTimeLimit});
   if (!pip) return fail(std::move(pip.error()).with_context(context_pip_install(*interpreter)()));
 
   const std::string errors = lossy_utf8(pip->err);
   log_pip_errors(errors);
   if (pip->exit_code != 0) return fail("pip install failed: {}", trim(errors));
 
-  if (Status written = media::write_file_atomically(marker, settings.marker); !written)
+  if (Status written = system::write_file_atomically(marker, settings.marker); !written)
     return fail(std::move(written.error()).with_context(context_write_file(marker)()));
   return interpreter;
 }

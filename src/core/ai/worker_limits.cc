@@ -19,11 +19,11 @@ std::string bytes_text(std::size_t bytes) {
 
 }  // namespace
 
-AppError stopped_worker_error(std::string_view worker, video::StopReason reason, WorkerWait wait,
+AppError stopped_worker_error(std::string_view worker, system::StopReason reason, WorkerWait wait,
                               const WorkerLimits& limits) {
   std::string what;
   switch (reason) {
-    case video::StopReason::kTimedOut:
+    case system::StopReason::kTimedOut:
       switch (wait) {
         case WorkerWait::kReady:
           what = "was not ready within " + seconds_text(limits.ready_time);
@@ -35,10 +35,10 @@ AppError stopped_worker_error(std::string_view worker, video::StopReason reason,
           what = "did not finish within " + seconds_text(run_time(limits));
       }
       break;
-    case video::StopReason::kLineTooLong:
+    case system::StopReason::kLineTooLong:
       what = "wrote a line longer than " + bytes_text(limits.max_line_bytes);
       break;
-    case video::StopReason::kErrorTooLong:
+    case system::StopReason::kErrorTooLong:
       what = "wrote more than " + bytes_text(limits.max_log_bytes) + " to standard error";
       break;
   }

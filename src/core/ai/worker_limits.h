@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/app_error.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 namespace sorvi::ai {
 
@@ -47,7 +47,7 @@ enum class WorkerWait {
 //   "face worker did not finish within 900 s; it was stopped"
 //   "face worker wrote a line longer than 16 MiB; it was stopped"
 //   "face worker wrote more than 1 MiB to standard error; it was stopped"
-AppError stopped_worker_error(std::string_view worker, video::StopReason reason, WorkerWait wait,
+AppError stopped_worker_error(std::string_view worker, system::StopReason reason, WorkerWait wait,
                               const WorkerLimits& limits);
 
 // The time a one-shot run may take: it loads its models and answers once.

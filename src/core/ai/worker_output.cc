@@ -28,9 +28,9 @@ void echo_worker_stderr(std::string_view bytes) {
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
-std::string worker_end_text(const std::optional<video::ExitStatus>& status,
+std::string worker_end_text(const std::optional<system::ExitStatus>& status,
                             std::string_view error_text) {
-  std::string text = status ? video::describe(*status) + "; " : std::string();
+  std::string text = status ? system::describe(*status) + "; " : std::string();
   const std::string decoded = lossy_utf8(error_text);
   const std::string_view said = trim(decoded);
   if (said.empty()) return text + "nothing on its standard error";
@@ -39,10 +39,10 @@ std::string worker_end_text(const std::optional<video::ExitStatus>& status,
   return text;
 }
 
-std::string failed_run_text(const video::ProgramRun& run) {
+std::string failed_run_text(const system::ProgramRun& run) {
   const std::string log = lossy_utf8(run.err);
   if (run.signal == 0 && !is_blank(log)) return std::string(trim(log));
-  return worker_end_text(video::ExitStatus{run.exit_code, run.signal}, run.err);
+  return worker_end_text(system::ExitStatus{run.exit_code, run.signal}, run.err);
 }
 
 Status accept_embedding_length(std::string_view worker, std::size_t length,

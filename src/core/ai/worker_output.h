@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/video/child_process.h"
-#include "core/video/exit_status.h"
+#include "core/system/child_process.h"
+#include "core/system/exit_status.h"
 
 namespace sorvi::ai {
 
@@ -33,13 +33,13 @@ void echo_worker_stderr(std::string_view bytes);
 // how it ended, when known ("exit status 3", "signal 9 (SIGKILL)"), then "; its
 // standard error ended with: " and the end of what it wrote there (decoded as in
 // echo_worker_stderr, trimmed), or "; nothing on its standard error".
-std::string worker_end_text(const std::optional<video::ExitStatus>& status,
+std::string worker_end_text(const std::optional<system::ExitStatus>& status,
                             std::string_view error_text);
 
 // Why a one-shot run that exited with failure failed: its standard error, decoded and
 // trimmed, as a traceback says it all; for a run that a signal ended or that said
 // nothing there, worker_end_text.
-std::string failed_run_text(const video::ProgramRun& run);
+std::string failed_run_text(const system::ProgramRun& run);
 
 // Accepts an embedding of `length` numbers from `worker` ("face worker") when it is not
 // empty and as long as every one before it from the same source: `dimension` holds

@@ -10,7 +10,7 @@
 #include "core/ai/folders.h"
 #include "core/ai/python_runtime.h"
 #include "core/ai/worker_files.h"
-#include "core/media/atomic_file.h"
+#include "core/system/atomic_file.h"
 
 namespace sorvi::ai {
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ Result<WorkerProgram> ensure_script(const fs::path& data_dir, const AiSettings& 
   const fs::path path = folder / script.file_name;
   std::lock_guard serialised(script.mutex);
   if (!file_holds(path, script.text)) {
-    if (Status written = media::write_file_atomically(path, script.text); !written)
+    if (Status written = system::write_file_atomically(path, script.text); !written)
       return fail(std::move(written.error()).with_context(context_write_file(path)()));
   }
   return WorkerProgram{std::move(*interpreter), path};
@@ -60,8 +60,8 @@ Result<WorkerProgram> ensure_clip_worker_script(const fs::path& data_dir,
   return ensure_script(data_dir, settings, {"clip_worker.py", clip_worker_source(), mutex});
 }
 
-video::ChildOptions worker_child_options(video::ErrorStream error_stream, std::string label,
-                                         const WorkerLimits& limits) {
+system::ChildOptions worker_child_options(system::ErrorStream error_stream, std::string label,
+                                          const WorkerLimits& limits) {
   return {.error_stream = error_stream,
           .error_label = std::move(label),
           .unset_environment = {"PYTHONPATH", "PYTHONHOME", "PYTHONSTARTUP"},

@@ -9,7 +9,7 @@
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
 #include "core/ai/worker_limits.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 namespace sorvi::ai {
 
@@ -33,7 +33,7 @@ Result<WorkerProgram> ensure_clip_worker_script(const std::filesystem::path& dat
 // the private one), in UTF-8 mode (paths and texts outside ASCII pass intact), and
 // with standard error collected (a one-shot run) or passed on to ours under `label` (a
 // stream worker, "[face] worker"); the limits' caps on its output.
-video::ChildOptions worker_child_options(video::ErrorStream error_stream, std::string label,
-                                         const WorkerLimits& limits);
+system::ChildOptions worker_child_options(system::ErrorStream error_stream, std::string label,
+                                          const WorkerLimits& limits);
 
 }  // namespace sorvi::ai

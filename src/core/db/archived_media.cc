@@ -14,6 +14,15 @@ namespace sorvi::db {
 namespace {
 
 // A library table and the table its rows wait in while set aside.
+//
+// Rows are moved out rather than flagged in place so that the library tables hold only
+// what the library shows: every view, count, search, duplicate group, memory and
+// person figure reads them without an "archived" filter, and none can forget one. The
+// live tables' own rules keep working unchanged: the path is free for a file that
+// appears there meanwhile (file_path is unique), and removing the row takes its faces
+// and person links with it and clears the memory covers that pointed at it, through
+// the foreign keys. The copies keep every column, so undo puts the row and what hangs
+// on it back whole, under the id that was reserved for it.
 struct Mirror {
   std::string_view live;
   std::string_view archived;

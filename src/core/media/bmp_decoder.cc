@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/media/file_bytes.h"
 #include "core/media/memory_budget.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/vips_handles.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 namespace {
@@ -154,16 +154,17 @@ Result<Picture> decode_bmp_bytes(std::string_view bytes) {
 }
 
 Result<Picture> decode_bmp_file(const std::filesystem::path& path) {
-  auto file = open_for_reading(path);
+  auto file = system::open_for_reading(path);
   if (!file) return std::unexpected(std::move(file.error()));
   std::vector<char> block(64 * 1024);
-  auto first = read_fully(file->get(), std::as_writable_bytes(std::span(block)));
+  auto first = system::read_fully(file->get(), std::as_writable_bytes(std::span(block)));
   if (!first) return std::unexpected(std::move(first.error()));
   std::size_t pending = *first;  // the first block, read for the header, goes in first
   return decode(std::string_view(block.data(), std::min(pending, kHeaderBytes)),
                 [&]() -> Result<std::string_view> {
                   if (pending == 0) {
-                    auto got = read_fully(file->get(), std::as_writable_bytes(std::span(block)));
+                    auto got =
+                        system::read_fully(file->get(), std::as_writable_bytes(std::span(block)));
                     if (!got) return std::unexpected(std::move(got.error()));
                     pending = *got;
                     if (pending == 0) return std::string_view();

@@ -9,7 +9,7 @@
 
 #include "base/encoding.h"
 #include "base/panic.h"
-#include "core/media/file_bytes.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 namespace {
@@ -52,12 +52,12 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
-  auto file = open_for_reading(path);
+  auto file = system::open_for_reading(path);
   if (!file) return std::unexpected(std::move(file.error()));
   Sha256Hasher hash;
   std::vector<std::byte> block(kReadBlockBytes);
   for (;;) {
-    auto got = read_fully(file->get(), block);
+    auto got = system::read_fully(file->get(), block);
     if (!got) return std::unexpected(std::move(got.error()));
     if (*got == 0) break;
     hash.update(std::span(block).first(*got));

@@ -8,12 +8,12 @@
 
 #include "base/encoding.h"
 #include "base/text.h"
-#include "core/media/atomic_file.h"
 #include "core/media/content_hash.h"
 #include "core/media/fit_size.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/picture_vips.h"
 #include "core/media/vips_handles.h"
+#include "core/system/atomic_file.h"
 
 namespace sorvi::media {
 namespace {
@@ -63,7 +63,7 @@ Status write_derivative(std::string_view jpeg, const std::filesystem::path& deri
                         const std::filesystem::path& folder) {
   std::error_code ignored;  // a folder that cannot be made makes the write fail next
   std::filesystem::create_directories(folder, ignored);
-  return write_file_atomically(derivative, jpeg);
+  return system::write_file_atomically(derivative, jpeg);
 }
 
 Result<Picture> shrink_for_derivative(const Picture& picture, std::uint32_t size) {

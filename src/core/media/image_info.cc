@@ -1,13 +1,13 @@
 #include "core/media/image_info.h"
 
 #include "core/media/bmp_decoder.h"
-#include "core/media/file_bytes.h"
 #include "core/media/picture_source.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 
 Result<ImageInfo> read_image_info(const std::filesystem::path& path) {
-  auto first = read_file_prefix(path, 32);
+  auto first = system::read_file_prefix(path, 32);
   if (!first) return std::unexpected(std::move(first.error()));
   if (looks_like_bmp(*first)) {
     // BMP carries no EXIF.

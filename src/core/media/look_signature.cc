@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "core/media/file_bytes.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/small_jpeg_decoder.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 namespace {
@@ -263,12 +263,13 @@ bool views_alike(const LookView& a, const LookView& b) {
 // The file's bytes when it is small enough to be a thumbnail of ours; none otherwise,
 // or when it cannot be read, so that the general decoder has its say.
 std::optional<std::string> small_file_bytes(const std::filesystem::path& path) {
-  Result<FileDescriptor> file = open_for_reading(path);
+  Result<system::FileDescriptor> file = system::open_for_reading(path);
   if (!file) return std::nullopt;
-  Result<std::uint64_t> size = file_size(file->get());
+  Result<std::uint64_t> size = system::file_size(file->get());
   if (!size || *size > kThumbnailFileLimit) return std::nullopt;
   std::string bytes(*size, '\0');
-  Result<std::size_t> read = read_fully(file->get(), std::as_writable_bytes(std::span(bytes)));
+  Result<std::size_t> read =
+      system::read_fully(file->get(), std::as_writable_bytes(std::span(bytes)));
   if (!read) return std::nullopt;
   bytes.resize(*read);
   return bytes;

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "core/media/content_hash.h"
-#include "core/media/file_bytes.h"
 #include "core/media/memory_budget.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 namespace {
@@ -33,7 +33,7 @@ PhotoReading read_photo(const std::filesystem::path& path, std::uint32_t cover_s
   // Held until the bytes are dropped on return; a file that grew meanwhile is held all
   // the same, a little beyond its reservation.
   const MemoryBudget::Reservation held = file_bytes_budget().reserve(*size);
-  auto bytes = read_file_bytes(path);
+  auto bytes = system::read_file_bytes(path);
   if (!bytes) return PhotoReading{std::nullopt, {}, {}, std::unexpected(std::move(bytes.error()))};
   return PhotoReading{sha256_hex(*bytes), read_exif_bytes(*bytes), find_xmp_place(*bytes),
                       decode_oriented_image_bytes(*bytes, cover_size)};

@@ -7,11 +7,11 @@
 
 #include "base/panic.h"
 #include "core/media/bmp_decoder.h"
-#include "core/media/file_bytes.h"
 #include "core/media/fit_size.h"
 #include "core/media/memory_budget.h"
 #include "core/media/picture_source.h"
 #include "core/media/vips_handles.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 namespace {
@@ -366,7 +366,7 @@ Result<PictureArea> cut_area(const Picture& whole, const AreaChoice& choose_area
 
 Result<Picture> decode_file(const std::filesystem::path& path, std::uint32_t cover_size,
                             Orientation orientation) {
-  auto first = read_file_prefix(path, 2);
+  auto first = system::read_file_prefix(path, 2);
   if (!first) return std::unexpected(std::move(first.error()));
   if (looks_like_bmp(*first)) return decode_bmp_file(path);
   auto source = picture_source_from_file(path);
@@ -382,7 +382,7 @@ Result<Picture> decode_oriented_image(const std::filesystem::path& path, std::ui
 
 Result<PictureArea> decode_oriented_area(const std::filesystem::path& path,
                                          const AreaChoice& choose_area) {
-  auto first = read_file_prefix(path, 2);
+  auto first = system::read_file_prefix(path, 2);
   if (!first) return std::unexpected(std::move(first.error()));
   if (looks_like_bmp(*first)) {
     // The BMP decoder reads the whole picture anyway (BMPs are stored bottom up).

@@ -5,14 +5,14 @@
 #include <array>
 #include <cerrno>
 
-#include "core/media/file_bytes.h"
 #include "core/media/media_runtime.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 
 Result<VipsSourcePtr> picture_source_from_file(const std::filesystem::path& path) {
   ensure_media_runtime();
-  auto file = open_for_reading(path);
+  auto file = system::open_for_reading(path);
   if (!file) return std::unexpected(std::move(file.error()));
   std::array<char, 16> first{};
   if (::pread(file->get(), first.data(), first.size(), 0) < 0) return fail_errno(errno);

@@ -11,7 +11,7 @@
 
 #include "base/panic.h"
 #include "base/text.h"
-#include "core/media/file_bytes.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 namespace {
@@ -154,7 +154,7 @@ XmpPlace find_xmp_place(std::string_view bytes) {
 }
 
 XmpPlace read_xmp_place(const std::filesystem::path& path) {
-  auto file = open_for_reading(path);
+  auto file = system::open_for_reading(path);
   if (!file) return {};
   std::vector<char> buffer(kXmpReadLimit);
   const ssize_t got = ::read(file->get(), buffer.data(), buffer.size());

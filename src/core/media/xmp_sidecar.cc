@@ -7,10 +7,10 @@
 #include <exiv2/exiv2.hpp>
 
 #include "base/text.h"
-#include "core/media/atomic_file.h"
-#include "core/media/file_bytes.h"
 #include "core/media/media_runtime.h"
 #include "core/media/xml_escape.h"
+#include "core/system/atomic_file.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::media {
 
@@ -130,7 +130,7 @@ std::string new_xmp_sidecar_packet(std::span<const std::string> keywords) {
 Status write_xmp_sidecar(const std::filesystem::path& media_path,
                          std::span<const std::string> keywords) {
   const std::filesystem::path sidecar = xmp_sidecar_path(media_path);
-  Result<std::optional<std::string>> existing = read_file_bytes_if_present(sidecar);
+  Result<std::optional<std::string>> existing = system::read_file_bytes_if_present(sidecar);
   if (!existing) return fail(std::move(existing.error()));
 
   std::string packet;
@@ -150,7 +150,7 @@ Status write_xmp_sidecar(const std::filesystem::path& media_path,
       packet = std::move(*merged);
     }
   }
-  if (Status written = write_file_atomically(sidecar, packet); !written) {
+  if (Status written = system::write_file_atomically(sidecar, packet); !written) {
     return fail(system_error_alone(written.error()));
   }
   return {};

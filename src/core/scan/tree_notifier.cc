@@ -22,9 +22,9 @@ constexpr std::uint32_t kWatchedChanges = IN_CREATE | IN_CLOSE_WRITE | IN_MODIFY
 
 Result<std::unique_ptr<TreeNotifier>> TreeNotifier::create(Callback callback,
                                                            DataFolder left_out) {
-  media::FileDescriptor inotify_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  system::FileDescriptor inotify_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (inotify_fd.get() < 0) return fail_errno(errno);
-  media::FileDescriptor stop_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  system::FileDescriptor stop_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (stop_fd.get() < 0) return fail_errno(errno);
   // The constructor is private; the object is owned from the moment it exists.
   std::unique_ptr<TreeNotifier> notifier(new TreeNotifier(
@@ -37,7 +37,7 @@ Result<std::unique_ptr<TreeNotifier>> TreeNotifier::create(Callback callback,
   return notifier;
 }
 
-TreeNotifier::TreeNotifier(media::FileDescriptor inotify_fd, media::FileDescriptor stop_fd,
+TreeNotifier::TreeNotifier(system::FileDescriptor inotify_fd, system::FileDescriptor stop_fd,
                            Callback callback, DataFolder left_out)
     : inotify_fd_(std::move(inotify_fd)),
       stop_fd_(std::move(stop_fd)),

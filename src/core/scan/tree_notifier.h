@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/media/file_bytes.h"
 #include "core/scan/data_folder.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::scan {
 
@@ -75,7 +75,7 @@ class TreeNotifier {
   Status watch_tree(const std::filesystem::path& root);
 
  private:
-  TreeNotifier(media::FileDescriptor inotify_fd, media::FileDescriptor stop_fd, Callback callback,
+  TreeNotifier(system::FileDescriptor inotify_fd, system::FileDescriptor stop_fd, Callback callback,
                DataFolder left_out);
 
   // Adds watches for `folder` and below; the paths of entries found below are added
@@ -85,8 +85,8 @@ class TreeNotifier {
   void run();
   void handle_events(const char* buffer, std::size_t length);
 
-  const media::FileDescriptor inotify_fd_;
-  const media::FileDescriptor stop_fd_;  // an eventfd: written once to stop the thread
+  const system::FileDescriptor inotify_fd_;
+  const system::FileDescriptor stop_fd_;  // an eventfd: written once to stop the thread
   const Callback callback_;
   const DataFolder left_out_;
 

@@ -11,7 +11,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "base/time_text.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 #include "core/video/frame_names.h"
 #include "core/video/recording_time.h"
 
@@ -68,8 +68,9 @@ std::vector<std::string> quiet_ffmpeg(const VideoTools& tools) {
 
 // Every run's output is captured: what the tool says belongs in our answer, never on our
 // standard error.
-Result<ProgramRun> run_tool(std::vector<std::string> argv, std::chrono::seconds limit) {
-  return run_program(argv, ProgramOptions{.capture_output = true, .time_limit = limit});
+Result<system::ProgramRun> run_tool(std::vector<std::string> argv, std::chrono::seconds limit) {
+  return system::run_program(argv,
+                             system::ProgramOptions{.capture_output = true, .time_limit = limit});
 }
 
 // The end of the tool's messages, for an error text.
@@ -83,7 +84,7 @@ std::string message_tail(std::string_view err) {
 
 // A finished ffmpeg run that writes files: the run, or why it did not succeed (the
 // tool's messages, when it gave any, as the cause).
-Status check_written(const Result<ProgramRun>& run, std::chrono::seconds limit,
+Status check_written(const Result<system::ProgramRun>& run, std::chrono::seconds limit,
                      std::string_view failed_message) {
   if (!run) return fail(run.error());
   if (run->timed_out) return fail("ffmpeg timed out after {} s", limit.count());
@@ -100,7 +101,7 @@ Result<fs::path> extract_one_frame(const fs::path& video, const fs::path& output
   if (seek) argv.insert(argv.end(), {"-ss", *seek});
   argv.insert(argv.end(), {"-i", file_operand(video), "-frames:v", "1", "-update", "1", "-q:v", "3",
                            file_operand(output)});
-  const Result<ProgramRun> run = run_tool(std::move(argv), tools.frame_limit);
+  const Result<system::ProgramRun> run = run_tool(std::move(argv), tools.frame_limit);
   if (Status ok = check_written(run, tools.frame_limit, failed_message); !ok) {
     return fail(std::move(ok.error()));
   }
@@ -173,7 +174,7 @@ std::optional<std::string> text_member(const Json& object, std::string_view key)
 
 VideoProbe probe_video(const fs::path& video, const VideoTools& tools) {
   if (!is_valid_utf8(video.native())) return {};
-  const Result<ProgramRun> run = run_tool(
+  const Result<system::ProgramRun> run = run_tool(
       {tools.ffprobe, "-v", "error", "-show_entries",
        fmt::format("format=duration:format_tags={},{}", kCreationTimeTag, kQuickTimeCreationTag),
        "-of", "json", file_operand(video)},
@@ -245,7 +246,7 @@ Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, cons
       "file:" + escape_percent(absolute_folder.native()) + "/" + stem + "_%04d.jpg";
   std::vector<std::string> argv = quiet_ffmpeg(tools);
   argv.insert(argv.end(), {"-i", file_operand(video), "-vf", filter, "-q:v", "3", pattern_operand});
-  const Result<ProgramRun> run = run_tool(std::move(argv), tools.whole_video_limit);
+  const Result<system::ProgramRun> run = run_tool(std::move(argv), tools.whole_video_limit);
   if (Status ok = check_written(run, tools.whole_video_limit, "ffmpeg failed"); !ok) {
     return fail(std::move(ok.error()));
   }
@@ -266,7 +267,7 @@ Result<std::vector<double>> detect_scene_changes(const fs::path& video, std::str
   }
   const std::string filter = fmt::format("select='gt(scene,{})',showinfo", threshold);
   // The times come from showinfo's lines, which need the tool's ordinary log level.
-  const Result<ProgramRun> run =
+  const Result<system::ProgramRun> run =
       run_tool({tools.ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-i", file_operand(video),
                 "-filter:v", filter, "-f", "null", "-"},
                tools.whole_video_limit);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/ai/worker_files.h"
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 #include "fake_python.h"
 #include "testing/scratch_dir.h"
 
@@ -172,8 +172,8 @@ TEST(RealPrivateEnvironment, ImportsEveryWorkerPackage) {
       "import onnxruntime, numpy, PIL, tokenizers\n"
       "print(onnxruntime.__version__, numpy.__version__, PIL.__version__, "
       "tokenizers.__version__)"};
-  Result<video::ProgramRun> run =
-      video::run_program(check, {.capture_output = true, .time_limit = std::chrono::minutes(2)});
+  Result<system::ProgramRun> run =
+      system::run_program(check, {.capture_output = true, .time_limit = std::chrono::minutes(2)});
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(run->exit_code, 0) << run->err;
   std::string expected;

@@ -1,4 +1,4 @@
-#include "core/media/file_bytes.h"
+#include "core/system/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace sorvi::media {
+namespace sorvi::system {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
@@ -103,4 +103,4 @@ Result<std::optional<std::string>> read_file_bytes_if_present(const std::filesys
   return read_to_end(FileDescriptor(fd));
 }
 
-}  // namespace sorvi::media
+}  // namespace sorvi::system

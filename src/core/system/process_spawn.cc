@@ -1,4 +1,4 @@
-#include "core/video/process_spawn.h"
+#include "core/system/process_spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,10 +13,8 @@
 
 extern char** environ;
 
-namespace sorvi::video::detail {
+namespace sorvi::system::detail {
 namespace {
-
-using media::FileDescriptor;
 
 std::vector<char*> null_terminated(std::span<const std::string> texts) {
   std::vector<char*> pointers;
@@ -151,4 +149,4 @@ ExitStatus reap(pid_t child) {
   return {.exit_code = -1, .signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
-}  // namespace sorvi::video::detail
+}  // namespace sorvi::system::detail

@@ -1,10 +1,10 @@
-#include "core/video/exit_status.h"
+#include "core/system/exit_status.h"
 
 #include <fmt/format.h>
 
 #include <cstring>
 
-namespace sorvi::video {
+namespace sorvi::system {
 
 std::string describe(const ExitStatus& status) {
   if (status.signal == 0) return fmt::format("exit status {}", status.exit_code);
@@ -13,4 +13,4 @@ std::string describe(const ExitStatus& status) {
   return fmt::format("signal {} (SIG{})", status.signal, name);
 }
 
-}  // namespace sorvi::video
+}  // namespace sorvi::system

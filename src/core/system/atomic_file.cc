@@ -1,4 +1,4 @@
-#include "core/media/atomic_file.h"
+#include "core/system/atomic_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 
 #include "base/context_messages.h"
 #include "base/encoding.h"
-#include "core/media/file_bytes.h"
+#include "core/system/file_bytes.h"
 
-namespace sorvi::media {
+namespace sorvi::system {
 namespace {
 
 // Removes the temporary file unless it was renamed into place.
@@ -106,4 +106,4 @@ std::vector<Status> write_files_atomically(std::span<const FileContents> files) 
   return results;
 }
 
-}  // namespace sorvi::media
+}  // namespace sorvi::system

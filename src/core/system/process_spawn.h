@@ -1,5 +1,5 @@
 #pragma once
-// Internal to core/video: how every child process is started, and how it and whatever
+// Internal to core/system: how every child process is started, and how it and whatever
 // it starts in turn are ended.
 //
 // Each child leads a process group of its own, so one signal to the group ends the
@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/media/file_bytes.h"
-#include "core/video/exit_status.h"
+#include "core/system/exit_status.h"
+#include "core/system/file_bytes.h"
 
-namespace sorvi::video::detail {
+namespace sorvi::system::detail {
 
 // What the child's standard streams become: a descriptor of ours, or -1 for ours
 // inherited as they are.
@@ -36,7 +36,7 @@ struct ChildStreams {
 struct SpawnedChild {
   pid_t pid = -1;
   // A handle to wait on: readable once the child has ended.
-  media::FileDescriptor pidfd{-1};
+  FileDescriptor pidfd{-1};
 };
 
 // Starts argv[0] (looked up on PATH unless it names a path) with the arguments
@@ -58,4 +58,4 @@ void kill_group(pid_t child);
 // Waits for the child to end and reaps it; how it ended.
 ExitStatus reap(pid_t child);
 
-}  // namespace sorvi::video::detail
+}  // namespace sorvi::system::detail

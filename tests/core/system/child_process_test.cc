@@ -1,4 +1,4 @@
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 
 #include "testing/scratch_dir.h"
 
-namespace sorvi::video {
+namespace sorvi::system {
 namespace {
 
 using namespace std::chrono_literals;
@@ -375,4 +375,4 @@ TEST(ChildProcess, AChildDiesWithUs) {
 }
 
 }  // namespace
-}  // namespace sorvi::video
+}  // namespace sorvi::system

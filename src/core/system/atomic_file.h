@@ -2,8 +2,8 @@
 // Writing a whole file so that readers see either nothing or all of it: the bytes go to
 // a temporary name in the destination's folder, reach the disk, and are then renamed
 // into place. A crash at any point leaves at most a stray temporary file (named
-// ".sorvi-<uuid>.tmp"), never a partial file under the destination's name. Internal to
-// sorvi::media; safe from any thread (each call has its own temporary name).
+// ".sorvi-<uuid>.tmp"), never a partial file under the destination's name. Safe from any
+// thread (each call has its own temporary name).
 
 #include <filesystem>
 #include <span>
@@ -12,7 +12,7 @@
 
 #include "base/app_error.h"
 
-namespace sorvi::media {
+namespace sorvi::system {
 
 // Replaces any file at `destination`. Failures: "create {}", "write {}" or
 // "rename {} -> {}" over the operating system's error; the temporary file is removed.
@@ -30,4 +30,4 @@ struct FileContents {
 // order, each with write_file_atomically's failures.
 std::vector<Status> write_files_atomically(std::span<const FileContents> files);
 
-}  // namespace sorvi::media
+}  // namespace sorvi::system

@@ -1,4 +1,4 @@
-#include "core/media/atomic_file.h"
+#include "core/system/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "testing/scratch_dir.h"
 
-namespace sorvi::media {
+namespace sorvi::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,4 +44,4 @@ TEST(AtomicFile, FilesWrittenTogetherSucceedOrFailEachOnItsOwn) {
 }
 
 }  // namespace
-}  // namespace sorvi::media
+}  // namespace sorvi::system

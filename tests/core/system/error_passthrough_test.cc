@@ -1,11 +1,11 @@
-#include "core/video/error_passthrough.h"
+#include "core/system/error_passthrough.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace sorvi::video {
+namespace sorvi::system {
 namespace {
 
 // A passthrough whose passed-on text is recorded, one entry per write.
@@ -85,4 +85,4 @@ TEST(ErrorPassthrough, ALineWithoutEndIsPassedOnInPieces) {
 }
 
 }  // namespace
-}  // namespace sorvi::video
+}  // namespace sorvi::system

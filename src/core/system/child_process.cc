@@ -1,4 +1,4 @@
-#include "core/video/child_process.h"
+#include "core/system/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,12 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/video/process_spawn.h"
+#include "core/system/process_spawn.h"
 
-namespace sorvi::video {
+namespace sorvi::system {
 namespace {
 
-using media::FileDescriptor;
 using Clock = std::chrono::steady_clock;
 
 struct Pipe {
@@ -378,4 +377,4 @@ Result<ProgramRun> ChildProcess::finish(Duration time_limit) {
   return run;
 }
 
-}  // namespace sorvi::video
+}  // namespace sorvi::system

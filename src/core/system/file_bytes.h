@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file and prefix reads with the operating system's errors (no context added).
-// Internal to sorvi::media.
+// Open file descriptors, and whole-file and prefix reads, with the operating system's
+// errors (no context added).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "base/app_error.h"
 
-namespace sorvi::media {
+namespace sorvi::system {
 
 // An open file descriptor, closed when dropped. Move-only; one thread at a time.
 class FileDescriptor {
@@ -52,4 +52,4 @@ Result<std::string> read_file_prefix(const std::filesystem::path& path, std::siz
 // The size in bytes of the open file.
 Result<std::uint64_t> file_size(int fd);
 
-}  // namespace sorvi::media
+}  // namespace sorvi::system

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace sorvi::video {
+namespace sorvi::system {
 
 class ErrorPassthrough {
  public:
@@ -59,4 +59,4 @@ class ErrorPassthrough {
   bool ended_ = false;
 };
 
-}  // namespace sorvi::video
+}  // namespace sorvi::system

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/media/file_bytes.h"
-#include "core/video/error_passthrough.h"
-#include "core/video/exit_status.h"
+#include "core/system/error_passthrough.h"
+#include "core/system/exit_status.h"
+#include "core/system/file_bytes.h"
 
-namespace sorvi::video {
+namespace sorvi::system {
 
 struct ProgramOptions {
   // Capture standard output and error in full; else the child inherits ours.
@@ -114,8 +114,7 @@ class ChildProcess {
 
   // Precondition: argv is not empty. Fails with the operating system's error, no
   // context, when the pipes cannot be made or the program cannot be started.
-  static Result<ChildProcess> start(std::span<const std::string> argv,
-                                    const ChildOptions& options);
+  static Result<ChildProcess> start(std::span<const std::string> argv, const ChildOptions& options);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
@@ -160,9 +159,8 @@ class ChildProcess {
   Result<ProgramRun> finish(Duration time_limit);
 
  private:
-  ChildProcess(pid_t pid, media::FileDescriptor pidfd, media::FileDescriptor input,
-               media::FileDescriptor output, media::FileDescriptor error,
-               const ChildOptions& options);
+  ChildProcess(pid_t pid, FileDescriptor pidfd, FileDescriptor input, FileDescriptor output,
+               FileDescriptor error, const ChildOptions& options);
 
   // Kills the child's group, waits for the child, and fails with the reason.
   std::unexpected<AppError> stop(StopReason reason);
@@ -188,15 +186,15 @@ class ChildProcess {
   pid_t pid_ = -1;  // -1 once waited for
   std::optional<ExitStatus> exit_status_;
   std::optional<StopReason> stopped_;
-  media::FileDescriptor pidfd_{-1};
-  media::FileDescriptor input_{-1};
-  media::FileDescriptor output_{-1};
-  media::FileDescriptor error_{-1};  // -1 unless piped
-  std::string buffered_;             // read from the output, not handed out yet
-  std::string error_text_;           // read from standard error, when collected
-  ErrorPassthrough passthrough_;     // standard error, when passed on
+  FileDescriptor pidfd_{-1};
+  FileDescriptor input_{-1};
+  FileDescriptor output_{-1};
+  FileDescriptor error_{-1};      // -1 unless piped
+  std::string buffered_;          // read from the output, not handed out yet
+  std::string error_text_;        // read from standard error, when collected
+  ErrorPassthrough passthrough_;  // standard error, when passed on
   bool output_ended_ = false;
   bool error_ended_ = false;
 };
 
-}  // namespace sorvi::video
+}  // namespace sorvi::system

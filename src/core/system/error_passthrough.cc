@@ -1,11 +1,11 @@
-#include "core/video/error_passthrough.h"
+#include "core/system/error_passthrough.h"
 
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <utility>
 
-namespace sorvi::video {
+namespace sorvi::system {
 namespace {
 
 void write_to_our_stderr(std::string_view text) {
@@ -101,4 +101,4 @@ std::string ErrorPassthrough::tail() const {
   return std::string(kept) + pending_;
 }
 
-}  // namespace sorvi::video
+}  // namespace sorvi::system

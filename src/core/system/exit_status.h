@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace sorvi::video {
+namespace sorvi::system {
 
 struct ExitStatus {
   int exit_code = -1;  // -1 when a signal ended it
@@ -13,4 +13,4 @@ struct ExitStatus {
 // "exit status 3", or "signal 9 (SIGKILL)" for one a signal ended.
 std::string describe(const ExitStatus& status);
 
-}  // namespace sorvi::video
+}  // namespace sorvi::system
