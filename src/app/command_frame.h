@@ -33,6 +33,7 @@
 
 #include "app/argument_reader.h"
 #include "app/command_row.h"
+#include "base/json_shape.h"
 #include "base/panic.h"
 #include "commands/task_context.h"
 
@@ -158,6 +159,21 @@ CommandRow describe_row(std::string name, const std::array<std::string, N>& keys
          {keys[I], kIsOptionalArgument<std::tuple_element_t<I, typename Shape::Arguments>>}),
      ...);
   }(std::make_index_sequence<N>{});
+  row.wire_shape = [](WireRecordCatalog& catalog) {
+    CommandWireShape shape;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (shape.argument_kinds.push_back(
+           json_kind<std::tuple_element_t<I, typename Shape::Arguments>>(catalog)),
+       ...);
+    }(std::make_index_sequence<N>{});
+    using Value = typename Shape::Return::value_type;
+    if constexpr (std::is_void_v<Value>) {
+      shape.answer_kind = "null";
+    } else {
+      shape.answer_kind = json_kind<Value>(catalog);
+    }
+    return shape;
+  };
   return row;
 }
 
