@@ -76,7 +76,8 @@ struct JsonShape<std::string> {
 };
 
 template <class Number>
-struct JsonShape<Number, std::enable_if_t<std::is_arithmetic_v<Number> && !std::is_same_v<Number, bool>>> {
+struct JsonShape<Number,
+                 std::enable_if_t<std::is_arithmetic_v<Number> && !std::is_same_v<Number, bool>>> {
   static std::string kind(WireRecordCatalog&) { return "number"; }
 };
 
@@ -127,8 +128,8 @@ struct JsonShape<R> {
       std::vector<WireField> fields;
       for_each_field(JsonRecord<R>::kFields, [&](std::size_t, const auto& f) {
         using Value = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
-        fields.push_back({std::string(f.key), json_kind<Value>(c), !f.required_in_object,
-                          f.omitted_when_none});
+        fields.push_back(
+            {std::string(f.key), json_kind<Value>(c), !f.required_in_object, f.omitted_when_none});
       });
       c.set_fields(name, std::move(fields));
     }

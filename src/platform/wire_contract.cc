@@ -46,10 +46,11 @@ std::vector<EventShape> core_events(WireRecordCatalog& catalog) {
 
 std::string wire_contract_json(const app::CommandTable& table) {
   WireRecordCatalog catalog;
-  Json commands = Json::array();
+  using Ordered = nlohmann::ordered_json;  // keys in the order written, for reading
+  Ordered commands = Ordered::array();
   for (const app::CommandRow& row : table.rows()) {
     const app::CommandWireShape shape = row.wire_shape(catalog);
-    Json arguments = Json::array();
+    Ordered arguments = Ordered::array();
     for (std::size_t i = 0; i < row.arguments.size(); ++i) {
       arguments.push_back({{"key", row.arguments[i].key},
                            {"kind", shape.argument_kinds[i]},
@@ -60,13 +61,13 @@ std::string wire_contract_json(const app::CommandTable& table) {
                         {"arguments", std::move(arguments)},
                         {"answer", shape.answer_kind}});
   }
-  Json events = Json::array();
+  Ordered events = Ordered::array();
   for (const EventShape& shape : core_events(catalog)) {
     events.push_back({{"name", shape.name}, {"payload", shape.payload}});
   }
-  Json records = Json::array();
+  Ordered records = Ordered::array();
   for (const auto& [name, record] : catalog.records()) {
-    Json fields = Json::array();
+    Ordered fields = Ordered::array();
     for (const WireField& f : record.fields) {
       fields.push_back({{"key", f.key},
                         {"kind", f.kind},
@@ -75,9 +76,9 @@ std::string wire_contract_json(const app::CommandTable& table) {
     }
     records.push_back({{"name", name}, {"fields", std::move(fields)}});
   }
-  Json contract = {{"commands", std::move(commands)},
-                   {"records", std::move(records)},
-                   {"events", std::move(events)}};
+  Ordered contract = {{"commands", std::move(commands)},
+                      {"records", std::move(records)},
+                      {"events", std::move(events)}};
   return contract.dump(2) + "\n";
 }
 

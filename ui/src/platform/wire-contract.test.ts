@@ -15,7 +15,9 @@ const uiDir = resolve(__dirname, "../..");
 
 describe.skipIf(!sorviBin)("the front end against the built core", () => {
   it("agrees on every command it calls, every record and every event", () => {
-    const contract = JSON.parse(execFileSync(sorviBin!, ["wire-contract"], { encoding: "utf8" })) as CoreContract;
+    const contract = JSON.parse(
+      execFileSync(sorviBin!, ["wire-contract"], { encoding: "utf8" }),
+    ) as CoreContract;
     const report = checkWireContract(contract, {
       records: join(uiDir, "src/types/records.ts"),
       commands: join(uiDir, "src/platform/commands.ts"),
@@ -25,7 +27,7 @@ describe.skipIf(!sorviBin)("the front end against the built core", () => {
       `wire contract: ${report.checked.commands} commands called, ${report.checked.records} records, ` +
         `${report.checked.events} events checked\n` +
         `commands only scripts call: ${report.uncalledCommands.join(", ")}\n` +
-        `records the front end builds inline: ${report.recordsWithoutInterface.join(", ")}`,
+        `records with no interface of their name: ${report.recordsWithoutInterface.join(", ")}`,
     );
     expect(report.mismatches).toEqual([]);
     // Guards against a checker that silently finds nothing to compare.
@@ -69,7 +71,12 @@ export interface CoreEvents {
 function baseline(): CoreContract {
   return {
     commands: [
-      { name: "list_items", mode: "sync", arguments: [{ key: "req", kind: "record Query", optional: false }], answer: "array of record Item" },
+      {
+        name: "list_items",
+        mode: "sync",
+        arguments: [{ key: "req", kind: "record Query", optional: false }],
+        answer: "array of record Item",
+      },
       {
         name: "rename_item",
         mode: "sync",
@@ -79,24 +86,59 @@ function baseline(): CoreContract {
         ],
         answer: "null",
       },
-      { name: "item_counts", mode: "sync", arguments: [], answer: "array of tuple of (string, number)" },
+      {
+        name: "item_counts",
+        mode: "sync",
+        arguments: [],
+        answer: "array of tuple of (string, number)",
+      },
       { name: "export_items", mode: "async", arguments: [], answer: "number" },
     ],
     records: [
       {
         name: "Item",
         fields: [
-          { key: "id", kind: "number", mayBeLeftOut: false, leftOutWhenAbsent: false },
-          { key: "name", kind: "string", mayBeLeftOut: false, leftOutWhenAbsent: false },
-          { key: "tags", kind: "array of string", mayBeLeftOut: false, leftOutWhenAbsent: false },
-          { key: "takenAt", kind: "optional string", mayBeLeftOut: false, leftOutWhenAbsent: false },
+          {
+            key: "id",
+            kind: "number",
+            mayBeLeftOut: false,
+            leftOutWhenAbsent: false,
+          },
+          {
+            key: "name",
+            kind: "string",
+            mayBeLeftOut: false,
+            leftOutWhenAbsent: false,
+          },
+          {
+            key: "tags",
+            kind: "array of string",
+            mayBeLeftOut: false,
+            leftOutWhenAbsent: false,
+          },
+          {
+            key: "takenAt",
+            kind: "optional string",
+            mayBeLeftOut: false,
+            leftOutWhenAbsent: false,
+          },
         ],
       },
       {
         name: "Query",
         fields: [
-          { key: "offset", kind: "number", mayBeLeftOut: false, leftOutWhenAbsent: false },
-          { key: "filter", kind: "optional string", mayBeLeftOut: true, leftOutWhenAbsent: false },
+          {
+            key: "offset",
+            kind: "number",
+            mayBeLeftOut: false,
+            leftOutWhenAbsent: false,
+          },
+          {
+            key: "filter",
+            kind: "optional string",
+            mayBeLeftOut: true,
+            leftOutWhenAbsent: false,
+          },
         ],
       },
     ],
@@ -104,9 +146,16 @@ function baseline(): CoreContract {
   };
 }
 
-function check(contract: CoreContract, sources: { records?: string; commands?: string; events?: string } = {}) {
+function check(
+  contract: CoreContract,
+  sources: { records?: string; commands?: string; events?: string } = {},
+) {
   const dir = mkdtempSync(join(scratch, "case-"));
-  const paths = { records: join(dir, "records.ts"), commands: join(dir, "commands.ts"), events: join(dir, "events.ts") };
+  const paths = {
+    records: join(dir, "records.ts"),
+    commands: join(dir, "commands.ts"),
+    events: join(dir, "events.ts"),
+  };
   writeFileSync(paths.records, sources.records ?? recordsSource);
   writeFileSync(paths.commands, sources.commands ?? commandsSource);
   writeFileSync(paths.events, sources.events ?? eventsSource);
@@ -115,7 +164,9 @@ function check(contract: CoreContract, sources: { records?: string; commands?: s
 
 const field = (record: string, key: string) => {
   const contract = baseline();
-  const found = contract.records.find((r) => r.name === record)!.fields.find((f) => f.key === key)!;
+  const found = contract.records
+    .find((r) => r.name === record)!
+    .fields.find((f) => f.key === key)!;
   return { contract, found };
 };
 
@@ -128,12 +179,21 @@ describe("the wire contract checker", () => {
   });
 
   const faults: [string, () => ReturnType<typeof check>, string][] = [
-    ["a command the core lacks", () => check({ ...baseline(), commands: baseline().commands.slice(1) }), "command list_items: the front end calls it; the core has no such command"],
+    [
+      "a command the core lacks",
+      () => check({ ...baseline(), commands: baseline().commands.slice(1) }),
+      "command list_items: the front end calls it; the core has no such command",
+    ],
     [
       "a field only the core has",
       () => {
         const contract = baseline();
-        contract.records[0].fields.push({ key: "size", kind: "number", mayBeLeftOut: false, leftOutWhenAbsent: false });
+        contract.records[0].fields.push({
+          key: "size",
+          kind: "number",
+          mayBeLeftOut: false,
+          leftOutWhenAbsent: false,
+        });
         return check(contract);
       },
       "Item.size: the core's Item has it; the front end lacks it",
@@ -176,17 +236,32 @@ describe("the wire contract checker", () => {
     ],
     [
       "an argument key the core does not read",
-      () => check(baseline(), { commands: commandsSource.replace("{ id, name }", "{ id, title: name }") }),
+      () =>
+        check(baseline(), {
+          commands: commandsSource.replace(
+            "{ id, name }",
+            "{ id, title: name }",
+          ),
+        }),
       "rename_item(title): the front end sends it; the core reads no such argument",
     ],
     [
       "a required argument left out",
-      () => check(baseline(), { commands: commandsSource.replace("{ id, name }", "{ name }") }),
+      () =>
+        check(baseline(), {
+          commands: commandsSource.replace("{ id, name }", "{ name }"),
+        }),
       "rename_item(id): the core requires it; the front end leaves it out",
     ],
     [
       "an answer of another shape",
-      () => check(baseline(), { commands: commandsSource.replace("call<[string, number][]>", "call<Record<string, number>>") }),
+      () =>
+        check(baseline(), {
+          commands: commandsSource.replace(
+            "call<[string, number][]>",
+            "call<Record<string, number>>",
+          ),
+        }),
       "item_counts answer: the front end has Record<string, number>, the core array of tuple of (string, number)",
     ],
     [

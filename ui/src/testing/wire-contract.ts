@@ -47,27 +47,40 @@ export interface WireReport {
   mismatches: string[];
   // Commands the front end never calls (scripts use them through `sorvi invoke`).
   uncalledCommands: string[];
-  // Core records with no interface of their name: the front end builds them inline.
+  // Core records with no interface of their name: the front end builds them inline or
+  // does not read them.
   recordsWithoutInterface: string[];
   checked: { commands: number; records: number; events: number };
 }
 
 type Kind =
   | { tag: "string" | "number" | "boolean" | "null" }
-  | { tag: "optional" | "array" | "map"; of: Kind }
+  | { tag: "optional"; of: Kind }
+  | { tag: "array"; of: Kind }
+  | { tag: "map"; of: Kind }
   | { tag: "tuple"; of: Kind[] }
   | { tag: "record"; name: string };
 
 export function parseKind(text: string): Kind {
   for (const tag of ["optional", "array", "map"] as const) {
     const prefix = tag === "optional" ? "optional " : `${tag} of `;
-    if (text.startsWith(prefix)) return { tag, of: parseKind(text.slice(prefix.length)) };
+    if (text.startsWith(prefix))
+      return { tag, of: parseKind(text.slice(prefix.length)) };
   }
   if (text.startsWith("tuple of (") && text.endsWith(")")) {
-    return { tag: "tuple", of: splitTopLevel(text.slice("tuple of (".length, -1)).map(parseKind) };
+    return {
+      tag: "tuple",
+      of: splitTopLevel(text.slice("tuple of (".length, -1)).map(parseKind),
+    };
   }
-  if (text.startsWith("record ")) return { tag: "record", name: text.slice("record ".length) };
-  if (text === "string" || text === "number" || text === "boolean" || text === "null") {
+  if (text.startsWith("record "))
+    return { tag: "record", name: text.slice("record ".length) };
+  if (
+    text === "string" ||
+    text === "number" ||
+    text === "boolean" ||
+    text === "null"
+  ) {
     return { tag: text };
   }
   throw new Error(`unknown kind in the core's contract: ${text}`);
@@ -95,17 +108,20 @@ export function checkWireContract(
   contract: CoreContract,
   sources: { records: string; commands: string; events: string },
 ): WireReport {
-  const program = ts.createProgram([sources.records, sources.commands, sources.events], {
-    strict: true,
-    noEmit: true,
-    skipLibCheck: true,
-    target: ts.ScriptTarget.ES2022,
-    module: ts.ModuleKind.ESNext,
-    moduleResolution: ts.ModuleResolutionKind.Bundler,
-    baseUrl: sources.records.replace(/src\/types\/records\.ts$/, ""),
-    paths: { "@/*": ["src/*"] },
-    types: [],
-  });
+  const program = ts.createProgram(
+    [sources.records, sources.commands, sources.events],
+    {
+      strict: true,
+      noEmit: true,
+      skipLibCheck: true,
+      target: ts.ScriptTarget.ES2022,
+      module: ts.ModuleKind.ESNext,
+      moduleResolution: ts.ModuleResolutionKind.Bundler,
+      baseUrl: sources.records.replace(/src\/types\/records\.ts$/, ""),
+      paths: { "@/*": ["src/*"] },
+      types: [],
+    },
+  );
   const checker = program.getTypeChecker();
   const records = new Map(contract.records.map((r) => [r.name, r]));
   const mismatches: string[] = [];
@@ -122,38 +138,66 @@ export function checkWireContract(
   // ---- Kinds -----------------------------------------------------------------------
 
   const nonNull = (type: ts.Type) =>
-    type.isUnion()
-      ? type.types.filter((t) => !(t.flags & (ts.TypeFlags.Null | ts.TypeFlags.Undefined | ts.TypeFlags.Void)))
-      : [type];
+    (type.isUnion() ? type.types : [type]).filter(
+      (t) =>
+        !(
+          t.flags &
+          (ts.TypeFlags.Null | ts.TypeFlags.Undefined | ts.TypeFlags.Void)
+        ),
+    );
   const admitsNull = (type: ts.Type) =>
-    (type.isUnion() ? type.types : [type]).some((t) => t.flags & ts.TypeFlags.Null);
-  const every = (types: ts.Type[], flags: ts.TypeFlags) => types.length > 0 && types.every((t) => t.flags & flags);
+    (type.isUnion() ? type.types : [type]).some(
+      (t) => t.flags & ts.TypeFlags.Null,
+    );
+  const every = (types: ts.Type[], flags: ts.TypeFlags) =>
+    types.length > 0 && types.every((t) => t.flags & flags);
   const describe = (type: ts.Type) => checker.typeToString(type);
-  const nameOf = (type: ts.Type) => (type.aliasSymbol ?? type.getSymbol())?.getName();
+  const nameOf = (type: ts.Type) =>
+    (type.aliasSymbol ?? type.getSymbol())?.getName();
 
   // Compares what TypeScript says a value is with the core's kind. Named interfaces are
-  // held to their records by the record check; here their names must agree.
-  function compare(type: ts.Type, kind: Kind, where: string, direction: Direction): void {
+  // held to their records by the record check; here their names must agree. A value
+  // the core leaves out when absent never arrives as null. The front end may be ready
+  // for a null the core never sends, but must not send one the core refuses.
+  function compare(
+    type: ts.Type,
+    kind: Kind,
+    where: string,
+    direction: Direction,
+    leftOutWhenAbsent = false,
+  ): void {
     if (type.flags & (ts.TypeFlags.Unknown | ts.TypeFlags.Any)) return;
     const nullable = admitsNull(type);
     if (kind.tag === "optional") {
-      if (!nullable && direction === "received") {
-        mismatches.push(`${where}: the core may send null; the front end's ${describe(type)} does not admit it`);
+      if (!nullable && !leftOutWhenAbsent && direction === "received") {
+        mismatches.push(
+          `${where}: the core may send null; the front end's ${describe(type)} does not admit it`,
+        );
       }
-      compareNonNull(nonNull(type), kind.of, where, direction);
+      // A bare null sent where the core takes none is right whatever the kind.
+      const values = nonNull(type);
+      if (values.length > 0) compareNonNull(values, kind.of, where, direction);
       return;
     }
-    if (nullable && kind.tag !== "null") {
-      mismatches.push(`${where}: the front end's ${describe(type)} admits null; the core's ${kindText(kind)} does not`);
+    if (nullable && kind.tag !== "null" && direction === "sent") {
+      mismatches.push(
+        `${where}: the front end's ${describe(type)} admits null; the core's ${kindText(kind)} does not`,
+      );
     }
     compareNonNull(nonNull(type), kind, where, direction);
   }
 
-  function compareNonNull(types: ts.Type[], kind: Kind, where: string, direction: Direction): void {
-    const wrong = () =>
+  function compareNonNull(
+    types: ts.Type[],
+    kind: Kind,
+    where: string,
+    direction: Direction,
+  ): void {
+    const wrong = (): void => {
       mismatches.push(
         `${where}: the front end has ${types.map(describe).join(" | ") || "nothing"}, the core ${kindText(kind)}`,
       );
+    };
     switch (kind.tag) {
       case "string":
         if (!every(types, ts.TypeFlags.StringLike)) wrong();
@@ -175,23 +219,37 @@ export function checkWireContract(
     const [type] = types;
     if (kind.tag === "array") {
       if (!checker.isArrayType(type)) return wrong();
-      compare(checker.getTypeArguments(type as ts.TypeReference)[0], kind.of, `${where}[]`, direction);
+      compare(
+        checker.getTypeArguments(type as ts.TypeReference)[0],
+        kind.of,
+        `${where}[]`,
+        direction,
+      );
     } else if (kind.tag === "tuple") {
       if (!checker.isTupleType(type)) return wrong();
       const elements = checker.getTypeArguments(type as ts.TypeReference);
       if (elements.length !== kind.of.length) return wrong();
-      kind.of.forEach((k, i) => compare(elements[i], k, `${where}[${i}]`, direction));
+      kind.of.forEach((k, i) =>
+        compare(elements[i], k, `${where}[${i}]`, direction),
+      );
     } else if (kind.tag === "map") {
       const index = checker.getIndexInfoOfType(type, ts.IndexKind.String);
       if (!index) return wrong();
       compare(index.type, kind.of, `${where}{}`, direction);
     } else {
       const record = records.get(kind.name);
-      if (!record || !(type.flags & ts.TypeFlags.Object)) return wrong();
+      const plainObject =
+        (type.flags & ts.TypeFlags.Object) !== 0 &&
+        !checker.isArrayType(type) &&
+        !checker.isTupleType(type);
+      if (!record || !plainObject) return wrong();
       const name = nameOf(type);
       if (name && interfaces.has(name)) {
         const expected = interfaceOfRecord[kind.name] ?? kind.name;
-        if (name !== expected) mismatches.push(`${where}: the front end sends or reads ${name}, the core ${kindText(kind)}`);
+        if (name !== expected)
+          mismatches.push(
+            `${where}: the front end sends or reads ${name}, the core ${kindText(kind)}`,
+          );
         return;
       }
       compareFields(type, record, where, direction);
@@ -199,30 +257,51 @@ export function checkWireContract(
   }
 
   // The properties of `type` against the record's fields.
-  function compareFields(type: ts.Type, record: CoreRecord, where: string, direction: Direction): void {
+  function compareFields(
+    type: ts.Type,
+    record: CoreRecord,
+    where: string,
+    direction: Direction,
+  ): void {
     const fields = new Map(record.fields.map((f) => [f.key, f]));
-    const properties = new Map(checker.getPropertiesOfType(type).map((p) => [p.getName(), p]));
+    const properties = new Map(
+      checker.getPropertiesOfType(type).map((p) => [p.getName(), p]),
+    );
     for (const [key, property] of properties) {
       const field = fields.get(key);
       if (!field) {
-        mismatches.push(`${where}.${key}: the front end has it; the core's ${record.name} has no such field`);
+        mismatches.push(
+          `${where}.${key}: the front end has it; the core's ${record.name} has no such field`,
+        );
         continue;
       }
       const mayBeAbsent = (property.flags & ts.SymbolFlags.Optional) !== 0;
       if (mayBeAbsent && direction === "sent" && !field.mayBeLeftOut) {
-        mismatches.push(`${where}.${key}: the front end may leave it out; the core's ${record.name} requires it`);
+        mismatches.push(
+          `${where}.${key}: the front end may leave it out; the core's ${record.name} requires it`,
+        );
       }
       if (!mayBeAbsent && direction === "received" && field.leftOutWhenAbsent) {
-        mismatches.push(`${where}.${key}: the core leaves it out when absent; the front end expects it always`);
+        mismatches.push(
+          `${where}.${key}: the core leaves it out when absent; the front end expects it always`,
+        );
       }
       const declared = checker.getTypeOfSymbol(property);
       // An optional property's type carries `undefined`; null is what the wire carries.
-      compare(declared, parseKind(field.kind), `${where}.${key}`, direction);
+      compare(
+        declared,
+        parseKind(field.kind),
+        `${where}.${key}`,
+        direction,
+        field.leftOutWhenAbsent,
+      );
     }
     for (const field of record.fields) {
       if (properties.has(field.key)) continue;
       if (direction === "sent" && field.mayBeLeftOut) continue;
-      mismatches.push(`${where}.${field.key}: the core's ${record.name} has it; the front end lacks it`);
+      mismatches.push(
+        `${where}.${field.key}: the core's ${record.name} has it; the front end lacks it`,
+      );
     }
   }
 
@@ -232,7 +311,9 @@ export function checkWireContract(
   const recordsWithoutInterface: string[] = [];
   let recordCount = 0;
   for (const record of contract.records) {
-    const declaration = interfaces.get(interfaceOfRecord[record.name] ?? record.name);
+    const declaration = interfaces.get(
+      interfaceOfRecord[record.name] ?? record.name,
+    );
     if (!declaration) {
       recordsWithoutInterface.push(record.name);
       continue;
@@ -260,7 +341,9 @@ export function checkWireContract(
       called.add(name);
       const command = commands.get(name);
       if (!command) {
-        mismatches.push(`command ${name}: the front end calls it; the core has no such command`);
+        mismatches.push(
+          `command ${name}: the front end calls it; the core has no such command`,
+        );
       } else {
         checkCall(node, command);
       }
@@ -270,7 +353,13 @@ export function checkWireContract(
 
   function checkCall(node: ts.CallExpression, command: CoreCommand): void {
     const answer = node.typeArguments?.[0];
-    if (answer) compare(checker.getTypeFromTypeNode(answer), parseKind(command.answer), `${command.name} answer`, "received");
+    if (answer)
+      compare(
+        checker.getTypeFromTypeNode(answer),
+        parseKind(command.answer),
+        `${command.name} answer`,
+        "received",
+      );
     const given = node.arguments[1];
     // Each object the call may send: both branches of a choice between two.
     const objects = !given
@@ -279,19 +368,30 @@ export function checkWireContract(
         ? [given.whenTrue, given.whenFalse]
         : [given];
     for (const object of objects) {
-      const properties = object ? checker.getPropertiesOfType(checker.getTypeAtLocation(object)) : [];
+      const properties = object
+        ? checker.getPropertiesOfType(checker.getTypeAtLocation(object))
+        : [];
       const keys = new Map(properties.map((p) => [p.getName(), p]));
       for (const [key, property] of keys) {
         const argument = command.arguments.find((a) => a.key === key);
         if (!argument) {
-          mismatches.push(`${command.name}(${key}): the front end sends it; the core reads no such argument`);
+          mismatches.push(
+            `${command.name}(${key}): the front end sends it; the core reads no such argument`,
+          );
           continue;
         }
-        compare(checker.getTypeOfSymbol(property), parseKind(argument.kind), `${command.name}(${key})`, "sent");
+        compare(
+          checker.getTypeOfSymbol(property),
+          parseKind(argument.kind),
+          `${command.name}(${key})`,
+          "sent",
+        );
       }
       for (const argument of command.arguments) {
         if (!argument.optional && !keys.has(argument.key)) {
-          mismatches.push(`${command.name}(${argument.key}): the core requires it; the front end leaves it out`);
+          mismatches.push(
+            `${command.name}(${argument.key}): the core requires it; the front end leaves it out`,
+          );
         }
       }
     }
@@ -303,23 +403,40 @@ export function checkWireContract(
   const coreEvents = new Map(contract.events.map((e) => [e.name, e]));
   let eventCount = 0;
   ts.forEachChild(file(sources.events), (node) => {
-    if (!ts.isInterfaceDeclaration(node) || node.name.text !== "CoreEvents") return;
-    for (const property of checker.getPropertiesOfType(checker.getTypeAtLocation(node))) {
+    if (!ts.isInterfaceDeclaration(node) || node.name.text !== "CoreEvents")
+      return;
+    for (const property of checker.getPropertiesOfType(
+      checker.getTypeAtLocation(node),
+    )) {
       const event = coreEvents.get(property.getName());
       if (!event) {
-        mismatches.push(`event ${property.getName()}: the front end listens for it; the core never emits it`);
+        mismatches.push(
+          `event ${property.getName()}: the front end listens for it; the core never emits it`,
+        );
       } else if (event.payload !== "written by hand") {
         eventCount++;
-        compare(checker.getTypeOfSymbol(property), parseKind(event.payload), `event ${event.name}`, "received");
+        compare(
+          checker.getTypeOfSymbol(property),
+          parseKind(event.payload),
+          `event ${event.name}`,
+          "received",
+        );
       }
     }
   });
 
   return {
-    mismatches,
-    uncalledCommands: contract.commands.map((c) => c.name).filter((name) => !called.has(name)),
+    // A record that travels both ways can disagree the same way twice.
+    mismatches: [...new Set(mismatches)],
+    uncalledCommands: contract.commands
+      .map((c) => c.name)
+      .filter((name) => !called.has(name)),
     recordsWithoutInterface,
-    checked: { commands: called.size, records: recordCount, events: eventCount },
+    checked: {
+      commands: called.size,
+      records: recordCount,
+      events: eventCount,
+    },
   };
 }
 
@@ -345,20 +462,25 @@ function recordDirections(contract: CoreContract): Map<string, Set<Direction>> {
   const records = new Map(contract.records.map((r) => [r.name, r]));
   const ways = new Map<string, Set<Direction>>();
   const reach = (kind: Kind, direction: Direction): void => {
-    if (kind.tag === "optional" || kind.tag === "array" || kind.tag === "map") return reach(kind.of, direction);
-    if (kind.tag === "tuple") return kind.of.forEach((k) => reach(k, direction));
+    if (kind.tag === "optional" || kind.tag === "array" || kind.tag === "map")
+      return reach(kind.of, direction);
+    if (kind.tag === "tuple")
+      return kind.of.forEach((k) => reach(k, direction));
     if (kind.tag !== "record") return;
     const seen = ways.get(kind.name) ?? new Set<Direction>();
     if (seen.has(direction)) return;
     ways.set(kind.name, seen.add(direction));
-    for (const field of records.get(kind.name)?.fields ?? []) reach(parseKind(field.kind), direction);
+    for (const field of records.get(kind.name)?.fields ?? [])
+      reach(parseKind(field.kind), direction);
   };
   for (const command of contract.commands) {
-    for (const argument of command.arguments) reach(parseKind(argument.kind), "sent");
+    for (const argument of command.arguments)
+      reach(parseKind(argument.kind), "sent");
     reach(parseKind(command.answer), "received");
   }
   for (const event of contract.events) {
-    if (event.payload !== "written by hand") reach(parseKind(event.payload), "received");
+    if (event.payload !== "written by hand")
+      reach(parseKind(event.payload), "received");
   }
   return ways;
 }
