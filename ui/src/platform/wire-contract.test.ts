@@ -22,6 +22,7 @@ describe.skipIf(!sorviBin)("the front end against the built core", () => {
       records: join(uiDir, "src/types/records.ts"),
       commands: join(uiDir, "src/platform/commands.ts"),
       events: join(uiDir, "src/platform/events.ts"),
+      host: join(uiDir, "src/platform/loopback-host.ts"),
     });
     console.info(
       `wire contract: ${report.checked.commands} commands called, ${report.checked.records} records, ` +
@@ -66,6 +67,10 @@ import type { Item } from "./records";
 export interface CoreEvents {
   "item-added": Item;
 }
+`;
+const hostSource = `
+declare const events: { add<P>(event: string, handler: (payload: P) => void): void };
+events.add<{ done: number; total: number | null }>("export-progress", () => {});
 `;
 
 function baseline(): CoreContract {
@@ -125,6 +130,23 @@ function baseline(): CoreContract {
         ],
       },
       {
+        name: "ExportProgress",
+        fields: [
+          {
+            key: "done",
+            kind: "number",
+            mayBeLeftOut: false,
+            leftOutWhenAbsent: false,
+          },
+          {
+            key: "total",
+            kind: "optional number",
+            mayBeLeftOut: false,
+            leftOutWhenAbsent: false,
+          },
+        ],
+      },
+      {
         name: "Query",
         fields: [
           {
@@ -142,23 +164,33 @@ function baseline(): CoreContract {
         ],
       },
     ],
-    events: [{ name: "item-added", payload: "record Item" }],
+    events: [
+      { name: "item-added", payload: "record Item" },
+      { name: "export-progress", payload: "record ExportProgress" },
+    ],
   };
 }
 
 function check(
   contract: CoreContract,
-  sources: { records?: string; commands?: string; events?: string } = {},
+  sources: {
+    records?: string;
+    commands?: string;
+    events?: string;
+    host?: string;
+  } = {},
 ) {
   const dir = mkdtempSync(join(scratch, "case-"));
   const paths = {
     records: join(dir, "records.ts"),
     commands: join(dir, "commands.ts"),
     events: join(dir, "events.ts"),
+    host: join(dir, "host.ts"),
   };
   writeFileSync(paths.records, sources.records ?? recordsSource);
   writeFileSync(paths.commands, sources.commands ?? commandsSource);
   writeFileSync(paths.events, sources.events ?? eventsSource);
+  writeFileSync(paths.host, sources.host ?? hostSource);
   return checkWireContract(contract, paths);
 }
 
@@ -175,7 +207,7 @@ describe("the wire contract checker", () => {
     const report = check(baseline());
     expect(report.mismatches).toEqual([]);
     expect(report.uncalledCommands).toEqual(["export_items"]);
-    expect(report.checked).toEqual({ commands: 3, records: 2, events: 1 });
+    expect(report.checked).toEqual({ commands: 3, records: 2, events: 2 });
   });
 
   const faults: [string, () => ReturnType<typeof check>, string][] = [
@@ -263,6 +295,14 @@ describe("the wire contract checker", () => {
           ),
         }),
       "item_counts answer: the front end has Record<string, number>, the core array of tuple of (string, number)",
+    ],
+    [
+      "a payload of another kind on an event the host follows",
+      () =>
+        check(baseline(), {
+          host: hostSource.replace("total: number | null", "total: number"),
+        }),
+      "event export-progress.total: the core may send null; the front end's number does not admit it",
     ],
     [
       "an event the core never emits",

@@ -103,13 +103,14 @@ function splitTopLevel(text: string): string[] {
 }
 
 // Reads the front end's side with the compiler and compares it with `contract`.
-// `sources` maps the three files' roles to their paths.
+// `sources` names the files: the records, the command wrappers, the screens' event map
+// and the host, which follows some events itself.
 export function checkWireContract(
   contract: CoreContract,
-  sources: { records: string; commands: string; events: string },
+  sources: { records: string; commands: string; events: string; host: string },
 ): WireReport {
   const program = ts.createProgram(
-    [sources.records, sources.commands, sources.events],
+    [sources.records, sources.commands, sources.events, sources.host],
     {
       strict: true,
       noEmit: true,
@@ -401,29 +402,46 @@ export function checkWireContract(
   // ---- Events ----------------------------------------------------------------------
 
   const coreEvents = new Map(contract.events.map((e) => [e.name, e]));
-  let eventCount = 0;
+  const followed = new Set<string>();
+  const checkEvent = (name: string, payload: ts.Type): void => {
+    const event = coreEvents.get(name);
+    if (!event) {
+      mismatches.push(
+        `event ${name}: the front end listens for it; the core never emits it`,
+      );
+    } else if (event.payload !== "written by hand") {
+      followed.add(name);
+      compare(payload, parseKind(event.payload), `event ${name}`, "received");
+    }
+  };
+  // The events the screens follow, by the CoreEvents map.
   ts.forEachChild(file(sources.events), (node) => {
     if (!ts.isInterfaceDeclaration(node) || node.name.text !== "CoreEvents")
       return;
     for (const property of checker.getPropertiesOfType(
       checker.getTypeAtLocation(node),
     )) {
-      const event = coreEvents.get(property.getName());
-      if (!event) {
-        mismatches.push(
-          `event ${property.getName()}: the front end listens for it; the core never emits it`,
-        );
-      } else if (event.payload !== "written by hand") {
-        eventCount++;
-        compare(
-          checker.getTypeOfSymbol(property),
-          parseKind(event.payload),
-          `event ${event.name}`,
-          "received",
-        );
-      }
+      checkEvent(property.getName(), checker.getTypeOfSymbol(property));
     }
   });
+  // The events the host follows itself: `events.add<Payload>("name", ...)`.
+  const visitHost = (node: ts.Node): void => {
+    if (
+      ts.isCallExpression(node) &&
+      ts.isPropertyAccessExpression(node.expression) &&
+      node.expression.name.text === "add" &&
+      node.typeArguments?.length === 1 &&
+      node.arguments.length > 0 &&
+      ts.isStringLiteral(node.arguments[0])
+    ) {
+      checkEvent(
+        node.arguments[0].text,
+        checker.getTypeFromTypeNode(node.typeArguments[0]),
+      );
+    }
+    ts.forEachChild(node, visitHost);
+  };
+  visitHost(file(sources.host));
 
   return {
     // A record that travels both ways can disagree the same way twice.
@@ -435,7 +453,7 @@ export function checkWireContract(
     checked: {
       commands: called.size,
       records: recordCount,
-      events: eventCount,
+      events: followed.size,
     },
   };
 }
