@@ -5,6 +5,8 @@
 //   sorvi invoke [--data-dir DIR] [--events] [--wait-event NAME] [--timeout-ms N] COMMAND [ARGS]
 //                                                runs one command (for scripts and tests)
 //   sorvi --version
+//   sorvi wire-contract                          the commands, records and events the front
+//                                                end is answered with, as JSON (for its check)
 
 #include <charconv>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "base/panic.h"
 #include "platform/cli_door.h"
 #include "platform/shell.h"
+#include "platform/wire_contract.h"
 
 namespace {
 
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   if (args.size() == 2 && args[1] == "--version") {
     std::printf("sorvi %s\n", SORVI_VERSION);
+    return 0;
+  }
+  if (args.size() == 2 && args[1] == "wire-contract") {
+    std::fputs(sorvi::platform::wire_contract_json(sorvi::app::standard_command_table()).c_str(),
+               stdout);
     return 0;
   }
   if (args.size() > 1 && args[1] == "invoke") {

@@ -33,6 +33,7 @@
 
 #include "app/argument_reader.h"
 #include "app/command_row.h"
+#include "base/json_shape.h"
 #include "base/panic.h"
 #include "commands/task_context.h"
 
@@ -104,10 +105,12 @@ Result<Arguments> read_arguments(std::string_view command, const std::array<std:
 // Takes the inputs the handler declares and calls it (a task handler with `task`): what
 // the handler returns, or the error that rejects the call before it runs.
 template <class Handler, std::size_t N>
-typename HandlerShape<Handler>::Return take_inputs_and_call(
-    Handler handler, std::string_view command, const std::array<std::string, N>& keys,
-    const CommandContext& context, const std::optional<Json>& json,
-    commands::TaskContext* task = nullptr) {
+typename HandlerShape<Handler>::Return take_inputs_and_call(Handler handler,
+                                                            std::string_view command,
+                                                            const std::array<std::string, N>& keys,
+                                                            const CommandContext& context,
+                                                            const std::optional<Json>& json,
+                                                            commands::TaskContext* task = nullptr) {
   using Shape = HandlerShape<Handler>;
   using Arguments = typename Shape::Arguments;
   if constexpr (Shape::kTakesState) {
@@ -158,6 +161,21 @@ CommandRow describe_row(std::string name, const std::array<std::string, N>& keys
          {keys[I], kIsOptionalArgument<std::tuple_element_t<I, typename Shape::Arguments>>}),
      ...);
   }(std::make_index_sequence<N>{});
+  row.wire_shape = [](WireRecordCatalog& catalog) {
+    CommandWireShape shape;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (shape.argument_kinds.push_back(
+           json_kind<std::tuple_element_t<I, typename Shape::Arguments>>(catalog)),
+       ...);
+    }(std::make_index_sequence<N>{});
+    using Value = typename Shape::Return::value_type;
+    if constexpr (std::is_void_v<Value>) {
+      shape.answer_kind = "null";
+    } else {
+      shape.answer_kind = json_kind<Value>(catalog);
+    }
+    return shape;
+  };
   return row;
 }
 
@@ -190,7 +208,7 @@ CommandRow command(std::string name, Handler handler, Keys... key_list) {
   const std::array<std::string, sizeof...(Keys)> keys{std::string(key_list)...};
   CommandRow row = frame_detail::describe_row<Handler>(std::move(name), keys);
   row.run = [name = row.name, keys, handler](const CommandContext& context,
-                                              const std::optional<Json>& json, CallAnswer answer) {
+                                             const std::optional<Json>& json, CallAnswer answer) {
     frame_detail::answer_within_boundary(
         answer,
         [&] {

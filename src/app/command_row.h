@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json_codec.h"
+#include "base/json_shape.h"
 #include "commands/app_state.h"
 #include "commands/command_answer.h"
 #include "commands/task_runtime.h"
@@ -35,6 +36,12 @@ enum class CommandMode {
   kAsync,  // runs as a task on the asynchronous runtime, beside everything else
 };
 
+// The JSON kinds of a row's arguments, in order, and of its answer (base/json_shape.h).
+struct CommandWireShape {
+  std::vector<std::string> argument_kinds;
+  std::string answer_kind;
+};
+
 // Answers one call; called exactly once.
 using CallAnswer = std::move_only_function<void(commands::CommandAnswer)>;
 
@@ -44,6 +51,10 @@ struct CommandRow {
   bool takes_app = false;
   bool takes_state = false;
   std::vector<ArgumentSpec> arguments;  // in the order they are read
+
+  // Describes what the handler takes and answers, adding the records they reach to the
+  // catalogue; read from the handler's signature, as the frame reads its inputs.
+  std::function<CommandWireShape(WireRecordCatalog&)> wire_shape;
 
   // The command frame for one call: takes the inputs, runs the handler and answers,
   // exactly once, a panic included. The dispatcher runs a sync row on its command

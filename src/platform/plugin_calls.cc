@@ -28,11 +28,6 @@ struct ExitArgs {
   std::int32_t code = 0;
 };
 
-struct UpdateProgress {
-  std::uint64_t downloaded = 0;
-  std::optional<std::uint64_t> total;
-};
-
 app::Reply ok(std::string json) { return {true, std::move(json)}; }
 app::Reply rejected(std::string text) { return {false, std::move(text)}; }
 
@@ -43,7 +38,6 @@ namespace sorvi {
 using platform::ExitArgs;
 using platform::MessageArgs;
 using platform::PathArgs;
-using platform::UpdateProgress;
 using platform::UrlArgs;
 template <>
 struct JsonRecord<MessageArgs> {
@@ -66,12 +60,6 @@ template <>
 struct JsonRecord<ExitArgs> {
   static constexpr std::string_view kName = "ExitArgs";
   static constexpr auto kFields = std::make_tuple(field("code", &ExitArgs::code).defaulted());
-};
-template <>
-struct JsonRecord<UpdateProgress> {
-  static constexpr std::string_view kName = "UpdateProgress";
-  static constexpr auto kFields = std::make_tuple(field("downloaded", &UpdateProgress::downloaded),
-                                                  field("total", &UpdateProgress::total));
 };
 }  // namespace sorvi
 
@@ -193,7 +181,7 @@ app::Reply PluginCalls::install_update() {
   Status installed = services_.updater->download_and_install(
       *offer, [&events](std::uint64_t downloaded, std::optional<std::uint64_t> total) {
         // A page that stopped listening must not stop the download.
-        (void)emit_json(*events, "updater-progress", UpdateProgress{downloaded, total});
+        (void)emit_json(*events, kUpdaterProgressEvent, UpdateProgress{downloaded, total});
       });
   return installed ? ok("null") : rejected(installed.error().full_text());
 }

@@ -16,6 +16,7 @@
 //
 // Safe for concurrent use (dialogs block only the calling thread).
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,15 @@
 #include "platform/system_opener.h"
 
 namespace sorvi::platform {
+
+inline constexpr std::string_view kUpdaterProgressEvent = "updater-progress";
+
+// Payload of "updater-progress": the bytes received so far, and the download's length
+// when the server told it.
+struct UpdateProgress {
+  std::uint64_t downloaded = 0;
+  std::optional<std::uint64_t> total;
+};
 
 struct PluginServices {
   std::shared_ptr<NativeDialogs> dialogs;
@@ -62,3 +72,15 @@ class PluginCalls {
 };
 
 }  // namespace sorvi::platform
+
+namespace sorvi {
+
+template <>
+struct JsonRecord<platform::UpdateProgress> {
+  static constexpr std::string_view kName = "UpdateProgress";
+  static constexpr auto kFields =
+      std::make_tuple(field("downloaded", &platform::UpdateProgress::downloaded),
+                      field("total", &platform::UpdateProgress::total));
+};
+
+}  // namespace sorvi

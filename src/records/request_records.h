@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json_codec.h"
+#include "base/json_shape.h"
 #include "records/media_filter.h"
 #include "records/plan_entry.h"
 
@@ -218,6 +219,11 @@ template <>
 struct JsonCodec<EnrichmentMode> {
   static void write(JsonWriter& w, EnrichmentMode mode) { w.string(enrichment_mode_text(mode)); }
   static Status read(const Json& json, EnrichmentMode& out);
+};
+
+template <>
+struct JsonShape<EnrichmentMode> {
+  static std::string kind(WireRecordCatalog&) { return "string"; }
 };
 
 }  // namespace sorvi

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kProgressEvent = "model-download-progress";
-constexpr std::string_view kDoneEvent = "ai-prefetch-done";
-
 Poisonable<std::optional<std::string>>& last_error() {
   static Poisonable<std::optional<std::string>> text;
   return text;
@@ -33,7 +30,7 @@ void remember_failure(std::string text) {
 void emit_progress(EventSink& events, std::string_view label, std::uint64_t done,
                    std::optional<std::uint64_t> total, std::string_view phase) {
   // An interface that stopped listening must not stop the prefetch.
-  (void)emit_json(events, kProgressEvent,
+  (void)emit_json(events, kModelDownloadProgressEvent,
                   ModelDownloadProgress{std::string(label), done, total, std::string(phase)});
 }
 
@@ -67,7 +64,7 @@ void run_ai_prefetch(const std::shared_ptr<EventSink>& events, const fs::path& d
   }
   // Cleared before the last event, so that the status it carries says "not running".
   release.reset();
-  (void)emit_json(*events, kDoneEvent, ai_prefetch_status(data_dir));
+  (void)emit_json(*events, kAiPrefetchDoneEvent, ai_prefetch_status(data_dir));
 }
 
 }  // namespace

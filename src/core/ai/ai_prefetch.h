@@ -15,12 +15,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "base/event_sink.h"
 #include "core/ai/ai_settings.h"
 #include "records/ai_records.h"
 
 namespace sorvi::ai {
+
+inline constexpr std::string_view kModelDownloadProgressEvent = "model-download-progress";
+inline constexpr std::string_view kAiPrefetchDoneEvent = "ai-prefetch-done";
 
 // Starts the prefetch thread unless one runs; returns at once. A thread that cannot be
 // made is a panic ("failed to spawn thread"), after the flag is cleared again.

@@ -52,7 +52,7 @@ void append_groups(std::vector<DuplicateGroup>& out, const std::vector<RowGroup>
 void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64_t current,
                                std::uint64_t total) {
   // The interface may have stopped listening; the analysis goes on regardless.
-  (void)emit_json(events, "dup-analyze-progress",
+  (void)emit_json(events, kDupAnalyzeProgressEvent,
                   DupAnalyzeProgress{std::move(phase), current, total});
 }
 

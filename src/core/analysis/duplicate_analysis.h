@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
@@ -15,6 +16,8 @@
 namespace sorvi::analysis {
 
 inline constexpr std::int64_t kDuplicateAnalysisRows = 50'000;
+
+inline constexpr std::string_view kDupAnalyzeProgressEvent = "dup-analyze-progress";
 
 // Payload of "dup-analyze-progress".
 struct DupAnalyzeProgress {
