@@ -156,7 +156,7 @@ class SceneLooks final : public analysis::SecondLook {
   SceneLooks(const std::vector<Shot>& shots, const std::vector<media::LookSignature>& looks)
       : shots_(shots), looks_(looks) {}
   Status prepare(std::span<const std::size_t>) override { return {}; }
-  bool alike(std::size_t a, std::size_t b) const override {
+  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny) const override {
     return media::looks_alike(looks_[shots_[a].scene], looks_[shots_[b].scene]);
   }
 

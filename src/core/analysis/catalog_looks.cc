@@ -133,10 +133,12 @@ const std::optional<media::LookSignature>* CatalogLooks::look_of(std::size_t row
   return &looks_[static_cast<std::size_t>(found - prepared_.begin())];
 }
 
-bool CatalogLooks::alike(std::size_t a, std::size_t b) const {
+bool CatalogLooks::alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const {
   const std::optional<media::LookSignature>* look_a = look_of(a);
   const std::optional<media::LookSignature>* look_b = look_of(b);
-  return look_a && look_b && *look_a && *look_b && media::looks_alike(**look_a, **look_b);
+  if (!look_a || !look_b || !*look_a || !*look_b) return false;
+  return scrutiny == Scrutiny::kStrict ? media::looks_the_same(**look_a, **look_b)
+                                       : media::looks_alike(**look_a, **look_b);
 }
 
 }  // namespace sorvi::analysis

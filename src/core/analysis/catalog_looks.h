@@ -51,7 +51,7 @@ class CatalogLooks final : public SecondLook {
   // failed store costs the next analysis the same thumbnail reads, nothing more.
   Status prepare(std::span<const std::size_t> rows) override;
 
-  bool alike(std::size_t a, std::size_t b) const override;
+  bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override;
 
  private:
   // Takes the looks from the thumbnails on every core, keeps those it could take, and

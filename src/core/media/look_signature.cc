@@ -196,21 +196,121 @@ LookView view_of(const Planes& planes, const Box& box) {
   return view;
 }
 
-double grey_deviation(const LookView& view) {
+constexpr std::size_t kGreyCells = kLookGreySide * kLookGreySide;
+using GreyCells = std::array<double, kGreyCells>;
+
+GreyCells grey_cells(const LookView& view) {
+  GreyCells cells{};
+  std::copy(view.grey.begin(), view.grey.end(), cells.begin());
+  return cells;
+}
+
+double mean_of(const GreyCells& cells) {
   double sum = 0;
+  for (double value : cells) sum += value;
+  return sum / static_cast<double>(cells.size());
+}
+
+double deviation_of(const GreyCells& cells) {
+  const double mean = mean_of(cells);
   double squares = 0;
-  for (std::uint8_t value : view.grey) {
-    sum += value;
-    squares += static_cast<double>(value) * value;
+  for (double value : cells) squares += (value - mean) * (value - mean);
+  return std::sqrt(squares / static_cast<double>(cells.size()));
+}
+
+// The smooth surfaces a grey copy is measured against: a level, tilts, bowls and
+// saddles (x, y, x^2, y^2, xy) and a glow about the centre (the distance from it), made
+// orthonormal so that the closest surface is the sum of the projections on them.
+using SmoothBasis = std::array<GreyCells, 7>;
+
+SmoothBasis make_smooth_basis() {
+  SmoothBasis basis{};
+  const double middle = (kLookGreySide - 1) / 2.0;
+  for (std::uint32_t y = 0; y < kLookGreySide; ++y) {
+    for (std::uint32_t x = 0; x < kLookGreySide; ++x) {
+      const double cx = x - middle;
+      const double cy = y - middle;
+      const std::size_t i = std::size_t{y} * kLookGreySide + x;
+      basis[0][i] = 1;
+      basis[1][i] = cx;
+      basis[2][i] = cy;
+      basis[3][i] = cx * cx;
+      basis[4][i] = cy * cy;
+      basis[5][i] = cx * cy;
+      basis[6][i] = std::hypot(cx, cy);
+    }
   }
-  const double n = static_cast<double>(view.grey.size());
-  const double mean = sum / n;
-  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+  // Gram-Schmidt.
+  for (std::size_t k = 0; k < basis.size(); ++k) {
+    for (std::size_t j = 0; j < k; ++j) {
+      double dot = 0;
+      for (std::size_t i = 0; i < kGreyCells; ++i) dot += basis[k][i] * basis[j][i];
+      for (std::size_t i = 0; i < kGreyCells; ++i) basis[k][i] -= dot * basis[j][i];
+    }
+    double norm = 0;
+    for (double value : basis[k]) norm += value * value;
+    norm = std::sqrt(norm);
+    for (double& value : basis[k]) value /= norm;
+  }
+  return basis;
+}
+
+// The share of the grey copy's deviation that the closest smooth surface leaves
+// unexplained: near 0 for gradients, glows and soft wallpapers, well above it for
+// photos.
+double unexplained_share(const GreyCells& cells) {
+  static const SmoothBasis basis = make_smooth_basis();
+  GreyCells rest = cells;
+  for (const GreyCells& surface : basis) {
+    double dot = 0;
+    for (std::size_t i = 0; i < kGreyCells; ++i) dot += surface[i] * cells[i];
+    for (std::size_t i = 0; i < kGreyCells; ++i) rest[i] -= dot * surface[i];
+  }
+  const double deviation = deviation_of(cells);
+  return deviation > 0 ? deviation_of(rest) / deviation : 0.0;
+}
+
+// The grey copy set to mean 128 and deviation 50: what is left is its structure.
+GreyCells standardised(const GreyCells& cells) {
+  constexpr double kMean = 128;
+  constexpr double kDeviation = 50;
+  const double mean = mean_of(cells);
+  const double deviation = deviation_of(cells);
+  GreyCells out{};
+  for (std::size_t i = 0; i < kGreyCells; ++i) {
+    out[i] = kMean + (cells[i] - mean) / deviation * kDeviation;
+  }
+  return out;
+}
+
+// The centre `share` of the grey copy spread over the whole grid (bilinear between
+// cell centres): what the copy cropped to that share about its centre looks like.
+GreyCells centre_enlarged(const GreyCells& cells, double share) {
+  const double middle = (kLookGreySide - 1) / 2.0;
+  const auto last = static_cast<double>(kLookGreySide - 2);
+  GreyCells out{};
+  for (std::uint32_t y = 0; y < kLookGreySide; ++y) {
+    const double py = middle + (y - middle) * share;
+    const double y0 = std::min(std::floor(py), last);
+    const double fy = py - y0;
+    for (std::uint32_t x = 0; x < kLookGreySide; ++x) {
+      const double px = middle + (x - middle) * share;
+      const double x0 = std::min(std::floor(px), last);
+      const double fx = px - x0;
+      const auto at = [&](double cx, double cy) {
+        return cells[static_cast<std::size_t>(cy) * kLookGreySide + static_cast<std::size_t>(cx)];
+      };
+      out[std::size_t{y} * kLookGreySide + x] =
+          (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+          fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+    }
+  }
+  return out;
 }
 
 // Mean SSIM over 8 x 8 windows four cells apart, with the usual constants for 8-bit
 // values.
-double structural_similarity(const LookView& a, const LookView& b) {
+double structural_similarity(const GreyCells& a, const GreyCells& b) {
   constexpr std::uint32_t kWindow = 8;
   constexpr std::uint32_t kStep = 4;
   constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
@@ -222,8 +322,8 @@ double structural_similarity(const LookView& a, const LookView& b) {
       double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
       for (std::uint32_t y = top; y < top + kWindow; ++y) {
         for (std::uint32_t x = left; x < left + kWindow; ++x) {
-          const double va = a.grey[y * kLookGreySide + x];
-          const double vb = b.grey[y * kLookGreySide + x];
+          const double va = a[y * kLookGreySide + x];
+          const double vb = b[y * kLookGreySide + x];
           sa += va;
           sb += vb;
           saa += va * va;
@@ -245,6 +345,19 @@ double structural_similarity(const LookView& a, const LookView& b) {
   return total / windows;
 }
 
+// A slight crop about the centre enlarges what is left by about this much; either view
+// may be the cropped one.
+constexpr double kCropShare = 0.92;
+
+// Whether two standardised grey copies show one structure: as they are, or one of them
+// a slightly cropped copy of the other.
+bool structures_agree(const GreyCells& a, const GreyCells& b) {
+  return structural_similarity(a, b) >= kAlikeStructure ||
+         structural_similarity(a, standardised(centre_enlarged(b, kCropShare))) >=
+             kAlikeStructure ||
+         structural_similarity(standardised(centre_enlarged(a, kCropShare)), b) >= kAlikeStructure;
+}
+
 double colour_distance(const LookView& a, const LookView& b) {
   double total = 0;
   for (std::size_t i = 0; i < a.blue_difference.size(); ++i) {
@@ -254,10 +367,49 @@ double colour_distance(const LookView& a, const LookView& b) {
   return total / static_cast<double>(a.blue_difference.size());
 }
 
+// The deviation of the colour cells about their mean colour.
+double colour_deviation(const LookView& view) {
+  const std::size_t n = view.blue_difference.size();
+  double blue = 0, red = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    blue += view.blue_difference[i];
+    red += view.red_difference[i];
+  }
+  blue /= static_cast<double>(n);
+  red /= static_cast<double>(n);
+  double squares = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    squares += (view.blue_difference[i] - blue) * (view.blue_difference[i] - blue) +
+               (view.red_difference[i] - red) * (view.red_difference[i] - red);
+  }
+  return std::sqrt(squares / static_cast<double>(n));
+}
+
 bool views_alike(const LookView& a, const LookView& b) {
-  return grey_deviation(a) >= kLookMinContrast && grey_deviation(b) >= kLookMinContrast &&
-         structural_similarity(a, b) >= kAlikeSimilarity &&
+  const GreyCells grey_a = grey_cells(a);
+  const GreyCells grey_b = grey_cells(b);
+  if (deviation_of(grey_a) < kLookMinContrast || deviation_of(grey_b) < kLookMinContrast) {
+    return false;
+  }
+  if (unexplained_share(grey_a) >= kStrongStructureShare &&
+      unexplained_share(grey_b) >= kStrongStructureShare) {
+    return structures_agree(standardised(grey_a), standardised(grey_b));
+  }
+  return structural_similarity(grey_a, grey_b) >= kAlikeSimilarity &&
          colour_distance(a, b) <= kAlikeColourDistance;
+}
+
+bool views_the_same(const LookView& a, const LookView& b) {
+  const GreyCells grey_a = grey_cells(a);
+  const GreyCells grey_b = grey_cells(b);
+  const auto has_contrast = [](const GreyCells& grey, const LookView& view) {
+    return deviation_of(grey) >= kLookMinContrast || colour_deviation(view) >= kLookMinContrast;
+  };
+  if (!has_contrast(grey_a, a) || !has_contrast(grey_b, b)) return false;
+  double grey_distance = 0;
+  for (std::size_t i = 0; i < kGreyCells; ++i) grey_distance += std::fabs(grey_a[i] - grey_b[i]);
+  return grey_distance / kGreyCells <= kSameGreyDistance &&
+         colour_distance(a, b) <= kSameColourDistance;
 }
 
 // The file's bytes when it is small enough to be a thumbnail of ours; none otherwise,
@@ -291,7 +443,16 @@ LookSignature look_signature(const Picture& picture) {
 bool looks_alike(const LookSignature& a, const LookSignature& b) {
   for (const LookView& view_a : a.views) {
     for (const LookView& view_b : b.views) {
-      if (views_alike(view_a, view_b)) return true;
+      if (views_alike(view_a, view_b) || views_the_same(view_a, view_b)) return true;
+    }
+  }
+  return false;
+}
+
+bool looks_the_same(const LookSignature& a, const LookSignature& b) {
+  for (const LookView& view_a : a.views) {
+    for (const LookView& view_b : b.views) {
+      if (views_the_same(view_a, view_b)) return true;
     }
   }
   return false;

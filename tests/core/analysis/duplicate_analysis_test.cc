@@ -215,14 +215,15 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
     EXPECT_EQ(names_of(*groups, "burst"), c.bursts);
   }
 
-  // The looks are kept, of the eight pictures with a close hash only, and serve the next
+  // The looks are kept, of the pictures with a close hash only (all thirteen: the flat
+  // and graded ones are close to each other, and looked at strictly), and serve the next
   // analysis when the thumbnails are gone.
   {
     auto catalog = shared_->lock();
     auto connection = (*catalog)->lock();
     Result<db::Statement> kept = connection->query("SELECT COUNT(*) FROM look_signatures");
     ASSERT_TRUE(kept && *kept->step());
-    EXPECT_EQ(*kept->column_int(0), 8);
+    EXPECT_EQ(*kept->column_int(0), 13);
   }
   std::filesystem::remove_all(pictures_.thumbs());
   const Result<std::vector<DuplicateGroup>> again = analyze_duplicates(events_, shared_, 10);
