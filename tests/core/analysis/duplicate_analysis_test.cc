@@ -230,6 +230,87 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
   ASSERT_TRUE(again) << again.error().full_text();
   EXPECT_EQ(names_of(*again, "near_duplicate"), cases[1].near);
 }
+// Regression: a greyscale, more saturated, darker or slightly cropped copy of a photo
+// was kept apart from it for its other colours or levels, and a resized copy of a smooth
+// wallpaper grouped with nothing, its hash having too little detail.
+TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped) {
+  // Photo-like: fractal clouds with a few solid shapes, softened and grained, their
+  // shadows lifted so that a darker copy keeps them (and its hash stays close).
+  auto photo = [](int seed, const char* shape) -> std::vector<std::string> {
+    return {"-seed",
+            std::to_string(seed),
+            "-size",
+            "600x400",
+            "plasma:fractal",
+            "-blur",
+            "0x4",
+            "+level",
+            "25%,100%",
+            "-fill",
+            "#c03040",
+            "-draw",
+            shape,
+            "-fill",
+            "#203040",
+            "-draw",
+            "rectangle 380,220 560,330",
+            "-blur",
+            "0x1.5",
+            "-attenuate",
+            "0.3",
+            "+noise",
+            "Gaussian",
+            "-quality",
+            "90"};
+  };
+  auto edits_of = [&](const std::string& name) {
+    const std::string original = pictures_.path(name + ".jpg").string();
+    return std::vector<std::pair<std::string, std::vector<std::string>>>{
+        {name + "-grey.jpg", {original, "-colorspace", "Gray"}},
+        {name + "-saturated.jpg", {original, "-modulate", "100,130"}},
+        {name + "-cropped.jpg",
+         {original, "-gravity", "center", "-crop", "92%x92%+0+0", "+repage"}},
+        {name + "-darker.jpg", {original, "-brightness-contrast", "-25"}},
+        {name + "-half.jpg", {original, "-resize", "50%"}},
+    };
+  };
+  const std::string dusk = pictures_.path("dusk.jpg").string();
+  const std::string clouds = pictures_.path("clouds.jpg").string();
+  std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+      {"beach.jpg", photo(31, "ellipse 150,120 90,60 0,360")},
+      {"forest.jpg", photo(32, "ellipse 420,300 120,50 0,360")},
+      {"dusk.jpg", {"-size", "800x500", "gradient:#3050a0-#f0e0c0", "-quality", "92"}},
+      {"dusk-half.jpg", {dusk, "-resize", "50%"}},
+      {"dawn.jpg", {"-size", "800x500", "gradient:#5070b0-#f0c0a0", "-quality", "92"}},
+      {"clouds.jpg", {"-seed", "8", "-size", "800x500", "plasma:", "-blur", "0x40"}},
+      {"clouds-half.jpg", {clouds, "-resize", "50%"}},
+      {"mist.jpg", {"-seed", "9", "-size", "800x500", "plasma:", "-blur", "0x40"}},
+  };
+  for (const char* name : {"beach", "forest"}) {
+    for (auto& edit : edits_of(name)) files.push_back(std::move(edit));
+  }
+  for (const auto& [name, args] : files) {
+    sorvi::testing::make_picture(pictures_.path(name), args);
+    MediaItem item = pictures_.read(name);
+    ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
+    add(item);
+  }
+
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  std::vector<std::vector<std::string>> near = names_of(*groups, "near_duplicate");
+  for (auto& members : near) std::sort(members.begin(), members.end());
+  std::sort(near.begin(), near.end());
+  EXPECT_EQ(near, (std::vector<std::vector<std::string>>{
+                      {"beach-cropped.jpg", "beach-darker.jpg", "beach-grey.jpg", "beach-half.jpg",
+                       "beach-saturated.jpg", "beach.jpg"},
+                      {"clouds-half.jpg", "clouds.jpg"},
+                      {"dusk-half.jpg", "dusk.jpg"},
+                      {"forest-cropped.jpg", "forest-darker.jpg", "forest-grey.jpg",
+                       "forest-half.jpg", "forest-saturated.jpg", "forest.jpg"},
+                  }));
+}
+
 // Regression: the first analysis of a large library took a look at each of tens of
 // thousands of thumbnails inside its "near" phase, a minute without a sign of life.
 TEST_F(AnalyzeDuplicates, LooksTheRowsLackAreTakenOnceAheadWithTheirProgress) {
