@@ -63,10 +63,10 @@ class CatalogLooks final : public SecondLook {
   const std::span<const MediaRow> rows_;
   // Media items whose thumbnail could not be read by this object: not tried again.
   std::unordered_set<std::int64_t> unreadable_;
-  std::vector<std::size_t> prepared_;                       // sorted row positions
-  std::vector<std::optional<media::LookSignature>> looks_;  // of prepared_[k]
+  std::vector<std::size_t> prepared_;                      // sorted row positions
+  std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
 
-  const std::optional<media::LookSignature>* look_of(std::size_t row) const;
+  const std::optional<media::PreparedLook>* look_of(std::size_t row) const;
 };
 
 }  // namespace sorvi::analysis

@@ -197,7 +197,7 @@ LookView view_of(const Planes& planes, const Box& box) {
 }
 
 constexpr std::size_t kGreyCells = kLookGreySide * kLookGreySide;
-using GreyCells = std::array<double, kGreyCells>;
+using GreyCells = std::array<float, kGreyCells>;
 
 GreyCells grey_cells(const LookView& view) {
   GreyCells cells{};
@@ -207,14 +207,14 @@ GreyCells grey_cells(const LookView& view) {
 
 double mean_of(const GreyCells& cells) {
   double sum = 0;
-  for (double value : cells) sum += value;
+  for (float value : cells) sum += value;
   return sum / static_cast<double>(cells.size());
 }
 
 double deviation_of(const GreyCells& cells) {
   const double mean = mean_of(cells);
   double squares = 0;
-  for (double value : cells) squares += (value - mean) * (value - mean);
+  for (float value : cells) squares += (value - mean) * (value - mean);
   return std::sqrt(squares / static_cast<double>(cells.size()));
 }
 
@@ -232,12 +232,12 @@ SmoothBasis make_smooth_basis() {
       const double cy = y - middle;
       const std::size_t i = std::size_t{y} * kLookGreySide + x;
       basis[0][i] = 1;
-      basis[1][i] = cx;
-      basis[2][i] = cy;
-      basis[3][i] = cx * cx;
-      basis[4][i] = cy * cy;
-      basis[5][i] = cx * cy;
-      basis[6][i] = std::hypot(cx, cy);
+      basis[1][i] = static_cast<float>(cx);
+      basis[2][i] = static_cast<float>(cy);
+      basis[3][i] = static_cast<float>(cx * cx);
+      basis[4][i] = static_cast<float>(cy * cy);
+      basis[5][i] = static_cast<float>(cx * cy);
+      basis[6][i] = static_cast<float>(std::hypot(cx, cy));
     }
   }
   // Gram-Schmidt.
@@ -245,12 +245,14 @@ SmoothBasis make_smooth_basis() {
     for (std::size_t j = 0; j < k; ++j) {
       double dot = 0;
       for (std::size_t i = 0; i < kGreyCells; ++i) dot += basis[k][i] * basis[j][i];
-      for (std::size_t i = 0; i < kGreyCells; ++i) basis[k][i] -= dot * basis[j][i];
+      for (std::size_t i = 0; i < kGreyCells; ++i) {
+        basis[k][i] -= static_cast<float>(dot * basis[j][i]);
+      }
     }
     double norm = 0;
-    for (double value : basis[k]) norm += value * value;
+    for (float value : basis[k]) norm += double{value} * value;
     norm = std::sqrt(norm);
-    for (double& value : basis[k]) value /= norm;
+    for (float& value : basis[k]) value = static_cast<float>(value / norm);
   }
   return basis;
 }
@@ -263,8 +265,8 @@ double unexplained_share(const GreyCells& cells) {
   GreyCells rest = cells;
   for (const GreyCells& surface : basis) {
     double dot = 0;
-    for (std::size_t i = 0; i < kGreyCells; ++i) dot += surface[i] * cells[i];
-    for (std::size_t i = 0; i < kGreyCells; ++i) rest[i] -= dot * surface[i];
+    for (std::size_t i = 0; i < kGreyCells; ++i) dot += double{surface[i]} * cells[i];
+    for (std::size_t i = 0; i < kGreyCells; ++i) rest[i] -= static_cast<float>(dot * surface[i]);
   }
   const double deviation = deviation_of(cells);
   return deviation > 0 ? deviation_of(rest) / deviation : 0.0;
@@ -278,7 +280,7 @@ GreyCells standardised(const GreyCells& cells) {
   const double deviation = deviation_of(cells);
   GreyCells out{};
   for (std::size_t i = 0; i < kGreyCells; ++i) {
-    out[i] = kMean + (cells[i] - mean) / deviation * kDeviation;
+    out[i] = static_cast<float>(kMean + (cells[i] - mean) / deviation * kDeviation);
   }
   return out;
 }
@@ -301,8 +303,8 @@ GreyCells centre_enlarged(const GreyCells& cells, double share) {
         return cells[static_cast<std::size_t>(cy) * kLookGreySide + static_cast<std::size_t>(cx)];
       };
       out[std::size_t{y} * kLookGreySide + x] =
-          (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-          fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+          static_cast<float>((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1)));
     }
   }
   return out;
@@ -349,13 +351,14 @@ double structural_similarity(const GreyCells& a, const GreyCells& b) {
 // may be the cropped one.
 constexpr double kCropShare = 0.92;
 
-// Whether two standardised grey copies show one structure: as they are, or one of them
-// a slightly cropped copy of the other.
-bool structures_agree(const GreyCells& a, const GreyCells& b) {
-  return structural_similarity(a, b) >= kAlikeStructure ||
-         structural_similarity(a, standardised(centre_enlarged(b, kCropShare))) >=
-             kAlikeStructure ||
-         structural_similarity(standardised(centre_enlarged(a, kCropShare)), b) >= kAlikeStructure;
+// Whether two views show one structure: as they are, or one of them a slightly cropped
+// copy of the other.
+bool structures_agree(const PreparedView& a, const PreparedView& b) {
+  return structural_similarity(a.structure, b.structure) >= kAlikeStructure ||
+         structural_similarity(a.structure, standardised(centre_enlarged(
+                                                b.structure, kCropShare))) >= kAlikeStructure ||
+         structural_similarity(standardised(centre_enlarged(a.structure, kCropShare)),
+                               b.structure) >= kAlikeStructure;
 }
 
 double colour_distance(const LookView& a, const LookView& b) {
@@ -385,31 +388,37 @@ double colour_deviation(const LookView& view) {
   return std::sqrt(squares / static_cast<double>(n));
 }
 
-bool views_alike(const LookView& a, const LookView& b) {
-  const GreyCells grey_a = grey_cells(a);
-  const GreyCells grey_b = grey_cells(b);
-  if (deviation_of(grey_a) < kLookMinContrast || deviation_of(grey_b) < kLookMinContrast) {
-    return false;
+PreparedView prepare_view(const LookView& view) {
+  PreparedView prepared;
+  prepared.view = view;
+  const GreyCells grey = grey_cells(view);
+  prepared.grey_deviation = deviation_of(grey);
+  prepared.colour_deviation = colour_deviation(view);
+  if (prepared.grey_deviation >= kLookMinContrast) {
+    prepared.strong_structure = unexplained_share(grey) >= kStrongStructureShare;
+    prepared.structure = standardised(grey);
   }
-  if (unexplained_share(grey_a) >= kStrongStructureShare &&
-      unexplained_share(grey_b) >= kStrongStructureShare) {
-    return structures_agree(standardised(grey_a), standardised(grey_b));
-  }
-  return structural_similarity(grey_a, grey_b) >= kAlikeSimilarity &&
-         colour_distance(a, b) <= kAlikeColourDistance;
+  return prepared;
 }
 
-bool views_the_same(const LookView& a, const LookView& b) {
-  const GreyCells grey_a = grey_cells(a);
-  const GreyCells grey_b = grey_cells(b);
-  const auto has_contrast = [](const GreyCells& grey, const LookView& view) {
-    return deviation_of(grey) >= kLookMinContrast || colour_deviation(view) >= kLookMinContrast;
+bool views_alike(const PreparedView& a, const PreparedView& b) {
+  if (a.grey_deviation < kLookMinContrast || b.grey_deviation < kLookMinContrast) return false;
+  if (a.strong_structure && b.strong_structure) return structures_agree(a, b);
+  return structural_similarity(grey_cells(a.view), grey_cells(b.view)) >= kAlikeSimilarity &&
+         colour_distance(a.view, b.view) <= kAlikeColourDistance;
+}
+
+bool views_the_same(const PreparedView& a, const PreparedView& b) {
+  const auto has_contrast = [](const PreparedView& view) {
+    return view.grey_deviation >= kLookMinContrast || view.colour_deviation >= kLookMinContrast;
   };
-  if (!has_contrast(grey_a, a) || !has_contrast(grey_b, b)) return false;
-  double grey_distance = 0;
-  for (std::size_t i = 0; i < kGreyCells; ++i) grey_distance += std::fabs(grey_a[i] - grey_b[i]);
-  return grey_distance / kGreyCells <= kSameGreyDistance &&
-         colour_distance(a, b) <= kSameColourDistance;
+  if (!has_contrast(a) || !has_contrast(b)) return false;
+  int grey_distance = 0;
+  for (std::size_t i = 0; i < kGreyCells; ++i) {
+    grey_distance += std::abs(int{a.view.grey[i]} - int{b.view.grey[i]});
+  }
+  return grey_distance <= kSameGreyDistance * kGreyCells &&
+         colour_distance(a.view, b.view) <= kSameColourDistance;
 }
 
 // The file's bytes when it is small enough to be a thumbnail of ours; none otherwise,
@@ -440,22 +449,36 @@ LookSignature look_signature(const Picture& picture) {
   return look;
 }
 
-bool looks_alike(const LookSignature& a, const LookSignature& b) {
-  for (const LookView& view_a : a.views) {
-    for (const LookView& view_b : b.views) {
+PreparedLook prepare_look(const LookSignature& look) {
+  PreparedLook prepared;
+  for (const LookView& view : look.views) prepared.views.push_back(prepare_view(view));
+  return prepared;
+}
+
+bool looks_alike(const PreparedLook& a, const PreparedLook& b) {
+  for (const PreparedView& view_a : a.views) {
+    for (const PreparedView& view_b : b.views) {
       if (views_alike(view_a, view_b) || views_the_same(view_a, view_b)) return true;
     }
   }
   return false;
 }
 
-bool looks_the_same(const LookSignature& a, const LookSignature& b) {
-  for (const LookView& view_a : a.views) {
-    for (const LookView& view_b : b.views) {
+bool looks_the_same(const PreparedLook& a, const PreparedLook& b) {
+  for (const PreparedView& view_a : a.views) {
+    for (const PreparedView& view_b : b.views) {
       if (views_the_same(view_a, view_b)) return true;
     }
   }
   return false;
+}
+
+bool looks_alike(const LookSignature& a, const LookSignature& b) {
+  return looks_alike(prepare_look(a), prepare_look(b));
+}
+
+bool looks_the_same(const LookSignature& a, const LookSignature& b) {
+  return looks_the_same(prepare_look(a), prepare_look(b));
 }
 
 std::string encode_look(const LookSignature& look) {

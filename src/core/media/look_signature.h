@@ -90,8 +90,28 @@ struct LookSignature {
 
 LookSignature look_signature(const Picture& picture);
 
-bool looks_alike(const LookSignature& a, const LookSignature& b);
+// One view with what comparing it takes, worked out once: a picture compared with many
+// others pays for it once.
+struct PreparedView {
+  LookView view;
+  double grey_deviation = 0;
+  double colour_deviation = 0;
+  bool strong_structure = false;
+  // The grey copy set to one mean and one contrast (when it has contrast enough).
+  std::array<float, kLookGreySide * kLookGreySide> structure{};
+};
 
+struct PreparedLook {
+  std::vector<PreparedView> views;
+};
+
+PreparedLook prepare_look(const LookSignature& look);
+
+bool looks_alike(const PreparedLook& a, const PreparedLook& b);
+bool looks_the_same(const PreparedLook& a, const PreparedLook& b);
+
+// The same for looks compared once.
+bool looks_alike(const LookSignature& a, const LookSignature& b);
 bool looks_the_same(const LookSignature& a, const LookSignature& b);
 
 std::string encode_look(const LookSignature& look);
