@@ -221,7 +221,7 @@ double deviation_of(const GreyCells& cells) {
 // The smooth surfaces a grey copy is measured against: a level, tilts, bowls and
 // saddles (x, y, x^2, y^2, xy) and a glow about the centre (the distance from it), made
 // orthonormal so that the closest surface is the sum of the projections on them.
-using SmoothBasis = std::array<GreyCells, 7>;
+using SmoothBasis = std::array<std::array<double, kGreyCells>, 7>;
 
 SmoothBasis make_smooth_basis() {
   SmoothBasis basis{};
@@ -232,12 +232,12 @@ SmoothBasis make_smooth_basis() {
       const double cy = y - middle;
       const std::size_t i = std::size_t{y} * kLookGreySide + x;
       basis[0][i] = 1;
-      basis[1][i] = static_cast<float>(cx);
-      basis[2][i] = static_cast<float>(cy);
-      basis[3][i] = static_cast<float>(cx * cx);
-      basis[4][i] = static_cast<float>(cy * cy);
-      basis[5][i] = static_cast<float>(cx * cy);
-      basis[6][i] = static_cast<float>(std::hypot(cx, cy));
+      basis[1][i] = cx;
+      basis[2][i] = cy;
+      basis[3][i] = cx * cx;
+      basis[4][i] = cy * cy;
+      basis[5][i] = cx * cy;
+      basis[6][i] = std::hypot(cx, cy);
     }
   }
   // Gram-Schmidt.
@@ -245,31 +245,34 @@ SmoothBasis make_smooth_basis() {
     for (std::size_t j = 0; j < k; ++j) {
       double dot = 0;
       for (std::size_t i = 0; i < kGreyCells; ++i) dot += basis[k][i] * basis[j][i];
-      for (std::size_t i = 0; i < kGreyCells; ++i) {
-        basis[k][i] -= static_cast<float>(dot * basis[j][i]);
-      }
+      for (std::size_t i = 0; i < kGreyCells; ++i) basis[k][i] -= dot * basis[j][i];
     }
     double norm = 0;
-    for (float value : basis[k]) norm += double{value} * value;
+    for (double value : basis[k]) norm += value * value;
     norm = std::sqrt(norm);
-    for (float& value : basis[k]) value = static_cast<float>(value / norm);
+    for (double& value : basis[k]) value /= norm;
   }
   return basis;
 }
 
 // The share of the grey copy's deviation that the closest smooth surface leaves
 // unexplained: near 0 for gradients, glows and soft wallpapers, well above it for
-// photos.
+// photos. The basis being orthonormal, with the level first, the surfaces explain the
+// sum of the squared projections on them, and the level alone the mean's part.
 double unexplained_share(const GreyCells& cells) {
   static const SmoothBasis basis = make_smooth_basis();
-  GreyCells rest = cells;
-  for (const GreyCells& surface : basis) {
+  double energy = 0;
+  for (float value : cells) energy += double{value} * value;
+  double explained = 0;
+  double level = 0;
+  for (std::size_t k = 0; k < basis.size(); ++k) {
     double dot = 0;
-    for (std::size_t i = 0; i < kGreyCells; ++i) dot += double{surface[i]} * cells[i];
-    for (std::size_t i = 0; i < kGreyCells; ++i) rest[i] -= static_cast<float>(dot * surface[i]);
+    for (std::size_t i = 0; i < kGreyCells; ++i) dot += basis[k][i] * cells[i];
+    explained += dot * dot;
+    if (k == 0) level = dot * dot;
   }
-  const double deviation = deviation_of(cells);
-  return deviation > 0 ? deviation_of(rest) / deviation : 0.0;
+  const double variation = energy - level;
+  return variation > 0 ? std::sqrt(std::max(0.0, energy - explained) / variation) : 0.0;
 }
 
 // The grey copy set to mean 128 and deviation 50: what is left is its structure.

@@ -18,6 +18,7 @@
 #include "core/db/catalog_fixture.h"
 #include "core/db/media_store.h"
 #include "core/scan/media_indexer.h"
+#include "testing/photo_edits.h"
 
 namespace sorvi::analysis {
 namespace {
@@ -234,51 +235,11 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
 // was kept apart from it for its other colours or levels, and a resized copy of a smooth
 // wallpaper grouped with nothing, its hash having too little detail.
 TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped) {
-  // Photo-like: fractal clouds with a few solid shapes, softened and grained, their
-  // shadows lifted so that a darker copy keeps them (and its hash stays close).
-  auto photo = [](int seed, const char* shape) -> std::vector<std::string> {
-    return {"-seed",
-            std::to_string(seed),
-            "-size",
-            "600x400",
-            "plasma:fractal",
-            "-blur",
-            "0x4",
-            "+level",
-            "25%,100%",
-            "-fill",
-            "#c03040",
-            "-draw",
-            shape,
-            "-fill",
-            "#203040",
-            "-draw",
-            "rectangle 380,220 560,330",
-            "-blur",
-            "0x1.5",
-            "-attenuate",
-            "0.3",
-            "+noise",
-            "Gaussian",
-            "-quality",
-            "90"};
-  };
-  auto edits_of = [&](const std::string& name) {
-    const std::string original = pictures_.path(name + ".jpg").string();
-    return std::vector<std::pair<std::string, std::vector<std::string>>>{
-        {name + "-grey.jpg", {original, "-colorspace", "Gray"}},
-        {name + "-saturated.jpg", {original, "-modulate", "100,130"}},
-        {name + "-cropped.jpg",
-         {original, "-gravity", "center", "-crop", "92%x92%+0+0", "+repage"}},
-        {name + "-darker.jpg", {original, "-brightness-contrast", "-25"}},
-        {name + "-half.jpg", {original, "-resize", "50%"}},
-    };
-  };
   const std::string dusk = pictures_.path("dusk.jpg").string();
   const std::string clouds = pictures_.path("clouds.jpg").string();
   std::vector<std::pair<std::string, std::vector<std::string>>> files = {
-      {"beach.jpg", photo(31, "ellipse 150,120 90,60 0,360")},
-      {"forest.jpg", photo(32, "ellipse 420,300 120,50 0,360")},
+      {"beach.jpg", sorvi::testing::photo_like(31, "ellipse 150,120 90,60 0,360")},
+      {"forest.jpg", sorvi::testing::photo_like(32, "ellipse 420,300 120,50 0,360")},
       {"dusk.jpg", {"-size", "800x500", "gradient:#3050a0-#f0e0c0", "-quality", "92"}},
       {"dusk-half.jpg", {dusk, "-resize", "50%"}},
       {"dawn.jpg", {"-size", "800x500", "gradient:#5070b0-#f0c0a0", "-quality", "92"}},
@@ -286,8 +247,11 @@ TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped
       {"clouds-half.jpg", {clouds, "-resize", "50%"}},
       {"mist.jpg", {"-seed", "9", "-size", "800x500", "plasma:", "-blur", "0x40"}},
   };
-  for (const char* name : {"beach", "forest"}) {
-    for (auto& edit : edits_of(name)) files.push_back(std::move(edit));
+  for (const std::string name : {"beach", "forest"}) {
+    for (sorvi::testing::PhotoEdit& edit :
+         sorvi::testing::photo_edits(pictures_.path(name + ".jpg").string())) {
+      files.emplace_back(name + "-" + edit.name + ".jpg", std::move(edit.args));
+    }
   }
   for (const auto& [name, args] : files) {
     sorvi::testing::make_picture(pictures_.path(name), args);

@@ -7,11 +7,15 @@
 #include "core/media/derivative_cache.h"
 #include "core/media/media_fixtures.h"
 #include "core/media/picture_decoder.h"
+#include "testing/photo_edits.h"
 
 namespace sorvi::media {
 namespace {
 
 using namespace testing;
+using sorvi::testing::photo_edits;
+using sorvi::testing::photo_like;
+using sorvi::testing::PhotoEdit;
 namespace fs = std::filesystem;
 
 class LookSignatureTest : public ::testing::Test {
@@ -112,63 +116,27 @@ TEST_F(LookSignatureTest, DifferentPicturesDoNotLookAlike) {
   }
 }
 
-// A photo-like picture: fractal clouds with a few solid shapes, softened and grained as
-// a camera would.
-std::vector<std::string> photo_args(int seed, const std::string& shape_colour) {
-  return {"-seed",
-          std::to_string(seed),
-          "-size",
-          "600x400",
-          "plasma:fractal",
-          "-blur",
-          "0x4",
-          "-fill",
-          shape_colour,
-          "-draw",
-          "ellipse 150,120 90,60 0,360",
-          "-fill",
-          "#203040",
-          "-draw",
-          "rectangle 380,220 560,330",
-          "-fill",
-          "#f0e0a0",
-          "-draw",
-          "ellipse 420,80 50,35 0,360",
-          "-blur",
-          "0x1.5",
-          "-attenuate",
-          "0.3",
-          "+noise",
-          "Gaussian",
-          "-quality",
-          "90"};
-}
-
 // Edits change levels, colours and framing but not what the photo shows; the look goes
 // by its structure and lets them all through, while other photos stay apart.
 TEST_F(LookSignatureTest, EditedCopiesOfAPhotoLookAlikeOtherPhotosDoNot) {
-  const fs::path photo = picture("photo.jpg", photo_args(21, "#c03040"));
-  const std::string original = photo.string();
+  const fs::path photo = picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360"));
   struct Case {
-    const char* name;
+    std::string name;
     std::vector<std::string> args;
     bool alike;
   };
-  const Case cases[] = {
-      {"a greyscale copy", {original, "-colorspace", "Gray"}, true},
-      {"a copy with more saturation", {original, "-modulate", "100,130"}, true},
-      {"a copy cropped to 92 % about its centre",
-       {original, "-gravity", "center", "-crop", "92%x92%+0+0", "+repage"},
-       true},
-      {"a darker copy", {original, "-brightness-contrast", "-25"}, true},
-      {"a half-size copy", {original, "-resize", "50%"}, true},
-      {"another photo made alike", photo_args(22, "#c03040"), false},
-      {"another photo, its shapes in other places",
-       {"-seed", "21", "-size", "600x400", "plasma:fractal", "-blur", "0x4", "-flop", "-fill",
-        "#c03040", "-draw", "ellipse 300,300 120,80 0,360", "-blur", "0x1.5"},
-       false},
-      {"a soft wallpaper of the photo's colours", {original, "-blur", "0x60"}, false},
-  };
+  std::vector<Case> cases;
+  for (PhotoEdit& edit : photo_edits(photo.string())) {
+    cases.push_back({edit.name, std::move(edit.args), true});
+  }
+  cases.push_back(
+      {"another photo made alike", photo_like(22, "ellipse 150,120 90,60 0,360"), false});
+  cases.push_back({"another photo, its shapes in other places",
+                   {"-seed", "21", "-size", "600x400", "plasma:fractal", "-blur", "0x4", "-flop",
+                    "-fill", "#c03040", "-draw", "ellipse 300,300 120,80 0,360", "-blur", "0x1.5"},
+                   false});
+  cases.push_back(
+      {"a soft wallpaper of the photo's colours", {photo.string(), "-blur", "0x60"}, false});
   const LookSignature look = look_of(photo);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
