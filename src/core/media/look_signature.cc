@@ -350,8 +350,8 @@ double structural_similarity(const GreyCells& a, const GreyCells& b) {
   return total / windows;
 }
 
-// A slight crop about the centre enlarges what is left by about this much; either view
-// may be the cropped one.
+// A slight crop about the centre keeps about this share of each side; either view may
+// be the cropped one.
 constexpr double kCropShare = 0.92;
 
 // Whether two views show one structure: as they are, or one of them a slightly cropped
