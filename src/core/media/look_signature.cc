@@ -357,11 +357,13 @@ constexpr double kCropShare = 0.92;
 // Whether two views show one structure: as they are, or one of them a slightly cropped
 // copy of the other.
 bool structures_agree(const PreparedView& a, const PreparedView& b) {
-  return structural_similarity(a.structure, b.structure) >= kAlikeStructure ||
-         structural_similarity(a.structure, standardised(centre_enlarged(
-                                                b.structure, kCropShare))) >= kAlikeStructure ||
-         structural_similarity(standardised(centre_enlarged(a.structure, kCropShare)),
-                               b.structure) >= kAlikeStructure;
+  const GreyCells structure_a = standardised(grey_cells(a.view));
+  const GreyCells structure_b = standardised(grey_cells(b.view));
+  return structural_similarity(structure_a, structure_b) >= kAlikeStructure ||
+         structural_similarity(structure_a, standardised(centre_enlarged(
+                                                structure_b, kCropShare))) >= kAlikeStructure ||
+         structural_similarity(standardised(centre_enlarged(structure_a, kCropShare)),
+                               structure_b) >= kAlikeStructure;
 }
 
 double colour_distance(const LookView& a, const LookView& b) {
@@ -397,10 +399,8 @@ PreparedView prepare_view(const LookView& view) {
   const GreyCells grey = grey_cells(view);
   prepared.grey_deviation = deviation_of(grey);
   prepared.colour_deviation = colour_deviation(view);
-  if (prepared.grey_deviation >= kLookMinContrast) {
-    prepared.strong_structure = unexplained_share(grey) >= kStrongStructureShare;
-    prepared.structure = standardised(grey);
-  }
+  prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
+                              unexplained_share(grey) >= kStrongStructureShare;
   return prepared;
 }
 

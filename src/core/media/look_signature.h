@@ -90,15 +90,13 @@ struct LookSignature {
 
 LookSignature look_signature(const Picture& picture);
 
-// One view with what comparing it takes, worked out once: a picture compared with many
-// others pays for it once.
+// One view with what deciding how to compare it takes, worked out once: a picture
+// compared with many others pays for it once.
 struct PreparedView {
   LookView view;
   double grey_deviation = 0;
   double colour_deviation = 0;
   bool strong_structure = false;
-  // The grey copy set to one mean and one contrast (when it has contrast enough).
-  std::array<float, kLookGreySide * kLookGreySide> structure{};
 };
 
 struct PreparedLook {
