@@ -154,15 +154,17 @@ media::Picture scene_picture(std::uint32_t scene) {
 class SceneLooks final : public analysis::SecondLook {
  public:
   SceneLooks(const std::vector<Shot>& shots, const std::vector<media::LookSignature>& looks)
-      : shots_(shots), looks_(looks) {}
+      : shots_(shots) {
+    for (const media::LookSignature& look : looks) looks_.push_back(media::prepare_look(look));
+  }
   Status prepare(std::span<const std::size_t>) override { return {}; }
-  bool alike(std::size_t a, std::size_t b) const override {
+  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny) const override {
     return media::looks_alike(looks_[shots_[a].scene], looks_[shots_[b].scene]);
   }
 
  private:
   const std::vector<Shot>& shots_;
-  const std::vector<media::LookSignature>& looks_;
+  std::vector<media::PreparedLook> looks_;
 };
 
 void near_duplicate_figures() {

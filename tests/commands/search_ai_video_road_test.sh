@@ -126,12 +126,15 @@ mv "$text_model.kept" "$text_model"
 dups=$(invoke --events get_duplicate_groups '{"nearThreshold":0}')
 check "progress events, then the answer" '["loading","exact","near","burst","done"]' \
   "$(head -n -1 <<<"$dups" | jq -c -s '[.[] | select(.event == "dup-analyze-progress") | .payload.phase]')"
-check "progress payloads" '[[0,1],[0,8],[1,8],[1,8],[1,8]]' \
+check "progress payloads" '[[0,1],[0,8],[1,8],[2,8],[2,8]]' \
   "$(head -n -1 <<<"$dups" | jq -c -s '[.[] | .payload | [.current, .total]]')"
 groups=$(tail -n 1 <<<"$dups")
 # Solid pictures, the blank face pictures and the first frames of the videos share their
-# difference hashes, but hashes so plain link nothing: only the exact copy is a group.
-check "the groups" '[["exact_duplicate",["grey-copy.jpg","grey.jpg"]]]' \
+# difference hashes, but hashes so plain link only pictures that agree cell by cell: the
+# face photo and the face video, whose frame is that photo. Solid pictures, the red one
+# and the red first scene too, have nothing to compare and link nothing.
+check "the groups" \
+  '[["exact_duplicate",["grey-copy.jpg","grey.jpg"]],["near_duplicate",["face.jpg","face.mp4"]]]' \
   "$(jq -c '[.[] | [.reason, ([.items[].fileName] | sort)]]' <<<"$groups")"
 check "keepers among the members, ids unique UUIDs" true \
   "$(jq 'all(.[]; (.bestId as $b | [.items[].id] | index($b)) != null and (.id | test("^[0-9a-f-]{36}$"))) and ([.[].id] | unique | length) == length' <<<"$groups")"

@@ -113,8 +113,10 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
     if (found == source_of.end()) continue;  // deleted since the rows were read
     const db::LookSource& source = *found->second;
     if (source.look) {
-      looks_[slot] = media::decode_look(*source.look);
-      if (looks_[slot]) continue;
+      if (const std::optional<media::LookSignature> look = media::decode_look(*source.look)) {
+        looks_[slot] = media::prepare_look(*look);
+        continue;
+      }
     }
     if (source.thumbnail_path && !unreadable_.contains(source.media_item_id)) {
       missing.push_back(source);
@@ -123,20 +125,24 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   }
   if (missing.empty()) return {};
   std::vector<std::optional<media::LookSignature>> taken = take_and_keep(missing);
-  for (std::size_t k = 0; k < missing.size(); ++k) looks_[missing_slots[k]] = std::move(taken[k]);
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    if (taken[k]) looks_[missing_slots[k]] = media::prepare_look(*taken[k]);
+  }
   return {};
 }
 
-const std::optional<media::LookSignature>* CatalogLooks::look_of(std::size_t row) const {
+const std::optional<media::PreparedLook>* CatalogLooks::look_of(std::size_t row) const {
   const auto found = std::lower_bound(prepared_.begin(), prepared_.end(), row);
   if (found == prepared_.end() || *found != row) return nullptr;
   return &looks_[static_cast<std::size_t>(found - prepared_.begin())];
 }
 
-bool CatalogLooks::alike(std::size_t a, std::size_t b) const {
-  const std::optional<media::LookSignature>* look_a = look_of(a);
-  const std::optional<media::LookSignature>* look_b = look_of(b);
-  return look_a && look_b && *look_a && *look_b && media::looks_alike(**look_a, **look_b);
+bool CatalogLooks::alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const {
+  const std::optional<media::PreparedLook>* look_a = look_of(a);
+  const std::optional<media::PreparedLook>* look_b = look_of(b);
+  if (!look_a || !look_b || !*look_a || !*look_b) return false;
+  return scrutiny == Scrutiny::kStrict ? media::looks_the_same(**look_a, **look_b)
+                                       : media::looks_alike(**look_a, **look_b);
 }
 
 }  // namespace sorvi::analysis

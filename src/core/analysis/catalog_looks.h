@@ -51,7 +51,7 @@ class CatalogLooks final : public SecondLook {
   // failed store costs the next analysis the same thumbnail reads, nothing more.
   Status prepare(std::span<const std::size_t> rows) override;
 
-  bool alike(std::size_t a, std::size_t b) const override;
+  bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override;
 
  private:
   // Takes the looks from the thumbnails on every core, keeps those it could take, and
@@ -63,10 +63,10 @@ class CatalogLooks final : public SecondLook {
   const std::span<const MediaRow> rows_;
   // Media items whose thumbnail could not be read by this object: not tried again.
   std::unordered_set<std::int64_t> unreadable_;
-  std::vector<std::size_t> prepared_;                       // sorted row positions
-  std::vector<std::optional<media::LookSignature>> looks_;  // of prepared_[k]
+  std::vector<std::size_t> prepared_;                      // sorted row positions
+  std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
 
-  const std::optional<media::LookSignature>* look_of(std::size_t row) const;
+  const std::optional<media::PreparedLook>* look_of(std::size_t row) const;
 };
 
 }  // namespace sorvi::analysis

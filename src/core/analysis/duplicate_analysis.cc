@@ -27,7 +27,7 @@ class LookNeeds final : public SecondLook {
     asked_.insert(asked_.end(), rows.begin(), rows.end());
     return {};
   }
-  bool alike(std::size_t, std::size_t) const override { return false; }
+  bool alike(std::size_t, std::size_t, Scrutiny) const override { return false; }
 
   const std::vector<std::size_t>& asked() const { return asked_; }
 

@@ -66,7 +66,7 @@ bool shots_alike(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
   if (!burst_hash_has_detail(rows[a]) || !burst_hash_has_detail(rows[b])) return false;
   return static_cast<std::uint32_t>(std::popcount(*rows[a].burst_hash ^ *rows[b].burst_hash)) <=
              hash_limit &&
-         looks.alike(a, b);
+         looks.alike(a, b, Scrutiny::kUsual);
 }
 
 }  // namespace
@@ -91,10 +91,10 @@ bool hash_has_detail(std::uint64_t hash) {
 Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
                                                     std::uint32_t threshold, SecondLook& looks,
                                                     const HammingSearchOptions& search) {
-  std::vector<std::size_t> hashed;  // positions of the rows whose hash reads and has detail
+  std::vector<std::size_t> hashed;  // positions of the rows whose hash reads
   std::vector<std::uint64_t> hashes;
   for (std::size_t at = 0; at < rows.size(); ++at) {
-    if (!rows[at].near_hash || !hash_has_detail(*rows[at].near_hash)) continue;
+    if (!rows[at].near_hash) continue;
     hashed.push_back(at);
     hashes.push_back(*rows[at].near_hash);
   }
@@ -127,7 +127,15 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
     if (members.size() < kLookBatch) options.threads = 1;
     const std::vector<std::uint32_t> linked = confirmed_hamming_components(
         member_hashes, threshold,
-        [&](std::uint32_t a, std::uint32_t b) { return looks.alike(members[a], members[b]); },
+        [&](std::uint32_t a, std::uint32_t b) {
+          // Hashes without detail are close whatever the pictures show: only a copy that
+          // agrees everywhere links through one.
+          const Scrutiny scrutiny =
+              hash_has_detail(member_hashes[a]) && hash_has_detail(member_hashes[b])
+                  ? Scrutiny::kUsual
+                  : Scrutiny::kStrict;
+          return looks.alike(members[a], members[b], scrutiny);
+        },
         options);
     std::vector<std::size_t> list_of(members.size(), 0);
     const std::size_t first_list = lists.size();

@@ -3,10 +3,11 @@
 // content hash), near duplicates (difference hashes linked by small distances) and
 // bursts (photos taken seconds apart that look alike). Computations over rows the
 // caller loaded, newest first as a rule; they take no lock. The near-duplicate and
-// burst groupings link two rows only when both hashes carry enough detail
-// (hash_has_detail) and a second look at the pictures agrees (second_look.h): a close
-// hash is where they look, never proof. They ask the second look only about rows that
-// have a close hash to compare, a batch at a time.
+// burst groupings link two rows only when a second look at the pictures agrees
+// (second_look.h): a close hash is where they look, never proof. A burst needs both
+// hashes to carry enough detail (hash_has_detail); a near duplicate whose hash has too
+// little detail links only on the strict look. They ask the second look only about rows
+// that have a close hash to compare, a batch at a time.
 //
 // Every group has at least two members and its best member (pick_best).
 
@@ -37,19 +38,19 @@ inline constexpr std::string_view kBurst = "burst";
 // their first member.
 std::vector<RowGroup> exact_duplicate_groups(std::span<const MediaRow> rows);
 
-// At least this many of a hash's 64 bits must differ from the rest for it to link
-// anything. A flat or smoothly graded picture sets (nearly) no bit, or every bit, and
-// all such pictures are then a few bits apart whatever they show.
+// At least this many of a hash's 64 bits must differ from the rest for it to count as a
+// hash with detail. A flat or smoothly graded picture sets (nearly) no bit, or every
+// bit, and all such pictures are then a few bits apart whatever they show.
 inline constexpr int kFewestMinorityBits = 4;
 
-// Whether a difference hash has enough detail to link pictures by.
+// Whether a difference hash has enough detail to link pictures on the usual look.
 bool hash_has_detail(std::uint64_t hash);
 
-// The rows whose difference hash reads by the near-duplicate rule and has detail,
-// linked when two hashes are at most `threshold` bits apart and the two rows look
-// alike, directly or through other rows (any media type). Every component of two rows
-// or more is a group. Groups come in the order of their first row; members in row
-// order. Fails with the second look's failure.
+// The rows whose difference hash reads by the near-duplicate rule, linked when two
+// hashes are at most `threshold` bits apart and the two rows look alike (on the strict
+// look when either hash lacks detail), directly or through other rows (any media
+// type). Every component of two rows or more is a group. Groups come in the order of
+// their first row; members in row order. Fails with the second look's failure.
 Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
                                                     std::uint32_t threshold, SecondLook& looks,
                                                     const HammingSearchOptions& search = {});

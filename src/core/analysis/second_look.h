@@ -6,6 +6,11 @@
 // A grouping calls prepare() with the rows it is about to compare (positions into its
 // rows), then alike() for pairs of those rows, possibly from several threads at once;
 // the next prepare() replaces the prepared rows. Implementations: catalog_looks.h.
+//
+// A pair whose hashes carry detail gets the usual look (media::looks_alike). A pair
+// with a hash that has (nearly) no detail, as a flat or smoothly graded picture has, is
+// only linked on a strict look (media::looks_the_same): such hashes are close whatever
+// the pictures show, so only a copy that agrees everywhere, in grey and colour, counts.
 
 #include <cstddef>
 #include <span>
@@ -13,6 +18,9 @@
 #include "base/app_error.h"
 
 namespace sorvi::analysis {
+
+// How closely a pair is looked at.
+enum class Scrutiny { kUsual, kStrict };
 
 class SecondLook {
  public:
@@ -22,9 +30,9 @@ class SecondLook {
   // a row whose look cannot be taken is no failure, it merely looks like nothing.
   virtual Status prepare(std::span<const std::size_t> rows) = 0;
 
-  // Whether two prepared rows look alike; false for a row without a look. Safe from
-  // several threads at once between prepare() calls.
-  virtual bool alike(std::size_t a, std::size_t b) const = 0;
+  // Whether two prepared rows look alike under that scrutiny; false for a row without a
+  // look. Safe from several threads at once between prepare() calls.
+  virtual bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const = 0;
 };
 
 }  // namespace sorvi::analysis

@@ -55,31 +55,37 @@ inline std::string with_detail(std::uint64_t bits) {
 }
 
 // A second look that finds two rows alike when the test gave them the same kind (kind 0:
-// no look at all), and keeps the rows it was asked to prepare, batch by batch. Being
-// asked about a row it was not prepared for fails the test.
+// no look at all), and the same on the strict look when it gave them the same strict
+// kind (none by default); it keeps the rows it was asked to prepare, batch by batch.
+// Being asked about a row it was not prepared for fails the test.
 class KindLooks final : public SecondLook {
  public:
-  explicit KindLooks(std::function<int(std::size_t)> kind = [](std::size_t) { return 1; })
-      : kind_(std::move(kind)) {}
+  explicit KindLooks(
+      std::function<int(std::size_t)> kind = [](std::size_t) { return 1; },
+      std::function<int(std::size_t)> strict_kind = [](std::size_t) { return 0; })
+      : kind_(std::move(kind)), strict_kind_(std::move(strict_kind)) {}
 
   Status prepare(std::span<const std::size_t> rows) override {
     batches.emplace_back(rows.begin(), rows.end());
     return {};
   }
 
-  bool alike(std::size_t a, std::size_t b) const override {
+  bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override {
     const std::vector<std::size_t>& batch = batches.back();
     if (std::find(batch.begin(), batch.end(), a) == batch.end() ||
         std::find(batch.begin(), batch.end(), b) == batch.end()) {
       ADD_FAILURE() << "asked about rows " << a << " and " << b << " unprepared";
     }
-    return kind_(a) != 0 && kind_(a) == kind_(b);
+    const std::function<int(std::size_t)>& kind =
+        scrutiny == Scrutiny::kStrict ? strict_kind_ : kind_;
+    return kind(a) != 0 && kind(a) == kind(b);
   }
 
   std::vector<std::vector<std::size_t>> batches;
 
  private:
   std::function<int(std::size_t)> kind_;
+  std::function<int(std::size_t)> strict_kind_;
 };
 
 // The member ids of each group, and the best member's id, in group order.

@@ -18,6 +18,7 @@
 #include "core/db/catalog_fixture.h"
 #include "core/db/media_store.h"
 #include "core/scan/media_indexer.h"
+#include "testing/photo_edits.h"
 
 namespace sorvi::analysis {
 namespace {
@@ -215,20 +216,65 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
     EXPECT_EQ(names_of(*groups, "burst"), c.bursts);
   }
 
-  // The looks are kept, of the eight pictures with a close hash only, and serve the next
+  // The looks are kept, of the pictures with a close hash only (all thirteen: the flat
+  // and graded ones are close to each other, and looked at strictly), and serve the next
   // analysis when the thumbnails are gone.
   {
     auto catalog = shared_->lock();
     auto connection = (*catalog)->lock();
     Result<db::Statement> kept = connection->query("SELECT COUNT(*) FROM look_signatures");
     ASSERT_TRUE(kept && *kept->step());
-    EXPECT_EQ(*kept->column_int(0), 8);
+    EXPECT_EQ(*kept->column_int(0), 13);
   }
   std::filesystem::remove_all(pictures_.thumbs());
   const Result<std::vector<DuplicateGroup>> again = analyze_duplicates(events_, shared_, 10);
   ASSERT_TRUE(again) << again.error().full_text();
   EXPECT_EQ(names_of(*again, "near_duplicate"), cases[1].near);
 }
+// Regression: a greyscale, more saturated, darker or slightly cropped copy of a photo
+// was kept apart from it for its other colours or levels, and a resized copy of a smooth
+// wallpaper grouped with nothing, its hash having too little detail.
+TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped) {
+  const std::string dusk = pictures_.path("dusk.jpg").string();
+  const std::string clouds = pictures_.path("clouds.jpg").string();
+  std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+      {"beach.jpg", sorvi::testing::photo_like(31, "ellipse 150,120 90,60 0,360")},
+      {"forest.jpg", sorvi::testing::photo_like(32, "ellipse 420,300 120,50 0,360")},
+      {"dusk.jpg", {"-size", "800x500", "gradient:#3050a0-#f0e0c0", "-quality", "92"}},
+      {"dusk-half.jpg", {dusk, "-resize", "50%"}},
+      {"dawn.jpg", {"-size", "800x500", "gradient:#5070b0-#f0c0a0", "-quality", "92"}},
+      {"clouds.jpg", {"-seed", "8", "-size", "800x500", "plasma:", "-blur", "0x40"}},
+      {"clouds-half.jpg", {clouds, "-resize", "50%"}},
+      {"mist.jpg", {"-seed", "9", "-size", "800x500", "plasma:", "-blur", "0x40"}},
+  };
+  for (const std::string name : {"beach", "forest"}) {
+    for (sorvi::testing::PhotoEdit& edit :
+         sorvi::testing::photo_edits(pictures_.path(name + ".jpg").string())) {
+      files.emplace_back(name + "-" + edit.name + ".jpg", std::move(edit.args));
+    }
+  }
+  for (const auto& [name, args] : files) {
+    sorvi::testing::make_picture(pictures_.path(name), args);
+    MediaItem item = pictures_.read(name);
+    ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
+    add(item);
+  }
+
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  std::vector<std::vector<std::string>> near = names_of(*groups, "near_duplicate");
+  for (auto& members : near) std::sort(members.begin(), members.end());
+  std::sort(near.begin(), near.end());
+  EXPECT_EQ(near, (std::vector<std::vector<std::string>>{
+                      {"beach-cropped.jpg", "beach-darker.jpg", "beach-grey.jpg", "beach-half.jpg",
+                       "beach-saturated.jpg", "beach.jpg"},
+                      {"clouds-half.jpg", "clouds.jpg"},
+                      {"dusk-half.jpg", "dusk.jpg"},
+                      {"forest-cropped.jpg", "forest-darker.jpg", "forest-grey.jpg",
+                       "forest-half.jpg", "forest-saturated.jpg", "forest.jpg"},
+                  }));
+}
+
 // Regression: the first analysis of a large library took a look at each of tens of
 // thousands of thumbnails inside its "near" phase, a minute without a sign of life.
 TEST_F(AnalyzeDuplicates, LooksTheRowsLackAreTakenOnceAheadWithTheirProgress) {

@@ -165,15 +165,27 @@ TEST(NearDuplicateGroups, LinkHashesWithinTheThreshold) {
 }
 
 // Regression: flat and smoothly graded pictures all hash to (nearly) all zero or all one
-// bits and were linked to each other into large groups of unrelated pictures.
-TEST(NearDuplicateGroups, HashesWithoutDetailLinkNothing) {
+// bits and were linked to each other into large groups of unrelated pictures; then they
+// linked nothing, not even a resized copy to its original. Now the strict look decides.
+TEST(NearDuplicateGroups, HashesWithoutDetailLinkOnlyOnTheStrictLook) {
   auto hash = [](std::uint64_t value) { return fmt::format("{:016x}", value); };
   const std::vector<MediaRow> plain = {
       photo_row(1, hash(0x0)),     photo_row(2, hash(0x0)),
       photo_row(3, hash(0x7)),     photo_row(4, hash(~0x0ull)),
       photo_row(5, hash(~0x3ull)), photo_row(6, hash(0x0100'0000'0002'0004)),
   };
+  // Alike on the usual look is not enough.
   EXPECT_EQ(near_groups(plain, 64), (std::vector<GroupIds>{}));
+  const auto all_alike = [](std::size_t) { return 1; };
+  // Copies the strict look finds the same link, the others stay alone.
+  const int same[] = {1, 1, 0, 2, 2, 3};
+  EXPECT_EQ(near_groups(plain, 64, KindLooks(all_alike, [&](std::size_t at) { return same[at]; })),
+            (std::vector<GroupIds>{{{1, 2}, 2}, {{4, 5}, 5}}));
+  // A hash with detail close to one without is looked at strictly as well.
+  const std::vector<MediaRow> mixed = {photo_row(1, hash(0xf)), photo_row(2, hash(0x7))};
+  EXPECT_EQ(near_groups(mixed, 1), (std::vector<GroupIds>{}));
+  EXPECT_EQ(near_groups(mixed, 1, KindLooks(all_alike, all_alike)),
+            (std::vector<GroupIds>{{{1, 2}, 2}}));
   // Four bits of the minority are enough.
   const std::vector<MediaRow> least_detail = {photo_row(1, hash(0xf)), photo_row(2, hash(0xf0)),
                                               photo_row(3, hash(~0xf0ull))};

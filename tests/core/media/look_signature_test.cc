@@ -7,11 +7,15 @@
 #include "core/media/derivative_cache.h"
 #include "core/media/media_fixtures.h"
 #include "core/media/picture_decoder.h"
+#include "testing/photo_edits.h"
 
 namespace sorvi::media {
 namespace {
 
 using namespace testing;
+using sorvi::testing::photo_edits;
+using sorvi::testing::photo_like;
+using sorvi::testing::PhotoEdit;
 namespace fs = std::filesystem;
 
 class LookSignatureTest : public ::testing::Test {
@@ -109,6 +113,89 @@ TEST_F(LookSignatureTest, DifferentPicturesDoNotLookAlike) {
     const LookSignature second = look_of(picture("second.png", c.second));
     EXPECT_FALSE(looks_alike(first, second));
     EXPECT_FALSE(looks_alike(second, first));
+  }
+}
+
+// Edits change levels, colours and framing but not what the photo shows; the look goes
+// by its structure and lets them all through, while other photos stay apart.
+TEST_F(LookSignatureTest, EditedCopiesOfAPhotoLookAlikeOtherPhotosDoNot) {
+  const fs::path photo = picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360"));
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    bool alike;
+  };
+  std::vector<Case> cases;
+  for (PhotoEdit& edit : photo_edits(photo.string())) {
+    cases.push_back({edit.name, std::move(edit.args), true});
+  }
+  cases.push_back(
+      {"another photo made alike", photo_like(22, "ellipse 150,120 90,60 0,360"), false});
+  cases.push_back({"another photo, its shapes in other places",
+                   {"-seed", "21", "-size", "600x400", "plasma:fractal", "-blur", "0x4", "-flop",
+                    "-fill", "#c03040", "-draw", "ellipse 300,300 120,80 0,360", "-blur", "0x1.5"},
+                   false});
+  cases.push_back(
+      {"a soft wallpaper of the photo's colours", {photo.string(), "-blur", "0x60"}, false});
+  const LookSignature look = look_of(photo);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature other = look_of(picture("edit.jpg", c.args));
+    EXPECT_EQ(looks_alike(look, other), c.alike);
+    EXPECT_EQ(looks_alike(other, look), c.alike);
+  }
+}
+
+// The strict look, for smooth pictures whose hashes are close to every other smooth
+// picture's: resized and re-saved copies are the same, anything else is not, however
+// alike its shape or colours.
+TEST_F(LookSignatureTest, OnlyCopiesOfASmoothPictureAreTheSame) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    bool same;
+  };
+  const std::vector<std::string> glow = {"-size", "800x500", "radial-gradient:#a0b0ff-#60c040"};
+  const std::vector<std::string> dusk = {"-size", "800x500", "gradient:#3050a0-#f0e0c0"};
+  const std::vector<std::string> clouds = {"-seed",   "8",     "-size", "800x500",
+                                           "plasma:", "-blur", "0x40"};
+  auto half_of = [](std::vector<std::string> args) {
+    args.insert(args.end(), {"-resize", "50%", "-quality", "60"});
+    return args;
+  };
+  const Case cases[] = {
+      {"a half-size copy of a gradient", dusk, half_of(dusk), true},
+      {"a half-size copy of a soft wallpaper", clouds, half_of(clouds), true},
+      // Its grey levels are all but flat: the colours are what it shows.
+      {"a half-size copy of a glow between colours of one brightness", glow, half_of(glow), true},
+      {"a gradient between other colours",
+       dusk,
+       {"-size", "800x500", "gradient:#305090-#f0d0d0"},
+       false},
+      {"a gradient a little brighter",
+       dusk,
+       {"-size", "800x500", "gradient:#3858a8-#f8e8c8"},
+       false},
+      {"another soft wallpaper",
+       clouds,
+       {"-seed", "9", "-size", "800x500", "plasma:", "-blur", "0x40"},
+       false},
+      {"the same flat grey twice",
+       {"-size", "800x500", "xc:#808080"},
+       {"-size", "800x500", "xc:#808080"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature first = look_of(picture("first.png", c.first));
+    const LookSignature second = look_of(picture("second.jpg", c.second));
+    EXPECT_EQ(looks_the_same(first, second), c.same);
+    EXPECT_EQ(looks_the_same(second, first), c.same);
+    // What is the same is alike too.
+    if (c.same) {
+      EXPECT_TRUE(looks_alike(first, second));
+    }
   }
 }
 
