@@ -35,6 +35,8 @@ Result<FileDescriptor> regular_file(int fd) {
   FileDescriptor file(fd);
   struct stat info{};
   if (::fstat(fd, &info) != 0) return fail_errno(errno);
+  // A folder fails as reading it would, with the system's own message.
+  if (S_ISDIR(info.st_mode)) return fail_errno(EISDIR);
   if (!S_ISREG(info.st_mode)) return fail("not a regular file");
   return file;
 }

@@ -37,9 +37,9 @@ class FileDescriptor {
   int fd_;
 };
 
-// Opens the file read-only (links followed). Fails with the system's error, or with
-// "not a regular file" when the opened descriptor is anything else (a FIFO is opened
-// without waiting for a writer, then refused).
+// Opens the file read-only (links followed). Fails with the system's error (a folder
+// with EISDIR's), or with "not a regular file" when the opened descriptor is anything
+// else (a FIFO is opened without waiting for a writer, then refused).
 Result<FileDescriptor> open_for_reading(const std::filesystem::path& path);
 
 // The whole file when it is a regular file of at most `max_bytes` bytes, as
