@@ -17,7 +17,7 @@ using db::Statement;
 
 // The newest-first order of the library's lists, over only the columns a MediaRow needs.
 constexpr std::string_view kNewestRows =
-    "SELECT id, media_type, file_hash, phash, captured_at, width, height, blur_score,\n"
+    "SELECT id, media_type, file_hash, phash, captured_at, width, height, file_size, blur_score,\n"
     "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country\n"
     "FROM media_items\n"
     "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
@@ -42,6 +42,7 @@ Result<MediaRow> read_row(const Statement& statement) {
   r.read(row.captured_at, &Statement::column_optional_text);
   r.read(row.width, &Statement::column_optional_int32);
   r.read(row.height, &Statement::column_optional_int32);
+  r.read(row.file_size, &Statement::column_optional_int);
   r.read(row.blur_score, &Statement::column_optional_real);
   r.read(row.face_count, &Statement::column_optional_int32);
   r.read(row.aesthetic_score, &Statement::column_optional_real);
@@ -68,6 +69,7 @@ MediaRow media_row_of(const MediaItem& item) {
   row.captured_at = item.captured_at;
   row.width = item.width;
   row.height = item.height;
+  row.file_size = item.file_size;
   row.blur_score = item.blur_score;
   row.face_count = item.face_count;
   row.aesthetic_score = item.aesthetic_score;

@@ -28,6 +28,7 @@ struct MediaRow {
   std::optional<std::string> captured_at;
   std::optional<std::int32_t> width;
   std::optional<std::int32_t> height;
+  std::optional<std::int64_t> file_size;
   std::optional<double> blur_score;
   std::optional<std::int32_t> face_count;
   std::optional<double> aesthetic_score;

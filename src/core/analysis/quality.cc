@@ -1,6 +1,8 @@
 #include "core/analysis/quality.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace sorvi::analysis {
 
@@ -14,16 +16,42 @@ double quality_score(const MediaRow& row) {
   return faces + (resolution + sharpness);
 }
 
+namespace {
+
+std::int64_t pixels_of(const MediaRow& row) {
+  const std::int64_t width = row.width && *row.width > 0 ? *row.width : 0;
+  const std::int64_t height = row.height && *row.height > 0 ? *row.height : 0;
+  return width * height;
+}
+
+std::optional<double> bytes_per_pixel(const MediaRow& row) {
+  const std::int64_t pixels = pixels_of(row);
+  if (pixels == 0 || !row.file_size || *row.file_size <= 0) return std::nullopt;
+  return static_cast<double>(*row.file_size) / static_cast<double>(pixels);
+}
+
+}  // namespace
+
+bool better_copy(const MediaRow& a, const MediaRow& b) {
+  if (pixels_of(a) != pixels_of(b)) return pixels_of(a) > pixels_of(b);
+  const std::optional<double> density_a = bytes_per_pixel(a);
+  const std::optional<double> density_b = bytes_per_pixel(b);
+  if (density_a && density_b &&
+      std::abs(*density_a - *density_b) >
+          kSameCompressionShare * std::max(*density_a, *density_b)) {
+    return *density_a > *density_b;
+  }
+  const double sharpness_a = a.blur_score.value_or(0.0);
+  const double sharpness_b = b.blur_score.value_or(0.0);
+  if (sharpness_a != sharpness_b) return sharpness_a > sharpness_b;
+  return a.face_count.value_or(0) > b.face_count.value_or(0);
+}
+
 std::optional<std::size_t> pick_best(std::span<const MediaRow> rows,
                                      std::span<const std::size_t> members) {
   std::optional<std::size_t> best;
-  double best_quality = 0;
   for (std::size_t member : members) {
-    const double quality = quality_score(rows[member]);
-    if (!best || !(best_quality > quality)) {
-      best = member;
-      best_quality = quality;
-    }
+    if (!best || !better_copy(rows[*best], rows[member])) best = member;
   }
   return best;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The quality of one media item, 0 to 100, from its resolution, sharpness and faces;
-// it picks the keeper of a duplicate group and weighs in highlight scores.
+// The quality of one media item, 0 to 100, from its resolution, sharpness and faces,
+// which weighs in highlight scores; and the keeper of a duplicate group, the copy with
+// the most of the picture in it.
 
 #include <cstddef>
 #include <optional>
@@ -17,9 +18,22 @@ namespace sorvi::analysis {
 // - faces: min(max(face_count, 0), 10) x 10 x 0.15 (15 points from 10 faces up).
 double quality_score(const MediaRow& row);
 
-// The best of `members` (positions into `rows`): walking the members in
-// order, a later member takes the place of the best one whenever the best one's quality
-// is not greater, so ties go to the later member. None for no members.
+// Bytes per pixel within this share of each other count as the same compression: frames
+// of one burst, saved alike, differ by a few percent with their content alone.
+inline constexpr double kSameCompressionShare = 0.1;
+
+// Whether `a` is a better copy to keep than `b`, deciding in this order:
+// - more pixels (width x height; a missing or non-positive side counts as none), since
+//   a smaller copy has lost detail for good;
+// - less compression: more file bytes per pixel, by more than kSameCompressionShare
+//   (not compared when either size is unknown);
+// - sharper: the higher blur score (none counts as 0);
+// - more faces found (none counts as 0).
+bool better_copy(const MediaRow& a, const MediaRow& b);
+
+// The best of `members` (positions into `rows`): walking the members in order, a later
+// member takes the place of the best one unless the best one is a better copy, so ties
+// go to the later member. None for no members.
 std::optional<std::size_t> pick_best(std::span<const MediaRow> rows,
                                      std::span<const std::size_t> members);
 

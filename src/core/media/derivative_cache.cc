@@ -1,7 +1,6 @@
 #include "core/media/derivative_cache.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "core/media/fit_size.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/picture_vips.h"
+#include "core/media/thumbnail_file.h"
 #include "core/media/vips_handles.h"
 #include "core/system/atomic_file.h"
 
@@ -21,11 +21,6 @@ namespace {
 constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr int kJpegQuality = 75;
 constexpr int kDerivativeFormat = 3;
-
-bool something_at(const std::filesystem::path& path) {
-  struct stat info{};
-  return ::stat(path.c_str(), &info) == 0;
-}
 
 }  // namespace
 
@@ -86,7 +81,7 @@ Result<std::filesystem::path> get_or_create_derivative(const std::filesystem::pa
                                                        const std::filesystem::path& folder,
                                                        std::uint32_t size) {
   std::filesystem::path derivative = derivative_cache_path(source, folder, size);
-  if (something_at(derivative)) return derivative;
+  if (is_whole_thumbnail_file(derivative)) return derivative;
   auto picture = decode_oriented_image(source, size);
   if (!picture) return std::unexpected(std::move(picture.error()));
   if (auto saved = save_derivative(*picture, derivative, folder, size); !saved) {
@@ -100,7 +95,7 @@ Result<std::filesystem::path> derivative_from_image(const Picture& picture,
                                                     const std::filesystem::path& folder,
                                                     std::uint32_t size) {
   std::filesystem::path derivative = derivative_cache_path(source, folder, size);
-  if (something_at(derivative)) return derivative;
+  if (is_whole_thumbnail_file(derivative)) return derivative;
   if (auto saved = save_derivative(picture, derivative, folder, size); !saved) {
     return std::unexpected(std::move(saved.error()));
   }

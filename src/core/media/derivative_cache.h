@@ -12,9 +12,10 @@
 // not at all (see atomic_file.h).
 //
 // The cache key is the path and the size only: a derivative, once written, is never
-// rewritten here, even when its source changes. Two threads making the same derivative
-// at once both write it; the later rename wins with the same content. Safe from any
-// thread.
+// rewritten here, even when its source changes, unless it is damaged (not a whole JPEG
+// in a regular file, thumbnail_file.h), which counts as missing and is made again. Two threads
+// making the same derivative at once both write it; the later rename wins with the same content.
+// Safe from any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -49,8 +50,9 @@ Status write_derivative(std::string_view jpeg, const std::filesystem::path& deri
 // resampled once for both. Fails with the image library's error.
 Result<Picture> shrink_for_derivative(const Picture& picture, std::uint32_t size);
 
-// The derivative's path; when nothing is there yet, decodes `source` (decode_oriented_image)
-// and writes it. A cache hit reads only the file system's metadata.
+// The derivative's path; when nothing whole is there yet, decodes `source`
+// (decode_oriented_image) and writes it. A cache hit reads the file's metadata and its
+// first and last two bytes.
 Result<std::filesystem::path> get_or_create_derivative(const std::filesystem::path& source,
                                                        const std::filesystem::path& folder,
                                                        std::uint32_t size);

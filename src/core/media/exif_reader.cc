@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "core/media/exif_value_text.h"
+#include "core/system/file_bytes.h"
 #include "core/media/media_runtime.h"
 #include "core/media/picture_source.h"
 
@@ -190,6 +191,9 @@ std::optional<ExifDateTime> parse_exif_datetime(std::string_view text) {
 
 ExifInfo read_exif(const std::filesystem::path& path) {
   ensure_media_runtime();
+  // exiv2 opens whatever it is given, and would wait on a FIFO for a writer: only a
+  // regular file is handed over.
+  if (!system::open_for_reading(path)) return {};
   try {
     // A FileIo, not open(path): exiv2 would read names like "-" or "http://..." as
     // standard input or a URL.
@@ -208,7 +212,7 @@ ExifInfo read_exif_bytes(std::string_view bytes) {
   try {
     return read_from(Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
                                                static_cast<long>(bytes.size())),
-                     [&] { return Result<VipsSourcePtr>(picture_source_from_memory(bytes)); });
+                     [&] { return picture_source_from_memory(bytes); });
   } catch (const std::exception&) {
     return {};
   }

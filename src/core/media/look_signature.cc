@@ -8,7 +8,7 @@
 
 #include "core/media/picture_decoder.h"
 #include "core/media/small_jpeg_decoder.h"
-#include "core/system/file_bytes.h"
+#include "core/media/thumbnail_file.h"
 
 namespace sorvi::media {
 namespace {
@@ -16,10 +16,6 @@ namespace {
 constexpr std::uint8_t kFormat = 1;
 constexpr std::size_t kViewBytes =
     kLookGreySide * kLookGreySide + 2 * kLookColourSide * kLookColourSide;
-
-// A thumbnail file larger than this is no thumbnail of ours; the general decoder, which
-// streams, reads it.
-constexpr std::uint64_t kThumbnailFileLimit = 8u << 20;
 
 // A border line is one whose pixels nearly all lie within this many grey levels of the
 // outermost line's level; JPEG noise and the odd mark in a frame are allowed for.
@@ -424,21 +420,6 @@ bool views_the_same(const PreparedView& a, const PreparedView& b) {
          colour_distance(a.view, b.view) <= kSameColourDistance;
 }
 
-// The file's bytes when it is small enough to be a thumbnail of ours; none otherwise,
-// or when it cannot be read, so that the general decoder has its say.
-std::optional<std::string> small_file_bytes(const std::filesystem::path& path) {
-  Result<system::FileDescriptor> file = system::open_for_reading(path);
-  if (!file) return std::nullopt;
-  Result<std::uint64_t> size = system::file_size(file->get());
-  if (!size || *size > kThumbnailFileLimit) return std::nullopt;
-  std::string bytes(*size, '\0');
-  Result<std::size_t> read =
-      system::read_fully(file->get(), std::as_writable_bytes(std::span(bytes)));
-  if (!read) return std::nullopt;
-  bytes.resize(*read);
-  return bytes;
-}
-
 }  // namespace
 
 LookSignature look_signature(const Picture& picture) {
@@ -515,12 +496,14 @@ std::optional<LookSignature> decode_look(std::string_view bytes) {
 }
 
 Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail) {
+  // A damaged thumbnail gives no look at all rather than a look at whatever part of it
+  // a decoder makes up (thumbnail_file.h).
+  Result<std::string> bytes = read_thumbnail_file(thumbnail);
+  if (!bytes) return fail(error_with_context("read thumbnail", std::move(bytes.error())));
   // Our thumbnails are small JPEGs, which libjpeg alone decodes far faster, and on many
-  // threads at once (small_jpeg_decoder.h), into the same pixels; anything else goes
-  // to the general decoder.
-  if (const std::optional<std::string> bytes = small_file_bytes(thumbnail)) {
-    if (Result<LookSignature> look = look_of_thumbnail_jpeg(*bytes)) return look;
-  }
+  // threads at once (small_jpeg_decoder.h), into the same pixels; what it leaves (a
+  // large or CMYK JPEG) goes to the general decoder.
+  if (Result<LookSignature> look = look_of_thumbnail_jpeg(*bytes)) return look;
   Result<Picture> picture = decode_image_as_stored(thumbnail, kLookThumbnailCover);
   if (!picture) return fail(std::move(picture.error()));
   return look_signature(*picture);

@@ -118,8 +118,9 @@ std::string encode_look(const LookSignature& look);
 std::optional<LookSignature> decode_look(std::string_view bytes);
 
 // The look of a stored thumbnail (upright already), decoded only as large as the look
-// needs: shrunk on load to cover kLookThumbnailCover. Fails as decode_image_as_stored
-// does.
+// needs: shrunk on load to cover kLookThumbnailCover. Fails, with "read thumbnail" over
+// the cause, for a damaged thumbnail (thumbnail_file.h), which is never decoded; else
+// as decode_image_as_stored does.
 Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail);
 
 // The same for a thumbnail's JPEG bytes in hand (encode_derivative), so that indexing

@@ -397,8 +397,9 @@ Result<PictureArea> decode_oriented_area(const std::filesystem::path& path,
 
 Result<Picture> decode_oriented_image_bytes(std::string_view bytes, std::uint32_t cover_size) {
   if (looks_like_bmp(bytes)) return decode_bmp_bytes(bytes);
-  const VipsSourcePtr source = picture_source_from_memory(bytes);
-  return decode(source.get(), cover_size, Orientation::kApply);
+  Result<VipsSourcePtr> source = picture_source_from_memory(bytes);
+  if (!source) return std::unexpected(open_failure(std::move(source.error())));
+  return decode(source->get(), cover_size, Orientation::kApply);
 }
 
 Result<Picture> decode_image_as_stored(const std::filesystem::path& path,

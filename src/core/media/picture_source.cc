@@ -15,16 +15,21 @@ Result<VipsSourcePtr> picture_source_from_file(const std::filesystem::path& path
   auto file = system::open_for_reading(path);
   if (!file) return std::unexpected(std::move(file.error()));
   std::array<char, 16> first{};
-  if (::pread(file->get(), first.data(), first.size(), 0) < 0) return fail_errno(errno);
+  const ssize_t got = ::pread(file->get(), first.data(), first.size(), 0);
+  if (got < 0) return fail_errno(errno);
+  if (got == 0) return fail("empty file");
   // libvips keeps a duplicate of the descriptor; ours closes on return.
   VipsSourcePtr source(vips_source_new_from_descriptor(file->get()));
   if (!source) return std::unexpected(vips_failure());
   return source;
 }
 
-VipsSourcePtr picture_source_from_memory(std::string_view bytes) {
+Result<VipsSourcePtr> picture_source_from_memory(std::string_view bytes) {
   ensure_media_runtime();
-  return VipsSourcePtr(vips_source_new_from_memory(bytes.data(), bytes.size()));
+  if (bytes.empty()) return fail("no bytes");
+  VipsSourcePtr source(vips_source_new_from_memory(bytes.data(), bytes.size()));
+  if (!source) return std::unexpected(vips_failure());
+  return source;
 }
 
 Result<VipsImagePtr> load_picture_header(VipsSource* source) {

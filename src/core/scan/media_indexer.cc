@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/db/media_store.h"
+#include "core/media/thumbnail_file.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/row_freshness.h"
@@ -18,7 +19,11 @@ db::IndexedExtras extras_of(const MediaContent& content) {
 
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {
   if (!stored) return StoredRow::kMissing;
-  return row_is_current(*stored, file) ? StoredRow::kCurrent : StoredRow::kStale;
+  if (!row_is_current(*stored, file)) return StoredRow::kStale;
+  // The row may be current while its thumbnail is gone or damaged (deleted by hand, cut
+  // short by a full disk): reading the file again is what makes it anew.
+  if (!media::is_whole_thumbnail_file(*stored->thumbnail_path)) return StoredRow::kStale;
+  return StoredRow::kCurrent;
 }
 
 Status index_media_file(db::CatalogDb& db, const std::filesystem::path& path,

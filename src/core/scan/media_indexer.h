@@ -24,12 +24,14 @@ namespace sorvi::scan {
 // What the catalogue holds for a file, measured against the file's base record.
 enum class StoredRow {
   kMissing,  // no row (or the look-up failed)
-  kCurrent,  // a row that still describes the file (row_freshness.h)
-  kStale,    // a row of an earlier version of the file, or one never fully indexed
+  kCurrent,  // a row that still describes the file (row_freshness.h), thumbnail whole
+  kStale,    // a row of an earlier version of the file, one never fully indexed, or one
+             // whose thumbnail is missing or damaged (thumbnail_file.h)
 };
 
 // What the catalogue holds for the file, given what it remembers of the file's path
-// (none when there is no row or the look-up failed).
+// (none when there is no row or the look-up failed). A row current by its stored
+// values has its thumbnail file examined too (its type, size and two ends).
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file);
 
 // What the write of a file's row takes from its content beside the record; borrows the

@@ -28,10 +28,27 @@ Status FileDescriptor::close() {
   return {};
 }
 
+namespace {
+
+// The descriptor `fd` (owned from here) when it is a regular file.
+Result<FileDescriptor> regular_file(int fd) {
+  FileDescriptor file(fd);
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) return fail_errno(errno);
+  // A folder fails as reading it would, with the system's own message.
+  if (S_ISDIR(info.st_mode)) return fail_errno(EISDIR);
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  return file;
+}
+
+}  // namespace
+
 Result<FileDescriptor> open_for_reading(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO is opened at once to be refused; reads from a regular file
+  // never block, whatever the flag says.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail_errno(errno);
-  return FileDescriptor(fd);
+  return regular_file(fd);
 }
 
 Result<std::size_t> read_fully(int fd, std::span<std::byte> buffer) {
@@ -95,12 +112,30 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
 }
 
 Result<std::optional<std::string>> read_file_bytes_if_present(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     return fail_errno(errno);
   }
-  return read_to_end(FileDescriptor(fd));
+  Result<FileDescriptor> file = regular_file(fd);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return read_to_end(*file);
+}
+
+Result<std::string> read_small_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  auto file = open_for_reading(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto size = file_size(file->get());
+  if (!size) return std::unexpected(std::move(size.error()));
+  if (*size > max_bytes) {
+    return fail("file of {} bytes is larger than the limit of {} bytes", *size, max_bytes);
+  }
+  // Read to the size found: a file still being written is read as far as it was.
+  std::string bytes(static_cast<std::size_t>(*size), '\0');
+  auto got = read_fully(file->get(), std::as_writable_bytes(std::span(bytes)));
+  if (!got) return std::unexpected(std::move(got.error()));
+  bytes.resize(*got);
+  return bytes;
 }
 
 }  // namespace sorvi::system

@@ -1,6 +1,11 @@
 #pragma once
 // Open file descriptors, and whole-file and prefix reads, with the operating system's
 // errors (no context added).
+//
+// Only regular files are read. A FIFO would block the reader until some writer came,
+// and a device such as /dev/zero never ends: a picture, a thumbnail or a sidecar that
+// is one of those (or a link to one) is refused before a byte is read, so no scan or
+// analysis can hang on it.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +37,15 @@ class FileDescriptor {
   int fd_;
 };
 
-// Opens the file read-only (links followed).
+// Opens the file read-only (links followed). Fails with the system's error (a folder
+// with EISDIR's), or with "not a regular file" when the opened descriptor is anything
+// else (a FIFO is opened without waiting for a writer, then refused).
 Result<FileDescriptor> open_for_reading(const std::filesystem::path& path);
+
+// The whole file when it is a regular file of at most `max_bytes` bytes, as
+// open_for_reading opens it; fails as open_for_reading does, or when the opened file is
+// larger. For files that must stay small, such as thumbnails.
+Result<std::string> read_small_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Reads until `buffer` is full or the file ends; returns how many bytes were read.
 // Interrupted reads are retried.

@@ -14,10 +14,16 @@
 #include "base/time_text.h"
 #include "core/analysis/analysis_rows.h"
 #include "core/analysis/catalog_looks.h"
+#include "core/analysis/highlight_scores.h"
 #include "core/analysis/indexed_pictures.h"
 #include "core/db/catalog_fixture.h"
 #include "core/db/media_store.h"
+#include "core/media/derivative_cache.h"
+#include "core/media/picture_decoder.h"
+#include "core/media/thumbnail_file.h"
 #include "core/scan/media_indexer.h"
+#include "testing/deadline.h"
+#include "testing/file_damage.h"
 #include "testing/photo_edits.h"
 
 namespace sorvi::analysis {
@@ -355,6 +361,56 @@ TEST_F(AnalyzeDuplicates, RowsIndexedWithTheirLooksNeedNoneTaken) {
   }
 }
 
+
+// Regression: an empty thumbnail of a row without a kept look aborted the whole process
+// in the picture library, at every analysis and score recompute until a full scan; a
+// FIFO or a link to /dev/zero in its place made them wait for ever.
+TEST_F(AnalyzeDuplicates, ADamagedThumbnailGivesNoLookUntilTheNextScanMakesItAgain) {
+  const std::string original = pictures_.path("a.jpg").string();
+  sorvi::testing::make_picture(original, {"-seed", "5", "-size", "400x250", "plasma:"});
+  sorvi::testing::make_picture(pictures_.path("a-small.jpg"),
+                               {original, "-resize", "50%", "-quality", "40"});
+  auto index = [this](const std::string& name) {
+    auto catalog = shared_->lock();
+    return scan::index_media_file(**catalog, pictures_.path(name), pictures_.thumbs());
+  };
+  for (const char* name : {"a.jpg", "a-small.jpg"}) ASSERT_TRUE(index(name)) << name;
+  const std::filesystem::path thumbnail = media::derivative_cache_path(
+      pictures_.path("a-small.jpg"), pictures_.thumbs(), media::kThumbnailSize);
+  const std::string whole = sorvi::testing::read_file(thumbnail);
+  ASSERT_TRUE(media::is_whole_jpeg(whole));
+
+  // The near groups at 10 bits, the rows scored, and whether the copy has a kept look.
+  auto analyses = [shared = shared_] {
+    RecordingEventSink events;
+    db::SharedDb catalogue = shared;
+    const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events, catalogue, 10);
+    if (!groups) return "analysis failed: " + groups.error().full_text();
+    auto catalog = catalogue->lock();
+    const Result<std::uint64_t> scored = recompute_highlight_scores(**catalog);
+    if (!scored) return "recompute failed: " + scored.error().full_text();
+    auto connection = (*catalog)->lock();
+    Result<db::Statement> looks = connection->query(
+        "SELECT COUNT(*) FROM look_signatures JOIN media_items ON id = media_item_id "
+        "WHERE file_name = 'a-small.jpg'");
+    if (!looks || !*looks->step()) return std::string("no look count");
+    return fmt::format("near={} scored={} look={}", groups->size(), *scored, *looks->column_int(0));
+  };
+  for (const sorvi::testing::FileDamage& damage : sorvi::testing::file_damages()) {
+    SCOPED_TRACE(damage.name);
+    {
+      // As rows indexed by earlier builds are: no look kept, the thumbnail read for it.
+      auto catalog = shared_->lock();
+      ASSERT_TRUE((*catalog)->lock()->exec("DELETE FROM look_signatures"));
+    }
+    sorvi::testing::damage_file(thumbnail, whole, damage);
+    EXPECT_EQ(sorvi::testing::within_deadline(analyses), "near=0 scored=2 look=0");
+    // The scan reads the file again and makes its thumbnail anew.
+    ASSERT_TRUE(index("a-small.jpg"));
+    EXPECT_TRUE(media::is_whole_thumbnail_file(thumbnail));
+    EXPECT_EQ(sorvi::testing::within_deadline(analyses), "near=1 scored=2 look=1");
+  }
+}
 
 TEST_F(AnalyzeDuplicates, OnlyTheNewestRowsTakePart) {
   std::vector<MediaItem> rows;

@@ -1,5 +1,6 @@
 #include "core/analysis/grouping.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,6 +81,65 @@ TEST(PickBest, TiesGoToTheLaterMember) {
     EXPECT_EQ(pick_best(rows, members), c.best);
   }
   EXPECT_EQ(pick_best({}, {}), std::nullopt);
+}
+
+// Regression: resolution counted only up to 2 megapixels, so of a 1920x1080 copy and
+// its 3840x2160 original the sharper-scored copy was kept, and "Keep recommended" would
+// have archived the 8.5 MB original.
+TEST(PickBest, KeepsTheCopyWithTheMostOfThePicture) {
+  struct Copy {
+    std::int32_t width;
+    std::int32_t height;
+    std::optional<std::int64_t> bytes;
+    std::optional<double> blur;
+    std::optional<std::int32_t> faces = std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Copy> copies;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"the 4K original over its full-HD copy, though the copy scores sharper",
+       {{1920, 1080, 1'200'000, 70.0}, {3840, 2160, 8'500'000, 40.0}},
+       1},
+      {"more pixels even against far less compression",
+       {{4000, 3000, 2'000'000, 20.0}, {2000, 1500, 3'000'000, 90.0}},
+       0},
+      {"one pixel more", {{4000, 3000, 4'000'000, 50.0}, {3999, 3000, 5'000'000, 50.0}}, 0},
+      {"same size: the less compressed",
+       {{3000, 2000, 2'400'000, 60.0},
+        {3000, 2000, 6'000'000, 40.0},
+        {3000, 2000, 3'100'000, 80.0}},
+       1},
+      {"same size, about the same bytes: the sharper",
+       {{3000, 2000, 6'000'000, 35.0}, {3000, 2000, 5'700'000, 55.0}},
+       1},
+      {"same size, a size unknown: the sharper",
+       {{3000, 2000, std::nullopt, 60.0}, {3000, 2000, 9'000'000, 30.0}},
+       0},
+      {"same everything: more faces found",
+       {{3000, 2000, 6'000'000, 50.0, 3}, {3000, 2000, 6'000'000, 50.0, 1}},
+       0},
+      {"a copy of unknown dimensions loses to any known one",
+       {{640, 480, 100'000, 10.0}, {0, 0, 9'000'000, 90.0}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MediaRow> rows;
+    for (const Copy& copy : c.copies) {
+      MediaRow row = testing::scored_row(copy.width, copy.height, copy.blur, copy.faces);
+      row.file_size = copy.bytes;
+      rows.push_back(row);
+    }
+    std::vector<std::size_t> members(rows.size());
+    for (std::size_t k = 0; k < members.size(); ++k) members[k] = k;
+    EXPECT_EQ(pick_best(rows, members), c.kept);
+    // The order the group lists its members in does not change the choice.
+    std::reverse(members.begin(), members.end());
+    EXPECT_EQ(pick_best(rows, members), c.kept);
+  }
 }
 
 TEST(PhashText, ReadsByTheRuleOfEachGrouping) {

@@ -33,7 +33,7 @@ describe("dashboardStats", () => {
   });
 
   it.each([
-    ["extra files of the loaded groups", { duplicates: [group("a", [1, 1, 1]), group("b", [1, 1])] }, 3],
+    ["extra files of the loaded groups", { duplicates: [group("a", [1, 1, 1]), group("bb", [1, 1])] }, 3],
     ["the number of groups when they hold no extras", { duplicates: [group("a", [1]), group("b", [1])] }, 2],
     ["the statistics without loaded groups", { homeStats: stats({ duplicateExtraFiles: 7 }) }, 7],
   ])("counts duplicates from %s", (_name, input, want) => {
@@ -46,6 +46,19 @@ describe("dashboardStats", () => {
     const input = { ...empty, duplicates: [a, b], duplicateKeepers: { a: a.items[2].id } };
     // a keeps its chosen third item; b's best id is not among its items, so both go.
     expect(dashboardStats(input, t).storageToRecoverGb).toBe(3 + 2);
+  });
+
+  // "Possible duplicates" counted a file once per group it was in (8 for 5 extra files)
+  // while "Space to recover" counted it once.
+  it("counts each extra file once in both figures, however many groups hold it", () => {
+    const [one, two, three, four] = [1, 2, 3, 4].map((id) => makeItem(id, { fileSize: id * kGb }));
+    const exact: DuplicateGroup = { id: "e", items: [one, two], bestId: one.id, reason: "exact_duplicate" };
+    const near: DuplicateGroup = { id: "n", items: [one, two, three], bestId: one.id, reason: "near_duplicate" };
+    // The burst keeps the third file, a copy in the similar group: an extra file still.
+    const burst: DuplicateGroup = { id: "b", items: [three, two, four], bestId: three.id, reason: "burst" };
+    const figures = dashboardStats({ ...empty, duplicates: [exact, near, burst] }, t);
+    expect(figures.duplicatesCount).toBe(3);
+    expect(figures.storageToRecoverGb).toBe(2 + 3 + 4);
   });
 
   // With nothing labelled the moments counted the loaded items: "Moments found 1,200".

@@ -3,7 +3,7 @@
 // and the disk usage. No figure comes from the media list a screen happens to show.
 
 import type { DiskUsage, DuplicateGroup, HomeStats, PersonSummary } from "@/types/records";
-import { recoverableBytesOfGroups } from "./duplicate-keepers";
+import { extraItemsOfGroups, recoverableBytesOfGroups } from "./duplicate-keepers";
 import { formatDecimal } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
@@ -34,9 +34,11 @@ export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
   const stats = input.homeStats;
   const mediaCount = stats ? stats.mediaCount : input.mediaTotal;
 
+  // The same files "Space to recover" counts, each once: a copy in an exact and a
+  // similar group is one possible duplicate.
   let duplicatesCount: number;
   if (input.duplicates.length > 0) {
-    const extras = input.duplicates.reduce((sum, g) => sum + Math.max(0, g.items.length - 1), 0);
+    const extras = extraItemsOfGroups(input.duplicates, input.duplicateKeepers).length;
     duplicatesCount = extras === 0 ? input.duplicates.length : extras;
   } else {
     duplicatesCount = stats?.duplicateExtraFiles ?? 0;

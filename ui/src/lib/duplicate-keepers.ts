@@ -44,17 +44,22 @@ export function recoverableBytes(group: DuplicateGroup, keeperId: number | null)
   return group.items.reduce((sum, item) => (movesWithExtras(item, keeperId) ? sum + (item.fileSize ?? 0) : sum), 0);
 }
 
-// The bytes that archiving every group's extras would free, each file counted once
-// however many groups (exact, similar, burst) it is in, favourites left out.
-export function recoverableBytesOfGroups(groups: DuplicateGroup[], keepers: KeeperMap): number {
-  const extras = new Map<number, number>();
+// Every group's members but its keeper, each item once however many groups (exact,
+// similar, burst) it is in: an item kept in one group and a copy in another is a copy.
+// Favourites are among them; they are counted, but never moved.
+export function extraItemsOfGroups(groups: DuplicateGroup[], keepers: KeeperMap): MediaItem[] {
+  const extras = new Map<number, MediaItem>();
   for (const group of groups) {
     const keeperId = keeperOf(group, keepers);
-    for (const item of group.items) if (movesWithExtras(item, keeperId)) extras.set(item.id, item.fileSize ?? 0);
+    for (const item of group.items) if (item.id !== keeperId) extras.set(item.id, item);
   }
-  let bytes = 0;
-  for (const size of extras.values()) bytes += size;
-  return bytes;
+  return [...extras.values()];
+}
+
+// The bytes that archiving every group's extras would free, each file counted once
+// however many groups it is in, favourites left out.
+export function recoverableBytesOfGroups(groups: DuplicateGroup[], keepers: KeeperMap): number {
+  return extraItemsOfGroups(groups, keepers).reduce((sum, item) => (item.isProtected ? sum : sum + (item.fileSize ?? 0)), 0);
 }
 
 export interface Extras {
