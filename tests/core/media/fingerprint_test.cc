@@ -153,6 +153,29 @@ TEST(BlurScore, JudgesTheCrispestDetailAgainstItsOwnContrast) {
   }
 }
 
+// Regression: a shake at an angle between the measured directions (30 degrees) left the
+// edges that run along the motion crisp in a nearby direction, and the photo passed as
+// sharp; one shaken along a measured direction was caught.
+TEST(BlurScore, AShakeIsBlurryWhateverItsDirection) {
+  ScratchDir dir;
+  // A photo-like harbour, 640 x 400: the smear is that of -motion-blur 0x16 (about 32
+  // pixels) on a photo 1600 pixels wide, scaled to this width.
+  const std::vector<std::string> harbour = {
+      "-seed", "7", "-size", "640x400", "plasma:fractal", "-blur", "0x0.5", "-fill", "#2a6",
+      "-stroke", "black", "-draw", "circle 200,120 250,120", "-fill", "#e8d8b0", "-stroke",
+      "none", "-draw", "rectangle 380,220 560,300", "-fill", "white", "-font", "DejaVu-Sans-Bold",
+      "-pointsize", "28", "-annotate", "+60+330", "Harbour 7"};
+  make_picture(dir / "sharp.jpg", harbour);
+  EXPECT_GE(indexed_score(dir / "sharp.jpg"), kSharpFrom);
+  for (const int angle : {0, 30, 45, 60, 90, 120, 150}) {
+    SCOPED_TRACE(angle);
+    const auto file = dir / fmt::format("shaken{}.jpg", angle);
+    run_ok({kConvert, (dir / "sharp.jpg").string(), "-motion-blur",
+            fmt::format("0x6.4+{}", angle), file.string()});
+    EXPECT_LT(indexed_score(file), kBlurryBelow);
+  }
+}
+
 TEST(BlurScore, PicturesSmallerThanATileAreJudgedToo) {
   const auto checker = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
     return (x + y) % 2 ? 0 : 255;
