@@ -13,11 +13,13 @@
 namespace sorvi {
 
 // The version of the sharpness measure behind `blur_score` (core/media/blur_score.h): 1
-// was the variance of a Laplacian over the whole picture, 2 judges its crispest detail.
+// was the variance of a Laplacian over the whole picture, 2 judges its crispest detail,
+// 3 on the same scale sees a shake in any direction and measures a PNG at the size its
+// JPEG would be measured at.
 // The catalogue keeps the version beside each score, so that a score of an earlier
 // measure is measured again by the next scan instead of being compared with current
 // ones.
-inline constexpr int kBlurScoreVersion = 2;
+inline constexpr int kBlurScoreVersion = 3;
 
 // The version of the reading of a video's capture time: 1 took the recording time from
 // the container (video/recording_time.h); builds before it kept the file time, often

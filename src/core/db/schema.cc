@@ -349,7 +349,9 @@ Status withdraw_unversioned_blur_scores(Connection& connection) {
       "CREATE INDEX IF NOT EXISTS idx_media_blur_unversioned ON media_items(id) "
       "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL");
   if (!indexed) return indexed;
-  static_assert(kBlurScoreVersion == 2, "a new measure withdraws the scores of the one before");
+  // Scores of measure 2 are on the current scale: they count until the next scan measures
+  // them again (row_freshness.h). A measure on another scale withdraws them here.
+  static_assert(kBlurScoreVersion == 3, "a new measure decides what becomes of earlier scores");
   return connection.exec(
       "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 "
       "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL");

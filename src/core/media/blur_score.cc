@@ -31,6 +31,33 @@ constexpr double kBlurryCrispness = 0.31;
 // however crisp it is, and is judged by the directions that cross it squarely.
 constexpr double kGlancingShare = 0.42;
 
+// Camera shake smears the whole picture along its motion, at whatever angle, and the
+// crispest tiles of a direction near the motion may still be edges that run along it.
+// So the score is also lowered by how unevenly the picture's fine detail lies. Along the
+// motion, differences one step apart are hardly larger than half those two steps apart,
+// as in any smooth change (the ratio of their squared sums falls towards a quarter),
+// while across it they stay as in the sharp picture. A direction's fine share is that
+// ratio less a quarter, and a pair of perpendicular directions is even when the weaker
+// share comes near the stronger. On generated photos and on wallpapers brought to 1600
+// pixels wide, the weaker share is mostly 0.6 to 1 of the stronger in sharp pictures and
+// mostly 0.1 to 0.4 in copies shaken by 32 pixels at any angle (bench/blur_bench); the
+// score is multiplied by the cube of (weaker / stronger) / kEvenShares when below 1.
+constexpr double kSmoothRatio = 0.25;
+constexpr double kLeastFineShare = 0.002;
+constexpr double kEvenShares = 0.8;
+constexpr double kShakePower = 3.0;
+// Only pixels that differ by kChangeContrast levels or more from the one kCoarseStep
+// steps on take part: a smooth sky or wall changes smoothly in every direction and
+// would hide how the detail lies.
+constexpr int kCoarseStep = 8;
+constexpr int kChangeContrast = 6;
+// A pair is judged only when both of its directions change at kLeastChangingShare of
+// the picture's pixels or more, and hold comparable coarse detail (kComparableCoarse):
+// a small subject on a plain background, one long edge or a picture of stripes has
+// little detail along some direction even when sharp, and that is no smear.
+constexpr double kLeastChangingShare = 0.02;
+constexpr double kComparableCoarse = 0.3;
+
 struct Step {
   int dx;
   int dy;
@@ -134,6 +161,69 @@ std::optional<double> direction_crispness(const BlockExtremes& along, const Bloc
   return sum / static_cast<double>(best);
 }
 
+// Sums of squared differences between pixels 1, 2 and kCoarseStep steps apart along one
+// direction, over the pixels whose every such neighbour lies inside the picture and
+// that differ from the one kCoarseStep steps on by kChangeContrast or more.
+struct EdgeEnergy {
+  std::int64_t fine = 0;
+  std::int64_t double_step = 0;
+  std::int64_t coarse = 0;
+  std::int64_t pixels = 0;  // how many pixels the sums cover
+};
+
+EdgeEnergy edge_energy(const Grey& grey, std::uint32_t width, std::uint32_t height, Step step) {
+  EdgeEnergy energy;
+  const auto w = static_cast<std::int64_t>(width);
+  const auto h = static_cast<std::int64_t>(height);
+  const std::int64_t reach_x = std::int64_t{kCoarseStep} * step.dx;
+  const std::int64_t last_y = h - std::int64_t{kCoarseStep} * step.dy;
+  const std::int64_t first_x = std::max<std::int64_t>(0, -reach_x);
+  const std::int64_t end_x = std::min(w, w - reach_x);
+  const auto at = [&](std::int64_t x, std::int64_t y) { return int{grey[y * w + x]}; };
+  for (std::int64_t y = 0; y < last_y; ++y) {
+    for (std::int64_t x = first_x; x < end_x; ++x) {
+      const int here = at(x, y);
+      const int one = at(x + step.dx, y + step.dy) - here;
+      const int two = at(x + 2 * step.dx, y + 2 * step.dy) - here;
+      const int coarse = at(x + reach_x, y + std::int64_t{kCoarseStep} * step.dy) - here;
+      if (std::abs(coarse) < kChangeContrast) continue;
+      energy.fine += one * one;
+      energy.double_step += two * two;
+      energy.coarse += coarse * coarse;
+      ++energy.pixels;
+    }
+  }
+  return energy;
+}
+
+// 1 for a picture whose fine detail is even across directions, less for one smeared
+// along a direction (kEvenShares above).
+double shake_factor(const Grey& grey, std::uint32_t width, std::uint32_t height) {
+  EdgeEnergy energy[kDirectionCount];
+  double share[kDirectionCount];
+  for (std::size_t d = 0; d < kDirectionCount; ++d) {
+    energy[d] = edge_energy(grey, width, height, kDirections[d]);
+    const double ratio = energy[d].double_step > 0 ? static_cast<double>(energy[d].fine) /
+                                                         static_cast<double>(energy[d].double_step)
+                                                   : 1.0;
+    share[d] = std::max(kLeastFineShare, ratio - kSmoothRatio);
+  }
+  double evenness = 1.0;
+  for (std::size_t d = 0; d < kDirectionCount / 2; ++d) {
+    const EdgeEnergy& a = energy[d];
+    const EdgeEnergy& b = energy[d + 2];
+    const auto [low, high] = std::minmax(a.coarse, b.coarse);
+    const double area = static_cast<double>(width) * height;
+    if (static_cast<double>(std::min(a.pixels, b.pixels)) < kLeastChangingShare * area) continue;
+    if (high == 0 || static_cast<double>(low) < kComparableCoarse * static_cast<double>(high)) {
+      continue;
+    }
+    evenness =
+        std::min(evenness, std::min(share[d], share[d + 2]) / std::max(share[d], share[d + 2]));
+  }
+  return std::pow(std::min(1.0, evenness / kEvenShares), kShakePower);
+}
+
 }  // namespace
 
 double blur_score(const Picture& picture) {
@@ -156,7 +246,8 @@ double blur_score(const Picture& picture) {
   }
   if (!crispness) return kNoDetailScore;
   static const double exponent = std::log(kBlurryBelow / 100.0) / std::log(kBlurryCrispness);
-  return std::clamp(100.0 * std::pow(*crispness, exponent), 0.0, 100.0);
+  const double score = 100.0 * std::pow(*crispness, exponent);
+  return std::clamp(score * shake_factor(grey, size.width, size.height), 0.0, 100.0);
 }
 
 }  // namespace sorvi::media

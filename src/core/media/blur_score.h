@@ -24,6 +24,16 @@
 // photos from defocused and shaken ones, scores exactly kBlurryBelow (a crispness of
 // 0.37 then scores kSharpFrom).
 //
+// Camera shake smears the picture along its motion at any angle, and a direction near
+// the motion may still find crisp edges that run along it; so the score is also
+// lowered when the fine detail lies unevenly: for each pair of perpendicular
+// directions, the share of the energy of one-step differences beyond that of a smooth
+// change (against two-step differences, where the picture changes), the weaker share
+// against the stronger. An even picture keeps its score; a shaken one, fine along its
+// motion like a smooth change, falls below kBlurryBelow. A pair is left out when one of
+// its directions changes at few pixels or holds much less coarse detail than the other
+// (a small subject on a plain background, one long edge, stripes).
+//
 // A picture with no detail in any direction (a flat colour, a smooth gradient) has
 // nothing to be blurred: it scores kNoDetailScore, "OK".
 //

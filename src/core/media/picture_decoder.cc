@@ -32,14 +32,6 @@ std::string loader_of(VipsSource* source) {
   return loader ? loader : "";
 }
 
-// The largest whole factor by which block averaging keeps the picture covering the fit
-// inside cover_size x cover_size.
-int pipeline_shrink_for(std::uint32_t width, std::uint32_t height, std::uint32_t cover_size) {
-  const PixelSize needed = fit_inside(width, height, cover_size);
-  return static_cast<int>(std::max<std::uint32_t>(
-      1, std::min(width / needed.width, height / needed.height)));
-}
-
 // How one picture is decoded, decided from its header before any pixel is.
 struct DecodePlan {
   int jpeg_shrink = 1;      // shrink-on-load by libjpeg
@@ -114,10 +106,15 @@ std::size_t held_bytes(const PictureFacts& facts, std::uint64_t kept_pixels, boo
 
 DecodePlan plan_decode(const PictureFacts& facts, std::uint32_t cover_size, bool upright) {
   DecodePlan plan;
+  // Other formats are reduced by the very factor a JPEG of the same size is shrunk by on
+  // load, so that the same pixels reach the thumbnail and the blur score at the same
+  // size from any file: averaged down by a larger whole factor, a PNG came out crisper
+  // than its JPEG and scored up to twice as sharp.
+  const int factor = jpeg_shrink_for(facts.width, facts.height, cover_size);
   if (facts.loader.starts_with("VipsForeignLoadJpeg")) {
-    plan.jpeg_shrink = jpeg_shrink_for(facts.width, facts.height, cover_size);
+    plan.jpeg_shrink = factor;
   } else {
-    plan.pipeline_shrink = pipeline_shrink_for(facts.width, facts.height, cover_size);
+    plan.pipeline_shrink = factor;
   }
   const auto shrink = static_cast<std::uint32_t>(plan.jpeg_shrink * plan.pipeline_shrink);
   const std::uint64_t kept =
@@ -303,7 +300,8 @@ Result<Picture> decode(VipsSource* source, std::uint32_t cover_size, Orientation
     // averaging down are narrow ones (vips_shrink gathers whole rows first).
     for (auto shrink : {vips_shrinkh, vips_shrinkv}) {
       auto shrunk = vips_step([&](VipsImage** out) {
-        return shrink(pixels->get(), out, plan.pipeline_shrink, nullptr);
+        // Sides rounded up, as libjpeg rounds them.
+        return shrink(pixels->get(), out, plan.pipeline_shrink, "ceil", TRUE, nullptr);
       });
       if (!shrunk) return std::unexpected(decode_failure(std::move(shrunk.error())));
       *pixels = std::move(*shrunk);

@@ -5,9 +5,10 @@
 //
 // Decoding is sized for what the picture is for: a JPEG is shrunk while it is decoded
 // (by 2, 4 or 8) as far as the result still covers a picture fitted inside
-// `cover_size` x `cover_size`; pictures in other formats are averaged down by a whole
-// factor while their rows stream from the loader, again as far as the result covers
-// that fit, so a large PNG is never held at full size. The picture's `width()` and
+// `cover_size` x `cover_size`; pictures in other formats are averaged down by that same
+// factor (2, 4 or 8) while their rows stream from the loader, so a large PNG is never
+// held at full size, and a PNG reaches the thumbnail and the blur score at the size its
+// JPEG would. The picture's `width()` and
 // `height()` always come from the file's header, never from the reduced pixels. Rows
 // stream top to bottom; a picture that must be turned upright is turned after it was
 // reduced, so a full-size picture is never held for it.

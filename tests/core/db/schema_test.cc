@@ -8,6 +8,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/catalog_db.h"
+#include "records/media_item.h"
 
 namespace sorvi::db {
 namespace {
@@ -409,12 +410,14 @@ TEST(Schema, BlurScoresWithoutTheirMeasuresVersionAreWithdrawnAtEveryOpen) {
   // versions is withdrawn by the next open.
   {
     RawFile raw(file);
-    raw.sql("UPDATE media_items SET blur_score = 7.5, blur_score_version = 2 "
-            "WHERE file_name = 'a.jpg'");
+    raw.sql(fmt::format("UPDATE media_items SET blur_score = 7.5, blur_score_version = {} "
+                        "WHERE file_name = 'a.jpg'",
+                        kBlurScoreVersion));
     raw.sql(fmt::format(kInsert, "c.jpg", "photo", "0.5"));
   }
   ASSERT_TRUE(open_database(file));
-  EXPECT_EQ(scores(), (std::vector<std::string>{"a.jpg 7.5 2 ff00ff00ff00ff00",
+  EXPECT_EQ(scores(), (std::vector<std::string>{fmt::format("a.jpg 7.5 {} ff00ff00ff00ff00",
+                                                            kBlurScoreVersion),
                                                 "b.mp4 NULL NULL ff00ff00ff00ff00",
                                                 "c.jpg NULL 1 ff00ff00ff00ff00"}));
 }

@@ -1,4 +1,5 @@
 // The difference hash and the blur score of decoded pictures.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/media/blur_score.h"
@@ -152,6 +153,29 @@ TEST(BlurScore, JudgesTheCrispestDetailAgainstItsOwnContrast) {
   }
 }
 
+// Regression: a shake at an angle between the measured directions (30 degrees) left the
+// edges that run along the motion crisp in a nearby direction, and the photo passed as
+// sharp; one shaken along a measured direction was caught.
+TEST(BlurScore, AShakeIsBlurryWhateverItsDirection) {
+  ScratchDir dir;
+  // A photo-like harbour, 640 x 400: the smear is that of -motion-blur 0x16 (about 32
+  // pixels) on a photo 1600 pixels wide, scaled to this width.
+  const std::vector<std::string> harbour = {
+      "-seed", "7", "-size", "640x400", "plasma:fractal", "-blur", "0x0.5", "-fill", "#2a6",
+      "-stroke", "black", "-draw", "circle 200,120 250,120", "-fill", "#e8d8b0", "-stroke",
+      "none", "-draw", "rectangle 380,220 560,300", "-fill", "white", "-font", "DejaVu-Sans-Bold",
+      "-pointsize", "28", "-annotate", "+60+330", "Harbour 7"};
+  make_picture(dir / "sharp.jpg", harbour);
+  EXPECT_GE(indexed_score(dir / "sharp.jpg"), kSharpFrom);
+  for (const int angle : {0, 30, 45, 60, 90, 120, 150}) {
+    SCOPED_TRACE(angle);
+    const auto file = dir / fmt::format("shaken{}.jpg", angle);
+    run_ok({kConvert, (dir / "sharp.jpg").string(), "-motion-blur",
+            fmt::format("0x6.4+{}", angle), file.string()});
+    EXPECT_LT(indexed_score(file), kBlurryBelow);
+  }
+}
+
 TEST(BlurScore, PicturesSmallerThanATileAreJudgedToo) {
   const auto checker = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
     return (x + y) % 2 ? 0 : 255;
@@ -172,15 +196,25 @@ TEST(BlurScore, TheSamePixelsScoreTheSameFromJpegAndPng) {
   run_ok({kConvert, (dir / "kite.jpg").string(), (dir / "kite.png").string()});
   EXPECT_EQ(indexed_score(dir / "kite.jpg"), indexed_score(dir / "kite.png"));
 
-  // Large, the JPEG is shrunk while it decodes and the PNG after: other pixels, one verdict.
-  make_picture(dir / "large.jpg",
-               {"-size", "2400x1500", "gradient:#7fb2e5-#e8f1fb", "-fill", "#d23", "-stroke",
-                "#222", "-strokewidth", "4", "-draw", "polygon 1575,375 1687,525 1575,750 1462,525",
-                "-quality", "92"});
-  run_ok({kConvert, (dir / "large.jpg").string(), (dir / "large.png").string()});
-  for (const char* name : {"large.jpg", "large.png"}) {
-    SCOPED_TRACE(name);
-    EXPECT_GE(indexed_score(dir / name), kSharpFrom);
+  // Regression: larger, the JPEG is shrunk while it decodes (by 2, 4, 8) and the PNG was
+  // averaged down by another whole factor, filtered otherwise: a 4608-pixel PNG scored
+  // nearly twice as sharp as its JPEG.
+  for (const std::uint32_t width : {1600u, 2400u, 4608u}) {
+    SCOPED_TRACE(width);
+    const std::string scale = fmt::format("scale {0},{0} ", width / 1152.0);
+    const std::string stem = (dir / fmt::format("harbour{}", width)).string();
+    make_picture(stem + ".jpg",
+                 {"-size", fmt::format("{}x{}", width, width * 2 / 3), "gradient:#7fb2e5-#e8f1fb",
+                  "-fill", "#d23", "-stroke", "#222", "-strokewidth", "2", "-draw",
+                  scale + "polygon 590,140 630,196 590,280 546,196", "-fill", "#3a5", "-draw",
+                  scale + "circle 300,500 360,540", "-stroke", "none", "-fill", "#123", "-font",
+                  "DejaVu-Sans-Bold", "-pointsize", std::to_string(width / 28), "-annotate",
+                  fmt::format("+{}+{}", width / 11, width / 2), "Harbour", "-quality", "92"});
+    run_ok({kConvert, stem + ".jpg", "-define", "png:compression-level=1", stem + ".png"});
+    const double jpeg = indexed_score(stem + ".jpg");
+    const double png = indexed_score(stem + ".png");
+    EXPECT_GE(jpeg, kSharpFrom);
+    EXPECT_NEAR(png / jpeg, 1.0, 0.1) << "JPEG " << jpeg << ", PNG " << png;
   }
 }
 

@@ -371,8 +371,10 @@ TEST(PictureDecoder, PngsAreReducedForTheThumbnailWhileTheyStreamIn) {
   const Result<Picture> picture = decode_oriented_image(dir / "wallpaper.png", kThumbnailSize);
   ASSERT_TRUE(picture) << picture.error().full_text();
   EXPECT_EQ(picture->width(), 2000u);
-  EXPECT_EQ(picture->pixel_width(), 667u);  // averaged by 3: still covers 512 x 384
-  EXPECT_EQ(picture->pixel_height(), 500u);
+  // Halved, as a JPEG of this size is shrunk on load: a third would still cover 512 x 384,
+  // but would reach the thumbnail filtered otherwise than the same picture's JPEG.
+  EXPECT_EQ(picture->pixel_width(), 1000u);
+  EXPECT_EQ(picture->pixel_height(), 750u);
   // The reduced picture and the rows in flight, less than the whole picture's 9 MB.
   // (The peak is the process's: a case run before may have left it higher already.)
   EXPECT_LE(pixel_budget().peak(), std::max<std::size_t>(held_before, 2000 * 1500 * 3));

@@ -283,6 +283,14 @@ TEST_F(MediaIndexerTest, AScoreOfAnEarlierMeasureIsMeasuredAgain) {
   EXPECT_EQ(row_of(db_, photo).blur_score, measured);
   EXPECT_EQ(scalar("SELECT blur_score_version FROM media_items"),
             std::to_string(kBlurScoreVersion));
+  // A score of the measure just before, on the same scale, is kept until the scan
+  // measures the photo again.
+  sql(fmt::format("UPDATE media_items SET blur_score = 0.5, blur_score_version = {}",
+                  kBlurScoreVersion - 1));
+  index_ok(photo);
+  EXPECT_EQ(row_of(db_, photo).blur_score, measured);
+  EXPECT_EQ(scalar("SELECT blur_score_version FROM media_items"),
+            std::to_string(kBlurScoreVersion));
 }
 
 TEST_F(MediaIndexerTest, AChangedFileGetsANewRowAndThumbnailAndStaysProtected) {
