@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,47 +18,22 @@
 
 #include <fmt/format.h>
 
-#include "app/app_state_factory.h"
-#include "app/async_runtime.h"
-#include "app/command_table.h"
 #include "app/dispatcher.h"
-#include "base/event_sink.h"
 #include "base/json_codec.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/memory_buckets.h"
 #include "core/analysis/memory_places.h"
 #include "core/db/query_text.h"
 #include "core/stats/library_stats.h"
+#include "catalogue_door.h"
 #include "synthetic_catalogue.h"
 
 namespace {
 
 using namespace sorvi;
+using bench::call;
 using bench::median;
 using bench::Timer;
-
-class NoDialogs final : public Dialogs {
- public:
-  void show_error(const std::string&, const std::string&) override {}
-  bool ask_yes_no(const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> pick_folder(const std::string&) override { return std::nullopt; }
-};
-
-std::string call(app::Dispatcher& dispatcher, const std::string& command, const Json& arguments) {
-  std::promise<app::Reply> promise;
-  std::future<app::Reply> answer = promise.get_future();
-  dispatcher.dispatch(app::Invocation{
-      .command = command,
-      .arguments = arguments,
-      .reply = [&promise](app::Reply reply) { promise.set_value(std::move(reply)); },
-  });
-  app::Reply reply = answer.get();
-  if (!reply.ok) {
-    fmt::print(stderr, "{} failed: {}\n", command, reply.body);
-    std::exit(1);
-  }
-  return std::move(reply.body);
-}
 
 // The statements of the home screen's labels as they read every item's label list.
 std::vector<db::BuiltQuery> label_lists_read() {
@@ -93,28 +67,10 @@ std::string figure(double ms) { return ms < 0 ? std::string("n/a") : fmt::format
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
-  std::string folder = (std::filesystem::temp_directory_path() / "sorvi-bench-XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return 1;
-  const std::filesystem::path data_dir(folder);
-  const std::filesystem::path file = data_dir / "sorvi.db";
-  {
-    Result<AppState> fresh = app::open_app_state(data_dir);
-    if (!fresh) {
-      fmt::print(stderr, "{}\n", fresh.error().full_text());
-      return 1;
-    }
-    Timer build;
-    bench::build_catalogue(*fresh->db->lock_or_panic(), rows);
-    fmt::print("catalogue: {} media rows built in {:.1f} s\n", rows, build.ms() / 1000);
-  }
-  Result<AppState> state = app::open_app_state(data_dir);
-  if (!state) return 1;
-  app::AsyncRuntime runtime;
-  app::Dispatcher dispatcher(app::standard_command_table(),
-                             std::make_shared<const AppState>(std::move(*state)),
-                             AppHandle{.events = std::make_shared<NullEventSink>(),
-                                       .dialogs = std::make_shared<NoDialogs>()},
-                             runtime);
+  const std::unique_ptr<bench::CatalogueDoor> door = bench::CatalogueDoor::build(rows);
+  if (!door) return 1;
+  app::Dispatcher& dispatcher = door->dispatcher();
+  const std::filesystem::path file = door->catalogue_file();
 
   // What the memories and people screens send in the personal view: screenshots,
   // documents and reference shots left out.
@@ -173,6 +129,5 @@ int main(int argc, char** argv) {
   fmt::print("medians of {} runs; the shell's timer has millisecond resolution; event albums "
              "beside the shell's read of their rows\n",
              runs);
-  std::filesystem::remove_all(data_dir);
   return 0;
 }

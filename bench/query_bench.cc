@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -41,32 +40,22 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include "app/app_state_factory.h"
-#include "app/async_runtime.h"
-#include "app/command_table.h"
 #include "app/dispatcher.h"
-#include "base/event_sink.h"
 #include "base/json_codec.h"
 #include "core/db/capture_day.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
 #include "records/request_records.h"
+#include "catalogue_door.h"
 #include "synthetic_catalogue.h"
 
 namespace {
 
 using namespace sorvi;
+using bench::call;
 using bench::median;
 using bench::Timer;
-
-// Dialogs for a run without a display; the benchmark calls no command that shows one.
-class NoDialogs final : public Dialogs {
- public:
-  void show_error(const std::string&, const std::string&) override {}
-  bool ask_yes_no(const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> pick_folder(const std::string&) override { return std::nullopt; }
-};
 
 struct Case {
   std::string name;
@@ -104,23 +93,6 @@ std::string page_arguments(const MediaFilter& filter) {
   query.sort_by = "captured_at";
   query.filter = filter;
   return fmt::format(R"({{"req":{}}})", to_json_text(query));
-}
-
-// One call through the dispatcher; the answer's JSON text. Exits on a rejection.
-std::string call(app::Dispatcher& dispatcher, const std::string& command, const Json& arguments) {
-  std::promise<app::Reply> promise;
-  std::future<app::Reply> answer = promise.get_future();
-  dispatcher.dispatch(app::Invocation{
-      .command = command,
-      .arguments = arguments,
-      .reply = [&promise](app::Reply reply) { promise.set_value(std::move(reply)); },
-  });
-  app::Reply reply = answer.get();
-  if (!reply.ok) {
-    fmt::print(stderr, "{} failed: {}\n", command, reply.body);
-    std::exit(1);
-  }
-  return std::move(reply.body);
 }
 
 // The median milliseconds of `runs` calls, and the last answer.
@@ -431,29 +403,10 @@ void run_loopback_cases(const std::filesystem::path& data_dir, int runs,
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 15;
-  std::string folder = (std::filesystem::temp_directory_path() / "sorvi-bench-XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return 1;
-  const std::filesystem::path data_dir(folder);
-  {
-    Result<AppState> fresh = app::open_app_state(data_dir);
-    if (!fresh) {
-      fmt::print(stderr, "{}\n", fresh.error().full_text());
-      return 1;
-    }
-    Timer build;
-    bench::build_catalogue(*fresh->db->lock_or_panic(), rows);
-    fmt::print("catalogue: {} media rows built in {:.1f} s\n", rows, build.ms() / 1000);
-  }
-
-  // As at the next start: the catalogue reopened, the standard command table.
-  Result<AppState> state = app::open_app_state(data_dir);
-  if (!state) return 1;
-  app::AsyncRuntime runtime;
-  app::Dispatcher dispatcher(app::standard_command_table(),
-                             std::make_shared<const AppState>(std::move(*state)),
-                             AppHandle{.events = std::make_shared<NullEventSink>(),
-                                       .dialogs = std::make_shared<NoDialogs>()},
-                             runtime);
+  const std::unique_ptr<bench::CatalogueDoor> door = bench::CatalogueDoor::build(rows);
+  if (!door) return 1;
+  app::Dispatcher& dispatcher = door->dispatcher();
+  const std::filesystem::path& data_dir = door->data_dir();
 
   std::vector<double> shell_ms;
   fmt::print("\nget_media_filtered, a page of 1200, through the dispatcher:\n");
@@ -479,6 +432,5 @@ int main(int argc, char** argv) {
   run_grid_cases(dispatcher, data_dir / "sorvi.db", runs);
   run_loopback_cases(data_dir, runs, shell_ms);
   fmt::print("\nmedians of {} runs; the shell's timer has millisecond resolution\n", runs);
-  std::filesystem::remove_all(data_dir);
   return 0;
 }
