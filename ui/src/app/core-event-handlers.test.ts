@@ -35,7 +35,7 @@ describe("scan-seeded", () => {
     expect(request).toHaveBeenCalledWith(true);
   });
 
-  it("starts a placeholder progress when no scan is shown", () => {
+  it("shows a starting progress when no scan is shown", () => {
     handlers["scan-seeded"]!({ sessionId: "s2", total: 7 });
     expect(app().scan).toEqual({ sessionId: "s2", phase: "index", done: 0, total: 7, currentPath: "Starting scan…", itemsPerSec: 0 });
   });

@@ -22,7 +22,7 @@ describe("addFolder", () => {
     host.answer({ pick_folder: "/photos", add_library_folder: null, list_library_folders: ["/photos"], start_scan: "id" });
   });
 
-  it("adds the picked folder, shows the library and stores the scan placeholder", async () => {
+  it("adds the picked folder, shows the library and shows the scan starting", async () => {
     expect(await addFolder()).toBe(true);
     const [scan] = host.callsOf("start_scan");
     expect(scan.paths).toEqual(["/photos"]);

@@ -17,26 +17,26 @@ const app = () => useAppStore.getState();
 const ignore = () => undefined;
 
 // What the banner shows between starting a job and its first progress event.
-export function scanPlaceholder(sessionId: string): ScanProgress {
+function startingScanProgress(sessionId: string): ScanProgress {
   return { sessionId, phase: "index", done: 0, total: 0, currentPath: t("scan.startingScan"), itemsPerSec: 0 };
 }
 
-export function enrichmentPlaceholder(sessionId: string): ScanProgress {
+function startingEnrichmentProgress(sessionId: string): ScanProgress {
   return { sessionId, phase: "enrich", done: 0, total: 0, currentPath: t("enrich.startingWorker"), itemsPerSec: 0 };
 }
 
-// Stores a started job's placeholder once its start command answered, unless the job
+// Shows a started job's "starting" progress once its start command answered, unless the job
 // already told more: its own progress may be shown by then, and a short job may have
 // ended (`endsBefore` is the job kind's end count taken before the start), in which
-// case a placeholder would stay with nothing left to clear it.
-function storeScanPlaceholder(sessionId: string, endsBefore: number): void {
+// case that progress would stay with nothing left to clear it.
+function showScanStarting(sessionId: string, endsBefore: number): void {
   if (shell().scanEnds !== endsBefore || app().scan?.sessionId === sessionId) return;
-  app().setScan(scanPlaceholder(sessionId));
+  app().setScan(startingScanProgress(sessionId));
 }
 
-function storeEnrichmentPlaceholder(sessionId: string, endsBefore: number): void {
+function showEnrichmentStarting(sessionId: string, endsBefore: number): void {
   if (shell().enrichmentEnds !== endsBefore || app().enrichment?.sessionId === sessionId) return;
-  app().setEnrichment(enrichmentPlaceholder(sessionId));
+  app().setEnrichment(startingEnrichmentProgress(sessionId));
 }
 
 async function pickFolder(): Promise<string | null> {
@@ -69,7 +69,7 @@ export async function addFolder(): Promise<boolean> {
   const endsBefore = shell().scanEnds;
   try {
     await core.startScan([path], sessionId);
-    storeScanPlaceholder(sessionId, endsBefore);
+    showScanStarting(sessionId, endsBefore);
   } catch (error) {
     // The running scan already covers the library; the new folder joins the next one.
     if (failureCode(error) !== "scan_running") void alertText(errorText(error));
@@ -101,7 +101,7 @@ export async function scanLibrary(): Promise<void> {
   } catch {
     return; // the running job's banner already tells why nothing started
   }
-  storeScanPlaceholder(sessionId, endsBefore);
+  showScanStarting(sessionId, endsBefore);
 }
 
 // Starts the enrichment job; the people screen starts it without leaving its tab.
@@ -112,7 +112,7 @@ export async function enrich(mode: EnrichmentMode | null, options: { switchTab?:
   const endsBefore = shell().enrichmentEnds;
   try {
     await core.startLibraryEnrichment(sessionId, mode);
-    storeEnrichmentPlaceholder(sessionId, endsBefore);
+    showEnrichmentStarting(sessionId, endsBefore);
   } catch (error) {
     void alertText(errorText(error));
   }

@@ -87,7 +87,7 @@ export interface ShellData {
   scanSummary: ScanDone | null;
   enrichmentSummary: EnrichmentDone | null;
   // How many scans and enrichments have ended while the shell ran: a job started by
-  // the shell can end before its start command answers, and its placeholder must then
+  // the shell can end before its start command answers, and its "starting" progress must then
   // not be stored (nothing would clear it).
   scanEnds: number;
   enrichmentEnds: number;
