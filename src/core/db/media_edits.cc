@@ -90,8 +90,8 @@ Result<std::int64_t> update_capture_kinds(CatalogDb& db,
                                           std::string_view kind) {
   auto connection = db.lock();
   Status updated = connection->execute(
-      "UPDATE media_items SET capture_kind = ?1, modified_at = datetime('now')\n"
-      "WHERE id IN (SELECT value FROM json_each(?2))",
+      "UPDATE media_items SET capture_kind = ?1, capture_kind_by_hand = 1,\n"
+      "modified_at = datetime('now') WHERE id IN (SELECT value FROM json_each(?2))",
       kind, json_id_array(media_item_ids));
   if (!updated) return fail(std::move(updated.error()));
   return connection->changes();

@@ -123,11 +123,14 @@ TEST_F(MediaStore, WritesKeepAChosenCaptureKindAndWhatTheSameContentEarned) {
     bool dated_by_file_time;
     const char* kind;
     const char* captured_at;
+    bool chosen_for_a_selection = false;  // chosen for many items at once, not for this one
   };
   const Case cases[] = {
       {"the user's kind outlives a changed file", true, true, "hash-b", false, "screenshot",
        kLater},
       {"and the analysis", true, false, "hash-a", false, "screenshot", kLater},
+      {"a kind chosen for a selection outlives the analysis", true, false, "hash-a", false,
+       "screenshot", kLater, true},
       {"the same content keeps the kind and its earlier date", false, true, "hash-a", true,
        "screenshot", kEarlier},
       {"the same content takes a capture time of its own", false, true, "hash-a", false,
@@ -140,7 +143,10 @@ TEST_F(MediaStore, WritesKeepAChosenCaptureKindAndWhatTheSameContentEarned) {
     SCOPED_TRACE(c.name);
     sql("DELETE FROM media_items");
     const std::int64_t id = add(full_item());
-    if (c.chosen_by_hand) {
+    if (c.chosen_for_a_selection) {
+      const std::int64_t ids[] = {id};
+      ASSERT_TRUE(update_capture_kinds(db_, ids, "screenshot"));
+    } else if (c.chosen_by_hand) {
       ASSERT_TRUE(update_capture_kind(db_, id, "screenshot"));
     }
     MediaItem again = photo("/lib/2024/a.jpg");
