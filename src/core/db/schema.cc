@@ -237,7 +237,8 @@ constexpr std::string_view kSupersededIndexes[] = {
 
 // Indexes that keep the figures of the whole library quick at a million items, made
 // for every file that lacks them: the blurry photos are counted from a range of
-// scores, the items with faces from their own short index, and everything about places
+// scores, the items with faces from their own short index, the folder groups from
+// their paths, and everything about places
 // (the home screen's ranking, the memories' places, counter and map, the trips) is read
 // from the placed items' index (placed_media.h).
 std::vector<std::string> figure_indexes() {
@@ -246,6 +247,11 @@ std::vector<std::string> figure_indexes() {
       "WHERE media_type = 'photo'",
       "CREATE INDEX IF NOT EXISTS idx_media_with_faces ON media_items(capture_kind, media_type) "
       "WHERE face_count > 0",
+      // The folders view counts its groups from the paths, capture kinds and types and
+      // ranks their first items by capture time, a tenth of the size of the rows, in path
+      // order, so a group's rows come together (media_folder_groups.cc).
+      "CREATE INDEX IF NOT EXISTS idx_media_folder_rows ON media_items(file_path, capture_kind, "
+      "media_type, captured_at)",
       fmt::format("CREATE INDEX IF NOT EXISTS idx_media_placed ON media_items(place_city, "
                   "place_country, gps_lat, gps_lon, capture_kind, media_type, captured_at, "
                   "face_count) WHERE {}",
@@ -352,9 +358,20 @@ Status withdraw_unversioned_blur_scores(Connection& connection) {
   // Scores of measure 2 are on the current scale: they count until the next scan measures
   // them again (row_freshness.h). A measure on another scale withdraws them here.
   static_assert(kBlurScoreVersion == 3, "a new measure decides what becomes of earlier scores");
+  // Looked for in the index first: the planner may read every row of the library to
+  // find none, at every open, where the index, empty once the scores are withdrawn,
+  // answers at once.
+  Result<Statement> unversioned = connection.prepare(
+      "SELECT 1 FROM media_items INDEXED BY idx_media_blur_unversioned "
+      "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL LIMIT 1");
+  if (!unversioned) return fail(std::move(unversioned.error()));
+  Result<bool> found = unversioned->step();
+  if (!found) return fail(std::move(found.error()));
+  if (!*found) return {};
   return connection.exec(
-      "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 "
-      "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL");
+      "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 WHERE id IN (SELECT id "
+      "FROM media_items INDEXED BY idx_media_blur_unversioned WHERE blur_score IS NOT NULL AND "
+      "blur_score_version IS NULL)");
 }
 // Safe to repeat. The column comes without a value for every row, so each video
 // catalogued before is marked as dated without its recording time, and is read again
