@@ -32,7 +32,9 @@ struct ArgumentSpec {
 };
 
 enum class CommandMode {
-  kSync,   // runs to its answer on the command thread, one call at a time
+  kSync,   // may write: runs to its answer on the command thread, one call at a time
+  kRead,   // only reads the catalogue: runs to its answer on a reader thread, beside other
+           // reads, after the writers sent before it (dispatcher.h)
   kAsync,  // runs as a task on the asynchronous runtime, beside everything else
 };
 
@@ -58,7 +60,8 @@ struct CommandRow {
 
   // The command frame for one call: takes the inputs, runs the handler and answers,
   // exactly once, a panic included. The dispatcher runs a sync row on its command
-  // thread and an async row on a task thread of the runtime.
+  // thread, a read row on a reader thread and an async row on a task thread of the
+  // runtime.
   std::function<void(const CommandContext&, const std::optional<Json>& arguments, CallAnswer)> run;
 };
 

@@ -83,8 +83,13 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
     watcher_enabled = services.file_watcher_enabled(**guard);
   }
 
-  running.state = std::make_shared<const AppState>(
-      AppState{thumbs_dir, data_dir, shared, services.ai_settings});
+  running.state = std::make_shared<const AppState>(AppState{
+      .thumbs_dir = thumbs_dir,
+      .data_dir = data_dir,
+      .db = shared,
+      .readers = std::make_shared<db::CatalogReaders>(catalogue, kCatalogueReaders),
+      .ai_settings = services.ai_settings,
+  });
   services.start_ai_prefetch(services.handle, data_dir, services.ai_settings);
   if (watcher_enabled) services.start_file_watcher(services.handle, *running.state);
   if (services.make_update_check) {

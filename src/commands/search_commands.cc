@@ -51,8 +51,10 @@ Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppStat
   const std::string text(trim(query));
   if (text.empty()) return std::vector<MediaItem>();
 
-  Result<std::vector<MediaItem>> text_hits =
-      with_catalog(state, [&](db::CatalogDb& catalog) { return db::search_media_text(catalog, text); });
+  // On a read-only connection: a search for a rare word reads most of the library, and
+  // holds up no other command meanwhile.
+  Result<std::vector<MediaItem>> text_hits = with_catalog_reading(
+      state, [&](db::CatalogDb& catalog) { return db::search_media_text(catalog, text); });
   if (!text_hits) return fail(std::move(text_hits.error()));
 
   std::vector<std::int64_t> semantic_ids;
@@ -64,7 +66,7 @@ Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppStat
     if (*ranked) semantic_ids = std::move(**ranked);
   }
 
-  return with_catalog(state, [&](db::CatalogDb& catalog) {
+  return with_catalog_reading(state, [&](db::CatalogDb& catalog) {
     return merge_hits(catalog, semantic_ids, std::move(*text_hits));
   });
 }
