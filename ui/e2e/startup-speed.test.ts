@@ -46,7 +46,7 @@ const kScreens: Screen[] = [
     name: "Stacks",
     tab: "Library",
     view: "Stacks",
-    shown: `document.querySelector("[data-stacks]")?.getAttribute("data-stacks") === "shown"`,
+    shown: `document.querySelector('section[aria-label="Stacks"]') !== null`,
   },
   { name: "Time", tab: "Time", shown: `decoded('[data-testid="time-period-scroll"] [data-media-id] img')` },
   { name: "Memories", tab: "Memories", shown: `figure("Moments found") && decoded("[data-bucket-id] img")` },
@@ -60,7 +60,6 @@ async function timeScreen(page: Page, screen: Screen): Promise<number> {
   return page.evaluate(
     async ({ tab, view, shown, helpers }) => {
       const frame = () => new Promise((done) => requestAnimationFrame(() => done(null)));
-      // eslint-disable-next-line @typescript-eslint/no-implied-eval -- the tests' texts only
       const isShown = new Function(`${helpers}; return ${shown};`) as () => boolean;
       const press = (within: string, name: string) =>
         ([...document.querySelectorAll<HTMLButtonElement>(`${within} button`)].find((b) => b.textContent?.trim() === name) ?? null)?.click();
@@ -145,9 +144,19 @@ describe(`every screen on ${rows} rows`, () => {
 
     const atStart: string[] = [];
     for (const screen of kScreens) {
+      zero = Date.now();
+      const first = sent.length;
       await page.reload();
       await page.getByRole("navigation").waitFor();
-      atStart.push(`${screen.name} ${(await timeScreen(page, screen)).toFixed(0)} ms`);
+      const clickedAt = Date.now() - zero;
+      const ms = await timeScreen(page, screen);
+      atStart.push(`${screen.name} ${ms.toFixed(0)} ms`);
+      // What the page had asked for by the time the screen showed, and when each came.
+      const asked = sent.slice(first).filter((s) => s.sentAt <= clickedAt + ms);
+      report(
+        `at start, ${screen.name} clicked at ${clickedAt} ms, shown ${ms.toFixed(0)} ms later; asked for: ` +
+          asked.map((s) => `${s.command} ${s.sentAt}-${s.answeredAt ?? "…"}`).join(", "),
+      );
       await shot(page, `speed-start-${screen.name.toLowerCase()}`);
     }
     report(`at start, ${rows} rows: first content after the click on its tab: ${atStart.join(", ")}`);
