@@ -136,6 +136,8 @@ describe(`every screen on ${rows} rows`, () => {
     // The page's start, home screen shown: what it asks for and when each answer came.
     let zero = Date.now();
     const sent = recordCommands(page, () => zero);
+    await untilQuiet(sent);
+    sent.length = 0;
     zero = Date.now();
     await page.reload();
     await untilQuiet(sent);

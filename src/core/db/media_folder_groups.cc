@@ -66,12 +66,10 @@ Result<ReadRow> read_ranked(const Statement& statement) {
       row.number = *number;
       break;
     }
-    default: {
-      Result<std::string_view> letters = statement.column_text_view(2);
-      if (!letters) return fail(std::move(letters.error()));
+    default:
+      // Compared byte by byte, as SQLite orders texts; never shown.
       row.text = true;
-      row.letters = *letters;
-    }
+      row.letters = statement.column_bytes(2);
   }
   return row;
 }
@@ -166,10 +164,14 @@ Result<std::vector<MediaFolderGroup>> media_folder_groups(CatalogDb& db, const M
     Result<bool> stepped = statement->step();
     if (!stepped) return fail(std::move(stepped.error()));
     if (!*stepped) break;
-    Result<std::string_view> path = statement->column_text_view(1);
-    if (!path) return fail(std::move(path.error()));
-    const FolderGroupPart part = folder_group_part(*path, prefixes);
+    // The path is checked as text only where it names a group that is shown; the rows
+    // of the group before it share the part it was named from.
+    const std::string_view path = statement->column_bytes(1);
+    const FolderGroupPart part = folder_group_part(path, prefixes);
     if (last == nullptr || part.root != last_root || part.segment != last_segment) {
+      if (Result<std::string_view> text = statement->column_text_view(1); !text) {
+        return fail(std::move(text.error()));
+      }
       label = folder_group_label(part, prefixes);
       auto found = groups.find(std::string_view(label));
       if (found == groups.end()) found = groups.emplace(label, Group{}).first;

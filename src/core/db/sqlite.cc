@@ -278,6 +278,12 @@ Result<std::string> Statement::column_text(int column) const {
   return std::string(*text);
 }
 
+std::string_view Statement::column_bytes(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_.get(), column));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column))};
+}
+
 Result<std::string_view> Statement::column_text_view(int column) const {
   if (column_type(column) != Type::kText) return fail(type_error(column));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));

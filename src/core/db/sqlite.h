@@ -148,6 +148,9 @@ class Statement {
   Result<std::string> column_text(int column) const;
   // The same without a copy: the view holds until the statement steps, is reset or goes.
   Result<std::string_view> column_text_view(int column) const;
+  // The bytes of a TEXT or BLOB column as stored, unchecked (empty for NULL), for a
+  // comparison that needs no valid text; valid as long as column_text_view's.
+  std::string_view column_bytes(int column) const;
   Result<std::optional<std::string>> column_optional_text(int column) const;
   Result<std::string> column_blob(int column) const;
 
