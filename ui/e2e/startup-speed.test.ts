@@ -1,5 +1,5 @@
-// Every screen opened on a large generated catalogue (SORVI_SPEED_ROWS rows, 100,000
-// unless told, with places, scene labels and faces), measured in Chromium against the
+// Every screen opened on large generated catalogues (100,000 and 1,000,000 rows, or the
+// SORVI_SPEED_ROWS of your choice, with places, scene labels, faces and some stacks), measured in Chromium against the
 // real core: the commands the page sends as it starts, each with when it was sent and
 // when it was answered; then each screen chosen the moment the page shows its frame,
 // while those commands are still running, and chosen again once the page is quiet,
@@ -13,8 +13,7 @@ import { openApp, shot, type App } from "./harness/app";
 import { addFigureRows } from "./harness/catalogue";
 import { screensSuite } from "./harness/suite";
 
-const kRows = Number(process.env.SORVI_SPEED_ROWS ?? 100_000);
-const rows = kRows.toLocaleString("en-US");
+const kSizes = process.env.SORVI_SPEED_ROWS ? [Number(process.env.SORVI_SPEED_ROWS)] : [100_000, 1_000_000];
 const suite = screensSuite();
 const report = (line: string) => console.log(`[speed] ${line}`);
 
@@ -124,7 +123,8 @@ async function untilQuiet(sent: Sent[]): Promise<void> {
   }
 }
 
-describe(`every screen on ${rows} rows`, () => {
+describe.each(kSizes)("every screen on %i rows", (kRows) => {
+  const rows = kRows.toLocaleString("en-US");
   let app: App;
 
   it("shows its first content soon after a click, at start and later", { timeout: 1_800_000 }, async () => {
