@@ -297,8 +297,6 @@ describe("the library grid while the library changes", () => {
       });
     const [anchor] = await inView();
     const before = Number((await page.getByText(/^[\d,]+ items$/).first().textContent())!.replace(/\D/g, ""));
-    // The end of the month in view: its oldest photo, the 100th.
-    await (await findTile(page, "busy_060.jpg")).evaluate((el) => el.scrollIntoView({ block: "end" }));
 
     // 200 photos newer than all others, in a month of their own and in the newest one.
     runSql(

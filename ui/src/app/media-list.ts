@@ -255,9 +255,9 @@ async function showPaged(
   });
 }
 
-// Screens that show no media list: the home, memories and people screens read their
-// figures and media from the core themselves.
-const kListlessTabs = new Set(["home", "activity", "settings", "memories", "people"]);
+// Screens that show no media list: the memories and people screens read their figures
+// and media from the core themselves (the home screen too, below).
+const kListlessTabs = new Set(["activity", "settings", "memories", "people"]);
 
 // The months of a scope as the core counts them. A scope asked for while the same is
 // on its way, the library unchanged since, waits for that answer: the library's list
@@ -338,11 +338,15 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
 export async function reloadMediaList(): Promise<void> {
   const app = useAppStore.getState();
   const filter = currentEffectiveFilter();
-  if (kListlessTabs.has(app.tab)) {
-    // The library is the screen most often opened from the home screen.
-    if (app.tab === "home") void prefetchLibraryList();
+  if (app.tab === "home") {
+    // The home screen shows the library's size and no list; the library is the screen
+    // most often opened from it.
+    patchShell({ mediaTotal: await core.getMediaCount() });
+    void prefetchLibraryList();
+    patchShell({ mapRefreshNonce: shell().mapRefreshNonce + 1 });
     return;
   }
+  if (kListlessTabs.has(app.tab)) return;
   const ticket = mediaListTickets.issue();
   if (app.tab === "map") {
     showItems(ticket, []);
