@@ -231,6 +231,14 @@ CommandRow read_command(std::string name, Handler handler, Keys... key_list) {
   return row;
 }
 
+// The same for a read of much of the library (CommandMode::kFigure).
+template <class Handler, class... Keys>
+CommandRow figure_command(std::string name, Handler handler, Keys... key_list) {
+  CommandRow row = command(std::move(name), handler, key_list...);
+  row.mode = CommandMode::kFigure;
+  return row;
+}
+
 // An asynchronous command: its whole frame runs as a task on a task thread of the
 // runtime.
 template <class Handler, class... Keys>

@@ -32,10 +32,13 @@ struct ArgumentSpec {
 };
 
 enum class CommandMode {
-  kSync,   // may write: runs to its answer on the command thread, one call at a time
-  kRead,   // only reads the catalogue: runs to its answer on a reader thread, beside other
-           // reads, after the writers sent before it (dispatcher.h)
-  kAsync,  // runs as a task on the asynchronous runtime, beside everything else
+  kSync,    // may write: runs to its answer on the command thread, one call at a time
+  kRead,    // only reads the catalogue: runs to its answer on a reader thread, beside other
+            // reads, after the writers sent before it (dispatcher.h)
+  kFigure,  // the same for a read of much of the library (a figure of the whole library,
+            // every folder, trip or place): on a thread of the figures' own, so that
+            // however many run, short reads still find a thread
+  kAsync,   // runs as a task on the asynchronous runtime, beside everything else
 };
 
 // The JSON kinds of a row's arguments, in order, and of its answer (base/json_shape.h).

@@ -58,13 +58,13 @@ CommandTable standard_command_table() {
   t.add(read_command("get_calendar_range_counts", &get_calendar_range_counts, "req"));
   t.add(read_command("get_library_calendar_bounds", &get_library_calendar_bounds, "req"));
   t.add(read_command("get_media_for_calendar_date", &get_media_for_calendar_date, "req"));
-  t.add(read_command("get_media_for_map_cmd", &get_media_for_map_cmd));
+  t.add(figure_command("get_media_for_map_cmd", &get_media_for_map_cmd));
 
   // The paged grids of the library and time screens.
   t.add(read_command("get_media_months", &get_media_months, "req"));
   t.add(read_command("get_media_month_page", &get_media_month_page, "req"));
-  t.add(read_command("get_media_ids", &get_media_ids, "req"));
-  t.add(read_command("get_media_folders", &get_media_folders, "req"));
+  t.add(figure_command("get_media_ids", &get_media_ids, "req"));
+  t.add(figure_command("get_media_folders", &get_media_folders, "req"));
 
   // Settings.
   t.add(read_command("get_settings", &get_settings));
@@ -90,8 +90,8 @@ CommandTable standard_command_table() {
   t.add(command("resolve_place_coordinates", &resolve_place_coordinates, "labels"));
 
   // Clean-up and recipes.
-  t.add(read_command("list_cleanup_recipes", &list_cleanup_recipes));
-  t.add(read_command("get_cleanup_hub_stats_cmd", &get_cleanup_hub_stats_cmd));
+  t.add(figure_command("list_cleanup_recipes", &list_cleanup_recipes));
+  t.add(figure_command("get_cleanup_hub_stats_cmd", &get_cleanup_hub_stats_cmd));
   t.add(read_command("list_recipe_runs_cmd", &list_recipe_runs_cmd, "limit"));
   t.add(command("record_recipe_run_cmd", &record_recipe_run_cmd, "recipeId", "ok", "detail",
                 "affectedCount"));
@@ -169,11 +169,11 @@ CommandTable standard_command_table() {
   t.add(read_command("memory_bucket_get_covers_batch_cmd", &memory_bucket_get_covers_batch_cmd,
                 "payload"));
   t.add(command("memory_bucket_set_cover_cmd", &memory_bucket_set_cover_cmd, "payload"));
-  t.add(read_command("list_trip_clusters_cmd", &list_trip_clusters_cmd));
-  t.add(read_command("list_event_albums_cmd", &list_event_albums_cmd));
-  t.add(read_command("list_memory_buckets_cmd", &list_memory_buckets_cmd, "req"));
+  t.add(figure_command("list_trip_clusters_cmd", &list_trip_clusters_cmd));
+  t.add(figure_command("list_event_albums_cmd", &list_event_albums_cmd));
+  t.add(figure_command("list_memory_buckets_cmd", &list_memory_buckets_cmd, "req"));
   t.add(read_command("list_memory_bucket_media_cmd", &list_memory_bucket_media_cmd, "req"));
-  t.add(read_command("memory_places_cmd", &memory_places_cmd, "filter"));
+  t.add(figure_command("memory_places_cmd", &memory_places_cmd, "filter"));
 
   // AI features.
   t.add(command("start_ai_prefetch_cmd", &start_ai_prefetch_cmd));

@@ -23,7 +23,8 @@ Dispatcher::Dispatcher(CommandTable table, std::shared_ptr<const AppState> state
     : table_(std::make_shared<const CommandTable>(std::move(table))),
       context_{.state = std::move(state), .app = std::move(app), .runtime = &runtime},
       command_thread_(1),
-      reader_threads_(kReaderThreads) {}
+      reader_threads_(kReaderThreads),
+      figure_threads_(kFigureThreads) {}
 
 Dispatcher::~Dispatcher() {
   {
@@ -32,10 +33,8 @@ Dispatcher::~Dispatcher() {
   }
   // Reads waiting for a writer that will never run give up, so the threads can end.
   writer_ended_.notify_all();
-  command_thread_.shut_down();
-  reader_threads_.shut_down();
-  command_thread_.join();
-  reader_threads_.join();
+  for (ThreadPool* pool : {&command_thread_, &reader_threads_, &figure_threads_}) pool->shut_down();
+  for (ThreadPool* pool : {&command_thread_, &reader_threads_, &figure_threads_}) pool->join();
 }
 
 bool Dispatcher::wait_for_writers(std::uint64_t writes) {
@@ -76,13 +75,15 @@ bool Dispatcher::dispatch(Invocation invocation) {
       });
       break;
     }
-    case CommandMode::kRead: {
+    case CommandMode::kRead:
+    case CommandMode::kFigure: {
       std::uint64_t writers_before = 0;
       {
         std::lock_guard lock(order_mutex_);
         writers_before = writers_sent_;
       }
-      reader_threads_.post([this, writers_before, job = std::move(job)]() mutable {
+      ThreadPool& threads = row->mode == CommandMode::kRead ? reader_threads_ : figure_threads_;
+      threads.post([this, writers_before, job = std::move(job)]() mutable {
         if (wait_for_writers(writers_before)) job();
       });
       break;

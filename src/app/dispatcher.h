@@ -6,9 +6,10 @@
 // command thread of the dispatcher's own: a command that waits for the catalogue lock
 // holds up the writers behind it but no door. Commands that only read the catalogue run
 // on reader threads beside one another (each on a read-only connection of its own,
-// commands/catalog_access.h), so a page of the grid never waits behind a figure of the
-// whole library; each starts only once every command that may write sent before it has
-// ended, so a read sees what was written before it was asked for. A writer does not wait
+// commands/catalog_access.h), the reads of much of the library (figures) on threads of
+// their own, so a page of the grid never waits behind a figure, however many run; each
+// read starts only once every command that may write sent before it has ended, so it
+// sees what was written before it was asked for. A writer does not wait
 // for the reads sent before it: they read the catalogue as it was when they began, or as
 // it is after the writer, either being a state the library has had. Asynchronous
 // commands run as tasks on the runtime, concurrently with everything else.
@@ -30,8 +31,9 @@ namespace sorvi::app {
 
 class Dispatcher final : public CommandDispatcher {
  public:
-  // How many read commands run at once at most.
+  // How many short reads, and how many figures, run at once at most.
   static constexpr unsigned kReaderThreads = 4;
+  static constexpr unsigned kFigureThreads = 3;
 
   // `state` may be null (commands that take it are then rejected with the state text).
   // `runtime` must outlive the dispatcher and every task it starts.
@@ -60,6 +62,7 @@ class Dispatcher final : public CommandDispatcher {
   // Last: their jobs use the members above.
   ThreadPool command_thread_;
   ThreadPool reader_threads_;
+  ThreadPool figure_threads_;
 };
 
 }  // namespace sorvi::app

@@ -22,9 +22,10 @@
 
 namespace sorvi {
 
-// How many read-only connections the commands share: one for each reader thread of the
-// dispatcher, and two for the tasks that read (a text search) and the asset scope.
-inline constexpr unsigned kCatalogueReaders = 6;
+// How many read-only connections the commands share: one for each reader and figure
+// thread of the dispatcher, and two for the tasks that read (a text search) and the
+// asset scope.
+inline constexpr unsigned kCatalogueReaders = 9;
 
 struct AppState {
   std::filesystem::path thumbs_dir;  // "thumbs" inside the data directory

@@ -20,8 +20,10 @@ struct Expected {
 };
 
 constexpr CommandMode kAsync = CommandMode::kAsync;
-// Reads only: beside other reads, after the writers sent before it.
+// Reads only: beside other reads, after the writers sent before it; a figure on a
+// thread of the figures' own.
 constexpr CommandMode kRead = CommandMode::kRead;
+constexpr CommandMode kFigure = CommandMode::kFigure;
 
 const std::vector<Expected> kCommandSet = {
     // Library folders and scans. pick_folder reaches its dialog through the application
@@ -46,12 +48,12 @@ const std::vector<Expected> kCommandSet = {
     {"get_calendar_range_counts", "state", "req", kRead},
     {"get_library_calendar_bounds", "state", "req", kRead},
     {"get_media_for_calendar_date", "state", "req", kRead},
-    {"get_media_for_map_cmd", "state", "", kRead},
+    {"get_media_for_map_cmd", "state", "", kFigure},
     // The paged grids.
     {"get_media_months", "state", "req", kRead},
     {"get_media_month_page", "state", "req", kRead},
-    {"get_media_ids", "state", "req", kRead},
-    {"get_media_folders", "state", "req", kRead},
+    {"get_media_ids", "state", "req", kFigure},
+    {"get_media_folders", "state", "req", kFigure},
     // Settings.
     {"get_settings", "state", "", kRead},
     {"save_settings", "state", "settings"},
@@ -68,8 +70,8 @@ const std::vector<Expected> kCommandSet = {
     {"list_place_city_suggestions_cmd", "state", "prefix country? limit?", kRead},
     {"resolve_place_coordinates", "state", "labels"},
     // Clean-up and recipes.
-    {"list_cleanup_recipes", "state", "", kRead},
-    {"get_cleanup_hub_stats_cmd", "state", "", kRead},
+    {"list_cleanup_recipes", "state", "", kFigure},
+    {"get_cleanup_hub_stats_cmd", "state", "", kFigure},
     {"list_recipe_runs_cmd", "state", "limit?", kRead},
     {"record_recipe_run_cmd", "state", "recipeId ok detail? affectedCount"},
     {"cleanup_progress_get", "state", "category", kRead},
@@ -128,11 +130,11 @@ const std::vector<Expected> kCommandSet = {
     // Memories, trips and events.
     {"memory_bucket_get_covers_batch_cmd", "state", "payload", kRead},
     {"memory_bucket_set_cover_cmd", "state", "payload"},
-    {"list_trip_clusters_cmd", "state", "", kRead},
-    {"list_event_albums_cmd", "state", "", kRead},
-    {"list_memory_buckets_cmd", "state", "req", kRead},
+    {"list_trip_clusters_cmd", "state", "", kFigure},
+    {"list_event_albums_cmd", "state", "", kFigure},
+    {"list_memory_buckets_cmd", "state", "req", kFigure},
     {"list_memory_bucket_media_cmd", "state", "req", kRead},
-    {"memory_places_cmd", "state", "filter", kRead},
+    {"memory_places_cmd", "state", "filter", kFigure},
     // AI features.
     {"start_ai_prefetch_cmd", "app state", ""},
     {"ai_prefetch_status_cmd", "state", "", kRead},

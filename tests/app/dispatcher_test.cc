@@ -89,20 +89,22 @@ Result<std::int64_t> panic_in_work_without_text(TaskContext& task, const AppStat
 
 Status panic_in_task(TaskContext&, const AppState&) { panic("bad task"); }
 
-// Gates the tests open to let a held command end.
+// Gates the tests open to let the held commands end.
 std::promise<void> g_read_gate;
+std::shared_future<void> g_read_opened;
 std::promise<void> g_write_gate;
+std::shared_future<void> g_write_opened;
 
 // A long read, a long writer and a short read, each answering with what the catalogue
 // holds.
 Result<std::int64_t> held_read(const AppState& state) {
-  g_read_gate.get_future().wait();
+  g_read_opened.wait();
   return commands::with_catalog_reading(state, [](db::CatalogDb& db) -> Result<std::int64_t> {
     return static_cast<std::int64_t>(db::list_library_roots(db)->size());
   });
 }
 Status held_write(const AppState& state) {
-  g_write_gate.get_future().wait();
+  g_write_opened.wait();
   return commands::with_catalog(
       state, [](db::CatalogDb& db) { return db::add_library_root(db, "/written"); });
 }
@@ -122,6 +124,7 @@ CommandTable table_with_test_rows() {
                          &panic_in_work_without_text));
   table.add(task_command("panic_in_task", JoinFailureText::kNamed, &panic_in_task));
   table.add(read_command("held_read", &held_read));
+  table.add(figure_command("held_figure", &held_read));
   table.add(command("held_write", &held_write));
   return table;
 }
@@ -455,7 +458,9 @@ TEST(Dispatcher, SyncCommandsQueueInArrivalOrderWhileTasksRunBeside) {
 TEST(Dispatcher, ReadsRunBesideOneAnotherAndAfterTheWritersSentBeforeThem) {
   DispatchHarness harness(table_with_test_rows());
   g_read_gate = {};
+  g_read_opened = g_read_gate.get_future().share();
   g_write_gate = {};
+  g_write_opened = g_write_gate.get_future().share();
   // Whatever happens, the held commands end before the harness goes.
   struct OpenGates {
     ~OpenGates() {
@@ -468,7 +473,12 @@ TEST(Dispatcher, ReadsRunBesideOneAnotherAndAfterTheWritersSentBeforeThem) {
     }
   } open_gates;
   std::optional<std::future<Reply>> long_read = harness.send("held_read", Json::object());
-  // A short read is answered while the long one runs.
+  // Figures of the whole library take every thread of their own.
+  std::vector<std::future<Reply>> figures;
+  for (unsigned i = 0; i < Dispatcher::kFigureThreads + 1; ++i) {
+    figures.push_back(*harness.send("held_figure", Json::object()));
+  }
+  // A short read is answered while the long ones run.
   EXPECT_EQ(harness.call("list_library_folders").body, "[]");
 
   std::optional<std::future<Reply>> writer = harness.send("held_write", Json::object());
@@ -481,6 +491,7 @@ TEST(Dispatcher, ReadsRunBesideOneAnotherAndAfterTheWritersSentBeforeThem) {
   // The long read, sent before the writer, still runs; it reads the catalogue as it is.
   g_read_gate.set_value();
   EXPECT_EQ(testing::wait_for(*long_read).body, "1");
+  for (std::future<Reply>& figure : figures) EXPECT_EQ(testing::wait_for(figure).body, "1");
 }
 
 }  // namespace
