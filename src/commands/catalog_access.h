@@ -1,6 +1,8 @@
 #pragma once
-// The one way a handler reaches the running application's catalogue: under the outer
-// lock of AppState::db, held for the whole body.
+// How a handler reaches the running application's catalogue: under the outer lock of
+// AppState::db, held for the whole body (anything that may write), or on one of the
+// read-only connections of AppState::readers (a read), with what is worked out of it
+// kept per state of the catalogue where asked for.
 
 #include <cstdint>
 #include <string>
