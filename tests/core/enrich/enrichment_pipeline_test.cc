@@ -168,7 +168,7 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
       [&](db::CatalogDb& catalog) { return db::list_faces_for_media(catalog, face_row.id).value(); });
   ASSERT_EQ(faces.size(), 1u);
   ASSERT_TRUE(faces[0].face_preview_path);
-  EXPECT_TRUE(fs::exists(*faces[0].face_preview_path));
+  EXPECT_TRUE(fs::exists(data_.data_dir() / *faces[0].face_preview_path));
   // Each analysed item has the worker's 512-dimensional image embedding.
   EXPECT_EQ(with_catalog<std::vector<std::int64_t>>([&](db::CatalogDb& catalog) {
               std::vector<std::int64_t> ids;
@@ -178,8 +178,9 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
             }),
             (std::vector<std::int64_t>{face_row.id, sea_row.id, row_of(clip).id}));
 
-  // Named, the face is the reference the next run matches the video's face and the new
-  // photo's with; items already done are not looked at again.
+  // Named, the face is the reference the next run matches the new photo's face with;
+  // items already done are not looked at again. The video's face, a cell three quarters
+  // blue, is one the detector is unsure of (0.75): shown on its frame, never matched.
   with_catalog<int>([&](db::CatalogDb& catalog) {
     const std::int64_t ann = db::insert_person(catalog, "Ann").value();
     EXPECT_TRUE(db::set_face_person(catalog, faces[0].id, ann, std::nullopt));
@@ -188,7 +189,11 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
   const fs::path again = face_photo("again.jpg");
   index({again});
   EXPECT_EQ(enrich(), Json::parse(R"({"mediaTotal":4,"photosTotal":3,"facesRan":1,"clipRan":1,
-      "placesRan":0,"matchedFaces":2,"sessionId":"e2e","ok":true})"));
+      "placesRan":0,"matchedFaces":1,"sessionId":"e2e","ok":true})"));
+  const std::vector<FaceRecord> video_faces = with_catalog<std::vector<FaceRecord>>(
+      [&](db::CatalogDb& catalog) { return db::list_faces_for_media(catalog, row_of(clip).id).value(); });
+  ASSERT_EQ(video_faces.size(), 1u);
+  EXPECT_FALSE(video_faces[0].person_id);
 }
 
 // The job sends the next photo to the workers while it stores the one before, decodes
@@ -265,7 +270,7 @@ TEST_F(EnrichmentPipeline, StoresWhatEachItemAloneGivesAndReportsTheItemsInOrder
       ids.push_back(stored->column_int(0).value());
       boxes.push_back(stored->column_text(1).value());
       embeddings.push_back(stored->column_blob(2).value());
-      previews.push_back(read_file(stored->column_text(3).value()));
+      previews.push_back(read_file(data_.data_dir() / stored->column_text(3).value()));
     }
     EXPECT_EQ(row.face_count, static_cast<std::int32_t>(ids.size()));
     ASSERT_FALSE(ids.empty() && file.filename() != "sea.jpg");

@@ -50,6 +50,21 @@ function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, 
           className="accent-[#ef623f]"
         />
       </label>
+      <label className="flex flex-col gap-1 text-sm">
+        <span className="flex justify-between">
+          {t("settings.faceCertainty")} <span className="tabular-nums">{formatDecimal(settings.faceMinDetectionScore, 2)}</span>
+        </span>
+        <input
+          type="range"
+          min={0.6}
+          max={0.99}
+          step={0.01}
+          value={settings.faceMinDetectionScore}
+          onChange={(e) => void actions.patch({ faceMinDetectionScore: Number(e.target.value) })}
+          className="accent-[#ef623f]"
+        />
+        <span className="text-xs text-sorvi-muted">{t("settings.faceCertaintyHint")}</span>
+      </label>
       <ul className="flex max-h-64 flex-col gap-1 overflow-y-auto">
         {people.map((person) => (
           <li key={person.id} className="flex items-center justify-between gap-2 text-sm">
