@@ -237,7 +237,7 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   for (const FaceRecord& face : faces) {
     EXPECT_EQ(embedding_bytes(face.id), 512 * 4);
     const fs::path preview = thumbs_ / "face_previews" / fmt::format("{}.jpg", face.id);
-    EXPECT_EQ(face.face_preview_path, preview.string());
+    EXPECT_EQ(face.face_preview_path, fmt::format("thumbs/face_previews/{}.jpg", face.id));
     Result<media::ImageInfo> info = media::read_image_info(preview);
     ASSERT_TRUE(info) << info.error().full_text();
     EXPECT_EQ(info->width, 256u);
@@ -327,7 +327,7 @@ TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
       first_faces[0].bbox[0] < first_faces[1].bbox[0] ? first_faces[0] : first_faces[1];
   const std::int64_t ann = *db::insert_person(catalogue(), "Ann");
   ASSERT_TRUE(db::set_face_person(catalogue(), left.id, ann, std::nullopt));
-  Result<std::int64_t> matched = match_unassigned_faces(catalogue(), 0.35, 500000);
+  Result<std::int64_t> matched = match_unassigned_faces(catalogue(), 0.35, 0.85, 500000);
   ASSERT_TRUE(matched) << matched.error().full_text();
   EXPECT_EQ(*matched, 1);
   for (const FaceRecord& face : faces_of(two.id)) {
