@@ -131,7 +131,7 @@ describe("the settings screen", () => {
   });
 
   it("says why the on-device AI is not ready, and tries again on request", async () => {
-    const failed = { running: false, faceReady: false, clipReady: true, pythonReady: true, lastError: "Could not download the face models: HTTP status 404" };
+    const failed = { running: false, faceReady: false, clipReady: true, pythonReady: true, lastError: "Could not download the face models: HTTP status 404", pythonMissing: false };
     const actions = showSettings({}, { aiStatus: failed });
     expect(screen.getByText("On-device AI is not ready: Could not download the face models: HTTP status 404")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Try again" }));
@@ -139,7 +139,7 @@ describe("the settings screen", () => {
   });
 
   it("keeps quiet about an old failure once everything is ready", () => {
-    showSettings({}, { aiStatus: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: "Could not download the face models: timeout" } });
+    showSettings({}, { aiStatus: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: "Could not download the face models: timeout", pythonMissing: false } });
     expect(screen.queryByText(/not ready/)).toBeNull();
   });
 
