@@ -261,6 +261,43 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   EXPECT_EQ(face_count(item.id), 2);
 }
 
+// Regression: detecting the faces of a photo cropped outside Sorvi dropped the names of
+// its faces, so a person could lose their only named face to a few pixels.
+TEST_F(FacePipeline, DetectingFacesOnAnEditedPhotoKeepsTheirNames) {
+  const fs::path path =
+      draw_photo(dir_ / "pair.jpg", {{3, 4, Mark::left_third}, {12, 10, Mark::right_third}});
+  const MediaItem item = add(path);
+  const auto scanned = [&](int height, std::string_view look) {
+    ASSERT_TRUE(catalogue().lock()->execute(
+        "UPDATE media_items SET width = 640, height = ?1, phash = ?2 WHERE id = ?3", height, look,
+        item.id));
+  };
+  scanned(480, "before");
+  ASSERT_TRUE(index(item));
+  const std::vector<FaceRecord> before = faces_of(item.id);
+  ASSERT_EQ(before.size(), 2u);
+  const std::int64_t ann = *db::insert_person(catalogue(), "Ann");
+  const std::int64_t bo = *db::insert_person(catalogue(), "Bo");
+  ASSERT_TRUE(db::set_face_person(catalogue(), before[0].id, ann, std::nullopt));
+  ASSERT_TRUE(db::set_face_person(catalogue(), before[1].id, bo, std::nullopt));
+
+  // The top 32 pixels cropped off: both faces one cell higher.
+  run_ok({kConvert, path.string(), "-crop", "640x448+0+32", "+repage", path.string()});
+  scanned(448, "after");
+  Result<FaceIndexResult> again = index(item);
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(again->count, 2u);
+  const std::vector<FaceRecord> after = faces_of(item.id);
+  ASSERT_EQ(after.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after[i].id, before[i].id);
+    EXPECT_EQ(after[i].bbox[1], before[i].bbox[1] - 32);
+  }
+  EXPECT_EQ(after[0].person_id, ann);
+  EXPECT_EQ(after[1].person_id, bo);
+  EXPECT_EQ(face_count(item.id), 2);
+}
+
 TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {
   // White for a second, then two faces.
   const fs::path video = dir_ / "faces.mp4";

@@ -196,6 +196,49 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
   EXPECT_FALSE(video_faces[0].person_id);
 }
 
+// Regression: a photo edited outside Sorvi kept the faces of its earlier picture (a
+// person cropped away still listed, drawn outside the picture and counted), and the job
+// never looked at it again. Now the next scan's new picture makes the job find its faces
+// again; the name moves with the crop to the face found there.
+TEST_F(EnrichmentPipeline, AnEditedPhotosFacesAreFoundAgainWithTheirNames) {
+  const fs::path photo = faces_on("group.jpg", "white", {{2, 2}, {15, 10}});
+  index({photo});
+  ASSERT_EQ(enrich().at("facesRan"), 1);
+  const auto faces_of = [&](std::int64_t media) {
+    return with_catalog<std::vector<FaceRecord>>(
+        [&](db::CatalogDb& catalog) { return db::list_faces_for_media(catalog, media).value(); });
+  };
+  const std::int64_t id = row_of(photo).id;
+  const std::vector<FaceRecord> before = faces_of(id);
+  ASSERT_EQ(before.size(), 2u);
+  const std::int64_t ann = with_catalog<std::int64_t>([&](db::CatalogDb& catalog) {
+    const std::int64_t person = db::insert_person(catalog, "Ann").value();
+    const std::int64_t bo = db::insert_person(catalog, "Bo").value();
+    EXPECT_TRUE(db::set_face_person(catalog, before[0].id, person, std::nullopt));
+    EXPECT_TRUE(db::set_face_person(catalog, before[1].id, bo, std::nullopt));
+    return person;
+  });
+
+  // The top 64 pixels and Bo cropped off: Ann is now 64 pixels higher.
+  run_ok({kConvert, photo.string(), "-crop", "1280x576+0+64", "+repage", photo.string()});
+  index({photo});
+  EXPECT_EQ(enrich().at("facesRan"), 1);
+  const std::vector<FaceRecord> after = faces_of(id);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].id, before[0].id);
+  EXPECT_EQ(after[0].person_id, ann);
+  EXPECT_EQ(after[0].bbox, (std::vector<float>{128, 64, 64, 64}));
+  EXPECT_EQ(row_of(photo).face_count, 1);
+  const std::vector<PersonSummary> people = with_catalog<std::vector<PersonSummary>>(
+      [&](db::CatalogDb& catalog) { return db::list_people_with_counts(catalog).value(); });
+  ASSERT_EQ(people.size(), 2u);
+  EXPECT_EQ(people[0].face_count, 1);  // Ann
+  EXPECT_EQ(people[1].face_count, 0);  // Bo, cropped away, named still
+
+  // Found again once: the next run leaves the photo alone.
+  EXPECT_EQ(enrich().at("facesRan"), 0);
+}
+
 // The job sends the next photo to the workers while it stores the one before, decodes
 // only the part of a photo its previews need, and prepares the aesthetic score on a
 // thread of its own: what each item gets must still be what that item alone gives (the
