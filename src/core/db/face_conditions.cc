@@ -95,6 +95,13 @@ Status keep_faces_placed(Connection& connection) {
     if (!counted) return counted;
     if (Status committed = transaction->commit(); !committed) return committed;
   }
+  // The people screens count the placed faces, the unnamed sure ones among them, at
+  // every visit: from this index, not from the rows with their embeddings (about a
+  // second at a million faces, against a few hundredths).
+  Status indexed = connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_face_instances_placed ON face_instances(person_id, "
+      "detection_score) WHERE outside_picture = 0");
+  if (!indexed) return indexed;
   // Only a change of size moves the picture's edges; a scan writing the same size again
   // leaves the faces alone.
   return connection.exec(fmt::format(

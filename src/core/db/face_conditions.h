@@ -60,7 +60,8 @@ Status place_faces_of_media(Connection& connection, std::int64_t media_item_id);
 
 // Adds the columns outside_picture and detection_score to face_instances where missing,
 // places every face once when outside_picture comes (faces of pictures cropped before
-// this build are then no longer shown), and creates the trigger that keeps them placed.
+// this build are then no longer shown), and creates the index of the placed faces by
+// person and score and the trigger that keeps faces placed.
 // Safe to repeat; on a connection nobody else uses yet (the schema's migration).
 Status keep_faces_placed(Connection& connection);
 
