@@ -121,7 +121,7 @@ TEST(ResultRecords, RemainingRecordsKeepDeclaredKeyOrder) {
       {to_json_text(FaceIndexResult{2, std::nullopt, 1.5}), R"({"count":2,"framePreviewPath":null,"indexedFrameSecs":1.5})"},
       {to_json_text(FaceModelsStatus{true, false}), R"({"yunet":true,"recognizer":false})"},
       {to_json_text(AiPrefetchStatus{false, true, false, true, std::nullopt}),
-       R"({"running":false,"faceReady":true,"clipReady":false,"pythonReady":true,"lastError":null})"},
+       R"({"running":false,"faceReady":true,"clipReady":false,"pythonReady":true,"lastError":null,"pythonMissing":false})"},
       {to_json_text(ModelDownloadProgress{"face", 10, std::nullopt, "download"}),
        R"({"label":"face","bytesDone":10,"bytesTotal":null,"phase":"download"})"},
       {to_json_text(TripCluster{"trip:00000000000000ab", "Oslo", "a", "b", {1, 2}, 59.9, 10.75, "Oslo", 2}),

@@ -47,9 +47,9 @@ class PreviewSource {
     if (!picture_) picture_ = get_picture_();
     if (!*picture_) return fail(AppError(picture_->error()));
     const media::PictureArea& picture = **picture_;
-    Result<media::PixelRect> rect = face_preview_crop(box, picture.width, picture.height);
-    if (!rect) return fail(std::move(rect.error()));
-    return add_context(face_preview_jpeg(picture, *rect), context_write_face_preview(out));
+    Result<PreviewSquare> square = face_preview_square(box, picture.width, picture.height);
+    if (!square) return fail(std::move(square.error()));
+    return add_context(face_preview_jpeg(picture, *square), context_write_face_preview(out));
   }
 
  private:
@@ -180,7 +180,8 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
   std::vector<db::NewFace> rows;
   rows.reserve(faces.size());
   for (const PythonFaceRecord& face : faces) {
-    rows.push_back({face_box_json(face.bbox), db::encode_embedding(face.embedding)});
+    rows.push_back(
+        {face_box_json(face.bbox), db::encode_embedding(face.embedding), face.score});
   }
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
@@ -213,7 +214,7 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                 .with_context(context_write_face_preview(files[f].destination)()));
         continue;
       }
-      recorded[i] = display_path(files[f].destination);
+      recorded[i] = db::stored_face_preview_path(files[f].destination.filename().string());
     }
     return recorded;
   };

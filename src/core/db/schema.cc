@@ -9,6 +9,7 @@
 
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
+#include "core/db/face_conditions.h"
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
 #include "core/db/scene_label_index.h"
@@ -452,12 +453,13 @@ Status migrate_schema(Connection& connection) {
   }
   // Before the tables of rows set aside, which take the library's columns as they are
   // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand and
-  // the faces' picture_key among them.
+  // the faces' picture_key, detection_score and outside_picture among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
   if (Status marked = mark_videos_without_recording_time(connection); !marked) return marked;
   if (Status recorded = record_pictures_of_faces(connection); !recorded) return recorded;
+  if (Status placed = keep_faces_placed(connection); !placed) return placed;
   if (Status added = add_file_devices(connection); !added) return added;
   if (Status kept = keep_hand_set_capture_kinds(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/face_conditions.h"
 #include "core/db/placed_media.h"
 #include "core/db/row_readers.h"
 #include "core/db/sqlite.h"
@@ -39,8 +40,11 @@ constexpr std::string_view kDuplicateExtraFiles =
 constexpr std::string_view kMissingDateCount =
     "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR (captured_at < '!' AND "
     "TRIM(captured_at) = '')";
-constexpr std::string_view kUnnamedFacesCount =
-    "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL";
+const std::string& unnamed_faces_count_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL AND {}", db::kPlacedFaceSql);
+  return sql;
+}
 // The labels are counted as they are written (scene_label_index.h), so neither figure
 // reads the items' label lists.
 constexpr std::string_view kMomentsLabelCount = "SELECT COUNT(*) FROM scene_label_totals";
@@ -136,7 +140,7 @@ std::vector<db::BuiltQuery> library_stats_queries() {
   std::vector<db::BuiltQuery> queries;
   for (std::string_view sql : {kMediaCount, kPhotoCount, kVideoCount, kDuplicateExtraFiles,
                                std::string_view(blurry_photo_count_sql()), kMissingDateCount,
-                               kUnnamedFacesCount, kMomentsLabelCount,
+                               std::string_view(unnamed_faces_count_sql()), kMomentsLabelCount,
                                std::string_view(place_pairs_sql()), kSceneLabelCounts}) {
     queries.push_back({std::string(sql), {}});
   }
@@ -156,7 +160,7 @@ Result<HomeStats> library_stats(db::CatalogDb& db) {
   stats.duplicate_extra_files = count_or_zero(*connection, kDuplicateExtraFiles);
   stats.blurry_photo_count = count_or_zero(*connection, blurry_photo_count_sql());
   stats.missing_date_count = count_or_zero(*connection, kMissingDateCount);
-  stats.unnamed_faces_count = count_or_zero(*connection, kUnnamedFacesCount);
+  stats.unnamed_faces_count = count_or_zero(*connection, unnamed_faces_count_sql());
   stats.moments_label_count = count_or_zero(*connection, kMomentsLabelCount);
 
   Result<Ranking> places = place_ranking(*connection);

@@ -84,6 +84,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"table", "cleanup_progress", "cleanup_progress"},
       {"table", "export_presets", "export_presets"},
       {"table", "face_instances", "face_instances"},
+      {"trigger", "faces_follow_picture_size", "media_items"},
       {"index", "idx_archived_face_instances", "archived_face_instances"},
       {"index", "idx_archived_face_instances_id", "archived_face_instances"},
       {"index", "idx_archived_media_items", "archived_media_items"},
@@ -94,6 +95,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_archived_tags", "archived_tags"},
       {"index", "idx_face_instances_media", "face_instances"},
       {"index", "idx_face_instances_person", "face_instances"},
+      {"index", "idx_face_instances_placed", "face_instances"},
       {"index", "idx_media_blur_unversioned", "media_items"},
       {"index", "idx_media_camera", "media_items"},
       {"index", "idx_media_capture_day", "media_items"},
@@ -156,7 +158,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"export_presets",
        "id INTEGER, name TEXT NOT NULL, pattern TEXT NOT NULL, criteria_json TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL"},
       {"face_instances",
-       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL, picture_key TEXT"},
+       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL, picture_key TEXT, detection_score REAL, outside_picture INTEGER NOT NULL DEFAULT 0"},
       {"library_roots",
        "id INTEGER, path TEXT NOT NULL, added_at TEXT DEFAULT datetime('now')"},
       {"look_signatures",
@@ -460,6 +462,38 @@ TEST(Schema, RowsEditedByHandBeforeTheChoiceWasKeptCountAsChosen) {
   EXPECT_EQ(RawFile(file).one("SELECT group_concat(file_name || '=' || capture_kind_by_hand) "
                               "FROM (SELECT * FROM media_items ORDER BY id)"),
             "edited.jpg=1,indexed.jpg=0");
+}
+
+// A catalogue of a build that did not place faces in their pictures: a face an edit
+// left outside its photo (a crop the scan took in) is placed outside on the first open,
+// and its photo no longer counts it.
+TEST(Schema, FacesOutsideTheirPicturesOfAnEarlierBuildsFileArePlacedOnOpen) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    RawFile raw(file);
+    raw.sql("DROP TRIGGER faces_follow_picture_size");
+    raw.sql("DROP INDEX idx_face_instances_placed");
+    raw.sql("ALTER TABLE face_instances DROP COLUMN outside_picture");
+    raw.sql("ALTER TABLE face_instances DROP COLUMN detection_score");
+    raw.sql(
+        "INSERT INTO media_items (id, file_path, file_name, media_type, width, height, "
+        "face_count) VALUES (1, '/p/a.jpg', 'a.jpg', 'photo', 240, 300, 3), "
+        "(2, '/p/b.jpg', 'b.jpg', 'photo', NULL, NULL, 1)");
+    raw.sql(
+        "INSERT INTO face_instances (id, media_item_id, bbox_json, embedding) VALUES "
+        "(1, 1, '[50.0,80.0,50.0,50.0]', x''), (2, 1, '[400.0,100.0,50.0,50.0]', x''), "
+        "(3, 1, 'not a box', x''), (4, 2, '[400.0,100.0,50.0,50.0]', x'')");
+  }
+  ASSERT_TRUE(open_database(file));
+  ASSERT_TRUE(open_database(file));
+  RawFile raw(file);
+  EXPECT_EQ(raw.one("SELECT group_concat(id || '=' || outside_picture) FROM (SELECT * FROM "
+                    "face_instances ORDER BY id)"),
+            "1=0,2=1,3=0,4=0");
+  EXPECT_EQ(raw.one("SELECT group_concat(face_count) FROM (SELECT * FROM media_items ORDER BY id)"),
+            "2,1");
 }
 
 TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {

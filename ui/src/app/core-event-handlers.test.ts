@@ -106,7 +106,7 @@ describe("job and AI events through the host", () => {
     subscribe();
     host.emit("model-download-progress", { label: "face", bytesDone: 5, bytesTotal: 10, phase: "download" });
     expect(shell().downloadProgress?.label).toBe("face");
-    const status = { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null };
+    const status = { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null, pythonMissing: false };
     host.emit("ai-prefetch-done", status);
     expect(shell()).toMatchObject({ aiStatus: status, downloadProgress: null });
   });

@@ -14,7 +14,7 @@ let host: FakeHost;
 
 function startCore(settings: AppSettings | Error = makeSettings()) {
   host.answer({
-    ai_prefetch_status_cmd: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null },
+    ai_prefetch_status_cmd: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null, pythonMissing: false },
     get_smart_label_taxonomy: ["beach"],
     get_media_count: 0,
     get_media_filtered: [],

@@ -10,6 +10,7 @@ export function makeSettings(overrides: Partial<AppSettings> = {}): AppSettings 
     theme: "dark",
     language: "en",
     faceMatchThreshold: 0.35,
+    faceMinDetectionScore: 0.85,
     calendarUseMtimeFallback: false,
     placeNamesOnlineLookup: true,
     localPhotoScanning: true,

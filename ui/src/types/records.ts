@@ -132,6 +132,7 @@ export interface AppSettings {
   separateUtilityCaptures: boolean;
   placesMapMode: string;
   pausedLibraryRoots: string[];
+  faceMinDetectionScore: number;
 }
 
 export interface ScanProgress {
@@ -193,6 +194,7 @@ export interface AiPrefetchStatus {
   clipReady: boolean;
   pythonReady: boolean;
   lastError: string | null;
+  pythonMissing: boolean;
 }
 
 export interface ModelDownloadProgress {
