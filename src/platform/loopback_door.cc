@@ -165,6 +165,8 @@ struct LoopbackDoor::Impl {
   void serve_asset_file(const httplib::Request& req, httplib::Response& res);
   void serve_plugin(const httplib::Request& req, httplib::Response& res,
                     const httplib::ContentReader& reader);
+  void serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader& reader);
   void serve_page(const httplib::Request& req, httplib::Response& res);
   void install_routes();
 };
@@ -335,6 +337,27 @@ void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Resp
   res.set_header("Cache-Control", "no-store");
 }
 
+void LoopbackDoor::Impl::serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+  if (!parts.page_dialogs) {
+    answer_text(res, 404, "not found");
+    DoorServer::close_after_answer(res);  // its body is left unread
+    return;
+  }
+  const std::optional<std::string> body = read_body(req, res, reader);
+  if (!body) return;
+  Result<Json> arguments = arguments_of(*body);
+  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+  Result<ShellDialogAnswer> given = read_json<ShellDialogAnswer>(*arguments);
+  if (!given) return answer_text(res, 400, given.error().plain_text());
+  // Another page may have answered first: the box is gone, and this answer too.
+  if (!parts.page_dialogs->answer(given->id, given->answer)) {
+    return answer_text(res, 400, "no such box is waiting");
+  }
+  answer_json(res, "null");
+  res.set_header("Cache-Control", "no-store");
+}
+
 void LoopbackDoor::Impl::serve_page(const httplib::Request& req, httplib::Response& res) {
   std::optional<std::string> path = percent_decode(raw_path(req));
   if (!path) return answer_text(res, 400, "bad percent-encoding");
@@ -392,6 +415,10 @@ void LoopbackDoor::Impl::install_routes() {
              [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server.Get(R"(/asset/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     serve_asset_file(req, res);
+  });
+  server.Post("/dialog/answer", [this](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+    serve_dialog_answer(req, res, reader);
   });
   server.Post(R"(/plugin/([^/]+)/([^/]+))",
               [this](const httplib::Request& req, httplib::Response& res,

@@ -458,6 +458,22 @@ export interface UpdateInfo {
   body: string | null;
 }
 
+// Payload of "shell-dialog": one of the shell's message boxes (OK) or questions (Yes
+// and No), shown in the page where the shell has no window of its own (the browser
+// door), until the page answers it.
+export interface ShellDialog {
+  id: number;
+  kind: "info" | "warning" | "error";
+  title: string;
+  message: string;
+  question: boolean;
+}
+
+// Payload of "shell-dialog-closed": the box was answered (here or in another page).
+export interface ShellDialogClosed {
+  id: number;
+}
+
 // Payload of "updater-progress": bytes received so far, and the download's length
 // when the server told it.
 export interface UpdateProgress {
