@@ -81,6 +81,9 @@ export interface MediaScope {
   folder?: string | null;
   day?: string | null;
   useMtimeFallback?: boolean;
+  // Only items the calendar dates: without useMtimeFallback, those dated only by their
+  // file's time are left out, as the calendar's counts leave them out.
+  calendarDates?: boolean;
 }
 
 export interface MediaMonthPageQuery {

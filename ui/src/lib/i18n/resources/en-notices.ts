@@ -9,4 +9,12 @@ export const enNotices: ResourceTree = {
     yes: "Yes",
     no: "No",
   },
+  calendar: {
+    filterApplies: "Library filter applies: {{filter}}",
+    showWholeLibrary: "Show whole library",
+    undatedLeftOut_one: "{{count}} item has no capture date in its metadata and is not on the calendar.",
+    undatedLeftOut_other: "{{count}} items have no capture date in their metadata and are not on the calendar.",
+    undatedByFileDate_one: "{{count}} item without a capture date in its metadata is placed by its file date.",
+    undatedByFileDate_other: "{{count}} items without a capture date in their metadata are placed by their file date.",
+  },
 };

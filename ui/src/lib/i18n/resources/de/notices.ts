@@ -8,4 +8,12 @@ export const deNotices: ResourceTree = {
     yes: "Ja",
     no: "Nein",
   },
+  calendar: {
+    filterApplies: "Mediathek-Filter aktiv: {{filter}}",
+    showWholeLibrary: "Ganze Mediathek zeigen",
+    undatedLeftOut_one: "{{count}} Element hat kein Aufnahmedatum in seinen Metadaten und steht nicht im Kalender.",
+    undatedLeftOut_other: "{{count}} Elemente haben kein Aufnahmedatum in ihren Metadaten und stehen nicht im Kalender.",
+    undatedByFileDate_one: "{{count}} Element ohne Aufnahmedatum in den Metadaten steht beim Dateidatum.",
+    undatedByFileDate_other: "{{count}} Elemente ohne Aufnahmedatum in den Metadaten stehen beim Dateidatum.",
+  },
 };

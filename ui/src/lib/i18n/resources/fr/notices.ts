@@ -8,4 +8,12 @@ export const frNotices: ResourceTree = {
     yes: "Oui",
     no: "Non",
   },
+  calendar: {
+    filterApplies: "Filtre de la photothèque appliqué : {{filter}}",
+    showWholeLibrary: "Afficher toute la photothèque",
+    undatedLeftOut_one: "{{count}} élément n’a pas de date de prise de vue dans ses métadonnées et n’apparaît pas dans le calendrier.",
+    undatedLeftOut_other: "{{count}} éléments n’ont pas de date de prise de vue dans leurs métadonnées et n’apparaissent pas dans le calendrier.",
+    undatedByFileDate_one: "{{count}} élément sans date de prise de vue dans ses métadonnées est placé selon la date du fichier.",
+    undatedByFileDate_other: "{{count}} éléments sans date de prise de vue dans leurs métadonnées sont placés selon la date du fichier.",
+  },
 };

@@ -8,4 +8,12 @@ export const itNotices: ResourceTree = {
     yes: "Sì",
     no: "No",
   },
+  calendar: {
+    filterApplies: "Filtro della libreria attivo: {{filter}}",
+    showWholeLibrary: "Mostra tutta la libreria",
+    undatedLeftOut_one: "{{count}} elemento non ha una data di scatto nei metadati e non compare nel calendario.",
+    undatedLeftOut_other: "{{count}} elementi non hanno una data di scatto nei metadati e non compaiono nel calendario.",
+    undatedByFileDate_one: "{{count}} elemento senza data di scatto nei metadati è collocato in base alla data del file.",
+    undatedByFileDate_other: "{{count}} elementi senza data di scatto nei metadati sono collocati in base alla data del file.",
+  },
 };

@@ -8,4 +8,10 @@ export const koNotices: ResourceTree = {
     yes: "예",
     no: "아니요",
   },
+  calendar: {
+    filterApplies: "라이브러리 필터 적용 중: {{filter}}",
+    showWholeLibrary: "전체 라이브러리 보기",
+    undatedLeftOut_other: "{{count}}개 항목은 메타데이터에 촬영 날짜가 없어 캘린더에 표시되지 않습니다.",
+    undatedByFileDate_other: "메타데이터에 촬영 날짜가 없는 {{count}}개 항목은 파일 날짜에 표시됩니다.",
+  },
 };

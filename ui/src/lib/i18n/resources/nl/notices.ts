@@ -8,4 +8,12 @@ export const nlNotices: ResourceTree = {
     yes: "Ja",
     no: "Nee",
   },
+  calendar: {
+    filterApplies: "Bibliotheekfilter actief: {{filter}}",
+    showWholeLibrary: "Hele bibliotheek tonen",
+    undatedLeftOut_one: "{{count}} item heeft geen opnamedatum in de metadata en staat niet in de kalender.",
+    undatedLeftOut_other: "{{count}} items hebben geen opnamedatum in de metadata en staan niet in de kalender.",
+    undatedByFileDate_one: "{{count}} item zonder opnamedatum in de metadata staat op de bestandsdatum.",
+    undatedByFileDate_other: "{{count}} items zonder opnamedatum in de metadata staan op de bestandsdatum.",
+  },
 };

@@ -8,4 +8,12 @@ export const ptNotices: ResourceTree = {
     yes: "Sim",
     no: "Não",
   },
+  calendar: {
+    filterApplies: "Filtro da biblioteca aplicado: {{filter}}",
+    showWholeLibrary: "Mostrar toda a biblioteca",
+    undatedLeftOut_one: "{{count}} item não tem data de captura nos metadados e não aparece no calendário.",
+    undatedLeftOut_other: "{{count}} itens não têm data de captura nos metadados e não aparecem no calendário.",
+    undatedByFileDate_one: "{{count}} item sem data de captura nos metadados é colocado pela data do ficheiro.",
+    undatedByFileDate_other: "{{count}} itens sem data de captura nos metadados são colocados pela data do ficheiro.",
+  },
 };

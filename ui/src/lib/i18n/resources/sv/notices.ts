@@ -8,4 +8,12 @@ export const svNotices: ResourceTree = {
     yes: "Ja",
     no: "Nej",
   },
+  calendar: {
+    filterApplies: "Biblioteksfilter används: {{filter}}",
+    showWholeLibrary: "Visa hela biblioteket",
+    undatedLeftOut_one: "{{count}} objekt saknar tagningsdatum i sina metadata och finns inte i kalendern.",
+    undatedLeftOut_other: "{{count}} objekt saknar tagningsdatum i sina metadata och finns inte i kalendern.",
+    undatedByFileDate_one: "{{count}} objekt utan tagningsdatum i sina metadata placeras efter fildatum.",
+    undatedByFileDate_other: "{{count}} objekt utan tagningsdatum i sina metadata placeras efter fildatum.",
+  },
 };

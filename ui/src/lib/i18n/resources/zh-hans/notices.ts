@@ -8,4 +8,10 @@ export const zhHansNotices: ResourceTree = {
     yes: "是",
     no: "否",
   },
+  calendar: {
+    filterApplies: "已应用图库筛选：{{filter}}",
+    showWholeLibrary: "显示整个图库",
+    undatedLeftOut_other: "{{count}} 项的元数据中没有拍摄日期，未显示在日历中。",
+    undatedByFileDate_other: "元数据中没有拍摄日期的 {{count}} 项按文件日期显示。",
+  },
 };
