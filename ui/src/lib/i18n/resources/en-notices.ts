@@ -17,4 +17,19 @@ export const enNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} item without a capture date in its metadata is placed by its file date.",
     undatedByFileDate_other: "{{count}} items without a capture date in their metadata are placed by their file date.",
   },
+  activityFeed: {
+    titleExportUndone: "Export undone",
+    titleMoveUndone: "Move undone",
+    titleCleanupUndone: "Cleanup undone",
+    detailExportUndone_one: "{{count}} copy removed again · originals unchanged",
+    detailExportUndone_other: "{{count}} copies removed again · originals unchanged",
+    detailMoveUndone_one: "{{count}} file moved back",
+    detailMoveUndone_other: "{{count}} files moved back",
+    detailCleanupUndone_one: "{{count}} file put back from the archive",
+    detailCleanupUndone_other: "{{count}} files put back from the archive",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Exports undone",
+    metricArchivedSubUndone: "Archive runs undone",
+  },
 };

@@ -16,4 +16,19 @@ export const deNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} Element ohne Aufnahmedatum in den Metadaten steht beim Dateidatum.",
     undatedByFileDate_other: "{{count}} Elemente ohne Aufnahmedatum in den Metadaten stehen beim Dateidatum.",
   },
+  activityFeed: {
+    titleExportUndone: "Export rückgängig gemacht",
+    titleMoveUndone: "Verschieben rückgängig gemacht",
+    titleCleanupUndone: "Aufräumen rückgängig gemacht",
+    detailExportUndone_one: "{{count}} Kopie wieder entfernt · Originale unverändert",
+    detailExportUndone_other: "{{count}} Kopien wieder entfernt · Originale unverändert",
+    detailMoveUndone_one: "{{count}} Datei zurückverschoben",
+    detailMoveUndone_other: "{{count}} Dateien zurückverschoben",
+    detailCleanupUndone_one: "{{count}} Datei aus dem Archiv zurückgelegt",
+    detailCleanupUndone_other: "{{count}} Dateien aus dem Archiv zurückgelegt",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Exporte rückgängig gemacht",
+    metricArchivedSubUndone: "Archivierungen rückgängig gemacht",
+  },
 };

@@ -16,4 +16,19 @@ export const esNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} elemento sin fecha de captura en sus metadatos se ubica por la fecha del archivo.",
     undatedByFileDate_other: "{{count}} elementos sin fecha de captura en sus metadatos se ubican por la fecha del archivo.",
   },
+  activityFeed: {
+    titleExportUndone: "Exportación deshecha",
+    titleMoveUndone: "Movimiento deshecho",
+    titleCleanupUndone: "Limpieza deshecha",
+    detailExportUndone_one: "{{count}} copia eliminada de nuevo · originales sin cambios",
+    detailExportUndone_other: "{{count}} copias eliminadas de nuevo · originales sin cambios",
+    detailMoveUndone_one: "{{count}} archivo devuelto a su sitio",
+    detailMoveUndone_other: "{{count}} archivos devueltos a su sitio",
+    detailCleanupUndone_one: "{{count}} archivo devuelto desde el archivo",
+    detailCleanupUndone_other: "{{count}} archivos devueltos desde el archivo",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Exportaciones deshechas",
+    metricArchivedSubUndone: "Archivados deshechos",
+  },
 };

@@ -16,4 +16,19 @@ export const frNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} élément sans date de prise de vue dans ses métadonnées est placé selon la date du fichier.",
     undatedByFileDate_other: "{{count}} éléments sans date de prise de vue dans leurs métadonnées sont placés selon la date du fichier.",
   },
+  activityFeed: {
+    titleExportUndone: "Export annulé",
+    titleMoveUndone: "Déplacement annulé",
+    titleCleanupUndone: "Nettoyage annulé",
+    detailExportUndone_one: "{{count}} copie supprimée · originaux inchangés",
+    detailExportUndone_other: "{{count}} copies supprimées · originaux inchangés",
+    detailMoveUndone_one: "{{count}} fichier remis à sa place",
+    detailMoveUndone_other: "{{count}} fichiers remis à leur place",
+    detailCleanupUndone_one: "{{count}} fichier sorti de l’archive",
+    detailCleanupUndone_other: "{{count}} fichiers sortis de l’archive",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Exports annulés",
+    metricArchivedSubUndone: "Archivages annulés",
+  },
 };

@@ -16,4 +16,19 @@ export const itNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} elemento senza data di scatto nei metadati è collocato in base alla data del file.",
     undatedByFileDate_other: "{{count}} elementi senza data di scatto nei metadati sono collocati in base alla data del file.",
   },
+  activityFeed: {
+    titleExportUndone: "Esportazione annullata",
+    titleMoveUndone: "Spostamento annullato",
+    titleCleanupUndone: "Pulizia annullata",
+    detailExportUndone_one: "{{count}} copia rimossa · originali invariati",
+    detailExportUndone_other: "{{count}} copie rimosse · originali invariati",
+    detailMoveUndone_one: "{{count}} file riportato indietro",
+    detailMoveUndone_other: "{{count}} file riportati indietro",
+    detailCleanupUndone_one: "{{count}} file rimesso al suo posto dall’archivio",
+    detailCleanupUndone_other: "{{count}} file rimessi al loro posto dall’archivio",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Esportazioni annullate",
+    metricArchivedSubUndone: "Archiviazioni annullate",
+  },
 };

@@ -14,4 +14,16 @@ export const jaNotices: ResourceTree = {
     undatedLeftOut_other: "{{count}} 件はメタデータに撮影日がないため、カレンダーに表示されません。",
     undatedByFileDate_other: "メタデータに撮影日がない {{count}} 件は、ファイルの日付で表示されます。",
   },
+  activityFeed: {
+    titleExportUndone: "書き出しを取り消しました",
+    titleMoveUndone: "移動を取り消しました",
+    titleCleanupUndone: "整理を取り消しました",
+    detailExportUndone_other: "コピー {{count}} 件を削除しました · 元のファイルは変更なし",
+    detailMoveUndone_other: "{{count}} 件のファイルを元に戻しました",
+    detailCleanupUndone_other: "{{count}} 件のファイルをアーカイブから戻しました",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "書き出しは取り消し済み",
+    metricArchivedSubUndone: "アーカイブは取り消し済み",
+  },
 };

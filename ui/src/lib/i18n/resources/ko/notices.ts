@@ -14,4 +14,16 @@ export const koNotices: ResourceTree = {
     undatedLeftOut_other: "{{count}}개 항목은 메타데이터에 촬영 날짜가 없어 캘린더에 표시되지 않습니다.",
     undatedByFileDate_other: "메타데이터에 촬영 날짜가 없는 {{count}}개 항목은 파일 날짜에 표시됩니다.",
   },
+  activityFeed: {
+    titleExportUndone: "내보내기 실행 취소됨",
+    titleMoveUndone: "이동 실행 취소됨",
+    titleCleanupUndone: "정리 실행 취소됨",
+    detailExportUndone_other: "사본 {{count}}개를 다시 삭제함 · 원본은 그대로",
+    detailMoveUndone_other: "파일 {{count}}개를 원래 위치로 되돌림",
+    detailCleanupUndone_other: "보관함에서 파일 {{count}}개를 되돌림",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "내보내기 실행 취소됨",
+    metricArchivedSubUndone: "보관 실행 취소됨",
+  },
 };

@@ -16,4 +16,19 @@ export const nlNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} item zonder opnamedatum in de metadata staat op de bestandsdatum.",
     undatedByFileDate_other: "{{count}} items zonder opnamedatum in de metadata staan op de bestandsdatum.",
   },
+  activityFeed: {
+    titleExportUndone: "Export ongedaan gemaakt",
+    titleMoveUndone: "Verplaatsen ongedaan gemaakt",
+    titleCleanupUndone: "Opruimen ongedaan gemaakt",
+    detailExportUndone_one: "{{count}} kopie weer verwijderd · originelen ongewijzigd",
+    detailExportUndone_other: "{{count}} kopieën weer verwijderd · originelen ongewijzigd",
+    detailMoveUndone_one: "{{count}} bestand teruggezet",
+    detailMoveUndone_other: "{{count}} bestanden teruggezet",
+    detailCleanupUndone_one: "{{count}} bestand uit het archief teruggezet",
+    detailCleanupUndone_other: "{{count}} bestanden uit het archief teruggezet",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Exports ongedaan gemaakt",
+    metricArchivedSubUndone: "Archiveringen ongedaan gemaakt",
+  },
 };

@@ -16,4 +16,19 @@ export const ptNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} item sem data de captura nos metadados é colocado pela data do ficheiro.",
     undatedByFileDate_other: "{{count}} itens sem data de captura nos metadados são colocados pela data do ficheiro.",
   },
+  activityFeed: {
+    titleExportUndone: "Exportação anulada",
+    titleMoveUndone: "Movimentação anulada",
+    titleCleanupUndone: "Limpeza anulada",
+    detailExportUndone_one: "{{count}} cópia removida · originais inalterados",
+    detailExportUndone_other: "{{count}} cópias removidas · originais inalterados",
+    detailMoveUndone_one: "{{count}} ficheiro reposto",
+    detailMoveUndone_other: "{{count}} ficheiros repostos",
+    detailCleanupUndone_one: "{{count}} ficheiro reposto a partir do arquivo",
+    detailCleanupUndone_other: "{{count}} ficheiros repostos a partir do arquivo",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Exportações anuladas",
+    metricArchivedSubUndone: "Arquivamentos anulados",
+  },
 };

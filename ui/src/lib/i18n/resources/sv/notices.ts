@@ -16,4 +16,19 @@ export const svNotices: ResourceTree = {
     undatedByFileDate_one: "{{count}} objekt utan tagningsdatum i sina metadata placeras efter fildatum.",
     undatedByFileDate_other: "{{count}} objekt utan tagningsdatum i sina metadata placeras efter fildatum.",
   },
+  activityFeed: {
+    titleExportUndone: "Export ångrad",
+    titleMoveUndone: "Flytt ångrad",
+    titleCleanupUndone: "Rensning ångrad",
+    detailExportUndone_one: "{{count}} kopia borttagen igen · originalen oförändrade",
+    detailExportUndone_other: "{{count}} kopior borttagna igen · originalen oförändrade",
+    detailMoveUndone_one: "{{count}} fil flyttad tillbaka",
+    detailMoveUndone_other: "{{count}} filer flyttade tillbaka",
+    detailCleanupUndone_one: "{{count}} fil tillbakalagd från arkivet",
+    detailCleanupUndone_other: "{{count}} filer tillbakalagda från arkivet",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Exporter ångrade",
+    metricArchivedSubUndone: "Arkiveringar ångrade",
+  },
 };

@@ -16,4 +16,19 @@ export const trNotices: ResourceTree = {
     undatedByFileDate_one: "Meta verilerinde çekim tarihi olmayan {{count}} öğe dosya tarihine göre yerleştirildi.",
     undatedByFileDate_other: "Meta verilerinde çekim tarihi olmayan {{count}} öğe dosya tarihine göre yerleştirildi.",
   },
+  activityFeed: {
+    titleExportUndone: "Dışa aktarma geri alındı",
+    titleMoveUndone: "Taşıma geri alındı",
+    titleCleanupUndone: "Temizlik geri alındı",
+    detailExportUndone_one: "{{count}} kopya yeniden kaldırıldı · orijinaller değişmedi",
+    detailExportUndone_other: "{{count}} kopya yeniden kaldırıldı · orijinaller değişmedi",
+    detailMoveUndone_one: "{{count}} dosya geri taşındı",
+    detailMoveUndone_other: "{{count}} dosya geri taşındı",
+    detailCleanupUndone_one: "{{count}} dosya arşivden geri kondu",
+    detailCleanupUndone_other: "{{count}} dosya arşivden geri kondu",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "Dışa aktarmalar geri alındı",
+    metricArchivedSubUndone: "Arşivlemeler geri alındı",
+  },
 };

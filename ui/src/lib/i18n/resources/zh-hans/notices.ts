@@ -14,4 +14,16 @@ export const zhHansNotices: ResourceTree = {
     undatedLeftOut_other: "{{count}} 项的元数据中没有拍摄日期，未显示在日历中。",
     undatedByFileDate_other: "元数据中没有拍摄日期的 {{count}} 项按文件日期显示。",
   },
+  activityFeed: {
+    titleExportUndone: "导出已撤销",
+    titleMoveUndone: "移动已撤销",
+    titleCleanupUndone: "清理已撤销",
+    detailExportUndone_other: "已删除 {{count}} 个副本 · 原件未更改",
+    detailMoveUndone_other: "已将 {{count}} 个文件移回原处",
+    detailCleanupUndone_other: "已从归档中放回 {{count}} 个文件",
+  },
+  activityScreen: {
+    metricCopiedSubUndone: "导出已撤销",
+    metricArchivedSubUndone: "归档已撤销",
+  },
 };
