@@ -7,6 +7,7 @@ import { addFolder } from "./scan-actions";
 import { changeLanguage, finishOnboarding, savePriorities } from "./settings-actions";
 import { shell, useShellStore } from "./shell-store";
 
+// The first items that have a picture to show.
 const kPreviewItems = 12;
 
 // The first-run guide with the priorities as they stood when it opened.
@@ -23,7 +24,7 @@ export function OnboardingHost({ settings }: { settings: AppSettings }) {
       onLanguageChange={changeLanguage}
       onSavePriorities={savePriorities}
       initialPriorities={initialPriorities}
-      previewItems={items.slice(0, kPreviewItems)}
+      previewItems={items.filter((item) => item.thumbnailPath).slice(0, kPreviewItems)}
       finishedScan={scanSummary !== summaryAtOpen ? scanSummary : null}
     />
   );

@@ -192,7 +192,7 @@ describe("first run", () => {
   // A file that failed hid behind "Your folder is indexed · 3 items".
   it.each([
     ["every file indexed", 42, 0, "42 items are in your library now.", null],
-    ["a file that failed", 3, 1, "3 items are in your library now.", "1 file could not be read."],
+    ["a file that failed", 3, 1, "4 items are in your library now.", "1 of them could not be read and has no preview."],
   ])("shows the first scan as finished when it ends before its start answers: %s", async (_name, ok, failed, body, failure) => {
     startCore(makeSettings({ eulaAccepted: true, onboardingDone: false }));
     host.answer({ pick_folder: "/photos", add_library_folder: null, recompute_organization_scores_cmd: 0, face_list_trombinoscope: [] });

@@ -32,4 +32,9 @@ export const enNotices: ResourceTree = {
     metricCopiedSubUndone: "Exports undone",
     metricArchivedSubUndone: "Archive runs undone",
   },
+  home: {
+    reviewDupesNoneBody: "No duplicates to review right now. Sorvi looks again after each scan.",
+    openCleanup: "Open cleanup",
+    healthNothingYet: "Nothing to check yet",
+  },
 };

@@ -51,4 +51,9 @@ export const arNotices: ResourceTree = {
     metricCopiedSubUndone: "تم التراجع عن عمليات التصدير",
     metricArchivedSubUndone: "تم التراجع عن عمليات الأرشفة",
   },
+  home: {
+    reviewDupesNoneBody: "لا توجد نسخ مكررة لمراجعتها الآن. يبحث Sorvi مجددًا بعد كل فحص.",
+    openCleanup: "فتح التنظيف",
+    healthNothingYet: "لا شيء للفحص بعد",
+  },
 };

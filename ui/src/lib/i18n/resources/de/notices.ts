@@ -31,4 +31,9 @@ export const deNotices: ResourceTree = {
     metricCopiedSubUndone: "Exporte rückgängig gemacht",
     metricArchivedSubUndone: "Archivierungen rückgängig gemacht",
   },
+  home: {
+    reviewDupesNoneBody: "Derzeit keine Duplikate zu prüfen. Sorvi sucht nach jedem Scan erneut.",
+    openCleanup: "Aufräumen öffnen",
+    healthNothingYet: "Noch nichts zu prüfen",
+  },
 };

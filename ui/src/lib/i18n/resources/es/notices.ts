@@ -31,4 +31,9 @@ export const esNotices: ResourceTree = {
     metricCopiedSubUndone: "Exportaciones deshechas",
     metricArchivedSubUndone: "Archivados deshechos",
   },
+  home: {
+    reviewDupesNoneBody: "No hay duplicados que revisar por ahora. Sorvi vuelve a buscar después de cada análisis.",
+    openCleanup: "Abrir limpieza",
+    healthNothingYet: "Nada que revisar todavía",
+  },
 };

@@ -31,4 +31,9 @@ export const frNotices: ResourceTree = {
     metricCopiedSubUndone: "Exports annulés",
     metricArchivedSubUndone: "Archivages annulés",
   },
+  home: {
+    reviewDupesNoneBody: "Aucun doublon à examiner pour l’instant. Sorvi vérifie à nouveau après chaque analyse.",
+    openCleanup: "Ouvrir le nettoyage",
+    healthNothingYet: "Rien à vérifier pour l’instant",
+  },
 };

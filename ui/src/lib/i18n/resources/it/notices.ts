@@ -31,4 +31,9 @@ export const itNotices: ResourceTree = {
     metricCopiedSubUndone: "Esportazioni annullate",
     metricArchivedSubUndone: "Archiviazioni annullate",
   },
+  home: {
+    reviewDupesNoneBody: "Nessun duplicato da esaminare per ora. Sorvi controlla di nuovo dopo ogni scansione.",
+    openCleanup: "Apri pulizia",
+    healthNothingYet: "Ancora niente da controllare",
+  },
 };

@@ -26,4 +26,9 @@ export const jaNotices: ResourceTree = {
     metricCopiedSubUndone: "書き出しは取り消し済み",
     metricArchivedSubUndone: "アーカイブは取り消し済み",
   },
+  home: {
+    reviewDupesNoneBody: "今は確認する重複はありません。スキャンのたびに Sorvi が改めて調べます。",
+    openCleanup: "整理を開く",
+    healthNothingYet: "まだ確認するものはありません",
+  },
 };

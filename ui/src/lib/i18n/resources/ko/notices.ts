@@ -26,4 +26,9 @@ export const koNotices: ResourceTree = {
     metricCopiedSubUndone: "내보내기 실행 취소됨",
     metricArchivedSubUndone: "보관 실행 취소됨",
   },
+  home: {
+    reviewDupesNoneBody: "지금은 검토할 중복 항목이 없습니다. Sorvi가 스캔할 때마다 다시 찾습니다.",
+    openCleanup: "정리 열기",
+    healthNothingYet: "아직 확인할 항목이 없습니다",
+  },
 };

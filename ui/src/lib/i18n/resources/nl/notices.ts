@@ -31,4 +31,9 @@ export const nlNotices: ResourceTree = {
     metricCopiedSubUndone: "Exports ongedaan gemaakt",
     metricArchivedSubUndone: "Archiveringen ongedaan gemaakt",
   },
+  home: {
+    reviewDupesNoneBody: "Nu geen duplicaten om te bekijken. Sorvi zoekt na elke scan opnieuw.",
+    openCleanup: "Opruimen openen",
+    healthNothingYet: "Nog niets te controleren",
+  },
 };

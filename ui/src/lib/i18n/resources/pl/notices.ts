@@ -41,4 +41,9 @@ export const plNotices: ResourceTree = {
     metricCopiedSubUndone: "Eksporty cofnięte",
     metricArchivedSubUndone: "Archiwizacje cofnięte",
   },
+  home: {
+    reviewDupesNoneBody: "Na razie brak duplikatów do przejrzenia. Sorvi sprawdza ponownie po każdym skanowaniu.",
+    openCleanup: "Otwórz porządkowanie",
+    healthNothingYet: "Na razie nic do sprawdzenia",
+  },
 };

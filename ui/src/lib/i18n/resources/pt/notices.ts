@@ -31,4 +31,9 @@ export const ptNotices: ResourceTree = {
     metricCopiedSubUndone: "Exportações anuladas",
     metricArchivedSubUndone: "Arquivamentos anulados",
   },
+  home: {
+    reviewDupesNoneBody: "Não há duplicados para rever de momento. O Sorvi procura de novo após cada análise.",
+    openCleanup: "Abrir limpeza",
+    healthNothingYet: "Ainda nada para verificar",
+  },
 };

@@ -41,4 +41,9 @@ export const ruNotices: ResourceTree = {
     metricCopiedSubUndone: "Экспорты отменены",
     metricArchivedSubUndone: "Архивация отменена",
   },
+  home: {
+    reviewDupesNoneBody: "Сейчас нет дубликатов для проверки. Sorvi ищет снова после каждого сканирования.",
+    openCleanup: "Открыть очистку",
+    healthNothingYet: "Пока нечего проверять",
+  },
 };

@@ -31,4 +31,9 @@ export const svNotices: ResourceTree = {
     metricCopiedSubUndone: "Exporter ångrade",
     metricArchivedSubUndone: "Arkiveringar ångrade",
   },
+  home: {
+    reviewDupesNoneBody: "Inga dubbletter att granska just nu. Sorvi letar igen efter varje genomsökning.",
+    openCleanup: "Öppna rensning",
+    healthNothingYet: "Inget att kontrollera ännu",
+  },
 };

@@ -31,4 +31,9 @@ export const trNotices: ResourceTree = {
     metricCopiedSubUndone: "Dışa aktarmalar geri alındı",
     metricArchivedSubUndone: "Arşivlemeler geri alındı",
   },
+  home: {
+    reviewDupesNoneBody: "Şu anda incelenecek kopya yok. Sorvi her taramadan sonra yeniden bakar.",
+    openCleanup: "Temizliği aç",
+    healthNothingYet: "Henüz denetlenecek bir şey yok",
+  },
 };

@@ -26,4 +26,9 @@ export const zhHansNotices: ResourceTree = {
     metricCopiedSubUndone: "导出已撤销",
     metricArchivedSubUndone: "归档已撤销",
   },
+  home: {
+    reviewDupesNoneBody: "目前没有需要检查的重复项。每次扫描后 Sorvi 都会重新查找。",
+    openCleanup: "打开清理",
+    healthNothingYet: "暂无可检查的内容",
+  },
 };
