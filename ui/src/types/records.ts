@@ -161,6 +161,9 @@ export interface ScanDone {
   indexedFailed: number;
   // Library folders the scan could not find; their items stay in the library.
   missingRoots?: string[];
+  // Other folders out of reach whose items stay: a drive away from its mount point, a
+  // folder moved or deleted with files the scan did not find elsewhere.
+  outOfReach?: string[];
 }
 
 export interface EnrichmentDone {

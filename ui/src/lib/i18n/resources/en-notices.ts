@@ -37,4 +37,7 @@ export const enNotices: ResourceTree = {
     openCleanup: "Open cleanup",
     healthNothingYet: "Nothing to check yet",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} could not be reached (a drive that is away, or a folder moved or deleted); its items are kept.",
+  },
 };

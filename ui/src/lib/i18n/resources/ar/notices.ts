@@ -56,4 +56,7 @@ export const arNotices: ResourceTree = {
     openCleanup: "فتح التنظيف",
     healthNothingYet: "لا شيء للفحص بعد",
   },
+  scanSummary: {
+    folderOutOfReach: "تعذّر الوصول إلى {{path}} (محرك أقراص منفصل، أو مجلد نُقل أو حُذف)؛ تُحفظ عناصره.",
+  },
 };

@@ -36,4 +36,7 @@ export const deNotices: ResourceTree = {
     openCleanup: "Aufräumen öffnen",
     healthNothingYet: "Noch nichts zu prüfen",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} war nicht erreichbar (ein getrenntes Laufwerk oder ein verschobener oder gelöschter Ordner); seine Elemente bleiben erhalten.",
+  },
 };

@@ -36,4 +36,7 @@ export const esNotices: ResourceTree = {
     openCleanup: "Abrir limpieza",
     healthNothingYet: "Nada que revisar todavía",
   },
+  scanSummary: {
+    folderOutOfReach: "No se pudo acceder a {{path}} (una unidad desconectada, o una carpeta movida o eliminada); sus elementos se conservan.",
+  },
 };

@@ -36,4 +36,7 @@ export const frNotices: ResourceTree = {
     openCleanup: "Ouvrir le nettoyage",
     healthNothingYet: "Rien à vérifier pour l’instant",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} est inaccessible (un disque débranché, ou un dossier déplacé ou supprimé) ; ses éléments sont conservés.",
+  },
 };

@@ -36,4 +36,7 @@ export const itNotices: ResourceTree = {
     openCleanup: "Apri pulizia",
     healthNothingYet: "Ancora niente da controllare",
   },
+  scanSummary: {
+    folderOutOfReach: "Impossibile raggiungere {{path}} (un’unità scollegata, o una cartella spostata o eliminata); i suoi elementi restano.",
+  },
 };

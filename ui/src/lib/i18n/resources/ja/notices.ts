@@ -31,4 +31,7 @@ export const jaNotices: ResourceTree = {
     openCleanup: "整理を開く",
     healthNothingYet: "まだ確認するものはありません",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} にアクセスできませんでした（外されたドライブ、または移動・削除されたフォルダー）。項目はそのまま残します。",
+  },
 };

@@ -31,4 +31,7 @@ export const koNotices: ResourceTree = {
     openCleanup: "정리 열기",
     healthNothingYet: "아직 확인할 항목이 없습니다",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}}에 접근할 수 없습니다(분리된 드라이브이거나 이동 또는 삭제된 폴더). 항목은 그대로 유지됩니다.",
+  },
 };

@@ -36,4 +36,7 @@ export const nlNotices: ResourceTree = {
     openCleanup: "Opruimen openen",
     healthNothingYet: "Nog niets te controleren",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} was niet bereikbaar (een losgekoppelde schijf, of een verplaatste of verwijderde map); de items ervan blijven bewaard.",
+  },
 };

@@ -46,4 +46,7 @@ export const plNotices: ResourceTree = {
     openCleanup: "Otwórz porządkowanie",
     healthNothingYet: "Na razie nic do sprawdzenia",
   },
+  scanSummary: {
+    folderOutOfReach: "Nie udało się dotrzeć do {{path}} (odłączony dysk albo przeniesiony lub usunięty folder); jego elementy zostają.",
+  },
 };

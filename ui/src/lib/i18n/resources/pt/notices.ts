@@ -36,4 +36,7 @@ export const ptNotices: ResourceTree = {
     openCleanup: "Abrir limpeza",
     healthNothingYet: "Ainda nada para verificar",
   },
+  scanSummary: {
+    folderOutOfReach: "Não foi possível aceder a {{path}} (uma unidade desligada, ou uma pasta movida ou eliminada); os seus itens são mantidos.",
+  },
 };

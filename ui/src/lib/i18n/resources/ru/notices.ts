@@ -46,4 +46,7 @@ export const ruNotices: ResourceTree = {
     openCleanup: "Открыть очистку",
     healthNothingYet: "Пока нечего проверять",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} недоступна (отключённый диск или перемещённая либо удалённая папка); её элементы сохранены.",
+  },
 };

@@ -36,4 +36,7 @@ export const svNotices: ResourceTree = {
     openCleanup: "Öppna rensning",
     healthNothingYet: "Inget att kontrollera ännu",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} gick inte att nå (en frånkopplad enhet, eller en flyttad eller borttagen mapp); dess objekt finns kvar.",
+  },
 };

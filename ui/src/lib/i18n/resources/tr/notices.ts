@@ -36,4 +36,7 @@ export const trNotices: ResourceTree = {
     openCleanup: "Temizliği aç",
     healthNothingYet: "Henüz denetlenecek bir şey yok",
   },
+  scanSummary: {
+    folderOutOfReach: "{{path}} konumuna ulaşılamadı (çıkarılmış bir sürücü ya da taşınmış veya silinmiş bir klasör); öğeleri korunuyor.",
+  },
 };

@@ -31,4 +31,7 @@ export const zhHansNotices: ResourceTree = {
     openCleanup: "打开清理",
     healthNothingYet: "暂无可检查的内容",
   },
+  scanSummary: {
+    folderOutOfReach: "无法访问 {{path}}（已断开的驱动器，或已移动或删除的文件夹）；其中的项目会保留。",
+  },
 };
