@@ -175,6 +175,17 @@ describe("Shell", () => {
 });
 
 describe("the job banner", () => {
+  // A rescan of unchanged files said "264,000.0 items/s".
+  it.each([
+    ["unchanged files only checked so far", { done: 264_000, total: 300_000, itemsPerSec: 0 }, "Checking 264,000/300,000 · unchanged files are skipped"],
+    ["a reading speed above a hundred, in whole items", { done: 10, total: 100, itemsPerSec: 264.04 }, "Scanning 10/100 (264 items/s, ~1s left)"],
+  ])("shows a scan with %s", async (_name, progress, text) => {
+    startCore();
+    await renderShell();
+    act(() => useAppStore.getState().setScan(makeProgress({ currentPath: "/photos/a.jpg", ...progress })));
+    await waitFor(() => expect(screen.getAllByRole("status").some((s) => s.textContent?.includes(text))).toBe(true));
+  });
+
   it.each([
     ["a status the core names, in the chosen language", "de", { done: 0, total: 1100, code: "loading_face_models", currentPath: "Queued 1100 item(s) - loading face models..." }, "Mediathek wird analysiert: 0 / 1.100 — 1.100 Elemente in der Warteschlange – Gesichtsmodelle werden geladen…"],
     ["a status the core names that comes after items", "en", { done: 5, total: 5, code: "matching_faces", currentPath: "Matching unnamed faces to known people..." }, "Matching unnamed faces to known people…"],

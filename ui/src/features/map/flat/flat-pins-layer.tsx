@@ -1,6 +1,7 @@
 import { memo, useMemo } from "react";
 import { useT } from "@/lib/i18n/i18n";
 import { formatNumber } from "@/lib/i18n/locale-format";
+import { pinLabelText } from "@/lib/place-pins";
 import type { ShownPin } from "./flat-geometry";
 
 const kPinPath = "M10 0C5.6 0 2 3.4 2 7.7 2 13.2 10 20 10 20s8-6.8 8-12.3C18 3.4 14.4 0 10 0zm0 4.6a3.1 3.1 0 1 1 0 6.2 3.1 3.1 0 0 1 0-6.2z";
@@ -26,7 +27,7 @@ export const PinsLayer = memo(function PinsLayer({ shown, selectedPinId, k }: { 
             data-shift={Math.round(p.shift)}
             style={{ cursor: "pointer" }}
           >
-            <title>{t("placesExplorer.pinTooltip", { label: p.pin.label, count: formatNumber(p.pin.count) })}</title>
+            <title>{t("placesExplorer.pinTooltip", { label: pinLabelText(p.pin.label, t), count: formatNumber(p.pin.count) })}</title>
             <circle r={selected ? 13 : 10} fill="#ffffff" stroke={selected ? "rgba(239,98,63,0.55)" : "rgba(0,0,0,0.14)"} strokeWidth={selected ? 2 : 1} />
             <path d={kPinPath} transform="scale(0.82) translate(-10,-20)" fill={p.colour} fillRule="evenodd" />
             <circle r={selected ? 2.6 : 2} fill={p.colour} />

@@ -37,6 +37,41 @@ export const enNotices: ResourceTree = {
     openCleanup: "Open cleanup",
     healthNothingYet: "Nothing to check yet",
   },
+  placesExplorer: {
+    pinnedPlace: "Pinned place",
+  },
+  memoriesScreen: {
+    typePlace: "Place",
+    typeMoment: "Moment",
+    typeTrip: "Trip",
+    typeEvent: "Event",
+    typeMemory: "Memory",
+    eventScore: "{{items}} · score {{score}}",
+  },
+  settings: {
+    themeLight: "Light",
+    quickLibraryFiles_one: "{{count}} file",
+    quickLibraryFiles_other: "{{count}} files",
+  },
+  jobTime: {
+    secondsLeft: "~{{s}}s left",
+    minutesLeft: "~{{m}}m left",
+    minutesSecondsLeft: "~{{m}}m {{s}}s left",
+    hoursLeft: "~{{h}}h left",
+    hoursMinutesLeft: "~{{h}}h {{m}}m left",
+    waitUnknown: "Hang tight — we’ll size up the wait after a few photos.",
+    waitQuick: "Should be quick — under ~3 minutes. Stretch or grab water.",
+    waitDrink: "Ballpark 3–10 minutes total — perfect for a drink.",
+    waitEpisode: "Likely 10–50 minutes — enough for a TV episode.",
+    waitMovie: "Could be ~50 minutes to a couple of hours — worth a full movie.",
+    waitOvernight: "This may take many hours — a nap or an overnight run is reasonable.",
+  },
+  scan: {
+    checking: "Checking {{done}}/{{total}} · unchanged files are skipped",
+  },
+  time: {
+    undatedGroup: "Undated",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} could not be reached (a drive that is away, or a folder moved or deleted); its items are kept.",
   },

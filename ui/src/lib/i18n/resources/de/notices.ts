@@ -36,6 +36,41 @@ export const deNotices: ResourceTree = {
     openCleanup: "Aufräumen öffnen",
     healthNothingYet: "Noch nichts zu prüfen",
   },
+  placesExplorer: {
+    pinnedPlace: "Markierter Ort",
+  },
+  memoriesScreen: {
+    typePlace: "Ort",
+    typeMoment: "Augenblick",
+    typeTrip: "Reise",
+    typeEvent: "Ereignis",
+    typeMemory: "Erinnerung",
+    eventScore: "{{items}} · Wertung {{score}}",
+  },
+  settings: {
+    themeLight: "Hell",
+    quickLibraryFiles_one: "{{count}} Datei",
+    quickLibraryFiles_other: "{{count}} Dateien",
+  },
+  jobTime: {
+    secondsLeft: "noch ~{{s}} Sek.",
+    minutesLeft: "noch ~{{m}} Min.",
+    minutesSecondsLeft: "noch ~{{m}} Min. {{s}} Sek.",
+    hoursLeft: "noch ~{{h}} Std.",
+    hoursMinutesLeft: "noch ~{{h}} Std. {{m}} Min.",
+    waitUnknown: "Einen Moment – nach ein paar Fotos schätzen wir die Wartezeit.",
+    waitQuick: "Geht schnell – unter ~3 Minuten. Kurz strecken oder ein Glas Wasser holen.",
+    waitDrink: "Ungefähr 3–10 Minuten insgesamt – Zeit für ein Getränk.",
+    waitEpisode: "Wohl 10–50 Minuten – genug für eine Serienfolge.",
+    waitMovie: "Vielleicht ~50 Minuten bis zwei Stunden – Zeit für einen Film.",
+    waitOvernight: "Das kann viele Stunden dauern – ein Nickerchen oder ein Lauf über Nacht ist sinnvoll.",
+  },
+  scan: {
+    checking: "Prüfung {{done}}/{{total}} · unveränderte Dateien werden übersprungen",
+  },
+  time: {
+    undatedGroup: "Ohne Datum",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} war nicht erreichbar (ein getrenntes Laufwerk oder ein verschobener oder gelöschter Ordner); seine Elemente bleiben erhalten.",
   },

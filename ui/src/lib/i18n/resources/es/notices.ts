@@ -36,6 +36,41 @@ export const esNotices: ResourceTree = {
     openCleanup: "Abrir limpieza",
     healthNothingYet: "Nada que revisar todavía",
   },
+  placesExplorer: {
+    pinnedPlace: "Lugar marcado",
+  },
+  memoriesScreen: {
+    typePlace: "Lugar",
+    typeMoment: "Momento",
+    typeTrip: "Viaje",
+    typeEvent: "Evento",
+    typeMemory: "Recuerdo",
+    eventScore: "{{items}} · puntuación {{score}}",
+  },
+  settings: {
+    themeLight: "Claro",
+    quickLibraryFiles_one: "{{count}} archivo",
+    quickLibraryFiles_other: "{{count}} archivos",
+  },
+  jobTime: {
+    secondsLeft: "quedan ~{{s}} s",
+    minutesLeft: "quedan ~{{m}} min",
+    minutesSecondsLeft: "quedan ~{{m}} min {{s}} s",
+    hoursLeft: "quedan ~{{h}} h",
+    hoursMinutesLeft: "quedan ~{{h}} h {{m}} min",
+    waitUnknown: "Un momento: calcularemos la espera tras unas cuantas fotos.",
+    waitQuick: "Será rápido: menos de ~3 minutos. Estírate o toma un vaso de agua.",
+    waitDrink: "Unos 3–10 minutos en total: perfecto para tomar algo.",
+    waitEpisode: "Probablemente 10–50 minutos: lo que dura un episodio.",
+    waitMovie: "Puede ser de ~50 minutos a un par de horas: da para una película.",
+    waitOvernight: "Puede tardar muchas horas: una siesta o dejarlo toda la noche es razonable.",
+  },
+  scan: {
+    checking: "Comprobando {{done}}/{{total}} · se omiten los archivos sin cambios",
+  },
+  time: {
+    undatedGroup: "Sin fecha",
+  },
   scanSummary: {
     folderOutOfReach: "No se pudo acceder a {{path}} (una unidad desconectada, o una carpeta movida o eliminada); sus elementos se conservan.",
   },

@@ -36,6 +36,41 @@ export const frNotices: ResourceTree = {
     openCleanup: "Ouvrir le nettoyage",
     healthNothingYet: "Rien à vérifier pour l’instant",
   },
+  placesExplorer: {
+    pinnedPlace: "Lieu épinglé",
+  },
+  memoriesScreen: {
+    typePlace: "Lieu",
+    typeMoment: "Moment souvenir",
+    typeTrip: "Voyage",
+    typeEvent: "Événement",
+    typeMemory: "Souvenir",
+    eventScore: "{{items}} · note {{score}}",
+  },
+  settings: {
+    themeLight: "Clair",
+    quickLibraryFiles_one: "{{count}} fichier",
+    quickLibraryFiles_other: "{{count}} fichiers",
+  },
+  jobTime: {
+    secondsLeft: "encore ~{{s}} s",
+    minutesLeft: "encore ~{{m}} min",
+    minutesSecondsLeft: "encore ~{{m}} min {{s}} s",
+    hoursLeft: "encore ~{{h}} h",
+    hoursMinutesLeft: "encore ~{{h}} h {{m}} min",
+    waitUnknown: "Un instant — nous estimerons l’attente après quelques photos.",
+    waitQuick: "Ce sera rapide — moins de ~3 minutes. Étirez-vous ou prenez un verre d’eau.",
+    waitDrink: "Environ 3 à 10 minutes au total — le temps d’une boisson.",
+    waitEpisode: "Sans doute 10 à 50 minutes — le temps d’un épisode.",
+    waitMovie: "Peut-être ~50 minutes à deux heures — le temps d’un film.",
+    waitOvernight: "Cela peut prendre des heures — une sieste ou une nuit, c’est raisonnable.",
+  },
+  scan: {
+    checking: "Vérification {{done}}/{{total}} · les fichiers inchangés sont ignorés",
+  },
+  time: {
+    undatedGroup: "Sans date",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} est inaccessible (un disque débranché, ou un dossier déplacé ou supprimé) ; ses éléments sont conservés.",
   },

@@ -16,6 +16,7 @@ export const it: ResourceTree = joined(itMain, itCleanup, itExport, itActivity, 
 // Keys whose Italian text is rightly the English one: words Italian uses as its own,
 // names, and file-name tokens that are never translated.
 export const itKeptAsInEnglish: readonly string[] = [
+  "settings.quickLibraryFiles_one",
   "shellDialog.no",
   "shellDialog.ok",
   "home.sidebarNavHome", "captureKind.screenshot", "details.mediaVideo", "calendar.agenda", "calendarWeekdays.sa",

@@ -36,6 +36,41 @@ export const itNotices: ResourceTree = {
     openCleanup: "Apri pulizia",
     healthNothingYet: "Ancora niente da controllare",
   },
+  placesExplorer: {
+    pinnedPlace: "Luogo segnato",
+  },
+  memoriesScreen: {
+    typePlace: "Luogo",
+    typeMoment: "Momento",
+    typeTrip: "Viaggio",
+    typeEvent: "Evento",
+    typeMemory: "Ricordo",
+    eventScore: "{{items}} · punteggio {{score}}",
+  },
+  settings: {
+    themeLight: "Chiaro",
+    quickLibraryFiles_one: "{{count}} file",
+    quickLibraryFiles_other: "{{count}} file",
+  },
+  jobTime: {
+    secondsLeft: "ancora ~{{s}} s",
+    minutesLeft: "ancora ~{{m}} min",
+    minutesSecondsLeft: "ancora ~{{m}} min {{s}} s",
+    hoursLeft: "ancora ~{{h}} h",
+    hoursMinutesLeft: "ancora ~{{h}} h {{m}} min",
+    waitUnknown: "Un attimo: stimeremo l’attesa dopo qualche foto.",
+    waitQuick: "Sarà veloce: meno di ~3 minuti. Sgranchisciti o bevi un bicchiere d’acqua.",
+    waitDrink: "Circa 3–10 minuti in tutto: il tempo di una bevanda.",
+    waitEpisode: "Probabilmente 10–50 minuti: il tempo di un episodio.",
+    waitMovie: "Forse da ~50 minuti a un paio d’ore: il tempo di un film.",
+    waitOvernight: "Può richiedere molte ore: un pisolino o una notte intera è ragionevole.",
+  },
+  scan: {
+    checking: "Verifica {{done}}/{{total}} · i file invariati vengono saltati",
+  },
+  time: {
+    undatedGroup: "Senza data",
+  },
   scanSummary: {
     folderOutOfReach: "Impossibile raggiungere {{path}} (un’unità scollegata, o una cartella spostata o eliminata); i suoi elementi restano.",
   },

@@ -31,6 +31,40 @@ export const jaNotices: ResourceTree = {
     openCleanup: "整理を開く",
     healthNothingYet: "まだ確認するものはありません",
   },
+  placesExplorer: {
+    pinnedPlace: "ピン留めした場所",
+  },
+  memoriesScreen: {
+    typePlace: "場所",
+    typeMoment: "モーメント",
+    typeTrip: "旅行",
+    typeEvent: "イベント",
+    typeMemory: "思い出",
+    eventScore: "{{items}} · スコア {{score}}",
+  },
+  settings: {
+    themeLight: "ライト",
+    quickLibraryFiles_other: "{{count}} 件のファイル",
+  },
+  jobTime: {
+    secondsLeft: "残り約 {{s}} 秒",
+    minutesLeft: "残り約 {{m}} 分",
+    minutesSecondsLeft: "残り約 {{m}} 分 {{s}} 秒",
+    hoursLeft: "残り約 {{h}} 時間",
+    hoursMinutesLeft: "残り約 {{h}} 時間 {{m}} 分",
+    waitUnknown: "少々お待ちください。数枚処理したら待ち時間を見積もります。",
+    waitQuick: "すぐ終わります（約 3 分以内）。ストレッチや水分補給をどうぞ。",
+    waitDrink: "全体でおよそ 3〜10 分。飲み物をどうぞ。",
+    waitEpisode: "おそらく 10〜50 分。ドラマ 1 話ぶんです。",
+    waitMovie: "約 50 分〜2 時間ほど。映画 1 本ぶんです。",
+    waitOvernight: "何時間もかかるかもしれません。昼寝するか、一晩かけて実行するのがよいでしょう。",
+  },
+  scan: {
+    checking: "確認中 {{done}}/{{total}} · 変更のないファイルはスキップします",
+  },
+  time: {
+    undatedGroup: "日付なし",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} にアクセスできませんでした（外されたドライブ、または移動・削除されたフォルダー）。項目はそのまま残します。",
   },

@@ -15,6 +15,7 @@ export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, 
 
 // Texts Dutch writes exactly as English does: shared words.
 export const nlKeptAsInEnglish: readonly string[] = [
+  "memoriesScreen.eventScore",
   "shellDialog.ok",
   "home.momentFallback",
   "libraryScreen.sortCamera",

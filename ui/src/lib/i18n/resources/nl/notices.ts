@@ -36,6 +36,41 @@ export const nlNotices: ResourceTree = {
     openCleanup: "Opruimen openen",
     healthNothingYet: "Nog niets te controleren",
   },
+  placesExplorer: {
+    pinnedPlace: "Gemarkeerde plek",
+  },
+  memoriesScreen: {
+    typePlace: "Plaats",
+    typeMoment: "Ogenblik",
+    typeTrip: "Reis",
+    typeEvent: "Gebeurtenis",
+    typeMemory: "Herinnering",
+    eventScore: "{{items}} · score {{score}}",
+  },
+  settings: {
+    themeLight: "Licht",
+    quickLibraryFiles_one: "{{count}} bestand",
+    quickLibraryFiles_other: "{{count}} bestanden",
+  },
+  jobTime: {
+    secondsLeft: "nog ~{{s}} s",
+    minutesLeft: "nog ~{{m}} min",
+    minutesSecondsLeft: "nog ~{{m}} min {{s}} s",
+    hoursLeft: "nog ~{{h}} u",
+    hoursMinutesLeft: "nog ~{{h}} u {{m}} min",
+    waitUnknown: "Even geduld — na een paar foto’s schatten we de wachttijd.",
+    waitQuick: "Gaat snel — minder dan ~3 minuten. Even strekken of water pakken.",
+    waitDrink: "Ongeveer 3–10 minuten in totaal — tijd voor iets te drinken.",
+    waitEpisode: "Waarschijnlijk 10–50 minuten — genoeg voor een aflevering.",
+    waitMovie: "Misschien ~50 minuten tot een paar uur — tijd voor een film.",
+    waitOvernight: "Dit kan uren duren — een dutje of een nacht laten draaien is redelijk.",
+  },
+  scan: {
+    checking: "Controleren {{done}}/{{total}} · ongewijzigde bestanden worden overgeslagen",
+  },
+  time: {
+    undatedGroup: "Zonder datum",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} was niet bereikbaar (een losgekoppelde schijf, of een verplaatste of verwijderde map); de items ervan blijven bewaard.",
   },

@@ -46,6 +46,43 @@ export const plNotices: ResourceTree = {
     openCleanup: "Otwórz porządkowanie",
     healthNothingYet: "Na razie nic do sprawdzenia",
   },
+  placesExplorer: {
+    pinnedPlace: "Oznaczone miejsce",
+  },
+  memoriesScreen: {
+    typePlace: "Miejsce",
+    typeMoment: "Chwila",
+    typeTrip: "Podróż",
+    typeEvent: "Wydarzenie",
+    typeMemory: "Wspomnienie",
+    eventScore: "{{items}} · ocena {{score}}",
+  },
+  settings: {
+    themeLight: "Jasny",
+    quickLibraryFiles_one: "{{count}} plik",
+    quickLibraryFiles_few: "{{count}} pliki",
+    quickLibraryFiles_many: "{{count}} plików",
+    quickLibraryFiles_other: "{{count}} pliku",
+  },
+  jobTime: {
+    secondsLeft: "zostało ~{{s}} s",
+    minutesLeft: "zostało ~{{m}} min",
+    minutesSecondsLeft: "zostało ~{{m}} min {{s}} s",
+    hoursLeft: "zostało ~{{h}} godz.",
+    hoursMinutesLeft: "zostało ~{{h}} godz. {{m}} min",
+    waitUnknown: "Chwileczkę — oszacujemy czas po kilku zdjęciach.",
+    waitQuick: "Pójdzie szybko — poniżej ~3 minut. Rozciągnij się albo napij się wody.",
+    waitDrink: "Około 3–10 minut łącznie — w sam raz na napój.",
+    waitEpisode: "Pewnie 10–50 minut — tyle, co odcinek serialu.",
+    waitMovie: "Może ~50 minut do dwóch godzin — czas na cały film.",
+    waitOvernight: "To może potrwać wiele godzin — drzemka albo praca przez noc to rozsądny pomysł.",
+  },
+  scan: {
+    checking: "Sprawdzanie {{done}}/{{total}} · niezmienione pliki są pomijane",
+  },
+  time: {
+    undatedGroup: "Bez daty",
+  },
   scanSummary: {
     folderOutOfReach: "Nie udało się dotrzeć do {{path}} (odłączony dysk albo przeniesiony lub usunięty folder); jego elementy zostają.",
   },

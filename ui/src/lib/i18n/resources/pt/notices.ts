@@ -36,6 +36,41 @@ export const ptNotices: ResourceTree = {
     openCleanup: "Abrir limpeza",
     healthNothingYet: "Ainda nada para verificar",
   },
+  placesExplorer: {
+    pinnedPlace: "Local marcado",
+  },
+  memoriesScreen: {
+    typePlace: "Local",
+    typeMoment: "Momento",
+    typeTrip: "Viagem",
+    typeEvent: "Evento",
+    typeMemory: "Memória",
+    eventScore: "{{items}} · pontuação {{score}}",
+  },
+  settings: {
+    themeLight: "Claro",
+    quickLibraryFiles_one: "{{count}} ficheiro",
+    quickLibraryFiles_other: "{{count}} ficheiros",
+  },
+  jobTime: {
+    secondsLeft: "faltam ~{{s}} s",
+    minutesLeft: "faltam ~{{m}} min",
+    minutesSecondsLeft: "faltam ~{{m}} min {{s}} s",
+    hoursLeft: "faltam ~{{h}} h",
+    hoursMinutesLeft: "faltam ~{{h}} h {{m}} min",
+    waitUnknown: "Um momento — estimamos a espera depois de algumas fotos.",
+    waitQuick: "Vai ser rápido — menos de ~3 minutos. Estique as pernas ou beba água.",
+    waitDrink: "Cerca de 3–10 minutos no total — ideal para uma bebida.",
+    waitEpisode: "Provavelmente 10–50 minutos — dá para um episódio.",
+    waitMovie: "Pode levar de ~50 minutos a duas horas — dá para um filme.",
+    waitOvernight: "Pode demorar muitas horas — uma sesta ou deixar a correr durante a noite é razoável.",
+  },
+  scan: {
+    checking: "A verificar {{done}}/{{total}} · ficheiros sem alterações são ignorados",
+  },
+  time: {
+    undatedGroup: "Sem data",
+  },
   scanSummary: {
     folderOutOfReach: "Não foi possível aceder a {{path}} (uma unidade desligada, ou uma pasta movida ou eliminada); os seus itens são mantidos.",
   },

@@ -46,6 +46,43 @@ export const ruNotices: ResourceTree = {
     openCleanup: "Открыть очистку",
     healthNothingYet: "Пока нечего проверять",
   },
+  placesExplorer: {
+    pinnedPlace: "Отмеченное место",
+  },
+  memoriesScreen: {
+    typePlace: "Место",
+    typeMoment: "Момент",
+    typeTrip: "Поездка",
+    typeEvent: "Событие",
+    typeMemory: "Воспоминание",
+    eventScore: "{{items}} · оценка {{score}}",
+  },
+  settings: {
+    themeLight: "Светлая",
+    quickLibraryFiles_one: "{{count}} файл",
+    quickLibraryFiles_few: "{{count}} файла",
+    quickLibraryFiles_many: "{{count}} файлов",
+    quickLibraryFiles_other: "{{count}} файла",
+  },
+  jobTime: {
+    secondsLeft: "осталось ~{{s}} с",
+    minutesLeft: "осталось ~{{m}} мин",
+    minutesSecondsLeft: "осталось ~{{m}} мин {{s}} с",
+    hoursLeft: "осталось ~{{h}} ч",
+    hoursMinutesLeft: "осталось ~{{h}} ч {{m}} мин",
+    waitUnknown: "Минутку — оценим ожидание после нескольких фото.",
+    waitQuick: "Это быстро — меньше ~3 минут. Разомнитесь или выпейте воды.",
+    waitDrink: "Примерно 3–10 минут — как раз на чашку чая.",
+    waitEpisode: "Скорее всего 10–50 минут — хватит на серию.",
+    waitMovie: "Возможно, от ~50 минут до пары часов — на целый фильм.",
+    waitOvernight: "Это может занять много часов — разумно вздремнуть или оставить на ночь.",
+  },
+  scan: {
+    checking: "Проверка {{done}}/{{total}} · неизменённые файлы пропускаются",
+  },
+  time: {
+    undatedGroup: "Без даты",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} недоступна (отключённый диск или перемещённая либо удалённая папка); её элементы сохранены.",
   },

@@ -36,6 +36,41 @@ export const svNotices: ResourceTree = {
     openCleanup: "Öppna rensning",
     healthNothingYet: "Inget att kontrollera ännu",
   },
+  placesExplorer: {
+    pinnedPlace: "Markerad plats",
+  },
+  memoriesScreen: {
+    typePlace: "Plats",
+    typeMoment: "Ögonblick",
+    typeTrip: "Resa",
+    typeEvent: "Händelse",
+    typeMemory: "Minne",
+    eventScore: "{{items}} · poäng {{score}}",
+  },
+  settings: {
+    themeLight: "Ljust",
+    quickLibraryFiles_one: "{{count}} fil",
+    quickLibraryFiles_other: "{{count}} filer",
+  },
+  jobTime: {
+    secondsLeft: "~{{s}} s kvar",
+    minutesLeft: "~{{m}} min kvar",
+    minutesSecondsLeft: "~{{m}} min {{s}} s kvar",
+    hoursLeft: "~{{h}} tim kvar",
+    hoursMinutesLeft: "~{{h}} tim {{m}} min kvar",
+    waitUnknown: "Ett ögonblick — vi uppskattar väntetiden efter några foton.",
+    waitQuick: "Går snabbt — under ~3 minuter. Sträck på dig eller ta lite vatten.",
+    waitDrink: "Ungefär 3–10 minuter totalt — perfekt för något att dricka.",
+    waitEpisode: "Troligen 10–50 minuter — räcker till ett tv-avsnitt.",
+    waitMovie: "Kan ta ~50 minuter till ett par timmar — en hel film.",
+    waitOvernight: "Det kan ta många timmar — en tupplur eller en körning över natten är rimligt.",
+  },
+  scan: {
+    checking: "Kontrollerar {{done}}/{{total}} · oförändrade filer hoppas över",
+  },
+  time: {
+    undatedGroup: "Odaterade",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} gick inte att nå (en frånkopplad enhet, eller en flyttad eller borttagen mapp); dess objekt finns kvar.",
   },

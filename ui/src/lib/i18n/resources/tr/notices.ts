@@ -36,6 +36,41 @@ export const trNotices: ResourceTree = {
     openCleanup: "Temizliği aç",
     healthNothingYet: "Henüz denetlenecek bir şey yok",
   },
+  placesExplorer: {
+    pinnedPlace: "İşaretli yer",
+  },
+  memoriesScreen: {
+    typePlace: "Yer",
+    typeMoment: "An",
+    typeTrip: "Gezi",
+    typeEvent: "Etkinlik",
+    typeMemory: "Anı",
+    eventScore: "{{items}} · puan {{score}}",
+  },
+  settings: {
+    themeLight: "Açık",
+    quickLibraryFiles_one: "{{count}} dosya",
+    quickLibraryFiles_other: "{{count}} dosya",
+  },
+  jobTime: {
+    secondsLeft: "~{{s}} sn kaldı",
+    minutesLeft: "~{{m}} dk kaldı",
+    minutesSecondsLeft: "~{{m}} dk {{s}} sn kaldı",
+    hoursLeft: "~{{h}} sa kaldı",
+    hoursMinutesLeft: "~{{h}} sa {{m}} dk kaldı",
+    waitUnknown: "Biraz bekleyin — birkaç fotoğraftan sonra süreyi tahmin edeceğiz.",
+    waitQuick: "Hızlı olacak — ~3 dakikadan az. Esneyin ya da su için.",
+    waitDrink: "Toplamda yaklaşık 3–10 dakika — bir içecek için ideal.",
+    waitEpisode: "Muhtemelen 10–50 dakika — bir dizi bölümü kadar.",
+    waitMovie: "~50 dakikadan birkaç saate kadar sürebilir — bir film süresi.",
+    waitOvernight: "Bu saatler sürebilir — bir şekerleme ya da gece boyunca çalıştırmak mantıklı.",
+  },
+  scan: {
+    checking: "Denetleniyor {{done}}/{{total}} · değişmeyen dosyalar atlanıyor",
+  },
+  time: {
+    undatedGroup: "Tarihsiz",
+  },
   scanSummary: {
     folderOutOfReach: "{{path}} konumuna ulaşılamadı (çıkarılmış bir sürücü ya da taşınmış veya silinmiş bir klasör); öğeleri korunuyor.",
   },

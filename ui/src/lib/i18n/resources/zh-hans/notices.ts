@@ -31,6 +31,40 @@ export const zhHansNotices: ResourceTree = {
     openCleanup: "打开清理",
     healthNothingYet: "暂无可检查的内容",
   },
+  placesExplorer: {
+    pinnedPlace: "已标记的地点",
+  },
+  memoriesScreen: {
+    typePlace: "地点",
+    typeMoment: "时刻",
+    typeTrip: "旅行",
+    typeEvent: "活动",
+    typeMemory: "回忆",
+    eventScore: "{{items}} · 评分 {{score}}",
+  },
+  settings: {
+    themeLight: "浅色",
+    quickLibraryFiles_other: "{{count}} 个文件",
+  },
+  jobTime: {
+    secondsLeft: "还剩约 {{s}} 秒",
+    minutesLeft: "还剩约 {{m}} 分钟",
+    minutesSecondsLeft: "还剩约 {{m}} 分 {{s}} 秒",
+    hoursLeft: "还剩约 {{h}} 小时",
+    hoursMinutesLeft: "还剩约 {{h}} 小时 {{m}} 分钟",
+    waitUnknown: "请稍候，处理几张照片后会估算等待时间。",
+    waitQuick: "很快就好——不到约 3 分钟。伸个懒腰或喝口水吧。",
+    waitDrink: "总共大约 3–10 分钟——正好喝杯饮料。",
+    waitEpisode: "大概 10–50 分钟——够看一集电视剧。",
+    waitMovie: "可能要约 50 分钟到两小时——够看一部电影。",
+    waitOvernight: "可能需要好几个小时——小睡一会儿或让它通宵运行都合适。",
+  },
+  scan: {
+    checking: "正在检查 {{done}}/{{total}} · 跳过未更改的文件",
+  },
+  time: {
+    undatedGroup: "无日期",
+  },
   scanSummary: {
     folderOutOfReach: "无法访问 {{path}}（已断开的驱动器，或已移动或删除的文件夹）；其中的项目会保留。",
   },
