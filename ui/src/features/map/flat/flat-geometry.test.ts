@@ -10,6 +10,7 @@ import {
   countryPaint,
   heatRadius,
   inBox,
+  kClusterIdPrefix,
   kMaxPinShift,
   kNoInsets,
   kPinSpacing,
@@ -18,6 +19,7 @@ import {
   rankLimit,
   shownPins,
   visibleBox,
+  type LandAt,
   wheelFactor,
   zoomAbout,
   type Project,
@@ -181,6 +183,29 @@ describe("the pins drawn", () => {
       ["b", 2, "#47b39d"],
       ["far", 1, "#8b6fe8"],
     ]);
+  });
+
+  // At world zoom the fan-out of a crowd of European places drew pins in the Atlantic
+  // west of Portugal and Ireland.
+  it("show a crowd as one, at its place with the most items, where spreading it would leave land or its country", () => {
+    // The sea west of x 0; country A up to x 100, country B beyond.
+    const landAt: LandAt = (x) => (x < 0 ? null : x < 100 ? "A" : "B");
+    const coast = [pin("Lisbon", 10, 2, 5), pin("Porto", 10, 4, 9), pin("Faro", 10, 6, 2)];
+    const inland = [pin("in-1", 10, 50), pin("in-2", 10, 52)];
+    const border = [pin("border-1", 10, 98), pin("border-2", 10, 99)];
+    const shown = shownPins(projectPins([...coast, ...inland, ...border], plain), null, 1, landAt);
+    expect(shown.map((p) => [p.id.startsWith(kClusterIdPrefix), p.pin.label, p.members.length, p.x, p.y])).toEqual([
+      [true, "Porto", 3, 4, -10],
+      [false, "in-1", 1, expect.any(Number), expect.any(Number)],
+      [false, "in-2", 1, expect.any(Number), expect.any(Number)],
+      [true, "border-1", 2, 98, -10],
+    ]);
+    expect(shown[0].members).toEqual(coast);
+    expect(shown[0].id).toBe(`${kClusterIdPrefix}${pinId(coast[1])}`);
+    // Spread on land in their own country, the inland pair stays two pins.
+    expect(Math.hypot(shown[1].x - shown[2].x, shown[1].y - shown[2].y)).toBeGreaterThanOrEqual(kPinSpacing - 0.01);
+    // Without a map to tell land from sea, crowds are spread as before.
+    expect(shownPins(projectPins(coast, plain), null, 1).map((p) => p.members.length)).toEqual([1, 1, 1]);
   });
 
   it("keep the 600 pins with the most items of 700 in view", () => {
