@@ -224,6 +224,31 @@ describe("first run", () => {
     expect(within(guide).getByRole("button", { name: "Start browsing" })).toBeTruthy();
     expect(screen.getAllByRole("status").some((s) => s.textContent?.includes("Starting scan"))).toBe(false);
   });
+
+  // The guide's preview showed the newest items, files that could not be read (dated by
+  // their file, so "now") among them, as "-" tiles.
+  it("previews the newest items that have a picture", async () => {
+    startCore(makeSettings({ eulaAccepted: true, onboardingDone: false }));
+    const unreadable = makeItem(9, { fileName: "broken.jpg", thumbnailPath: null });
+    host.answer({
+      pick_folder: "/photos",
+      add_library_folder: null,
+      recompute_organization_scores_cmd: 0,
+      face_list_trombinoscope: [],
+      get_media_filtered: [unreadable, makeItem(1, { thumbnailPath: "/t/1.jpg" }), makeItem(2, { thumbnailPath: "/t/2.jpg" })],
+    });
+    host.on("start_scan", (args) => {
+      host.emit("scan-done", { sessionId: args.sessionId, discovered: 3, indexedOk: 2, indexedFailed: 1, missingRoots: [] });
+      return "started";
+    });
+    await renderShell();
+    const guide = await screen.findByRole("dialog");
+    for (const name of ["Continue", "Continue", "Choose folder", "Continue"]) {
+      await userEvent.click(await within(guide).findByRole("button", { name }));
+    }
+    const preview = await within(guide).findByRole("list", { name: "Indexing your library" });
+    await waitFor(() => expect(within(preview).getAllByRole("img").map((img) => img.getAttribute("alt"))).toEqual(["img_1.jpg", "img_2.jpg"]));
+  });
 });
 
 describe("update notice", () => {
