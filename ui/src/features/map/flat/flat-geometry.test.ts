@@ -65,6 +65,11 @@ describe("the view transform", () => {
     // One pin: a box of at least 14 units, so the zoom stops at 14.
     expect(pinFit([[500, 300]], 1000, 650).k).toBe(14);
     expect(pinFit([[0, 0], [5000, 10]], 1000, 650).k).toBe(0.72);
+    // Centred, as a crowd is framed when it opens: the same zoom, the box in the middle.
+    const centred = pinFit([[100, 100], [300, 200]], 1000, 650, kNoInsets, true);
+    expect(centred.k).toBe(4.64);
+    const middle = [centred.x + centred.k * 200, centred.y + centred.k * 150];
+    expect(middle).toEqual([expect.closeTo(500, 9), expect.closeTo(325, 9)]);
   });
 
   // The first world view drew northern pins under the explorer's search and buttons.
@@ -193,12 +198,16 @@ describe("the pins drawn", () => {
     const coast = [pin("Lisbon", 10, 2, 5), pin("Porto", 10, 4, 9), pin("Faro", 10, 6, 2)];
     const inland = [pin("in-1", 10, 50), pin("in-2", 10, 52)];
     const border = [pin("border-1", 10, 98), pin("border-2", 10, 99)];
-    const shown = shownPins(projectPins([...coast, ...inland, ...border], plain), null, 1, landAt);
+    // Places at sea (a ship, a made-up point) may spread over the sea.
+    const sea = [pin("sea-1", 10, -200), pin("sea-2", 10, -199)];
+    const shown = shownPins(projectPins([...coast, ...inland, ...border, ...sea], plain), null, 1, landAt);
     expect(shown.map((p) => [p.id.startsWith(kClusterIdPrefix), p.pin.label, p.members.length, p.x, p.y])).toEqual([
       [true, "Porto", 3, 4, -10],
       [false, "in-1", 1, expect.any(Number), expect.any(Number)],
       [false, "in-2", 1, expect.any(Number), expect.any(Number)],
       [true, "border-1", 2, 98, -10],
+      [false, "sea-1", 1, expect.any(Number), expect.any(Number)],
+      [false, "sea-2", 1, expect.any(Number), expect.any(Number)],
     ]);
     expect(shown[0].members).toEqual(coast);
     expect(shown[0].id).toBe(`${kClusterIdPrefix}${pinId(coast[1])}`);

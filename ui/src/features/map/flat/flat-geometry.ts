@@ -58,8 +58,8 @@ export interface ViewInsets {
 export const kNoInsets: ViewInsets = { top: 0, right: 0 };
 
 // The transform that frames projected pin positions in the free part of the view with
-// a margin of 36 pixels.
-export function pinFit(points: [number, number][], width: number, height: number, insets: ViewInsets = kNoInsets): ViewTransform {
+// a margin of 36 pixels, from its top left corner; `centred` puts them in its middle.
+export function pinFit(points: [number, number][], width: number, height: number, insets: ViewInsets = kNoInsets, centred = false): ViewTransform {
   if (points.length === 0) return kIdentity;
   let left = Infinity;
   let top = Infinity;
@@ -77,7 +77,12 @@ export function pinFit(points: [number, number][], width: number, height: number
   const freeWidth = Math.max(1, width - insets.right - 2 * margin);
   const freeHeight = Math.max(1, height - insets.top - 2 * margin);
   const k = clamp(Math.min(freeWidth / boxWidth, freeHeight / boxHeight), 0.72, 14);
-  return { k, x: margin - k * left, y: insets.top + margin - k * top };
+  if (!centred) return { k, x: margin - k * left, y: insets.top + margin - k * top };
+  return {
+    k,
+    x: margin + (freeWidth - k * (right - left)) / 2 - k * left,
+    y: insets.top + margin + (freeHeight - k * (bottom - top)) / 2 - k * top,
+  };
 }
 
 // The transform that puts a projected point in the middle of the free part of the
@@ -333,16 +338,15 @@ export const kClusterIdPrefix = "cluster:";
 // off the map).
 export type LandAt = (x: number, y: number) => string | null;
 
-// Whether a crowd's pins, moved apart, each still stand on land, in their own place's
-// country (where that lies in one): a pin drawn off the coast of Portugal stands for
-// no place.
+// Whether a crowd's pins, moved apart, each still stand in their own place's country: a
+// pin drawn off the coast of Portugal, or over Spain, stands for no place of Portugal.
+// A place the map puts in no country (at sea, or on a coast the outline misses) holds
+// its pin to nothing but its distance.
 function staysOnLand(crowd: number[], placed: ProjectedPin[], drawn: { x: number; y: number }[], places: { x: number; y: number }[], k: number, landAt: LandAt): boolean {
   return crowd.every((index) => {
     if (Math.hypot(drawn[index].x - places[index].x, drawn[index].y - places[index].y) < kSpreadTolerance) return true;
-    const land = landAt(drawn[index].x / k, drawn[index].y / k);
-    if (land === null) return false;
     const own = landAt(placed[index].x, placed[index].y);
-    return own === null || own === land;
+    return own === null || landAt(drawn[index].x / k, drawn[index].y / k) === own;
   });
 }
 
@@ -360,8 +364,8 @@ export function projectPins(pins: PlacePin[], project: Project): ProjectedPin[] 
 // items, and pins that would cover one another moved apart just enough that none
 // does (within kMaxPinShift of their places), so a pin is drawn by its place and a
 // click on it opens that place. With `landAt`, a crowd that cannot be moved apart with
-// every pin on land in its own country is shown as one, at its pin with the most
-// items (the first of equals). Pins are listed crowd by crowd, in the order of each
+// every pin in its own place's country is shown as one, at its pin with the most items
+// (the first of equals). Pins are listed crowd by crowd, in the order of each
 // crowd's first pin; their colours follow that order.
 export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: number, landAt?: LandAt): ShownPin[] {
   let placed = box === null ? projected : projected.filter((p) => inBox(box, p.pin.lon, p.pin.lat));

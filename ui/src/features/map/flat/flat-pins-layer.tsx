@@ -14,7 +14,7 @@ function ClusterMark({ p, selected, k }: { p: ShownPin; selected: boolean; k: nu
   const items = p.members.reduce((sum, member) => sum + member.count, 0);
   const label = t("memoryMap.clusterMultiPlaces", { count: p.members.length });
   return (
-    <g transform={`translate(${p.x},${p.y}) scale(${1 / k})`} data-pin-id={p.id} data-count={items} data-group={p.group} data-cluster="true" style={{ cursor: "zoom-in" }}>
+    <g transform={`translate(${p.x},${p.y}) scale(${1 / k})`} data-pin-id={p.id} data-count={items} data-group={p.group} data-places={p.members.length} style={{ cursor: "zoom-in" }}>
       <title>{t("memoryMap.clusterTooltip", { label, count: items })}</title>
       <circle r={selected ? 15 : 13} fill="#e67e5f" stroke="#ffffff" strokeWidth={selected ? 3 : 2} />
       <text textAnchor="middle" dy="0.35em" fontSize={11} fontWeight={700} fill="#ffffff">

@@ -147,7 +147,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
         const at = drawing([member.lon, member.lat]);
         return at && Number.isFinite(at[0]) && Number.isFinite(at[1]) ? [at as [number, number]] : [];
       });
-      const target = pinFit(points, width, height, insets);
+      const target = pinFit(points, width, height, insets, true);
       if (target.k > live().k * kCrowdZoomGain) animate(target, kCrowdZoomMs);
       else onSelectPinId(pinId(crowd.pin), { immersive: true });
     },
