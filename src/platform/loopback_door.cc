@@ -139,6 +139,20 @@ Result<Json> arguments_of(const std::string& body) {
   return body.empty() ? Result<Json>(Json::object()) : parse_json_text(body);
 }
 
+// The request's JSON arguments (an empty body is {}); none, with the answer set, when
+// the body is too large, cannot be read or is no JSON.
+std::optional<Json> read_arguments(const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
+  const std::optional<std::string> body = read_body(req, res, reader);
+  if (!body) return std::nullopt;
+  Result<Json> arguments = arguments_of(*body);
+  if (!arguments) {
+    answer_text(res, 400, arguments.error().plain_text());
+    return std::nullopt;
+  }
+  return std::move(*arguments);
+}
+
 }  // namespace
 
 struct LoopbackDoor::Impl {
@@ -216,10 +230,8 @@ httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Reques
 void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& reader) {
   const std::string command = req.matches[1];
-  const std::optional<std::string> body = read_body(req, res, reader);
-  if (!body) return;
-  Result<Json> arguments = arguments_of(*body);
-  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+  std::optional<Json> arguments = read_arguments(req, res, reader);
+  if (!arguments) return;
 
   auto answered = std::make_shared<std::promise<app::Reply>>();
   std::future<app::Reply> reply = answered->get_future();
@@ -327,10 +339,8 @@ void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Resp
     DoorServer::close_after_answer(res);  // its body is left unread
     return;
   }
-  const std::optional<std::string> body = read_body(req, res, reader);
-  if (!body) return;
-  Result<Json> arguments = arguments_of(*body);
-  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+  const std::optional<Json> arguments = read_arguments(req, res, reader);
+  if (!arguments) return;
   std::optional<app::Reply> reply = parts.plugins->call(plugin, action, *arguments);
   if (!reply) return answer_text(res, 400, key + " is not available in this shell");
   answer_reply(res, *reply);
@@ -344,10 +354,8 @@ void LoopbackDoor::Impl::serve_dialog_answer(const httplib::Request& req, httpli
     DoorServer::close_after_answer(res);  // its body is left unread
     return;
   }
-  const std::optional<std::string> body = read_body(req, res, reader);
-  if (!body) return;
-  Result<Json> arguments = arguments_of(*body);
-  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+  const std::optional<Json> arguments = read_arguments(req, res, reader);
+  if (!arguments) return;
   Result<ShellDialogAnswer> given = read_json<ShellDialogAnswer>(*arguments);
   if (!given) return answer_text(res, 400, given.error().plain_text());
   // Another page may have answered first: the box is gone, and this answer too.
