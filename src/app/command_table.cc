@@ -58,6 +58,7 @@ CommandTable standard_command_table() {
   t.add(command("get_calendar_range_counts", &get_calendar_range_counts, "req"));
   t.add(command("get_library_calendar_bounds", &get_library_calendar_bounds, "req"));
   t.add(command("get_media_for_calendar_date", &get_media_for_calendar_date, "req"));
+  t.add(command("get_calendar_undated_count", &get_calendar_undated_count, "filter"));
   t.add(command("get_media_for_map_cmd", &get_media_for_map_cmd));
 
   // The paged grids of the library and time screens.

@@ -53,6 +53,11 @@ Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState
   });
 }
 
+Result<std::int64_t> get_calendar_undated_count(const AppState& state, MediaFilter filter) {
+  return with_catalog(state,
+                      [&](db::CatalogDb& db) { return db::count_undated_by_metadata(db, filter); });
+}
+
 Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
                                                            CalendarDateQuery req) {
   return with_catalog(state, [&](db::CatalogDb& db) {

@@ -18,6 +18,7 @@ struct HomeStats {
   std::int64_t video_count = 0;
   std::int64_t duplicate_extra_files = 0;
   std::int64_t blurry_photo_count = 0;
+  // Items whose metadata gave no capture time (dated by their file's time, or not at all).
   std::int64_t missing_date_count = 0;
   std::int64_t unnamed_faces_count = 0;
   std::int64_t moments_label_count = 0;

@@ -44,6 +44,7 @@ const std::vector<Expected> kCommandSet = {
     {"get_calendar_range_counts", "state", "req"},
     {"get_library_calendar_bounds", "state", "req"},
     {"get_media_for_calendar_date", "state", "req"},
+    {"get_calendar_undated_count", "state", "filter"},
     {"get_media_for_map_cmd", "state", ""},
     // The paged grids.
     {"get_media_months", "state", "req"},
@@ -158,7 +159,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 99u);
+  ASSERT_EQ(kCommandSet.size(), 100u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

@@ -36,6 +36,7 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
     {"get_library_calendar_bounds", R"({"req":{}})"},
     {"get_media_for_calendar_date",
      R"({"req":{"date":"2024-01-01","sortBy":"date","ascending":true,"offset":0,"limit":10}})"},
+    {"get_calendar_undated_count", R"({"filter":{}})"},
     {"get_media_for_map_cmd", "{}"},
     {"get_media_months", R"({"req":{}})"},
     {"get_media_month_page",

@@ -20,16 +20,24 @@ inline constexpr std::string_view kCaptureDaySql =
     "date(CASE WHEN lower(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) = 'now' "
     "THEN NULL ELSE COALESCE(NULLIF(TRIM(captured_at), ''), modified_at) END)";
 
-// The calendar views' day of an item (calendar_queries.h): SQLite's date() of the
-// capture time, or with the fallback of the capture time or else, when that is missing
-// or blank, the modification time.
+// The calendar views' day of an item (calendar_queries.h). With the fallback: SQLite's
+// date() of the capture time or else, when that is missing or blank, the modification
+// time. Without it: of the capture time its metadata gave; an item whose capture time
+// is only its file's time (dated_by_file_time, media_store.h) has no day, or the
+// fallback would change nothing, every such item carrying its file's time already.
 inline constexpr std::string_view kCaptureOrModified =
     "COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)";
 
 inline std::string calendar_day_sql(bool use_mtime_fallback) {
-  return use_mtime_fallback ? fmt::format("date({})", kCaptureOrModified)
-                            : std::string("date(captured_at)");
+  return use_mtime_fallback
+             ? fmt::format("date({})", kCaptureOrModified)
+             : std::string("date(CASE WHEN dated_by_file_time = 1 THEN NULL ELSE captured_at END)");
 }
+
+// The items whose metadata gave no capture time: dated by their file's time, or by
+// nothing at all.
+inline constexpr std::string_view kUndatedByMetadataSql =
+    "(dated_by_file_time = 1 OR captured_at IS NULL OR TRIM(captured_at) = '')";
 
 // The capture month of an item as the library grid groups it: the first seven
 // characters of the capture time as stored ("2024-05"), or kUndatedMonth when the time

@@ -383,6 +383,30 @@ Status add_file_devices(Connection& connection) {
   return add_column_if_missing(connection, "media_items", "file_device", "INTEGER");
 }
 
+// Safe to repeat. Whether a row's capture time is only its file's time (media_store.h).
+// Rows catalogued before the column came are marked by what indexing leaves in that
+// case, the capture time equal to the file time byte for byte (both are the same text
+// of the same second); the column and its marks come in one transaction. A partial
+// index finds the marked rows, so counting them reads only them.
+Status mark_rows_dated_by_file_time(Connection& connection) {
+  Result<bool> present = has_column(connection, "media_items", "dated_by_file_time");
+  if (!present) return fail(std::move(present.error()));
+  if (!*present) {
+    Result<Transaction> transaction = Transaction::begin(connection);
+    if (!transaction) return fail(std::move(transaction.error()));
+    Status added = connection.exec(
+        "ALTER TABLE media_items ADD COLUMN dated_by_file_time INTEGER NOT NULL DEFAULT 0");
+    if (!added) return added;
+    Status marked = connection.exec(
+        "UPDATE media_items SET dated_by_file_time = 1 WHERE captured_at = modified_at");
+    if (!marked) return marked;
+    if (Status committed = transaction->commit(); !committed) return committed;
+  }
+  return connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_media_dated_by_file ON media_items(id) "
+      "WHERE dated_by_file_time = 1");
+}
+
 // Safe to repeat. A capture kind the user chose stays through every later indexing and
 // analysis of the file (media_store.h). Rows edited by hand before the column came, whose
 // modified_at is still the stamp a hand edit leaves (row_freshness.h), count as chosen:
@@ -452,8 +476,9 @@ Status migrate_schema(Connection& connection) {
     if (Status made = connection.exec(index); !made) return made;
   }
   // Before the tables of rows set aside, which take the library's columns as they are
-  // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand and
-  // the faces' picture_key, detection_score and outside_picture among them.
+  // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand,
+  // dated_by_file_time and the faces' picture_key, detection_score and outside_picture
+  // among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
@@ -462,6 +487,7 @@ Status migrate_schema(Connection& connection) {
   if (Status placed = keep_faces_placed(connection); !placed) return placed;
   if (Status added = add_file_devices(connection); !added) return added;
   if (Status kept = keep_hand_set_capture_kinds(connection); !kept) return kept;
+  if (Status marked = mark_rows_dated_by_file_time(connection); !marked) return marked;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column

@@ -69,7 +69,7 @@ class ScanEnding {
     (void)emit_json(
         *events_, kScanDoneEvent,
         ScanDone{session_id_, outcome.discovered, outcome.indexed_ok, outcome.indexed_failed,
-                 outcome.missing_roots});
+                 outcome.missing_roots, outcome.out_of_reach});
   }
 
  private:
@@ -231,10 +231,12 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                                      std::string_view session_id, const ScanOptions& options) {
   const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
+  std::vector<std::string> out_of_reach;
   if (Result<SettledRows> settled =
           settle_rows_of_missing_files(db, roots, files, options.data_folder, thumbs_dir,
-                                       *options.file_system);
-      !settled) {
+                                       *options.file_system)) {
+    out_of_reach = std::move(settled->out_of_reach);
+  } else {
     // The rows stay until a later scan; the files that are there are indexed all the same.
     fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", settled.error().plain_text());
   }
@@ -245,16 +247,22 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
   const Clock::time_point started = Clock::now();
   ContentReaderPool reader(std::move(classified->to_read), thumbs_dir,
                            {.workers = options.workers, .video_tools = options.video_tools});
-  ScanOutcome outcome{.discovered = total, .missing_roots = missing_roots(roots)};
+  ScanOutcome outcome{.discovered = total,
+                      .missing_roots = missing_roots(roots),
+                      .out_of_reach = std::move(out_of_reach)};
   std::vector<PendingFile> pending;
   std::vector<MediaContent> rows;
   // The outcomes of files listed again later, by their first listing.
   std::unordered_map<std::size_t, std::optional<AppError>> repeated_outcomes;
   for (const auto& [repeat, first] : classified->first_listing) repeated_outcomes[first];
+  // Files whose content was read: the scan's speed. A file passed over as unchanged
+  // costs one look-up, and 264,000 of those a second are no indexing speed.
+  std::uint64_t read_so_far = 0;
   for (std::uint64_t done = 1; done <= total; ++done) {
     const fs::path& path = files[done - 1];
     PendingFile& file = pending.emplace_back(PendingFile{done - 1, std::nullopt});
     if (classified->handling[done - 1] == Handling::kRead) {
+      ++read_so_far;
       Result<MediaContent> read = reader.next();
       if (read) {
         // Its row is kept with what could be read, but the scan does not pass it as
@@ -297,7 +305,7 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                                  .done = done,
                                  .total = total,
                                  .current_path = display_path(path),
-                                 .items_per_sec = static_cast<double>(done) /
+                                 .items_per_sec = static_cast<double>(read_so_far) /
                                                   std::max(elapsed, kMinElapsedSeconds)});
   }
   return outcome;

@@ -35,11 +35,14 @@ constexpr std::string_view kDuplicateExtraFiles =
     "GROUP BY file_hash\n"
     "HAVING COUNT(*) > 1\n"
     ")";
-// Blank means spaces only (TRIM's blanks); every such text sorts below "!", so the
-// index on captured_at finds the few candidates instead of reading every row.
+// Items whose metadata gave no capture time: those dated by their file's time, which the
+// partial index of such rows counts, and those with no capture time at all. Blank means
+// spaces only (TRIM's blanks); every such text sorts below "!", so the index on
+// captured_at finds the few candidates instead of reading every row.
 constexpr std::string_view kMissingDateCount =
-    "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR (captured_at < '!' AND "
-    "TRIM(captured_at) = '')";
+    "SELECT (SELECT COUNT(*) FROM media_items WHERE dated_by_file_time = 1) + "
+    "(SELECT COUNT(*) FROM media_items WHERE (captured_at IS NULL OR (captured_at < '!' AND "
+    "TRIM(captured_at) = '')) AND dated_by_file_time = 0)";
 const std::string& unnamed_faces_count_sql() {
   static const std::string sql = fmt::format(
       "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL AND {}", db::kPlacedFaceSql);

@@ -101,6 +101,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_media_capture_day", "media_items"},
       {"index", "idx_media_capture_kind", "media_items"},
       {"index", "idx_media_captured", "media_items"},
+      {"index", "idx_media_dated_by_file", "media_items"},
       {"index", "idx_media_first_scene_label", "media_items"},
       {"index", "idx_media_hash", "media_items"},
       {"index", "idx_media_io", "media_items"},
@@ -164,7 +165,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"look_signatures",
        "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
-       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, capture_kind_by_hand INTEGER NOT NULL DEFAULT 0, first_scene_label TEXT"},
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, capture_kind_by_hand INTEGER NOT NULL DEFAULT 0, dated_by_file_time INTEGER NOT NULL DEFAULT 0, first_scene_label TEXT"},
       {"media_people",
        "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
       {"memory_bucket_covers",
@@ -494,6 +495,31 @@ TEST(Schema, FacesOutsideTheirPicturesOfAnEarlierBuildsFileArePlacedOnOpen) {
             "1=0,2=1,3=0,4=0");
   EXPECT_EQ(raw.one("SELECT group_concat(face_count) FROM (SELECT * FROM media_items ORDER BY id)"),
             "2,1");
+}
+
+// A catalogue of a build that did not tell a capture time read from the metadata from
+// the file's own time: rows whose capture time is the file time, text for text, are
+// those indexing dated by the file.
+TEST(Schema, RowsCataloguedBeforeTheMarkAreDatedByTheirFileWhereTheTimesAgree) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    RawFile raw(file);
+    raw.sql("DROP INDEX idx_media_dated_by_file");
+    raw.sql("ALTER TABLE media_items DROP COLUMN dated_by_file_time");
+    constexpr std::string_view kInsert =
+        "INSERT INTO media_items (file_path, file_name, media_type, captured_at, modified_at) "
+        "VALUES ('/p/{0}', '{0}', 'photo', {1}, '2024-05-01T10:20:30+00:00')";
+    raw.sql(fmt::format(kInsert, "copied.jpg", "'2024-05-01T10:20:30+00:00'"));
+    raw.sql(fmt::format(kInsert, "camera.jpg", "'2019-07-14T18:03:00+00:00'"));
+    raw.sql(fmt::format(kInsert, "undated.jpg", "NULL"));
+  }
+  ASSERT_TRUE(open_database(file));
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(RawFile(file).one("SELECT group_concat(file_name || '=' || dated_by_file_time) "
+                              "FROM (SELECT * FROM media_items ORDER BY id)"),
+            "copied.jpg=1,camera.jpg=0,undated.jpg=0");
 }
 
 TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {

@@ -92,6 +92,10 @@ export const getCalendarRangeCounts = (a: CalendarRangeArgs) =>
     },
   });
 
+// How many items of the filter have no capture date from their metadata (the calendar
+// leaves them out unless it dates them by their file's time).
+export const getCalendarUndatedCount = (filter: MediaFilter) => call<number>("get_calendar_undated_count", { filter });
+
 export interface CalendarBoundsArgs {
   filter?: MediaFilter;
   useMtimeFallback?: boolean;

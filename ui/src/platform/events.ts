@@ -9,6 +9,8 @@ import type {
   ScanDone,
   ScanProgress,
   ScanSeeded,
+  ShellDialog,
+  ShellDialogClosed,
 } from "@/types/records";
 
 export interface CoreEvents {
@@ -21,6 +23,8 @@ export interface CoreEvents {
   "model-download-progress": ModelDownloadProgress;
   "ai-prefetch-done": AiPrefetchStatus;
   "dup-analyze-progress": DupAnalyzeProgress;
+  "shell-dialog": ShellDialog;
+  "shell-dialog-closed": ShellDialogClosed;
 }
 
 export type CoreEventName = keyof CoreEvents;

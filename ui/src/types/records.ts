@@ -81,6 +81,9 @@ export interface MediaScope {
   folder?: string | null;
   day?: string | null;
   useMtimeFallback?: boolean;
+  // Only items the calendar dates: without useMtimeFallback, those dated only by their
+  // file's time are left out, as the calendar's counts leave them out.
+  calendarDates?: boolean;
 }
 
 export interface MediaMonthPageQuery {
@@ -159,6 +162,9 @@ export interface ScanDone {
   indexedFailed: number;
   // Library folders the scan could not find; their items stay in the library.
   missingRoots?: string[];
+  // Other folders out of reach whose items stay: a drive away from its mount point, a
+  // folder moved or deleted with files the scan did not find elsewhere.
+  outOfReach?: string[];
 }
 
 export interface EnrichmentDone {
@@ -458,6 +464,22 @@ export interface UpdateInfo {
   currentVersion: string;
   date: string | null;
   body: string | null;
+}
+
+// Payload of "shell-dialog": one of the shell's message boxes (OK) or questions (Yes
+// and No), shown in the page where the shell has no window of its own (the browser
+// door), until the page answers it.
+export interface ShellDialog {
+  id: number;
+  kind: "info" | "warning" | "error";
+  title: string;
+  message: string;
+  question: boolean;
+}
+
+// Payload of "shell-dialog-closed": the box was answered (here or in another page).
+export interface ShellDialogClosed {
+  id: number;
 }
 
 // Payload of "updater-progress": bytes received so far, and the download's length

@@ -58,10 +58,13 @@ const kInboxSize = 5;
 // How many of the library's newest items the inbox is chosen from.
 export const kInboxSample = 200;
 
-// The inbox: items no scene label describes yet, else simply the first items.
+// The inbox: items no scene label describes yet, else simply the first items; among
+// those with a picture while there are any (a file that could not be read has none).
 export function inboxItems(items: MediaItem[]): MediaItem[] {
-  const unlabelled = items.filter((item) => sceneLabelNames(item.sceneTags).length === 0);
-  return (unlabelled.length > 0 ? unlabelled : items).slice(0, kInboxSize);
+  const pictured = items.filter((item) => item.thumbnailPath);
+  const shown = pictured.length > 0 ? pictured : items;
+  const unlabelled = shown.filter((item) => sceneLabelNames(item.sceneTags).length === 0);
+  return (unlabelled.length > 0 ? unlabelled : shown).slice(0, kInboxSize);
 }
 
 // Media in the three most frequent places, or null when no place is known.

@@ -39,9 +39,11 @@ describe("the activity screen", () => {
     expect(within(detail).getByText("Export completed")).toBeTruthy();
     await userEvent.click(within(detail).getByRole("button", { name: "Undo action" }));
     expect(onUndo).toHaveBeenLastCalledWith("new");
-    await userEvent.click(screen.getByRole("button", { name: /Cleanup archived/ }));
+    // The undone clean-up is shown as undone and its files leave the totals.
+    await userEvent.click(screen.getByRole("button", { name: /Cleanup undone/ }));
     expect(within(screen.getByTestId("activity-detail")).getByRole("button", { name: "Undo action" }).hasAttribute("disabled")).toBe(true);
-    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 2 moved to archive, 0 moved to other folders, 3 copied.");
+    expect(screen.getByTestId("safety-body").textContent).toBe("Original files touched by Sorvi: 0 deleted, 0 modified. 0 moved to archive, 0 moved to other folders, 3 copied.");
+    expect(screen.getByRole("group", { name: "Files moved aside" }).textContent).toContain("Archive runs undone");
   });
 
   // An export with Overwrite was shown as "Cleanup archived · 6 files moved to archive",

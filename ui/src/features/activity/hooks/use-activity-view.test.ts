@@ -38,6 +38,7 @@ describe("the activity screen's view", () => {
     expect(listed()).toEqual(["archive", "copy"]);
     act(() => result.current.setFilter("cleanup"));
     expect(listed()).toEqual(["archive"]);
-    expect(result.current).toMatchObject({ hasCopy: true, hasArchive: true });
+    // The archive run was undone: its figure says so rather than "Cleanup archive".
+    expect(result.current).toMatchObject({ copies: "standing", archives: "all_undone", totals: { copied: 3, archived: 0 } });
   });
 });

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
@@ -63,6 +64,17 @@ describe("the settings screen", () => {
   ])("counts the library's detected faces with %s", (_name, peopleFigures, shown) => {
     showSettings({}, { peopleFigures });
     expect(screen.getByText("Faces found").previousElementSibling?.textContent).toBe(shown);
+  });
+
+  // The quick glance said "Theme Dark" in the light interface, which has no dark
+  // variant, and "1,200 files" in every language.
+  it("glances at the theme in use and the library's size in the interface language", () => {
+    switchLanguage("de");
+    showSettings({ theme: "dark" });
+    const glance = screen.getByRole("region", { name: "Auf einen Blick" });
+    expect(glance.textContent).toContain("Hell");
+    expect(glance.textContent).not.toContain("Dark");
+    expect(glance.textContent).toContain("1.200 Dateien");
   });
 
   it("turns scanning off with what depends on it in one save", async () => {
