@@ -257,6 +257,32 @@ TEST_F(MediaQueries, PagingByIdAndCounting) {
   EXPECT_EQ(*count_media_by_type(db_, "Video"), 0);
 }
 
+// Regression: the export's estimated size added up only the items the screen had loaded
+// (the first 1,200), so a plan of 137 photos of 2.49 MB read as 411 MB.
+TEST_F(MediaQueries, TotalsWeighEveryItemTheFilterMatches) {
+  for (int i = 0; i < 3000; ++i) {
+    MediaItem item = photo(fmt::format("/{}.jpg", i));
+    item.file_size = 1000 + i;
+    item.captured_at = i < 137 ? "2005-06-01T10:00:00+00:00" : "2019-06-01T10:00:00+00:00";
+    add(item);
+  }
+  MediaItem unsized = photo("/unsized.jpg");
+  unsized.captured_at = "2005-07-01T10:00:00+00:00";
+  add(unsized);
+  MediaFilter year;
+  year.captured_after = "2005-01-01";
+  year.captured_before = "2005-12-31";
+  const Result<MediaTotals> totals = media_totals(db_, year);
+  ASSERT_TRUE(totals) << totals.error().full_text();
+  EXPECT_EQ(totals->count, 138);
+  EXPECT_EQ(totals->sized_count, 137);
+  EXPECT_EQ(totals->total_bytes, 137 * 1000 + 136 * 137 / 2);
+  const Result<MediaTotals> all = media_totals(db_, {});
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->count, 3001);
+  EXPECT_EQ(all->total_bytes, 3000 * 1000 + 2999 * 3000 / 2);
+}
+
 TEST_F(MediaQueries, DeletingByPathTakesTagsFacesLinksAndPreviewFiles) {
   const std::filesystem::path preview = dir_.path() / "thumbs" / "face_previews" / "1.jpg";
   testing::write_file(preview, "x");
