@@ -109,6 +109,26 @@ describe("the clean-up screen", () => {
     expect(screen.getByTestId("walkthrough-keeper").textContent).toContain("1. Mai 2024");
   });
 
+  // The best version and its copies showed file names alone: the same name in a dated
+  // event folder and in a backup folder could not be told apart.
+  it("shows each copy's folder beside its name", () => {
+    const copies: DuplicateGroup = {
+      id: "c",
+      reason: "exact_duplicate",
+      bestId: 1,
+      items: [
+        makeItem(1, { fileName: "IMG_0042.JPG", filePath: "/home/me/Pictures/2019-07 Lake trip/IMG_0042.JPG" }),
+        makeItem(2, { fileName: "IMG_0042.JPG", filePath: "/home/me/Pictures/Backup/Old laptop 2016/IMG_0042.JPG" }),
+      ],
+    };
+    showCleanup({ groups: [copies] });
+    const keeper = screen.getByTestId("walkthrough-keeper");
+    expect(keeper.textContent).toContain("…/Pictures/2019-07 Lake trip");
+    const others = screen.getByRole("heading", { name: "Other duplicates" }).parentElement!;
+    expect(others.textContent).toContain("…/Backup/Old laptop 2016");
+    expect(within(others).getByTitle("/home/me/Pictures/Backup/Old laptop 2016")).toBeTruthy();
+  });
+
   it("counts nothing when keeping the recommendation moved nothing", async () => {
     const actions = showCleanup();
     vi.mocked(actions.archiveExtras).mockResolvedValue(0);
