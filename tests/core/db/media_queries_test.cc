@@ -21,13 +21,16 @@ using testing::photo;
 class MediaQueries : public testing::CatalogTest {};
 
 TEST_F(MediaQueries, SortedPagesPutNullsLastAndBreakTiesById) {
-  // ids 1..5: sizes 20, none, 10, 20, none; capture times newest on 4.
+  // ids 1..5: sizes 20, none, 10, 20, none; capture times newest on 4; blur scores 2.5,
+  // 0.5, none, 1, 0.5.
   const std::optional<std::int64_t> sizes[] = {20, {}, 10, 20, {}};
   const std::optional<std::string> times[] = {"2024-01-02", {}, "2024-01-01", "2024-03-01", {}};
+  const std::optional<double> blurs[] = {2.5, 0.5, {}, 1, 0.5};
   for (int i = 0; i < 5; ++i) {
     MediaItem item = photo(fmt::format("/m{}.jpg", i + 1));
     item.file_size = sizes[i];
     item.captured_at = times[i];
+    item.blur_score = blurs[i];
     item.transcript = "spoken words";
     item.highlight_score = 0.5;
     add(item);
@@ -46,6 +49,7 @@ TEST_F(MediaQueries, SortedPagesPutNullsLastAndBreakTiesById) {
       {"highlights", true, {1, 2, 3, 4, 5}},
       {"highlight_score", false, {1, 2, 3, 4, 5}},
       {"name", false, {5, 4, 3, 2, 1}},
+      {"blur", true, {2, 5, 4, 1, 3}},  // the softest first, as the review of soft photos
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} {}", c.key, c.ascending));

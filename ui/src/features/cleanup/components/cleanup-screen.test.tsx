@@ -158,6 +158,29 @@ describe("the clean-up screen", () => {
     expect(within(screen.getByRole("dialog", { name: "Duplicate review" })).getAllByRole("article")).toHaveLength(2);
   });
 
+  // The blurry review asked for the 800 newest candidates only and said "1 of 800" while
+  // its card counted 1,057.
+  it("reviews every blurry candidate its card counts, softest first, a page at a time", async () => {
+    host.answer({ get_cleanup_hub_stats_cmd: { blurryCount: 1057, blurryBytes: 0, largeVideoCount: 0, largeVideoBytes: 0 }, set_protected_cmd: null });
+    host.on("get_media_filtered", (args) => {
+      const { offset, limit } = args.req as { offset: number; limit: number };
+      const count = Math.max(0, Math.min(limit, 1057 - offset));
+      return Array.from({ length: count }, (_, k) => makeItem(offset + k + 1, { blurScore: (offset + k) / 1000, fileName: `soft-${offset + k + 1}.jpg` }));
+    });
+    showCleanup();
+    await screen.findByText("1,057");
+    await userEvent.click(within(screen.getByRole("article", { name: "Blurry photos" })).getByRole("button", { name: "Review" }));
+    const flow = screen.getByRole("dialog", { name: "Blurry photos" });
+    await within(flow).findByText("soft-1.jpg");
+    expect(within(flow).getByText("1 of 1,057 in queue")).toBeTruthy();
+    expect(host.callsOf("get_media_filtered")).toEqual([
+      { req: { offset: 0, limit: 800, sortBy: "blur", ascending: true, filter: { mediaType: "photo", maxBlur: 3, isProtected: false } } },
+    ]);
+    await userEvent.click(within(flow).getByRole("button", { name: "Keep in library" }));
+    await within(flow).findByText("soft-2.jpg");
+    expect(within(flow).getByText("1 of 1,056 in queue")).toBeTruthy();
+  });
+
   it("records a guided review only when it did something", async () => {
     host.answer({ get_media_filtered: [makeItem(5, { blurScore: 0.5, fileName: "soft.jpg" })], set_protected_cmd: null });
     showCleanup();

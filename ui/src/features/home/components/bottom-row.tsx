@@ -5,7 +5,7 @@ import { useT, keyExists } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { HomeStats, MediaItem } from "@/types/records";
-import { healthGradeKey, healthRows, orbitCountText, topPlacesCount } from "../home-figures";
+import { healthGradeKey, healthRows, libraryHealthScore, orbitCountText, topPlacesCount } from "../home-figures";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 const dash = "—";
@@ -104,7 +104,7 @@ export function OrbitPanel(props: OrbitPanelProps) {
 
 export function HealthPanel({ homeStats, duplicatesCount }: { homeStats: HomeStats | null; duplicatesCount: number }) {
   const t = useT();
-  const score = homeStats?.libraryHealthScore;
+  const score = libraryHealthScore(homeStats, duplicatesCount);
   return (
     <section className="sorvi-panel flex flex-col gap-4 p-5" aria-label={t("home.libraryHealth")}>
       <h2 className="font-serif text-xl">{t("home.libraryHealth")}</h2>
