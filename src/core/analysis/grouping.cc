@@ -202,7 +202,7 @@ Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
   std::vector<Candidate> candidates;
   for (std::size_t at = 0; at < rows.size(); ++at) {
     const MediaRow& row = rows[at];
-    if (row.is_photo && row.has_camera && row.has_phash && row.captured_at) {
+    if (row.is_photo && row.shot_time_known && row.has_phash && row.captured_at) {
       candidates.push_back({at, read_capture_time(*row.captured_at)});
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
 // Three groupings over media rows, each a list of RowGroup: exact copies (one file
 // content hash), near duplicates (one picture and its copies and edits) and bursts
-// (camera photos taken seconds apart that look alike). Computations over rows the
+// (photos taken seconds apart, by their own capture times, that look alike). Computations over rows the
 // caller loaded, newest first as a rule; they take no lock. The near-duplicate and
 // burst groupings link two rows only when a second look at the pictures agrees
 // (second_look.h): a close hash is where they look, never proof. A burst needs both
@@ -62,11 +62,12 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
                                                     std::uint32_t threshold, SecondLook& looks,
                                                     const HammingSearchOptions& search = {});
 
-// Photos with a camera model, a difference hash and a capture time, sorted stably by
-// capture time text, walked in runs. Only a camera writes when a photo was taken; the
-// time of a file without one (a screenshot, a picture made or saved by a program, a
-// copy sent through a messenger) tells when the file was written, and a folder of such
-// files written in one go is no burst. A run keeps its first member F; with P its last member, the next
+// Photos with a difference hash and a capture time of their own (shot_time_known: a
+// camera model, or a capture time from the picture's metadata, which differs from the
+// file's time), sorted stably by capture time text, walked in runs. The time of a file
+// without one (a screenshot, a picture made or saved by a program, a copy sent through
+// a messenger) tells when the file was written, and a folder of such files written in
+// one go is no burst. A run keeps its first member F; with P its last member, the next
 // candidate C ends the run when P's or C's time is not RFC 3339, when P and C lie more
 // than `max_gap_seconds` apart, or when C is like neither P nor F. C is like another
 // shot when both hashes read by the burst rule and have detail, lie at most

@@ -27,13 +27,15 @@ constexpr std::string_view kNewestRows =
     "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
     "LIMIT ?1";
 
+// Reads what the file's path and time say; after captured_at is set.
 void set_file(MediaRow& row, std::string_view file_path,
               const std::optional<std::string>& modified_at,
               const std::optional<std::string>& camera_model) {
   row.marked_as_copy = path_marks_copy(file_path);
   row.path_length = file_path.size();
   if (modified_at) row.file_time = parse_rfc3339(*modified_at);
-  row.has_camera = camera_model && !is_blank(*camera_model);
+  row.shot_time_known = (camera_model && !is_blank(*camera_model)) ||
+                        (row.captured_at && row.captured_at != modified_at);
 }
 
 void set_phash(MediaRow& row, const std::optional<std::string>& phash) {

@@ -36,7 +36,9 @@ struct MediaRow {
   std::optional<double> gps_lat;
   std::optional<double> gps_lon;
   std::optional<std::string> place_label;  // place_label of city and country
-  bool has_camera = false;                 // a camera model that is not blank
+  // The capture time is the picture's own: a camera model is known, or the capture time
+  // differs from the file's modification time (which stands in for a missing one).
+  bool shot_time_known = false;
   bool marked_as_copy = false;             // path_marks_copy of file_path
   std::size_t path_length = 0;             // of file_path, in bytes
   std::optional<std::int64_t> file_time;   // modified_at as Unix seconds

@@ -195,7 +195,7 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
     }
     MediaItem item = pictures_.read(name);
     ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
-    // Copied in one go: one capture time for all.
+    // Copied in one go: one capture time for all, so bursts may form among any of them.
     item.captured_at = "2024-05-01T10:00:00+00:00";
     add(item);
   }
@@ -208,13 +208,12 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
     Names near;
     Names bursts;
   };
-  // Copied in one go, the files share a capture time; but none was taken by a camera,
-  // so none is a burst.
   const Case cases[] = {
       // The frame moves the hash 8 bits: too far for threshold 4.
-      {4, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c_but_framed[0]}, {}},
-      {10, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, {}},
-      {16, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, {}},
+      {4, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c_but_framed[0]},
+       copies_of_c},
+      {10, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, copies_of_c},
+      {16, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, copies_of_c},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threshold);

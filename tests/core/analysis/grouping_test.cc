@@ -515,12 +515,24 @@ TEST(BurstGroups, OnlyPhotosWithAHashAndAReadableTimeJoin) {
   rows[5].is_photo = false;  // a video is never in a burst
   EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{{{1, 2, 5}, 5}}));
 
-  // Shots without a camera model (screenshots, pictures a program saved, copies sent
-  // through a messenger) are dated by their files, not by a camera: no burst.
-  rows = {photo_row(1, alike, at("00Z")), photo_row(2, alike, at("01Z")),
-          photo_row(3, alike, at("02Z"))};
-  rows[1].has_camera = false;
-  EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{}));
+  // Shots dated by their files (screenshots, pictures a program saved, copies sent
+  // through a messenger: no camera, the capture time the file's) are no burst; a shot
+  // whose metadata gave a time of its own is, camera or not.
+  for (const bool own_time : {false, true}) {
+    std::vector<MediaItem> shots;
+    for (const char* second : {"00Z", "01Z", "02Z"}) {
+      MediaItem item;
+      item.id = static_cast<std::int64_t>(shots.size() + 1);
+      item.media_type = "photo";
+      item.phash = alike;
+      item.captured_at = at(second);
+      item.modified_at = own_time ? "2025-01-01T00:00:00+00:00" : *item.captured_at;
+      shots.push_back(item);
+    }
+    rows.clear();
+    for (const MediaItem& item : shots) rows.push_back(media_row_of(item));
+    EXPECT_EQ(bursts(rows, 14).size(), own_time ? 1u : 0u) << own_time;
+  }
 
   // A hash the burst rule cannot read links to nothing, whatever the limit.
   rows = {photo_row(1, alike, at("00Z")), photo_row(2, " " + alike, at("01Z")),
