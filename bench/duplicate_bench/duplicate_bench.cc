@@ -173,7 +173,8 @@ void print_figures(const char* how, std::uint32_t threshold,
       });
     }
   }
-  const auto copies = std::count_if(files.begin(), files.end(), [](auto& f) { return !f.original; });
+  const auto copies =
+      std::count_if(files.begin(), files.end(), [](const Fixture& f) { return !f.original; });
   fmt::print("  {:<22} threshold {:2}: {:3} groups, {:3} join different pictures (largest {:3}), "
              "{:3} of {} copies and edits with their original\n",
              how, threshold, groups.size(), mixed, largest_mixed, found, copies);
@@ -193,7 +194,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   media::ensure_media_runtime();
-  if (work.empty()) work = fs::temp_directory_path() / fmt::format("sorvi-duplicate-bench-{}", getpid());
+  if (work.empty()) {
+    work = fs::temp_directory_path() / fmt::format("sorvi-duplicate-bench-{}", getpid());
+  }
   fs::create_directories(work);
   const std::vector<Fixture> files = fixtures(work);
   fmt::print("duplicate_bench: {} pictures in {}\n", files.size(), work.string());

@@ -76,7 +76,8 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
   std::vector<std::int64_t> ids;
   ids.reserve(rows.size());
   for (std::size_t row : rows) ids.push_back(rows_[row].id);
-  Result<std::vector<db::LookSource>> missing = db::load_looks_to_take(db_, ids, media::kLookFormat);
+  Result<std::vector<db::LookSource>> missing =
+      db::load_looks_to_take(db_, ids, media::kLookFormat);
   if (!missing) return fail(std::move(missing.error()));
   std::erase_if(*missing, [&](const db::LookSource& source) {
     return unreadable_.contains(source.media_item_id);

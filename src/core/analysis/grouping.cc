@@ -156,10 +156,11 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
       // which need not be the best one (a more saturated copy may be best): it joins the
       // group of that copy.
       std::erase_if(rest, [&](std::size_t at) {
+        const auto made_from = [&](std::size_t member) {
+          return member != centre && !looks.colourless(member) && copies(member, at);
+        };
         const bool joins =
-            looks.colourless(at) && std::any_of(group.begin(), group.end(), [&](std::size_t member) {
-              return member != centre && !looks.colourless(member) && copies(member, at);
-            });
+            looks.colourless(at) && std::any_of(group.begin(), group.end(), made_from);
         if (joins) group.insert(std::upper_bound(group.begin(), group.end(), at), at);
         return joins;
       });

@@ -1,9 +1,10 @@
 #pragma once
 // Three groupings over media rows, each a list of RowGroup: exact copies (one file
 // content hash), near duplicates (one picture and its copies and edits) and bursts
-// (photos taken seconds apart, by their own capture times, that look alike). Computations over rows the
-// caller loaded, newest first as a rule; they take no lock. The near-duplicate and
-// burst groupings link two rows only when a second look at the pictures agrees
+// (photos taken seconds apart, by their own capture times, that look alike).
+// Computations over rows the caller loaded, newest first as a rule; they take no lock.
+// The near-duplicate and burst groupings link two rows only when a second look at the
+// pictures agrees
 // (second_look.h): a close hash is where they look, never proof. A burst needs both
 // hashes to carry enough detail (hash_has_detail); a near duplicate whose hash has too
 // little detail links only on the strict look. They ask the second look only about rows

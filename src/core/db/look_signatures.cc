@@ -54,7 +54,8 @@ Result<std::vector<LookSource>> load_sources(CatalogDb& db, std::span<const std:
         fmt::format("SELECT m.id, m.phash, m.modified_at, m.thumbnail_path, l.source{} FROM "
                     "media_items m LEFT JOIN look_signatures l ON l.media_item_id = m.id "
                     "WHERE m.id IN ({})",
-                    signatures == Signatures::kRead ? ", l.signature" : ", substr(l.signature, 1, 1)",
+                    signatures == Signatures::kRead ? ", l.signature"
+                                                    : ", substr(l.signature, 1, 1)",
                     placeholders(chunk.size())),
         chunk);
     if (!statement) return fail(std::move(statement.error()));

@@ -223,7 +223,8 @@ bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset of
       std::int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
       for (int y = top; y < top + kWindow; ++y) {
         const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
-        const std::uint8_t* row_b = &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
+        const std::uint8_t* row_b =
+            &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
         for (int x = left; x < left + kWindow; ++x) {
           const std::int64_t va = row_a[x];
           const std::int64_t vb = row_b[x];
@@ -281,12 +282,10 @@ StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b
   const auto consider = [&](Alignment alignment, double similarity) {
     if (similarity > best.similarity) best = {alignment, similarity};
   };
-  consider(Alignment::kSecondEnlarged,
-           structural_similarity(structure_a,
-                                 standardised(centre_enlarged<kLookGreySide>(b.coarse, kCropShare))));
-  consider(Alignment::kFirstEnlarged,
-           structural_similarity(standardised(centre_enlarged<kLookGreySide>(a.coarse, kCropShare)),
-                                 structure_b));
+  const Coarse enlarged_a = standardised(centre_enlarged<kLookGreySide>(a.coarse, kCropShare));
+  const Coarse enlarged_b = standardised(centre_enlarged<kLookGreySide>(b.coarse, kCropShare));
+  consider(Alignment::kSecondEnlarged, structural_similarity(structure_a, enlarged_b));
+  consider(Alignment::kFirstEnlarged, structural_similarity(enlarged_a, structure_b));
   return best;
 }
 

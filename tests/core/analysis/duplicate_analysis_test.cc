@@ -294,8 +294,8 @@ TEST_F(AnalyzeDuplicates, AGroupIsOnePictureAndItsCopiesAtEverySimilarity) {
   const std::string texture = pictures_.path("texture.png").string();
   const std::string design = pictures_.path("design.png").string();
   const std::string photo = pictures_.path("photo.jpg").string();
-  sorvi::testing::make_picture(texture,
-                               {"-seed", "77", "-size", "800x600", "plasma:fractal", "-blur", "0x2"});
+  sorvi::testing::make_picture(
+      texture, {"-seed", "77", "-size", "800x600", "plasma:fractal", "-blur", "0x2"});
   sorvi::testing::make_picture(design, sorvi::testing::grey_design(501));
   std::vector<std::pair<std::string, std::vector<std::string>>> files = {
       {"screen-1.png", sorvi::testing::app_screen(1, 7)},
@@ -307,7 +307,8 @@ TEST_F(AnalyzeDuplicates, AGroupIsOnePictureAndItsCopiesAtEverySimilarity) {
       {"photo.jpg", sorvi::testing::photo_like(31, "ellipse 150,120 90,60 0,360")},
   };
   for (int mark = 1; mark <= 3; ++mark) {
-    files.emplace_back(fmt::format("mark-{}.jpg", mark), sorvi::testing::marked_texture(texture, mark));
+    files.emplace_back(fmt::format("mark-{}.jpg", mark),
+                       sorvi::testing::marked_texture(texture, mark));
   }
   for (const sorvi::testing::ColourVariant& variant : kColourVariants) {
     files.emplace_back(fmt::format("design-{}.jpg", variant.name),
@@ -367,8 +368,10 @@ TEST_F(AnalyzeDuplicates, TheOriginalIsKeptAmongIdenticalFiles) {
     std::vector<std::string> paths;  // the original first
   };
   const Case cases[] = {
-      {"a backup folder", {"/lib/2019-07 Lake trip/IMG_0042.JPG", "/lib/Backup/Old laptop 2016/IMG_0042.JPG"}},
-      {"a name numbered as a second copy", {"/lib/2019/IMG_0043.JPG", "/lib/2019/IMG_0043 (1).JPG"}},
+      {"a backup folder",
+       {"/lib/2019-07 Lake trip/IMG_0042.JPG", "/lib/Backup/Old laptop 2016/IMG_0042.JPG"}},
+      {"a name numbered as a second copy",
+       {"/lib/2019/IMG_0043.JPG", "/lib/2019/IMG_0043 (1).JPG"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,8 +389,9 @@ TEST_F(AnalyzeDuplicates, TheOriginalIsKeptAmongIdenticalFiles) {
       }
       const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
       ASSERT_TRUE(groups) << groups.error().full_text();
+      const std::string content = std::string("content of ") + c.name;
       const auto exact = std::find_if(groups->begin(), groups->end(), [&](const DuplicateGroup& g) {
-        return g.reason == "exact_duplicate" && g.items.front().file_hash == std::string("content of ") + c.name;
+        return g.reason == "exact_duplicate" && g.items.front().file_hash == content;
       });
       ASSERT_NE(exact, groups->end());
       EXPECT_EQ(exact->best_id, original);

@@ -205,7 +205,10 @@ TEST_F(LookComparisonTest, PicturesSharingMostOfWhatTheyShowAreNoCopies) {
   const Case cases[] = {
       {"a screenshot with another photo in the card", {screen}, app_screen(2, 7), false},
       {"a screenshot with other lines of text", {screen}, app_screen(1, 8), false},
-      {"a screenshot saved smaller as a JPEG", {screen}, {screen, "-resize", "50%", "-quality", "80"}, true},
+      {"a screenshot saved smaller as a JPEG",
+       {screen},
+       {screen, "-resize", "50%", "-quality", "80"},
+       true},
       {"a texture with another mark",
        sorvi::testing::marked_texture(texture, 1),
        sorvi::testing::marked_texture(texture, 2),
@@ -226,7 +229,8 @@ TEST_F(LookComparisonTest, PicturesSharingMostOfWhatTheyShowAreNoCopies) {
 }
 
 TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
-  const std::string photo = picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360")).string();
+  const std::string photo =
+      picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360")).string();
   EXPECT_FALSE(looks_colourless(prepare_look(look_of(photo))));
   EXPECT_TRUE(
       looks_colourless(prepare_look(look_of(picture("grey.jpg", {photo, "-colorspace", "Gray"})))));
