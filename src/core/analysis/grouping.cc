@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,10 @@ namespace {
 constexpr std::size_t kLookBatch = 4096;
 // Below this many rows a batch is not worth more threads.
 constexpr std::size_t kParallelRows = 64;
+
+// Durations of copies of one video lie within the larger of these apart.
+constexpr double kSameDurationSeconds = 0.5;
+constexpr double kSameDurationShare = 0.05;
 
 // Runs `handle` over consecutive batches of the parts (lists of row positions), each
 // batch as many whole parts as fit in kLookBatch rows (at least one part), after
@@ -61,6 +66,16 @@ void in_parallel(std::size_t count, unsigned threads, Work&& work) {
     // Fewer helpers only make this slower; the ones started and this thread do it all.
   }
   run();
+}
+
+// A video's look is that of its first frame: two videos that start alike are copies
+// only when they also last about as long (a re-encoded copy does; another clip of the
+// same scene, or a trimmed one, does not).
+bool durations_agree(const MediaRow& a, const MediaRow& b) {
+  if (!a.duration_secs || !b.duration_secs) return true;
+  const double longer = std::max(*a.duration_secs, *b.duration_secs);
+  return std::abs(*a.duration_secs - *b.duration_secs) <=
+         std::max(kSameDurationSeconds, kSameDurationShare * longer);
 }
 
 bool burst_hash_has_detail(const MediaRow& row) {
@@ -140,6 +155,7 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
   // Hashes without detail are close whatever the pictures show: only a copy that agrees
   // everywhere links through one.
   const auto copies = [&](std::size_t a, std::size_t b) {
+    if (!durations_agree(rows[a], rows[b])) return false;
     const bool detail = hash_has_detail(*rows[a].near_hash) && hash_has_detail(*rows[b].near_hash);
     return looks.alike(a, b, detail ? Scrutiny::kCopy : Scrutiny::kStrict);
   };

@@ -21,6 +21,7 @@ using db::Statement;
 // The newest-first order of the library's lists, over only the columns a MediaRow needs.
 constexpr std::string_view kNewestRows =
     "SELECT id, media_type, file_hash, phash, captured_at, width, height, file_size, blur_score,\n"
+    "duration_secs,\n"
     "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country, file_path,\n"
     "modified_at, camera_model\n"
     "FROM media_items\n"
@@ -60,6 +61,7 @@ Result<MediaRow> read_row(const Statement& statement) {
   r.read(row.height, &Statement::column_optional_int32);
   r.read(row.file_size, &Statement::column_optional_int);
   r.read(row.blur_score, &Statement::column_optional_real);
+  r.read(row.duration_secs, &Statement::column_optional_real);
   r.read(row.face_count, &Statement::column_optional_int32);
   r.read(row.aesthetic_score, &Statement::column_optional_real);
   r.read(row.gps_lat, &Statement::column_optional_real);
@@ -91,6 +93,7 @@ MediaRow media_row_of(const MediaItem& item) {
   row.height = item.height;
   row.file_size = item.file_size;
   row.blur_score = item.blur_score;
+  row.duration_secs = item.duration_secs;
   row.face_count = item.face_count;
   row.aesthetic_score = item.aesthetic_score;
   row.gps_lat = item.gps_lat;

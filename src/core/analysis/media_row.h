@@ -31,6 +31,7 @@ struct MediaRow {
   std::optional<std::int32_t> height;
   std::optional<std::int64_t> file_size;
   std::optional<double> blur_score;
+  std::optional<double> duration_secs;
   std::optional<std::int32_t> face_count;
   std::optional<double> aesthetic_score;
   std::optional<double> gps_lat;

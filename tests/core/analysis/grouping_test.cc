@@ -411,6 +411,21 @@ TEST(NearDuplicateGroups, EveryMemberIsACopyOfTheGroupsBestCopyNotOfAnotherMembe
             (std::vector<GroupIds>{{{1, 2, 3}, 3}, {{4, 5}, 5}}));
 }
 
+// Regression: three clips of a test pattern, 4, 5 and 6 seconds long, were one group:
+// their first frames, all the look sees of a video, are the same.
+TEST(NearDuplicateGroups, VideosThatLastLongerOrShorterAreNoCopies) {
+  std::vector<MediaRow> rows;
+  for (double seconds : {4.0, 5.0, 6.0, 60.0, 62.5}) {
+    rows.push_back(photo_row(static_cast<std::int64_t>(rows.size() + 1), with_detail(0)));
+    rows.back().is_photo = false;
+    rows.back().is_video = true;
+    rows.back().duration_secs = seconds;
+  }
+  // 60 and 62.5 seconds lie within 5 % of each other; 4, 5 and 6 seconds lie a second
+  // apart, more than half a second and 5 %.
+  EXPECT_EQ(near_groups(rows, 4), (std::vector<GroupIds>{{{4, 5}, 5}}));
+}
+
 TEST(NearDuplicateGroups, AGroupCutFromAComponentComesInTheOrderOfItsFirstRow) {
   const std::vector<MediaRow> rows = {
       photo_row(1, with_detail(0x0)),          // close to 3 and 4, like neither
