@@ -16,13 +16,12 @@ inline constexpr const char* kFixtureFont = "/usr/share/fonts/truetype/dejavu/De
 
 // `convert` arguments for a phone screenshot (1080 x 2340) of one app: a status bar, a
 // blue bar with the app's title, and a card holding a photo (made from `photo_seed`)
-// over ten lines of text (words chosen by `text_seed`). Screenshots that differ in
-// either seed share everything else.
-inline std::vector<std::string> app_screen(int photo_seed, int text_seed) {
-  static constexpr const char* kWords[] = {
-      "alpha", "bravo", "charlie", "delta",  "echo",    "foxtrot", "golf",   "hotel",
-      "india", "juliet", "kilo",   "lima",   "mike",    "november", "oscar", "papa",
-      "quebec", "romeo", "sierra", "tango",  "uniform", "victor",  "whiskey", "yankee"};
+// over the lines of text given, one under the other. Screenshots that differ in either
+// share everything else. The photo shows a red disc and, unless `plain_photo`, a dark
+// box.
+inline std::vector<std::string> app_screen_with_lines(int photo_seed,
+                                                      const std::vector<std::string>& lines,
+                                                      bool plain_photo = false) {
   const int x = 150 + (photo_seed * 97) % 600;
   const int y = 120 + (photo_seed * 61) % 380;
   // clang-format off
@@ -36,27 +35,45 @@ inline std::vector<std::string> app_screen(int photo_seed, int text_seed) {
       "-fill", "#eeeeee", "-draw", "roundrectangle 40,320 1040,1180 30,30",
       "(", "-seed", std::to_string(photo_seed), "-size", "960x640", "plasma:fractal",
       "-blur", "0x3",
-      "-fill", "#c03040", "-draw", fmt::format("ellipse {},{} 140,90 0,360", x, y),
-      "-fill", "#203040", "-draw", fmt::format("rectangle {},{} {},{}", 900 - x, 560 - y / 2,
-                                                1060 - x, 660 - y / 2), ")",
-      "-geometry", "+60+340", "-composite",
+      "-fill", "#c03040", "-draw", fmt::format("ellipse {},{} 140,90 0,360", x, y)};
+  if (!plain_photo) {
+    args.insert(args.end(), {"-fill", "#203040", "-draw",
+                             fmt::format("rectangle {},{} {},{}", 900 - x, 560 - y / 2,
+                                         1060 - x, 660 - y / 2)});
+  }
+  args.insert(args.end(), {
+      ")", "-geometry", "+60+340", "-composite",
       "-fill", "#222222", "-pointsize", "44", "-annotate", "+60+1090", "Holiday pictures",
-      "-fill", "#444444", "-pointsize", "40"};
+      "-fill", "#444444", "-pointsize", "40"});
   // clang-format on
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    args.insert(args.end(),
+                {"-annotate", fmt::format("+60+{}", 1300 + line * 90), " " + lines[line]});
+  }
+  return args;
+}
+
+// The same with ten lines of words chosen by `text_seed`.
+inline std::vector<std::string> app_screen(int photo_seed, int text_seed) {
+  static constexpr const char* kWords[] = {
+      "alpha", "bravo", "charlie", "delta",  "echo",    "foxtrot", "golf",   "hotel",
+      "india", "juliet", "kilo",   "lima",   "mike",    "november", "oscar", "papa",
+      "quebec", "romeo", "sierra", "tango",  "uniform", "victor",  "whiskey", "yankee"};
   std::uint32_t state = static_cast<std::uint32_t>(text_seed) * 2654435761u + 1;
   const auto next = [&state] {
     state = state * 1664525u + 1013904223u;
     return state >> 16;
   };
+  std::vector<std::string> lines;
   for (int line = 0; line < 10; ++line) {
     std::string text;
     for (std::uint32_t words = 3 + next() % 5; words > 0; --words) {
       if (!text.empty()) text += ' ';
       text += kWords[next() % std::size(kWords)];
     }
-    args.insert(args.end(), {"-annotate", fmt::format("+60+{}", 1300 + line * 90), text});
+    lines.push_back(std::move(text));
   }
-  return args;
+  return app_screen_with_lines(photo_seed, lines);
 }
 
 // `convert` arguments for a picture made on the texture `texture` (a file): a coloured

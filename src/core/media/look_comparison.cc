@@ -198,6 +198,67 @@ struct Offset {
   int dy = 0;
 };
 
+// Which colour cells are grey in both views: where a page's text lies. Colour cells
+// cover kDetailPerColour detail cells along each side.
+constexpr int kDetailPerColour = static_cast<int>(kLookDetailSide / kLookColourSide);
+static_assert(kLookDetailSide == kDetailPerColour * kLookColourSide);
+
+class GreyCells {
+ public:
+  GreyCells(const LookView& a, const LookView& b) {
+    for (std::size_t i = 0; i < grey_.size(); ++i) {
+      grey_[i] = std::hypot(a.blue_difference[i], a.red_difference[i]) < kGreyishColour &&
+                 std::hypot(b.blue_difference[i], b.red_difference[i]) < kGreyishColour;
+    }
+  }
+
+  // Whether the square window of `side` detail cells at (left, top) lies on grey
+  // colour cells alone.
+  bool covers_only_grey(int left, int top, int side) const {
+    for (int y = top / kDetailPerColour; y <= (top + side - 1) / kDetailPerColour; ++y) {
+      for (int x = left / kDetailPerColour; x <= (left + side - 1) / kDetailPerColour; ++x) {
+        if (!grey_[static_cast<std::size_t>(y * static_cast<int>(kLookColourSide) + x)]) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::array<bool, kLookColourSide * kLookColourSide> grey_{};
+};
+
+// Whether the window's rows, each less its own mean, show other content in each: what
+// lines of other text at the same places on a page do, whose lines and gaps alone agree.
+bool rows_differ(const DetailLevels& a, const DetailLevels& b, Offset offset, int left, int top,
+                 int side) {
+  constexpr int kSide = kLookDetailSide;
+  double aa = 0, bb = 0, ab = 0;
+  for (int y = top; y < top + side; ++y) {
+    const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
+    const std::uint8_t* row_b = &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
+    double mean_a = 0, mean_b = 0;
+    for (int x = left; x < left + side; ++x) {
+      mean_a += row_a[x];
+      mean_b += row_b[x];
+    }
+    mean_a /= side;
+    mean_b /= side;
+    for (int x = left; x < left + side; ++x) {
+      const double da = row_a[x] - mean_a;
+      const double db = row_b[x] - mean_b;
+      aa += da * da;
+      bb += db * db;
+      ab += da * db;
+    }
+  }
+  const double cells = static_cast<double>(side) * side;
+  constexpr double kLeast = kRowContrast * kRowContrast;
+  return aa / cells >= kLeast && bb / cells >= kLeast &&
+         ab < kCopyRowCorrelation * std::sqrt(aa * bb);
+}
+
 // Whether some window of the detail copies, b laid over a at `offset`, shows other
 // content in each: both with contrast of their own (kRegionContrast) that does not
 // follow the other's (their correlation below kCopyRegionCorrelation). A window where
@@ -205,7 +266,8 @@ struct Offset {
 // is no proof of other content either way, and a window both show alike is none. The
 // outermost cells are left out: a frame peeled off leaves a trace of its edge there,
 // and a crop enlarged back lines up least well there.
-bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset offset) {
+bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset offset,
+                         const GreyCells& grey_cells) {
   constexpr int kSide = kLookDetailSide;
   constexpr int kWindow = kSide / 8;
   constexpr int kStep = kWindow / 2;
@@ -243,6 +305,10 @@ bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset of
                                                           static_cast<double>(variance_b))) {
         return true;
       }
+      if (grey_cells.covers_only_grey(left, top, kWindow) &&
+          rows_differ(a, b, offset, left, top, kWindow)) {
+        return true;
+      }
     }
   }
   return false;
@@ -251,11 +317,12 @@ bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset of
 // Whether the two detail copies show one thing in every region, b laid over a as they
 // are or moved by one cell either way: a frame peeled at a pixel's difference, or a crop
 // enlarged back about a slightly other centre, leaves copies that far apart.
-bool some_offset_agrees(const DetailLevels& a, const DetailLevels& b) {
-  if (!some_window_differs(a, b, {})) return true;
+bool some_offset_agrees(const DetailLevels& a, const DetailLevels& b,
+                        const GreyCells& grey_cells) {
+  if (!some_window_differs(a, b, {}, grey_cells)) return true;
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
-      if ((dx != 0 || dy != 0) && !some_window_differs(a, b, {dx, dy})) return true;
+      if ((dx != 0 || dy != 0) && !some_window_differs(a, b, {dx, dy}, grey_cells)) return true;
     }
   }
   return false;
@@ -305,13 +372,14 @@ DetailLevels crop_enlarged(const DetailLevels& levels) {
 // Whether every region of the two views' detail copies, laid over each other as
 // `alignment` says, shows the same thing.
 bool regions_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
+  const GreyCells grey_cells(a.view, b.view);
   switch (alignment) {
     case Alignment::kAsTheyAre:
-      return some_offset_agrees(a.view.grey, b.view.grey);
+      return some_offset_agrees(a.view.grey, b.view.grey, grey_cells);
     case Alignment::kSecondEnlarged:
-      return some_offset_agrees(a.view.grey, crop_enlarged(b.view.grey));
+      return some_offset_agrees(a.view.grey, crop_enlarged(b.view.grey), grey_cells);
     case Alignment::kFirstEnlarged:
-      return some_offset_agrees(crop_enlarged(a.view.grey), b.view.grey);
+      return some_offset_agrees(crop_enlarged(a.view.grey), b.view.grey, grey_cells);
   }
   return false;
 }

@@ -28,14 +28,17 @@
 //   their colours to other hues and their grey levels with them, and are not copies,
 //   however alike their structure, nor is a grey variant a copy of a coloured one;
 // - no region showing other content: the detail grids (48 x 48), laid over each other
-//   as the coarse comparison found best, are compared window by window (6 x 6 cells,
-//   half a window apart); a window where both show contrast of their own
-//   (kRegionContrast) whose grey levels do not correlate (kCopyRegionCorrelation)
-//   shows other content. Screenshots of one app share their frame, bars and layout and
-//   differ in a card's photo or in lines of text; pictures made on one texture differ
-//   where their marks are. The rest of such pictures agrees so well that the whole
-//   still looks alike; their differing region does not. Edits change levels, not what
-//   a region shows, so their regions still correlate.
+//   as the coarse comparison found best (and moved by up to one cell either way), are
+//   compared window by window (6 x 6 cells, half a window apart, the outermost cells
+//   left out); a window where both show contrast of their own (kRegionContrast) whose
+//   grey levels do not correlate (kCopyRegionCorrelation) shows other content, as does
+//   a window on grey ground whose rows, each less its own mean, do not correlate
+//   (kCopyRowCorrelation: other words on the same lines). Screenshots of one app share
+//   their frame, bars and layout and differ in a card's photo or in lines of text;
+//   pictures made on one texture differ where their marks are. The rest of such
+//   pictures agrees so well that the whole still looks alike; their differing region
+//   does not. Edits change levels, not what a region shows, so their regions still
+//   correlate.
 //
 // The same (looks_the_same, the strict look, for smooth pictures whose difference
 // hashes are close to every other smooth picture's): some pair of views has something
@@ -86,6 +89,14 @@ inline constexpr double kRegionContrast = 8.0;
 // Two regions with contrast of their own show one thing when their grey levels
 // correlate this well.
 inline constexpr double kCopyRegionCorrelation = 0.6;
+// On grey ground (colour cells within kGreyishColour of grey in both views, as a page
+// of text is), a region's rows are also compared each less its own mean: rows that
+// vary along themselves by kRowContrast in each (8-bit units) and correlate below
+// kCopyRowCorrelation show other words on the same lines. Colour regions are left out:
+// a more saturated copy moves the grey levels of coloured detail along its rows.
+inline constexpr double kGreyishColour = 8.0;
+inline constexpr double kRowContrast = 4.0;
+inline constexpr double kCopyRowCorrelation = 0.4;
 
 // One view with what comparing it takes, worked out once: a picture compared with many
 // others pays for it once.

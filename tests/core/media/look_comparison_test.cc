@@ -180,6 +180,20 @@ TEST_F(LookComparisonTest, OnlyCopiesOfASmoothPictureAreTheSame) {
   }
 }
 
+// Two pages of text whose lines have about the same lengths.
+const std::vector<std::string> kPageOfWords = {
+    "foxtrot alpha bravo papa",           "mike yankee delta lima juliet victor",
+    "victor papa foxtrot charlie",        "hotel papa hotel tango",
+    "whiskey victor uniform",             "bravo alpha oscar",
+    "quebec golf november",               "delta victor mike yankee november",
+    "alpha mike quebec sierra",           "india oscar kilo romeo mike delta romeo"};
+const std::vector<std::string> kOtherPageOfWords = {
+    "victor mike hotel yankee golf juliet oscar", "echo alpha papa bravo yankee",
+    "lima mike sierra papa sierra alpha whiskey", "mike mike charlie papa foxtrot hotel kilo",
+    "whiskey delta november quebec juliet",       "charlie oscar papa",
+    "golf hotel delta india",                     "india yankee november foxtrot whiskey tango",
+    "alpha victor foxtrot papa",                  "india alpha alpha sierra golf"};
+
 // Regression: screenshots of one app with another photo in the card or other lines of
 // text, pictures made on one texture with other marks, and one wallpaper design in
 // warm, cold and radioactive colours all looked alike, and were grouped as duplicates.
@@ -226,6 +240,21 @@ TEST_F(LookComparisonTest, PicturesSharingMostOfWhatTheyShowAreNoCopies) {
     EXPECT_EQ(looks_copies(first, second), c.copies);
     EXPECT_EQ(looks_copies(second, first), c.copies);
   }
+}
+
+// Regression: two screenshots of one app, the same photo in the card, lines of about the
+// same lengths at the same places and only other words on them, were one picture: their
+// lines and gaps agree, and only the rows' own detail tells the words apart.
+TEST_F(LookComparisonTest, PagesOfOtherWordsOnLinesOfTheSameLengthsAreNoCopies) {
+  const LookSignature page = look_of(
+      picture("page.png", sorvi::testing::app_screen_with_lines(305, kPageOfWords, true)));
+  const LookSignature other = look_of(
+      picture("other.png", sorvi::testing::app_screen_with_lines(305, kOtherPageOfWords, true)));
+  const LookSignature copy =
+      look_of(picture("copy.png", {(dir_ / "page.png").string(), "-resize", "60%"}));
+  EXPECT_FALSE(looks_copies(page, other));
+  EXPECT_FALSE(looks_copies(other, page));
+  EXPECT_TRUE(looks_copies(page, copy));
 }
 
 TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
