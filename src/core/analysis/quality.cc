@@ -32,6 +32,7 @@ std::optional<double> bytes_per_pixel(const MediaRow& row) {
 
 // Whether `a` is a better copy to keep than `b` by their rows (pick_best).
 bool better_copy(const MediaRow& a, const MediaRow& b) {
+  if (a.shot_time_known != b.shot_time_known) return a.shot_time_known;
   if (pixels_of(a) != pixels_of(b)) return pixels_of(a) > pixels_of(b);
   const std::optional<double> density_a = bytes_per_pixel(a);
   const std::optional<double> density_b = bytes_per_pixel(b);

@@ -43,6 +43,9 @@ using ColourlessTest = std::function<bool(std::size_t)>;
 // order:
 // - a copy that kept its colour over one that lost it (`colourless`), whatever else:
 //   colour lost is lost for good;
+// - a copy that kept its capture time (shot_time_known: the camera's metadata) over one
+//   dated only by its file, as a copy a messenger or a web page stripped, and perhaps
+//   enlarged, is;
 // - more pixels (width x height; a missing or non-positive side counts as none), since
 //   a smaller copy has lost detail for good;
 // - less compression: more file bytes per pixel, by more than kSameCompressionShare

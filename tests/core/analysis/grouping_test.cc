@@ -213,6 +213,18 @@ TEST(PickOriginal, KeepsTheFileAUserWouldCallTheOriginal) {
   }
 }
 
+// Regression: a copy sent through a messenger, its metadata stripped and its pixels
+// enlarged, was the best version of the camera's original.
+TEST(PickBest, ACopyThatLostItsCaptureTimeIsNotTheBest) {
+  std::vector<MediaRow> rows = {testing::scored_row(1280, 960, 17.0, {}),
+                                testing::scored_row(1000, 750, 33.0, {})};
+  rows[0].shot_time_known = false;
+  const std::vector<std::size_t> members = {0, 1};
+  EXPECT_EQ(pick_best(rows, members), 1u);
+  rows[0].shot_time_known = true;  // with its metadata, the larger copy is the best
+  EXPECT_EQ(pick_best(rows, members), 0u);
+}
+
 // Regression: among copies of one size, a greyscale copy a little smaller than its colour
 // original (within the compression tolerance) and scored a hair sharper was the best
 // version, and "Keep recommended" archived the colour original.
