@@ -66,6 +66,7 @@ CommandTable standard_command_table() {
   t.add(command("get_media_month_page", &get_media_month_page, "req"));
   t.add(command("get_media_ids", &get_media_ids, "req"));
   t.add(command("get_media_folders", &get_media_folders, "req"));
+  t.add(command("get_media_totals", &get_media_totals, "filter"));
 
   // Settings.
   t.add(command("get_settings", &get_settings));

@@ -91,6 +91,10 @@ Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
   });
 }
 
+Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter) {
+  return with_catalog(state, [&](db::CatalogDb& db) { return db::media_totals(db, filter); });
+}
+
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state) {
   return with_catalog(state, [](db::CatalogDb& db) { return db::get_media_for_map(db); });
 }

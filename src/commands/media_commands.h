@@ -65,6 +65,10 @@ Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScop
 Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
                                                         MediaFoldersQuery req);
 
+// What the items matching the filter weigh: the export screen's estimate of a plan
+// built from the same filter.
+Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter);
+
 // The items with coordinates or a place name.
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state);
 

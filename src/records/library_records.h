@@ -56,6 +56,14 @@ struct MediaFolderGroup {
   std::vector<std::optional<std::string>> thumbnails;
 };
 
+// What the filtered library's files weigh: how many items, the sum of the sizes known,
+// and how many items have a size.
+struct MediaTotals {
+  std::int64_t count = 0;
+  std::int64_t total_bytes = 0;
+  std::int64_t sized_count = 0;
+};
+
 struct LibraryProfile {
   std::int64_t id = 0;
   std::string name;
@@ -129,6 +137,14 @@ struct JsonRecord<MediaFolderGroup> {
       std::make_tuple(field("label", &MediaFolderGroup::label),
                       field("count", &MediaFolderGroup::count),
                       field("thumbnails", &MediaFolderGroup::thumbnails));
+};
+
+template <>
+struct JsonRecord<MediaTotals> {
+  static constexpr std::string_view kName = "MediaTotals";
+  static constexpr auto kFields = std::make_tuple(field("count", &MediaTotals::count),
+                                                  field("totalBytes", &MediaTotals::total_bytes),
+                                                  field("sizedCount", &MediaTotals::sized_count));
 };
 
 template <>

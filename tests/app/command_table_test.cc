@@ -51,6 +51,8 @@ const std::vector<Expected> kCommandSet = {
     {"get_media_month_page", "state", "req"},
     {"get_media_ids", "state", "req"},
     {"get_media_folders", "state", "req"},
+    // The export's estimate.
+    {"get_media_totals", "state", "filter"},
     // Settings.
     {"get_settings", "state", ""},
     {"save_settings", "state", "settings"},
@@ -159,7 +161,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 100u);
+  ASSERT_EQ(kCommandSet.size(), 101u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

@@ -43,6 +43,7 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
      R"({"req":{"month":"2024-01","sortBy":"date","ascending":false,"offset":0,"limit":10}})"},
     {"get_media_ids", R"({"req":{"folder":"Photos / 2024"}})"},
     {"get_media_folders", R"({"req":{"sortBy":"date","ascending":false}})"},
+    {"get_media_totals", R"({"filter":{"mediaType":"photo"}})"},
     {"get_settings", "{}"},
     {"list_sorvi_user_tags_cmd", R"({"mediaId":1})"},
     {"add_sorvi_user_tag_cmd", R"({"mediaId":1,"tagValue":"summer"})"},

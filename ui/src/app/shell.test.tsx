@@ -89,9 +89,11 @@ describe("Shell", () => {
     expect(useAppStore.getState().libraryFilter).toEqual({});
   });
 
-  it("analyses duplicates once per statistics load, not again after an empty answer", async () => {
+  // Without identical files the home screen never found the similar photos and bursts
+  // the clean-up offered, and called the library's duplicates "Ready".
+  it("analyses duplicates once per statistics load, identical files or not, not again after an empty answer", async () => {
     startCore();
-    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 2 }), get_duplicate_groups: [] });
+    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 0 }), get_duplicate_groups: [] });
     await renderShell();
     await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
     await act(() => new Promise((done) => setTimeout(done, 200)));
@@ -113,9 +115,9 @@ describe("Shell", () => {
     host.on("get_duplicate_groups", () => found);
     host.answer({ home_stats: makeHomeStats({ mediaCount: 4 }), get_cleanup_hub_stats_cmd: { blurryCount: 0, blurryBytes: 0, largeVideoCount: 0, largeVideoBytes: 0 }, cleanup_progress_get: [0, 0, null], recompute_organization_scores_cmd: 0 });
     await renderShell();
-    await userEvent.click(within(screen.getByRole("navigation")).getByRole("button", { name: "Cleanup" }));
-    await userEvent.click(screen.getByRole("button", { name: "Run cleanup scan" }));
+    // The home screen finds the groups by itself.
     await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
+    await userEvent.click(within(screen.getByRole("navigation")).getByRole("button", { name: "Cleanup" }));
     const exactCard = () => screen.getByRole("article", { name: "Exact copies" }).textContent;
     await waitFor(() => expect(exactCard()).toContain("1 group"));
 

@@ -116,6 +116,7 @@ export function makeExportState(overrides: Partial<ExportState> = {}): ExportSta
     destination: "/out",
     collision: "rename",
     plan: [],
+    sources: null,
     feedback: null,
     outcome: null,
     alsoXmp: false,

@@ -115,6 +115,14 @@ export interface MediaFolderGroup {
   thumbnails: (string | null)[];
 }
 
+// What the items matching a filter weigh: how many, the sum of the sizes known, and how
+// many have a size.
+export interface MediaTotals {
+  count: number;
+  totalBytes: number;
+  sizedCount: number;
+}
+
 export interface AppSettings {
   onboardingDone: boolean;
   performanceMode: string;

@@ -17,6 +17,20 @@ export function recoverText(gb: number): string {
   return `${formatDecimal(gb * 1024, 0)} MB`;
 }
 
+// The core's penalty for duplicates in the health score: min(min(d, 2000) / 40, 35) in
+// whole numbers.
+const duplicatesPenalty = (duplicates: number) => Math.min(Math.floor(Math.min(Math.max(duplicates, 0), 2000) / 40), 35);
+
+// The library's health with the duplicates the clean-up would have the user review: the
+// core scores the extra copies of identical files, which is all it counts; once the
+// duplicate groups are found, their extra files count instead, as they do everywhere
+// else. None without statistics.
+export function libraryHealthScore(stats: HomeStats | null, duplicatesCount: number): number | null {
+  if (!stats) return null;
+  const score = stats.libraryHealthScore + duplicatesPenalty(stats.duplicateExtraFiles) - duplicatesPenalty(duplicatesCount);
+  return Math.min(100, Math.max(0, score));
+}
+
 export function healthGradeKey(score: number | null | undefined): string {
   const value = score ?? 0;
   if (value >= 75) return "home.healthGreat";

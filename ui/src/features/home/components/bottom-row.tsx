@@ -5,7 +5,7 @@ import { useLanguage, useT, keyExists } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { HomeStats, MediaItem } from "@/types/records";
-import { healthGradeKey, healthRows, orbitCountText, topPlacesCount } from "../home-figures";
+import { healthGradeKey, healthRows, libraryHealthScore, orbitCountText, topPlacesCount } from "../home-figures";
 import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
 
 const dash = "—";
@@ -110,7 +110,7 @@ export function HealthPanel({ homeStats, duplicatesCount }: { homeStats: HomeSta
   const t = useT();
   // An empty library is neither healthy nor not: it has no score and no grade.
   const empty = homeStats !== null && homeStats.mediaCount === 0;
-  const score = empty ? undefined : homeStats?.libraryHealthScore;
+  const score = empty ? undefined : libraryHealthScore(homeStats, duplicatesCount);
   return (
     <section className="sorvi-panel flex flex-col gap-4 p-5" aria-label={t("home.libraryHealth")}>
       <h2 className="font-serif text-xl">{t("home.libraryHealth")}</h2>
