@@ -172,7 +172,7 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
     auto connection = db.lock();
     // Immediate: the faces are read before they are written, while the enrichment job
     // and a command may store faces through connections of their own.
-    Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+    Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return fail(std::move(transaction.error()));
     Result<std::optional<std::string>> key = current_picture_key(*connection, media_item_id);
     if (!key) return fail(std::move(key.error()));
@@ -322,7 +322,7 @@ Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& fac
   std::vector<std::string> previews;
   {
     auto connection = db.lock();
-    Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+    Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return fail(std::move(transaction.error()));
     std::vector<std::int64_t> media_ids;
     for (std::span<const std::int64_t> chunk : chunks) {

@@ -71,8 +71,10 @@ Result<bool> recent_manifests_contain(CatalogDb& db, std::string_view text, std:
 }
 
 Result<std::vector<ManifestListRow>> list_manifests(CatalogDb& db, std::uint32_t limit) {
-  // Both reads under one hold of the lock, so that they agree.
+  // Both reads see one snapshot, so that they agree while other connections write.
   auto connection = db.lock();
+  Result<Transaction> snapshot = Transaction::begin_read_only(*connection);
+  if (!snapshot) return fail(std::move(snapshot.error()));
   Result<std::optional<std::pair<std::string, std::string>>> newest = latest_undoable(*connection);
   if (!newest) return fail(std::move(newest.error()));
   const std::optional<std::string> newest_id =
@@ -82,7 +84,7 @@ Result<std::vector<ManifestListRow>> list_manifests(CatalogDb& db, std::uint32_t
       "ORDER BY datetime(created_at) DESC, rowid DESC LIMIT ?1",
       std::clamp<std::uint32_t>(limit, 1, kMaxListedManifests));
   if (!select) return fail(std::move(select.error()));
-  return collect_rows(*select, [&](const Statement& row) -> Result<ManifestListRow> {
+  Result<std::vector<ManifestListRow>> rows = collect_rows(*select, [&](const Statement& row) -> Result<ManifestListRow> {
     ManifestListRow manifest;
     ColumnReader r(row);
     r.read(manifest.id, &Statement::column_text);
@@ -94,6 +96,9 @@ Result<std::vector<ManifestListRow>> list_manifests(CatalogDb& db, std::uint32_t
     r.read(manifest.json, &Statement::column_text);
     return r.finish(std::move(manifest));
   });
+  select->reset();
+  if (Status ended = snapshot->commit(); !ended) return fail(std::move(ended.error()));
+  return rows;
 }
 
 }  // namespace sorvi::db
