@@ -21,7 +21,7 @@ namespace sorvi::commands {
 
 // One run of this process, from before its rows are set aside until the leftovers went
 // back: its token is the archive id of those rows. It lives while its holder holds the
-// file-operation lock (operation_access.h), so that no one else puts them back
+// operation turn (operation_access.h), so that no one else puts them back
 // meanwhile. One thread at a time.
 class ArchiveRun {
  public:
@@ -42,7 +42,7 @@ class ArchiveRun {
 };
 
 // Puts back the rows that runs set aside and no manifest claimed. The caller holds the
-// file-operation lock, so that no run of this process is going.
+// operation turn, so that no run of this process or another is going.
 Status put_back_abandoned_rows(const AppState& state);
 
 }  // namespace sorvi::commands

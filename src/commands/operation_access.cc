@@ -11,9 +11,45 @@
 
 namespace sorvi::commands {
 
-std::mutex& file_operation_mutex() {
+namespace {
+
+std::mutex& operations_of_this_process() {
   static std::mutex running;
   return running;
+}
+
+// The catalogue file, beside which the library's turns are kept.
+std::filesystem::path catalogue_file(const AppState& state) {
+  auto catalog = state.db->lock();
+  // A poisoned lock leaves the path its data folder gives.
+  if (!catalog) return state.data_dir / "sorvi.db";
+  return (*catalog)->lock()->file_path();
+}
+
+}  // namespace
+
+Result<std::optional<OperationTurn>> OperationTurn::within(std::unique_lock<std::mutex> in_process,
+                                                           const AppState& state,
+                                                           std::chrono::milliseconds patience) {
+  Result<std::optional<scan::LibraryTurn>> library =
+      scan::LibraryTurn::for_operation(catalogue_file(state), patience);
+  if (!library) return fail(std::move(library.error()));
+  if (!*library) return std::optional<OperationTurn>();
+  return std::optional<OperationTurn>(OperationTurn(std::move(in_process), std::move(**library)));
+}
+
+Result<OperationTurn> OperationTurn::wait(const AppState& state) {
+  Result<std::optional<OperationTurn>> turn =
+      within(std::unique_lock(operations_of_this_process()), state, kOperationPatience);
+  if (!turn) return fail(std::move(turn.error()));
+  if (!*turn) return fail(AppError(std::string(kLibraryBusyText)));
+  return std::move(**turn);
+}
+
+Result<std::optional<OperationTurn>> OperationTurn::try_now(const AppState& state) {
+  std::unique_lock in_process(operations_of_this_process(), std::try_to_lock);
+  if (!in_process.owns_lock()) return std::optional<OperationTurn>();
+  return within(std::move(in_process), state, {});
 }
 
 Result<std::vector<std::string>> SharedOperationStore::uncatalogued(

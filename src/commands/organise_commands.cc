@@ -85,7 +85,7 @@ Result<std::vector<std::string>> plan_leaving_paths(const AppState& state,
 
 // Operations a killed run left behind become manifests first, claiming their rows;
 // only then do the rows that no manifest claims go back. The caller holds the
-// file-operation lock.
+// operation turn.
 Status finish_earlier_runs(const AppState& state, organise::OperationContext& context) {
   if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {
     return recovered;
@@ -118,7 +118,8 @@ Result<std::string> on_blocking_pool(TaskContext& task, const AppState& state, W
 // back has its row put back and is indexed under a short hold of its own.
 Result<std::string> undo_newest(const AppState& state,
                                 const std::optional<std::string>& manifest_id) {
-  const std::lock_guard operation(file_operation_mutex());
+  Result<OperationTurn> turn = OperationTurn::wait(state);
+  if (!turn) return fail(std::move(turn.error()));
   SharedOperationStore store(state);
   organise::OperationContext context = operation_context(state, store);
   if (Status finished = finish_earlier_runs(state, context); !finished) {
@@ -135,7 +136,8 @@ Result<std::string> apply_plan(const AppState& state, const ApplyPlanRequest& re
     organise::OperationContext context = operation_context(state, store);
     return organise::apply_sort_plan(context, req.entries, true, mode);
   }
-  const std::lock_guard operation(file_operation_mutex());
+  Result<OperationTurn> turn = OperationTurn::wait(state);
+  if (!turn) return fail(std::move(turn.error()));
   ArchiveRun run(state);
   SharedOperationStore store(state, run.token());
   organise::OperationContext context = operation_context(state, store);
@@ -162,7 +164,8 @@ Result<std::string> apply_plan(const AppState& state, const ApplyPlanRequest& re
 
 Result<std::string> archive_paths(const AppState& state, const std::vector<std::string>& paths,
                                   const std::optional<std::string>& archive_parent) {
-  const std::lock_guard operation(file_operation_mutex());
+  Result<OperationTurn> turn = OperationTurn::wait(state);
+  if (!turn) return fail(std::move(turn.error()));
   ArchiveRun run(state);
   SharedOperationStore store(state, run.token());
   organise::OperationContext context = operation_context(state, store);
@@ -231,7 +234,9 @@ Result<std::vector<OperationManifestSummary>> list_operation_manifests(
   // an operation is going, it has finished them already.
   SharedOperationStore store(state);
   organise::OperationContext context = operation_context(state, store);
-  if (std::unique_lock idle(file_operation_mutex(), std::try_to_lock); idle.owns_lock()) {
+  Result<std::optional<OperationTurn>> idle = OperationTurn::try_now(state);
+  if (!idle) return fail(std::move(idle.error()));
+  if (*idle) {
     if (Status finished = finish_earlier_runs(state, context); !finished) {
       return fail(std::move(finished.error()));
     }

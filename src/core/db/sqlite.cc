@@ -142,6 +142,11 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
   return statement;
 }
 
+std::filesystem::path Connection::file_path() const {
+  const char* name = sqlite3_db_filename(db_.get(), "main");
+  return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 int Connection::changes() const { return sqlite3_changes(db_.get()); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }

@@ -70,6 +70,9 @@ class Connection {
   template <class... Args>
   Status execute(std::string_view sql, const Args&... args);
 
+  // The database file the connection opened; empty for an in-memory one.
+  std::filesystem::path file_path() const;
+
   std::int64_t last_insert_rowid() const;
   int changes() const;
   bool in_transaction() const;
