@@ -33,8 +33,9 @@ class ArchiveRun {
   // On failure, what was set aside goes back.
   Status set_aside(const std::vector<std::string>& paths);
 
-  // Puts back the rows of the run that no manifest claimed.
-  Status put_back();
+  // Puts back the rows of the run that no manifest claimed, but those of the paths in
+  // `except`.
+  Status put_back(const std::vector<std::string>& except = {});
 
  private:
   const AppState& state_;  // non-owning

@@ -75,16 +75,19 @@ class SharedOperationStore final : public organise::OperationStore {
   Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override;
   Result<bool> has_manifest(std::string_view id) override;
   Result<bool> is_undone(std::string_view id) override;
-  // Claims the rows of the files that left the library kRowsPerHold at a time, then
-  // stores the manifest. A run stopped between two holds leaves rows set aside under
-  // `id` with no manifest: the next operation's recovery claims them again.
+  // Claims the rows of the files that left the library and takes those of the files
+  // moved within it along, kRowsPerHold at a time, then stores the manifest. A run
+  // stopped between two holds leaves rows set aside under `id` with no manifest: the
+  // next operation's recovery claims them again.
   Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
               std::string_view text) override;
   Result<std::vector<std::string>> paths_set_aside(std::string_view id) override;
   // Rows kRowsPerHold at a time, then each file indexed under a hold of its own.
-  void take_back(std::string_view id, const std::vector<AppliedOp>& operations) override;
+  organise::TakenBack take_back(std::string_view id,
+                                const std::vector<AppliedOp>& operations) override;
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;
-  Status mark_undone(std::string_view id) override;
+  Result<std::vector<std::pair<std::string, std::string>>> partly_undone() override;
+  Status mark_undone(std::string_view id, const std::vector<std::string>& returned) override;
 
  private:
   const AppState& state_;  // non-owning

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json_shape.h"
+#include "commands/operation_events.h"
 #include "core/ai/ai_prefetch.h"
 #include "core/analysis/duplicate_analysis.h"
 #include "core/enrich/enrichment_events.h"
@@ -41,6 +42,7 @@ std::vector<EventShape> core_events(WireRecordCatalog& catalog) {
       event<AiPrefetchStatus>(ai::kAiPrefetchDoneEvent, catalog),
       event<analysis::DupAnalyzeProgress>(analysis::kDupAnalyzeProgressEvent, catalog),
       event<UpdateProgress>(kUpdaterProgressEvent, catalog),
+      event<commands::FileOperationWarning>(commands::kFileOperationWarningEvent, catalog),
   };
 }
 

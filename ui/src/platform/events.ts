@@ -5,6 +5,7 @@ import type {
   AiPrefetchStatus,
   DupAnalyzeProgress,
   EnrichmentDone,
+  FileOperationWarning,
   ModelDownloadProgress,
   ScanDone,
   ScanProgress,
@@ -21,6 +22,7 @@ export interface CoreEvents {
   "model-download-progress": ModelDownloadProgress;
   "ai-prefetch-done": AiPrefetchStatus;
   "dup-analyze-progress": DupAnalyzeProgress;
+  "file-operation-warning": FileOperationWarning;
 }
 
 export type CoreEventName = keyof CoreEvents;
