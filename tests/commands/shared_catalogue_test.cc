@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -261,6 +263,90 @@ TEST_F(SharedCatalogue, APlanTakesTheRowsOfFilesItMovesWithinTheLibraryAlong) {
   index({sorted});
   EXPECT_EQ(id_of(sorted), id);
   EXPECT_EQ(call("get_media_count", Json::object()), "3");
+}
+
+// `count` small photos of distinct content in `folder`, made by one ImageMagick run.
+std::vector<std::string> make_photos(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  std::vector<std::string> argv = {sorvi::testing::kConvert, "-size", "64x48"};
+  for (int i = 0; i < count; ++i) {
+    argv.insert(argv.end(), {"-seed", std::to_string(i + 1), "plasma:"});
+  }
+  argv.insert(argv.end(), {"+adjoin", (folder / "photo %03d.jpg").string()});
+  sorvi::testing::run_ok(argv);
+  std::vector<std::string> photos;
+  for (int i = 0; i < count; ++i) {
+    photos.push_back((folder / fmt::format("photo {:03}.jpg", i)).string());
+  }
+  return photos;
+}
+
+// Waits for the "scan-done" of the session.
+bool scan_ended(const RecordingEventSink& events, std::string_view session) {
+  return eventually([&] {
+    return std::ranges::any_of(events.payloads_of("scan-done"), [&](const std::string& payload) {
+      return Json::parse(payload).at("sessionId") == session;
+    });
+  });
+}
+
+// A scan running beside an archive left rows in the library for files then in the
+// archive (seeded or indexed from what it had read before they moved), and the undo
+// beside it gave the files that came back new rows.
+TEST(SharedLibrary, AScanBesideAnArchiveAndItsUndoLeavesLibraryArchiveAndCatalogueAgreeing) {
+  sorvi::testing::DispatchHarness harness;
+  const sorvi::testing::ScratchDir elsewhere;
+  const fs::path library = elsewhere.path() / "library";
+  const std::vector<std::string> photos = make_photos(library, 240);
+  const auto call = [&](std::string_view command, const Json& arguments) {
+    return sorvi::testing::answer(harness, command, arguments.dump());
+  };
+  call("add_library_folder", {{"path", library.string()}});
+  call("start_scan", {{"paths", {library.string()}}, {"sessionId", "first"}});
+  ASSERT_TRUE(scan_ended(*harness.events, "first"));
+  std::map<std::string, std::int64_t> ids;
+  for (const Json& item : Json::parse(call("get_media_items", {{"offset", 0}, {"limit", 1000}, {"sortBy", "name"}, {"ascending", true}}))) {
+    ids[item.at("filePath")] = item.at("id");
+  }
+  ASSERT_EQ(ids.size(), photos.size());
+  const std::vector<std::string> archived(photos.begin(), photos.begin() + 80);
+  for (const std::string& photo : archived) {
+    call("add_sorvi_user_tag_cmd", {{"mediaId", ids[photo]}, {"tagValue", "kept"}});
+  }
+  // Every file changed since: the next scan reads each of them again.
+  for (const std::string& photo : photos) {
+    fs::last_write_time(photo, fs::last_write_time(photo) - std::chrono::hours(1));
+  }
+
+  call("start_scan", {{"paths", {library.string()}}, {"sessionId", "second"}});
+  ASSERT_TRUE(harness.events->wait_for("scan-seeded", std::chrono::minutes(1)));
+  const Json moved = Json::parse(
+      Json::parse(call("archive_media_paths", {{"paths", archived}})).get<std::string>());
+  EXPECT_EQ(moved.size(), archived.size());
+  const std::string archive_folder =
+      fs::path(moved.at(0).at("toPath").get<std::string>()).parent_path().string();
+  call("undo_last_manifest", Json::object());
+  ASSERT_TRUE(scan_ended(*harness.events, "second"));
+
+  // The library folder, the archive folder and the catalogue agree.
+  std::set<std::string> on_disk;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(library)) {
+    on_disk.insert(entry.path().string());
+  }
+  EXPECT_EQ(on_disk, std::set<std::string>(photos.begin(), photos.end()));
+  EXPECT_TRUE(!fs::exists(archive_folder) || fs::is_empty(archive_folder));
+  const Json rows = Json::parse(call("get_media_items", {{"offset", 0}, {"limit", 1000}, {"sortBy", "name"}, {"ascending", true}}));
+  std::set<std::string> catalogued;
+  for (const Json& item : rows) {
+    const std::string path = item.at("filePath");
+    EXPECT_TRUE(catalogued.insert(path).second) << "one row per file: " << path;
+    EXPECT_EQ(item.at("id"), ids[path]) << path << " kept its id";
+  }
+  EXPECT_EQ(catalogued, on_disk);
+  for (const std::string& photo : archived) {
+    EXPECT_THAT(call("list_sorvi_user_tags_cmd", {{"mediaId", ids[photo]}}), HasSubstr("kept"))
+        << photo;
+  }
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ class LibraryTurn {
   // file cannot be opened or locked.
   static Result<LibraryTurn> for_scan(const std::filesystem::path& catalogue_file);
 
-  // An operation's turn, once every scan's turn has ended; none when others keep the
-  // library for longer than `patience` (another process's operation). Fails as
-  // for_scan does.
+  // An operation's turn, once every scan's turn has ended; none when another
+  // operation (of this process or another) keeps the library for longer than
+  // `patience`. A scan's stretch under way is waited for in any case: it is short.
+  // Fails as for_scan does.
   static Result<std::optional<LibraryTurn>> for_operation(
       const std::filesystem::path& catalogue_file, std::chrono::milliseconds patience);
 
