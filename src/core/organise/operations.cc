@@ -49,7 +49,7 @@ Result<std::string> finish_run(OperationContext& context, OperationJournal& jour
   journal.finish(left || !kept);
   if (!kept) {
     context.warnings.push_back(fmt::format(
-        "The files were moved, but the catalogue could not be brought up to date yet ({}). "
+        "The files are in place, but the catalogue could not be brought up to date yet ({}). "
         "Sorvi finishes it at the next file operation or when it starts.",
         with_reason(kept.error()).plain_text()));
   }
