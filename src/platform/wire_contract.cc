@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json_shape.h"
+#include "commands/operation_events.h"
 #include "core/ai/ai_prefetch.h"
 #include "core/analysis/duplicate_analysis.h"
 #include "core/enrich/enrichment_events.h"
@@ -44,6 +45,7 @@ std::vector<EventShape> core_events(WireRecordCatalog& catalog) {
       event<UpdateProgress>(kUpdaterProgressEvent, catalog),
       event<ShellDialog>(kShellDialogEvent, catalog),
       event<ShellDialogClosed>(kShellDialogClosedEvent, catalog),
+      event<commands::FileOperationWarning>(commands::kFileOperationWarningEvent, catalog),
   };
 }
 

@@ -90,12 +90,12 @@ const std::vector<Expected> kCommandSet = {
     // Sort plans.
     {"get_sort_templates", "", ""},
     {"build_sort_plan_cmd", "state", "req"},
-    {"apply_sort_plan_cmd", "state", "req xmpSidecars?", kAsync},
+    {"apply_sort_plan_cmd", "app state", "req xmpSidecars?", kAsync},
     // Archive and undo.
-    {"archive_media_paths", "state", "paths archiveParent?", kAsync},
-    {"undo_last_manifest", "state", "", kAsync},
-    {"undo_manifest", "state", "manifestId?", kAsync},
-    {"list_operation_manifests", "state", "limit?"},
+    {"archive_media_paths", "app state", "paths archiveParent?", kAsync},
+    {"undo_last_manifest", "app state", "", kAsync},
+    {"undo_manifest", "app state", "manifestId?", kAsync},
+    {"list_operation_manifests", "app state", "limit?"},
     // Video.
     {"video_scene_timestamps", "state", "path threshold"},
     {"video_filmstrip_paths", "state", "path everySecs"},

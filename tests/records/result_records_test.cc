@@ -116,7 +116,7 @@ TEST(ResultRecords, RemainingRecordsKeepDeclaredKeyOrder) {
       {to_json_text(CleanupHubStats{1, 2, 3, 4}),
        R"({"blurryCount":1,"blurryBytes":2,"largeVideoCount":3,"largeVideoBytes":4})"},
       {to_json_text(OperationManifestSummary{"m", "2024-01-01 10:00:00", "copy", 2, 1, true, false}),
-       R"({"id":"m","createdAt":"2024-01-01 10:00:00","action":"copy","fileCount":2,"movedAsideCount":1,"canUndo":true,"undone":false})"},
+       R"({"id":"m","createdAt":"2024-01-01 10:00:00","action":"copy","fileCount":2,"movedAsideCount":1,"canUndo":true,"undone":false,"partlyUndone":false})"},
       {to_json_text(SortTemplate{"by-year", "By year", "{year}"}), R"({"id":"by-year","label":"By year","pattern":"{year}"})"},
       {to_json_text(FaceIndexResult{2, std::nullopt, 1.5}), R"({"count":2,"framePreviewPath":null,"indexedFrameSecs":1.5})"},
       {to_json_text(FaceModelsStatus{true, false}), R"({"yunet":true,"recognizer":false})"},

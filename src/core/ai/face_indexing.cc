@@ -97,6 +97,16 @@ bool fill_video_details(MediaItem& item, const fs::path& frame, const fs::path& 
 
 AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
 
+// Writes the item the face source changed (a video's size and thumbnail from its
+// frame) into its row, unless the row is gone or moved since it was read: no file
+// archived or renamed meanwhile gets a row back.
+Status store_changed_item(db::CatalogDb& db, const MediaItem& item) {
+  Result<bool> written = db::rewrite_media_item(db, item);
+  if (!written) return fail(std::move(written.error()));
+  if (!*written) return fail("media id not found");
+  return {};
+}
+
 // Indexing against the shared catalogue, its lock taken only around the writes: the
 // item stored with its new size and thumbnail, then its faces.
 Result<FaceIndexOutcome> index_faces_unlocked(const FindFaces& find_faces, const fs::path& thumbs,
@@ -107,7 +117,7 @@ Result<FaceIndexOutcome> index_faces_unlocked(const FindFaces& find_faces, const
   if (source->item_changed) {
     auto catalogue = shared->lock();
     if (!catalogue) return fail(std::move(catalogue.error()));
-    if (Result<std::int64_t> stored = db::upsert_media_item(**catalogue, item); !stored) {
+    if (Status stored = store_changed_item(**catalogue, item); !stored) {
       return fail(std::move(stored.error()));
     }
   }
@@ -155,7 +165,7 @@ Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thum
   Result<FaceSource> source = choose_face_source(thumbs, item, frame_secs);
   if (!source) return fail(std::move(source.error()));
   if (source->item_changed) {
-    if (Result<std::int64_t> stored = db::upsert_media_item(db, item); !stored) {
+    if (Status stored = store_changed_item(db, item); !stored) {
       return fail(std::move(stored.error()));
     }
   }

@@ -66,7 +66,8 @@ struct FaceSource {
 Result<FaceSource> choose_face_source(const std::filesystem::path& thumbs, MediaItem& item,
                                       std::optional<double> frame_secs);
 
-// The same, a changed item written back (upsert_media_item): its failure too.
+// The same, a changed item written back (db::rewrite_media_item): its failure too, and
+// "media id not found" when its row is gone or moved since it was read.
 Result<std::filesystem::path> face_index_image_source(db::CatalogDb& db,
                                                       const std::filesystem::path& thumbs,
                                                       MediaItem& item,

@@ -179,7 +179,7 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
     auto connection = db.lock();
     // Immediate: the faces are read before they are written, while the enrichment job
     // and a command may store faces through connections of their own.
-    Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+    Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return fail(std::move(transaction.error()));
     Result<CurrentPicture> picture = current_picture(*connection, media_item_id);
     if (!picture) return fail(std::move(picture.error()));
@@ -351,7 +351,7 @@ Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& fac
   std::vector<std::string> previews;
   {
     auto connection = db.lock();
-    Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+    Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return fail(std::move(transaction.error()));
     std::vector<std::int64_t> media_ids;
     for (std::span<const std::int64_t> chunk : chunks) {

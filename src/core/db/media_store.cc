@@ -141,21 +141,30 @@ Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
   return upsert_on(*connection, item);
 }
 
-Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const MediaItem& item,
-                                                      std::optional<std::string_view> embedding) {
+Result<bool> rewrite_media_item(CatalogDb& db, const MediaItem& item,
+                                std::optional<std::string_view> embedding) {
   auto connection = db.lock();
+  // The check and the write in one transaction: nothing moves the row in between.
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
+  {
+    Result<Statement> held = connection->query(
+        "SELECT 1 FROM media_items WHERE id = ?1 AND file_path = ?2", item.id, item.file_path);
+    if (!held) return fail(std::move(held.error()));
+    Result<bool> found = held->step();
+    if (!found) return fail(std::move(found.error()));
+    if (!*found) return false;
+  }
   if (embedding) {
     // The rest of the row is worth keeping even when the embedding cannot be written.
     (void)connection->execute("UPDATE media_items SET clip_embedding = ?1 WHERE id = ?2",
                               Blob{*embedding}, item.id);
   }
   Result<std::int64_t> id = upsert_on(*connection, item);
-  if (!id) return id;
+  if (!id) return fail(std::move(id.error()));
   if (Status committed = transaction->commit(); !committed)
     return fail(std::move(committed.error()));
-  return id;
+  return true;
 }
 
 Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& item,

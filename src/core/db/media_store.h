@@ -33,12 +33,14 @@ namespace sorvi::db {
 // Returns the row's id.
 Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
 
-// The same, after storing `embedding` (a packed image-text vector, embedding_blob.h) as
-// the clip_embedding of the row with the item's id, in one transaction: one commit,
-// where the two writes alone make two (each waits for the disk). An embedding that
-// cannot be written is passed over; the upsert still goes on.
-Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const MediaItem& item,
-                                                      std::optional<std::string_view> embedding);
+// The same for a record read from its row earlier (the analysis's), but only while the
+// row with the record's id still holds the record's path: a file archived, renamed or
+// removed since its row was read gets no row back and changes no other. Given an
+// `embedding` (a packed image-text vector, embedding_blob.h), stores it as the row's
+// clip_embedding first; an embedding that cannot be written is passed over. All in one
+// transaction. Tells whether the row was written.
+Result<bool> rewrite_media_item(CatalogDb& db, const MediaItem& item,
+                                std::optional<std::string_view> embedding = std::nullopt);
 
 // What indexing writes beside a file's MediaItem.
 struct IndexedExtras {

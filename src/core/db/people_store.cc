@@ -50,7 +50,7 @@ Result<std::int64_t> insert_person(CatalogDb& db, std::string_view display_name)
 Status merge_people(CatalogDb& db, std::int64_t keep_id, std::int64_t remove_id) {
   if (keep_id == remove_id) return {};
   auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
   if (Status moved = connection->execute(
           "UPDATE face_instances SET person_id = ?1 WHERE person_id = ?2", keep_id, remove_id);
@@ -78,7 +78,7 @@ Status merge_people(CatalogDb& db, std::int64_t keep_id, std::int64_t remove_id)
 
 Status delete_person(CatalogDb& db, std::int64_t person_id) {
   auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
   if (Status cleared = connection->execute(
           "UPDATE face_instances SET person_id = NULL, match_confidence = NULL WHERE person_id = ?1",

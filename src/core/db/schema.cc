@@ -353,9 +353,19 @@ Status withdraw_unversioned_blur_scores(Connection& connection) {
   // Scores of measure 2 are on the current scale: they count until the next scan measures
   // them again (row_freshness.h). A measure on another scale withdraws them here.
   static_assert(kBlurScoreVersion == 3, "a new measure decides what becomes of earlier scores");
-  return connection.exec(
-      "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 "
-      "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL");
+  constexpr std::string_view kUnversioned =
+      "blur_score IS NOT NULL AND blur_score_version IS NULL";
+  // Looked for first: an update takes the write lock even when it changes no row, and
+  // an open that finds nothing to change must write nothing.
+  Result<Statement> any =
+      connection.prepare(fmt::format("SELECT 1 FROM media_items WHERE {} LIMIT 1", kUnversioned));
+  if (!any) return fail(std::move(any.error()));
+  Result<bool> found = any->step();
+  if (!found) return fail(std::move(found.error()));
+  if (!*found) return {};
+  any->reset();
+  return connection.exec(fmt::format(
+      "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 WHERE {}", kUnversioned));
 }
 // Safe to repeat. The column comes without a value for every row, so each video
 // catalogued before is marked as dated without its recording time, and is read again

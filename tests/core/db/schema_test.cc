@@ -247,6 +247,32 @@ TEST(Schema, OpeningTwiceChangesNothingAndDeletedFilesStartAfresh) {
   EXPECT_EQ(schema_of(file), first);
 }
 
+// Every open wrote (an update of blur scores that found none to withdraw), so that
+// `sorvi invoke` beside the running application waited for the write lock, and the
+// application's own writes could be refused while it held it.
+TEST(Schema, OpeningACurrentCatalogueWritesNothing) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  {
+    Result<CatalogDb> created = open_database(file);
+    ASSERT_TRUE(created);
+    auto connection = created->lock();
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_TRUE(connection->exec(fmt::format(
+          "INSERT INTO media_items (file_path, file_name, media_type, blur_score, "
+          "blur_score_version) VALUES ('/p/{0}.jpg', '{0}.jpg', 'photo', 1, {1})",
+          i, kBlurScoreVersion)));
+    }
+    ASSERT_TRUE(connection->exec("ANALYZE"));
+  }
+  // Another connection holds the write lock: an open that wanted it would wait and fail.
+  RawFile writer(file);
+  writer.sql("BEGIN IMMEDIATE");
+  Result<CatalogDb> opened = open_database(file);
+  EXPECT_TRUE(opened) << opened.error().full_text();
+  writer.sql("COMMIT");
+}
+
 TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
   ScratchDir dir;
   const std::filesystem::path file = dir.path() / "sorvi.db";

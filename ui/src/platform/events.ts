@@ -5,6 +5,7 @@ import type {
   AiPrefetchStatus,
   DupAnalyzeProgress,
   EnrichmentDone,
+  FileOperationWarning,
   ModelDownloadProgress,
   ScanDone,
   ScanProgress,
@@ -25,6 +26,7 @@ export interface CoreEvents {
   "dup-analyze-progress": DupAnalyzeProgress;
   "shell-dialog": ShellDialog;
   "shell-dialog-closed": ShellDialogClosed;
+  "file-operation-warning": FileOperationWarning;
 }
 
 export type CoreEventName = keyof CoreEvents;

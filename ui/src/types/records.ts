@@ -345,6 +345,14 @@ export interface OperationManifestSummary {
   movedAsideCount: number;
   canUndo: boolean;
   undone: boolean;
+  // Undone, but some of the files that came back still wait for their catalogue
+  // entries, which the core puts back at the next file operation or start.
+  partlyUndone: boolean;
+}
+
+// A part of a file operation's work on the catalogue that waits until later.
+export interface FileOperationWarning {
+  text: string;
 }
 
 export interface CleanupRecipe {

@@ -12,6 +12,7 @@ const manifest = (id: string, action: string, fileCount: number, createdAt = "20
   movedAsideCount,
   canUndo: false,
   undone: false,
+  partlyUndone: false,
 });
 
 // Local times, so the day groups do not depend on the machine's zone.

@@ -293,7 +293,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
                   <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: formatNumber(m.fileCount), at: coreTimeText(m.createdAt, language) })}</span>
                 </span>
                 <span className="rounded-full bg-sorvi-elevated px-2 py-0.5 text-xs">
-                  {t(m.undone ? "activityScreen.badgeUndone" : m.canUndo ? "activityScreen.badgeUndo" : "activityScreen.badgeDone")}
+                  {t(m.partlyUndone ? "activityScreen.badgePartlyUndone" : m.undone ? "activityScreen.badgeUndone" : m.canUndo ? "activityScreen.badgeUndo" : "activityScreen.badgeDone")}
                 </span>
               </li>
             ))}

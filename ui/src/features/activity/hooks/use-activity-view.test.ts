@@ -12,8 +12,8 @@ beforeEach(() => {
 
 const iso = (minutesAgo: number) => new Date(Date.now() - minutesAgo * 60_000).toISOString().slice(0, 19).replace("T", " ");
 const manifests: OperationManifestSummary[] = [
-  { id: "copy", createdAt: iso(1), action: "copy", fileCount: 3, movedAsideCount: 0, canUndo: true, undone: false },
-  { id: "archive", createdAt: iso(2), action: "archive", fileCount: 2, movedAsideCount: 0, canUndo: false, undone: true },
+  { id: "copy", createdAt: iso(1), action: "copy", fileCount: 3, movedAsideCount: 0, canUndo: true, undone: false, partlyUndone: false },
+  { id: "archive", createdAt: iso(2), action: "archive", fileCount: 2, movedAsideCount: 0, canUndo: false, undone: true, partlyUndone: false },
 ];
 
 describe("the activity screen's view", () => {
