@@ -57,6 +57,7 @@
 #include "core/db/catalog_db.h"
 #include "core/db/look_signatures.h"
 #include "core/media/derivative_cache.h"
+#include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
 #include "core/media/picture_decoder.h"
 #include "base/cores.h"
@@ -158,8 +159,19 @@ class SceneLooks final : public analysis::SecondLook {
     for (const media::LookSignature& look : looks) looks_.push_back(media::prepare_look(look));
   }
   Status prepare(std::span<const std::size_t>) override { return {}; }
-  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny) const override {
-    return media::looks_alike(looks_[shots_[a].scene], looks_[shots_[b].scene]);
+  bool colourless(std::size_t) const override { return false; }
+  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny scrutiny) const override {
+    const media::PreparedLook& look_a = looks_[shots_[a].scene];
+    const media::PreparedLook& look_b = looks_[shots_[b].scene];
+    switch (scrutiny) {
+      case analysis::Scrutiny::kUsual:
+        return media::looks_alike(look_a, look_b);
+      case analysis::Scrutiny::kCopy:
+        return media::looks_copies(look_a, look_b);
+      case analysis::Scrutiny::kStrict:
+        return media::looks_the_same(look_a, look_b);
+    }
+    return false;
   }
 
  private:
@@ -244,8 +256,8 @@ void fill_catalogue(db::CatalogDb& db, std::size_t rows,
     Status inserted = connection->execute(
         "INSERT INTO media_items (file_path, file_name, file_size, file_hash, media_type, width, "
         "height, captured_at, phash, blur_score, face_count, aesthetic_score, gps_lat, gps_lon, "
-        "place_city, place_country, modified_at, thumbnail_path) VALUES (?1, ?2, ?3, ?4, 'photo', "
-        "4032, 3024, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?5, ?14)",
+        "place_city, place_country, modified_at, thumbnail_path, camera_model) VALUES (?1, ?2, ?3, "
+        "?4, 'photo', 4032, 3024, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?5, ?14, 'Pixel 7')",
         "/home/me/Pictures/" + name, name,
         static_cast<std::int64_t>(2'000'000 + random() % 4'000'000),
         fmt::format("{:064x}", shot.content), rfc3339_utc(shot.time),

@@ -162,7 +162,7 @@ void bench_matching_catalogue(const Library& library, const fs::path& dir) {
   (void)db->lock()->exec("COMMIT");
   fmt::print("  (catalogue filled in {:.0f} ms)\n", fill.ms());
   Timer timer;
-  Result<std::int64_t> matched = ai::match_unassigned_faces(*db, kThreshold, 500000);
+  Result<std::int64_t> matched = ai::match_unassigned_faces(*db, kThreshold, 0.85, 500000);
   fmt::print("  match_unassigned_faces, whole call {:9.1f} ms  ({} assigned)\n", timer.ms(),
              matched.value_or(-1));
 }

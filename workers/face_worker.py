@@ -9,8 +9,9 @@ recogniser; the embedding has unit length. Two ways to run:
   one-shot  --image I --det-model D --rec-model R
             writes {"provider": P, "faces": [...]} and exits
 
-A face is {"bbox": [x, y, width, height], "embedding": [...]}, the box in pixels of the
-image with its EXIF orientation applied, faces best first. Standard output carries
+A face is {"bbox": [x, y, width, height], "embedding": [...], "score": s}, the box in
+pixels of the image with its EXIF orientation applied, s the detector's score (0..1),
+faces best first. Standard output carries
 protocol lines only; log lines go to standard error as "[face-py] ...".
 """
 
@@ -423,7 +424,8 @@ def process_image(detector, recognizer, path: str) -> List[dict]:
     for face in faces:
         aligned = align_face(image, face.landmarks)
         records.append({"bbox": [float(v) for v in face.box],
-                        "embedding": embed_face(recognizer, aligned)})
+                        "embedding": embed_face(recognizer, aligned),
+                        "score": float(face.score)})
     return records
 
 

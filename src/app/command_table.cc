@@ -58,6 +58,7 @@ CommandTable standard_command_table() {
   t.add(read_command("get_calendar_range_counts", &get_calendar_range_counts, "req"));
   t.add(read_command("get_library_calendar_bounds", &get_library_calendar_bounds, "req"));
   t.add(read_command("get_media_for_calendar_date", &get_media_for_calendar_date, "req"));
+  t.add(figure_command("get_calendar_undated_count", &get_calendar_undated_count, "filter"));
   t.add(figure_command("get_media_for_map_cmd", &get_media_for_map_cmd));
 
   // The paged grids of the library and time screens.
@@ -65,6 +66,7 @@ CommandTable standard_command_table() {
   t.add(read_command("get_media_month_page", &get_media_month_page, "req"));
   t.add(figure_command("get_media_ids", &get_media_ids, "req"));
   t.add(figure_command("get_media_folders", &get_media_folders, "req"));
+  t.add(figure_command("get_media_totals", &get_media_totals, "filter"));
 
   // Settings.
   t.add(read_command("get_settings", &get_settings));

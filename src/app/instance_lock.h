@@ -1,6 +1,6 @@
 #pragma once
-// The single-instance lock on a data directory: an exclusive advisory lock (flock) on
-// the file "sorvi.lock" in it, held for the life of the owning object. It keeps a
+// The single-instance lock on a data directory: the lock of the file "sorvi.lock" in it,
+// held alone (core/system/file_lock.h) for the life of the owning object. It keeps a
 // second process away from a catalogue that one process is using; the lock goes with
 // the process, however that ends, and is not inherited by child processes or kept
 // across an exec.
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/app_error.h"
+#include "core/system/file_lock.h"
 
 namespace sorvi::app {
 
@@ -23,15 +24,9 @@ class InstanceLock {
   // Fails when the lock file cannot be created or locked.
   static Result<std::optional<InstanceLock>> try_acquire(const std::filesystem::path& data_dir);
 
-  InstanceLock(InstanceLock&& other) noexcept;
-  InstanceLock& operator=(InstanceLock&& other) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  ~InstanceLock();
-
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(system::FileLock lock) : lock_(std::move(lock)) {}
+  system::FileLock lock_;
 };
 
 }  // namespace sorvi::app

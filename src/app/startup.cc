@@ -7,6 +7,7 @@
 #include "app/launch_dialogs.h"
 #include "base/panic.h"
 #include "base/text.h"
+#include "commands/organise_commands.h"
 
 namespace sorvi::app {
 
@@ -89,6 +90,11 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
       .db = shared,
       .readers = std::make_shared<db::CatalogReaders>(catalogue, kCatalogueReaders),
       .ai_settings = services.ai_settings,
+  });
+  // What killed runs and undos left unfinished on the catalogue is finished at once,
+  // beside the first commands, once no other process has the library.
+  spawn_detached([handle = services.handle, state = running.state] {
+    commands::finish_interrupted_operations(handle, *state);
   });
   services.start_ai_prefetch(services.handle, data_dir, services.ai_settings);
   if (watcher_enabled) services.start_file_watcher(services.handle, *running.state);

@@ -3,8 +3,9 @@
 // arrives. In order: resolve the data directory, create it, make it the launch-log
 // folder, create "thumbs", take the single-instance lock, open the catalogue
 // "sorvi.db" (offering a reset when that fails), wrap it in the shared handle, read
-// whether the file watcher is enabled, build AppState, start the AI prefetch, the
-// file watcher (when enabled) and one detached update check.
+// whether the file watcher is enabled, build AppState, finish on a thread of its own
+// what killed file operations left on the catalogue, start the AI prefetch, the file
+// watcher (when enabled) and one detached update check.
 //
 // Runs once, on the main thread, before the shell answers any command; its boxes block
 // that thread until dismissed.

@@ -1,5 +1,7 @@
 #include "commands/archived_rows.h"
 
+#include <algorithm>
+
 #include "commands/catalog_access.h"
 #include "commands/operation_access.h"
 #include "core/db/archived_media.h"
@@ -36,7 +38,22 @@ Status ArchiveRun::set_aside(const std::vector<std::string>& paths) {
   return set;
 }
 
-Status ArchiveRun::put_back() { return put_back_all(state_, token_); }
+Status ArchiveRun::put_back(const std::vector<std::string>& except) {
+  if (except.empty()) return put_back_all(state_, token_);
+  Result<std::vector<std::string>> aside =
+      with_catalog(state_, [&](db::CatalogDb& db) { return db::paths_set_aside(db, token_); });
+  if (!aside) return fail(std::move(aside.error()));
+  std::erase_if(*aside, [&](const std::string& path) {
+    return std::ranges::find(except, path) != except.end();
+  });
+  const std::filesystem::path previews = db::face_preview_dir(state_.thumbs_dir);
+  return in_row_batches(state_, *aside,
+                        [&](db::CatalogDb& db, const std::vector<std::string>& batch) -> Status {
+                          Result<std::vector<std::string>> back =
+                              db::restore_archived_media_paths(db, token_, batch, previews);
+                          return back ? Status() : Status(fail(std::move(back.error())));
+                        });
+}
 
 Status put_back_abandoned_rows(const AppState& state) {
   Result<std::vector<std::string>> abandoned =

@@ -21,7 +21,7 @@ namespace sorvi::commands {
 
 // One run of this process, from before its rows are set aside until the leftovers went
 // back: its token is the archive id of those rows. It lives while its holder holds the
-// file-operation lock (operation_access.h), so that no one else puts them back
+// operation turn (operation_access.h), so that no one else puts them back
 // meanwhile. One thread at a time.
 class ArchiveRun {
  public:
@@ -33,8 +33,9 @@ class ArchiveRun {
   // On failure, what was set aside goes back.
   Status set_aside(const std::vector<std::string>& paths);
 
-  // Puts back the rows of the run that no manifest claimed.
-  Status put_back();
+  // Puts back the rows of the run that no manifest claimed, but those of the paths in
+  // `except`.
+  Status put_back(const std::vector<std::string>& except = {});
 
  private:
   const AppState& state_;  // non-owning
@@ -42,7 +43,7 @@ class ArchiveRun {
 };
 
 // Puts back the rows that runs set aside and no manifest claimed. The caller holds the
-// file-operation lock, so that no run of this process is going.
+// operation turn, so that no run of this process or another is going.
 Status put_back_abandoned_rows(const AppState& state);
 
 }  // namespace sorvi::commands

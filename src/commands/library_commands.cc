@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/claimed_paths.h"
 #include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
@@ -162,8 +163,9 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
     for (const std::string& given : paths) {
       // The file's row is keyed by the path the scan gives it, however it was named here.
       const std::string path = scan::library_spelling(given, *roots);
+      // A path a file operation in progress claims is its to catalogue.
       if (scan::is_under_paused_root(paused, path) || !is_media_file(path) ||
-          data_folder.holds(path)) {
+          data_folder.holds(path) || is_claimed_path(path)) {
         continue;
       }
       // A file that cannot be indexed is simply not counted.

@@ -55,6 +55,12 @@ Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState
   });
 }
 
+Result<std::int64_t> get_calendar_undated_count(const AppState& state, MediaFilter filter) {
+  return remembered(state, "undated_count " + to_json_text(filter), [&](db::CatalogDb& db) {
+    return db::count_undated_by_metadata(db, filter);
+  });
+}
+
 Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
                                                            CalendarDateQuery req) {
   return with_catalog_reading(state, [&](db::CatalogDb& db) {
@@ -87,6 +93,11 @@ Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
   return remembered(state, "folders " + to_json_text(req), [&](db::CatalogDb& db) {
     return db::media_folder_groups(db, req.filter, req.sort_by, req.ascending);
   });
+}
+
+Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter) {
+  return remembered(state, "media_totals " + to_json_text(filter),
+                    [&](db::CatalogDb& db) { return db::media_totals(db, filter); });
 }
 
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state) {

@@ -42,6 +42,10 @@ Result<std::vector<CalendarDayCount>> get_calendar_range_counts(const AppState& 
 Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState& state,
                                                                   CalendarBoundsQuery req);
 
+// How many items of the filter have no capture time from their metadata: the calendar
+// leaves them out unless asked to date them by their file's time.
+Result<std::int64_t> get_calendar_undated_count(const AppState& state, MediaFilter filter);
+
 // A sorted page of one day's media; a limit below 1 counts as 1 and a negative offset
 // as 0.
 Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
@@ -60,6 +64,10 @@ Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScop
 // The folder groups of the filtered library, with counts and first thumbnails.
 Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
                                                         MediaFoldersQuery req);
+
+// What the items matching the filter weigh: the export screen's estimate of a plan
+// built from the same filter.
+Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter);
 
 // The items with coordinates or a place name.
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state);

@@ -11,9 +11,45 @@
 
 namespace sorvi::commands {
 
-std::mutex& file_operation_mutex() {
+namespace {
+
+std::mutex& operations_of_this_process() {
   static std::mutex running;
   return running;
+}
+
+// The catalogue file, beside which the library's turns are kept.
+std::filesystem::path catalogue_file(const AppState& state) {
+  auto catalog = state.db->lock();
+  // A poisoned lock leaves the path its data folder gives.
+  if (!catalog) return state.data_dir / "sorvi.db";
+  return (*catalog)->lock()->file_path();
+}
+
+}  // namespace
+
+Result<std::optional<OperationTurn>> OperationTurn::within(std::unique_lock<std::mutex> in_process,
+                                                           const AppState& state,
+                                                           std::chrono::milliseconds patience) {
+  Result<std::optional<scan::LibraryTurn>> library =
+      scan::LibraryTurn::for_operation(catalogue_file(state), patience);
+  if (!library) return fail(std::move(library.error()));
+  if (!*library) return std::optional<OperationTurn>();
+  return std::optional<OperationTurn>(OperationTurn(std::move(in_process), std::move(**library)));
+}
+
+Result<OperationTurn> OperationTurn::wait(const AppState& state) {
+  Result<std::optional<OperationTurn>> turn =
+      within(std::unique_lock(operations_of_this_process()), state, kOperationPatience);
+  if (!turn) return fail(std::move(turn.error()));
+  if (!*turn) return fail(AppError(std::string(kLibraryBusyText)));
+  return std::move(**turn);
+}
+
+Result<std::optional<OperationTurn>> OperationTurn::try_now(const AppState& state) {
+  std::unique_lock in_process(operations_of_this_process(), std::try_to_lock);
+  if (!in_process.owns_lock()) return std::optional<OperationTurn>();
+  return within(std::move(in_process), state, {});
 }
 
 Result<std::vector<std::string>> SharedOperationStore::uncatalogued(
@@ -52,6 +88,17 @@ Status SharedOperationStore::keep(std::string_view id, const std::vector<Applied
                                     return db::claim_archived_media(db, id, batch, previews);
                                   });
   if (!claimed) return claimed;
+  const std::vector<std::pair<std::string, std::string>> moves =
+      organise::moves_within_library(operations, *roots);
+  for (std::size_t at = 0; at < moves.size(); at += kRowsPerHold) {
+    const std::vector<std::pair<std::string, std::string>> batch(
+        moves.begin() + static_cast<std::ptrdiff_t>(at),
+        moves.begin() + static_cast<std::ptrdiff_t>(std::min(at + kRowsPerHold, moves.size())));
+    Status moved = with_catalog(state_, [&](db::CatalogDb& db) {
+      return organise::move_rows_along(db, batch, state_.thumbs_dir);
+    });
+    if (!moved) return moved;
+  }
   return with_catalog(state_,
                       [&](db::CatalogDb& db) { return db::save_operation_manifest(db, id, text); });
 }
@@ -60,21 +107,29 @@ Result<std::vector<std::string>> SharedOperationStore::paths_set_aside(std::stri
   return with_catalog(state_, [&](db::CatalogDb& db) { return db::paths_set_aside(db, id); });
 }
 
-void SharedOperationStore::take_back(std::string_view id,
-                                     const std::vector<AppliedOp>& operations) {
-  const std::filesystem::path previews = db::face_preview_dir(state_.thumbs_dir);
+organise::TakenBack SharedOperationStore::take_back(std::string_view id,
+                                                    const std::vector<AppliedOp>& operations) {
+  organise::TakenBack taken;
   std::vector<std::string> to_index;
   for (std::size_t at = 0; at < operations.size(); at += kRowsPerHold) {
     const std::vector<AppliedOp> batch(
         operations.begin() + static_cast<std::ptrdiff_t>(at),
         operations.begin() +
             static_cast<std::ptrdiff_t>(std::min(at + kRowsPerHold, operations.size())));
-    Result<std::vector<std::string>> files =
-        with_catalog(state_, [&](db::CatalogDb& db) -> Result<std::vector<std::string>> {
-          return organise::returned_rows(db, id, batch, previews);
+    Result<organise::ReturnedRows> rows =
+        with_catalog(state_, [&](db::CatalogDb& db) -> Result<organise::ReturnedRows> {
+          return organise::returned_rows(db, id, batch, state_.thumbs_dir);
         });
-    // A poisoned lock leaves the files to the next scan.
-    if (files) to_index.insert(to_index.end(), files->begin(), files->end());
+    if (!rows) {
+      // A poisoned lock: every row of the batch waits aside.
+      for (const AppliedOp& op : batch) taken.left_aside.push_back(op.from_path);
+      if (!taken.failure) taken.failure = std::move(rows.error());
+      continue;
+    }
+    to_index.insert(to_index.end(), rows->to_index.begin(), rows->to_index.end());
+    taken.left_aside.insert(taken.left_aside.end(), rows->left.left_aside.begin(),
+                            rows->left.left_aside.end());
+    if (!taken.failure && rows->left.failure) taken.failure = std::move(rows->left.failure);
   }
   for (const std::string& path : to_index) {
     // A failure, or a poisoned lock, leaves the file to the next scan.
@@ -82,15 +137,21 @@ void SharedOperationStore::take_back(std::string_view id,
       return scan::index_media_file(db, path, state_.thumbs_dir);
     });
   }
+  return taken;
 }
 
 Result<std::optional<std::pair<std::string, std::string>>> SharedOperationStore::newest_undoable() {
   return with_catalog(state_, [&](db::CatalogDb& db) { return db::latest_undoable_manifest(db); });
 }
 
-Status SharedOperationStore::mark_undone(std::string_view id) {
+Result<std::vector<std::pair<std::string, std::string>>> SharedOperationStore::partly_undone() {
+  return with_catalog(state_, [&](db::CatalogDb& db) { return db::partly_undone_manifests(db); });
+}
+
+Status SharedOperationStore::mark_undone(std::string_view id,
+                                         const std::vector<std::string>& returned) {
   return with_catalog(state_, [&](db::CatalogDb& db) {
-    return organise::CatalogOperationStore(db, state_.thumbs_dir).mark_undone(id);
+    return organise::CatalogOperationStore(db, state_.thumbs_dir).mark_undone(id, returned);
   });
 }
 

@@ -1,10 +1,14 @@
 #include "commands/organise_commands.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "base/time_text.h"
 #include "commands/archived_rows.h"
 #include "commands/catalog_access.h"
+#include "commands/operation_events.h"
 #include "commands/operation_access.h"
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
@@ -28,7 +32,8 @@ OperationManifestSummary summary_of(const db::ManifestListRow& row,
                                    .created_at = row.created_at,
                                    .action = "operation",
                                    .can_undo = row.can_undo,
-                                   .undone = row.undone};
+                                   .undone = row.undone,
+                                   .partly_undone = row.partly_undone};
   if (Result<std::vector<AppliedOp>> entries = organise::parse_operation_manifest(row.json)) {
     const organise::ManifestTally tally = organise::tally_manifest(*entries, archive_root.native());
     summary.file_count = tally.files;
@@ -85,7 +90,7 @@ Result<std::vector<std::string>> plan_leaving_paths(const AppState& state,
 
 // Operations a killed run left behind become manifests first, claiming their rows;
 // only then do the rows that no manifest claims go back. The caller holds the
-// file-operation lock.
+// operation turn.
 Status finish_earlier_runs(const AppState& state, organise::OperationContext& context) {
   if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {
     return recovered;
@@ -93,14 +98,29 @@ Status finish_earlier_runs(const AppState& state, organise::OperationContext& co
   return put_back_abandoned_rows(state);
 }
 
+// Sends each warning the operation left in its context as an event.
+void send_warnings(const AppHandle& app, const organise::OperationContext& context) {
+  if (!app.events) return;
+  for (const std::string& text : context.warnings) {
+    // An interface that stopped listening must not change what the operation answers.
+    (void)emit_json(*app.events, kFileOperationWarningEvent, FileOperationWarning{text});
+  }
+}
+
 // The outcome of a run once the rows it set aside for files that stayed (passed over,
-// or not reached after a failure) went back.
-Result<std::string> with_rows_put_back(ArchiveRun& run, Result<std::string> outcome) {
-  Status put_back = run.put_back();
-  if (outcome && !put_back) {
-    return fail(std::move(put_back.error())
-                    .with_context("the files were moved, but the rows of those that stayed "
-                                  "could not be put back"));
+// or not reached after a failure) went back. The rows of the files it moved stay
+// aside: its manifest claimed them or, where the catalogue could not follow, the next
+// recovery does.
+Result<std::string> with_rows_put_back(ArchiveRun& run, organise::OperationContext& context,
+                                       Result<std::string> outcome) {
+  std::vector<std::string> moved;
+  moved.reserve(context.done.size());
+  for (const AppliedOp& op : context.done) moved.push_back(op.from_path);
+  if (Status put_back = run.put_back(moved); !put_back) {
+    context.warnings.push_back(fmt::format(
+        "The catalogue entries of files the operation left in place could not be put back "
+        "yet ({}). Sorvi puts them back at the next file operation or when it starts.",
+        put_back.error().plain_text()));
   }
   return outcome;
 }
@@ -116,26 +136,32 @@ Result<std::string> on_blocking_pool(TaskContext& task, const AppState& state, W
 
 // The undo of both commands. Files move without the catalogue; each file that comes
 // back has its row put back and is indexed under a short hold of its own.
-Result<std::string> undo_newest(const AppState& state,
+Result<std::string> undo_newest(const AppHandle& app, const AppState& state,
                                 const std::optional<std::string>& manifest_id) {
-  const std::lock_guard operation(file_operation_mutex());
+  Result<OperationTurn> turn = OperationTurn::wait(state);
+  if (!turn) return fail(std::move(turn.error()));
   SharedOperationStore store(state);
   organise::OperationContext context = operation_context(state, store);
-  if (Status finished = finish_earlier_runs(state, context); !finished) {
-    return fail(std::move(finished.error()));
-  }
-  return organise::undo_newest_operation(context, manifest_id);
+  Result<std::string> undone = [&]() -> Result<std::string> {
+    if (Status finished = finish_earlier_runs(state, context); !finished) {
+      return fail(std::move(finished.error()));
+    }
+    return organise::undo_newest_operation(context, manifest_id);
+  }();
+  send_warnings(app, context);
+  return undone;
 }
 
-Result<std::string> apply_plan(const AppState& state, const ApplyPlanRequest& req,
-                               std::optional<bool> xmp_sidecars) {
+Result<std::string> apply_plan(const AppHandle& app, const AppState& state,
+                               const ApplyPlanRequest& req, std::optional<bool> xmp_sidecars) {
   const organise::CollisionMode mode = organise::collision_mode_from(req.collision);
   if (req.dry_run) {
     SharedOperationStore store(state);
     organise::OperationContext context = operation_context(state, store);
     return organise::apply_sort_plan(context, req.entries, true, mode);
   }
-  const std::lock_guard operation(file_operation_mutex());
+  Result<OperationTurn> turn = OperationTurn::wait(state);
+  if (!turn) return fail(std::move(turn.error()));
   ArchiveRun run(state);
   SharedOperationStore store(state, run.token());
   organise::OperationContext context = operation_context(state, store);
@@ -150,28 +176,38 @@ Result<std::string> apply_plan(const AppState& state, const ApplyPlanRequest& re
     keywords = std::move(*found);
   }
   if (Status finished = finish_earlier_runs(state, context); !finished) {
+    send_warnings(app, context);
     return fail(std::move(finished.error()));
   }
   Result<std::vector<std::string>> leaving = plan_leaving_paths(state, req.entries, mode);
   if (!leaving) return fail(std::move(leaving.error()));
   if (Status set = run.set_aside(*leaving); !set) return fail(std::move(set.error()));
 
-  return with_rows_put_back(run, organise::apply_sort_plan(context, req.entries, false, mode,
-                                                           keywords ? &*keywords : nullptr));
+  Result<std::string> applied = with_rows_put_back(
+      run, context,
+      organise::apply_sort_plan(context, req.entries, false, mode, keywords ? &*keywords : nullptr));
+  send_warnings(app, context);
+  return applied;
 }
 
-Result<std::string> archive_paths(const AppState& state, const std::vector<std::string>& paths,
+Result<std::string> archive_paths(const AppHandle& app, const AppState& state,
+                                  const std::vector<std::string>& paths,
                                   const std::optional<std::string>& archive_parent) {
-  const std::lock_guard operation(file_operation_mutex());
+  Result<OperationTurn> turn = OperationTurn::wait(state);
+  if (!turn) return fail(std::move(turn.error()));
   ArchiveRun run(state);
   SharedOperationStore store(state, run.token());
   organise::OperationContext context = operation_context(state, store);
   if (Status finished = finish_earlier_runs(state, context); !finished) {
+    send_warnings(app, context);
     return fail(std::move(finished.error()));
   }
   if (Status set = run.set_aside(paths); !set) return fail(std::move(set.error()));
 
-  return with_rows_put_back(run, organise::archive_media(context, paths, archive_parent));
+  Result<std::string> archived =
+      with_rows_put_back(run, context, organise::archive_media(context, paths, archive_parent));
+  send_warnings(app, context);
+  return archived;
 }
 
 }  // namespace
@@ -196,45 +232,49 @@ Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, Bu
   });
 }
 
-Result<std::string> apply_sort_plan_cmd(TaskContext& task, const AppState& state,
+Result<std::string> apply_sort_plan_cmd(TaskContext& task, AppHandle app, const AppState& state,
                                         ApplyPlanRequest req, std::optional<bool> xmp_sidecars) {
-  return on_blocking_pool(task, state, [req = std::move(req), xmp_sidecars](const AppState& state) {
-    return apply_plan(state, req, xmp_sidecars);
-  });
+  return on_blocking_pool(task, state,
+                          [app, req = std::move(req), xmp_sidecars](const AppState& state) {
+                            return apply_plan(app, state, req, xmp_sidecars);
+                          });
 }
 
-Result<std::string> archive_media_paths(TaskContext& task, const AppState& state,
+Result<std::string> archive_media_paths(TaskContext& task, AppHandle app, const AppState& state,
                                         std::vector<std::string> paths,
                                         std::optional<std::string> archive_parent) {
   return on_blocking_pool(
       task, state,
-      [paths = std::move(paths), archive_parent = std::move(archive_parent)](
-          const AppState& state) { return archive_paths(state, paths, archive_parent); });
+      [app, paths = std::move(paths), archive_parent = std::move(archive_parent)](
+          const AppState& state) { return archive_paths(app, state, paths, archive_parent); });
 }
 
-Result<std::string> undo_last_manifest(TaskContext& task, const AppState& state) {
-  return on_blocking_pool(task, state,
-                          [](const AppState& state) { return undo_newest(state, std::nullopt); });
+Result<std::string> undo_last_manifest(TaskContext& task, AppHandle app, const AppState& state) {
+  return on_blocking_pool(task, state, [app](const AppState& state) {
+    return undo_newest(app, state, std::nullopt);
+  });
 }
 
-Result<std::string> undo_manifest(TaskContext& task, const AppState& state,
+Result<std::string> undo_manifest(TaskContext& task, AppHandle app, const AppState& state,
                                   std::optional<std::string> manifest_id) {
   return on_blocking_pool(task, state,
-                          [manifest_id = std::move(manifest_id)](const AppState& state) {
-                            return undo_newest(state, manifest_id);
+                          [app, manifest_id = std::move(manifest_id)](const AppState& state) {
+                            return undo_newest(app, state, manifest_id);
                           });
 }
 
 Result<std::vector<OperationManifestSummary>> list_operation_manifests(
-    const AppState& state, std::optional<std::uint32_t> limit) {
+    AppHandle app, const AppState& state, std::optional<std::uint32_t> limit) {
   // Operations a killed run left behind are listed (and undoable) like any other. While
   // an operation is going, it has finished them already.
   SharedOperationStore store(state);
   organise::OperationContext context = operation_context(state, store);
-  if (std::unique_lock idle(file_operation_mutex(), std::try_to_lock); idle.owns_lock()) {
-    if (Status finished = finish_earlier_runs(state, context); !finished) {
-      return fail(std::move(finished.error()));
-    }
+  Result<std::optional<OperationTurn>> idle = OperationTurn::try_now(state);
+  if (!idle) return fail(std::move(idle.error()));
+  if (*idle) {
+    Status finished = finish_earlier_runs(state, context);
+    send_warnings(app, context);
+    if (!finished) return fail(std::move(finished.error()));
   }
   return with_catalog(state,
                       [&](db::CatalogDb& db) -> Result<std::vector<OperationManifestSummary>> {
@@ -247,6 +287,20 @@ Result<std::vector<OperationManifestSummary>> list_operation_manifests(
                           summaries.push_back(summary_of(row, context.archive_root));
                         return summaries;
                       });
+}
+
+void finish_interrupted_operations(const AppHandle& app, const AppState& state) {
+  Result<OperationTurn> turn = OperationTurn::wait(state);
+  SharedOperationStore store(state);
+  organise::OperationContext context = operation_context(state, store);
+  Status finished =
+      turn ? finish_earlier_runs(state, context) : Status(fail(std::move(turn.error())));
+  send_warnings(app, context);
+  // Left for the next operation's recovery, which tries again before any file moves.
+  if (!finished) {
+    fmt::print(stderr, "sorvi: finish interrupted operations: {}\n",
+               finished.error().plain_text());
+  }
 }
 
 }  // namespace sorvi::commands

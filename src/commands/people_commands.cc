@@ -67,24 +67,47 @@ Result<std::optional<std::string>> social_category(const std::optional<std::stri
   return category;
 }
 
+// The preview path as the front end shows it: the whole path of the file a row's
+// recorded path names (rows record it relative to the data folder); none for a
+// recorded path that names no preview.
+std::optional<std::string> shown_preview_path(const AppState& state,
+                                              const std::optional<std::string>& recorded) {
+  if (!recorded) return std::nullopt;
+  std::optional<std::filesystem::path> file =
+      db::face_preview_file(*recorded, db::face_preview_dir(state.thumbs_dir));
+  if (!file) return std::nullopt;
+  return display_path(*file);
+}
+
+// The rows with their previews' paths as the front end shows them.
+template <class Row>
+Result<std::vector<Row>> with_shown_previews(const AppState& state, Result<std::vector<Row>> rows) {
+  if (!rows) return rows;
+  for (Row& row : *rows) row.face_preview_path = shown_preview_path(state, row.face_preview_path);
+  return rows;
+}
+
 }  // namespace
 
 Result<std::vector<FaceRecord>> face_list_for_media(const AppState& state, std::int64_t media_id) {
-  return with_catalog_reading(state,
-                      [&](db::CatalogDb& db) { return db::list_faces_for_media(db, media_id); });
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
+                               return db::list_faces_for_media(db, media_id);
+                             }));
 }
 
 Result<std::vector<FaceRecord>> face_list_for_person(const AppState& state, std::int64_t person_id,
                                                      std::optional<std::int64_t> limit) {
-  return with_catalog_reading(state, [&](db::CatalogDb& db) {
-    return db::list_faces_for_person(db, person_id, limit.value_or(kDefaultFacesForPerson));
-  });
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
+                               return db::list_faces_for_person(
+                                   db, person_id, limit.value_or(kDefaultFacesForPerson));
+                             }));
 }
 
 Result<std::vector<FaceRecord>> face_list_by_ids(const AppState& state,
                                                  std::vector<std::int64_t> face_instance_ids) {
-  return with_catalog_reading(
-      state, [&](db::CatalogDb& db) { return db::list_faces_by_ids(db, face_instance_ids); });
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
+                               return db::list_faces_by_ids(db, face_instance_ids);
+                             }));
 }
 
 Status face_set_assignment(const AppState& state, std::int64_t face_instance_id,
@@ -160,15 +183,17 @@ Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit) {
   const std::int64_t limit =
       std::clamp<std::int64_t>(unnamed_limit.value_or(kDefaultUnnamedFaces), 1, kMaxUnnamedFaces);
-  return with_catalog_reading(state,
-                      [&](db::CatalogDb& db) { return ai::build_trombinoscope(db, limit); });
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
+                               return ai::build_trombinoscope(db, limit);
+                             }));
 }
 
 Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit) {
   return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
-    const double threshold = db::load_settings(db).face_match_threshold;
+    const db::AppSettings settings = db::load_settings(db);
     Result<std::int64_t> matched =
-        ai::match_unassigned_faces(db, threshold, std::max<std::int64_t>(limit, 1));
+        ai::match_unassigned_faces(db, settings.face_match_threshold,
+                                   settings.face_min_detection_score, std::max<std::int64_t>(limit, 1));
     if (!matched) return fail(std::move(matched.error()));
     return static_cast<std::uint64_t>(*matched);
   });

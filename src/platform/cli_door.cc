@@ -19,6 +19,7 @@
 #include "base/dialogs.h"
 #include "base/json_writer.h"
 #include "base/recording_event_sink.h"
+#include "commands/operation_events.h"
 
 namespace sorvi::platform {
 
@@ -94,13 +95,21 @@ class LineOutput {
   std::FILE* const stream_;  // guarded by mutex_
 };
 
-// Prints the events when asked to, and keeps them for --wait-event. Jobs a command
-// started may outlive the door, so the sink shares the output it prints to.
+// Prints the events when asked to, and keeps them for --wait-event; the warning of a
+// file operation goes to standard error in any case, as "warning: TEXT". Jobs a command
+// started may outlive the door, so the sink shares the outputs it prints to.
 class DoorEventSink final : public EventSink {
  public:
-  explicit DoorEventSink(std::shared_ptr<LineOutput> printed) : printed_(std::move(printed)) {}
+  DoorEventSink(std::shared_ptr<LineOutput> printed, std::shared_ptr<LineOutput> err)
+      : printed_(std::move(printed)), err_(std::move(err)) {}
 
   Status emit(std::string_view event, std::string payload_json) override {
+    if (event == commands::kFileOperationWarningEvent) {
+      Result<Json> payload = parse_json_text(payload_json);
+      if (payload && payload->contains("text") && payload->at("text").is_string()) {
+        err_->write_line("warning: " + payload->at("text").get<std::string>());
+      }
+    }
     if (printed_ != nullptr) {
       std::string line = "{\"event\":";
       append_json_string(line, event);
@@ -126,6 +135,7 @@ class DoorEventSink final : public EventSink {
 
  private:
   const std::shared_ptr<LineOutput> printed_;  // null when events are not printed
+  const std::shared_ptr<LineOutput> err_;
   RecordingEventSink recorded_;
 };
 
@@ -198,7 +208,8 @@ int run_cli_door(std::span<const std::string_view> words, app::CommandTable tabl
   }
   state->ai_settings = ai::ai_settings_from_environment(env);
 
-  auto events = std::make_shared<DoorEventSink>(options->print_events ? out_lines : nullptr);
+  auto events =
+      std::make_shared<DoorEventSink>(options->print_events ? out_lines : nullptr, err_lines);
   AppHandle handle{.events = events, .dialogs = std::make_shared<NoDialogs>(err_lines)};
   auto runtime = std::make_unique<app::AsyncRuntime>();
   auto dispatcher = std::make_unique<app::Dispatcher>(

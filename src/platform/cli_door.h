@@ -18,6 +18,12 @@
 //   can finish;
 // - with --timeout-ms N, gives up N milliseconds after the start, exit 2 (the command
 //   or job may still be running). Without it there is no limit.
+// - a file operation's warning (commands/operation_events.h) goes to standard error as
+//   "warning: TEXT", with or without --events.
+// Beside a running application on the same data directory, a file operation waits for
+// its turn at the library (commands/operation_access.h) and is refused with a message
+// saying so when the application keeps it too long; opening the catalogue writes
+// nothing the application could wait for.
 // A catalogue that cannot be opened prints its full text and exits 1; a usage error
 // prints the usage and exits 2.
 

@@ -41,6 +41,7 @@ std::shared_ptr<EventBroadcaster::Subscription> EventBroadcaster::subscribe() {
   if (closed_) {
     subscription->ended_ = true;
   } else {
+    for (const auto& [key, frame] : held_) subscription->frames_.push_back(frame);
     listeners_.push_back(subscription);
   }
   return subscription;
@@ -51,12 +52,53 @@ Status EventBroadcaster::emit(std::string_view event, std::string payload_json) 
   std::vector<std::shared_ptr<Subscription>> live;
   {
     std::lock_guard lock(mutex_);
-    std::erase_if(listeners_, [](const std::weak_ptr<Subscription>& l) { return l.expired(); });
-    for (const auto& listener : listeners_) {
-      if (auto l = listener.lock()) live.push_back(std::move(l));
-    }
+    live = live_listeners();
   }
-  for (const auto& listener : live) {
+  deliver(frame, live);
+  return {};
+}
+
+void EventBroadcaster::emit_held(const std::string& key, std::string_view event,
+                                 std::string_view payload_json) {
+  const std::string frame = sse_frame(event, payload_json);
+  std::vector<std::shared_ptr<Subscription>> live;
+  {
+    // One step: a page that starts listening meanwhile gets the frame either held or
+    // sent, never both.
+    std::lock_guard lock(mutex_);
+    held_.emplace_back(key, frame);
+    live = live_listeners();
+  }
+  deliver(frame, live);
+}
+
+void EventBroadcaster::release(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(held_, [&](const auto& entry) { return entry.first == key; });
+}
+
+std::size_t EventBroadcaster::listener_count() {
+  std::vector<std::shared_ptr<Subscription>> live;
+  {
+    std::lock_guard lock(mutex_);
+    live = live_listeners();
+  }
+  return static_cast<std::size_t>(
+      std::count_if(live.begin(), live.end(), [](const auto& l) { return !l->ended(); }));
+}
+
+std::vector<std::shared_ptr<EventBroadcaster::Subscription>> EventBroadcaster::live_listeners() {
+  std::erase_if(listeners_, [](const std::weak_ptr<Subscription>& l) { return l.expired(); });
+  std::vector<std::shared_ptr<Subscription>> live;
+  for (const auto& listener : listeners_) {
+    if (auto l = listener.lock()) live.push_back(std::move(l));
+  }
+  return live;
+}
+
+void EventBroadcaster::deliver(const std::string& frame,
+                               const std::vector<std::shared_ptr<Subscription>>& listeners) {
+  for (const auto& listener : listeners) {
     {
       std::lock_guard lock(listener->mutex_);
       if (listener->ended_) continue;
@@ -69,7 +111,6 @@ Status EventBroadcaster::emit(std::string_view event, std::string payload_json) 
     }
     listener->changed_.notify_all();
   }
-  return {};
 }
 
 void EventBroadcaster::close() {
@@ -77,9 +118,7 @@ void EventBroadcaster::close() {
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
-    for (const auto& listener : listeners_) {
-      if (auto l = listener.lock()) live.push_back(std::move(l));
-    }
+    live = live_listeners();
     listeners_.clear();
   }
   for (const auto& listener : live) {

@@ -6,6 +6,10 @@
 // An event becomes one SSE frame: "event: NAME\ndata: PAYLOAD\n\n" (a payload with
 // line breaks of its own takes one "data:" line per line).
 //
+// An event may be held: a page that starts listening while it is held receives it
+// first, so that something still waiting for the page (a question of the shell) reaches
+// a page that was reloaded or opened since.
+//
 // Safe for concurrent use.
 
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/event_sink.h"
@@ -48,18 +53,33 @@ class EventBroadcaster : public EventSink {
   // reconnects).
   static constexpr std::size_t kMaxQueuedFrames = 4096;
 
-  // A new listener; it receives the events emitted from now on. Dropping the last share
-  // unsubscribes.
+  // A new listener; it receives the events held now, in the order they were held, then
+  // the events emitted from now on. Dropping the last share unsubscribes.
   std::shared_ptr<Subscription> subscribe();
 
   Status emit(std::string_view event, std::string payload_json) override;
+
+  // Emits the event and holds it under `key` until release(key).
+  void emit_held(const std::string& key, std::string_view event, std::string_view payload_json);
+  void release(const std::string& key);
+
+  // How many listeners are still taking events.
+  std::size_t listener_count();
 
   // Ends every subscription; later subscriptions end at once.
   void close();
 
  private:
+  // The listeners still subscribed; the gone ones are forgotten. Needs mutex_ held.
+  std::vector<std::shared_ptr<Subscription>> live_listeners();
+  // Queues the frame for each listener, dropping one that fell too far behind.
+  static void deliver(const std::string& frame,
+                      const std::vector<std::shared_ptr<Subscription>>& listeners);
+
   std::mutex mutex_;
   std::vector<std::weak_ptr<Subscription>> listeners_;  // guarded by mutex_
+  // Held frames by key, in the order they were held.
+  std::vector<std::pair<std::string, std::string>> held_;  // guarded by mutex_
   bool closed_ = false;                                 // guarded by mutex_
 };
 

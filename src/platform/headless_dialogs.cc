@@ -20,9 +20,9 @@ void write_box(std::string_view kind, const std::string& title, const std::strin
 Result<HeadlessAnswers> HeadlessAnswers::from_environment(const GetEnv& env) {
   HeadlessAnswers answers;
   if (std::optional<std::string> confirm = env("SORVI_HEADLESS_CONFIRM")) {
-    if (*confirm == "yes") {
-      answers.confirm = true;
-    } else if (*confirm != "no") {
+    if (*confirm == "yes" || *confirm == "no") {
+      answers.confirm = *confirm == "yes";
+    } else {
       return fail("SORVI_HEADLESS_CONFIRM must be \"yes\" or \"no\", not \"{}\"", *confirm);
     }
   }
@@ -38,8 +38,9 @@ void HeadlessDialogs::message(MessageKind kind, const std::string& title, const 
 }
 
 bool HeadlessDialogs::confirm(MessageKind kind, const std::string& title, const std::string& body) {
-  write_box(message_kind_text(kind), title, body, answers_.confirm ? "yes" : "no");
-  return answers_.confirm;
+  const bool yes = answers_.confirm.value_or(false);
+  write_box(message_kind_text(kind), title, body, yes ? "yes" : "no");
+  return yes;
 }
 
 std::optional<std::string> HeadlessDialogs::pick_folder(const std::string& title) {

@@ -139,6 +139,20 @@ Result<Json> arguments_of(const std::string& body) {
   return body.empty() ? Result<Json>(Json::object()) : parse_json_text(body);
 }
 
+// The request's JSON arguments (an empty body is {}); none, with the answer set, when
+// the body is too large, cannot be read or is no JSON.
+std::optional<Json> read_arguments(const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
+  const std::optional<std::string> body = read_body(req, res, reader);
+  if (!body) return std::nullopt;
+  Result<Json> arguments = arguments_of(*body);
+  if (!arguments) {
+    answer_text(res, 400, arguments.error().plain_text());
+    return std::nullopt;
+  }
+  return std::move(*arguments);
+}
+
 }  // namespace
 
 struct LoopbackDoor::Impl {
@@ -165,6 +179,8 @@ struct LoopbackDoor::Impl {
   void serve_asset_file(const httplib::Request& req, httplib::Response& res);
   void serve_plugin(const httplib::Request& req, httplib::Response& res,
                     const httplib::ContentReader& reader);
+  void serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader& reader);
   void serve_page(const httplib::Request& req, httplib::Response& res);
   void install_routes();
 };
@@ -214,10 +230,8 @@ httplib::Server::HandlerResponse LoopbackDoor::Impl::guard(const httplib::Reques
 void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& reader) {
   const std::string command = req.matches[1];
-  const std::optional<std::string> body = read_body(req, res, reader);
-  if (!body) return;
-  Result<Json> arguments = arguments_of(*body);
-  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+  std::optional<Json> arguments = read_arguments(req, res, reader);
+  if (!arguments) return;
 
   auto answered = std::make_shared<std::promise<app::Reply>>();
   std::future<app::Reply> reply = answered->get_future();
@@ -325,13 +339,30 @@ void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Resp
     DoorServer::close_after_answer(res);  // its body is left unread
     return;
   }
-  const std::optional<std::string> body = read_body(req, res, reader);
-  if (!body) return;
-  Result<Json> arguments = arguments_of(*body);
-  if (!arguments) return answer_text(res, 400, arguments.error().plain_text());
+  const std::optional<Json> arguments = read_arguments(req, res, reader);
+  if (!arguments) return;
   std::optional<app::Reply> reply = parts.plugins->call(plugin, action, *arguments);
   if (!reply) return answer_text(res, 400, key + " is not available in this shell");
   answer_reply(res, *reply);
+  res.set_header("Cache-Control", "no-store");
+}
+
+void LoopbackDoor::Impl::serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+  if (!parts.page_dialogs) {
+    answer_text(res, 404, "not found");
+    DoorServer::close_after_answer(res);  // its body is left unread
+    return;
+  }
+  const std::optional<Json> arguments = read_arguments(req, res, reader);
+  if (!arguments) return;
+  Result<ShellDialogAnswer> given = read_json<ShellDialogAnswer>(*arguments);
+  if (!given) return answer_text(res, 400, given.error().plain_text());
+  // Another page may have answered first: the box is gone, and this answer too.
+  if (!parts.page_dialogs->answer(given->id, given->answer)) {
+    return answer_text(res, 400, "no such box is waiting");
+  }
+  answer_json(res, "null");
   res.set_header("Cache-Control", "no-store");
 }
 
@@ -392,6 +423,10 @@ void LoopbackDoor::Impl::install_routes() {
              [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server.Get(R"(/asset/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     serve_asset_file(req, res);
+  });
+  server.Post("/dialog/answer", [this](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+    serve_dialog_answer(req, res, reader);
   });
   server.Post(R"(/plugin/([^/]+)/([^/]+))",
               [this](const httplib::Request& req, httplib::Response& res,

@@ -31,6 +31,7 @@
 #include "config/embedded_assets.h"
 #include "platform/asset_scope.h"
 #include "platform/event_broadcaster.h"
+#include "platform/page_dialogs.h"
 #include "platform/plugin_calls.h"
 
 namespace sorvi::platform {
@@ -45,6 +46,9 @@ struct LoopbackDoorParts {
   std::shared_ptr<EventBroadcaster> events;
   std::shared_ptr<const AssetScope> scope;
   std::shared_ptr<PluginCalls> plugins;
+  // The shell's boxes shown in the page, whose answers come through the door; none
+  // where the window shows native boxes.
+  std::shared_ptr<PageDialogs> page_dialogs;
   const config::AssetTable* assets = nullptr;  // static data
 };
 

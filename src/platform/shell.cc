@@ -21,6 +21,7 @@
 #include "platform/library_folders.h"
 #include "platform/loopback_door.h"
 #include "platform/main_queue.h"
+#include "platform/page_dialogs.h"
 #include "platform/window_port.h"
 
 namespace sorvi::platform {
@@ -59,23 +60,29 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
   // end.
   std::signal(SIGPIPE, SIG_IGN);
 
-  // The shell's parts. Boxes go to standard error until GTK is up (and for good when
-  // the door runs alone).
+  // The shell's parts. Boxes go to standard error until GTK is up, or for the door
+  // alone until a page listens.
   const GetEnv env = process_environment();
   Result<HeadlessAnswers> answers = HeadlessAnswers::from_environment(env);
   auto headless = std::make_shared<HeadlessDialogs>(answers.value_or(HeadlessAnswers{}));
   app::set_launch_dialogs(headless);
   if (!answers) return failed_to_start(*headless, answers.error().full_text(), 2);
-  std::shared_ptr<NativeDialogs> dialogs = headless;
+  auto events = std::make_shared<EventBroadcaster>();
+  // The door alone shows the boxes in the browser's page; before a page listens they go
+  // to standard error.
+  std::shared_ptr<PageDialogs> page_dialogs;
+  std::shared_ptr<NativeDialogs> dialogs;
   if (options.window) {
     if (!gtk_init_check(nullptr, nullptr)) {
       return failed_to_start(*headless,
                              "cannot open the display (run `sorvi serve` where there is none)", 0);
     }
     dialogs = std::make_shared<GtkDialogs>();
-    app::set_launch_dialogs(dialogs);
+  } else {
+    page_dialogs = std::make_shared<PageDialogs>(events, headless);
+    dialogs = page_dialogs;
   }
-  auto events = std::make_shared<EventBroadcaster>();
+  app::set_launch_dialogs(dialogs);
   const AppHandle handle{events, dialogs};
   auto opener = std::make_shared<GioOpener>();
   const UpdaterOptions updater_options = compiled_in_updater_options(env);
@@ -132,6 +139,7 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
       .scope = std::make_shared<const AssetScope>(
           AssetScope::for_user(state->data_dir, std::move(library_folders))),
       .plugins = std::make_shared<PluginCalls>(std::move(plugin_services)),
+      .page_dialogs = page_dialogs,
       .assets = context->assets,
   };
   LoopbackDoorOptions door_options{.port = options.port, .any_port_when_busy = false};

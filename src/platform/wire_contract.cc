@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "base/json_shape.h"
+#include "commands/operation_events.h"
 #include "core/ai/ai_prefetch.h"
 #include "core/analysis/duplicate_analysis.h"
 #include "core/enrich/enrichment_events.h"
 #include "core/scan/scan_events.h"
+#include "platform/page_dialogs.h"
 #include "platform/plugin_calls.h"
 #include "records/ai_records.h"
 #include "records/library_records.h"
@@ -41,6 +43,9 @@ std::vector<EventShape> core_events(WireRecordCatalog& catalog) {
       event<AiPrefetchStatus>(ai::kAiPrefetchDoneEvent, catalog),
       event<analysis::DupAnalyzeProgress>(analysis::kDupAnalyzeProgressEvent, catalog),
       event<UpdateProgress>(kUpdaterProgressEvent, catalog),
+      event<ShellDialog>(kShellDialogEvent, catalog),
+      event<ShellDialogClosed>(kShellDialogClosedEvent, catalog),
+      event<commands::FileOperationWarning>(commands::kFileOperationWarningEvent, catalog),
   };
 }
 

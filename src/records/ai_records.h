@@ -16,6 +16,9 @@ struct AiPrefetchStatus {
   bool clip_ready = false;
   bool python_ready = false;
   std::optional<std::string> last_error;
+  // The last failure was for want of a Python 3.9 or newer that makes environments:
+  // what the user must install, rather than a download to try again.
+  bool python_missing = false;
 };
 
 // Payload of "model-download-progress".
@@ -33,7 +36,8 @@ struct JsonRecord<AiPrefetchStatus> {
       field("running", &AiPrefetchStatus::running), field("faceReady", &AiPrefetchStatus::face_ready),
       field("clipReady", &AiPrefetchStatus::clip_ready),
       field("pythonReady", &AiPrefetchStatus::python_ready),
-      field("lastError", &AiPrefetchStatus::last_error));
+      field("lastError", &AiPrefetchStatus::last_error),
+      field("pythonMissing", &AiPrefetchStatus::python_missing).defaulted().may_be_left_off());
 };
 
 template <>

@@ -18,6 +18,7 @@ struct HomeStats {
   std::int64_t video_count = 0;
   std::int64_t duplicate_extra_files = 0;
   std::int64_t blurry_photo_count = 0;
+  // Items whose metadata gave no capture time (dated by their file's time, or not at all).
   std::int64_t missing_date_count = 0;
   std::int64_t unnamed_faces_count = 0;
   std::int64_t moments_label_count = 0;
@@ -53,6 +54,14 @@ struct MediaFolderGroup {
   std::string label;
   std::int64_t count = 0;
   std::vector<std::optional<std::string>> thumbnails;
+};
+
+// What the filtered library's files weigh: how many items, the sum of the sizes known,
+// and how many items have a size.
+struct MediaTotals {
+  std::int64_t count = 0;
+  std::int64_t total_bytes = 0;
+  std::int64_t sized_count = 0;
 };
 
 struct LibraryProfile {
@@ -128,6 +137,14 @@ struct JsonRecord<MediaFolderGroup> {
       std::make_tuple(field("label", &MediaFolderGroup::label),
                       field("count", &MediaFolderGroup::count),
                       field("thumbnails", &MediaFolderGroup::thumbnails));
+};
+
+template <>
+struct JsonRecord<MediaTotals> {
+  static constexpr std::string_view kName = "MediaTotals";
+  static constexpr auto kFields = std::make_tuple(field("count", &MediaTotals::count),
+                                                  field("totalBytes", &MediaTotals::total_bytes),
+                                                  field("sizedCount", &MediaTotals::sized_count));
 };
 
 template <>

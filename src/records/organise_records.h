@@ -80,6 +80,9 @@ struct OperationManifestSummary {
   std::uint64_t moved_aside_count = 0;
   bool can_undo = false;
   bool undone = false;
+  // Undone, but the catalogue entries of some files that came back still wait to be
+  // put back (at the next file operation, or at start).
+  bool partly_undone = false;
 };
 
 // A built-in path template.
@@ -163,7 +166,8 @@ struct JsonRecord<OperationManifestSummary> {
                       field("fileCount", &OperationManifestSummary::file_count),
                       field("movedAsideCount", &OperationManifestSummary::moved_aside_count),
                       field("canUndo", &OperationManifestSummary::can_undo),
-                      field("undone", &OperationManifestSummary::undone));
+                      field("undone", &OperationManifestSummary::undone),
+                      field("partlyUndone", &OperationManifestSummary::partly_undone));
 };
 
 template <>

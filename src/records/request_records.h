@@ -57,6 +57,10 @@ struct MediaScope {
   std::optional<std::string> folder;  // a folder group's label (core/db/folder_groups.h)
   std::optional<std::string> day;     // YYYY-MM-DD
   bool use_mtime_fallback = false;    // the day of an item without a capture time is its file's
+  // Only items the calendar dates (a day listed, or the time screen's month or year):
+  // without use_mtime_fallback, items whose capture time is only their file's are left
+  // out, as the calendar leaves them out of its counts.
+  bool calendar_dates = false;
 };
 
 // One page of one capture month of a scope, sorted as the library list is
@@ -152,7 +156,8 @@ struct JsonRecord<MediaScope> {
       field("filter", &MediaScope::filter).defaulted().may_be_left_off(),
       field("folder", &MediaScope::folder).defaulted().may_be_left_off(),
       field("day", &MediaScope::day).defaulted().may_be_left_off(),
-      field("useMtimeFallback", &MediaScope::use_mtime_fallback).defaulted().may_be_left_off());
+      field("useMtimeFallback", &MediaScope::use_mtime_fallback).defaulted().may_be_left_off(),
+      field("calendarDates", &MediaScope::calendar_dates).defaulted().may_be_left_off());
 };
 
 template <>

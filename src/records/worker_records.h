@@ -25,6 +25,7 @@ struct FaceReadyLine {
 struct PythonFaceRecord {
   std::array<float, 4> bbox{};
   std::vector<float> embedding;
+  std::optional<double> score;  // the detector's, 0..1; absent from older workers
 };
 
 // A stream worker's answer to one image.
@@ -95,8 +96,10 @@ struct JsonRecord<FaceReadyLine> {
 template <>
 struct JsonRecord<PythonFaceRecord> {
   static constexpr std::string_view kName = "PythonFaceRecord";
-  static constexpr auto kFields = std::make_tuple(field("bbox", &PythonFaceRecord::bbox),
-                                                  field("embedding", &PythonFaceRecord::embedding));
+  static constexpr auto kFields =
+      std::make_tuple(field("bbox", &PythonFaceRecord::bbox),
+                      field("embedding", &PythonFaceRecord::embedding),
+                      field("score", &PythonFaceRecord::score).defaulted().omitted_when_absent());
 };
 
 template <>

@@ -48,12 +48,15 @@ const std::vector<Expected> kCommandSet = {
     {"get_calendar_range_counts", "state", "req", kRead},
     {"get_library_calendar_bounds", "state", "req", kRead},
     {"get_media_for_calendar_date", "state", "req", kRead},
+    {"get_calendar_undated_count", "state", "filter", kFigure},
     {"get_media_for_map_cmd", "state", "", kFigure},
     // The paged grids.
     {"get_media_months", "state", "req", kRead},
     {"get_media_month_page", "state", "req", kRead},
     {"get_media_ids", "state", "req", kFigure},
     {"get_media_folders", "state", "req", kFigure},
+    // The export's estimate.
+    {"get_media_totals", "state", "filter", kFigure},
     // Settings.
     {"get_settings", "state", "", kRead},
     {"save_settings", "state", "settings"},
@@ -91,12 +94,12 @@ const std::vector<Expected> kCommandSet = {
     // Sort plans.
     {"get_sort_templates", "", "", kRead},
     {"build_sort_plan_cmd", "state", "req", kRead},
-    {"apply_sort_plan_cmd", "state", "req xmpSidecars?", kAsync},
+    {"apply_sort_plan_cmd", "app state", "req xmpSidecars?", kAsync},
     // Archive and undo.
-    {"archive_media_paths", "state", "paths archiveParent?", kAsync},
-    {"undo_last_manifest", "state", "", kAsync},
-    {"undo_manifest", "state", "manifestId?", kAsync},
-    {"list_operation_manifests", "state", "limit?"},
+    {"archive_media_paths", "app state", "paths archiveParent?", kAsync},
+    {"undo_last_manifest", "app state", "", kAsync},
+    {"undo_manifest", "app state", "manifestId?", kAsync},
+    {"list_operation_manifests", "app state", "limit?"},
     // Video.
     {"video_scene_timestamps", "state", "path threshold"},
     {"video_filmstrip_paths", "state", "path everySecs"},
@@ -162,7 +165,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 99u);
+  ASSERT_EQ(kCommandSet.size(), 101u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

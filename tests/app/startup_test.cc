@@ -9,6 +9,8 @@
 
 #include "app/context_thread.h"
 #include "app/recording_dialogs.h"
+#include "core/db/archived_media.h"
+#include "core/db/media_store.h"
 #include "testing/scratch_dir.h"
 
 namespace sorvi::app {
@@ -81,6 +83,37 @@ TEST(Startup, TheWatcherStaysOffWhenTheSettingsDisableIt) {
   ASSERT_TRUE(running.has_value());
   EXPECT_FALSE(f.watcher_thumbs.has_value());
   EXPECT_EQ(running->state->db.use_count(), 1);
+}
+
+// Rows a killed archive had set aside stayed out of the library until the user's next
+// file operation, however many starts came between.
+TEST(Startup, WhatAKilledFileOperationLeftIsFinishedAtStart) {
+  ScratchDir scratch;
+  std::int64_t id = 0;
+  {
+    Result<db::CatalogDb> catalog = db::open_database(scratch / "sorvi.db");
+    ASSERT_TRUE(catalog.has_value());
+    MediaItem photo;
+    photo.file_path = "/library/a.jpg";
+    photo.file_name = "a.jpg";
+    photo.media_type = "photo";
+    id = *db::upsert_media_item(*catalog, photo);
+    // The run was killed after setting its row aside, before it moved the file.
+    ASSERT_EQ(db::set_media_aside(*catalog, "killed run", {photo.file_path}), 1);
+  }
+  Fixture f(scratch.path());
+  auto running = setup_app(f.services);
+  ASSERT_TRUE(running.has_value()) << running.error().text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::optional<MediaItem> back;
+  while (!back && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto catalog = running->state->db->lock();
+    ASSERT_TRUE(catalog);
+    back = db::get_media_item_by_id(**catalog, id).value_or(std::nullopt);
+  }
+  ASSERT_TRUE(back) << "the row is back in the library";
+  EXPECT_EQ(back->file_path, "/library/a.jpg");
 }
 
 TEST(Startup, DecliningTheResetLeavesTheFilesAndFails) {

@@ -5,6 +5,7 @@
 
 #include "command_fixture.h"
 #include "core/ai/face_models.h"
+#include "core/ai/python_runtime.h"
 
 namespace sorvi {
 namespace {
@@ -47,8 +48,10 @@ TEST(AiCommands, ThePrefetchStartsOnceAndReportsThroughItsStatus) {
   ASSERT_TRUE(done.has_value());
   const std::string expected =
       R"({"running":false,"faceReady":false,"clipReady":false,"pythonReady":false,)"
-      R"("lastError":"Python 3.9+ with venv support is required. Install from )"
-      R"(https://www.python.org/downloads/ (Debian and Ubuntu: install \"python3-venv\")."})";
+      R"("lastError":")" + std::string(ai::kPythonMissingFailure) +
+      R"( Cause: Python 3.9+ with venv support is required. Install from )"
+      R"(https://www.python.org/downloads/ (Debian and Ubuntu: install \"python3-venv\").)"
+      R"(","pythonMissing":true})";
   EXPECT_EQ(*done, expected);
   EXPECT_EQ(harness.events->payloads_of("model-download-progress"),
             std::vector<std::string>{

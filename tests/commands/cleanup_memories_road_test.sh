@@ -72,7 +72,7 @@ done
 answers "add folder" add_library_folder "{\"path\":\"$library\"}" null
 events=$(invoke --events --wait-event scan-done --timeout-ms 300000 start_scan \
   "{\"paths\":[\"$library\"],\"sessionId\":\"road\"}" 2>/dev/null)
-check "scan done" '{"sessionId":"road","discovered":24,"indexedOk":24,"indexedFailed":0,"missingRoots":[]}' \
+check "scan done" '{"sessionId":"road","discovered":24,"indexedOk":24,"indexedFailed":0,"missingRoots":[],"outOfReach":[]}' \
   "$(jq -c 'select(.event? == "scan-done") | .payload' <<<"$events")"
 items=$(invoke get_media_items '{"offset":0,"limit":100,"sortBy":"","ascending":true}')
 id_of() { jq ".[] | select(.fileName == \"$1\") | .id" <<<"$items"; }

@@ -301,7 +301,7 @@ TEST(Scans, AScanRunsOnItsOwnThreadAndGivesItsClaimBack) {
   const std::optional<std::string> done =
       harness.events->wait_for("scan-done", std::chrono::minutes(1));
   ASSERT_TRUE(done.has_value());
-  EXPECT_EQ(*done, R"({"sessionId":"s1","discovered":2,"indexedOk":2,"indexedFailed":0,"missingRoots":[]})");
+  EXPECT_EQ(*done, R"({"sessionId":"s1","discovered":2,"indexedOk":2,"indexedFailed":0,"missingRoots":[],"outOfReach":[]})");
   EXPECT_FALSE(scan_running_flag().is_set());
   EXPECT_EQ(answer(harness, "get_media_count"), "2");
 }

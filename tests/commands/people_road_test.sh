@@ -21,7 +21,9 @@ c=$(id_of gamma.jpg)
 
 # Six faces. Embeddings are packed little-endian floats: [1,0], [0,1], [0.6,0.8],
 # [-1,0], [0,-1]. Face 3's box is no list of numbers; face 4 comes from a video frame
-# and has a preview inside the preview folder, face 5 one outside it.
+# and has a preview inside the preview folder, recorded relative to the data folder as
+# face rows record it now; face 5 one outside it, recorded whole as rows of earlier
+# builds did.
 previews=$data/thumbs/face_previews
 mkdir -p "$previews"
 echo preview >"$previews/4.jpg"
@@ -31,7 +33,7 @@ sqlite3 "$data/sorvi.db" "INSERT INTO face_instances
   (1, $a, '[10,20,30,40]', X'0000803F00000000', NULL, NULL),
   (2, $b, '[1.5,2,3,4]', X'0000803F00000000', NULL, NULL),
   (3, $b, 'not a box', X'000000000000803F', NULL, NULL),
-  (4, $c, '[5,5,5,5]', X'9A99193FCDCC4C3F', '$previews/4.jpg', 2.5),
+  (4, $c, '[5,5,5,5]', X'9A99193FCDCC4C3F', 'thumbs/face_previews/4.jpg', 2.5),
   (5, $c, '[6,6,6,6]', X'000080BF00000000', '$work/outside.jpg', NULL),
   (6, $b, '[7,7,7,7]', X'00000000000080BF', NULL, NULL);"
 
@@ -63,6 +65,8 @@ answers "Bob's faces" face_list_for_media "{\"mediaId\":$b}" \
   "[{\"id\":2,\"mediaItemId\":$b,\"bbox\":[1.5,2.0,3.0,4.0],\"personId\":2,\"personName\":\"Bob\",\"matchConfidence\":null,\"facePreviewPath\":null},{\"id\":3,\"mediaItemId\":$b,\"bbox\":[],\"personId\":2,\"personName\":\"Bob\",\"matchConfidence\":null,\"facePreviewPath\":null},{\"id\":6,\"mediaItemId\":$b,\"bbox\":[7.0,7.0,7.0,7.0],\"personId\":null,\"personName\":null,\"matchConfidence\":null,\"facePreviewPath\":null}]"
 check "a video face keeps its frame time" '[2.5,null]' \
   "$(invoke face_list_for_media "{\"mediaId\":$c}" | jq -c '[.[].sourceFrameSecs]')"
+check "previews are shown whole, wherever the data folder is" "[\"$previews/4.jpg\",\"$work/outside.jpg\"]" \
+  "$(invoke face_list_for_media "{\"mediaId\":$c}" | jq -c '[.[].facePreviewPath]')"
 rejects "a person that does not exist" face_set_assignment \
   '{"faceInstanceId":1,"personId":42}' "FOREIGN KEY constraint failed"
 check "the failed assignment changed nothing" '[[1,1]]' "$(faces_of "$a")"

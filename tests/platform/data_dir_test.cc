@@ -59,7 +59,7 @@ TEST(DataDir, TheFlagThenTheVariableThenTheXdgFolderDecide) {
 TEST(HeadlessDialogs, AnswersComeFromTheEnvironment) {
   auto none = HeadlessAnswers::from_environment(fake_env({}));
   ASSERT_TRUE(none.has_value());
-  EXPECT_FALSE(none->confirm);
+  EXPECT_EQ(none->confirm, std::nullopt);
   EXPECT_EQ(none->folder, std::nullopt);
 
   auto set = HeadlessAnswers::from_environment(

@@ -46,7 +46,7 @@ events=$(invoke --events --wait-event scan-done --timeout-ms 120000 start_scan \
 # Events are printed as they are emitted, so the scan's first ones may come before the
 # command's own answer: the answer is the one line that is not an event.
 check "scan answers its session" '"road"' "$(jq -c 'select(type != "object" or (has("event") | not))' <<<"$events")"
-check "scan done" '{"sessionId":"road","discovered":5,"indexedOk":5,"indexedFailed":0,"missingRoots":[]}' \
+check "scan done" '{"sessionId":"road","discovered":5,"indexedOk":5,"indexedFailed":0,"missingRoots":[],"outOfReach":[]}' \
   "$(jq -c 'select(.event? == "scan-done") | .payload' <<<"$events")"
 
 # ---- Media queries, calendar, map, statistics --------------------------------------------
@@ -62,17 +62,25 @@ check "date range" '["beach.jpg","forest.jpg"]' \
   "$(page '{"capturedAfter":"2023-07-01","capturedBefore":"2023-07-31"}' true)"
 check "media type" '["clip.mp4"]' "$(page '{"mediaType":"video"}')"
 check "place" '["beach.jpg"]' "$(page '{"placeCountry":"finland"}')"
+# The screenshot and the clip have no capture time in their metadata: the calendar
+# places them by their file times only when asked to.
 answers "day counts" get_calendar_range_counts \
   '{"req":{"start":"2022-01-01","endExclusive":"2024-01-01"}}' \
+  '[{"date":"2023-07-14","count":2}]'
+answers "day counts by file date" get_calendar_range_counts \
+  '{"req":{"start":"2022-01-01","endExclusive":"2024-01-01","useMtimeFallback":true}}' \
   '[{"date":"2022-03-04","count":2},{"date":"2023-07-14","count":2}]'
 answers "calendar bounds" get_library_calendar_bounds '{"req":{}}' \
+  '{"min":"2023-07-14","max":"2024-01-02"}'
+answers "calendar bounds by file date" get_library_calendar_bounds '{"req":{"useMtimeFallback":true}}' \
   '{"min":"2022-03-04","max":"2024-01-02"}'
+answers "undated by metadata" get_calendar_undated_count '{"filter":{}}' 2
 check "a day's list" '["beach.jpg","forest.jpg"]' "$(invoke get_media_for_calendar_date \
   '{"req":{"date":"2023-07-14","sortBy":"captured_at","ascending":true,"offset":0,"limit":10}}' |
   names)"
 check "map items" '["forest.jpg","beach.jpg"]' "$(invoke get_media_for_map_cmd | names)"
 stats=$(invoke home_stats)
-check "home stats" '[5,4,1,0,[["Helsinki",1]],100]' \
+check "home stats" '[5,4,1,2,[["Helsinki",1]],100]' \
   "$(jq -c '[.mediaCount,.photoCount,.videoCount,.missingDateCount,.topPlaces,.libraryHealthScore]' \
     <<<"$stats")"
 beach_id=$(invoke get_media_filtered \

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -103,6 +104,7 @@ class DoorTest : public ::testing::Test {
         .process = process,
         .events = events,
     });
+    parts.page_dialogs = page_dialogs;
     parts.assets = &config::embedded_assets();
     auto started = LoopbackDoor::start(std::move(parts), {});
     ASSERT_TRUE(started.has_value()) << started.error().full_text();
@@ -142,6 +144,8 @@ class DoorTest : public ::testing::Test {
   const std::string video = pattern_bytes(300 * 1024);
   sorvi::testing::FakeDispatcher dispatcher;
   std::shared_ptr<EventBroadcaster> events = std::make_shared<EventBroadcaster>();
+  std::shared_ptr<PageDialogs> page_dialogs =
+      std::make_shared<PageDialogs>(events, std::make_shared<HeadlessDialogs>(HeadlessAnswers{}));
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>();
   std::unique_ptr<LoopbackDoor> door;
@@ -165,6 +169,7 @@ TEST_F(DoorTest, RequestsWithoutTheSessionOrFromElsewhereAreRefused) {
       {"no cookie: page", "GET", "/", {}},
       {"no cookie: command", "POST", "/ipc/echo", {}},
       {"no cookie: events", "GET", "/events", {}},
+      {"no cookie: answer to a box", "POST", "/dialog/answer", {}},
       {"no cookie: asset", "GET", asset_url(data / "thumbs" / "ab" / "thumb.jpg"), {}},
       {"wrong cookie", "GET", "/", {{"Cookie", "sorvi_session=0000"}}},
       {"wrong token", "GET", "/?token=00", {}},
@@ -622,6 +627,43 @@ TEST_F(DoorTest, PluginCallsFollowThePermissionSet) {
 
   client->Post("/plugin/process/exit", with_cookie(), R"({"code":3})", "application/json");
   EXPECT_EQ(process->exit_code, 3);
+}
+
+// Under `sorvi serve` a failure the page reported in a box was written to standard
+// error, where the user in the browser never saw it; a question took a preset answer.
+TEST_F(DoorTest, TheShellsBoxesAreAnsweredFromThePage) {
+  auto page = events->subscribe();
+  std::future<bool> asked = std::async(std::launch::async, [this] {
+    return page_dialogs->confirm(MessageKind::kWarning, "Sorvi", "Remove the folder?");
+  });
+  const std::optional<std::string> frame = page->next(std::chrono::seconds(30));
+  ASSERT_TRUE(frame.has_value());
+  const std::string payload = frame->substr(frame->find("data: ") + 6);
+  const Json box = Json::parse(payload.substr(0, payload.find('\n')));
+  EXPECT_EQ(frame->substr(0, frame->find('\n')), "event: shell-dialog");
+  EXPECT_EQ(box["message"], "Remove the folder?");
+  EXPECT_EQ(box["question"], true);
+  EXPECT_EQ(box["kind"], "warning");
+
+  const std::string answer = fmt::format(R"({{"id":{},"answer":true}})", box["id"].get<std::uint64_t>());
+  auto answered = client->Post("/dialog/answer", with_cookie(), answer, "application/json");
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200) << answered->body;
+  EXPECT_TRUE(asked.get());
+  EXPECT_EQ(page->next(std::chrono::seconds(30)), sse_frame("shell-dialog-closed", fmt::format(R"({{"id":{}}})", box["id"].get<std::uint64_t>())));
+
+  // An answer to a box that no longer waits, or that is no answer at all, is refused.
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  for (const Case& c : {Case{"answered already", answer}, Case{"unknown box", R"({"id":999,"answer":false})"},
+                        Case{"no answer", R"({"id":1})"}}) {
+    SCOPED_TRACE(c.name);
+    auto refused = client->Post("/dialog/answer", with_cookie(), c.body, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+  }
 }
 
 TEST_F(DoorTest, TheDoorListensOnTheLoopbackAddressOnly) {

@@ -50,9 +50,16 @@ describe("the activity screen", () => {
     expect(csv[1]).toMatch(/^"[0-9a-f-]{36}","\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}","archive","2","true","false"$/);
 
     await screen.getByRole("button", { name: "Undo last action" }).click();
-    await expect.poll(() => entry.getAttribute("data-entry-status")).toBe("undone");
+    // Undone, the run says what its undo did, and its files leave the totals.
+    const undone = screen.getByRole("button", { name: /Cleanup undone/ });
+    await expect.poll(() => undone.getAttribute("data-entry-status")).toBe("undone");
+    expect(await undone.textContent()).toContain("2 files put back from the archive");
+    expect(await screen.getByTestId("safety-body").textContent()).toBe(
+      "Original files touched by Sorvi: 0 deleted, 0 modified. 0 moved to archive, 0 moved to other folders, 0 copied.",
+    );
     for (const path of moved) expect([basename(path), existsSync(path)]).toEqual([basename(path), true]);
     expect(await screen.getByRole("button", { name: "Undo last action" }).isDisabled()).toBe(true);
+    await shot(app.page, "activity-archive-undone");
     // The files are catalogued again.
     const back = await app.client.invoke<{ fileName: string }[]>("get_media_filtered", {
       req: { offset: 0, limit: 50, sortBy: "name", ascending: true, filter: { maxBlur: 3 } },
@@ -82,7 +89,9 @@ describe("the activity screen", () => {
     await shot(app.page, "activity-move");
 
     await screen.getByRole("button", { name: "Undo last action" }).click();
-    await expect.poll(() => entry.getAttribute("data-entry-status")).toBe("undone");
+    const undone = screen.getByRole("button", { name: /Move undone/ });
+    await expect.poll(() => undone.getAttribute("data-entry-status")).toBe("undone");
+    expect(await undone.textContent()).toContain("1 file moved back");
     expect(existsSync(library.sharp)).toBe(true);
     rmSync(join(library.folder, "sorted"), { recursive: true });
   });

@@ -69,7 +69,7 @@ describe("the clean-up screen", () => {
     const flow = page.getByRole("dialog", { name: "Blurry photos" });
     await flow.getByText("1 of 2 in queue").waitFor();
     expect(argsOf(app, "get_media_filtered").at(-1)).toEqual({
-      req: { offset: 0, limit: 800, sortBy: "captured_at", ascending: false, filter: { mediaType: "photo", maxBlur: 3, isProtected: false } },
+      req: { offset: 0, limit: 800, sortBy: "blur", ascending: true, filter: { mediaType: "photo", maxBlur: 3, isProtected: false } },
     });
     const first = (await flow.getByRole("heading", { level: 3 }).textContent()) ?? "";
     await flow.getByRole("button", { name: "Keep in library" }).click();

@@ -1,6 +1,9 @@
 // The interface in other languages in Chromium against the real core: the language
 // chosen in the settings as a user would, the document's language and direction
-// following it, and the home and library screens shown in it, kept as screenshots.
+// following it, and the home and library screens shown in it, kept as screenshots; and
+// in German and Japanese the words the screens use to say what they follow and leave
+// out (the time screen's filter and undated items, a pinned place, a memory's type,
+// the theme in use), a question of the shell asked in the page, and an undone run.
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -87,6 +90,73 @@ UPDATE media_items SET scene_tags = '[{"label":"beach","score":0.8}]', place_cit
   WHERE file_name IN ('beach.jpg', 'sunset.jpg');
 `;
 
+// The words the screens use to say what they follow, what was undone and what a figure
+// leaves out, in German and in Japanese.
+interface ScreenWords {
+  code: string;
+  time: string;
+  map: string;
+  memories: string;
+  settings: string;
+  activity: string;
+  filterNote: string;
+  undated: string;
+  span: string;
+  pinnedPlace: string;
+  memoryType: [string, string];
+  glance: [string, string];
+  restoreDefaults: string;
+  no: string;
+  undone: [string, string];
+}
+
+const kSpanDay = { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" } as const;
+const spanDay = (code: string, y: number, m: number, d: number) => new Intl.DateTimeFormat(code, kSpanDay).format(Date.UTC(y, m - 1, d, 12));
+
+const kScreenWords: ScreenWords[] = [
+  {
+    code: "de",
+    time: "Zeit",
+    map: "Karte",
+    memories: "Erinnerungen",
+    settings: "Einstellungen",
+    activity: "Aktivität",
+    filterNote: "Mediathek-Filter aktiv: Ohne Bildschirmfotos, Scans und Referenzaufnahmen",
+    undated: "1 Element hat kein Aufnahmedatum in seinen Metadaten und steht nicht im Kalender.",
+    span: `Mediathek umfasst ${spanDay("de", 2022, 3, 3)} bis ${spanDay("de", 2024, 8, 2)} (Navigation begrenzt).`,
+    pinnedPlace: "Markierter Ort",
+    memoryType: ["Typ", "Erinnerung"],
+    glance: ["Hell", "7 Dateien"],
+    restoreDefaults: "Standardwerte wiederherstellen",
+    no: "Nein",
+    undone: ["Aufräumen rückgängig gemacht", "1 Datei aus dem Archiv zurückgelegt"],
+  },
+  {
+    code: "ja",
+    time: "時間",
+    map: "マップ",
+    memories: "思い出",
+    settings: "設定",
+    activity: "アクティビティ",
+    filterNote: "ライブラリのフィルターを適用中: スクリーンショット、スキャン、資料用の写真を非表示",
+    undated: "1 件はメタデータに撮影日がないため、カレンダーに表示されません。",
+    span: `ライブラリの期間：${spanDay("ja", 2022, 3, 3)}～${spanDay("ja", 2024, 8, 2)}（この範囲内で移動できます）。`,
+    pinnedPlace: "ピン留めした場所",
+    memoryType: ["種類", "思い出"],
+    glance: ["ライト", "7 件のファイル"],
+    restoreDefaults: "既定値に戻す",
+    no: "いいえ",
+    undone: ["整理を取り消しました", "1 件のファイルをアーカイブから戻しました"],
+  },
+];
+
+// The clip dated as its container's recording time would date it, the photo without a
+// capture date dated by nothing but its file.
+const kDatesSql = `
+UPDATE media_items SET captured_at = '2024-08-02T10:00:00+00:00', dated_by_file_time = 0 WHERE file_name = 'clip.mp4';
+UPDATE media_items SET captured_at = NULL, modified_at = '2024-09-20T10:00:00+00:00' WHERE file_name = 'undated.jpg';
+`;
+
 describe("the interface languages", () => {
   it("write counts and dates in German under a browser set to English", async () => {
     const generated = 1100;
@@ -120,6 +190,53 @@ describe("the interface languages", () => {
     await shot(page, "language-de-capsule-english-browser");
   });
 
+
+  it.each(kScreenWords)("say what the screens follow, leave out and undid in $code", async (words) => {
+    const { page, client } = await openApp(suite.browser, suite.cores, {
+      library: suite.library.folder,
+      settings: { language: words.code, theme: "dark" },
+      prepare: (core) => runSql(core.dataDir, kDatesSql),
+    });
+    // The time screen names the library filter its counts follow, counts the photo
+    // without a capture date, and writes the library's span in the language.
+    await showTab(page, words.time);
+    await page.getByTestId("time-filter-note").getByText(words.filterNote).waitFor();
+    await page.getByTestId("calendar-undated").getByText(words.undated, { exact: true }).waitFor();
+    await page.getByText(words.span, { exact: true }).waitFor();
+    await shot(page, `language-${words.code}-time`);
+
+    // The photo with a position and no place name is a pinned place, in the language.
+    await showTab(page, words.map);
+    await page.getByText(words.pinnedPlace, { exact: true }).first().waitFor({ timeout: 30_000 });
+    await shot(page, `language-${words.code}-map`);
+
+    // A month's memory names its type in the language.
+    await showTab(page, words.memories);
+    const type = page.getByText(words.memoryType[0], { exact: true }).first();
+    await type.waitFor();
+    await expect.poll(() => type.evaluate((dt) => dt.nextElementSibling?.textContent ?? "")).toBe(words.memoryType[1]);
+
+    // The glance shows the light interface and the library's size in the language; a
+    // question of the shell is asked in the page, in the language.
+    await showTab(page, words.settings);
+    for (const word of words.glance) await page.getByText(word, { exact: true }).first().waitFor();
+    await page.getByRole("button", { name: words.restoreDefaults, exact: true }).click();
+    const question = page.getByRole("alertdialog");
+    await question.waitFor();
+    await shot(page, `language-${words.code}-question`);
+    await question.getByRole("button", { name: words.no, exact: true }).click();
+    await question.waitFor({ state: "detached" });
+
+    // An archive run undone reads as undone, saying what its undo did.
+    await client.invoke("archive_media_paths", { paths: [suite.library.photos[4]], archiveParent: null });
+    await client.invoke("undo_manifest", { manifestId: null });
+    await page.reload();
+    await showTab(page, words.activity);
+    const entry = page.getByRole("button", { name: new RegExp(words.undone[0]) });
+    await entry.waitFor();
+    expect(await entry.textContent()).toContain(words.undone[1]);
+    await shot(page, `language-${words.code}-activity-undone`);
+  });
 
   it("switch from the settings and show the home and library screens in Russian, Turkish and Arabic", async () => {
     const { page, client } = await openApp(suite.browser, suite.cores, { library: suite.library.folder });

@@ -214,13 +214,16 @@ describe("the library screen", () => {
 
   it("asks for the duplicate groups once for the stacks view", async () => {
     const app = await openLibrary({ watchQuietness: true });
+    // The home screen the app opens on finds the groups by itself first.
+    await untilQuiet(app.page);
+    const before = argsOf(app, "get_duplicate_groups").length;
     await app.page.getByRole("button", { name: "Stacks", exact: true }).click();
     await app.page
       .getByRole("region", { name: "Stacks" })
       .or(app.page.getByText("No stacks yet — Sorvi is loading duplicate groups…"))
       .waitFor();
     await untilQuiet(app.page); // a second request, had one been set off, is sent by now
-    expect(argsOf(app, "get_duplicate_groups")).toEqual([{ nearThreshold: 10 }]);
+    expect(argsOf(app, "get_duplicate_groups").slice(before)).toEqual([{ nearThreshold: 10 }]);
   });
 
   it("searches the library from the search field", async () => {

@@ -98,6 +98,21 @@ describe("the memories screen", () => {
     await expect.poll(() => page.locator("[data-media-id]").count()).toBe(1);
   });
 
+  // Under `sorvi serve` a failed "Build moments" showed nothing in the browser: the
+  // shell's message box went to standard error.
+  it("says in the page why Build moments failed, until dismissed", async () => {
+    const { page, core } = await openMemories();
+    await chip(page, "Build moments").click();
+    const box = page.getByRole("alertdialog", { name: "Sorvi" });
+    await box.waitFor({ timeout: 60_000 });
+    expect(await box.textContent()).toMatch(/failed/i);
+    await shot(page, "memories-build-moments-failed");
+    await box.getByRole("button", { name: "OK", exact: true }).click();
+    await box.waitFor({ state: "detached" });
+    expect(await chip(page, "Build moments").isEnabled()).toBe(true);
+    expect(core.output().some((line) => line.startsWith("[sorvi dialog]"))).toBe(false);
+  });
+
   it("lists trips and event albums", async () => {
     const { page, client } = await openMemories();
     const trips = await client.invoke<{ id: string }[]>("list_trip_clusters_cmd");

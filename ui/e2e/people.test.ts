@@ -149,6 +149,20 @@ describe("the people screen", () => {
     await wall(page).locator("[data-card]", { hasText: "Grandma Rose" }).getByText("Friends").waitFor({ state: "detached" });
   });
 
+  // Regression: on a computer without Python the screen said the face models could not
+  // be downloaded and to check the internet connection, naming a "Find people" button
+  // the screen calls "Scan for people".
+  it("says that Python is missing and what to do, naming the button it shows", async () => {
+    const { page } = await openPeople();
+    const alert = page.getByRole("alert");
+    await expect.poll(() => alert.textContent(), { timeout: 20_000 }).toContain("Install Python 3");
+    const text = (await alert.textContent()) ?? "";
+    expect(text).toContain("People can’t be found yet");
+    expect(text).toContain("then choose Scan for people again.");
+    expect(text).not.toContain("internet");
+    await shot(page, "people-no-python");
+  });
+
   it("hides a person and deletes an unnamed group after asking", async () => {
     const app = await openPeople();
     const { page } = app;

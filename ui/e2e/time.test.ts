@@ -1,6 +1,8 @@
 // The time screen in Chromium against the real core, on the generated library. The two
 // files the scan dates by their modification time get fixed dates first, so the
-// library spans 2022-03-03 to 2024-08-02 whatever day the suite runs.
+// library spans 2022-03-03 to 2024-08-02 whatever day the suite runs: the clip one as
+// its container's recording time would date it, the photo none (its file's time is
+// its only date, which the calendar uses only when asked to).
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -12,7 +14,7 @@ import { screensSuite } from "./harness/suite";
 const suite = screensSuite();
 
 const kDatesSql = `
-UPDATE media_items SET captured_at = '2024-08-02T10:00:00+00:00' WHERE file_name = 'clip.mp4';
+UPDATE media_items SET captured_at = '2024-08-02T10:00:00+00:00', dated_by_file_time = 0 WHERE file_name = 'clip.mp4';
 UPDATE media_items SET captured_at = NULL, modified_at = '2024-09-20T10:00:00+00:00' WHERE file_name = 'undated.jpg';
 `;
 
@@ -44,7 +46,7 @@ describe("the time screen's calendar", () => {
     expect(await button(calendar(page), "Next month").isDisabled()).toBe(true);
     expect(await calendar(page).getByRole("button", { name: "2024-08-01: 0" }).isDisabled()).toBe(true);
     expect(await calendar(page).getByRole("button", { name: "2024-08-02: 1" }).isEnabled()).toBe(true);
-    await calendar(page).getByText("Library span 2022-03-03 to 2024-08-02 (navigation clamped).").waitFor();
+    await calendar(page).getByText("Library span Mar 3, 2022 to Aug 2, 2024 (navigation clamped).").waitFor();
     await shot(page, "time-month");
 
     // In the smallest window the mode column kept its full width and left the period a
@@ -110,7 +112,7 @@ describe("the time screen's calendar", () => {
     await button(calendar(page), "Next year").click();
     await calendar(page).getByRole("button", { name: "May 2024: 2" }).click();
     await expect.poll(() => heading(page).textContent()).toBe("May 2024");
-    await calendar(page).getByText("Selected 2024-05-01").waitFor();
+    await calendar(page).getByText("Selected May 1, 2024").waitFor();
     await expect.poll(() => periodTiles(page)).toEqual(["beach.jpg", "sunset.jpg"]);
   });
 
@@ -118,13 +120,37 @@ describe("the time screen's calendar", () => {
     const app = await openTime();
     const { page } = app;
     await expect.poll(() => heading(page).textContent()).toBe("August 2024");
+    // The photo without a capture date is counted, and left off the calendar until the
+    // file date may stand in.
+    await calendar(page).getByText("1 item has no capture date in its metadata and is not on the calendar.").waitFor();
     await calendar(page).getByLabel("Use file date when capture date is missing").click();
     await expect.poll(() => heading(page).textContent()).toBe("September 2024");
+    await calendar(page).getByText("1 item without a capture date in its metadata is placed by its file date.").waitFor();
     // The month's counts are asked for once the new month is shown, so they are waited for.
     expect(argsOf(app, "get_library_calendar_bounds").at(-1)?.req).toMatchObject({ useMtimeFallback: true });
     await expect.poll(() => argsOf(app, "get_calendar_range_counts").at(-1)?.req).toMatchObject({ start: "2024-09-01", useMtimeFallback: true });
     await calendar(page).getByText("1 in range").waitFor();
     expect((await app.client.invoke<{ calendarUseMtimeFallback: boolean }>("get_settings")).calendarUseMtimeFallback).toBe(true);
+  });
+
+  // With "Screenshots" chosen in the library the calendar counted screenshots only,
+  // while its note said the day totals covered the whole library.
+  it("names the library filter its counts follow, and counts the whole library on request", async () => {
+    const { page } = await openTime();
+    await expect.poll(() => heading(page).textContent()).toBe("August 2024");
+    const note = page.getByTestId("time-filter-note");
+    await note.getByText("Library filter applies: Hiding screenshots, scans & reference").waitFor();
+    await showTab(page, "Library");
+    await page.getByRole("button", { name: "Screenshots", exact: true }).click();
+    await showTab(page, "Time");
+    await note.getByText("Library filter applies: Screenshots only").waitFor();
+    await calendar(page).getByText("No items").waitFor();
+    await shot(page, "time-filtered");
+    await note.getByRole("button", { name: "Show whole library" }).click();
+    await note.waitFor({ state: "detached" });
+    await calendar(page).getByText("Day totals reflect your whole library. Smart filters apply after you click Apply in the sidebar.").waitFor();
+    await expect.poll(() => heading(page).textContent()).toBe("August 2024");
+    await calendar(page).getByText("1 in range").waitFor();
   });
 
   it("selects the period's media for export and hands a calendar range on", async () => {
@@ -187,7 +213,7 @@ describe("the time screen's timeline and overview", () => {
     const overview = page.getByRole("region", { name: "Overview" });
     await overview.getByRole("button", { name: "Jan 2024: 1" }).click();
     await expect.poll(() => heading(page).textContent()).toBe("January 2024");
-    await calendar(page).getByText("Selected 2024-01-02").waitFor();
+    await calendar(page).getByText("Selected Jan 2, 2024").waitFor();
     await expect.poll(() => periodTiles(page)).toEqual(["forest.jpg"]);
   });
 });

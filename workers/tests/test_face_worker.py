@@ -339,10 +339,11 @@ def test_stream_worker_session(face_stream, tmp_path):
     answer = face_stream.ask({"imagePath": one_face_picture(tmp_path / "one.png")})
     assert list(answer) == ["faces"]
     [found] = answer["faces"]
-    assert list(found) == ["bbox", "embedding"]
+    assert list(found) == ["bbox", "embedding", "score"]
     assert found["bbox"] == [96.0, 64.0, 32.0, 32.0]
     assert len(found["embedding"]) == synthetic.EMBEDDING_DIM
     assert np.linalg.norm(found["embedding"]) == pytest.approx(1.0, abs=1e-6)
+    assert found["score"] == pytest.approx(1.0)
 
     face_stream.send(json.dumps({"imagePath": save(canvas(), tmp_path / "none.png")}) + "\n")
     assert face_stream.read_line() == '{"faces": []}'
@@ -429,6 +430,16 @@ def test_stream_finds_faces(shared_stream, tmp_path, make, boxes):
     path = save(picture, tmp_path / "picture.png", **options)
     answer = shared_stream.ask({"imagePath": path})
     assert [f["bbox"] for f in answer["faces"]] == [pytest.approx(b, abs=1e-3) for b in boxes]
+
+
+# Each face carries the detector's score, so that the app can keep faces the detector is
+# unsure of out of people: a cell three quarters blue scores 0.75.
+def test_stream_reports_each_faces_score(shared_stream, tmp_path):
+    picture = canvas()
+    draw_partial_face(picture, 1, 1, 24)
+    draw_face(picture, 10, 10)
+    answer = shared_stream.ask({"imagePath": save(picture, tmp_path / "scores.png")})
+    assert [f["score"] for f in answer["faces"]] == [pytest.approx(1.0), pytest.approx(0.75)]
 
 
 # A JPEG is decoded at the smallest of its reduced scales whose upright sides cover the

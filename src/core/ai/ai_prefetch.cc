@@ -17,14 +17,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Poisonable<std::optional<std::string>>& last_error() {
-  static Poisonable<std::optional<std::string>> text;
-  return text;
+// The last run's first failure, and whether it was for want of a Python.
+struct LastFailure {
+  std::string text;
+  bool python_missing = false;
+};
+
+Poisonable<std::optional<LastFailure>>& last_failure() {
+  static Poisonable<std::optional<LastFailure>> failure;
+  return failure;
 }
 
-void remember_failure(std::string text) {
+void remember_failure(const AppError& error) {
   // A poisoned holder keeps what it had: the status reads it as empty anyway.
-  if (auto guard = last_error().lock()) **guard = std::move(text);
+  if (auto guard = last_failure().lock()) {
+    **guard = LastFailure{error.plain_text(), is_python_missing(error)};
+  }
 }
 
 void emit_progress(EventSink& events, std::string_view label, std::uint64_t done,
@@ -48,7 +56,7 @@ void run_ai_prefetch(const std::shared_ptr<EventSink>& events, const fs::path& d
   // cause of faces not being found.
   bool failed = false;
   const auto note_failure = [&](const AppError& error) {
-    if (!std::exchange(failed, true)) remember_failure(error.plain_text());
+    if (!std::exchange(failed, true)) remember_failure(error);
   };
   emit_progress(*events, "python", 0, std::nullopt, "venv");
   if (Result<fs::path> runtime = install_shared_python_runtime(data_dir, settings.runtime);
@@ -86,14 +94,15 @@ AiPrefetchStatus ai_prefetch_status(const fs::path& data_dir) {
   const FaceModelsStatus face = face_models_status(data_dir);
   std::error_code error;
   const bool marker_present = fs::exists(data_dir / kRuntimeDirName / kRuntimeMarkerName, error);
-  std::optional<std::string> last;
-  if (auto guard = last_error().lock()) last = **guard;
+  std::optional<LastFailure> last;
+  if (auto guard = last_failure().lock()) last = **guard;
   return AiPrefetchStatus{
       .running = ai_prefetch_running_flag().is_set(),
       .face_ready = face.yunet && face.recognizer,
       .clip_ready = clip_models_ready(data_dir),
       .python_ready = marker_present,
-      .last_error = std::move(last),
+      .last_error = last ? std::optional(std::move(last->text)) : std::nullopt,
+      .python_missing = last && last->python_missing,
   };
 }
 

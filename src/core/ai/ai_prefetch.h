@@ -10,8 +10,9 @@
 //
 // At most one prefetch runs at a time (the process-wide prefetch flag). The message of
 // the most recent run's first failure (the runtime's, the face models', the image-text
-// models', in this order) is kept for the life of the process; a later success does not
-// clear it. Safe to call from any thread.
+// models', in this order) is kept for the life of the process, and whether it was for
+// want of a Python on the computer (pythonMissing); a later success does not clear
+// them. Safe to call from any thread.
 
 #include <filesystem>
 #include <memory>

@@ -47,9 +47,9 @@ class PreviewSource {
     if (!picture_) picture_ = get_picture_();
     if (!*picture_) return fail(AppError(picture_->error()));
     const media::PictureArea& picture = **picture_;
-    Result<media::PixelRect> rect = face_preview_crop(box, picture.width, picture.height);
-    if (!rect) return fail(std::move(rect.error()));
-    return add_context(face_preview_jpeg(picture, *rect), context_write_face_preview(out));
+    Result<PreviewSquare> square = face_preview_square(box, picture.width, picture.height);
+    if (!square) return fail(std::move(square.error()));
+    return add_context(face_preview_jpeg(picture, *square), context_write_face_preview(out));
   }
 
  private:
@@ -97,6 +97,16 @@ bool fill_video_details(MediaItem& item, const fs::path& frame, const fs::path& 
 
 AppError outermost_only(const AppError& error) { return AppError(error.plain_text()); }
 
+// Writes the item the face source changed (a video's size and thumbnail from its
+// frame) into its row, unless the row is gone or moved since it was read: no file
+// archived or renamed meanwhile gets a row back.
+Status store_changed_item(db::CatalogDb& db, const MediaItem& item) {
+  Result<bool> written = db::rewrite_media_item(db, item);
+  if (!written) return fail(std::move(written.error()));
+  if (!*written) return fail("media id not found");
+  return {};
+}
+
 // Indexing against the shared catalogue, its lock taken only around the writes: the
 // item stored with its new size and thumbnail, then its faces.
 Result<FaceIndexOutcome> index_faces_unlocked(const FindFaces& find_faces, const fs::path& thumbs,
@@ -107,7 +117,7 @@ Result<FaceIndexOutcome> index_faces_unlocked(const FindFaces& find_faces, const
   if (source->item_changed) {
     auto catalogue = shared->lock();
     if (!catalogue) return fail(std::move(catalogue.error()));
-    if (Result<std::int64_t> stored = db::upsert_media_item(**catalogue, item); !stored) {
+    if (Status stored = store_changed_item(**catalogue, item); !stored) {
       return fail(std::move(stored.error()));
     }
   }
@@ -155,7 +165,7 @@ Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thum
   Result<FaceSource> source = choose_face_source(thumbs, item, frame_secs);
   if (!source) return fail(std::move(source.error()));
   if (source->item_changed) {
-    if (Result<std::int64_t> stored = db::upsert_media_item(db, item); !stored) {
+    if (Status stored = store_changed_item(db, item); !stored) {
       return fail(std::move(stored.error()));
     }
   }
@@ -180,7 +190,8 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
   std::vector<db::NewFace> rows;
   rows.reserve(faces.size());
   for (const PythonFaceRecord& face : faces) {
-    rows.push_back({face_box_json(face.bbox), db::encode_embedding(face.embedding)});
+    rows.push_back(
+        {face_box_json(face.bbox), db::encode_embedding(face.embedding), face.score});
   }
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
@@ -213,7 +224,7 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
                                 .with_context(context_write_face_preview(files[f].destination)()));
         continue;
       }
-      recorded[i] = display_path(files[f].destination);
+      recorded[i] = db::stored_face_preview_path(files[f].destination.filename().string());
     }
     return recorded;
   };

@@ -9,14 +9,17 @@
 //               32-bit value widened to 64 bits, compact JSON, shortest digits, whole
 //               numbers with ".0": [12.0,30.5,100.0,120.0]
 //   embedding   packed little-endian 32-bit floats (core/db/embedding_blob.h)
-//   preview     <thumbs>/face_previews/{face id}.jpg, 256 x 256 (face_preview.h)
+//   preview     <thumbs>/face_previews/{face id}.jpg, 256 x 256 (face_preview.h),
+//               recorded as "thumbs/face_previews/{face id}.jpg", relative to the data
+//               folder (core/db/face_previews.h)
+//   score       the detector's score of the face (core/db/face_conditions.h)
 //   frames      videos are looked at through frames written to <thumbs>/video_frames
 //
 // Finding the faces of a picture again keeps what the user did with them
-// (db::store_faces_of_media): a face found again in an unchanged picture keeps its id,
-// person and match state; a face the user named stays even where the detector no
-// longer finds it; the other old faces of the picture go, previews included, unless
-// merging (videos only: the new frame's faces join those stored). The rows, their
+// (db::store_faces_of_media): a face found again, in the same picture or in one edited
+// since, keeps its id, person and match state; a face the user named stays even where
+// the detector no longer finds it; the other old faces of the picture go, previews
+// included, unless merging (videos only: the new frame's faces join those stored). The rows, their
 // previews' paths and the count are stored in one transaction (one commit per picture:
 // every commit waits for the disk, and a commit per face made storing cost more than
 // finding the faces). A preview that cannot be written is logged and the face kept
@@ -63,7 +66,8 @@ struct FaceSource {
 Result<FaceSource> choose_face_source(const std::filesystem::path& thumbs, MediaItem& item,
                                       std::optional<double> frame_secs);
 
-// The same, a changed item written back (upsert_media_item): its failure too.
+// The same, a changed item written back (db::rewrite_media_item): its failure too, and
+// "media id not found" when its row is gone or moved since it was read.
 Result<std::filesystem::path> face_index_image_source(db::CatalogDb& db,
                                                       const std::filesystem::path& thumbs,
                                                       MediaItem& item,

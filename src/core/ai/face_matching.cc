@@ -12,7 +12,7 @@
 namespace sorvi::ai {
 
 Result<std::int64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
-                                            std::int64_t limit) {
+                                            double min_detection_score, std::int64_t limit) {
   auto confirmed = db::list_confirmed_face_embeddings(db);
   if (!confirmed) return fail(std::move(confirmed.error()));
   std::map<std::int64_t, std::vector<std::vector<float>>> references;
@@ -28,7 +28,8 @@ Result<std::int64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
   std::int64_t after = 0;
   std::int64_t matched = 0;
   while (remaining > 0) {
-    auto page = db::list_unassigned_face_embeddings(db, after, std::min(remaining, kMatchPageSize));
+    auto page = db::list_unassigned_face_embeddings(db, after, std::min(remaining, kMatchPageSize),
+                                                    min_detection_score);
     if (!page) return fail(std::move(page.error()));
     if (page->empty()) break;
     remaining -= static_cast<std::int64_t>(page->size());

@@ -25,9 +25,12 @@ namespace sorvi::ai {
 inline constexpr std::int64_t kMatchPageSize = 2000;
 
 // Examines at most `limit` unassigned faces (at least 1, whatever is given) and returns
-// how many it assigned. With no reference at all it reads no candidate and returns 0.
-// A catalogue error ends the call; assignments made before it stay.
+// how many it assigned. Only sure faces, those the detector scored at least
+// `min_detection_score`, and placed ones are candidates (core/db/face_conditions.h): a
+// painting or a pet is never given a name. With no reference at all it reads no
+// candidate and returns 0. A catalogue error ends the call; assignments made before it
+// stay.
 Result<std::int64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
-                                            std::int64_t limit);
+                                            double min_detection_score, std::int64_t limit);
 
 }  // namespace sorvi::ai

@@ -19,16 +19,30 @@ namespace {
 constexpr float kMarginShare = 0.12f;
 constexpr int kJpegQuality = 75;
 
-// Rounds halves away from zero and saturates into 0..UINT32_MAX.
-std::uint32_t rounded_u32(float value) {
-  const float rounded = std::round(value);
-  if (!(rounded > 0.0f)) return 0;
-  if (rounded >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(rounded);
-}
+// Farther than any picture reaches, in pixels: a box this far out is no face of it, and
+// the square's figures stay well within 64-bit integers.
+constexpr float kFarOut = 1e9f;
 
-// Floors and saturates into 0..UINT32_MAX.
-std::uint32_t floored_u32(float value) { return rounded_u32(std::floor(value)); }
+// Where `square`'s part inside the picture lands in the preview: the same share of the
+// preview's side as of the square's, so the face stays in the middle.
+media::PixelRect placement_in_preview(const PreviewSquare& square) {
+  const double scale = static_cast<double>(kFacePreviewSize) / square.side;
+  const auto at = [&](std::int64_t offset) {
+    return std::clamp<std::int64_t>(std::llround(static_cast<double>(offset) * scale), 0,
+                                    kFacePreviewSize - 1);
+  };
+  const auto end = [&](std::int64_t offset, std::int64_t start) {
+    return std::clamp<std::int64_t>(std::llround(static_cast<double>(offset) * scale), start + 1,
+                                    kFacePreviewSize);
+  };
+  const media::PixelRect& in = square.inside;
+  const std::int64_t left = at(in.x - square.x);
+  const std::int64_t top = at(in.y - square.y);
+  const std::int64_t right = end(in.x + in.width - square.x, left);
+  const std::int64_t bottom = end(in.y + in.height - square.y, top);
+  return {static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
+          static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
+}
 
 // A decoder failure named for the preview: its outermost message gains the purpose.
 AppError preview_decode_error(AppError error) {
@@ -41,8 +55,8 @@ AppError preview_decode_error(AppError error) {
 
 }  // namespace
 
-Result<media::PixelRect> face_preview_crop(const std::array<float, 4>& box, std::uint32_t width,
-                                           std::uint32_t height) {
+Result<PreviewSquare> face_preview_square(const std::array<float, 4>& box, std::uint32_t width,
+                                          std::uint32_t height) {
   if (width == 0 || height == 0) return fail("picture has no pixels");
   const auto [x, y, w, h] = box;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
@@ -50,19 +64,32 @@ Result<media::PixelRect> face_preview_crop(const std::array<float, 4>& box, std:
   }
   if (w < 1.0f || h < 1.0f) return fail(AppError("bbox too small").with_context("bbox crop"));
 
-  // A square around the box's centre, as wide as the box's longer side and its margins,
-  // moved (and, in a picture too small for it, shrunk) to lie within the picture: a
-  // stretched box would make a tall face look wide and flat.
-  const auto W = static_cast<float>(width);
-  const auto H = static_cast<float>(height);
-  const float side = std::min(std::max(w, h) * (1.0f + 2.0f * kMarginShare), std::min(W, H));
-  const float left = std::clamp(x + w / 2.0f - side / 2.0f, 0.0f, W - side);
-  const float top = std::clamp(y + h / 2.0f - side / 2.0f, 0.0f, H - side);
-  const std::uint32_t cx = std::min(floored_u32(left), width - 1);
-  const std::uint32_t cy = std::min(floored_u32(top), height - 1);
-  const std::uint32_t edge =
-      std::max(1u, std::min({rounded_u32(side), width - cx, height - cy}));
-  return media::PixelRect{cx, cy, edge, edge};
+  // A square around the box's centre, as wide as the box's longer side and its margins:
+  // a stretched box would make a tall face look wide and flat.
+  const float side = std::max(w, h) * (1.0f + 2.0f * kMarginShare);
+  const float left = x + w / 2.0f - side / 2.0f;
+  const float top = y + h / 2.0f - side / 2.0f;
+  if (!std::isfinite(side) || !std::isfinite(left) || !std::isfinite(top) ||
+      std::fabs(left) > kFarOut || std::fabs(top) > kFarOut || side > kFarOut) {
+    return fail(AppError("bbox outside the picture").with_context("bbox crop"));
+  }
+  // The whole pixels the square touches, so that even a box of a pixel keeps one.
+  PreviewSquare square;
+  square.x = static_cast<std::int64_t>(std::floor(left));
+  square.y = static_cast<std::int64_t>(std::floor(top));
+  square.side = static_cast<std::uint32_t>(
+      std::max({std::int64_t{1}, static_cast<std::int64_t>(std::ceil(left + side)) - square.x,
+                static_cast<std::int64_t>(std::ceil(top + side)) - square.y}));
+  const std::int64_t x0 = std::max<std::int64_t>(square.x, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(square.y, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(square.x + square.side, width);
+  const std::int64_t y1 = std::min<std::int64_t>(square.y + square.side, height);
+  if (x1 <= x0 || y1 <= y0) {
+    return fail(AppError("bbox outside the picture").with_context("bbox crop"));
+  }
+  square.inside = {static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+                   static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+  return square;
 }
 
 Result<media::Picture> decode_for_face_preview(const fs::path& image) {
@@ -79,8 +106,9 @@ Result<media::PictureArea> decode_for_face_previews(const fs::path& image,
   const auto holding_every_crop = [boxes](std::uint32_t width, std::uint32_t height) {
     std::optional<media::PixelRect> area;
     for (const std::array<float, 4>& box : boxes) {
-      const Result<media::PixelRect> crop = face_preview_crop(box, width, height);
-      if (!crop) continue;  // that face's own preview says why
+      const Result<PreviewSquare> square = face_preview_square(box, width, height);
+      if (!square) continue;  // that face's own preview says why
+      const media::PixelRect* crop = &square->inside;
       if (!area) {
         area = *crop;
         continue;
@@ -99,27 +127,32 @@ Result<media::PictureArea> decode_for_face_previews(const fs::path& image,
   return decoded;
 }
 
-Result<std::string> face_preview_jpeg(const media::Picture& upright, media::PixelRect rect) {
-  return media::crop_to_jpeg(upright, rect, kFacePreviewSize, kFacePreviewSize, kJpegQuality);
+Result<std::string> face_preview_jpeg(const media::Picture& upright, const PreviewSquare& square) {
+  return media::crop_into_jpeg(upright, square.inside, kFacePreviewSize, kFacePreviewSize,
+                               placement_in_preview(square), kJpegQuality);
 }
 
-Result<std::string> face_preview_jpeg(const media::PictureArea& decoded, media::PixelRect rect) {
+Result<std::string> face_preview_jpeg(const media::PictureArea& decoded,
+                                      const PreviewSquare& square) {
   const media::PixelRect& area = decoded.area;
+  const media::PixelRect& rect = square.inside;
   if (rect.x < area.x || rect.y < area.y || rect.x + rect.width > area.x + area.width ||
       rect.y + rect.height > area.y + area.height) {
     panic("a face preview outside the part decoded for it");
   }
-  return face_preview_jpeg(decoded.pixels,
-                           {rect.x - area.x, rect.y - area.y, rect.width, rect.height});
+  return media::crop_into_jpeg(decoded.pixels,
+                               {rect.x - area.x, rect.y - area.y, rect.width, rect.height},
+                               kFacePreviewSize, kFacePreviewSize, placement_in_preview(square),
+                               kJpegQuality);
 }
 
 Status write_face_preview(const media::Picture& upright, const std::array<float, 4>& box,
                           const fs::path& out) {
-  Result<media::PixelRect> rect =
-      face_preview_crop(box, upright.pixel_width(), upright.pixel_height());
-  if (!rect) return fail(std::move(rect.error()));
+  Result<PreviewSquare> square =
+      face_preview_square(box, upright.pixel_width(), upright.pixel_height());
+  if (!square) return fail(std::move(square.error()));
   Status written = [&]() -> Status {
-    Result<std::string> jpeg = face_preview_jpeg(upright, *rect);
+    Result<std::string> jpeg = face_preview_jpeg(upright, *square);
     if (!jpeg) return fail(std::move(jpeg.error()));
     std::error_code ignored;  // a folder that cannot be made makes the write fail next
     fs::create_directories(out.parent_path(), ignored);

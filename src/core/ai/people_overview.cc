@@ -121,9 +121,10 @@ const db::UnassignedFace& representative(const std::vector<const db::UnassignedF
 
 Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::int64_t limit,
                         std::vector<TrombinoscopeRow>& rows) {
-  const float threshold =
-      static_cast<float>(std::clamp(db::load_settings(db).face_match_threshold, 0.0, 1.0));
-  auto read = db::list_unassigned_faces(db, limit);
+  const db::AppSettings settings = db::load_settings(db);
+  const float threshold = static_cast<float>(std::clamp(settings.face_match_threshold, 0.0, 1.0));
+  // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
+  auto read = db::list_unassigned_faces(db, limit, settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
   std::vector<db::UnassignedFace> faces;
   std::vector<std::vector<float>> embeddings;

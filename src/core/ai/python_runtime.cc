@@ -86,7 +86,17 @@ void log_pip_errors(std::string_view decoded) {
   }
 }
 
+// `words` (what failed and what to do) as the one message, the technical cause after
+// it: shown as it stands, it must tell the user everything.
+AppError in_users_words(std::string_view words, const AppError& cause) {
+  return AppError(fmt::format("{} Cause: {}", words, cause.full_text()));
+}
+
 }  // namespace
+
+bool is_python_missing(const AppError& error) {
+  return error.plain_text().starts_with(kPythonMissingFailure);
+}
 
 std::vector<HostInterpreter> default_host_interpreters() {
   return {{"python3.12", {}}, {"python3.11", {}}, {"python3.10", {}},
@@ -175,7 +185,7 @@ Result<fs::path> install_shared_python_runtime(const fs::path& data_dir,
   std::lock_guard serialised(runtime_mutex());
   const fs::path venv_dir = data_dir / kRuntimeDirName;
   Result<fs::path> interpreter = ensure_python_venv(venv_dir, "ml", settings);
-  if (!interpreter) return interpreter;
+  if (!interpreter) return fail(in_users_words(kPythonMissingFailure, interpreter.error()));
 
   const fs::path marker = venv_dir / kRuntimeMarkerName;
   if (trim(read_marker(marker)) == settings.marker) return interpreter;
@@ -190,11 +200,18 @@ Result<fs::path> install_shared_python_runtime(const fs::path& data_dir,
   argv.insert(argv.end(), settings.packages.begin(), settings.packages.end());
   Result<system::ProgramRun> pip =
       system::run_program(argv, {.capture_output = true, .time_limit = kNoTimeLimit});
-  if (!pip) return fail(std::move(pip.error()).with_context(context_pip_install(*interpreter)()));
+  if (!pip) {
+    return fail(in_users_words(
+        kPythonPackagesFailure,
+        std::move(pip.error()).with_context(context_pip_install(*interpreter)())));
+  }
 
   const std::string errors = lossy_utf8(pip->err);
   log_pip_errors(errors);
-  if (pip->exit_code != 0) return fail("pip install failed: {}", trim(errors));
+  if (pip->exit_code != 0) {
+    return fail(in_users_words(kPythonPackagesFailure,
+                               AppError::format("pip install failed: {}", trim(errors))));
+  }
 
   if (Status written = system::write_file_atomically(marker, settings.marker); !written)
     return fail(std::move(written.error()).with_context(context_write_file(marker)()));

@@ -25,6 +25,21 @@ namespace sorvi::ai {
 inline constexpr std::string_view kRuntimeDirName = "ml_python";
 inline constexpr std::string_view kRuntimeMarkerName = ".runtime-version";
 
+// The environment's failures as the user reads them (the viewer, the enrichment's
+// outcome, the settings), each followed by " Cause: " and the technical cause: what is
+// missing and what to do.
+inline constexpr std::string_view kPythonMissingFailure =
+    "Sorvi needs Python 3.9 or newer on this computer to find people and describe scenes, "
+    "and could not find it or set it up. Install Python 3 (on Debian and Ubuntu, the "
+    "packages python3 and python3-venv), then try again.";
+inline constexpr std::string_view kPythonPackagesFailure =
+    "Sorvi could not download the Python packages it needs to find people and describe "
+    "scenes. Check your internet connection, then try again.";
+
+// Whether `error` is install_shared_python_runtime's failure for want of a usable host
+// Python (kPythonMissingFailure).
+bool is_python_missing(const AppError& error);
+
 // A host interpreter to try: a program (looked up on the search path unless it is a
 // path) and the arguments that come before ours.
 struct HostInterpreter {
@@ -68,7 +83,10 @@ Result<std::filesystem::path> ensure_python_venv(const std::filesystem::path& ve
                                                  std::string_view log_tag,
                                                  const PythonRuntimeSettings& settings);
 
-// The environment of `data_dir`, made ready; its interpreter path.
+// The environment of `data_dir`, made ready; its interpreter path. Fails with
+// kPythonMissingFailure when no host interpreter gives a working environment, with
+// kPythonPackagesFailure when pip cannot install the packages (each with " Cause: " and
+// the technical cause), or with the marker's write error.
 Result<std::filesystem::path> install_shared_python_runtime(
     const std::filesystem::path& data_dir, const PythonRuntimeSettings& settings);
 

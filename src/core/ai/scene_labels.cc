@@ -65,14 +65,12 @@ SceneUpdate scene_update_for(const MediaItem& item, ClipAnalysis analysis,
 }
 
 Status store_scene_update(db::CatalogDb& db, const SceneUpdate& update) {
-  Result<std::optional<MediaItem>> stored = db::get_media_item_by_id(db, update.item.id);
-  if (!stored) return fail(std::move(stored.error()));
-  if (!*stored || (*stored)->file_path != update.item.file_path) return {};
   std::optional<std::string> embedding;
   if (update.embedding) embedding = db::encode_embedding(*update.embedding);
-  // The labels are kept even when the embedding cannot be written.
-  Result<std::int64_t> upserted = db::upsert_media_item_with_embedding(db, update.item, embedding);
-  if (!upserted) return fail(std::move(upserted.error()));
+  // A row gone or moved meanwhile keeps nothing; the labels are kept even when the
+  // embedding cannot be written.
+  Result<bool> written = db::rewrite_media_item(db, update.item, embedding);
+  if (!written) return fail(std::move(written.error()));
   return {};
 }
 

@@ -76,7 +76,8 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
   std::vector<std::int64_t> ids;
   ids.reserve(rows.size());
   for (std::size_t row : rows) ids.push_back(rows_[row].id);
-  Result<std::vector<db::LookSource>> missing = db::load_looks_to_take(db_, ids);
+  Result<std::vector<db::LookSource>> missing =
+      db::load_looks_to_take(db_, ids, media::kLookFormat);
   if (!missing) return fail(std::move(missing.error()));
   std::erase_if(*missing, [&](const db::LookSource& source) {
     return unreadable_.contains(source.media_item_id);
@@ -141,8 +142,20 @@ bool CatalogLooks::alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const 
   const std::optional<media::PreparedLook>* look_a = look_of(a);
   const std::optional<media::PreparedLook>* look_b = look_of(b);
   if (!look_a || !look_b || !*look_a || !*look_b) return false;
-  return scrutiny == Scrutiny::kStrict ? media::looks_the_same(**look_a, **look_b)
-                                       : media::looks_alike(**look_a, **look_b);
+  switch (scrutiny) {
+    case Scrutiny::kUsual:
+      return media::looks_alike(**look_a, **look_b);
+    case Scrutiny::kCopy:
+      return media::looks_copies(**look_a, **look_b);
+    case Scrutiny::kStrict:
+      return media::looks_the_same(**look_a, **look_b);
+  }
+  return false;
+}
+
+bool CatalogLooks::colourless(std::size_t row) const {
+  const std::optional<media::PreparedLook>* look = look_of(row);
+  return look && *look && media::looks_colourless(**look);
 }
 
 }  // namespace sorvi::analysis

@@ -23,6 +23,7 @@
 #include "core/analysis/second_look.h"
 #include "core/db/catalog_db.h"
 #include "core/db/look_signatures.h"
+#include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
 
 namespace sorvi::analysis {
@@ -52,6 +53,7 @@ class CatalogLooks final : public SecondLook {
   Status prepare(std::span<const std::size_t> rows) override;
 
   bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override;
+  bool colourless(std::size_t row) const override;
 
  private:
   // Takes the looks from the thumbnails on every core, keeps those it could take, and

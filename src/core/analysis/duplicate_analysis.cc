@@ -28,6 +28,7 @@ class LookNeeds final : public SecondLook {
     return {};
   }
   bool alike(std::size_t, std::size_t, Scrutiny) const override { return false; }
+  bool colourless(std::size_t) const override { return false; }
 
   const std::vector<std::size_t>& asked() const { return asked_; }
 

@@ -1,12 +1,17 @@
 #include "core/analysis/grouping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
+#include "base/cores.h"
 #include "core/analysis/capture_time.h"
 #include "core/analysis/quality.h"
 
@@ -14,31 +19,21 @@ namespace sorvi::analysis {
 
 namespace {
 
-RowGroup finish_group(std::span<const MediaRow> rows, std::vector<std::size_t> members) {
-  RowGroup group;
-  group.best = *pick_best(rows, members);
-  group.members = std::move(members);
-  return group;
-}
-
-// Turns member lists, collected in order of their first member, into the groups of
-// two members or more.
-std::vector<RowGroup> groups_of_two_or_more(std::span<const MediaRow> rows,
-                                            std::vector<std::vector<std::size_t>> lists) {
-  std::vector<RowGroup> groups;
-  for (std::vector<std::size_t>& members : lists) {
-    if (members.size() > 1) groups.push_back(finish_group(rows, std::move(members)));
-  }
-  return groups;
-}
 
 // The second look is asked about this many rows at most at a time (one component or
 // stretch of shots may be larger), so its memory stays small on large libraries.
 constexpr std::size_t kLookBatch = 4096;
+// Below this many rows a batch is not worth more threads.
+constexpr std::size_t kParallelRows = 64;
+
+// Durations of copies of one video lie within the larger of these apart.
+constexpr double kSameDurationSeconds = 0.5;
+constexpr double kSameDurationShare = 0.05;
 
 // Runs `handle` over consecutive batches of the parts (lists of row positions), each
 // batch as many whole parts as fit in kLookBatch rows (at least one part), after
-// preparing the second look for the batch's rows that `needs_look` picks.
+// preparing the second look for the batch's rows that `needs_look` picks. `handle` gets
+// the batch's parts.
 template <class NeedsLook, class Handle>
 Status in_look_batches(const std::vector<std::vector<std::size_t>>& parts, SecondLook& looks,
                        NeedsLook&& needs_look, Handle&& handle) {
@@ -51,9 +46,36 @@ Status in_look_batches(const std::vector<std::vector<std::size_t>>& parts, Secon
       ++next;
     } while (next < parts.size() && batch_rows.size() + parts[next].size() <= kLookBatch);
     if (Status prepared = looks.prepare(batch_rows); !prepared) return prepared;
-    for (std::size_t part = first; part < next; ++part) handle(parts[part]);
+    handle(std::span(parts).subspan(first, next - first));
   }
   return {};
+}
+
+// Runs work(k) for k in [0, count) on up to `threads` threads, each taking the next k
+// from a shared counter.
+template <class Work>
+void in_parallel(std::size_t count, unsigned threads, Work&& work) {
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    for (std::size_t k = next++; k < count; k = next++) work(k);
+  };
+  std::vector<std::jthread> helpers;  // joined on every way out of this block
+  try {
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
+  } catch (const std::system_error&) {
+    // Fewer helpers only make this slower; the ones started and this thread do it all.
+  }
+  run();
+}
+
+// A video's look is that of its first frame: two videos that start alike are copies
+// only when they also last about as long (a re-encoded copy does; another clip of the
+// same scene, or a trimmed one, does not).
+bool durations_agree(const MediaRow& a, const MediaRow& b) {
+  if (!a.duration_secs || !b.duration_secs) return true;
+  const double longer = std::max(*a.duration_secs, *b.duration_secs);
+  return std::abs(*a.duration_secs - *b.duration_secs) <=
+         std::max(kSameDurationSeconds, kSameDurationShare * longer);
 }
 
 bool burst_hash_has_detail(const MediaRow& row) {
@@ -80,7 +102,14 @@ std::vector<RowGroup> exact_duplicate_groups(std::span<const MediaRow> rows) {
     if (added) lists.emplace_back();
     lists[slot->second].push_back(at);
   }
-  return groups_of_two_or_more(rows, std::move(lists));
+  std::vector<RowGroup> groups;
+  for (std::vector<std::size_t>& members : lists) {
+    if (members.size() < 2) continue;
+    // One content: what tells the copies apart is where they lie and when they were made.
+    const std::size_t original = *pick_original(rows, members);
+    groups.push_back({std::move(members), original});
+  }
+  return groups;
 }
 
 bool hash_has_detail(std::uint64_t hash) {
@@ -117,48 +146,67 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
     for (std::size_t k : members) row_list.push_back(hashed[k]);
   }
 
-  // Within a component, the pairs of close hashes that also look alike link.
-  std::vector<std::vector<std::size_t>> lists;
-  const auto link_component = [&](const std::vector<std::size_t>& members) {
-    std::vector<std::uint64_t> member_hashes;
-    for (std::size_t at : members) member_hashes.push_back(*rows[at].near_hash);
-    // Most components are a few shots of one scene: not worth a thread each.
-    HammingSearchOptions options = search;
-    if (members.size() < kLookBatch) options.threads = 1;
-    const std::vector<std::uint32_t> linked = confirmed_hamming_components(
-        member_hashes, threshold,
-        [&](std::uint32_t a, std::uint32_t b) {
-          // Hashes without detail are close whatever the pictures show: only a copy that
-          // agrees everywhere links through one.
-          const Scrutiny scrutiny =
-              hash_has_detail(member_hashes[a]) && hash_has_detail(member_hashes[b])
-                  ? Scrutiny::kUsual
-                  : Scrutiny::kStrict;
-          return looks.alike(members[a], members[b], scrutiny);
-        },
-        options);
-    std::vector<std::size_t> list_of(members.size(), 0);
-    const std::size_t first_list = lists.size();
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      if (linked[k] == k) {
-        list_of[k] = lists.size();
-        lists.emplace_back();
+  // Within a component, one picture at a time: the best copy left and the rows that are
+  // copies of it. A row is never linked through another, so a run of look-alikes
+  // (screenshots of one app, pictures made on one texture) is no group; the hashes
+  // only tell where to look.
+  std::vector<RowGroup> groups;
+  const ColourlessTest colourless = [&](std::size_t at) { return looks.colourless(at); };
+  // Hashes without detail are close whatever the pictures show: only a copy that agrees
+  // everywhere links through one.
+  const auto copies = [&](std::size_t a, std::size_t b) {
+    if (!durations_agree(rows[a], rows[b])) return false;
+    const bool detail = hash_has_detail(*rows[a].near_hash) && hash_has_detail(*rows[b].near_hash);
+    return looks.alike(a, b, detail ? Scrutiny::kCopy : Scrutiny::kStrict);
+  };
+  const auto group_component = [&](const std::vector<std::size_t>& members) {
+    std::vector<RowGroup> found;
+    std::vector<std::size_t> left = members;
+    while (left.size() > 1) {
+      const std::size_t centre = *pick_best(rows, left, colourless);
+      std::vector<std::size_t> group, rest;
+      for (std::size_t at : left) {
+        (at == centre || copies(centre, at) ? group : rest).push_back(at);
       }
-      lists[list_of[linked[k]]].push_back(members[k]);
+      // A copy turned grey keeps the grey levels of the copy in colour it was made from,
+      // which need not be the best one (a more saturated copy may be best): it joins the
+      // group of that copy.
+      std::erase_if(rest, [&](std::size_t at) {
+        const auto made_from = [&](std::size_t member) {
+          return member != centre && !looks.colourless(member) && copies(member, at);
+        };
+        const bool joins =
+            looks.colourless(at) && std::any_of(group.begin(), group.end(), made_from);
+        if (joins) group.insert(std::upper_bound(group.begin(), group.end(), at), at);
+        return joins;
+      });
+      if (group.size() > 1) found.push_back({std::move(group), centre});
+      left = std::move(rest);
     }
-    // The parts of the component that stayed alone are no group.
-    lists.erase(std::remove_if(lists.begin() + static_cast<std::ptrdiff_t>(first_list), lists.end(),
-                               [](const auto& list) { return list.size() < 2; }),
-                lists.end());
+    return found;
+  };
+  // The components of a batch are grouped on several threads; most are a few shots of
+  // one scene, so a batch of few rows is grouped on this one.
+  const unsigned threads = search.threads != 0 ? search.threads : usable_cores();
+  const auto group_batch = [&](std::span<const std::vector<std::size_t>> batch) {
+    std::vector<std::vector<RowGroup>> found(batch.size());
+    std::size_t batch_rows = 0;
+    for (const std::vector<std::size_t>& members : batch) batch_rows += members.size();
+    in_parallel(batch.size(), batch_rows < kParallelRows ? 1 : threads,
+                [&](std::size_t k) { found[k] = group_component(batch[k]); });
+    for (std::vector<RowGroup>& component_groups : found) {
+      std::move(component_groups.begin(), component_groups.end(), std::back_inserter(groups));
+    }
   };
   const Status done =
-      in_look_batches(candidate_rows, looks, [](std::size_t) { return true; }, link_component);
+      in_look_batches(candidate_rows, looks, [](std::size_t) { return true; }, group_batch);
   if (!done) return fail(std::move(done.error()));
   // A component that fell apart may leave a group that starts after the next
   // component's first row.
-  std::sort(lists.begin(), lists.end(),
-            [](const auto& a, const auto& b) { return a.front() < b.front(); });
-  return groups_of_two_or_more(rows, std::move(lists));
+  std::sort(groups.begin(), groups.end(), [](const RowGroup& a, const RowGroup& b) {
+    return a.members.front() < b.members.front();
+  });
+  return groups;
 }
 
 Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
@@ -171,7 +219,7 @@ Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
   std::vector<Candidate> candidates;
   for (std::size_t at = 0; at < rows.size(); ++at) {
     const MediaRow& row = rows[at];
-    if (row.is_photo && row.has_phash && row.captured_at) {
+    if (row.is_photo && row.shot_time_known && row.has_phash && row.captured_at) {
       candidates.push_back({at, read_capture_time(*row.captured_at)});
     }
   }
@@ -199,7 +247,11 @@ Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
   const auto walk_stretch = [&](const std::vector<std::size_t>& stretch) {
     std::vector<std::size_t> run;
     auto close_run = [&] {
-      if (run.size() >= 3) groups.push_back(finish_group(rows, std::move(run)));
+      if (run.size() >= 3) {
+        const ColourlessTest colourless = [&](std::size_t at) { return looks.colourless(at); };
+        const std::size_t best = *pick_best(rows, run, colourless);
+        groups.push_back({std::move(run), best});
+      }
       run.clear();
     };
     for (std::size_t at : stretch) {
@@ -214,7 +266,9 @@ Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
   // Shots whose hash has no detail still end runs, but are never looked at.
   const Status done = in_look_batches(
       stretches, looks, [&](std::size_t at) { return burst_hash_has_detail(rows[at]); },
-      walk_stretch);
+      [&](std::span<const std::vector<std::size_t>> batch) {
+        for (const std::vector<std::size_t>& stretch : batch) walk_stretch(stretch);
+      });
   if (!done) return fail(std::move(done.error()));
   return groups;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // Three groupings over media rows, each a list of RowGroup: exact copies (one file
-// content hash), near duplicates (difference hashes linked by small distances) and
-// bursts (photos taken seconds apart that look alike). Computations over rows the
-// caller loaded, newest first as a rule; they take no lock. The near-duplicate and
-// burst groupings link two rows only when a second look at the pictures agrees
+// content hash), near duplicates (one picture and its copies and edits) and bursts
+// (photos taken seconds apart, by their own capture times, that look alike).
+// Computations over rows the caller loaded, newest first as a rule; they take no lock.
+// The near-duplicate and burst groupings link two rows only when a second look at the
+// pictures agrees
 // (second_look.h): a close hash is where they look, never proof. A burst needs both
 // hashes to carry enough detail (hash_has_detail); a near duplicate whose hash has too
 // little detail links only on the strict look. They ask the second look only about rows
 // that have a close hash to compare, a batch at a time.
 //
-// Every group has at least two members and its best member (pick_best).
+// Every group has at least two members and the member to keep: the original of exact
+// copies (pick_original), the best copy of the others (pick_best).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,7 @@ namespace sorvi::analysis {
 
 struct RowGroup {
   std::vector<std::size_t> members;  // positions into the rows
-  std::size_t best = 0;              // the member pick_best chooses
+  std::size_t best = 0;              // the member to keep
 };
 
 inline constexpr std::string_view kExactDuplicate = "exact_duplicate";
@@ -34,8 +36,8 @@ inline constexpr std::string_view kNearDuplicate = "near_duplicate";
 inline constexpr std::string_view kBurst = "burst";
 
 // Rows with the same file_hash text (byte for byte: case counts, nothing trimmed), for
-// every hash shared by two rows or more. Members in row order; groups in the order of
-// their first member.
+// every hash shared by two rows or more, the original (pick_original) to keep. Members
+// in row order; groups in the order of their first member.
 std::vector<RowGroup> exact_duplicate_groups(std::span<const MediaRow> rows);
 
 // At least this many of a hash's 64 bits must differ from the rest for it to count as a
@@ -46,22 +48,34 @@ inline constexpr int kFewestMinorityBits = 4;
 // Whether a difference hash has enough detail to link pictures on the usual look.
 bool hash_has_detail(std::uint64_t hash);
 
-// The rows whose difference hash reads by the near-duplicate rule, linked when two
-// hashes are at most `threshold` bits apart and the two rows look alike (on the strict
-// look when either hash lacks detail), directly or through other rows (any media
-// type). Every component of two rows or more is a group. Groups come in the order of
-// their first row; members in row order. Fails with the second look's failure.
+// The rows whose difference hash reads by the near-duplicate rule (any media type),
+// one picture at a time: among the rows linked by hashes at most `threshold` bits
+// apart, directly or through others, the best copy left (pick_best, colour known from
+// the second look) keeps the rows that are copies of it (on the strict look when either
+// hash lacks detail; two videos must also last about as long), and the copies turned
+// grey of those in colour (a greyscale copy keeps the grey levels of the copy it was
+// made from, which an edit of the best one changes); then the next best copy of the rows
+// left, and so on. So every member of a group is a copy or an edit of the group's best
+// member, never linked through a chain of look-alikes; the hashes only say which rows
+// are compared.
+// Every such group of two rows or more counts. Groups come in the order of their first
+// row; members in row order. Fails with the second look's failure.
 Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
                                                     std::uint32_t threshold, SecondLook& looks,
                                                     const HammingSearchOptions& search = {});
 
-// Photos with a difference hash and a capture time, sorted stably by capture time text,
-// walked in runs. A run keeps its first member F; with P its last member, the next
+// Photos with a difference hash and a capture time of their own (shot_time_known: a
+// camera model, or a capture time from the picture's metadata, which differs from the
+// file's time), sorted stably by capture time text, walked in runs. The time of a file
+// without one (a screenshot, a picture made or saved by a program, a copy sent through
+// a messenger) tells when the file was written, and a folder of such files written in
+// one go is no burst. A run keeps its first member F; with P its last member, the next
 // candidate C ends the run when P's or C's time is not RFC 3339, when P and C lie more
 // than `max_gap_seconds` apart, or when C is like neither P nor F. C is like another
 // shot when both hashes read by the burst rule and have detail, lie at most
 // `hash_limit` bits apart, and the two look alike. Every run of three or more is a
-// group, members and groups in time order. Fails with the second look's failure.
+// group with its best shot (pick_best), members and groups in time order. Fails with the
+// second look's failure.
 Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
                                            std::int64_t max_gap_seconds, std::uint32_t hash_limit,
                                            SecondLook& looks);

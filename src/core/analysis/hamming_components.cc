@@ -292,24 +292,4 @@ std::vector<std::uint32_t> hamming_components(std::span<const std::uint64_t> has
   return labels;
 }
 
-std::vector<std::uint32_t> confirmed_hamming_components(std::span<const std::uint64_t> hashes,
-                                                        std::uint32_t threshold,
-                                                        const PairCheck& linked,
-                                                        const HammingSearchOptions& options) {
-  assert(hashes.size() < std::numeric_limits<std::uint32_t>::max());
-  const auto n = static_cast<std::uint32_t>(hashes.size());
-  UnionFind sets =
-      join_in_parallel(n, n, thread_count(options, n), [&](UnionFind& sets, std::uint32_t i) {
-        for_each_close_after(hashes, i, threshold, [&](std::uint32_t j) {
-          if (sets.find(i) != sets.find(j) && linked(i, j)) {
-            sets.unite(i, j);
-          }
-        });
-      });
-  // unite keeps the smaller position as the root, so every root is its set's smallest.
-  std::vector<std::uint32_t> labels(n);
-  for (std::uint32_t position = 0; position < n; ++position) labels[position] = sets.find(position);
-  return labels;
-}
-
 }  // namespace sorvi::analysis

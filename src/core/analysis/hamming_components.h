@@ -13,7 +13,6 @@
 // Safe to call from several threads at once; it starts and joins threads of its own.
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -35,18 +34,5 @@ struct HammingSearchOptions {
 std::vector<std::uint32_t> hamming_components(std::span<const std::uint64_t> hashes,
                                               std::uint32_t threshold,
                                               const HammingSearchOptions& options = {});
-
-// Whether two positions (the smaller first) may be linked. Called from several threads
-// at once.
-using PairCheck = std::function<bool(std::uint32_t, std::uint32_t)>;
-
-// The same, except that a pair within the threshold links only when `linked` agrees,
-// equal hashes included. `linked` is not asked about a pair that the same thread has
-// already joined through others. Every pair is compared (options.search is not read),
-// so this is for the hashes of one component of hamming_components, not a library.
-std::vector<std::uint32_t> confirmed_hamming_components(std::span<const std::uint64_t> hashes,
-                                                        std::uint32_t threshold,
-                                                        const PairCheck& linked,
-                                                        const HammingSearchOptions& options = {});
 
 }  // namespace sorvi::analysis

@@ -4,6 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
+#include "base/time_text.h"
+#include "core/analysis/copy_names.h"
 #include "core/analysis/phash_text.h"
 #include "core/analysis/place_label.h"
 #include "core/db/row_readers.h"
@@ -18,10 +21,23 @@ using db::Statement;
 // The newest-first order of the library's lists, over only the columns a MediaRow needs.
 constexpr std::string_view kNewestRows =
     "SELECT id, media_type, file_hash, phash, captured_at, width, height, file_size, blur_score,\n"
-    "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country\n"
+    "duration_secs,\n"
+    "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country, file_path,\n"
+    "modified_at, camera_model\n"
     "FROM media_items\n"
     "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
     "LIMIT ?1";
+
+// Reads what the file's path and time say; after captured_at is set.
+void set_file(MediaRow& row, std::string_view file_path,
+              const std::optional<std::string>& modified_at,
+              const std::optional<std::string>& camera_model) {
+  row.marked_as_copy = path_marks_copy(file_path);
+  row.path_length = file_path.size();
+  if (modified_at) row.file_time = parse_rfc3339(*modified_at);
+  row.shot_time_known = (camera_model && !is_blank(*camera_model)) ||
+                        (row.captured_at && row.captured_at != modified_at);
+}
 
 void set_phash(MediaRow& row, const std::optional<std::string>& phash) {
   row.has_phash = phash.has_value();
@@ -33,7 +49,8 @@ void set_phash(MediaRow& row, const std::optional<std::string>& phash) {
 Result<MediaRow> read_row(const Statement& statement) {
   MediaRow row;
   std::string media_type;
-  std::optional<std::string> phash, city, country;
+  std::optional<std::string> phash, city, country, modified_at, camera_model;
+  std::string file_path;
   db::ColumnReader r(statement);
   r.read(row.id, &Statement::column_int);
   r.read(media_type, &Statement::column_text);
@@ -44,16 +61,21 @@ Result<MediaRow> read_row(const Statement& statement) {
   r.read(row.height, &Statement::column_optional_int32);
   r.read(row.file_size, &Statement::column_optional_int);
   r.read(row.blur_score, &Statement::column_optional_real);
+  r.read(row.duration_secs, &Statement::column_optional_real);
   r.read(row.face_count, &Statement::column_optional_int32);
   r.read(row.aesthetic_score, &Statement::column_optional_real);
   r.read(row.gps_lat, &Statement::column_optional_real);
   r.read(row.gps_lon, &Statement::column_optional_real);
   r.read(city, &Statement::column_optional_text);
   r.read(country, &Statement::column_optional_text);
+  r.read(file_path, &Statement::column_text);
+  r.read(modified_at, &Statement::column_optional_text);
+  r.read(camera_model, &Statement::column_optional_text);
   row.is_photo = media_type == "photo";
   row.is_video = media_type == "video";
   set_phash(row, phash);
   row.place_label = place_label(city, country);
+  set_file(row, file_path, modified_at, camera_model);
   return r.finish(std::move(row));
 }
 
@@ -71,11 +93,13 @@ MediaRow media_row_of(const MediaItem& item) {
   row.height = item.height;
   row.file_size = item.file_size;
   row.blur_score = item.blur_score;
+  row.duration_secs = item.duration_secs;
   row.face_count = item.face_count;
   row.aesthetic_score = item.aesthetic_score;
   row.gps_lat = item.gps_lat;
   row.gps_lon = item.gps_lon;
   row.place_label = place_label(item.place_city, item.place_country);
+  set_file(row, item.file_path, item.modified_at, item.camera_model);
   return row;
 }
 

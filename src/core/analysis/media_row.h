@@ -1,7 +1,8 @@
 #pragma once
 // MediaRow: the fields of one media item that duplicate grouping, highlight scores,
 // trips and event albums read, and nothing else, so that half a million of them stay
-// small. The difference hash is read once, by both rules, when the row is made.
+// small. The difference hash is read once, by both rules, and the path only for what
+// choosing the original among copies needs, when the row is made.
 //
 // A plain value.
 
@@ -30,11 +31,18 @@ struct MediaRow {
   std::optional<std::int32_t> height;
   std::optional<std::int64_t> file_size;
   std::optional<double> blur_score;
+  std::optional<double> duration_secs;
   std::optional<std::int32_t> face_count;
   std::optional<double> aesthetic_score;
   std::optional<double> gps_lat;
   std::optional<double> gps_lon;
   std::optional<std::string> place_label;  // place_label of city and country
+  // The capture time is the picture's own: a camera model is known, or the capture time
+  // differs from the file's modification time (which stands in for a missing one).
+  bool shot_time_known = false;
+  bool marked_as_copy = false;             // path_marks_copy of file_path
+  std::size_t path_length = 0;             // of file_path, in bytes
+  std::optional<std::int64_t> file_time;   // modified_at as Unix seconds
 };
 
 MediaRow media_row_of(const MediaItem& item);

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "core/analysis/event_albums.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/place_label.h"
@@ -45,6 +46,12 @@ bool starts_with_day(std::string_view text) {
   return true;
 }
 
+// A bucket's cover candidates: more than its covers, so that those without a picture
+// (files that could not be read, whose capture time is their file's, often the newest)
+// can give way to the next best that have one (attach_covers). The counts read no
+// thumbnail column: the indexes they are read from hold none.
+constexpr std::size_t kCoverCandidates = 4 * kMemoryCovers;
+
 // The best few items of a bucket for its covers: the highest score first, then the
 // newest capture text (none last), then the lowest id.
 class CoverPicks {
@@ -52,9 +59,9 @@ class CoverPicks {
   void offer(double score, const std::optional<std::string>& captured, std::int64_t id) {
     Pick pick{score, captured.value_or(""), id};
     const auto at = std::upper_bound(best_.begin(), best_.end(), pick, before);
-    if (static_cast<std::size_t>(at - best_.begin()) >= kMemoryCovers) return;
+    if (static_cast<std::size_t>(at - best_.begin()) >= kCoverCandidates) return;
     best_.insert(at, std::move(pick));
-    if (best_.size() > kMemoryCovers) best_.pop_back();
+    if (best_.size() > kCoverCandidates) best_.pop_back();
   }
 
   std::vector<std::int64_t> ids() const {
@@ -158,7 +165,12 @@ Result<ItemFacts> read_facts(const Statement& row) {
   return r.finish(std::move(item));
 }
 
-// Replaces each bucket's cover ids with the items, in pick order.
+bool has_picture(const MediaItem& item) {
+  return item.thumbnail_path && !is_blank(*item.thumbnail_path);
+}
+
+// Gives each bucket its covers from its candidates, in pick order: those with a
+// picture first, then, when fewer than kMemoryCovers have one, those without.
 Status attach_covers(db::CatalogDb& db, std::vector<MemoryBucketSummary>& buckets,
                      const std::vector<std::vector<std::int64_t>>& cover_ids) {
   MediaFilter wanted;
@@ -171,8 +183,12 @@ Status attach_covers(db::CatalogDb& db, std::vector<MemoryBucketSummary>& bucket
   std::unordered_map<std::int64_t, const MediaItem*> by_id;
   for (const MediaItem& item : *items) by_id.emplace(item.id, &item);
   for (std::size_t i = 0; i < buckets.size(); ++i) {
-    for (std::int64_t id : cover_ids[i]) {
-      if (auto found = by_id.find(id); found != by_id.end()) buckets[i].covers.push_back(*found->second);
+    for (const bool pictured : {true, false}) {
+      for (std::int64_t id : cover_ids[i]) {
+        const auto found = by_id.find(id);
+        if (found == by_id.end() || has_picture(*found->second) != pictured) continue;
+        if (buckets[i].covers.size() < kMemoryCovers) buckets[i].covers.push_back(*found->second);
+      }
     }
   }
   return {};

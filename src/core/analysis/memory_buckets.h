@@ -19,7 +19,8 @@
 // Equal sizes go by key; newest first means by capture text, then by id. Every count
 // of a bucket is over all its items; its place label is the place text most of them
 // share (equal counts: the first in key order); its covers are up to kMemoryCovers
-// items.
+// items, those with a thumbnail before those without (a file that could not be read
+// has none), each group in the order above.
 //
 // The screen's filter (the library filter's SQL, media_filter_sql.h) applies to every
 // kind but trips and events. Each call takes the CatalogDb's lock for its statements;

@@ -1,16 +1,20 @@
 #pragma once
 // SecondLook: what the near-duplicate and burst groupings ask before they link two rows
 // whose difference hashes are close: do the two pictures really look alike? A hash
-// alone links flat, smoothly graded and vignetted pictures whatever they show.
+// alone links flat, smoothly graded and vignetted pictures whatever they show, and
+// screenshots of one app or pictures made on one texture whatever their content.
 //
 // A grouping calls prepare() with the rows it is about to compare (positions into its
-// rows), then alike() for pairs of those rows, possibly from several threads at once;
-// the next prepare() replaces the prepared rows. Implementations: catalog_looks.h.
+// rows), then alike() and colourless() for those rows, possibly from several threads at
+// once; the next prepare() replaces the prepared rows. Implementations: catalog_looks.h.
 //
-// A pair whose hashes carry detail gets the usual look (media::looks_alike). A pair
-// with a hash that has (nearly) no detail, as a flat or smoothly graded picture has, is
-// only linked on a strict look (media::looks_the_same): such hashes are close whatever
-// the pictures show, so only a copy that agrees everywhere, in grey and colour, counts.
+// Shots of one burst get the usual look (media::looks_alike): one scene, whatever moved
+// in it. Near duplicates whose hashes carry detail get the look for copies
+// (media::looks_copies): one picture, resized, re-saved or edited, with no region that
+// shows something else. A pair with a hash that has (nearly) no detail, as a flat or
+// smoothly graded picture has, is only linked on a strict look (media::looks_the_same):
+// such hashes are close whatever the pictures show, so only a copy that agrees
+// everywhere, in grey and colour, counts.
 
 #include <cstddef>
 #include <span>
@@ -20,7 +24,7 @@
 namespace sorvi::analysis {
 
 // How closely a pair is looked at.
-enum class Scrutiny { kUsual, kStrict };
+enum class Scrutiny { kUsual, kCopy, kStrict };
 
 class SecondLook {
  public:
@@ -33,6 +37,10 @@ class SecondLook {
   // Whether two prepared rows look alike under that scrutiny; false for a row without a
   // look. Safe from several threads at once between prepare() calls.
   virtual bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const = 0;
+
+  // Whether the picture of a prepared row has no colour (media::looks_colourless); false
+  // for a row without a look. Safe from several threads at once between prepare() calls.
+  virtual bool colourless(std::size_t row) const = 0;
 };
 
 }  // namespace sorvi::analysis

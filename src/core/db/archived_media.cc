@@ -547,25 +547,27 @@ Result<std::vector<std::string>> unclaimed_archive_ids(CatalogDb& db) {
 }
 
 Status drop_archived_media(CatalogDb& db, std::string_view archive_id,
-                           const std::filesystem::path& face_preview_dir) {
+                           const std::filesystem::path& face_preview_dir,
+                           const std::vector<std::string>& keep) {
   Result<bool> dropped = in_transaction<bool>(
       db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
-        Result<Statement*> select = call.prepared(
-            "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
-            "face_preview_path IS NOT NULL",
-            archive_id);
-        if (!select) return fail(std::move(select.error()));
-        Result<std::vector<std::string>> found = collect_rows(**select, text_row);
-        if (!found) return fail(std::move(found.error()));
-        previews.insert(previews.end(), found->begin(), found->end());
-        for (const Mirror& mirror : kMirrors) {
-          Status done = call.run(
-              fmt::format("DELETE FROM {} WHERE archive_id = ?1", mirror.archived), archive_id);
-          if (!done) return fail(std::move(done.error()));
+        Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
+            rows_set_aside(call, archive_id);
+        if (!rows) return fail(std::move(rows.error()));
+        for (const auto& [id, path] : *rows) {
+          if (std::ranges::find(keep, path) != keep.end()) continue;
+          Result<Statement*> select = call.prepared(
+              "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
+              "media_item_id = ?2 AND face_preview_path IS NOT NULL",
+              archive_id, id);
+          if (!select) return fail(std::move(select.error()));
+          Result<std::vector<std::string>> found = collect_rows(**select, text_row);
+          if (!found) return fail(std::move(found.error()));
+          previews.insert(previews.end(), found->begin(), found->end());
+          if (Status done = forget_row(call, archive_id, id); !done) {
+            return fail(std::move(done.error()));
+          }
         }
-        Status done =
-            call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1", kCovers), archive_id);
-        if (!done) return fail(std::move(done.error()));
         return true;
       });
   if (!dropped) return fail(std::move(dropped.error()));

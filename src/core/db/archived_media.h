@@ -90,9 +90,10 @@ Result<std::int64_t> restore_all_archived_media(
 // The archive ids with rows set aside that no stored manifest has, oldest first.
 Result<std::vector<std::string>> unclaimed_archive_ids(CatalogDb& db);
 
-// Forgets everything set aside under `archive_id`, and removes its faces' preview files
-// inside `face_preview_dir`.
+// Forgets everything set aside under `archive_id` but the rows of the paths in `keep`,
+// and removes the forgotten faces' preview files inside `face_preview_dir`.
 Status drop_archived_media(CatalogDb& db, std::string_view archive_id,
-                           const std::filesystem::path& face_preview_dir);
+                           const std::filesystem::path& face_preview_dir,
+                           const std::vector<std::string>& keep = {});
 
 }  // namespace sorvi::db

@@ -76,6 +76,20 @@ Result<std::vector<CalendarDayCount>> calendar_range_counts(CatalogDb& db, std::
   return collect_rows(*statement, calendar_day_row);
 }
 
+Result<std::int64_t> count_undated_by_metadata(CatalogDb& db, const MediaFilter& filter) {
+  FilterSql conditions = build_media_filter_sql(filter, 1);
+  const BuiltQuery query{
+      fmt::format("SELECT COUNT(*) FROM media_items WHERE {}{}", kUndatedByMetadataSql,
+                  conditions.sql),
+      std::move(conditions.values)};
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+  Result<std::optional<std::int64_t>> count = first_row(*statement, int_row);
+  if (!count) return fail(std::move(count.error()));
+  return count->value_or(0);
+}
+
 Result<std::optional<CalendarBounds>> library_calendar_bounds(CatalogDb& db,
                                                               const MediaFilter& filter,
                                                               bool use_mtime_fallback) {

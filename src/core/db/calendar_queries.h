@@ -35,6 +35,10 @@ Result<std::vector<CalendarDayCount>> calendar_range_counts(CatalogDb& db, std::
                                                             const MediaFilter& filter,
                                                             bool use_mtime_fallback);
 
+// How many matching items have no capture time from their metadata (dated by their
+// file's time, or not at all): those the calendar leaves out without the fallback.
+Result<std::int64_t> count_undated_by_metadata(CatalogDb& db, const MediaFilter& filter);
+
 // The first and last day with matching media, or none.
 Result<std::optional<CalendarBounds>> library_calendar_bounds(CatalogDb& db,
                                                               const MediaFilter& filter,

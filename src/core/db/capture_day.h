@@ -29,19 +29,26 @@ inline constexpr std::string_view kCaptureOrModified =
 // expression of the capture-day index, so that a day, a range of days and the first and
 // last day are read from the index instead of computing a date for every row. With the
 // fallback that is SQLite's date() of the capture time, or of the file time when the
-// capture time is missing or blank. Without it only the capture time counts: this
-// condition keeps out the items whose day would come from the file time (no capture
-// time, or a blank one) and those whose capture time begins with a blank, which date()
-// does not read (trailing blanks it reads). What is left has the day date() gives of
-// the capture time.
+// capture time is missing or blank. Without it only a capture time the metadata gave
+// counts: this condition keeps out the items whose day would come from the file time (no
+// capture time, a blank one, or one that is only the file's time, dated_by_file_time in
+// media_store.h) and those whose capture time begins with a blank, which date() does not
+// read (trailing blanks it reads). What is left has the day date() gives of the capture
+// time.
 inline constexpr std::string_view kDatedByCaptureSql =
-    "captured_at IS NOT NULL AND substr(captured_at, 1, 1) NOT IN ('', ' ')";
+    "captured_at IS NOT NULL AND substr(captured_at, 1, 1) NOT IN ('', ' ') AND "
+    "dated_by_file_time IS NOT 1";
 
 // The calendar's conditions of an item having a day at all, each beginning " AND ":
 // empty with the fallback.
 inline std::string calendar_day_present_sql(bool use_mtime_fallback) {
   return use_mtime_fallback ? std::string() : fmt::format(" AND {}", kDatedByCaptureSql);
 }
+
+// The items whose metadata gave no capture time: dated by their file's time, or by
+// nothing at all.
+inline constexpr std::string_view kUndatedByMetadataSql =
+    "(dated_by_file_time = 1 OR captured_at IS NULL OR TRIM(captured_at) = '')";
 
 // The capture month of an item as the library grid groups it: the first seven
 // characters of the capture time as stored ("2024-05"), or kUndatedMonth when the time

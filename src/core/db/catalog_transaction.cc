@@ -4,7 +4,7 @@ namespace sorvi::db {
 
 Result<CatalogTransaction> CatalogTransaction::begin(CatalogDb& db) {
   auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
   return CatalogTransaction(db, std::move(*transaction));
 }

@@ -6,10 +6,10 @@
 // transaction, so nobody else may use the CatalogDb meanwhile: a command handler holds
 // SharedDb's outer lock for its whole body, a job works on its private catalogue.
 //
-// The transaction takes the database's write lock at its start (Transaction::
-// begin_immediate), so a write after a read cannot fail because another connection
-// (the scan's, the enrichment job's) wrote in between; inside a transaction already
-// open it is a savepoint of that one. One thread at a time.
+// The transaction takes the database's write lock at its start (Transaction::begin,
+// sqlite.h), so a write after a read cannot fail because another connection (the
+// scan's, the enrichment job's) wrote in between; inside a transaction already open it
+// is a savepoint of that one. One thread at a time.
 
 #include <optional>
 #include <type_traits>

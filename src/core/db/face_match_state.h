@@ -9,8 +9,9 @@
 //
 // A confirmed face is what the user said; it is the only kind the matcher compares
 // other faces with (a suggestion never vouches for another face, so one wrong match
-// cannot pull in more), and finding the faces of an unchanged picture again never
-// drops one. A suggestion is the matcher's guess: it may be replaced or dropped.
+// cannot pull in more), and finding the faces of a picture again never drops one, in
+// the same picture or in one edited since (face_store.h). A suggestion is the matcher's
+// guess: it may be replaced or dropped.
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <set>
 
 #include <fmt/format.h>
@@ -25,6 +26,24 @@ bool is_inside(const std::filesystem::path& file, const std::filesystem::path& f
 
 std::filesystem::path face_preview_dir(const std::filesystem::path& thumbs_dir) {
   return thumbs_dir / kFacePreviewFolder;
+}
+
+std::string stored_face_preview_path(std::string_view file_name) {
+  return fmt::format("{}/{}", kFacePreviewFolderInData, file_name);
+}
+
+std::optional<std::filesystem::path> face_preview_file(
+    std::string_view stored, const std::filesystem::path& face_preview_dir) {
+  const std::filesystem::path path(stored);
+  if (path.is_absolute()) return path;
+  // Only "thumbs/face_previews/<name>": anything else, ".." included, names no preview.
+  const std::filesystem::path relative =
+      path.lexically_normal().lexically_relative(kFacePreviewFolderInData);
+  if (relative.empty() || std::distance(relative.begin(), relative.end()) != 1 ||
+      *relative.begin() == ".." || *relative.begin() == ".") {
+    return std::nullopt;
+  }
+  return face_preview_dir / relative;
 }
 
 Result<std::vector<std::string>> face_preview_paths(CatalogDb& db, std::int64_t media_item_id) {
@@ -68,11 +87,12 @@ Result<std::vector<std::string>> previews_no_face_names(Connection& connection,
 
 void remove_face_previews(const std::vector<std::string>& paths,
                           const std::filesystem::path& face_preview_dir) {
-  for (const std::string& path : paths) {
-    if (!is_inside(path, face_preview_dir)) continue;
+  for (const std::string& stored : paths) {
+    const std::optional<std::filesystem::path> path = face_preview_file(stored, face_preview_dir);
+    if (!path || !is_inside(*path, face_preview_dir)) continue;
     // A preview already gone, or one that cannot be removed, must not stop the removal
     // of the catalogue rows it belonged to. unlink() leaves a folder in its place alone.
-    (void)::unlink(path.c_str());
+    (void)::unlink(path->c_str());
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/face_conditions.h"
 #include "core/db/face_match_state.h"
 #include "core/db/id_lists.h"
 #include "core/db/row_readers.h"
@@ -52,8 +53,8 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> id_blobs(Statement& st
 }  // namespace
 
 Result<std::vector<FaceRecord>> list_faces_for_media(CatalogDb& db, std::int64_t media_item_id) {
-  static const std::string sql =
-      fmt::format("{} WHERE f.media_item_id = ?1 ORDER BY f.id", kFaceRecordHead);
+  static const std::string sql = fmt::format("{} WHERE f.media_item_id = ?1 AND {} ORDER BY f.id",
+                                             kFaceRecordHead, placed_face_sql("f"));
   auto connection = db.lock();
   Result<Statement> select = connection->query(sql, media_item_id);
   if (!select) return fail(std::move(select.error()));
@@ -63,7 +64,8 @@ Result<std::vector<FaceRecord>> list_faces_for_media(CatalogDb& db, std::int64_t
 Result<std::vector<FaceRecord>> list_faces_for_person(CatalogDb& db, std::int64_t person_id,
                                                       std::int64_t limit) {
   static const std::string sql =
-      fmt::format("{} WHERE f.person_id = ?1 ORDER BY f.id LIMIT ?2", kFaceRecordHead);
+      fmt::format("{} WHERE f.person_id = ?1 AND {} ORDER BY f.id LIMIT ?2", kFaceRecordHead,
+                  placed_face_sql("f"));
   auto connection = db.lock();
   Result<Statement> select =
       connection->query(sql, person_id, std::clamp<std::int64_t>(limit, 1, kMaxFacesForPerson));
@@ -81,8 +83,8 @@ Result<std::vector<FaceRecord>> list_faces_by_ids(CatalogDb& db,
   for (std::span<const std::int64_t> chunk : chunks_of(ids)) {
     Result<Statement> select = prepare_with_list(
         *connection,
-        fmt::format("{} WHERE f.id IN ({}) ORDER BY f.id", kFaceRecordHead,
-                    placeholders(chunk.size())),
+        fmt::format("{} WHERE f.id IN ({}) AND {} ORDER BY f.id", kFaceRecordHead,
+                    placeholders(chunk.size()), placed_face_sql("f")),
         chunk);
     if (!select) return fail(std::move(select.error()));
     Result<std::vector<FaceRecord>> part = collect_rows(*select, face_record_row);
@@ -102,31 +104,35 @@ float face_area(std::string_view bbox_json) {
 Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,
                                                               std::int64_t person_id,
                                                               std::int64_t media_item_id) {
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(
+  static const std::string sql = fmt::format(
       "SELECT id, bbox_json, face_preview_path FROM face_instances WHERE person_id = ?1 AND "
-      "media_item_id = ?2",
-      person_id, media_item_id);
+      "media_item_id = ?2 AND {}",
+      kPlacedFaceSql);
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql, person_id, media_item_id);
   if (!select) return fail(std::move(select.error()));
   return largest_face(*select, false);
 }
 
 Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int64_t person_id) {
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(
+  static const std::string sql = fmt::format(
       "SELECT id, media_item_id, bbox_json, face_preview_path FROM face_instances WHERE "
-      "person_id = ?1 ORDER BY id",
-      person_id);
+      "person_id = ?1 AND {} ORDER BY id",
+      kPlacedFaceSql);
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql, person_id);
   if (!select) return fail(std::move(select.error()));
   return largest_face(*select, true);
 }
 
-Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit) {
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(
+Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit,
+                                                         double min_detection_score) {
+  static const std::string sql = fmt::format(
       "SELECT id, media_item_id, bbox_json, embedding, face_preview_path FROM face_instances "
-      "WHERE person_id IS NULL ORDER BY id LIMIT ?1",
-      limit);
+      "WHERE person_id IS NULL AND {} AND {} ORDER BY id LIMIT ?1",
+      kPlacedFaceSql, sure_face_sql("", 2));
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql, limit, min_detection_score);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, [](const Statement& row) -> Result<UnassignedFace> {
     UnassignedFace face;
@@ -151,24 +157,48 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> list_confirmed_face_em
 }
 
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_embeddings(
-    CatalogDb& db, std::int64_t after_id, std::int64_t limit) {
+    CatalogDb& db, std::int64_t after_id, std::int64_t limit, double min_detection_score) {
+  static const std::string sql = fmt::format(
+      "SELECT id, embedding FROM face_instances WHERE person_id IS NULL AND id > ?2 AND {} AND "
+      "{} ORDER BY id LIMIT ?1",
+      kPlacedFaceSql, sure_face_sql("", 3));
   auto connection = db.lock();
-  Result<Statement> select = connection->query(
-      "SELECT id, embedding FROM face_instances WHERE person_id IS NULL AND id > ?2 ORDER BY "
-      "id LIMIT ?1",
-      limit, after_id);
+  Result<Statement> select = connection->query(sql, limit, after_id, min_detection_score);
   if (!select) return fail(std::move(select.error()));
   return id_blobs(*select);
 }
 
 Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item_id) {
+  static const std::string sql = fmt::format(
+      "SELECT COUNT(*) FROM face_instances WHERE media_item_id = ?1 AND {}", kPlacedFaceSql);
   auto connection = db.lock();
-  Result<Statement> select = connection->query(
-      "SELECT COUNT(*) FROM face_instances WHERE media_item_id = ?1", media_item_id);
+  Result<Statement> select = connection->query(sql, media_item_id);
   if (!select) return fail(std::move(select.error()));
   Result<std::optional<std::int64_t>> count = first_row(*select, int_row);
   if (!count) return fail(std::move(count.error()));
   return count->value_or(0);
+}
+
+Result<std::vector<std::int64_t>> photos_with_faces_of_another_picture(
+    CatalogDb& db, const std::vector<std::int64_t>& media_item_ids) {
+  std::vector<std::int64_t> found;
+  if (media_item_ids.empty()) return found;
+  const std::vector<std::int64_t> ids = distinct_sorted(media_item_ids);
+  auto connection = db.lock();
+  for (std::span<const std::int64_t> chunk : chunks_of(ids)) {
+    Result<Statement> select = prepare_with_list(
+        *connection,
+        fmt::format("SELECT m.id FROM media_items m WHERE m.id IN ({}) AND m.media_type = "
+                    "'photo' AND EXISTS (SELECT 1 FROM face_instances f WHERE f.media_item_id = "
+                    "m.id AND f.picture_key IS NOT NULL AND f.picture_key != {}) ORDER BY m.id",
+                    placeholders(chunk.size()), picture_key_sql("m")),
+        chunk);
+    if (!select) return fail(std::move(select.error()));
+    Result<std::vector<std::int64_t>> part = collect_rows(*select, int_row);
+    if (!part) return fail(std::move(part.error()));
+    found.insert(found.end(), part->begin(), part->end());
+  }
+  return found;
 }
 
 }  // namespace sorvi::db

@@ -3,8 +3,10 @@
 // the largest-face picks of the people overview, the unassigned faces and the
 // embeddings the face matcher pages through, and face counts.
 //
-// A face is unassigned, suggested or confirmed (face_match_state.h). Embeddings are returned byte
-// for byte (embedding_blob.h decodes them).
+// A face is unassigned, suggested or confirmed (face_match_state.h). Embeddings are
+// returned byte for byte (embedding_blob.h decodes them). Only placed faces
+// (face_conditions.h) are listed, picked and counted; the references of face matching
+// are all confirmed faces.
 //
 // Each function takes the CatalogDb's lock for its statements and returns the
 // database's error as an AppError; lists are all or nothing.
@@ -62,19 +64,28 @@ Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,
                                                               std::int64_t media_item_id);
 Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int64_t person_id);
 
-// Up to `limit` faces without a person, by ascending id (a negative limit: all).
-Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit);
+// Up to `limit` sure faces (detection score at least `min_detection_score`,
+// face_conditions.h) without a person, by ascending id (a negative limit: all): the
+// faces grouped into people.
+Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit,
+                                                         double min_detection_score);
 
 // (person id, embedding) of every face the user confirmed (face_match_state.h), in the
 // database's order: the references of face matching.
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_confirmed_face_embeddings(
     CatalogDb& db);
 
-// (face id, embedding) of up to `limit` unassigned faces with an id above `after_id`,
-// by ascending id: the last id of one page is the after id of the next.
+// (face id, embedding) of up to `limit` sure unassigned faces with an id above
+// `after_id`, by ascending id: the last id of one page is the after id of the next.
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_embeddings(
-    CatalogDb& db, std::int64_t after_id, std::int64_t limit);
+    CatalogDb& db, std::int64_t after_id, std::int64_t limit, double min_detection_score);
 
 Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item_id);
+
+// Of the listed media items (any number), the photos that hold a face found in another
+// picture than the one they show now (face_conditions.h: an edit changed its size or
+// look since), by ascending id: their faces are to be found again.
+Result<std::vector<std::int64_t>> photos_with_faces_of_another_picture(
+    CatalogDb& db, const std::vector<std::int64_t>& media_item_ids);
 
 }  // namespace sorvi::db

@@ -5,10 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "base/json_codec.h"
+#include "base/number_text.h"
 #include "core/db/archived_media.h"
+#include "core/db/embedding_blob.h"
+#include "core/db/face_conditions.h"
 #include "core/db/face_match_state.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
+#include "core/db/faces_found_again.h"
 #include "core/db/id_lists.h"
 #include "core/db/row_readers.h"
 
@@ -16,18 +21,13 @@ namespace sorvi::db {
 
 namespace {
 
-// What identifies the picture a face was found in, from its media row: its upright size
-// and difference hash, which a new scan of an edited picture changes but a change of
-// its metadata alone does not.
-constexpr std::string_view kPictureKeySql = "printf('%s x %s %s', width, height, phash)";
-
 // Every face is added through this statement: a new face never takes the id of one set
 // aside (archived_media.h), whose preview file is named after that id.
 const std::string& insert_face_sql() {
   static const std::string insert = fmt::format(
       "INSERT INTO face_instances (id, media_item_id, bbox_json, embedding, person_id, "
-      "match_confidence, source_frame_secs, picture_key) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6, "
-      "(SELECT {} FROM media_items WHERE id = ?1))",
+      "match_confidence, source_frame_secs, detection_score, picture_key) VALUES ({}, ?1, ?2, "
+      "?3, ?4, ?5, ?6, ?7, (SELECT {} FROM media_items WHERE id = ?1))",
       kNewFaceIdSql, kPictureKeySql);
   return insert;
 }
@@ -36,9 +36,11 @@ Result<std::int64_t> insert_face(Connection& connection, std::int64_t media_item
                                  std::string_view bbox_json, std::string_view embedding,
                                  std::optional<std::int64_t> person_id,
                                  std::optional<double> match_confidence,
-                                 std::optional<double> source_frame_secs) {
-  Status inserted = connection.execute(insert_face_sql(), media_item_id, bbox_json, Blob{embedding},
-                                       person_id, match_confidence, source_frame_secs);
+                                 std::optional<double> source_frame_secs,
+                                 std::optional<double> detection_score) {
+  Status inserted =
+      connection.execute(insert_face_sql(), media_item_id, bbox_json, Blob{embedding}, person_id,
+                         match_confidence, source_frame_secs, detection_score);
   if (!inserted) return fail(std::move(inserted.error()));
   return connection.last_insert_rowid();
 }
@@ -47,6 +49,7 @@ Result<std::int64_t> insert_face(Connection& connection, std::int64_t media_item
 struct OldFace {
   std::int64_t id = 0;
   std::string bbox_json;
+  std::string embedding;
   std::optional<std::int64_t> person_id;
   std::optional<double> match_confidence;
   std::optional<std::string> preview;
@@ -56,8 +59,8 @@ struct OldFace {
 
 Result<std::vector<OldFace>> old_faces(Connection& connection, std::int64_t media_item_id) {
   Result<Statement> select = connection.query(
-      "SELECT id, bbox_json, person_id, match_confidence, face_preview_path, picture_key, "
-      "source_frame_secs FROM face_instances WHERE media_item_id = ?1 ORDER BY id",
+      "SELECT id, bbox_json, embedding, person_id, match_confidence, face_preview_path, "
+      "picture_key, source_frame_secs FROM face_instances WHERE media_item_id = ?1 ORDER BY id",
       media_item_id);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, [](const Statement& row) -> Result<OldFace> {
@@ -65,6 +68,7 @@ Result<std::vector<OldFace>> old_faces(Connection& connection, std::int64_t medi
     ColumnReader r(row);
     r.read(face.id, &Statement::column_int);
     r.read(face.bbox_json, &Statement::column_text);
+    r.read(face.embedding, &Statement::column_blob);
     r.read(face.person_id, &Statement::column_optional_int);
     r.read(face.match_confidence, &Statement::column_optional_real);
     r.read(face.preview, &Statement::column_optional_text);
@@ -74,13 +78,59 @@ Result<std::vector<OldFace>> old_faces(Connection& connection, std::int64_t medi
   });
 }
 
-Result<std::optional<std::string>> current_picture_key(Connection& connection,
-                                                       std::int64_t media_item_id) {
+// The picture a media item shows now: its key, and its size when known.
+struct CurrentPicture {
+  std::optional<std::string> key;
+  std::optional<PictureSize> size;
+};
+
+Result<CurrentPicture> current_picture(Connection& connection, std::int64_t media_item_id) {
   static const std::string sql =
-      fmt::format("SELECT {} FROM media_items WHERE id = ?1", kPictureKeySql);
+      fmt::format("SELECT {}, width, height FROM media_items WHERE id = ?1", kPictureKeySql);
   Result<Statement> select = connection.query(sql, media_item_id);
   if (!select) return fail(std::move(select.error()));
-  return first_row(*select, text_row);
+  Result<std::optional<CurrentPicture>> row =
+      first_row(*select, [](const Statement& row) -> Result<CurrentPicture> {
+        std::optional<std::string> key;
+        std::optional<std::int64_t> width;
+        std::optional<std::int64_t> height;
+        ColumnReader r(row);
+        r.read(key, &Statement::column_optional_text);
+        r.read(width, &Statement::column_optional_int);
+        r.read(height, &Statement::column_optional_int);
+        CurrentPicture picture{.key = std::move(key)};
+        if (width && height && *width > 0 && *height > 0) {
+          picture.size = PictureSize{double(*width), double(*height)};
+        }
+        return r.finish(std::move(picture));
+      });
+  if (!row) return fail(std::move(row.error()));
+  return row->value_or(CurrentPicture{});
+}
+
+// The size a picture key records ("{width} x {height} {hash}"), when it records one.
+std::optional<PictureSize> size_in_picture_key(std::string_view key) {
+  const std::size_t by = key.find(" x ");
+  if (by == std::string_view::npos) return std::nullopt;
+  const std::size_t end = key.find(' ', by + 3);
+  const std::optional<double> width = parse_decimal(key.substr(0, by));
+  const std::optional<double> height = parse_decimal(key.substr(by + 3, end - (by + 3)));
+  if (!width || !height || *width <= 0 || *height <= 0) return std::nullopt;
+  return PictureSize{*width, *height};
+}
+
+std::optional<FaceBox> face_box(std::string_view bbox_json) {
+  const std::vector<float> box = parse_bbox(bbox_json);
+  if (box.size() < 4) return std::nullopt;
+  return FaceBox{box[0], box[1], box[2], box[3]};
+}
+
+// The stored text of a box carried into a changed picture: as the worker's boxes are
+// stored, 32-bit values widened.
+std::string carried_box_json(const FaceBox& box) {
+  const std::array<double, 4> widened{static_cast<float>(box[0]), static_cast<float>(box[1]),
+                                      static_cast<float>(box[2]), static_cast<float>(box[3])};
+  return to_json_text(widened);
 }
 
 bool same_frame(std::optional<double> a, std::optional<double> b) {
@@ -88,56 +138,13 @@ bool same_frame(std::optional<double> a, std::optional<double> b) {
   return std::fabs(*a - *b) < kSameFrameSecs;
 }
 
-// Intersection over union of two stored boxes; 0 for a box that does not parse.
-double overlap(std::string_view a_json, std::string_view b_json) {
-  const std::vector<float> a = parse_bbox(a_json);
-  const std::vector<float> b = parse_bbox(b_json);
-  if (a.size() < 4 || b.size() < 4) return 0;
-  const auto shared = [](double start_a, double size_a, double start_b, double size_b) {
-    return std::max(0.0, std::min(start_a + size_a, start_b + size_b) - std::max(start_a, start_b));
-  };
-  const double inter = shared(a[0], a[2], b[0], b[2]) * shared(a[1], a[3], b[1], b[3]);
-  const double joined = double(a[2]) * a[3] + double(b[2]) * b[3] - inter;
-  const double share = inter / joined;
-  return joined > 0 && std::isfinite(share) ? share : 0;
-}
-
-// For each new face, the index in `old` of the face it is found again as, if any: pairs
-// overlapping by kSameFaceOverlap or more, the highest overlaps first, each face in at
-// most one pair.
-std::vector<std::optional<std::size_t>> found_again(const std::vector<NewFace>& faces,
-                                                    const std::vector<const OldFace*>& old) {
-  struct Pair {
-    double overlap;
-    std::size_t face;
-    std::size_t old;
-  };
-  std::vector<Pair> pairs;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    for (std::size_t o = 0; o < old.size(); ++o) {
-      const double shared = overlap(faces[f].bbox_json, old[o]->bbox_json);
-      if (shared >= kSameFaceOverlap) pairs.push_back({shared, f, o});
-    }
-  }
-  std::ranges::stable_sort(pairs, std::ranges::greater{}, &Pair::overlap);
-  std::vector<std::optional<std::size_t>> match(faces.size());
-  std::vector<bool> taken(old.size());
-  for (const Pair& pair : pairs) {
-    if (match[pair.face] || taken[pair.old]) continue;
-    match[pair.face] = pair.old;
-    taken[pair.old] = true;
-  }
-  return match;
-}
-
-// The face counts of the media items, from their rows.
+// The face counts of the media items, from their placed faces (face_conditions.h).
 Status recount_faces(Connection& connection, const std::vector<std::int64_t>& media_ids) {
   for (std::span<const std::int64_t> chunk : chunks_of(media_ids)) {
     Result<Statement> update = prepare_with_list(
         connection,
-        fmt::format("UPDATE media_items SET face_count = (SELECT COUNT(*) FROM face_instances f "
-                    "WHERE f.media_item_id = media_items.id) WHERE id IN ({})",
-                    placeholders(chunk.size())),
+        fmt::format("UPDATE media_items SET face_count = {} WHERE id IN ({})",
+                    kPlacedFaceCountSql, placeholders(chunk.size())),
         chunk);
     if (!update) return fail(std::move(update.error()));
     if (Status done = update->run(); !done) return done;
@@ -154,7 +161,7 @@ Result<std::int64_t> insert_face_instance(CatalogDb& db, std::int64_t media_item
                                           std::optional<double> source_frame_secs) {
   auto connection = db.lock();
   return insert_face(*connection, media_item_id, bbox_json, embedding, person_id,
-                     match_confidence, source_frame_secs);
+                     match_confidence, source_frame_secs, std::nullopt);
 }
 
 Status set_face_preview_path(CatalogDb& db, std::int64_t face_id, std::string_view path) {
@@ -172,67 +179,82 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
     auto connection = db.lock();
     // Immediate: the faces are read before they are written, while the enrichment job
     // and a command may store faces through connections of their own.
-    Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+    Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return fail(std::move(transaction.error()));
-    Result<std::optional<std::string>> key = current_picture_key(*connection, media_item_id);
-    if (!key) return fail(std::move(key.error()));
+    Result<CurrentPicture> picture = current_picture(*connection, media_item_id);
+    if (!picture) return fail(std::move(picture.error()));
     Result<std::vector<OldFace>> before = old_faces(*connection, media_item_id);
     if (!before) return fail(std::move(before.error()));
 
     // The faces of this picture; those of another frame stay untouched when merging.
     std::vector<const OldFace*> same_picture;
+    std::vector<EarlierFace> earlier;
     for (const OldFace& face : *before) {
-      if (!merge || same_frame(face.frame_secs, source_frame_secs)) same_picture.push_back(&face);
+      if (merge && !same_frame(face.frame_secs, source_frame_secs)) continue;
+      same_picture.push_back(&face);
+      EarlierFace seen{.box = face_box(face.bbox_json),
+                       .embedding = decode_embedding(face.embedding).value_or(std::vector<float>{})};
+      // Faces stored before their picture was recorded count as found in it.
+      if (face.picture_key && face.picture_key != picture->key) {
+        seen.picture_changed = true;
+        seen.earlier_size = size_in_picture_key(*face.picture_key);
+      }
+      earlier.push_back(std::move(seen));
     }
-    const auto unchanged = [&](const OldFace& face) {
-      return !face.picture_key || face.picture_key == *key;
-    };
-    std::vector<const OldFace*> comparable;
-    for (const OldFace* face : same_picture) {
-      if (unchanged(*face)) comparable.push_back(face);
+    std::vector<FoundFace> found;
+    found.reserve(faces.size());
+    for (const NewFace& face : faces) {
+      found.push_back({.box = face_box(face.bbox_json).value_or(FaceBox{}),
+                       .embedding = decode_embedding(face.embedding).value_or(std::vector<float>{})});
     }
-    const std::vector<std::optional<std::size_t>> match = found_again(faces, comparable);
+    const FacesFoundAgain again = faces_found_again(earlier, found, picture->size);
 
     // New faces are added before any old one goes, so that none takes a freed id: the
     // freed face's preview file is removed after the commit.
     ids.reserve(faces.size());
-    std::vector<bool> kept(comparable.size());
+    std::vector<bool> kept(same_picture.size());
     for (std::size_t i = 0; i < faces.size(); ++i) {
       const NewFace& face = faces[i];
-      if (match[i]) {
-        const OldFace& old = *comparable[*match[i]];
-        kept[*match[i]] = true;
+      if (const std::optional<std::size_t> match = again.earlier_of[i]) {
+        const OldFace& old = *same_picture[*match];
+        kept[*match] = true;
         static const std::string update = fmt::format(
-            "UPDATE face_instances SET bbox_json = ?1, embedding = ?2, picture_key = (SELECT {} "
-            "FROM media_items WHERE id = ?3) WHERE id = ?4",
+            "UPDATE face_instances SET bbox_json = ?1, embedding = ?2, detection_score = ?3, "
+            "picture_key = (SELECT {} FROM media_items WHERE id = ?4) WHERE id = ?5",
             kPictureKeySql);
-        Status found = connection->execute(update, face.bbox_json, Blob{face.embedding},
-                                           media_item_id, old.id);
-        if (!found) return fail(std::move(found.error()));
+        Status found_again = connection->execute(update, face.bbox_json, Blob{face.embedding},
+                                                 face.detection_score, media_item_id, old.id);
+        if (!found_again) return fail(std::move(found_again.error()));
         ids.push_back(old.id);
         continue;
       }
-      Result<std::int64_t> id = insert_face(*connection, media_item_id, face.bbox_json,
-                                            face.embedding, std::nullopt, std::nullopt,
-                                            source_frame_secs);
+      Result<std::int64_t> id =
+          insert_face(*connection, media_item_id, face.bbox_json, face.embedding, std::nullopt,
+                      std::nullopt, source_frame_secs, face.detection_score);
       if (!id) return fail(std::move(id.error()));
       ids.push_back(*id);
     }
     if (!merge) {
       std::vector<std::int64_t> gone;
-      for (const OldFace* face : same_picture) {
-        const auto at = std::ranges::find(comparable, face);
-        if (at != comparable.end() && kept[static_cast<std::size_t>(at - comparable.begin())]) {
+      for (std::size_t e = 0; e < same_picture.size(); ++e) {
+        if (kept[e]) continue;
+        const OldFace& face = *same_picture[e];
+        // What the user said stays, found again or not: in a picture changed since, the
+        // face moves where the edit took it (and is no longer shown once that lies
+        // outside the picture), so that a name is never lost to a crop.
+        if (face_match_state(face.person_id, face.match_confidence) == FaceMatchState::kConfirmed) {
+          if (!earlier[e].picture_changed || !again.carried_boxes[e]) continue;
+          static const std::string carry = fmt::format(
+              "UPDATE face_instances SET bbox_json = ?1, picture_key = (SELECT {} FROM "
+              "media_items WHERE id = ?2) WHERE id = ?3",
+              kPictureKeySql);
+          Status carried = connection->execute(carry, carried_box_json(*again.carried_boxes[e]),
+                                               media_item_id, face.id);
+          if (!carried) return fail(std::move(carried.error()));
           continue;
         }
-        // What the user said about an unchanged picture stays, found again or not.
-        if (at != comparable.end() &&
-            face_match_state(face->person_id, face->match_confidence) ==
-                FaceMatchState::kConfirmed) {
-          continue;
-        }
-        gone.push_back(face->id);
-        if (face->preview) dropped_previews.push_back(*face->preview);
+        gone.push_back(face.id);
+        if (face.preview) dropped_previews.push_back(*face.preview);
       }
       for (std::span<const std::int64_t> chunk : chunks_of(gone)) {
         Result<Statement> remove = prepare_with_list(
@@ -247,10 +269,14 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
     const std::vector<std::optional<std::string>> previews = write_previews(ids);
     for (std::size_t i = 0; i < ids.size() && i < previews.size(); ++i) {
       if (!previews[i]) continue;
-      // A face found again whose preview was kept elsewhere leaves that file behind.
-      if (match[i]) {
-        const std::optional<std::string>& before = comparable[*match[i]]->preview;
-        if (before && *before != *previews[i]) dropped_previews.push_back(*before);
+      // A face found again whose preview was kept elsewhere leaves that file behind
+      // (the same file recorded in another form is no other file).
+      if (const std::optional<std::size_t> match = again.earlier_of[i]) {
+        const std::optional<std::string>& old_preview = same_picture[*match]->preview;
+        if (old_preview && face_preview_file(*old_preview, face_preview_dir) !=
+                               face_preview_file(*previews[i], face_preview_dir)) {
+          dropped_previews.push_back(*old_preview);
+        }
       }
       if (Status set = connection->execute(
               "UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", *previews[i],
@@ -258,6 +284,9 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
           !set) {
         return fail(std::move(set.error()));
       }
+    }
+    if (Status placed = place_faces_of_media(*connection, media_item_id); !placed) {
+      return fail(std::move(placed.error()));
     }
     if (Status counted = recount_faces(*connection, {media_item_id}); !counted) {
       return fail(std::move(counted.error()));
@@ -322,7 +351,7 @@ Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& fac
   std::vector<std::string> previews;
   {
     auto connection = db.lock();
-    Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+    Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return fail(std::move(transaction.error()));
     std::vector<std::int64_t> media_ids;
     for (std::span<const std::int64_t> chunk : chunks) {

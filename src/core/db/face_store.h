@@ -45,7 +45,8 @@ Status set_faces_person(CatalogDb& db, const std::vector<std::int64_t>& face_ids
                         std::optional<double> match_confidence);
 
 // Deletes the listed faces (any order, repeats allowed, any number) and recounts the
-// face count of each media item that lost a face, in one transaction: all of it or
+// face count (placed faces, face_conditions.h) of each media item that lost a face, in
+// one transaction: all of it or
 // none. Then their preview files inside `face_preview_dir` are removed (face_previews.h;
 // one that cannot be removed is passed over, and so is one another face still names;
 // the lock is not held meanwhile). A failure leaves rows, counts and files as they
@@ -53,10 +54,12 @@ Status set_faces_person(CatalogDb& db, const std::vector<std::int64_t>& face_ids
 Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
                              const std::filesystem::path& face_preview_dir);
 
-// One face found in a picture, ready to store: its box text and packed embedding.
+// One face found in a picture, ready to store: its box text, packed embedding and the
+// detector's score (none when the worker gave none).
 struct NewFace {
   std::string bbox_json;
   std::string embedding;
+  std::optional<double> detection_score;
 };
 
 // Writes the previews of the faces being stored, whose rows got `ids` (in the order of
@@ -64,9 +67,6 @@ struct NewFace {
 using WriteFacePreviews =
     std::function<std::vector<std::optional<std::string>>(const std::vector<std::int64_t>& ids)>;
 
-// Overlap (intersection over union) at which a face found in a picture is the one
-// found there before.
-inline constexpr double kSameFaceOverlap = 0.5;
 // Frames this close in a video (seconds) are one picture for its faces, as the viewer
 // draws them.
 inline constexpr double kSameFrameSecs = 0.15;
@@ -76,18 +76,19 @@ inline constexpr double kSameFrameSecs = 0.15;
 // commit, not several per face (each commit waits for the disk).
 //
 // The faces stored before for the same picture are the item's faces (with `merge`:
-// only those of the same frame, kSameFrameSecs). When the picture is the one they were
-// found in (the item's size and difference hash are those recorded with them; faces
-// stored before these were recorded count as found in it), a new face whose box
-// overlaps one of theirs by kSameFaceOverlap or more is that face found again: it keeps
-// its id, person and match state, and takes the new box, embedding and preview (of
-// several candidates, the pairs of highest overlap first). Of the faces not found
-// again, those the user confirmed (face_match_state.h) stay as they are; the others
-// go, previews included, unless `merge` (then every old face stays). A face from a
-// picture since changed is never found again and goes like an unconfirmed one. The
-// remaining new faces are added without person or confidence and with the frame time;
-// none takes the id of a face set aside or of one that goes here. Then the item's
-// face_count becomes the number of its rows.
+// only those of the same frame, kSameFrameSecs). Each face records the picture it was
+// found in (the item's size and difference hash then; faces stored before these were
+// recorded count as found in the picture as it is now). A new face that is one of them
+// found again (faces_found_again.h: in the same picture by its place alone; in a picture
+// changed since, by its place carried through the edit and by its look) keeps its id,
+// person and match state, and takes the new box, embedding, score, picture and preview.
+// Of the faces not found again, those the user confirmed (face_match_state.h) stay: in a
+// changed picture with their box carried into it (where it may lie outside the picture,
+// face_conditions.h). The others go, previews included, unless `merge` (then every old
+// face stays). The remaining new faces are added without person or confidence and with
+// the frame time; none takes the id of a face set aside or of one that goes here. Then
+// the item's faces are placed in its picture and its face_count becomes the number of
+// its placed faces.
 //
 // `write_previews` runs once inside the transaction, under the connection's lock, so
 // that a preview path is never seen before its file exists; it gets the faces' ids in

@@ -67,6 +67,9 @@ FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_vi
     conditions.sql += fmt::format(" AND {} = date(?{}){}", kCaptureDaySql, next++,
                                   calendar_day_present_sql(scope.use_mtime_fallback));
     conditions.values.emplace_back(*scope.day);
+  } else if (scope.calendar_dates) {
+    conditions.sql += fmt::format(" AND {} IS NOT NULL{}", kCaptureDaySql,
+                                  calendar_day_present_sql(scope.use_mtime_fallback));
   }
   if (scope.folder) {
     // A row of the group holds the label's last part in its path as it is written; that

@@ -7,7 +7,8 @@
 //
 // A scope (MediaScope) is the media that pass the library filter, narrowed to a folder
 // group (folder_groups.h, over the library folders the catalogue lists) and/or to one
-// calendar day (calendar_queries.h's day, with or without the file-time fallback). A
+// calendar day (calendar_queries.h's day, with or without the file-time fallback), or,
+// marked calendar_dates, to the items that have such a day at all. A
 // month is the capture month of capture_day.h; pages within a month are sorted as the
 // library list is (media_sort_column; with a day and the fallback, the capture sort
 // uses the capture-or-modification time as the day query does), rows without a value

@@ -11,12 +11,15 @@ namespace {
 // Ids go into the statement as numbered parameters, a chunk at a time.
 constexpr std::size_t kIdsPerStatement = 500;
 
-// Whether a query reads the stored looks themselves or only tells which are current.
-enum class Signatures { kRead, kSkip };
+// Whether a query reads the stored looks themselves or only their first byte, the
+// format of their stored form, to tell which are current.
+enum class Signatures { kRead, kFormatOnly };
 
 // Columns: id, phash, modified_at, thumbnail_path, stored source, then the signature
-// when it is read.
-Result<LookSource> read_source(const Statement& row, Signatures signatures) {
+// or its first byte. With kFormatOnly, a look of another format than `format` counts as
+// none.
+Result<LookSource> read_source(const Statement& row, Signatures signatures,
+                               std::uint8_t format = 0) {
   LookSource item;
   std::optional<std::string> phash, modified_at, stored_source;
   ColumnReader r(row);
@@ -28,19 +31,19 @@ Result<LookSource> read_source(const Statement& row, Signatures signatures) {
   Result<LookSource> read = r.finish(std::move(item));
   if (!read) return read;
   read->source = look_source_text(phash, modified_at, read->thumbnail_path);
-  if (stored_source != read->source) return read;
-  if (signatures == Signatures::kSkip) {
+  if (stored_source != read->source || row.column_type(5) == Statement::Type::kNull) return read;
+  Result<std::string> bytes = row.column_blob(5);
+  if (!bytes) return fail(std::move(bytes.error()));
+  if (signatures == Signatures::kRead) {
+    read->look = std::move(*bytes);
+  } else if (bytes->size() == 1 && static_cast<std::uint8_t>((*bytes)[0]) == format) {
     read->look.emplace();  // current; its bytes were not asked for
-  } else if (row.column_type(5) != Statement::Type::kNull) {
-    Result<std::string> look = row.column_blob(5);
-    if (!look) return fail(std::move(look.error()));
-    read->look = std::move(*look);
   }
   return read;
 }
 
 Result<std::vector<LookSource>> load_sources(CatalogDb& db, std::span<const std::int64_t> ids,
-                                             Signatures signatures) {
+                                             Signatures signatures, std::uint8_t format = 0) {
   std::vector<LookSource> sources;
   const std::vector<std::int64_t> wanted =
       distinct_sorted(std::vector<std::int64_t>(ids.begin(), ids.end()));
@@ -51,12 +54,15 @@ Result<std::vector<LookSource>> load_sources(CatalogDb& db, std::span<const std:
         fmt::format("SELECT m.id, m.phash, m.modified_at, m.thumbnail_path, l.source{} FROM "
                     "media_items m LEFT JOIN look_signatures l ON l.media_item_id = m.id "
                     "WHERE m.id IN ({})",
-                    signatures == Signatures::kRead ? ", l.signature" : "",
+                    signatures == Signatures::kRead ? ", l.signature"
+                                                    : ", substr(l.signature, 1, 1)",
                     placeholders(chunk.size())),
         chunk);
     if (!statement) return fail(std::move(statement.error()));
-    Result<std::vector<LookSource>> rows = collect_rows(
-        *statement, [signatures](const Statement& row) { return read_source(row, signatures); });
+    Result<std::vector<LookSource>> rows =
+        collect_rows(*statement, [signatures, format](const Statement& row) {
+          return read_source(row, signatures, format);
+        });
     if (!rows) return fail(std::move(rows.error()));
     for (LookSource& row : *rows) sources.push_back(std::move(row));
   }
@@ -70,9 +76,9 @@ Result<std::vector<LookSource>> load_look_sources(CatalogDb& db,
   return load_sources(db, ids, Signatures::kRead);
 }
 
-Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db,
-                                                   std::span<const std::int64_t> ids) {
-  Result<std::vector<LookSource>> sources = load_sources(db, ids, Signatures::kSkip);
+Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db, std::span<const std::int64_t> ids,
+                                                   std::uint8_t format) {
+  Result<std::vector<LookSource>> sources = load_sources(db, ids, Signatures::kFormatOnly, format);
   if (!sources) return sources;
   std::erase_if(*sources,
                 [](const LookSource& source) { return source.look || !source.thumbnail_path; });

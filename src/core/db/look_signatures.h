@@ -40,11 +40,12 @@ struct StoredLook {
 Result<std::vector<LookSource>> load_look_sources(CatalogDb& db, std::span<const std::int64_t> ids);
 
 // Those of the items of these ids that have a thumbnail but no look of their present
-// source: the looks an analysis would have to take. Reads no stored look (`look` is
-// none in each). Takes the CatalogDb's lock for each chunk of ids; fails with the
-// database's error.
-Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db,
-                                                   std::span<const std::int64_t> ids);
+// source in the stored form whose first byte is `format`: the looks an analysis would
+// have to take (a look kept in an earlier form is taken again). Reads no stored look
+// (`look` is none in each). Takes the CatalogDb's lock for each chunk of ids; fails with
+// the database's error.
+Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db, std::span<const std::int64_t> ids,
+                                                   std::uint8_t format);
 
 // Stores each look over any earlier look of its item, all in one transaction: all of
 // them or, when one fails, none. An id with no media row fails the whole call. Holds

@@ -43,7 +43,14 @@ struct ManifestListRow {
   std::string json;
   bool undone = false;
   bool can_undo = false;  // the newest manifest not undone: what undo takes next
+  // Undone, but rows of files that came back still wait set aside under its id
+  // (archived_media.h): putting them back failed, and is tried again.
+  bool partly_undone = false;
 };
+
+// (id, text) of each manifest marked undone under whose id rows still wait set aside,
+// oldest first.
+Result<std::vector<std::pair<std::string, std::string>>> partly_undone_manifests(CatalogDb& db);
 
 // Whether one of the `newest` latest manifests not undone holds `text` (a plain
 // substring search of the stored texts).

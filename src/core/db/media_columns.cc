@@ -72,6 +72,7 @@ Result<MediaItem> map_media_row(const Statement& row) {
 std::string_view media_sort_column(std::string_view sort_key) {
   if (sort_key == "name") return "file_name";
   if (sort_key == "size") return "file_size";
+  if (sort_key == "blur") return "blur_score";
   if (sort_key == "camera") return "camera_model";
   if (sort_key == "highlights" || sort_key == "highlight_score") return "highlight_score";
   return "captured_at";

@@ -37,7 +37,8 @@ const std::string& media_list_columns();
 Result<MediaItem> map_media_row(const Statement& row);
 
 // The column a list is sorted by, for the caller's sort key (exact comparison):
-// "name", "size", "camera", "highlights"/"highlight_score"; anything else sorts by
+// "name", "size", "blur" (the blur score: the review of soft photos, softest first),
+// "camera", "highlights"/"highlight_score"; anything else sorts by
 // the capture time. Only these fixed names ever reach the SQL text.
 std::string_view media_sort_column(std::string_view sort_key);
 

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "core/db/capture_day.h"
+#include "core/db/face_conditions.h"
 #include "core/db/id_lists.h"
 
 namespace sorvi::db {
@@ -99,9 +100,9 @@ FilterSql build_media_filter_sql(const MediaFilter& f, int first_parameter) {
     const int by_face = b.bind(person);
     const int by_link = b.bind(person);
     b.add(fmt::format(
-        "id IN (SELECT media_item_id FROM face_instances WHERE person_id = ?{} UNION "
+        "id IN (SELECT media_item_id FROM face_instances WHERE person_id = ?{} AND {} UNION "
         "SELECT media_item_id FROM media_people WHERE person_id = ?{})",
-        by_face, by_link));
+        by_face, kPlacedFaceSql, by_link));
   }
   if (auto v = trimmed(f.place_country)) {
     b.add(fmt::format("place_country = ?{} COLLATE NOCASE", b.bind(*v)));

@@ -149,15 +149,17 @@ Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::str
                                   const std::filesystem::path& face_preview_dir,
                                   const ThumbnailNamer& thumbnail_of) {
   if (from == to) return MovedRows{};
-  {
-    // Nothing to move leaves `to` alone: a program that saves a file by renaming a
-    // temporary file over it replaces the file, not its row.
-    auto connection = db.lock();
+  // Nothing to move leaves `to` alone: a program that saves a file by renaming a
+  // temporary file over it replaces the file, not its row.
+  const auto anything_at_from = [&](Connection& connection) -> Result<bool> {
     Result<Statement> any =
-        connection->query("SELECT 1 FROM media_items WHERE " + covered("file_path") + " LIMIT 1",
-                          from);
+        connection.query("SELECT 1 FROM media_items WHERE " + covered("file_path") + " LIMIT 1",
+                         from);
     if (!any) return fail(std::move(any.error()));
-    Result<bool> found = any->step();
+    return any->step();
+  };
+  {
+    Result<bool> found = anything_at_from(*db.lock());
     if (!found) return fail(std::move(found.error()));
     if (!*found) return MovedRows{};
   }
@@ -167,6 +169,11 @@ Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::str
   auto connection = db.lock();
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
+  // Asked again now that no other connection can write: the rows may have been taken
+  // along meanwhile by someone else, and then the ones at `to` are theirs.
+  Result<bool> still = anything_at_from(*connection);
+  if (!still) return fail(std::move(still.error()));
+  if (!*still) return MovedRows{};
   if (Result<std::int64_t> replaced = delete_covered(*connection, to); !replaced) {
     return fail(std::move(replaced.error()));
   }

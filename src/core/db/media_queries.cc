@@ -50,6 +50,28 @@ Result<std::vector<MediaItem>> list_media_items(CatalogDb& db, std::int64_t offs
   return media_rows(*statement);
 }
 
+Result<MediaTotals> media_totals(CatalogDb& db, const MediaFilter& filter) {
+  const FilterSql conditions = build_media_filter_sql(filter, 1);
+  const std::string sql = fmt::format(
+      "SELECT COUNT(*), COALESCE(SUM(file_size), 0), COUNT(file_size) FROM media_items "
+      "WHERE 1=1{}",
+      conditions.sql);
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, {sql, conditions.values});
+  if (!statement) return fail(std::move(statement.error()));
+  Result<std::optional<MediaTotals>> totals =
+      first_row(*statement, [](const Statement& row) -> Result<MediaTotals> {
+        MediaTotals read;
+        ColumnReader r(row);
+        r.read(read.count, &Statement::column_int);
+        r.read(read.total_bytes, &Statement::column_int);
+        r.read(read.sized_count, &Statement::column_int);
+        return r.finish(read);
+      });
+  if (!totals) return fail(std::move(totals.error()));
+  return totals->value_or(MediaTotals{});
+}
+
 BuiltQuery media_filtered_query(std::int64_t offset, std::int64_t limit,
                                 std::string_view sort_key, bool ascending,
                                 const MediaFilter& filter) {

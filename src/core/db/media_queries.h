@@ -16,6 +16,7 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "records/library_records.h"
 #include "records/media_filter.h"
 #include "records/media_item.h"
 
@@ -32,6 +33,10 @@ Result<std::vector<MediaItem>> list_media_items(CatalogDb& db, std::int64_t offs
 Result<std::vector<MediaItem>> list_media_filtered(CatalogDb& db, std::int64_t offset,
                                                    std::int64_t limit, std::string_view sort_key,
                                                    bool ascending, const MediaFilter& filter);
+
+// The items that match the filter, their summed file sizes and how many have a size:
+// what a sort plan of the same filter copies.
+Result<MediaTotals> media_totals(CatalogDb& db, const MediaFilter& filter);
 
 // At most 200 items whose file name, transcript or scene tags, or one of whose user
 // tags, is LIKE the text between two "%" (the text's own "%" and "_" act as

@@ -20,9 +20,10 @@ constexpr std::string_view kUpsert = R"(INSERT INTO media_items (
     focal_length, duration_secs, thumbnail_path, phash, blur_score, aesthetic_score,
     scene_tags, indoor_outdoor, face_count, transcript, place_country, place_city,
     modified_at, is_protected, curation_label, cleanup_reviewed_at, capture_kind,
-    blur_score_version, video_time_version
+    blur_score_version, video_time_version, dated_by_file_time
 ) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
-    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35)
+    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35,
+    COALESCE(?38, 0))
 ON CONFLICT(file_path) DO UPDATE SET
     file_name=excluded.file_name,
     file_size=excluded.file_size,
@@ -33,6 +34,9 @@ ON CONFLICT(file_path) DO UPDATE SET
     captured_at=CASE WHEN ?37 AND excluded.file_hash = file_hash
                      THEN COALESCE(captured_at, excluded.captured_at)
                      ELSE COALESCE(excluded.captured_at, captured_at) END,
+    dated_by_file_time=CASE WHEN ?37 AND excluded.file_hash = file_hash AND captured_at IS NOT NULL
+                            THEN dated_by_file_time
+                            ELSE COALESCE(?38, dated_by_file_time) END,
     gps_lat=COALESCE(excluded.gps_lat, gps_lat),
     gps_lon=COALESCE(excluded.gps_lon, gps_lon),
     camera_make=COALESCE(excluded.camera_make, camera_make),
@@ -62,9 +66,10 @@ ON CONFLICT(file_path) DO UPDATE SET
                       THEN capture_kind
                       ELSE COALESCE(NULLIF(TRIM(excluded.capture_kind), ''), capture_kind) END)";
 
+// A new row's capture time is its file's time until indexing reads the file.
 constexpr std::string_view kSeed = R"(INSERT INTO media_items (
-    id, file_path, file_name, file_size, media_type, captured_at, modified_at
-) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6)
+    id, file_path, file_name, file_size, media_type, captured_at, modified_at, dated_by_file_time
+) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6, 1)
 ON CONFLICT(file_path) DO UPDATE SET
     file_name=excluded.file_name,
     file_size=excluded.file_size,
@@ -102,9 +107,12 @@ struct SameContentKeeps {
   bool captured_at = false;
 };
 
+// `dated_by_file_time`: whether the item's capture time is only its file's; none keeps
+// what the row says (a new row: not).
 Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item,
                                std::optional<int> video_time_version = std::nullopt,
-                               SameContentKeeps keeps = {}) {
+                               SameContentKeeps keeps = {},
+                               std::optional<bool> dated_by_file_time = std::nullopt) {
   Status upserted = connection.execute(
       upsert_sql(), item.file_path, item.file_name, item.file_size, item.file_hash, item.media_type,
       item.width, item.height, item.captured_at, item.gps_lat, item.gps_lon, item.camera_make,
@@ -115,7 +123,7 @@ Result<std::int64_t> upsert_on(Connection& connection, const MediaItem& item,
       item.cleanup_reviewed_at, item.capture_kind,
       // A score written now is one of the current measure.
       item.blur_score ? std::optional<int>(kBlurScoreVersion) : std::nullopt, video_time_version,
-      keeps.capture_kind, keeps.captured_at);
+      keeps.capture_kind, keeps.captured_at, dated_by_file_time);
   if (!upserted) return fail(std::move(upserted.error()));
   Result<Statement> select =
       connection.query("SELECT id FROM media_items WHERE file_path = ?1", item.file_path);
@@ -133,21 +141,30 @@ Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item) {
   return upsert_on(*connection, item);
 }
 
-Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const MediaItem& item,
-                                                      std::optional<std::string_view> embedding) {
+Result<bool> rewrite_media_item(CatalogDb& db, const MediaItem& item,
+                                std::optional<std::string_view> embedding) {
   auto connection = db.lock();
+  // The check and the write in one transaction: nothing moves the row in between.
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
+  {
+    Result<Statement> held = connection->query(
+        "SELECT 1 FROM media_items WHERE id = ?1 AND file_path = ?2", item.id, item.file_path);
+    if (!held) return fail(std::move(held.error()));
+    Result<bool> found = held->step();
+    if (!found) return fail(std::move(found.error()));
+    if (!*found) return false;
+  }
   if (embedding) {
     // The rest of the row is worth keeping even when the embedding cannot be written.
     (void)connection->execute("UPDATE media_items SET clip_embedding = ?1 WHERE id = ?2",
                               Blob{*embedding}, item.id);
   }
   Result<std::int64_t> id = upsert_on(*connection, item);
-  if (!id) return id;
+  if (!id) return fail(std::move(id.error()));
   if (Status committed = transaction->commit(); !committed)
     return fail(std::move(committed.error()));
-  return id;
+  return true;
 }
 
 Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& item,
@@ -163,7 +180,8 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
   Result<std::int64_t> id =
       upsert_on(*connection, item,
                 extras.recording_time_read ? std::optional<int>(kVideoTimeVersion) : std::nullopt,
-                {.capture_kind = true, .captured_at = extras.dated_by_file_time});
+                {.capture_kind = true, .captured_at = extras.dated_by_file_time},
+                extras.dated_by_file_time);
   if (!id) return id;
   if (extras.picture_unreadable) {
     Status dropped = connection->execute(

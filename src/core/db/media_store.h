@@ -28,16 +28,19 @@ namespace sorvi::db {
 // takes the new value unless it is NULL. indexed_at, clip_embedding, highlight_score
 // and is_duplicate_extra are never touched by an update. A blur score is written with
 // the current version of its measure (kBlurScoreVersion) in blur_score_version; a
-// record without one leaves both columns as they are; video_time_version is left as it
-// is. Returns the row's id.
+// record without one leaves both columns as they are; video_time_version and
+// dated_by_file_time are left as they are (a new row is not dated by its file's time).
+// Returns the row's id.
 Result<std::int64_t> upsert_media_item(CatalogDb& db, const MediaItem& item);
 
-// The same, after storing `embedding` (a packed image-text vector, embedding_blob.h) as
-// the clip_embedding of the row with the item's id, in one transaction: one commit,
-// where the two writes alone make two (each waits for the disk). An embedding that
-// cannot be written is passed over; the upsert still goes on.
-Result<std::int64_t> upsert_media_item_with_embedding(CatalogDb& db, const MediaItem& item,
-                                                      std::optional<std::string_view> embedding);
+// The same for a record read from its row earlier (the analysis's), but only while the
+// row with the record's id still holds the record's path: a file archived, renamed or
+// removed since its row was read gets no row back and changes no other. Given an
+// `embedding` (a packed image-text vector, embedding_blob.h), stores it as the row's
+// clip_embedding first; an embedding that cannot be written is passed over. All in one
+// transaction. Tells whether the row was written.
+Result<bool> rewrite_media_item(CatalogDb& db, const MediaItem& item,
+                                std::optional<std::string_view> embedding = std::nullopt);
 
 // What indexing writes beside a file's MediaItem.
 struct IndexedExtras {
@@ -56,8 +59,10 @@ struct IndexedExtras {
   bool dated_by_file_time = false;
 };
 
-// The write of indexing: upsert_media_item, with the row's video time version and its
-// thumbnail's look, in one transaction (the caller's, when the connection is already in
+// The write of indexing: upsert_media_item, with the row's video time version, whether
+// its capture time is only the file's (dated_by_file_time: the calendar leaves such
+// items out unless asked to date them by file time, and the home screen counts them as
+// missing capture dates), and its thumbnail's look, in one transaction (the caller's, when the connection is already in
 // one). A row whose stored content hash is the record's (a file renamed, copied or
 // touched, its content as it was) keeps its capture kind, which the analysis may have
 // refined, and, when the record is dated only by the file's time, its capture time. A look that cannot be stored is passed over: the analysis takes it from the
@@ -66,9 +71,10 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
                                                const IndexedExtras& extras);
 
 // Writes a first, minimal row per record (file_path, file_name, file_size, media_type,
-// captured_at, modified_at) in one transaction: all records or none. An existing row
-// takes the new name, size, type and modification time and keeps a stored capture
-// time. An empty list does nothing.
+// captured_at, modified_at) in one transaction: all records or none. A new row is dated
+// by its file's time until it is indexed. An existing row takes the new name, size,
+// type and modification time and keeps a stored capture time. An empty list does
+// nothing.
 Status seed_media_rows(CatalogDb& db, std::span<const MediaItem> items);
 
 // Writes place names into the row with this id, but only while it still holds this path:

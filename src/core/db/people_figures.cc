@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "core/db/face_conditions.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
 #include "core/db/row_readers.h"
+#include "core/db/settings.h"
 
 namespace sorvi::db {
 
@@ -25,12 +27,18 @@ Result<PeopleFigures> people_figures(CatalogDb& db, const MediaFilter& filter) {
   const BuiltQuery with_faces{
       fmt::format("SELECT COUNT(*) FROM media_items WHERE face_count > 0{}", conditions.sql),
       std::move(conditions.values)};
+  const double min_detection_score = load_settings(db).face_min_detection_score;
+  const BuiltQuery faces{fmt::format("SELECT COUNT(*) FROM face_instances WHERE {}", kPlacedFaceSql),
+                         {}};
+  // The faces that wait to be grouped and named: unsure ones never are.
+  const BuiltQuery unnamed{
+      fmt::format("SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL AND {} AND {}",
+                  kPlacedFaceSql, sure_face_sql("", 1)),
+      {min_detection_score}};
   auto connection = db.lock();
   PeopleFigures figures;
   for (auto [query, out] :
-       {std::pair{BuiltQuery{"SELECT COUNT(*) FROM face_instances", {}}, &figures.face_count},
-        std::pair{BuiltQuery{"SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL", {}},
-                  &figures.unnamed_face_count},
+       {std::pair{faces, &figures.face_count}, std::pair{unnamed, &figures.unnamed_face_count},
         std::pair{with_faces, &figures.photos_with_faces}}) {
     Result<std::int64_t> value = count(*connection, query);
     if (!value) return fail(std::move(value.error()));

@@ -7,22 +7,26 @@
 #include <fmt/ranges.h>
 
 #include "base/text.h"
+#include "core/db/face_conditions.h"
 #include "core/db/id_lists.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
 
 Result<std::vector<PersonSummary>> list_people_with_counts(CatalogDb& db) {
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(
+  static const std::string sql = fmt::format(
       "SELECT p.id, p.display_name,\n"
       "              (SELECT COUNT(DISTINCT u.media_item_id) FROM (\n"
       "                  SELECT media_item_id FROM face_instances WHERE person_id = p.id\n"
+      "                  AND {}\n"
       "                  UNION\n"
       "                  SELECT media_item_id FROM media_people WHERE person_id = p.id\n"
       "                ) u),\n"
       "              p.social_category\n"
-      "              FROM people p ORDER BY p.display_name COLLATE NOCASE");
+      "              FROM people p ORDER BY p.display_name COLLATE NOCASE",
+      kPlacedFaceSql);
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, person_count_row);
 }
@@ -46,7 +50,7 @@ Result<std::int64_t> insert_person(CatalogDb& db, std::string_view display_name)
 Status merge_people(CatalogDb& db, std::int64_t keep_id, std::int64_t remove_id) {
   if (keep_id == remove_id) return {};
   auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
   if (Status moved = connection->execute(
           "UPDATE face_instances SET person_id = ?1 WHERE person_id = ?2", keep_id, remove_id);
@@ -74,7 +78,7 @@ Status merge_people(CatalogDb& db, std::int64_t keep_id, std::int64_t remove_id)
 
 Status delete_person(CatalogDb& db, std::int64_t person_id) {
   auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin_immediate(*connection);
+  Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
   if (Status cleared = connection->execute(
           "UPDATE face_instances SET person_id = NULL, match_confidence = NULL WHERE person_id = ?1",
@@ -150,8 +154,8 @@ Result<std::map<std::int64_t, std::string>> person_names_by_media(
       Result<Statement> select = prepare_with_list(
           *connection,
           fmt::format("SELECT f.media_item_id, p.display_name FROM face_instances f INNER JOIN "
-                      "people p ON p.id = f.person_id WHERE f.media_item_id IN ({})",
-                      placeholders(chunk.size())),
+                      "people p ON p.id = f.person_id WHERE f.media_item_id IN ({}) AND {}",
+                      placeholders(chunk.size()), placed_face_sql("f")),
           chunk);
       if (!select) return fail(std::move(select.error()));
       Result<std::vector<std::pair<std::int64_t, std::string>>> rows =

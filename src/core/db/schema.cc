@@ -9,6 +9,7 @@
 
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
+#include "core/db/face_conditions.h"
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
 #include "core/db/scene_label_index.h"
@@ -358,20 +359,25 @@ Status withdraw_unversioned_blur_scores(Connection& connection) {
   // Scores of measure 2 are on the current scale: they count until the next scan measures
   // them again (row_freshness.h). A measure on another scale withdraws them here.
   static_assert(kBlurScoreVersion == 3, "a new measure decides what becomes of earlier scores");
-  // Looked for in the index first: the planner may read every row of the library to
-  // find none, at every open, where the index, empty once the scores are withdrawn,
-  // answers at once.
-  Result<Statement> unversioned = connection.prepare(
-      "SELECT 1 FROM media_items INDEXED BY idx_media_blur_unversioned "
-      "WHERE blur_score IS NOT NULL AND blur_score_version IS NULL LIMIT 1");
-  if (!unversioned) return fail(std::move(unversioned.error()));
-  Result<bool> found = unversioned->step();
+  constexpr std::string_view kUnversioned =
+      "blur_score IS NOT NULL AND blur_score_version IS NULL";
+  // Looked for first: an update takes the write lock even when it changes no row, and
+  // an open that finds nothing to change must write nothing. Both read the partial
+  // index by name: left to itself the planner may read every row of the library to find
+  // none, at every open, where the index, empty once the scores are withdrawn, answers
+  // at once.
+  Result<Statement> any = connection.prepare(fmt::format(
+      "SELECT 1 FROM media_items INDEXED BY idx_media_blur_unversioned WHERE {} LIMIT 1",
+      kUnversioned));
+  if (!any) return fail(std::move(any.error()));
+  Result<bool> found = any->step();
   if (!found) return fail(std::move(found.error()));
   if (!*found) return {};
-  return connection.exec(
+  any->reset();
+  return connection.exec(fmt::format(
       "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 WHERE id IN (SELECT id "
-      "FROM media_items INDEXED BY idx_media_blur_unversioned WHERE blur_score IS NOT NULL AND "
-      "blur_score_version IS NULL)");
+      "FROM media_items INDEXED BY idx_media_blur_unversioned WHERE {})",
+      kUnversioned));
 }
 // Safe to repeat. The column comes without a value for every row, so each video
 // catalogued before is marked as dated without its recording time, and is read again
@@ -397,6 +403,30 @@ Status record_pictures_of_faces(Connection& connection) {
 // device of each file it finds (file_devices.h).
 Status add_file_devices(Connection& connection) {
   return add_column_if_missing(connection, "media_items", "file_device", "INTEGER");
+}
+
+// Safe to repeat. Whether a row's capture time is only its file's time (media_store.h).
+// Rows catalogued before the column came are marked by what indexing leaves in that
+// case, the capture time equal to the file time byte for byte (both are the same text
+// of the same second); the column and its marks come in one transaction. A partial
+// index finds the marked rows, so counting them reads only them.
+Status mark_rows_dated_by_file_time(Connection& connection) {
+  Result<bool> present = has_column(connection, "media_items", "dated_by_file_time");
+  if (!present) return fail(std::move(present.error()));
+  if (!*present) {
+    Result<Transaction> transaction = Transaction::begin(connection);
+    if (!transaction) return fail(std::move(transaction.error()));
+    Status added = connection.exec(
+        "ALTER TABLE media_items ADD COLUMN dated_by_file_time INTEGER NOT NULL DEFAULT 0");
+    if (!added) return added;
+    Status marked = connection.exec(
+        "UPDATE media_items SET dated_by_file_time = 1 WHERE captured_at = modified_at");
+    if (!marked) return marked;
+    if (Status committed = transaction->commit(); !committed) return committed;
+  }
+  return connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_media_dated_by_file ON media_items(id) "
+      "WHERE dated_by_file_time = 1");
 }
 
 // Safe to repeat. A capture kind the user chose stays through every later indexing and
@@ -468,15 +498,18 @@ Status migrate_schema(Connection& connection) {
     if (Status made = connection.exec(index); !made) return made;
   }
   // Before the tables of rows set aside, which take the library's columns as they are
-  // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand and
-  // the faces' picture_key among them.
+  // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand,
+  // dated_by_file_time and the faces' picture_key, detection_score and outside_picture
+  // among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
   if (Status marked = mark_videos_without_recording_time(connection); !marked) return marked;
   if (Status recorded = record_pictures_of_faces(connection); !recorded) return recorded;
+  if (Status placed = keep_faces_placed(connection); !placed) return placed;
   if (Status added = add_file_devices(connection); !added) return added;
   if (Status kept = keep_hand_set_capture_kinds(connection); !kept) return kept;
+  if (Status marked = mark_rows_dated_by_file_time(connection); !marked) return marked;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column

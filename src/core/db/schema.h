@@ -37,8 +37,12 @@ inline constexpr int kSchemaVersion = 3;
 // file is then without one, dated by a build that did not read recording times, and
 // the next scan reads it again (row_freshness.h). media_items also gets the column
 // file_device when it lacks it (file_devices.h), and capture_kind_by_hand, which keeps
-// a capture kind the user chose (media_store.h), and the high water of removed media
-// ids with its trigger (retired_media_ids.h). Every current file gets the first scene
+// a capture kind the user chose (media_store.h), dated_by_file_time, which tells a
+// capture time that is only the file's (media_store.h; rows catalogued before are marked
+// where the capture time equals the file time), and the high water of removed media
+// ids with its trigger (retired_media_ids.h); face_instances gets detection_score and
+// outside_picture with the trigger that keeps faces placed in their pictures
+// (face_conditions.h). Every current file gets the first scene
 // label of each item and the totals of labels (scene_label_index.h; made once, which
 // reads every item's labels). Then every current file gets the tables of rows set
 // aside with the columns the library's tables have now (archived_media.h).

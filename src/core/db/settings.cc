@@ -18,7 +18,8 @@ using S = AppSettings;
 enum class Rule {
   kBoolean,    // exactly "true", else false
   kAnyText,    // the text as stored
-  kThreshold,  // a finite decimal number, clamped
+  kThreshold,  // a finite decimal number, clamped to the match thresholds
+  kDetectionScore,  // a finite decimal number, clamped to the detection scores
   kNonBlank,   // the text as stored, unless blank
   kMapMode,    // "auto", "flat" or "globe"
   kTextList,   // a JSON array of texts
@@ -39,6 +40,7 @@ const StoredField kStoredFields[] = {
     {"theme", &S::theme, Rule::kAnyText},
     {"language", &S::language, Rule::kAnyText},
     {"face_match_threshold", &S::face_match_threshold, Rule::kThreshold},
+    {"face_min_detection_score", &S::face_min_detection_score, Rule::kDetectionScore},
     {"calendar_use_mtime_fallback", &S::calendar_use_mtime_fallback, Rule::kBoolean},
     {"place_names_online_lookup", &S::place_names_online_lookup, Rule::kBoolean},
     {"local_photo_scanning", &S::local_photo_scanning, Rule::kBoolean},
@@ -64,12 +66,15 @@ void apply(AppSettings& settings, const StoredField& field, const std::string& t
     case Rule::kAnyText:
       settings.*std::get<std::string S::*>(field.member) = text;
       return;
-    case Rule::kThreshold: {
+    case Rule::kThreshold:
+    case Rule::kDetectionScore: {
       // "nan" and "inf" read as numbers but are no threshold.
       const std::optional<double> value = parse_decimal(text);
       if (!value || !std::isfinite(*value)) return;
       settings.*std::get<double S::*>(field.member) =
-          std::clamp(*value, kMinFaceMatchThreshold, kMaxFaceMatchThreshold);
+          field.rule == Rule::kThreshold
+              ? std::clamp(*value, kMinFaceMatchThreshold, kMaxFaceMatchThreshold)
+              : std::clamp(*value, kMinFaceDetectionScore, kMaxFaceDetectionScore);
       return;
     }
     case Rule::kNonBlank:

@@ -28,6 +28,10 @@ struct AppSettings {
   std::string theme = "dark";
   std::string language = "en";
   double face_match_threshold = 0.35;  // clamped to 0.05..0.95 when loaded
+  // The least detector score of a face that is grouped into people and matched to
+  // them (core/db/face_conditions.h); clamped to 0.6..0.99 when loaded. Real faces score
+  // well above it; paintings, pets, patterns and blurred strangers mostly below.
+  double face_min_detection_score = 0.85;
   bool calendar_use_mtime_fallback = false;
   // Off until the user turns it on: it sends the photos' positions and place names to
   // the geocoding service.
@@ -50,6 +54,9 @@ struct AppSettings {
 
 inline constexpr double kMinFaceMatchThreshold = 0.05;
 inline constexpr double kMaxFaceMatchThreshold = 0.95;
+// The face worker reports no face below 0.6: a lower setting would mean the same.
+inline constexpr double kMinFaceDetectionScore = 0.6;
+inline constexpr double kMaxFaceDetectionScore = 0.99;
 
 AppSettings default_settings();
 
@@ -59,13 +66,13 @@ Result<std::optional<std::string>> get_setting(CatalogDb& db, std::string_view k
 Status put_setting(CatalogDb& db, std::string_view key, std::string_view value);
 
 // The settings over the defaults. Booleans are true only for the exact text "true";
-// the threshold must be a finite decimal number and is clamped; region and
+// the thresholds must be finite decimal numbers and are clamped; region and
 // date_format must not be blank (they are kept untrimmed); places_map_mode must be
 // exactly "auto", "flat" or "globe"; paused roots must be a JSON array of texts.
 AppSettings load_settings(CatalogDb& db);
 
 // Writes every stored field: booleans as "true"/"false", texts as they are, the
-// threshold in its shortest plain decimal form, unclamped. All keys are written in one
+// thresholds in their shortest plain decimal form, unclamped. All keys are written in one
 // transaction: on the first write that fails, its error is returned and every row keeps
 // its old value.
 Status store_settings(CatalogDb& db, const AppSettings& settings);
@@ -74,7 +81,7 @@ Status store_settings(CatalogDb& db, const AppSettings& settings);
 
 namespace sorvi {
 
-// The JSON form. Reading: the 19 camelCase keys, other keys skipped; the fields from
+// The JSON form. Reading: the 20 camelCase keys, other keys skipped; the fields from
 // consumerSimpleMode on that the front end added later may be absent and take their
 // defaults (not the stored values); an array holds the fields in order and may end
 // after dateFormat.
@@ -98,7 +105,8 @@ struct JsonRecord<db::AppSettings> {
       field("fileWatcherEnabled", &S::file_watcher_enabled).defaulted().may_be_left_off(),
       field("separateUtilityCaptures", &S::separate_utility_captures).defaulted().may_be_left_off(),
       field("placesMapMode", &S::places_map_mode).defaulted().may_be_left_off(),
-      field("pausedLibraryRoots", &S::paused_library_roots).defaulted().may_be_left_off());
+      field("pausedLibraryRoots", &S::paused_library_roots).defaulted().may_be_left_off(),
+      field("faceMinDetectionScore", &S::face_min_detection_score).defaulted().may_be_left_off());
 };
 
 }  // namespace sorvi

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "base/panic.h"
+
 namespace sorvi::db {
 
 namespace {
@@ -145,6 +147,11 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
   Result<Statement> statement = prepare(sql);
   if (statement) statement->cache_ = cache_.get();
   return statement;
+}
+
+std::filesystem::path Connection::file_path() const {
+  const char* name = sqlite3_db_filename(db_.get(), "main");
+  return name ? std::filesystem::path(name) : std::filesystem::path();
 }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
@@ -319,24 +326,32 @@ constexpr std::string_view kRollBackSavepoint = "ROLLBACK TO nested; RELEASE nes
 
 }  // namespace
 
-Result<Transaction> Transaction::begin_with(Connection& connection, std::string_view begin_sql) {
+Result<Transaction> Transaction::begin(Connection& connection) {
   const bool nested = connection.in_transaction();
-  if (Status begun = connection.exec(nested ? kSavepoint : begin_sql); !begun) {
+  // A transaction that holds no write lock was begun read-only (every other one takes
+  // the lock at its start): a write now would be refused whenever another connection
+  // committed since its first read.
+  if (nested && sqlite3_txn_state(connection.handle(), nullptr) != SQLITE_TXN_WRITE) {
+    panic("a transaction that may write begun inside a read-only one");
+  }
+  if (Status begun = connection.exec(nested ? kSavepoint : "BEGIN IMMEDIATE"); !begun) {
     return fail(std::move(begun.error()));
   }
-  return Transaction(connection, nested);
+  return Transaction(connection, nested, false);
 }
 
-Result<Transaction> Transaction::begin(Connection& connection) {
-  return begin_with(connection, "BEGIN DEFERRED");
-}
-
-Result<Transaction> Transaction::begin_immediate(Connection& connection) {
-  return begin_with(connection, "BEGIN IMMEDIATE");
+Result<Transaction> Transaction::begin_read_only(Connection& connection) {
+  const bool nested = connection.in_transaction();
+  if (Status begun = connection.exec(nested ? kSavepoint : "BEGIN DEFERRED"); !begun) {
+    return fail(std::move(begun.error()));
+  }
+  return Transaction(connection, nested, true);
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : connection_(std::exchange(other.connection_, nullptr)), nested_(other.nested_) {}
+    : connection_(std::exchange(other.connection_, nullptr)),
+      nested_(other.nested_),
+      read_only_(other.read_only_) {}
 
 Transaction::~Transaction() {
   if (connection_) roll_back();
@@ -352,6 +367,11 @@ void Transaction::roll_back() {
 }
 
 Status Transaction::commit() {
+  if (read_only_ && !nested_ &&
+      sqlite3_txn_state(connection_->handle(), nullptr) == SQLITE_TXN_WRITE) {
+    roll_back();
+    panic("a read-only transaction wrote");
+  }
   Status committed = connection_->exec(nested_ ? kReleaseSavepoint : std::string_view("COMMIT"));
   if (committed) {
     connection_ = nullptr;

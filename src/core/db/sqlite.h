@@ -73,6 +73,9 @@ class Connection {
   template <class... Args>
   Status execute(std::string_view sql, const Args&... args);
 
+  // The database file the connection opened; empty for an in-memory one.
+  std::filesystem::path file_path() const;
+
   std::int64_t last_insert_rowid() const;
   int changes() const;
   bool in_transaction() const;
@@ -205,22 +208,36 @@ Status Connection::execute(std::string_view sql, const Args&... args) {
   return statement->run();
 }
 
-// A transaction begun with "BEGIN DEFERRED" (or "BEGIN IMMEDIATE"). Inside a transaction
-// already open on the connection it is a savepoint of that one instead, so that a
-// function that writes all or nothing does so as a step of its caller's transaction too:
-// its commit then only keeps its changes within the caller's, and its roll-back undoes
-// only its own. Unless committed, it is rolled back when destroyed. A failed COMMIT is
-// rolled back too when the connection is still inside the transaction (the
-// roll-back's own failure is ignored).
+// A transaction, and the one rule of the catalogue about them: a transaction that may
+// write begins with "BEGIN IMMEDIATE" (Transaction::begin), which takes the database's
+// write lock at once and so waits for it within the busy timeout. Only read-only work
+// begins deferred (Transaction::begin_read_only), for reads that must agree with each
+// other. Up to four connections write the catalogue file at once (the shared one, the
+// scan's, the enrichment job's, a script's `sorvi invoke`); a deferred transaction that
+// reads and then writes cannot take the write lock once another connection has
+// committed after its first read: SQLite answers "database is locked" at once, without
+// waiting. Nothing else in the catalogue layer begins a transaction; a single
+// statement outside one takes the write lock itself and waits for it like BEGIN
+// IMMEDIATE.
+//
+// Inside a transaction already open on the connection a Transaction is a savepoint of
+// that one instead, so that a function that writes all or nothing does so as a step of
+// its caller's transaction too: its commit then only keeps its changes within the
+// caller's, and its roll-back undoes only its own. Unless committed, it is rolled back
+// when destroyed. A failed COMMIT is rolled back too when the connection is still
+// inside the transaction (the roll-back's own failure is ignored).
+//
+// Writing inside a read-only transaction is a bug and panics: at the commit of a
+// read-only transaction that wrote, and at the begin of a transaction that may write
+// inside a read-only one.
 class Transaction {
  public:
+  // Begins a transaction that may write: it holds the write lock from its start.
   static Result<Transaction> begin(Connection& connection);
 
-  // Takes the database's write lock at once, waiting for it up to the busy timeout: for
-  // a transaction that reads before it writes while other connections write. A
-  // deferred one would fail at its first write whenever another connection committed
-  // after its first read.
-  static Result<Transaction> begin_immediate(Connection& connection);
+  // Begins a transaction that only reads: its statements see one snapshot of the file,
+  // and other connections go on writing meanwhile.
+  static Result<Transaction> begin_read_only(Connection& connection);
 
   Transaction(Transaction&& other) noexcept;
   Transaction(const Transaction&) = delete;
@@ -228,15 +245,17 @@ class Transaction {
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction();
 
+  // Ends a read-only transaction too.
   Status commit();
 
  private:
-  Transaction(Connection& connection, bool nested) : connection_(&connection), nested_(nested) {}
-  static Result<Transaction> begin_with(Connection& connection, std::string_view begin_sql);
+  Transaction(Connection& connection, bool nested, bool read_only)
+      : connection_(&connection), nested_(nested), read_only_(read_only) {}
   void roll_back();
 
   Connection* connection_;  // not owned; null once committed or rolled back
   bool nested_;             // a savepoint of a transaction opened by someone else
+  bool read_only_;
 };
 
 }  // namespace sorvi::db

@@ -89,9 +89,11 @@ class EnrichmentAi {
   virtual Status send_clip_request(ClipWorker& worker, const std::filesystem::path& image) = 0;
   virtual Result<ai::ClipImageResult> read_clip_answer(ClipWorker& worker) = 0;
 
-  // Assigns unassigned faces to named people whose faces match at least as well as
-  // `threshold`, looking at no more than `limit` faces; the number assigned.
+  // Assigns unassigned faces the detector scored at least `min_detection_score` to
+  // named people whose faces match at least as well as `threshold`, looking at no more
+  // than `limit` faces; the number assigned.
   virtual Result<std::uint64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
+                                                       double min_detection_score,
                                                        std::int64_t limit) = 0;
 };
 

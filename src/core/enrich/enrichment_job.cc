@@ -24,8 +24,9 @@ constexpr std::uint64_t kPageSize = 256;
 constexpr std::int64_t kMatchLimit = 500000;
 
 // The final matching; a failure is written and counts as no face matched.
-std::uint64_t match_faces(EnrichmentAi& ai, db::CatalogDb& db, double threshold) {
-  Result<std::uint64_t> matched = ai.match_unassigned_faces(db, threshold, kMatchLimit);
+std::uint64_t match_faces(EnrichmentAi& ai, db::CatalogDb& db, const db::AppSettings& settings) {
+  Result<std::uint64_t> matched = ai.match_unassigned_faces(
+      db, settings.face_match_threshold, settings.face_min_detection_score, kMatchLimit);
   if (!matched) {
     fmt::print(stderr, "[enrich] match_unassigned_faces: {}\n", matched.error().full_text());
     return 0;
@@ -125,7 +126,7 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
     progress.message(0, 0, EnrichmentStatus::kLibraryEmpty);
     EnrichmentOutcome empty;
     if (steps.final_matching)
-      empty.matched_faces = match_faces(services.ai, db, settings.face_match_threshold);
+      empty.matched_faces = match_faces(services.ai, db, settings);
     return empty;
   }
   if (steps.faces || steps.final_matching) {
@@ -154,6 +155,7 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
     if (!page) return fail(std::move(page.error()));
     // Rows deleted meanwhile end the paging early.
     if (page->empty()) break;
+    if (steps.faces) faces.look_at_page(*page);
     for (std::size_t i = 0; i < page->size(); ++i) {
       MediaItem& item = (*page)[i];
       // Both workers look at the item at once (unless they were asked while the item
@@ -193,7 +195,7 @@ Result<EnrichmentOutcome> run_enrichment(db::CatalogDb& db, const std::filesyste
 
   if (steps.final_matching) {
     progress.message(total, total, EnrichmentStatus::kMatchingFaces);
-    outcome.matched_faces = match_faces(services.ai, db, settings.face_match_threshold);
+    outcome.matched_faces = match_faces(services.ai, db, settings);
   }
   fmt::print(stderr, "[enrich] done faces_ran={} clip_ran={} places_ran={} matched={}\n",
              outcome.faces_ran, outcome.clip_ran, outcome.places_ran, outcome.matched_faces);

@@ -47,11 +47,18 @@ inline constexpr int kGeocoderFailureLimit = 5;
 //
 // Each call passes over an item the step has nothing for.
 
-// Faces of photos and videos whose face count is unknown (a stored 0 counts as done).
+// Faces of photos and videos whose face count is unknown (a stored 0 counts as done),
+// and of photos whose picture changed since their faces were found (an edit outside
+// Sorvi, which the scan took in): those are found again, and what the user named is
+// carried into the new picture (core/db/face_store.h).
 class FaceStep {
  public:
   FaceStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path data_dir,
            std::filesystem::path thumbs_dir, PrefetchThread& prefetch);
+
+  // Before the items of a page are handled: which of them changed their picture. A
+  // failed look is written and taken as none changed.
+  void look_at_page(const std::vector<MediaItem>& page);
 
   void ask(MediaItem& item);
   void ask_ahead(const MediaItem& next);
@@ -68,6 +75,7 @@ class FaceStep {
   using Requests = WorkerRequests<FaceWorker, std::vector<PythonFaceRecord>>;
 
   void send(FaceWorker& worker, std::int64_t item_id, Result<std::filesystem::path> picture);
+  bool needs_faces(const MediaItem& item) const;
 
   EnrichmentAi& ai_;
   db::CatalogDb& db_;
@@ -76,6 +84,8 @@ class FaceStep {
   Requests requests_;
   std::uint64_t ran_ = 0;
   StepFailures failures_;
+  // The items of the current page whose picture changed since their faces were found.
+  std::unordered_set<std::int64_t> changed_pictures_;
 };
 
 // Scene labels, indoor/outdoor, capture kind, aesthetic score and image-text embedding

@@ -3,17 +3,11 @@
 #include <cstdio>
 
 #include "core/ai/face_indexing.h"
+#include "core/db/face_queries.h"
 #include "core/db/media_store.h"
 #include "core/enrich/enrichment_steps.h"
 
 namespace sorvi::enrich {
-namespace {
-
-bool needs_faces(const MediaItem& item) {
-  return !item.face_count && (item.media_type == "photo" || item.media_type == "video");
-}
-
-}  // namespace
 
 FaceStep::FaceStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path data_dir,
                    std::filesystem::path thumbs_dir, PrefetchThread& prefetch)
@@ -22,6 +16,28 @@ FaceStep::FaceStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path da
       data_dir_(std::move(data_dir)),
       thumbs_dir_(std::move(thumbs_dir)),
       requests_("face", "faces", prefetch) {}
+
+bool FaceStep::needs_faces(const MediaItem& item) const {
+  if (item.media_type != "photo" && item.media_type != "video") return false;
+  return !item.face_count || changed_pictures_.contains(item.id);
+}
+
+void FaceStep::look_at_page(const std::vector<MediaItem>& page) {
+  changed_pictures_.clear();
+  // Items whose faces were never looked for go anyway; those looked for may hold faces
+  // even with a count of 0, when an edit left them all outside the picture.
+  std::vector<std::int64_t> looked_at;
+  for (const MediaItem& item : page) {
+    if (item.face_count) looked_at.push_back(item.id);
+  }
+  Result<std::vector<std::int64_t>> changed =
+      db::photos_with_faces_of_another_picture(db_, looked_at);
+  if (!changed) {
+    fmt::print(stderr, "[enrich] changed pictures: {}\n", changed.error().full_text());
+    return;
+  }
+  changed_pictures_.insert(changed->begin(), changed->end());
+}
 
 void FaceStep::ask(MediaItem& item) {
   if (!needs_faces(item) || requests_.sent_for(item.id)) return;

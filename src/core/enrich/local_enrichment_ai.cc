@@ -70,8 +70,10 @@ class LocalEnrichmentAi final : public EnrichmentAi {
   }
 
   Result<std::uint64_t> match_unassigned_faces(db::CatalogDb& db, double threshold,
+                                               double min_detection_score,
                                                std::int64_t limit) override {
-    Result<std::int64_t> matched = ai::match_unassigned_faces(db, threshold, limit);
+    Result<std::int64_t> matched =
+        ai::match_unassigned_faces(db, threshold, min_detection_score, limit);
     if (!matched) return fail(std::move(matched.error()));
     return static_cast<std::uint64_t>(*matched);
   }

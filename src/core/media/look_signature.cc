@@ -13,9 +13,8 @@
 namespace sorvi::media {
 namespace {
 
-constexpr std::uint8_t kFormat = 1;
 constexpr std::size_t kViewBytes =
-    kLookGreySide * kLookGreySide + 2 * kLookColourSide * kLookColourSide;
+    kLookDetailSide * kLookDetailSide + 2 * kLookColourSide * kLookColourSide;
 
 // A border line is one whose pixels nearly all lie within this many grey levels of the
 // outermost line's level; JPEG noise and the odd mark in a frame are allowed for.
@@ -178,7 +177,7 @@ std::vector<float> area_average(const Plane& plane, const Box& box, std::uint32_
 
 LookView view_of(const Planes& planes, const Box& box) {
   LookView view;
-  const std::vector<float> grey = area_average(planes.luma, box, kLookGreySide);
+  const std::vector<float> grey = area_average(planes.luma, box, kLookDetailSide);
   for (std::size_t i = 0; i < grey.size(); ++i) {
     view.grey[i] = static_cast<std::uint8_t>(std::clamp(std::lround(grey[i]), 0L, 255L));
   }
@@ -190,234 +189,6 @@ LookView view_of(const Planes& planes, const Box& box) {
     view.red_difference[i] = static_cast<std::int8_t>(std::clamp(std::lround(red[i]), -128L, 127L));
   }
   return view;
-}
-
-constexpr std::size_t kGreyCells = kLookGreySide * kLookGreySide;
-using GreyCells = std::array<float, kGreyCells>;
-
-GreyCells grey_cells(const LookView& view) {
-  GreyCells cells{};
-  std::copy(view.grey.begin(), view.grey.end(), cells.begin());
-  return cells;
-}
-
-double mean_of(const GreyCells& cells) {
-  double sum = 0;
-  for (float value : cells) sum += value;
-  return sum / static_cast<double>(cells.size());
-}
-
-double deviation_of(const GreyCells& cells) {
-  const double mean = mean_of(cells);
-  double squares = 0;
-  for (float value : cells) squares += (value - mean) * (value - mean);
-  return std::sqrt(squares / static_cast<double>(cells.size()));
-}
-
-// The smooth surfaces a grey copy is measured against: a level, tilts, bowls and
-// saddles (x, y, x^2, y^2, xy) and a glow about the centre (the distance from it), made
-// orthonormal so that the closest surface is the sum of the projections on them.
-using SmoothBasis = std::array<std::array<double, kGreyCells>, 7>;
-
-SmoothBasis make_smooth_basis() {
-  SmoothBasis basis{};
-  const double middle = (kLookGreySide - 1) / 2.0;
-  for (std::uint32_t y = 0; y < kLookGreySide; ++y) {
-    for (std::uint32_t x = 0; x < kLookGreySide; ++x) {
-      const double cx = x - middle;
-      const double cy = y - middle;
-      const std::size_t i = std::size_t{y} * kLookGreySide + x;
-      basis[0][i] = 1;
-      basis[1][i] = cx;
-      basis[2][i] = cy;
-      basis[3][i] = cx * cx;
-      basis[4][i] = cy * cy;
-      basis[5][i] = cx * cy;
-      basis[6][i] = std::hypot(cx, cy);
-    }
-  }
-  // Gram-Schmidt.
-  for (std::size_t k = 0; k < basis.size(); ++k) {
-    for (std::size_t j = 0; j < k; ++j) {
-      double dot = 0;
-      for (std::size_t i = 0; i < kGreyCells; ++i) dot += basis[k][i] * basis[j][i];
-      for (std::size_t i = 0; i < kGreyCells; ++i) basis[k][i] -= dot * basis[j][i];
-    }
-    double norm = 0;
-    for (double value : basis[k]) norm += value * value;
-    norm = std::sqrt(norm);
-    for (double& value : basis[k]) value /= norm;
-  }
-  return basis;
-}
-
-// The share of the grey copy's deviation that the closest smooth surface leaves
-// unexplained: near 0 for gradients, glows and soft wallpapers, well above it for
-// photos. The basis being orthonormal, with the level first, the surfaces explain the
-// sum of the squared projections on them, and the level alone the mean's part.
-double unexplained_share(const GreyCells& cells) {
-  static const SmoothBasis basis = make_smooth_basis();
-  double energy = 0;
-  for (float value : cells) energy += double{value} * value;
-  double explained = 0;
-  double level = 0;
-  for (std::size_t k = 0; k < basis.size(); ++k) {
-    double dot = 0;
-    for (std::size_t i = 0; i < kGreyCells; ++i) dot += basis[k][i] * cells[i];
-    explained += dot * dot;
-    if (k == 0) level = dot * dot;
-  }
-  const double variation = energy - level;
-  return variation > 0 ? std::sqrt(std::max(0.0, energy - explained) / variation) : 0.0;
-}
-
-// The grey copy set to mean 128 and deviation 50: what is left is its structure.
-GreyCells standardised(const GreyCells& cells) {
-  constexpr double kMean = 128;
-  constexpr double kDeviation = 50;
-  const double mean = mean_of(cells);
-  const double deviation = deviation_of(cells);
-  GreyCells out{};
-  for (std::size_t i = 0; i < kGreyCells; ++i) {
-    out[i] = static_cast<float>(kMean + (cells[i] - mean) / deviation * kDeviation);
-  }
-  return out;
-}
-
-// The centre `share` of the grey copy spread over the whole grid (bilinear between
-// cell centres): what the copy cropped to that share about its centre looks like.
-GreyCells centre_enlarged(const GreyCells& cells, double share) {
-  const double middle = (kLookGreySide - 1) / 2.0;
-  const auto last = static_cast<double>(kLookGreySide - 2);
-  GreyCells out{};
-  for (std::uint32_t y = 0; y < kLookGreySide; ++y) {
-    const double py = middle + (y - middle) * share;
-    const double y0 = std::min(std::floor(py), last);
-    const double fy = py - y0;
-    for (std::uint32_t x = 0; x < kLookGreySide; ++x) {
-      const double px = middle + (x - middle) * share;
-      const double x0 = std::min(std::floor(px), last);
-      const double fx = px - x0;
-      const auto at = [&](double cx, double cy) {
-        return cells[static_cast<std::size_t>(cy) * kLookGreySide + static_cast<std::size_t>(cx)];
-      };
-      out[std::size_t{y} * kLookGreySide + x] =
-          static_cast<float>((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1)));
-    }
-  }
-  return out;
-}
-
-// Mean SSIM over 8 x 8 windows four cells apart, with the usual constants for 8-bit
-// values.
-double structural_similarity(const GreyCells& a, const GreyCells& b) {
-  constexpr std::uint32_t kWindow = 8;
-  constexpr std::uint32_t kStep = 4;
-  constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
-  constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
-  double total = 0;
-  int windows = 0;
-  for (std::uint32_t top = 0; top + kWindow <= kLookGreySide; top += kStep) {
-    for (std::uint32_t left = 0; left + kWindow <= kLookGreySide; left += kStep) {
-      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-      for (std::uint32_t y = top; y < top + kWindow; ++y) {
-        for (std::uint32_t x = left; x < left + kWindow; ++x) {
-          const double va = a[y * kLookGreySide + x];
-          const double vb = b[y * kLookGreySide + x];
-          sa += va;
-          sb += vb;
-          saa += va * va;
-          sbb += vb * vb;
-          sab += va * vb;
-        }
-      }
-      const double n = kWindow * kWindow;
-      const double ma = sa / n;
-      const double mb = sb / n;
-      const double va = saa / n - ma * ma;
-      const double vb = sbb / n - mb * mb;
-      const double cov = sab / n - ma * mb;
-      total +=
-          ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
-      ++windows;
-    }
-  }
-  return total / windows;
-}
-
-// A slight crop about the centre keeps about this share of each side; either view may
-// be the cropped one.
-constexpr double kCropShare = 0.92;
-
-// Whether two views show one structure: as they are, or one of them a slightly cropped
-// copy of the other.
-bool structures_agree(const PreparedView& a, const PreparedView& b) {
-  const GreyCells structure_a = standardised(grey_cells(a.view));
-  const GreyCells structure_b = standardised(grey_cells(b.view));
-  return structural_similarity(structure_a, structure_b) >= kAlikeStructure ||
-         structural_similarity(structure_a, standardised(centre_enlarged(
-                                                structure_b, kCropShare))) >= kAlikeStructure ||
-         structural_similarity(standardised(centre_enlarged(structure_a, kCropShare)),
-                               structure_b) >= kAlikeStructure;
-}
-
-double colour_distance(const LookView& a, const LookView& b) {
-  double total = 0;
-  for (std::size_t i = 0; i < a.blue_difference.size(); ++i) {
-    total += std::hypot(static_cast<double>(a.blue_difference[i] - b.blue_difference[i]),
-                        static_cast<double>(a.red_difference[i] - b.red_difference[i]));
-  }
-  return total / static_cast<double>(a.blue_difference.size());
-}
-
-// The deviation of the colour cells about their mean colour.
-double colour_deviation(const LookView& view) {
-  const std::size_t n = view.blue_difference.size();
-  double blue = 0, red = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    blue += view.blue_difference[i];
-    red += view.red_difference[i];
-  }
-  blue /= static_cast<double>(n);
-  red /= static_cast<double>(n);
-  double squares = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    squares += (view.blue_difference[i] - blue) * (view.blue_difference[i] - blue) +
-               (view.red_difference[i] - red) * (view.red_difference[i] - red);
-  }
-  return std::sqrt(squares / static_cast<double>(n));
-}
-
-PreparedView prepare_view(const LookView& view) {
-  PreparedView prepared;
-  prepared.view = view;
-  const GreyCells grey = grey_cells(view);
-  prepared.grey_deviation = deviation_of(grey);
-  prepared.colour_deviation = colour_deviation(view);
-  prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
-                              unexplained_share(grey) >= kStrongStructureShare;
-  return prepared;
-}
-
-bool views_alike(const PreparedView& a, const PreparedView& b) {
-  if (a.grey_deviation < kLookMinContrast || b.grey_deviation < kLookMinContrast) return false;
-  if (a.strong_structure && b.strong_structure) return structures_agree(a, b);
-  return structural_similarity(grey_cells(a.view), grey_cells(b.view)) >= kAlikeSimilarity &&
-         colour_distance(a.view, b.view) <= kAlikeColourDistance;
-}
-
-bool views_the_same(const PreparedView& a, const PreparedView& b) {
-  const auto has_contrast = [](const PreparedView& view) {
-    return view.grey_deviation >= kLookMinContrast || view.colour_deviation >= kLookMinContrast;
-  };
-  if (!has_contrast(a) || !has_contrast(b)) return false;
-  int grey_distance = 0;
-  for (std::size_t i = 0; i < kGreyCells; ++i) {
-    grey_distance += std::abs(int{a.view.grey[i]} - int{b.view.grey[i]});
-  }
-  return grey_distance <= kSameGreyDistance * kGreyCells &&
-         colour_distance(a.view, b.view) <= kSameColourDistance;
 }
 
 }  // namespace
@@ -434,42 +205,10 @@ LookSignature look_signature(const Picture& picture) {
   return look;
 }
 
-PreparedLook prepare_look(const LookSignature& look) {
-  PreparedLook prepared;
-  for (const LookView& view : look.views) prepared.views.push_back(prepare_view(view));
-  return prepared;
-}
-
-bool looks_alike(const PreparedLook& a, const PreparedLook& b) {
-  for (const PreparedView& view_a : a.views) {
-    for (const PreparedView& view_b : b.views) {
-      if (views_alike(view_a, view_b) || views_the_same(view_a, view_b)) return true;
-    }
-  }
-  return false;
-}
-
-bool looks_the_same(const PreparedLook& a, const PreparedLook& b) {
-  for (const PreparedView& view_a : a.views) {
-    for (const PreparedView& view_b : b.views) {
-      if (views_the_same(view_a, view_b)) return true;
-    }
-  }
-  return false;
-}
-
-bool looks_alike(const LookSignature& a, const LookSignature& b) {
-  return looks_alike(prepare_look(a), prepare_look(b));
-}
-
-bool looks_the_same(const LookSignature& a, const LookSignature& b) {
-  return looks_the_same(prepare_look(a), prepare_look(b));
-}
-
 std::string encode_look(const LookSignature& look) {
   std::string bytes;
   bytes.reserve(2 + look.views.size() * kViewBytes);
-  bytes.push_back(static_cast<char>(kFormat));
+  bytes.push_back(static_cast<char>(kLookFormat));
   bytes.push_back(static_cast<char>(look.views.size()));
   for (const LookView& view : look.views) {
     for (std::uint8_t value : view.grey) bytes.push_back(static_cast<char>(value));
@@ -480,7 +219,7 @@ std::string encode_look(const LookSignature& look) {
 }
 
 std::optional<LookSignature> decode_look(std::string_view bytes) {
-  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != kFormat) return std::nullopt;
+  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != kLookFormat) return std::nullopt;
   const auto views = static_cast<std::uint8_t>(bytes[1]);
   if (views < 1 || views > 2 || bytes.size() != 2 + views * kViewBytes) return std::nullopt;
   LookSignature look;

@@ -18,4 +18,10 @@ namespace sorvi::media {
 Result<std::string> crop_to_jpeg(const Picture& picture, PixelRect rect, std::uint32_t width,
                                  std::uint32_t height, int quality);
 
+// The same, `rect` resized to `placement` on a black canvas of width x height: for a
+// cut-out that reaches past the picture's edges, padded there rather than moved inside.
+// Preconditions as above, and `placement` is not empty and lies inside the canvas.
+Result<std::string> crop_into_jpeg(const Picture& picture, PixelRect rect, std::uint32_t width,
+                                   std::uint32_t height, PixelRect placement, int quality);
+
 }  // namespace sorvi::media

@@ -9,6 +9,7 @@
 #include "core/organise/plan_records.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/paused_roots.h"
+#include "core/scan/thumbnail_renames.h"
 
 namespace sorvi::organise {
 
@@ -26,6 +27,66 @@ std::vector<std::string> leaving_library(const std::vector<AppliedOp>& operation
     if (leaves) paths.push_back(op.from_path);
   }
   return paths;
+}
+
+std::vector<std::pair<std::string, std::string>> moves_within_library(
+    const std::vector<AppliedOp>& operations, const std::vector<std::string>& roots) {
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const AppliedOp& op : operations) {
+    if (op.action == kMoveAction && !outside_library(roots, op.to_path)) {
+      moves.emplace_back(op.from_path, op.to_path);
+    }
+  }
+  return moves;
+}
+
+Status move_rows_along(db::CatalogDb& db,
+                       const std::vector<std::pair<std::string, std::string>>& moves,
+                       const std::filesystem::path& thumbs_dir) {
+  for (const auto& [from, to] : moves) {
+    Result<std::int64_t> moved = scan::move_rows_with_thumbnails(db, from, to, thumbs_dir);
+    if (!moved) return fail(std::move(moved.error()));
+  }
+  return {};
+}
+
+ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
+                           const std::vector<AppliedOp>& operations,
+                           const std::filesystem::path& thumbs_dir) {
+  std::vector<std::string> returned;
+  returned.reserve(operations.size());
+  for (const AppliedOp& op : operations) returned.push_back(op.from_path);
+  ReturnedRows rows;
+  Result<std::vector<std::string>> restored =
+      db::restore_archived_media_paths(db, id, returned, db::face_preview_dir(thumbs_dir));
+  if (!restored) {
+    // The rows wait aside for the next attempt; their files are not indexed meanwhile,
+    // or they would come back as new items.
+    Result<std::vector<std::string>> aside = db::paths_set_aside(db, id);
+    for (const std::string& path : returned) {
+      if (!aside || std::ranges::find(*aside, path) != aside->end()) {
+        rows.left.left_aside.push_back(path);
+      }
+    }
+    rows.left.failure = std::move(restored.error());
+  }
+  std::vector<std::pair<std::string, std::string>> moved_back;
+  for (auto op = operations.rbegin(); op != operations.rend(); ++op) {
+    if (op->action == kMoveAction) moved_back.emplace_back(op->to_path, op->from_path);
+  }
+  // A move out of the library set its row aside, so its undo finds none to move back.
+  if (Status followed = move_rows_along(db, moved_back, thumbs_dir); !followed) {
+    // The row stays at the file's other place; the next scan carries it to the file.
+    if (!rows.left.failure) rows.left.failure = std::move(followed.error());
+  }
+  for (const AppliedOp& op : operations) {
+    const bool waits = std::ranges::find(rows.left.left_aside, op.from_path) !=
+                       rows.left.left_aside.end();
+    const bool came_back =
+        restored && std::ranges::find(*restored, op.from_path) != restored->end();
+    if (!waits && (op.action == kArchiveAction || came_back)) rows.to_index.push_back(op.from_path);
+  }
+  return rows;
 }
 
 CatalogOperationStore::CatalogOperationStore(db::CatalogDb& db, std::filesystem::path thumbs_dir)
@@ -54,6 +115,10 @@ Status CatalogOperationStore::keep(std::string_view id, const std::vector<Applie
   if (Status claimed = db::claim_archived_media(db_, id, leaving, face_preview_dir_); !claimed) {
     return claimed;
   }
+  if (Status moved = move_rows_along(db_, moves_within_library(operations, *roots), thumbs_dir_);
+      !moved) {
+    return moved;
+  }
   return db::save_operation_manifest(db_, id, text);
 }
 
@@ -61,46 +126,28 @@ Result<std::vector<std::string>> CatalogOperationStore::paths_set_aside(std::str
   return db::paths_set_aside(db_, id);
 }
 
-std::vector<std::string> returned_rows(db::CatalogDb& db, std::string_view id,
-                                       const std::vector<AppliedOp>& operations,
-                                       const std::filesystem::path& face_preview_dir) {
-  std::vector<std::string> returned;
-  returned.reserve(operations.size());
-  for (const AppliedOp& op : operations) returned.push_back(op.from_path);
-  // Rows that cannot be put back stay aside: being in the library matters more than what
-  // a row held, so archived files are indexed all the same.
-  const std::vector<std::string> restored =
-      db::restore_archived_media_paths(db, id, returned, face_preview_dir)
-          .value_or(std::vector<std::string>());
-  // A file moved within the library kept its row, which the watcher (or the next scan)
-  // takes back along with it.
-  std::vector<std::string> to_index;
-  for (const AppliedOp& op : operations) {
-    if (op.action == kArchiveAction ||
-        std::ranges::find(restored, op.from_path) != restored.end()) {
-      to_index.push_back(op.from_path);
-    }
-  }
-  return to_index;
-}
-
-void CatalogOperationStore::take_back(std::string_view id,
-                                      const std::vector<AppliedOp>& operations) {
-  for (const std::string& path : returned_rows(db_, id, operations, face_preview_dir_)) {
+TakenBack CatalogOperationStore::take_back(std::string_view id,
+                                           const std::vector<AppliedOp>& operations) {
+  ReturnedRows rows = returned_rows(db_, id, operations, thumbs_dir_);
+  for (const std::string& path : rows.to_index) {
     // A failure leaves the file to the next scan.
     (void)scan::index_media_file(db_, path, thumbs_dir_);
   }
+  return std::move(rows.left);
 }
 
 Result<std::optional<std::pair<std::string, std::string>>> CatalogOperationStore::newest_undoable() {
   return db::latest_undoable_manifest(db_);
 }
 
-Status CatalogOperationStore::mark_undone(std::string_view id) {
+Result<std::vector<std::pair<std::string, std::string>>> CatalogOperationStore::partly_undone() {
+  return db::partly_undone_manifests(db_);
+}
+
+Status CatalogOperationStore::mark_undone(std::string_view id,
+                                          const std::vector<std::string>& returned) {
   if (Status marked = db::mark_manifest_undone(db_, id); !marked) return marked;
-  // What is still set aside belongs to files that did not come back: nothing can undo
-  // this manifest again to bring them.
-  return db::drop_archived_media(db_, id, face_preview_dir_);
+  return db::drop_archived_media(db_, id, face_preview_dir_, returned);
 }
 
 }  // namespace sorvi::organise

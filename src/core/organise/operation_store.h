@@ -20,6 +20,14 @@
 
 namespace sorvi::organise {
 
+// What taking back the files an undo moved back did to their rows.
+struct TakenBack {
+  // The files whose rows could not be put back (`failure`, a database error): they stay
+  // set aside under the manifest, and a later attempt puts them back.
+  std::vector<std::string> left_aside;
+  std::optional<AppError> failure;
+};
+
 class OperationStore {
  public:
   virtual ~OperationStore() = default;
@@ -34,7 +42,9 @@ class OperationStore {
 
   // Keeps the manifest `text` of `operations` under `id`, undoable. The catalogue rows
   // of the files the operations took out of the library leave it first, set aside under
-  // `id` for the undo to put back (leaving_library).
+  // `id` for the undo to put back (leaving_library), and those of the files they moved
+  // within the library follow them there (moves_within_library). Safe to repeat: a
+  // second call finds the rows where the first left them.
   virtual Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
                       std::string_view text) = 0;
 
@@ -42,16 +52,25 @@ class OperationStore {
   virtual Result<std::vector<std::string>> paths_set_aside(std::string_view id) = 0;
 
   // Undo moved the files of `operations` (each an "archive", "move" or "aside" of
-  // manifest `id`) back to their places: their rows come back (returned_rows), then
-  // each file is indexed when it was archived or its row came back, so that indexing
-  // finds the row current. Failures are passed over: being in the library matters more
-  // than what a row held, and the next scan indexes the file.
-  virtual void take_back(std::string_view id, const std::vector<AppliedOp>& operations) = 0;
+  // manifest `id`) back to their places: their rows come back, those set aside and
+  // those a move within the library took along (returned_rows), then each file is
+  // indexed when it was archived or its row came back, so that indexing finds the row
+  // current. Rows that cannot be put back stay set aside and are told; a file whose
+  // row waits is not indexed meanwhile. Indexing failures are passed over: the next
+  // scan indexes the file.
+  virtual TakenBack take_back(std::string_view id, const std::vector<AppliedOp>& operations) = 0;
 
   // (id, text) of the newest manifest not undone yet, or none.
   virtual Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() = 0;
 
-  virtual Status mark_undone(std::string_view id) = 0;
+  // (id, text) of each manifest marked undone with rows still set aside under its id
+  // (take_back left them), oldest first.
+  virtual Result<std::vector<std::pair<std::string, std::string>>> partly_undone() = 0;
+
+  // Marks the manifest undone. The rows set aside under it whose files are not among
+  // `returned` (the files that came back) are forgotten: nothing can bring those files
+  // back now. The rows of returned files stay until they are put back.
+  virtual Status mark_undone(std::string_view id, const std::vector<std::string>& returned) = 0;
 };
 
 // The fromPath of each operation that takes its file out of the library: every
@@ -60,22 +79,39 @@ class OperationStore {
 std::vector<std::string> leaving_library(const std::vector<AppliedOp>& operations,
                                          const std::vector<std::string>& roots);
 
+// (fromPath, toPath) of each move that leaves its file inside the library folders
+// `roots`, in the order of the operations: the rows of those files follow them.
+std::vector<std::pair<std::string, std::string>> moves_within_library(
+    const std::vector<AppliedOp>& operations, const std::vector<std::string>& roots);
+
 // Whether `path` lies inside none of the library folders `roots`.
 bool outside_library(const std::vector<std::string>& roots, std::string_view path);
 
-// The first step of taking back the files of `operations` that undo moved back: the
-// row set aside under manifest `id` for each file comes back under its old id, in one
-// transaction. The files to index then: each whose row came back, and each archived one
-// (also when a database failure put no row back).
-std::vector<std::string> returned_rows(db::CatalogDb& db, std::string_view id,
-                                       const std::vector<AppliedOp>& operations,
-                                       const std::filesystem::path& face_preview_dir);
+// Takes the rows of the moves (from, to) along, in order, with their thumbnails in
+// `thumbs_dir`; stops at the first failure.
+Status move_rows_along(db::CatalogDb& db,
+                       const std::vector<std::pair<std::string, std::string>>& moves,
+                       const std::filesystem::path& thumbs_dir);
+
+// The rows of the files of `operations` that undo moved back, in one transaction: the
+// row set aside under manifest `id` for each file comes back under its old id, and the
+// rows of a file moved within the library follow it back (last move first). The files
+// to index then: each whose row came back, and each archived one whose row was not
+// set aside (an archive of a build that dropped rows). On a database failure no row
+// comes back: the rows of every file wait aside (`left`) and none is indexed.
+struct ReturnedRows {
+  std::vector<std::string> to_index;
+  TakenBack left;
+};
+ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
+                           const std::vector<AppliedOp>& operations,
+                           const std::filesystem::path& thumbs_dir);
 
 class CatalogOperationStore final : public OperationStore {
  public:
   // A file leaving the library has its row set aside (core/db/archived_media.h);
-  // marking its manifest undone forgets the rows that did not come back, with their
-  // faces' preview files. Files coming back are indexed with their thumbnails in
+  // marking its manifest undone forgets the rows of files that did not come back, with
+  // their faces' preview files. Files coming back are indexed with their thumbnails in
   // `thumbs_dir`.
   CatalogOperationStore(db::CatalogDb& db, std::filesystem::path thumbs_dir);
 
@@ -85,9 +121,10 @@ class CatalogOperationStore final : public OperationStore {
   Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
               std::string_view text) override;
   Result<std::vector<std::string>> paths_set_aside(std::string_view id) override;
-  void take_back(std::string_view id, const std::vector<AppliedOp>& operations) override;
+  TakenBack take_back(std::string_view id, const std::vector<AppliedOp>& operations) override;
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;
-  Status mark_undone(std::string_view id) override;
+  Result<std::vector<std::pair<std::string, std::string>>> partly_undone() override;
+  Status mark_undone(std::string_view id, const std::vector<std::string>& returned) override;
 
  private:
   db::CatalogDb& db_;  // non-owning

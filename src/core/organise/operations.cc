@@ -36,6 +36,7 @@ Json run_head(std::string_view run_id, OperationKind kind) {
 Result<std::string> finish_run(OperationContext& context, OperationJournal& journal,
                                const std::string& run_id, bool keep_empty, RunOutcome outcome) {
   const bool left = !outcome.temporaries_left.empty();
+  context.done = outcome.done;
   if (outcome.done.empty() && (outcome.failure || !keep_empty)) {
     journal.finish(left);
     if (outcome.failure) return fail(std::move(*outcome.failure));
@@ -43,10 +44,69 @@ Result<std::string> finish_run(OperationContext& context, OperationJournal& jour
   }
   std::string text = write_operation_manifest(outcome.done);
   const Status kept = context.store.keep(run_id, outcome.done, text);
+  // The files moved: what happened is the answer. A catalogue that could not follow
+  // now keeps the journal, from which the next recovery finishes it.
   journal.finish(left || !kept);
+  if (!kept) {
+    context.warnings.push_back(fmt::format(
+        "The files are in place, but the catalogue could not be brought up to date yet ({}). "
+        "Sorvi finishes it at the next file operation or when it starts.",
+        with_reason(kept.error()).plain_text()));
+  }
   if (outcome.failure) return fail(std::move(*outcome.failure));
-  if (!kept) return fail(std::move(kept.error()));
   return text;
+}
+
+// The paths whose rows an apply or undo of `operations` takes along itself: both ends
+// of every move.
+std::vector<std::string> moved_paths(const std::vector<AppliedOp>& operations) {
+  std::vector<std::string> paths;
+  for (const AppliedOp& op : operations) {
+    if (op.action != kMoveAction) continue;
+    paths.push_back(op.from_path);
+    paths.push_back(op.to_path);
+  }
+  return paths;
+}
+
+// Rows an undo left set aside for files that came back go back now; those of files
+// that are not at their places are forgotten.
+void finish_partly_undone(OperationContext& context) {
+  Result<std::vector<std::pair<std::string, std::string>>> partly = context.store.partly_undone();
+  if (!partly) {
+    context.warnings.push_back(fmt::format(
+        "Catalogue entries an undo left aside could not be looked at ({}); Sorvi tries "
+        "again at the next file operation or when it starts.",
+        partly.error().plain_text()));
+    return;
+  }
+  for (const auto& [id, text] : *partly) {
+    Result<std::vector<AppliedOp>> entries = parse_operation_manifest(text);
+    Result<std::vector<std::string>> aside = context.store.paths_set_aside(id);
+    // A manifest that cannot be read was never undone; rows that cannot be listed wait.
+    if (!entries || !aside) continue;
+    std::vector<AppliedOp> back;
+    std::vector<std::string> returned;
+    for (const AppliedOp& op : *entries) {
+      if (!moves_file_back(op.action) || std::ranges::find(*aside, op.from_path) == aside->end()) {
+        continue;
+      }
+      Result<std::optional<Entry>> there = context.fs.look(op.from_path);
+      if (!there || !*there || !(*there)->is_file()) continue;
+      back.push_back(op);
+      returned.push_back(op.from_path);
+    }
+    const PathClaim claim(returned);
+    const TakenBack taken = context.store.take_back(id, back);
+    Status forgotten = context.store.mark_undone(id, returned);
+    if (taken.failure || !forgotten) {
+      context.warnings.push_back(fmt::format(
+          "The catalogue entries of {} files an undo put back could not be restored yet "
+          "({}); Sorvi tries again at the next file operation or when it starts.",
+          taken.left_aside.size(),
+          taken.failure ? taken.failure->plain_text() : forgotten.error().plain_text()));
+    }
+  }
 }
 
 std::string describe_problems(const std::vector<UndoProblem>& problems, std::size_t reversible) {
@@ -169,7 +229,9 @@ Status recover_interrupted_operations(OperationContext& context) {
     // A journal whose temporary files could not all be removed stays for the next time.
     if (settled->temporaries_left.empty()) (void)context.fs.remove_file(journal.path);
   }
-  return forget_finished_undos(context);
+  if (Status forgotten = forget_finished_undos(context); !forgotten) return forgotten;
+  finish_partly_undone(context);
+  return {};
 }
 
 Status check_plan(const OperationContext& context, const std::vector<SortPlanEntry>& entries) {
@@ -197,14 +259,14 @@ Result<std::string> apply_sort_plan(OperationContext& context,
     return fail(std::move(checked.error()));
   }
   std::vector<std::string> sources;
+  std::vector<AppliedOp> planned;
   sources.reserve(entries.size());
-  for (const SortPlanEntry& entry : entries) sources.push_back(entry.from_path);
-  if (dry_run) {
-    std::vector<AppliedOp> planned;
-    planned.reserve(entries.size());
-    for (const SortPlanEntry& e : entries) planned.push_back({e.from_path, e.to_path, e.action});
-    return write_operation_manifest(planned);
+  planned.reserve(entries.size());
+  for (const SortPlanEntry& e : entries) {
+    sources.push_back(e.from_path);
+    planned.push_back({e.from_path, e.to_path, e.action});
   }
+  if (dry_run) return write_operation_manifest(planned);
   if (Status recovered = recover_interrupted_operations(context); !recovered) {
     return fail(std::move(recovered.error()));
   }
@@ -212,6 +274,9 @@ Result<std::string> apply_sort_plan(OperationContext& context,
   if (!unknown) return fail(std::move(unknown.error()));
   if (!unknown->empty()) return fail("not a catalogued file: {}", unknown->front());
 
+  // The rows of moved files follow them when the manifest is kept; the watcher must not
+  // take them along, or for new files, meanwhile.
+  const PathClaim claim(moved_paths(planned));
   const std::string run_id = new_uuid_v4();
   Result<OperationJournal> journal = OperationJournal::start(
       context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
@@ -275,6 +340,9 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   // taken each one back, nothing else may catalogue them as new files.
   Result<std::vector<std::string>> returning = context.store.paths_set_aside(id);
   if (!returning) return fail(std::move(returning.error()));
+  // So are both ends of each move, whose rows the undo takes back along.
+  std::vector<std::string> moving = moved_paths(*entries);
+  returning->insert(returning->end(), moving.begin(), moving.end());
   const PathClaim claim(std::move(*returning));
 
   Result<EarlierAttempts> earlier = read_earlier_attempts(context, id);
@@ -303,7 +371,19 @@ Result<std::string> undo_newest_operation(OperationContext& context,
     Result<std::optional<Entry>> back = context.fs.look(op.from_path);
     if (back && *back && (*back)->is_file()) returned.push_back(op);
   }
-  context.store.take_back(id, returned);
+  const TakenBack taken = context.store.take_back(id, returned);
+  if (taken.failure) {
+    context.warnings.push_back(
+        taken.left_aside.empty()
+            ? fmt::format("Undo put the files back, but the catalogue could not follow every "
+                          "one of them ({}); the next scan finds them.",
+                          taken.failure->plain_text())
+            : fmt::format("Undo put the files back, but the catalogue entries of {} of them "
+                          "could not be restored yet ({}). Sorvi restores them, with their "
+                          "tags, faces and people, at the next file operation or when it "
+                          "starts.",
+                          taken.left_aside.size(), taken.failure->plain_text()));
+  }
   // Until the manifest is marked undone, the journal stays: the next attempt goes on
   // from it.
   if (outcome.broken) {
@@ -319,7 +399,9 @@ Result<std::string> undo_newest_operation(OperationContext& context,
     journal->finish(/*keep=*/true);
     return fail(AppError(describe_problems(outcome.problems, reversible)));
   }
-  if (Status marked = context.store.mark_undone(id); !marked) {
+  std::vector<std::string> back_in_place;
+  for (const AppliedOp& op : returned) back_in_place.push_back(op.from_path);
+  if (Status marked = context.store.mark_undone(id, back_in_place); !marked) {
     journal->finish(/*keep=*/true);
     return fail(std::move(marked.error()));
   }

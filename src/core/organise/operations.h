@@ -11,9 +11,19 @@
 // folder (where the catalogue lives), and only catalogued files are placed or
 // archived.
 //
+// An operation whose files moved answers from its journal what happened: when its
+// catalogue step fails after the files moved (the manifest and the rows that follow
+// the files), it still answers what it did, with a warning, and the journal stays, so
+// that the next recovery (before the next operation, or at start) finishes the
+// catalogue. Its failure is only ever that of a file step, which stopped it.
+//
+// While an apply or an undo runs, the paths whose rows it takes along itself are
+// claimed (base/claimed_paths.h), so that the file watcher leaves them alone.
+//
 // The functions take no lock; the store's calls take what they need, so that the
 // catalogue is never held while files move. One operation at a time per data folder
-// is expected; a second process finds a live run's journal locked and leaves it alone.
+// is expected (the caller's turn); a second process finds a live run's journal locked
+// and leaves it alone.
 
 #include <optional>
 #include <string>
@@ -36,6 +46,14 @@ struct OperationContext {
   Path archive_root;    // where default archive folders are made ("Sorvi_Archive")
   // The application's data folder: no plan places a file inside it.
   scan::DataFolder data_folder;
+
+  // Filled by the operation for its caller:
+  // What the user is to hear besides the answer: a part of the work on the catalogue
+  // that could not be done now and is done later. One sentence each.
+  std::vector<std::string> warnings = {};
+  // The file operations the run carried out (apply, archive), also when it stopped
+  // part-way.
+  std::vector<AppliedOp> done = {};
 };
 
 // The folder "<archive_root>/<local time as %Y%m%d_%H%M%S>".
@@ -45,8 +63,10 @@ Path default_archive_folder(const Path& archive_root);
 // already), from what its steps are found to have done, then removes the run's
 // temporary files and journal (a journal whose temporary files cannot be removed yet
 // stays for the next time). Also removes the journals of undos whose manifest is
-// undone. Fails with "recover interrupted operation {id}" over the store's error, or
-// with a flush's.
+// undone, and puts back the rows an undo left set aside for files that came back
+// (forgetting those of files that are not at their places): a failure there is a
+// warning, and the next recovery tries again. Fails with "recover interrupted
+// operation {id}" over the store's error, or with a flush's.
 Status recover_interrupted_operations(OperationContext& context);
 
 // The checks every plan passes before any file is touched (see above), in the order of
@@ -81,7 +101,9 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
 // Failures: "No manifest to undo", "Undo the most recent action first.", the manifest
 // reader's message, the store's error, or the list of entries that could not be
 // undone. The manifest is marked undone unless an entry could still be undone later
-// (something stands in the way): then it stays the newest undoable one.
+// (something stands in the way): then it stays the newest undoable one. Rows of files
+// that came back but could not be put back stay set aside (the manifest is partly
+// undone) with a warning; the next recovery puts them back.
 Result<std::string> undo_newest_operation(OperationContext& context,
                                           const std::optional<std::string>& manifest_id);
 

@@ -7,10 +7,12 @@
 #include <system_error>
 #include <vector>
 
+#include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
 #include "core/db/library_roots.h"
 #include "core/scan/scan_events.h"
+#include "core/scan/scan_job.h"
 #include "core/scan/tree_notifier.h"
 #include "core/scan/watch_batch.h"
 #include "core/scan/watch_signals.h"
@@ -27,7 +29,13 @@ struct PendingChanges {
   // Guarded by mutex:
   std::set<fs::path> paths;
   std::vector<MoveEnd> moves;  // in the order they happened
+  bool lost = false;           // the kernel dropped changes: no path names them
 };
+
+// The session of the scans the watcher starts itself, echoed in their events.
+constexpr std::string_view kRescanSessionId = "watcher-rescan";
+// How often a rescan that had to wait for a running scan or enrichment is tried again.
+constexpr std::chrono::seconds kRescanRetry{5};
 
 // The mailbox request_library_rewatch() reaches: set once, by the first watcher.
 struct RewatchCell {
@@ -66,14 +74,20 @@ class WatcherLoop {
   // False when the notifier could not be created: the watcher ends silently then.
   bool start() {
     Result<std::unique_ptr<TreeNotifier>> notifier = TreeNotifier::create(
-        [pending = pending_, signals = signals_](Result<TreeChanges> changed) {
-          // An error (changes lost by the kernel) is dropped: nothing names the paths.
-          if (!changed) return;
+        [pending = pending_, signals = signals_,
+         on_notified = options_.on_notified](Result<TreeChanges> changed) {
+          if (on_notified) on_notified();
           {
             std::lock_guard lock(pending->mutex);
-            pending->paths.insert(changed->paths.begin(), changed->paths.end());
-            pending->moves.insert(pending->moves.end(), changed->moves.begin(),
-                                  changed->moves.end());
+            if (changed) {
+              pending->paths.insert(changed->paths.begin(), changed->paths.end());
+              pending->moves.insert(pending->moves.end(), changed->moves.begin(),
+                                    changed->moves.end());
+            } else {
+              // The kernel's queue overflowed: nothing names what changed, so the
+              // watched folders are scanned again.
+              pending->lost = true;
+            }
           }
           signals->send_change();
         },
@@ -86,11 +100,14 @@ class WatcherLoop {
 
   void run() {
     for (;;) {
-      switch (signals_->wait()) {
+      switch (rescan_pending_ ? signals_->wait_for(kRescanRetry) : signals_->wait()) {
         case WatchSignals::Message::kClosed:
           return;
         case WatchSignals::Message::kRewatch:
           rewatch_roots();
+          continue;
+        case WatchSignals::Message::kNone:
+          rescan_pending_ = !start_rescan();
           continue;
         case WatchSignals::Message::kChange:
           break;
@@ -103,6 +120,7 @@ class WatcherLoop {
       rewatch = signals_->take_all() || rewatch;
       if (rewatch) rewatch_roots();
       const WatchBatch batch = take_and_apply_batch();
+      if (rescan_pending_) rescan_pending_ = !start_rescan();
       if (batch.paths.empty()) continue;
       // An interface that stopped listening must not stop the watcher.
       (void)emit_json(*events_, kLibraryFilesChangedEvent, LibraryFilesChanged{batch.paths});
@@ -124,6 +142,25 @@ class WatcherLoop {
     }
   }
 
+  // Scans every library root again on a thread of its own (scan_job.h), for changes
+  // the kernel dropped; false when a scan or an enrichment is running, after which the
+  // watcher tries again: a scan that was already walking may have missed them.
+  bool start_rescan() {
+    if (enrichment_running_flag().is_set() || !scan_running_flag().try_claim()) return false;
+    ScanJob job{.thumbs_dir = thumbs_dir_,
+                .session_id = std::string(kRescanSessionId),
+                .events = events_,
+                .data_folder = options_.data_folder};
+    if (auto catalog = db_->lock()) {
+      // Without the roots the scan walks nothing, as a scan of no folder does.
+      job.roots = db::list_library_roots(**catalog).value_or(std::vector<std::string>());
+      job.catalogue_path = (*catalog)->lock()->file_path();
+    }
+    // The thread takes the claim over and clears it when it ends.
+    start_scan_thread(std::move(job));
+    return true;
+  }
+
   WatchBatch take_batch() {
     std::set<fs::path> paths;
     std::vector<MoveEnd> moves;
@@ -131,6 +168,8 @@ class WatcherLoop {
       std::lock_guard lock(pending_->mutex);
       paths.swap(pending_->paths);
       moves.swap(pending_->moves);
+      rescan_pending_ = rescan_pending_ || pending_->lost;
+      pending_->lost = false;
     }
     WatchBatch batch;
     for (const fs::path& path : paths) batch.paths.push_back(display_path(path));
@@ -158,6 +197,7 @@ class WatcherLoop {
   const std::shared_ptr<WatchSignals> signals_ = std::make_shared<WatchSignals>();
   const std::shared_ptr<PendingChanges> pending_ = std::make_shared<PendingChanges>();
   std::unique_ptr<TreeNotifier> notifier_;  // set by start()
+  bool rescan_pending_ = false;             // the kernel dropped changes since the last scan
 };
 
 void start_file_watcher(std::shared_ptr<EventSink> events, db::SharedDb db, fs::path thumbs_dir,

@@ -16,6 +16,10 @@
 // writes there (thumbnails above all) ever reaches the catalogue through the watcher; a
 // root that is that folder or lies inside it is not watched at all.
 //
+// When the kernel drops changes (its event queue overflowed), nothing names what
+// changed: the watcher then scans every library root again (scan_job.h) on a thread of
+// its own, under the session "watcher-rescan", as soon as no scan or enrichment runs.
+//
 // Re-watch requests make it read the library roots again and watch those that exist;
 // a request that arrives while a burst settles is kept and served after it. Roots
 // removed from the library stay watched.
@@ -45,6 +49,9 @@ struct WatcherOptions {
   // Called on the watcher's thread as a burst of changes begins to settle, for a test
   // that acts while it settles; none by default.
   std::function<void()> on_settle;
+  // Called on the notifier's thread before it hands over what it read, for a test that
+  // holds the notifier back until the kernel's queue overflows; none by default.
+  std::function<void()> on_notified;
 };
 
 // Starts the watcher on a detached thread for the life of the process (the setup hook,

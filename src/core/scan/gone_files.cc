@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,7 +57,24 @@ struct MissingRows {
   // gone too, or whose root has nothing in place, may be on a drive that is away.
   std::unordered_map<std::int64_t, std::string> removable;  // by id, with the path found
   std::vector<std::vector<db::PathRow>> rows_by_root;  // every row below the roots
+  // Folders out of reach whose rows stay whatever is carried (gone_files.h).
+  std::set<std::string> away;
+  // Rows whose folder is gone, by id, with the topmost gone folder below their root: out
+  // of reach unless they are carried.
+  std::unordered_map<std::int64_t, std::string> in_gone_folders;
 };
+
+// The highest folder above `folder` (itself included) that is gone, stopping below
+// `root`.
+std::string topmost_gone(std::string folder, std::string_view root, const FileSystemView& files) {
+  for (;;) {
+    std::string above(folder_of(folder));
+    if (above.size() <= root.size() || above == folder || files.entry_at(above) != EntryState::kGone) {
+      return folder;
+    }
+    folder = std::move(above);
+  }
+}
 
 // The devices of the rows in place in the folders of the absent rows.
 DevicesInPlace devices_in_place(const std::vector<db::PathRow>& rows,
@@ -90,6 +108,7 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
     if (absent.empty()) continue;
     // A root none of whose catalogued files is in place may be a drive that is away.
     const bool root_in_place = absent.size() < kept.size();
+    if (!root_in_place && files.entry_at(root) != EntryState::kGone) missing.away.insert(root);
     const DevicesInPlace devices = devices_in_place(kept, absent, listed);
     for (const db::PathRow* row : absent) {
       if (data_folder.holds(row->file_path)) {
@@ -102,10 +121,16 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
       if (!device) {
         // A folder moved or renamed takes its files along: they are carried to their new
         // paths (files without rows), and otherwise kept.
-        if (files.entry_at(folder) == EntryState::kGone) missing.gone.push_back({row->id, true});
+        if (files.entry_at(folder) == EntryState::kGone) {
+          missing.gone.push_back({row->id, true});
+          if (root_in_place) missing.in_gone_folders.emplace(row->id, topmost_gone(folder, root, files));
+        }
         continue;
       }
-      if (folder_is_away(*row, folder, *device, devices, files)) continue;
+      if (folder_is_away(*row, folder, *device, devices, files)) {
+        if (root_in_place) missing.away.insert(folder);
+        continue;
+      }
       missing.gone.push_back({row->id, false});
       if (root_in_place) missing.removable.emplace(row->id, row->file_path);
     }
@@ -138,8 +163,13 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
     Result<CarriedRows> carried = carry_gone_rows(db, missing->gone, new_files, thumbs_dir);
     if (!carried) return fail(std::move(carried.error()));
     settled.carried = carried->carried;
-    for (const std::int64_t id : carried->settled) missing->removable.erase(id);
+    for (const std::int64_t id : carried->settled) {
+      missing->removable.erase(id);
+      missing->in_gone_folders.erase(id);
+    }
   }
+  for (auto& [id, folder] : missing->in_gone_folders) missing->away.insert(std::move(folder));
+  settled.out_of_reach.assign(missing->away.begin(), missing->away.end());
   std::vector<db::FoundRow> doomed = std::move(missing->outside_library);
   for (auto& [id, path] : missing->removable) doomed.push_back({id, std::move(path)});
   // A row the watcher moved meanwhile is not the gone one any more.

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
@@ -45,6 +46,13 @@ namespace sorvi::scan {
 struct SettledRows {
   std::int64_t carried = 0;
   std::int64_t removed = 0;
+  // The folders out of reach whose rows stay, sorted: a root that exists but of whose
+  // catalogued files none is in place (a drive away from its mount point), a folder
+  // that is away, and the topmost gone folder of rows that stay missing (a drive
+  // mounted below a root, or a folder moved or deleted without its files being found
+  // elsewhere). A root that is no folder at all is not named here (library_walker.h's
+  // missing_roots names it).
+  std::vector<std::string> out_of_reach;
 };
 
 // `listed` is the walk's file list for `roots`. A failure to carry one row keeps that

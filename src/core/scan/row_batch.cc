@@ -1,5 +1,6 @@
 #include "core/scan/row_batch.h"
 
+#include "core/db/catalog_transaction.h"
 #include "core/db/media_store.h"
 #include "core/scan/media_indexer.h"
 
@@ -19,21 +20,15 @@ std::vector<Status> write_one_by_one(db::CatalogDb& db, std::span<const MediaCon
   return statuses;
 }
 
+// False when any row failed: the batch is rolled back (a rollback that fails itself
+// changes nothing) and the rows are written again one by one.
 bool write_in_one_transaction(db::CatalogDb& db, std::span<const MediaContent> rows) {
-  if (!db.lock()->exec("BEGIN DEFERRED")) return false;
-  bool written = true;
+  Result<db::CatalogTransaction> transaction = db::CatalogTransaction::begin(db);
+  if (!transaction) return false;
   for (const MediaContent& row : rows) {
-    if (!write_row(db, row)) {
-      written = false;
-      break;
-    }
+    if (!write_row(db, row)) return false;
   }
-  auto connection = db.lock();
-  if (written && connection->exec("COMMIT")) return true;
-  // SQLite may have ended the transaction itself (a full disk, for one); the rollback's
-  // own failure changes nothing, the rows are written again one by one.
-  if (connection->in_transaction()) (void)connection->exec("ROLLBACK");
-  return false;
+  return transaction->commit().has_value();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 //   "scan-seeded"            {"sessionId", "total"}
 //   "scan-progress"          ScanProgress (records/library_records.h)
 //   "scan-done"              {"sessionId", "discovered", "indexedOk", "indexedFailed",
-//                             "missingRoots": [texts: roots that were no existing folder]}
+//                             "missingRoots": [texts: roots that were no existing folder],
+//                             "outOfReach": [texts: other folders out of reach whose items
+//                             stay, a drive that is away among them]}
 //   "library-files-changed"  {"paths": [texts]}
 
 #include <cstdint>
@@ -31,6 +33,7 @@ struct ScanDone {
   std::uint64_t indexed_ok = 0;
   std::uint64_t indexed_failed = 0;
   std::vector<std::string> missing_roots;
+  std::vector<std::string> out_of_reach;
 };
 
 struct LibraryFilesChanged {
@@ -56,7 +59,8 @@ struct JsonRecord<scan::ScanDone> {
                       field("discovered", &scan::ScanDone::discovered),
                       field("indexedOk", &scan::ScanDone::indexed_ok),
                       field("indexedFailed", &scan::ScanDone::indexed_failed),
-                      field("missingRoots", &scan::ScanDone::missing_roots));
+                      field("missingRoots", &scan::ScanDone::missing_roots),
+                      field("outOfReach", &scan::ScanDone::out_of_reach));
 };
 
 template <>

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/job_flags.h"
 #include "base/panic.h"
@@ -19,6 +20,7 @@
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/gone_files.h"
+#include "core/scan/library_turn.h"
 #include "core/scan/library_walker.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
@@ -69,7 +71,7 @@ class ScanEnding {
     (void)emit_json(
         *events_, kScanDoneEvent,
         ScanDone{session_id_, outcome.discovered, outcome.indexed_ok, outcome.indexed_failed,
-                 outcome.missing_roots});
+                 outcome.missing_roots, outcome.out_of_reach});
   }
 
  private:
@@ -83,7 +85,18 @@ enum class Handling : std::uint8_t {
   kSkip,    // its row is current
   kRead,    // its content is read and its row written
   kRepeat,  // listed before (roots that overlap): it fares as its first listing did
+  kGone,    // it left its place while the scan ran (a file operation took it away)
 };
+
+// Runs `write` in one of the scan's turns at the library (library_turn.h).
+template <class Write>
+auto in_scan_turn(const fs::path& catalogue, Write&& write) {
+  Result<LibraryTurn> turn = LibraryTurn::for_scan(catalogue);
+  // Without its lock file the scan writes as it would alone; only a file operation
+  // going on at the same time could then meet its rows.
+  if (!turn) fmt::print(stderr, "sorvi: scan turn: {}\n", turn.error().plain_text());
+  return std::forward<Write>(write)();
+}
 
 struct Classified {
   std::vector<fs::path> to_read;                               // the files to read, in list order
@@ -117,12 +130,13 @@ std::vector<Result<BaseRecord>> base_items_for_paths(std::span<const fs::path> p
 // Seeds the new files of each chunk, records the device of every file whose row holds
 // another or none, and sorts out which files need reading. The next chunk's files are
 // examined while this one's rows are looked up and seeded.
-Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::path>& files,
-                                     unsigned threads) {
+Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogue,
+                                     const std::vector<fs::path>& files, unsigned threads) {
   Classified classified{{}, std::vector<Handling>(files.size(), Handling::kRead), {}};
   // Reading a file twice at once would only race with itself (its video frame and
   // thumbnail are written under one name), so a repeat waits for its first listing.
   std::unordered_map<std::string_view, std::size_t> read_before;
+  std::unordered_set<std::string> gone;
   const auto examine = [&](std::size_t start) {
     const std::size_t end = std::min(files.size(), start + kSeedChunk);
     return std::async(std::launch::async, base_items_for_paths,
@@ -143,6 +157,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
         read_stored_file_states(db, known).value_or(
             std::unordered_map<std::string, StoredFileState>());
     std::vector<MediaItem> seeds;
+    std::vector<std::size_t> seeds_listed_at;
     std::vector<db::FileDevice> devices;
     for (std::size_t i = start; i < end; ++i) {
       Result<BaseRecord>& base = bases[i - start];
@@ -160,7 +175,10 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
           // Views into `files`, which outlive the chunk.
           devices.push_back({files[i].native(), device});
         }
-        if (state == StoredRow::kMissing) seeds.push_back(std::move(base->item));
+        if (state == StoredRow::kMissing) {
+          seeds.push_back(std::move(base->item));
+          seeds_listed_at.push_back(i);
+        }
       }
       if (classified.handling[i] != Handling::kRead) continue;
       const auto [first, is_first] = read_before.try_emplace(files[i].native(), i);
@@ -171,24 +189,71 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const std::vector<fs::pa
         classified.first_listing.emplace(i, first->second);
       }
     }
-    if (Status seeded = db::seed_media_rows(db, seeds); !seeded) {
-      return fail(std::move(seeded.error()));
-    }
-    if (Status recorded = db::record_file_devices(db, devices); !recorded) {
-      // Without them the next scan judges these files' folders more cautiously: an empty
-      // folder keeps the rows of its missing files.
-      fmt::print(stderr, "sorvi: record devices: {}\n", recorded.error().plain_text());
-    }
+    Status seeded = in_scan_turn(catalogue, [&]() -> Status {
+      // A file operation may have taken files away while the scan waited for its turn:
+      // they get no row, and are not read.
+      std::vector<MediaItem> present;
+      present.reserve(seeds.size());
+      for (std::size_t s = 0; s < seeds.size(); ++s) {
+        if (still_as_read(seeds[s])) {
+          present.push_back(std::move(seeds[s]));
+        } else {
+          classified.handling[seeds_listed_at[s]] = Handling::kGone;
+          gone.insert(files[seeds_listed_at[s]].native());
+        }
+      }
+      seeds = std::move(present);
+      if (Status done = db::seed_media_rows(db, seeds); !done) return done;
+      if (Status recorded = db::record_file_devices(db, devices); !recorded) {
+        // Without them the next scan judges these files' folders more cautiously: an
+        // empty folder keeps the rows of its missing files.
+        fmt::print(stderr, "sorvi: record devices: {}\n", recorded.error().plain_text());
+      }
+      return {};
+    });
+    if (!seeded) return fail(std::move(seeded.error()));
   }
+  std::erase_if(classified.to_read,
+                [&](const fs::path& file) { return gone.contains(file.native()); });
   return classified;
 }
 
+// How a listed file fared.
+struct FileOutcome {
+  std::optional<AppError> failure;
+  bool gone = false;  // left its place while the scan ran: neither indexed nor failed
+};
+
 // The files handled since the last progress event, waiting for their rows' batch.
 struct PendingFile {
-  std::size_t index;                // in the file list
-  std::optional<AppError> failure;  // known before writing (the base record failed)
-  bool writes_row = false;
+  std::size_t index;             // in the file list
+  FileOutcome outcome;           // a failure known before writing (the base record failed)
+  std::optional<MediaContent> row;  // to be written
 };
+
+// Writes the rows of the pending files in one of the scan's turns, but only those whose
+// files are still as they were read: a file operation may have moved files while the
+// scan waited for its turn.
+void write_pending_rows(db::CatalogDb& db, const fs::path& catalogue,
+                        std::vector<PendingFile>& pending) {
+  in_scan_turn(catalogue, [&] {
+    std::vector<MediaContent> rows;
+    std::vector<PendingFile*> writers;
+    for (PendingFile& file : pending) {
+      if (!file.row) continue;
+      if (!still_as_read(file.row->item)) {
+        file.outcome = {std::nullopt, true};
+        continue;
+      }
+      rows.push_back(std::move(*file.row));
+      writers.push_back(&file);
+    }
+    const std::vector<Status> written = write_rows(db, rows);
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+      if (!written[i]) writers[i]->outcome.failure = written[i].error();
+    }
+  });
+}
 
 ScanOptions with_data_folder(ScanOptions options, DataFolder data_folder) {
   options.data_folder = std::move(data_folder);
@@ -229,67 +294,77 @@ void run_scan_thread(ScanJob job, const ScanOptions& options) {
 Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::string> roots,
                                      const fs::path& thumbs_dir, EventSink& events,
                                      std::string_view session_id, const ScanOptions& options) {
+  const fs::path catalogue = db.lock()->file_path();
   const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
-  if (Result<SettledRows> settled =
-          settle_rows_of_missing_files(db, roots, files, options.data_folder, thumbs_dir,
-                                       *options.file_system);
-      !settled) {
+  std::vector<std::string> out_of_reach;
+  // Whether a row's file is gone is decided in the turn that removes it.
+  if (Result<SettledRows> settled = in_scan_turn(catalogue,
+                                                 [&] {
+                                                   return settle_rows_of_missing_files(
+                                                       db, roots, files, options.data_folder,
+                                                       thumbs_dir, *options.file_system);
+                                                 })) {
+    out_of_reach = std::move(settled->out_of_reach);
+  } else {
     // The rows stay until a later scan; the files that are there are indexed all the same.
     fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", settled.error().plain_text());
   }
-  Result<Classified> classified = seed_and_classify(db, files, options.workers);
+  Result<Classified> classified = seed_and_classify(db, catalogue, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));
   (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
 
   const Clock::time_point started = Clock::now();
   ContentReaderPool reader(std::move(classified->to_read), thumbs_dir,
                            {.workers = options.workers, .video_tools = options.video_tools});
-  ScanOutcome outcome{.discovered = total, .missing_roots = missing_roots(roots)};
+  ScanOutcome outcome{.discovered = total,
+                      .missing_roots = missing_roots(roots),
+                      .out_of_reach = std::move(out_of_reach)};
   std::vector<PendingFile> pending;
-  std::vector<MediaContent> rows;
   // The outcomes of files listed again later, by their first listing.
-  std::unordered_map<std::size_t, std::optional<AppError>> repeated_outcomes;
+  std::unordered_map<std::size_t, FileOutcome> repeated_outcomes;
   for (const auto& [repeat, first] : classified->first_listing) repeated_outcomes[first];
+  // Files whose content was read: the scan's speed. A file passed over as unchanged
+  // costs one look-up, and 264,000 of those a second are no indexing speed.
+  std::uint64_t read_so_far = 0;
   for (std::uint64_t done = 1; done <= total; ++done) {
     const fs::path& path = files[done - 1];
-    PendingFile& file = pending.emplace_back(PendingFile{done - 1, std::nullopt});
-    if (classified->handling[done - 1] == Handling::kRead) {
+    PendingFile& file = pending.emplace_back(PendingFile{done - 1, {}, std::nullopt});
+    const Handling handling = classified->handling[done - 1];
+    if (handling == Handling::kGone) file.outcome.gone = true;
+    if (handling == Handling::kRead) {
+      ++read_so_far;
       Result<MediaContent> read = reader.next();
       if (read) {
         // Its row is kept with what could be read, but the scan does not pass it as
         // indexed: it has no thumbnail and none of the picture's fingerprints.
-        file.failure = std::move(read->undecodable);
-        rows.push_back(std::move(*read));
-        file.writes_row = true;
+        file.outcome.failure = std::move(read->undecodable);
+        file.row = std::move(*read);
       } else {
-        file.failure = std::move(read.error());
+        file.outcome.failure = std::move(read.error());
       }
     }
     if (done % kProgressEvery != 0 && done != total) continue;
 
-    std::vector<Status> written = write_rows(db, rows);
-    auto next_write = written.begin();
+    write_pending_rows(db, catalogue, pending);
     for (PendingFile& handled : pending) {
-      if (handled.writes_row && !*next_write) handled.failure = std::move(next_write->error());
-      if (handled.writes_row) ++next_write;
       // A first listing always comes before its repeats, in this batch or an earlier one.
       if (classified->handling[handled.index] == Handling::kRepeat) {
-        handled.failure = repeated_outcomes.at(classified->first_listing.at(handled.index));
+        handled.outcome = repeated_outcomes.at(classified->first_listing.at(handled.index));
       } else if (const auto first = repeated_outcomes.find(handled.index);
                  first != repeated_outcomes.end()) {
-        first->second = handled.failure;
+        first->second = handled.outcome;
       }
-      if (handled.failure) {
+      if (handled.outcome.gone) continue;
+      if (handled.outcome.failure) {
         fmt::print(stderr, "sorvi: index {}: {}\n", display_path(files[handled.index]),
-                   handled.failure->plain_text());
+                   handled.outcome.failure->plain_text());
         ++outcome.indexed_failed;
       } else {
         ++outcome.indexed_ok;
       }
     }
     pending.clear();
-    rows.clear();
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     (void)emit_json(events, kScanProgressEvent,
                     ScanProgress{.session_id = std::string(session_id),
@@ -297,7 +372,7 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                                  .done = done,
                                  .total = total,
                                  .current_path = display_path(path),
-                                 .items_per_sec = static_cast<double>(done) /
+                                 .items_per_sec = static_cast<double>(read_so_far) /
                                                   std::max(elapsed, kMinElapsedSeconds)});
   }
   return outcome;

@@ -59,6 +59,9 @@ struct ScanOutcome {
   // The roots that were no existing folder (library_walker.h): the user hears which
   // folder the scan could not find; the rows below it are kept (gone_files.h).
   std::vector<std::string> missing_roots;
+  // Other folders out of reach whose rows were kept, such as a drive away from its mount
+  // point (gone_files.h's SettledRows::out_of_reach), so the user hears which.
+  std::vector<std::string> out_of_reach;
 };
 
 struct ScanOptions {

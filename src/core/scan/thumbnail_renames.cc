@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "core/db/carried_rows.h"
+#include "core/db/face_previews.h"
+#include "core/scan/media_reading.h"
 
 namespace sorvi::scan {
 
@@ -18,6 +20,21 @@ void rename_thumbnail_file(db::CatalogDb& db, const db::ThumbnailMove& move,
   if (Status forgotten = db::forget_thumbnail(db, move.id, move.to); !forgotten) {
     fmt::print(stderr, "sorvi: {}: thumbnail: {}\n", what, forgotten.error().plain_text());
   }
+}
+
+Result<std::int64_t> move_rows_with_thumbnails(db::CatalogDb& db, std::string_view from,
+                                               std::string_view to,
+                                               const std::filesystem::path& thumbs_dir) {
+  Result<db::MovedRows> moved = db::move_media_rows(
+      db, from, to, db::face_preview_dir(thumbs_dir),
+      [&](std::string_view path, std::string_view media_type) {
+        return thumbnail_path_for(path, media_type, thumbs_dir).string();
+      });
+  if (!moved) return fail(std::move(moved.error()));
+  for (const db::ThumbnailMove& thumbnail : moved->thumbnails) {
+    rename_thumbnail_file(db, thumbnail, fmt::format("move {} -> {}", from, to));
+  }
+  return moved->moved;
 }
 
 }  // namespace sorvi::scan

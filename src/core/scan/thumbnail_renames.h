@@ -1,11 +1,15 @@
 #pragma once
 // Thumbnail files that follow their rows: a thumbnail is named after its file's path, so
-// a row taken to a new path (a rename the watcher saw, or a row carried to the file
-// holding its content) takes the thumbnail under the new name, and the unchanged file
-// need not be read again. Internal to the scan. Safe from any thread; takes the
-// CatalogDb's lock only to forget a thumbnail.
+// a row taken to a new path (a rename the watcher saw, a move a sort plan or its undo
+// made, or a row carried to the file holding its content) takes the thumbnail under the
+// new name, and the unchanged file need not be read again. Safe from any thread; takes
+// the CatalogDb's lock only for the catalogue's statements.
 
+#include <cstdint>
+#include <filesystem>
 #include <string_view>
+
+#include "base/app_error.h"
 
 #include "core/db/catalog_db.h"
 #include "core/db/media_moves.h"
@@ -18,5 +22,12 @@ namespace sorvi::scan {
 // fails, "sorvi: {what}: thumbnail: {error}" goes to standard error.
 void rename_thumbnail_file(db::CatalogDb& db, const db::ThumbnailMove& move,
                            std::string_view what);
+
+// Takes the rows of the file or folder `from` to `to` (db::move_media_rows), with
+// everything on them, and their thumbnails (in `thumbs_dir`) along. Returns the rows
+// moved; fails with the database's error, nothing moved then.
+Result<std::int64_t> move_rows_with_thumbnails(db::CatalogDb& db, std::string_view from,
+                                               std::string_view to,
+                                               const std::filesystem::path& thumbs_dir);
 
 }  // namespace sorvi::scan

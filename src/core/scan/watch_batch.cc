@@ -79,16 +79,8 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
   const bool takes_rows =
       target == PathState::kFolder || (target == PathState::kFile && media_kind_for_path(end));
   if (!takes_rows) return;
-  const Result<db::MovedRows> moved = db::move_media_rows(
-      db, from, to, db::face_preview_dir(thumbs_dir),
-      [&](std::string_view path, std::string_view media_type) {
-        return thumbnail_path_for(path, media_type, thumbs_dir).string();
-      });
   // A failure leaves the rows where they were; the old path then counts as gone.
-  if (!moved) return;
-  for (const db::ThumbnailMove& thumbnail : moved->thumbnails) {
-    rename_thumbnail_file(db, thumbnail, fmt::format("move {} -> {}", from, to));
-  }
+  (void)move_rows_with_thumbnails(db, from, to, thumbs_dir);
 }
 
 // Whether the path's rows may go: confirmed gone from a folder that still exists,

@@ -27,8 +27,17 @@ void WatchSignals::close() {
 }
 
 WatchSignals::Message WatchSignals::wait() {
+  for (;;) {
+    const Message message = wait_for(std::chrono::hours(24));
+    if (message != Message::kNone) return message;
+  }
+}
+
+WatchSignals::Message WatchSignals::wait_for(std::chrono::milliseconds patience) {
   std::unique_lock lock(mutex_);
-  arrived_.wait(lock, [&] { return closed_ || rewatch_ || changes_ > 0; });
+  if (!arrived_.wait_for(lock, patience, [&] { return closed_ || rewatch_ || changes_ > 0; })) {
+    return Message::kNone;
+  }
   if (closed_) return Message::kClosed;
   if (rewatch_) {
     rewatch_ = false;

@@ -15,7 +15,7 @@ namespace sorvi::scan {
 
 class WatchSignals {
  public:
-  enum class Message { kChange, kRewatch, kClosed };
+  enum class Message { kChange, kRewatch, kClosed, kNone };
 
   void send_change();
   void send_rewatch();
@@ -24,6 +24,9 @@ class WatchSignals {
 
   // The next message, waiting for one; a waiting re-watch request comes first.
   Message wait();
+
+  // The same, or kNone when none came within `patience`.
+  Message wait_for(std::chrono::milliseconds patience);
 
   // Takes every waiting message; true when a re-watch request was among them.
   bool take_all();

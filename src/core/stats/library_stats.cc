@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/face_conditions.h"
 #include "core/db/placed_media.h"
 #include "core/db/row_readers.h"
 #include "core/db/sqlite.h"
@@ -34,13 +35,19 @@ constexpr std::string_view kDuplicateExtraFiles =
     "GROUP BY file_hash\n"
     "HAVING COUNT(*) > 1\n"
     ")";
-// Blank means spaces only (TRIM's blanks); every such text sorts below "!", so the
-// index on captured_at finds the few candidates instead of reading every row.
+// Items whose metadata gave no capture time: those dated by their file's time, which the
+// partial index of such rows counts, and those with no capture time at all. Blank means
+// spaces only (TRIM's blanks); every such text sorts below "!", so the index on
+// captured_at finds the few candidates instead of reading every row.
 constexpr std::string_view kMissingDateCount =
-    "SELECT COUNT(*) FROM media_items WHERE captured_at IS NULL OR (captured_at < '!' AND "
-    "TRIM(captured_at) = '')";
-constexpr std::string_view kUnnamedFacesCount =
-    "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL";
+    "SELECT (SELECT COUNT(*) FROM media_items WHERE dated_by_file_time = 1) + "
+    "(SELECT COUNT(*) FROM media_items WHERE (captured_at IS NULL OR (captured_at < '!' AND "
+    "TRIM(captured_at) = '')) AND dated_by_file_time = 0)";
+const std::string& unnamed_faces_count_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL AND {}", db::kPlacedFaceSql);
+  return sql;
+}
 // The labels are counted as they are written (scene_label_index.h), so neither figure
 // reads the items' label lists.
 constexpr std::string_view kMomentsLabelCount = "SELECT COUNT(*) FROM scene_label_totals";
@@ -136,7 +143,7 @@ std::vector<db::BuiltQuery> library_stats_queries() {
   std::vector<db::BuiltQuery> queries;
   for (std::string_view sql : {kMediaCount, kPhotoCount, kVideoCount, kDuplicateExtraFiles,
                                std::string_view(blurry_photo_count_sql()), kMissingDateCount,
-                               kUnnamedFacesCount, kMomentsLabelCount,
+                               std::string_view(unnamed_faces_count_sql()), kMomentsLabelCount,
                                std::string_view(place_pairs_sql()), kSceneLabelCounts}) {
     queries.push_back({std::string(sql), {}});
   }
@@ -156,7 +163,7 @@ Result<HomeStats> library_stats(db::CatalogDb& db) {
   stats.duplicate_extra_files = count_or_zero(*connection, kDuplicateExtraFiles);
   stats.blurry_photo_count = count_or_zero(*connection, blurry_photo_count_sql());
   stats.missing_date_count = count_or_zero(*connection, kMissingDateCount);
-  stats.unnamed_faces_count = count_or_zero(*connection, kUnnamedFacesCount);
+  stats.unnamed_faces_count = count_or_zero(*connection, unnamed_faces_count_sql());
   stats.moments_label_count = count_or_zero(*connection, kMomentsLabelCount);
 
   Result<Ranking> places = place_ranking(*connection);

@@ -6,6 +6,7 @@
 #include "base/recording_event_sink.h"
 #include "core/ai/clip_models.h"
 #include "core/ai/face_models.h"
+#include "core/ai/python_runtime.h"
 #include "fake_python.h"
 #include "model_store_fixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheirFirstFailure) {
                 "model-download-progress " + marker("face", "models"),
                 "model-download-progress " + marker("clip", "models"),
                 R"(ai-prefetch-done {"running":false,"faceReady":true,"clipReady":true,)"
-                R"("pythonReady":true,"lastError":null})",
+                R"("pythonReady":true,"lastError":null,"pythonMissing":false})",
             }));
 
   // The face detector cannot be fetched; an image-text file can.
@@ -105,9 +106,10 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheirFirstFailure) {
             R"("lastError":")" + std::string(kFaceModelsFailure) +
                 R"( Cause: download YuNet ONNX: GET )" +
                 store.url("/models/face_detection_yunet_2023mar.onnx") +
-                R"(: HTTP status 404"})");
+                R"(: HTTP status 404","pythonMissing":false})");
 
-  // No Python: the model sets are not prepared at all.
+  // No Python: the model sets are not prepared at all, and the status says that Python
+  // is what is missing (the people screen tells the user to install it).
   AiSettings no_python = settings;
   no_python.runtime.host_interpreters = {python.missing()};
   const PrefetchRun without = run_prefetch(scratch / "fresh", no_python);
@@ -115,9 +117,10 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheirFirstFailure) {
   EXPECT_EQ(without.events[0], "model-download-progress " + marker("python", "venv"));
   EXPECT_EQ(without.done,
             R"({"running":false,"faceReady":false,"clipReady":false,"pythonReady":false,)"
-            R"("lastError":"Python 3.9+ with venv support is required. Install from )"
-            R"(https://www.python.org/downloads/ (Debian and Ubuntu: install )"
-            R"(\"python3-venv\")."})");
+            R"("lastError":")" + std::string(kPythonMissingFailure) +
+                R"( Cause: Python 3.9+ with venv support is required. Install from )"
+                R"(https://www.python.org/downloads/ (Debian and Ubuntu: install )"
+                R"(\"python3-venv\").","pythonMissing":true})");
 
   // Both sets failing: the run keeps its first failure, the face models', which the
   // people screen gives as the cause of no one being found.
@@ -143,7 +146,7 @@ TEST_F(AiPrefetchTest, RunsReportTheirStepsAndKeepTheirFirstFailure) {
   const PrefetchRun recovered = run_prefetch(data, settings);
   EXPECT_EQ(recovered.done,
             R"({"running":false,"faceReady":true,"clipReady":true,"pythonReady":true,)"
-            R"("lastError":")" + tokenizer_failure + R"("})");
+            R"("lastError":")" + tokenizer_failure + R"(","pythonMissing":false})");
 }
 
 TEST_F(AiPrefetchTest, OnlyOnePrefetchRunsAtATime) {

@@ -94,8 +94,9 @@ TEST_F(FaceStorage, StoresRowsPreviewsAndTheFaceCount) {
   EXPECT_FALSE(first.person_id);
   EXPECT_FALSE(first.match_confidence);
   EXPECT_FALSE(first.source_frame_secs);
+  // Recorded relative to the data folder, which holds the thumbnails folder.
   const fs::path preview = thumbs_ / "face_previews" / (std::to_string(first.id) + ".jpg");
-  EXPECT_EQ(first.face_preview_path, preview.string());
+  EXPECT_EQ(first.face_preview_path, "thumbs/face_previews/" + std::to_string(first.id) + ".jpg");
   EXPECT_TRUE(fs::is_regular_file(preview));
   EXPECT_EQ(
       scalar(fmt::format("SELECT hex(embedding) FROM face_instances WHERE id = {}", first.id)),
@@ -193,7 +194,10 @@ TEST_F(FaceStorage, FacesFoundAgainKeepTheirIdsPeopleAndMatchStates) {
             fmt::format("{},{}", ann, ann));
 }
 
-TEST_F(FaceStorage, AChangedPictureGetsItsFacesAfresh) {
+// Regression: a photo touched up outside Sorvi lost the names of its faces when they
+// were found again; a face found again in it keeps its name only when it looks like the
+// named one.
+TEST_F(FaceStorage, AChangedPictureKeepsTheNamesOfTheFacesFoundAgainInIt) {
   const std::int64_t m = add(photo(picture_.string()));
   ASSERT_TRUE(store(m, {face({100, 100, 40, 40})}));
   const std::int64_t old_id = db::list_faces_for_media(db_, m)->front().id;
@@ -203,22 +207,29 @@ TEST_F(FaceStorage, AChangedPictureGetsItsFacesAfresh) {
   struct Case {
     const char* name;
     const char* change;  // of the media row, as a new scan of the file would make it
+    std::vector<float> look;
     bool found_again;
   };
   const Case cases[] = {
       {"faces stored before pictures were recorded count as found in it",
-       "UPDATE face_instances SET picture_key = NULL", true},
-      {"metadata alone changed: the file's hash", "UPDATE media_items SET file_hash = 'ab'", true},
-      {"edited: another look", "UPDATE media_items SET phash = '0f0f0f0f0f0f0f0f'", false},
+       "UPDATE face_instances SET picture_key = NULL", {0.6f, 0.8f}, true},
+      {"metadata alone changed: the file's hash", "UPDATE media_items SET file_hash = 'ab'",
+       {0.6f, 0.8f}, true},
+      {"edited: the same face where it was", "UPDATE media_items SET phash = '0f0f0f0f0f0f0f0f'",
+       {0.6f, 0.8f}, true},
+      {"edited again: someone else where it was",
+       "UPDATE media_items SET phash = '1f0f0f0f0f0f0f0f'", {0.8f, -0.6f}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sql(c.change);
-    ASSERT_TRUE(store(m, {face({100, 100, 40, 40})}));
+    ASSERT_TRUE(store(m, {face({100, 100, 40, 40}, c.look)}));
     const std::vector<FaceRecord> faces = *db::list_faces_for_media(db_, m);
-    ASSERT_EQ(faces.size(), 1u);
-    EXPECT_EQ(faces[0].id == old_id, c.found_again);
-    EXPECT_EQ(faces[0].person_id.has_value(), c.found_again);
+    // A named face not found again stays, in its place.
+    ASSERT_EQ(faces.size(), c.found_again ? 1u : 2u);
+    EXPECT_EQ(faces[0].id, old_id);
+    EXPECT_EQ(faces[0].person_id, ann);
+    EXPECT_EQ(faces.back().person_id.has_value(), c.found_again);
     EXPECT_EQ(preview_files(), previews_of_rows(m));
   }
 }

@@ -113,7 +113,7 @@ class FaceMatching : public db::testing::CatalogTest {
   }
 
   std::int64_t match(double threshold, std::int64_t limit = 500000) {
-    Result<std::int64_t> matched = match_unassigned_faces(db_, threshold, limit);
+    Result<std::int64_t> matched = match_unassigned_faces(db_, threshold, 0.85, limit);
     EXPECT_TRUE(matched) << matched.error().full_text();
     return matched.value_or(-1);
   }

@@ -237,7 +237,7 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   for (const FaceRecord& face : faces) {
     EXPECT_EQ(embedding_bytes(face.id), 512 * 4);
     const fs::path preview = thumbs_ / "face_previews" / fmt::format("{}.jpg", face.id);
-    EXPECT_EQ(face.face_preview_path, preview.string());
+    EXPECT_EQ(face.face_preview_path, fmt::format("thumbs/face_previews/{}.jpg", face.id));
     Result<media::ImageInfo> info = media::read_image_info(preview);
     ASSERT_TRUE(info) << info.error().full_text();
     EXPECT_EQ(info->width, 256u);
@@ -258,6 +258,43 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(found_again[i].id, faces[i].id);
   EXPECT_EQ(preview_files().size(), 2u);
   for (const fs::path& preview : preview_files()) EXPECT_EQ(preview.extension(), ".jpg");
+  EXPECT_EQ(face_count(item.id), 2);
+}
+
+// Regression: detecting the faces of a photo cropped outside Sorvi dropped the names of
+// its faces, so a person could lose their only named face to a few pixels.
+TEST_F(FacePipeline, DetectingFacesOnAnEditedPhotoKeepsTheirNames) {
+  const fs::path path =
+      draw_photo(dir_ / "pair.jpg", {{3, 4, Mark::left_third}, {12, 10, Mark::right_third}});
+  const MediaItem item = add(path);
+  const auto scanned = [&](int height, std::string_view look) {
+    ASSERT_TRUE(catalogue().lock()->execute(
+        "UPDATE media_items SET width = 640, height = ?1, phash = ?2 WHERE id = ?3", height, look,
+        item.id));
+  };
+  scanned(480, "before");
+  ASSERT_TRUE(index(item));
+  const std::vector<FaceRecord> before = faces_of(item.id);
+  ASSERT_EQ(before.size(), 2u);
+  const std::int64_t ann = *db::insert_person(catalogue(), "Ann");
+  const std::int64_t bo = *db::insert_person(catalogue(), "Bo");
+  ASSERT_TRUE(db::set_face_person(catalogue(), before[0].id, ann, std::nullopt));
+  ASSERT_TRUE(db::set_face_person(catalogue(), before[1].id, bo, std::nullopt));
+
+  // The top 32 pixels cropped off: both faces one cell higher.
+  run_ok({kConvert, path.string(), "-crop", "640x448+0+32", "+repage", path.string()});
+  scanned(448, "after");
+  Result<FaceIndexResult> again = index(item);
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(again->count, 2u);
+  const std::vector<FaceRecord> after = faces_of(item.id);
+  ASSERT_EQ(after.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after[i].id, before[i].id);
+    EXPECT_EQ(after[i].bbox[1], before[i].bbox[1] - 32);
+  }
+  EXPECT_EQ(after[0].person_id, ann);
+  EXPECT_EQ(after[1].person_id, bo);
   EXPECT_EQ(face_count(item.id), 2);
 }
 
@@ -327,7 +364,7 @@ TEST_F(FacePipeline, AStreamWorkerIndexesAndTheFacesMatchAndGroup) {
       first_faces[0].bbox[0] < first_faces[1].bbox[0] ? first_faces[0] : first_faces[1];
   const std::int64_t ann = *db::insert_person(catalogue(), "Ann");
   ASSERT_TRUE(db::set_face_person(catalogue(), left.id, ann, std::nullopt));
-  Result<std::int64_t> matched = match_unassigned_faces(catalogue(), 0.35, 500000);
+  Result<std::int64_t> matched = match_unassigned_faces(catalogue(), 0.35, 0.85, 500000);
   ASSERT_TRUE(matched) << matched.error().full_text();
   EXPECT_EQ(*matched, 1);
   for (const FaceRecord& face : faces_of(two.id)) {

@@ -22,31 +22,36 @@ namespace fs = std::filesystem;
 using sorvi::testing::ScratchDir;
 
 // Regression: the box and its margins were stretched to the square preview, so a tall
-// face looked wide and flat; the crop is a square around the box's centre.
-TEST(FacePreviewCrop, ASquareAroundTheBoxWithinThePicture) {
+// face looked wide and flat; the crop is a square around the box's centre. Regression: a
+// square reaching past the picture's edge was moved inside it, so the preview of a face
+// at the edge showed its neighbour; the square stays centred and only its part inside
+// the picture is cut.
+TEST(FacePreviewCrop, ASquareCentredOnTheBox) {
   const struct {
     const char* name;
     std::array<float, 4> box;
     std::uint32_t width, height;
-    media::PixelRect crop;
+    PreviewSquare square;
   } cases[] = {
       // Side 1.24 x 100 = 124 around the centre (125, 250).
-      {"a tall box", {100, 200, 50, 100}, 1000, 1000, {63, 188, 124, 124}},
-      {"a wide box", {200, 100, 100, 50}, 1000, 1000, {188, 63, 124, 124}},
-      {"at the left edge: moved right", {10, 10, 100, 50}, 1000, 1000, {0, 0, 124, 124}},
-      {"past the right edge: moved left", {990, 10, 40, 40}, 1000, 1000, {950, 5, 50, 50}},
-      {"wholly outside", {2000, 2000, 10, 10}, 100, 100, {87, 87, 12, 12}},
-      {"larger than the picture: its short side", {0, 0, 640, 480}, 640, 480, {80, 0, 480, 480}},
-      {"one pixel picture", {0, 0, 1, 1}, 1, 1, {0, 0, 1, 1}},
+      {"a tall box", {100, 200, 50, 100}, 1000, 1000, {63, 188, 124, {63, 188, 124, 124}}},
+      {"a wide box", {200, 100, 100, 50}, 1000, 1000, {188, 63, 124, {188, 63, 124, 124}}},
+      {"at the left edge", {10, 10, 100, 50}, 1000, 1000, {-2, -27, 124, {0, 0, 122, 97}}},
+      {"past the right edge", {990, 10, 40, 40}, 1000, 1000, {985, 5, 50, {985, 5, 15, 50}}},
+      {"larger than the picture", {0, 0, 640, 480}, 640, 480,
+       {-77, -157, 794, {0, 0, 640, 480}}},
+      {"one pixel picture", {0, 0, 1, 1}, 1, 1, {-1, -1, 3, {0, 0, 1, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Result<media::PixelRect> crop = face_preview_crop(c.box, c.width, c.height);
-    ASSERT_TRUE(crop) << crop.error().full_text();
-    EXPECT_EQ(crop->x, c.crop.x);
-    EXPECT_EQ(crop->y, c.crop.y);
-    EXPECT_EQ(crop->width, c.crop.width);
-    EXPECT_EQ(crop->height, c.crop.height);
+    Result<PreviewSquare> square = face_preview_square(c.box, c.width, c.height);
+    ASSERT_TRUE(square) << square.error().full_text();
+    EXPECT_EQ(std::tie(square->x, square->y, square->side),
+              std::tie(c.square.x, c.square.y, c.square.side));
+    const media::PixelRect& in = square->inside;
+    EXPECT_EQ(std::tie(in.x, in.y, in.width, in.height),
+              std::tie(c.square.inside.x, c.square.inside.y, c.square.inside.width,
+                       c.square.inside.height));
   }
 }
 
@@ -65,12 +70,15 @@ TEST(FacePreviewCrop, BoxesThatCannotBeCropped) {
       {"NaN", {nan, 10, 20, 20}, 100, 100, "bbox crop: non-finite bbox"},
       {"infinite", {10, 10, inf, 20}, 100, 100, "bbox crop: non-finite bbox"},
       {"empty picture", {0, 0, 10, 10}, 0, 10, "picture has no pixels"},
+      {"wholly outside", {2000, 2000, 10, 10}, 100, 100, "bbox crop: bbox outside the picture"},
+      {"beyond any picture", {-3e38f, 0, 10, 10}, 100, 100,
+       "bbox crop: bbox outside the picture"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Result<media::PixelRect> crop = face_preview_crop(c.box, c.width, c.height);
-    ASSERT_FALSE(crop);
-    EXPECT_EQ(crop.error().full_text(), c.chain);
+    Result<PreviewSquare> square = face_preview_square(c.box, c.width, c.height);
+    ASSERT_FALSE(square);
+    EXPECT_EQ(square.error().full_text(), c.chain);
   }
 }
 
@@ -119,6 +127,54 @@ TEST(FacePreview, IsASquareAroundTheBoxScaledTo256) {
   EXPECT_NEAR(mean[2], 0.675 * 255, 12);
 }
 
+// Regression: the square of a face at the picture's edge was moved inside the picture,
+// so the face sat off centre and its neighbour came in (a stranger at the edge of a
+// selfie got the selfie-taker's face as preview). Now the square is padded with black.
+TEST(FacePreview, AFaceAtTheEdgeStaysInTheMiddlePaddedWithBlack) {
+  ScratchDir dir;
+  // A red face at the left edge of a blue picture, a green neighbour right of it.
+  media::Picture picture = painted(300, 200, 3, {0, 0, 255}, {0, 75, 50, 50}, {255, 0, 0});
+  std::vector<std::uint8_t> samples(picture.samples().begin(), picture.samples().end());
+  for (std::uint32_t y = 75; y < 125; ++y) {
+    for (std::uint32_t x = 56; x < 106; ++x) {
+      samples[(y * 300 + x) * 3] = 0;
+      samples[(y * 300 + x) * 3 + 1] = 255;
+      samples[(y * 300 + x) * 3 + 2] = 0;
+    }
+  }
+  picture = *media::Picture::from_samples(300, 200, 3, std::move(samples));
+  const fs::path out = dir / "edge.jpg";
+  ASSERT_TRUE(write_face_preview(picture, {0, 75, 50, 50}, out));
+  Result<media::Picture> preview = media::decode_oriented_image(out, 1024);
+  ASSERT_TRUE(preview) << preview.error().full_text();
+  ASSERT_EQ(preview->width(), 256u);
+  const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::span<const std::uint8_t> row = preview->row(y);
+    return std::array<int, 3>{row[x * 3], row[x * 3 + 1], row[x * 3 + 2]};
+  };
+  // The square, 62 pixels from x = -6, is 6/62 padding on the left: 25 columns.
+  double red_x = 0;
+  int red = 0;
+  int green = 0;
+  for (std::uint32_t y = 0; y < 256; ++y) {
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      const std::array<int, 3> p = pixel(x, y);
+      if (p[0] > 180 && p[1] < 80 && p[2] < 80) {
+        red_x += x;
+        ++red;
+      }
+      if (p[1] > 180 && p[0] < 80) ++green;
+    }
+  }
+  ASSERT_GT(red, 0);
+  EXPECT_NEAR(red_x / red, 128, 3);  // the face in the middle
+  EXPECT_EQ(green, 0);               // and no one beside it
+  for (std::uint32_t y : {5u, 128u, 250u}) {
+    const std::array<int, 3> padding = pixel(8, y);
+    EXPECT_LT(padding[0] + padding[1] + padding[2], 40) << "row " << y;
+  }
+}
+
 TEST(FacePreview, GreyPicturesGiveColourPreviewsAndTinyBoxesAreStretched) {
   ScratchDir dir;
   const media::Picture grey = painted(50, 40, 1, {200, 0, 0}, {10, 10, 3, 2}, {20, 0, 0});
@@ -149,10 +205,10 @@ TEST(FacePreview, ThePartDecodedForSomeFacesGivesEachOfThemItsWholePicturePrevie
     std::vector<Box> boxes;
     media::PixelRect part;  // the part decoded
   } cases[] = {
-      {"one face", {middle}, {371, 245, 51, 51}},
+      {"one face", {middle}, {371, 245, 52, 52}},
       {"far apart", {top_left, bottom_right}, {0, 6, 800, 594}},
-      {"near the top", {top_left, middle}, {0, 6, 422, 290}},
-      {"a box without a crop takes no part", {too_small, middle, not_a_number}, {371, 245, 51, 51}},
+      {"near the top", {top_left, middle}, {0, 6, 423, 291}},
+      {"a box without a crop takes no part", {too_small, middle, not_a_number}, {371, 245, 52, 52}},
       {"no box with a crop", {too_small, not_a_number}, {0, 0, 1, 1}},
   };
   const Result<media::Picture> whole = decode_for_face_preview(photo);
@@ -166,10 +222,10 @@ TEST(FacePreview, ThePartDecodedForSomeFacesGivesEachOfThemItsWholePicturePrevie
     EXPECT_EQ(std::tie(part->area.x, part->area.y, part->area.width, part->area.height),
               std::tie(c.part.x, c.part.y, c.part.width, c.part.height));
     for (const Box& box : c.boxes) {
-      Result<media::PixelRect> crop = face_preview_crop(box, 800, 600);
-      if (!crop) continue;
-      Result<std::string> from_part = face_preview_jpeg(*part, *crop);
-      Result<std::string> from_whole = face_preview_jpeg(*whole, *crop);
+      Result<PreviewSquare> square = face_preview_square(box, 800, 600);
+      if (!square) continue;
+      Result<std::string> from_part = face_preview_jpeg(*part, *square);
+      Result<std::string> from_whole = face_preview_jpeg(*whole, *square);
       ASSERT_TRUE(from_part && from_whole);
       EXPECT_TRUE(*from_part == *from_whole);
     }

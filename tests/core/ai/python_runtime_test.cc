@@ -110,11 +110,13 @@ TEST_F(PythonRuntimeTest, HostsAreTriedInOrderAndOnlyTheLastFailureIsReported) {
        ""},
       {"the last host's failure",
        {python.host("broken", 0, 7), python.host("old", 1)},
-       python.program("broken") + " venv creation failed (exit Some(7))"},
+       std::string(kPythonMissingFailure) + " Cause: " + python.program("broken") +
+           " venv creation failed (exit Some(7))"},
       {"no Python at all",
        {python.missing(), python.host("old", 1)},
-       "Python 3.9+ with venv support is required. Install from "
-       "https://www.python.org/downloads/ (Debian and Ubuntu: install \"python3-venv\")."},
+       std::string(kPythonMissingFailure) +
+           " Cause: Python 3.9+ with venv support is required. Install from "
+           "https://www.python.org/downloads/ (Debian and Ubuntu: install \"python3-venv\")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +130,7 @@ TEST_F(PythonRuntimeTest, HostsAreTriedInOrderAndOnlyTheLastFailureIsReported) {
     } else {
       ASSERT_FALSE(made.has_value());
       EXPECT_EQ(made.error().full_text(), c.error);
+      EXPECT_TRUE(is_python_missing(made.error()));
     }
   }
 }
@@ -137,7 +140,10 @@ TEST_F(PythonRuntimeTest, AFailedPipRunReturnsItsWordsAndLeavesNoMarker) {
   std::string log;
   Result<fs::path> made = install(fake_runtime_settings({python.host("good")}), log);
   ASSERT_FALSE(made.has_value());
-  EXPECT_EQ(made.error().full_text(), "pip install failed: pip: collecting packages\npip: done");
+  EXPECT_EQ(made.error().full_text(), std::string(kPythonPackagesFailure) +
+                                          " Cause: pip install failed: pip: collecting "
+                                          "packages\npip: done");
+  EXPECT_FALSE(is_python_missing(made.error()));
   EXPECT_FALSE(fs::exists(marker()));
   EXPECT_TRUE(fs::exists(venv() / "bin" / "python"));
 }

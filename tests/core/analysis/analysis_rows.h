@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,12 +23,13 @@ namespace sorvi::analysis::testing {
 
 using Ids = std::vector<std::int64_t>;
 
-// A photo row made the way the catalogue's rows are, from a media item.
+// A camera photo's row made the way the catalogue's rows are, from a media item.
 inline MediaRow photo_row(std::int64_t id, std::optional<std::string> phash = std::nullopt,
                           std::optional<std::string> captured_at = std::nullopt) {
   MediaItem item;
   item.id = id;
   item.media_type = "photo";
+  item.camera_model = "Pixel 7";
   item.phash = std::move(phash);
   item.captured_at = std::move(captured_at);
   return media_row_of(item);
@@ -54,9 +56,10 @@ inline std::string with_detail(std::uint64_t bits) {
   return fmt::format("{:016x}", bits ^ kDetailPattern);
 }
 
-// A second look that finds two rows alike when the test gave them the same kind (kind 0:
-// no look at all), and the same on the strict look when it gave them the same strict
-// kind (none by default); it keeps the rows it was asked to prepare, batch by batch.
+// A second look that finds two rows alike, or copies, when the test gave them the same
+// kind (kind 0: no look at all), and the same on the strict look when it gave them the
+// same strict kind (none by default); it keeps the rows it was asked to prepare, batch
+// by batch.
 // Being asked about a row it was not prepared for fails the test.
 class KindLooks final : public SecondLook {
  public:
@@ -80,6 +83,11 @@ class KindLooks final : public SecondLook {
         scrutiny == Scrutiny::kStrict ? strict_kind_ : kind_;
     return kind(a) != 0 && kind(a) == kind(b);
   }
+
+  bool colourless(std::size_t row) const override { return grey.contains(row); }
+
+  // The rows whose pictures have no colour.
+  std::set<std::size_t> grey;
 
   std::vector<std::vector<std::size_t>> batches;
 

@@ -24,6 +24,7 @@
 #include "core/scan/media_indexer.h"
 #include "testing/deadline.h"
 #include "testing/file_damage.h"
+#include "testing/look_alikes.h"
 #include "testing/photo_edits.h"
 
 namespace sorvi::analysis {
@@ -46,7 +47,7 @@ class AnalyzeDuplicates : public ::testing::Test {
     return *db::upsert_media_item(**catalog, item);
   }
 
-  // A photo shot `second` seconds after 10:00, with a content hash and a difference hash
+  // A camera photo shot `second` seconds after 10:00, with a content hash and a difference hash
   // (testing::with_detail of `phash_bits`). Every shot shows the same picture: they share
   // one real thumbnail, so any two of them look alike.
   MediaItem shot(int second, std::string file_hash, std::uint64_t phash_bits) {
@@ -56,6 +57,7 @@ class AnalyzeDuplicates : public ::testing::Test {
     }
     MediaItem item = photo(fmt::format("/lib/{}-{}.jpg", second, next_++));
     item.captured_at = fmt::format("2024-05-01T10:00:{:02}+00:00", second);
+    item.camera_model = "Pixel 7";
     item.file_hash = std::move(file_hash);
     item.phash = testing::with_detail(phash_bits);
     item.thumbnail_path = scene_thumbnail_;
@@ -106,7 +108,7 @@ TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroups) {
   const std::int64_t first = add(copy);
   copy.file_path = "/lib/copy.jpg";
   copy.blur_score = 20;
-  const std::int64_t second = add(copy);
+  add(copy);
   for (int s : {30, 31, 32}) add(shot(s, fmt::format("burst{}", s), 0xffff'0000'0000'0000 + s));
 
   const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
@@ -115,7 +117,7 @@ TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroups) {
   const DuplicateGroup& exact = (*groups)[0];
   EXPECT_EQ(exact.reason, "exact_duplicate");
   ASSERT_EQ(exact.items.size(), 2u);
-  EXPECT_EQ(exact.best_id, second);  // the sharper copy
+  EXPECT_EQ(exact.best_id, first);  // the original: the other's name marks a copy
   EXPECT_EQ(exact.items[1].file_path, "/lib/copy.jpg");  // full items, as loaded
   EXPECT_EQ(exact.items[0].id, first);
   EXPECT_EQ(exact.id.size(), 36u);
@@ -279,6 +281,124 @@ TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped
                       {"forest-cropped.jpg", "forest-darker.jpg", "forest-grey.jpg",
                        "forest-half.jpg", "forest-saturated.jpg", "forest.jpg"},
                   }));
+}
+
+// Regression: screenshots of one app (one layout, another photo in the card or other
+// lines of text) chained into one group with a camera photo, and "Move extras to
+// archive" moved them all; pictures made on one texture, and one design in warm, cold
+// and radioactive colours, were grouped as well. A group is one picture and its copies
+// and edits, at every similarity.
+TEST_F(AnalyzeDuplicates, AGroupIsOnePictureAndItsCopiesAtEverySimilarity) {
+  using sorvi::testing::kColourVariants;
+  const std::string screen = pictures_.path("screen-1.png").string();
+  const std::string texture = pictures_.path("texture.png").string();
+  const std::string design = pictures_.path("design.png").string();
+  const std::string photo = pictures_.path("photo.jpg").string();
+  sorvi::testing::make_picture(
+      texture, {"-seed", "77", "-size", "800x600", "plasma:fractal", "-blur", "0x2"});
+  sorvi::testing::make_picture(design, sorvi::testing::grey_design(501));
+  std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+      {"screen-1.png", sorvi::testing::app_screen(1, 7)},
+      {"screen-1-small.jpg", {screen, "-resize", "50%", "-quality", "80"}},
+      {"screen-2.png", sorvi::testing::app_screen(2, 7)},
+      {"screen-3.png", sorvi::testing::app_screen(3, 7)},
+      {"screen-4.png", sorvi::testing::app_screen(1, 8)},
+      {"screen-5.png", sorvi::testing::app_screen(1, 9)},
+      {"photo.jpg", sorvi::testing::photo_like(31, "ellipse 150,120 90,60 0,360")},
+  };
+  for (int mark = 1; mark <= 3; ++mark) {
+    files.emplace_back(fmt::format("mark-{}.jpg", mark),
+                       sorvi::testing::marked_texture(texture, mark));
+  }
+  for (const sorvi::testing::ColourVariant& variant : kColourVariants) {
+    files.emplace_back(fmt::format("design-{}.jpg", variant.name),
+                       sorvi::testing::colour_variant(design, variant.dark, variant.light));
+  }
+  for (sorvi::testing::PhotoEdit& edit : sorvi::testing::photo_edits(photo)) {
+    files.emplace_back("photo-" + edit.name + ".jpg", std::move(edit.args));
+  }
+  for (const auto& [name, args] : files) {
+    sorvi::testing::make_picture(pictures_.path(name), args);
+    MediaItem item = pictures_.read(name);
+    ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
+    add(item);
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"photo-cropped.jpg", "photo-darker.jpg", "photo-grey.jpg", "photo-half.jpg",
+       "photo-saturated.jpg", "photo.jpg"},
+      {"screen-1-small.jpg", "screen-1.png"},
+  };
+  for (std::uint32_t threshold : {4u, 10u, 16u}) {
+    SCOPED_TRACE(threshold);
+    const Result<std::vector<DuplicateGroup>> groups =
+        analyze_duplicates(events_, shared_, threshold);
+    ASSERT_TRUE(groups) << groups.error().full_text();
+    std::vector<std::vector<std::string>> near = names_of(*groups, "near_duplicate");
+    for (auto& members : near) std::sort(members.begin(), members.end());
+    std::sort(near.begin(), near.end());
+    if (threshold == 4) {
+      // At 4 bits the hashes of the cropped and darker copies are too far to look at.
+      for (const auto& members : near) {
+        for (const std::string& name : members) {
+          EXPECT_TRUE(name.starts_with("photo") == members.front().starts_with("photo") &&
+                      name.starts_with("screen-1") == members.front().starts_with("screen-1"))
+              << name;
+        }
+      }
+    } else {
+      EXPECT_EQ(near, expected);
+    }
+    // The colour original is the best version of the photo, not its greyscale copy.
+    for (const DuplicateGroup& group : *groups) {
+      for (const MediaItem& item : group.items) {
+        if (item.id == group.best_id) {
+          EXPECT_NE(item.file_name, "photo-grey.jpg");
+        }
+      }
+    }
+  }
+}
+
+// Regression: among byte-identical files the recommended copy was the one in the backup
+// folder, or the one named as a second copy, and "Keep recommended" archived the
+// original from its dated event folder.
+TEST_F(AnalyzeDuplicates, TheOriginalIsKeptAmongIdenticalFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;  // the original first
+  };
+  const Case cases[] = {
+      {"a backup folder",
+       {"/lib/2019-07 Lake trip/IMG_0042.JPG", "/lib/Backup/Old laptop 2016/IMG_0042.JPG"}},
+      {"a name numbered as a second copy",
+       {"/lib/2019/IMG_0043.JPG", "/lib/2019/IMG_0043 (1).JPG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t order = 0; order < 2; ++order) {
+      // Either copy may be the newer row.
+      std::vector<std::string> paths = c.paths;
+      if (order == 1) std::reverse(paths.begin(), paths.end());
+      std::int64_t original = 0;
+      for (const std::string& path : paths) {
+        MediaItem item = photo(path);
+        item.file_hash = std::string("content of ") + c.name;
+        item.modified_at = "2019-07-14T10:00:00+00:00";
+        const std::int64_t id = add(item);
+        if (path == c.paths.front()) original = id;
+      }
+      const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+      ASSERT_TRUE(groups) << groups.error().full_text();
+      const std::string content = std::string("content of ") + c.name;
+      const auto exact = std::find_if(groups->begin(), groups->end(), [&](const DuplicateGroup& g) {
+        return g.reason == "exact_duplicate" && g.items.front().file_hash == content;
+      });
+      ASSERT_NE(exact, groups->end());
+      EXPECT_EQ(exact->best_id, original);
+      auto catalog = shared_->lock();
+      ASSERT_TRUE((*catalog)->lock()->exec("DELETE FROM media_items"));
+    }
+  }
 }
 
 // Regression: the first analysis of a large library took a look at each of tens of

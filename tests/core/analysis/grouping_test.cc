@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -142,6 +144,107 @@ TEST(PickBest, KeepsTheCopyWithTheMostOfThePicture) {
   }
 }
 
+// A row whose file lies at `path` and was last written at `modified_at`.
+MediaRow file_row(std::int64_t id, const std::string& path,
+                  std::optional<std::string> modified_at = "2019-07-14T10:00:00+00:00") {
+  MediaItem item;
+  item.id = id;
+  item.media_type = "photo";
+  item.file_path = path;
+  item.modified_at = std::move(modified_at);
+  return media_row_of(item);
+}
+
+// Regression: of a photo in its dated event folder and its copy in a backup folder, or
+// of "IMG_7 (1).JPG" and "IMG_7.JPG", the copy was often the one kept (ties went to the
+// later member), and "Keep recommended" archived the original.
+TEST(PickOriginal, KeepsTheFileAUserWouldCallTheOriginal) {
+  struct File {
+    std::string path;
+    std::optional<std::string> modified_at = "2019-07-14T10:00:00+00:00";
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"not the copy in a backup folder",
+       {{"/photos/2019-07 Lake trip/IMG_7.JPG"}, {"/photos/Backup/Old laptop 2016/IMG_7.JPG"}},
+       0},
+      {"not the name numbered as a second copy",
+       {{"/photos/2019/IMG_7 (1).JPG"}, {"/photos/2019/IMG_7.JPG"}},
+       1},
+      {"not a copy by name, in any letter case",
+       {{"/photos/IMG_7 - Copy.JPG"}, {"/photos/Kopie von IMG_7.JPG"}, {"/photos/IMG_7.JPG"}},
+       2},
+      {"a marked copy loses even when it is older",
+       {{"/photos/backups/IMG_7.JPG", "2010-01-01T00:00:00+00:00"}, {"/photos/IMG_7.JPG"}},
+       1},
+      {"then the earliest file time",
+       {{"/a/IMG_7.JPG", "2021-03-01T00:00:00+00:00"},
+        {"/b/IMG_7.JPG", "2019-07-14T10:00:00+00:00"}},
+       1},
+      {"a file time that cannot be read counts as the latest",
+       {{"/a/IMG_7.JPG", std::nullopt}, {"/b/IMG_7.JPG"}},
+       1},
+      {"then the shortest path",
+       {{"/photos/2019/Lake/IMG_7.JPG"}, {"/photos/IMG_7.JPG"}, {"/photos/2019/IMG_7.JPG"}},
+       1},
+      {"words that only look like copy words mark nothing",
+       {{"/photos/Copyright free/IMG_7.JPG"}, {"/photos/Holiday (2019)/IMG_7 copy.JPG"}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MediaRow> rows;
+    for (const File& file : c.files) {
+      rows.push_back(file_row(static_cast<std::int64_t>(rows.size() + 1), file.path,
+                              file.modified_at));
+    }
+    std::vector<std::size_t> members(rows.size());
+    for (std::size_t k = 0; k < members.size(); ++k) members[k] = k;
+    EXPECT_EQ(pick_original(rows, members), c.kept);
+    std::reverse(members.begin(), members.end());
+    EXPECT_EQ(pick_original(rows, members), c.kept);
+    // Copies of one content read the same in every other respect, so the original is
+    // also the best copy.
+    EXPECT_EQ(pick_best(rows, members), c.kept);
+  }
+}
+
+// Regression: a copy sent through a messenger, its metadata stripped and its pixels
+// enlarged, was the best version of the camera's original.
+TEST(PickBest, ACopyThatLostItsCaptureTimeIsNotTheBest) {
+  std::vector<MediaRow> rows = {testing::scored_row(1280, 960, 17.0, {}),
+                                testing::scored_row(1000, 750, 33.0, {})};
+  rows[0].shot_time_known = false;
+  const std::vector<std::size_t> members = {0, 1};
+  EXPECT_EQ(pick_best(rows, members), 1u);
+  rows[0].shot_time_known = true;  // with its metadata, the larger copy is the best
+  EXPECT_EQ(pick_best(rows, members), 0u);
+}
+
+// Regression: among copies of one size, a greyscale copy a little smaller than its colour
+// original (within the compression tolerance) and scored a hair sharper was the best
+// version, and "Keep recommended" archived the colour original.
+TEST(PickBest, ACopyThatLostItsColourIsNeverTheBest) {
+  std::vector<MediaRow> rows = {testing::scored_row(4000, 3000, 41.00, {}),
+                                testing::scored_row(4000, 3000, 41.02, {}),
+                                testing::scored_row(2000, 1500, 30.0, {})};
+  rows[0].file_size = 5'000'000;
+  rows[1].file_size = 4'600'000;  // 8 % smaller: the same compression
+  rows[2].file_size = 1'500'000;
+  const std::vector<std::size_t> members = {0, 1, 2};
+  // Without the look, the sharper one wins.
+  EXPECT_EQ(pick_best(rows, members), 1u);
+  const auto grey = [](std::size_t at) { return at == 1; };
+  EXPECT_EQ(pick_best(rows, members, grey), 0u);
+  // Not even more pixels make up for the lost colour.
+  const auto large_grey = [](std::size_t at) { return at != 2; };
+  EXPECT_EQ(pick_best(rows, members, large_grey), 2u);
+}
+
 TEST(PhashText, ReadsByTheRuleOfEachGrouping) {
   struct Case {
     const char* text;
@@ -268,8 +371,71 @@ TEST(NearDuplicateGroups, APairThatDoesNotLookAlikeDoesNotLink) {
   // Without a look a row links to nothing.
   EXPECT_EQ(near_groups(rows, 4, KindLooks([](std::size_t at) { return at == 1 ? 0 : 1; })),
             (std::vector<GroupIds>{{{1, 3, 4}, 4}}));
-  // Looks that agree everywhere chain all four, as the hashes alone did.
+  // Looks that agree everywhere make one group of all four, each a copy of the best.
   EXPECT_EQ(near_groups(rows, 4), (std::vector<GroupIds>{{{1, 2, 3, 4}, 4}}));
+}
+
+using Pairs = std::set<std::pair<std::size_t, std::size_t>>;
+
+// A second look that finds exactly the given pairs of rows (the smaller first) copies
+// of each other.
+class PairLooks final : public SecondLook {
+ public:
+  explicit PairLooks(Pairs pairs, std::set<std::size_t> grey = {})
+      : pairs_(std::move(pairs)), grey_(std::move(grey)) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, Scrutiny) const override {
+    return pairs_.contains({std::min(a, b), std::max(a, b)});
+  }
+  bool colourless(std::size_t row) const override { return grey_.contains(row); }
+
+ private:
+  Pairs pairs_;
+  std::set<std::size_t> grey_;
+};
+
+// Regression: 101 screenshots of one app and a photo made one group of 103, each linked
+// to the next by a pair that looked alike, and "Move extras to archive" moved 102 files.
+TEST(NearDuplicateGroups, EveryMemberIsACopyOfTheGroupsBestCopyNotOfAnotherMember) {
+  std::vector<MediaRow> rows;
+  for (std::int64_t id = 1; id <= 6; ++id) {
+    rows.push_back(photo_row(id, with_detail(static_cast<std::uint64_t>(id))));
+    rows.back().width = 1000;
+    rows.back().height = 1000;
+  }
+  rows[2].width = 2000;  // the best copy of the run
+  // A run of look-alikes 0-1-2-3-4-5: only the neighbours of the best copy are its copies.
+  PairLooks run(Pairs{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}});
+  EXPECT_EQ(near_groups(rows, 8, std::move(run)),
+            (std::vector<GroupIds>{{{2, 3, 4}, 3}, {{5, 6}, 6}}));
+  // The hashes say where to look: rows 3 and 6 lie 2 bits apart, linked at 1 bit only
+  // through others, and at 0 bits not at all.
+  EXPECT_EQ(near_groups(rows, 0, PairLooks(Pairs{{2, 5}})), (std::vector<GroupIds>{}));
+  EXPECT_EQ(near_groups(rows, 1, PairLooks(Pairs{{2, 5}})), (std::vector<GroupIds>{{{3, 6}, 3}}));
+  // A greyscale copy is never the best copy, though it has more pixels; and a row that is
+  // a copy of it alone is not linked through it.
+  EXPECT_EQ(near_groups(rows, 8, PairLooks(Pairs{{0, 2}, {1, 2}}, {2})),
+            (std::vector<GroupIds>{{{2, 3}, 2}}));
+  // A copy turned grey joins the copy in colour it was made from, though its grey levels
+  // are not those of the best copy (an edit of it); a grey copy of a grey picture does
+  // not join through that picture.
+  EXPECT_EQ(near_groups(rows, 8, PairLooks(Pairs{{1, 2}, {0, 1}, {3, 4}}, {0, 3, 4})),
+            (std::vector<GroupIds>{{{1, 2, 3}, 3}, {{4, 5}, 5}}));
+}
+
+// Regression: three clips of a test pattern, 4, 5 and 6 seconds long, were one group:
+// their first frames, all the look sees of a video, are the same.
+TEST(NearDuplicateGroups, VideosThatLastLongerOrShorterAreNoCopies) {
+  std::vector<MediaRow> rows;
+  for (double seconds : {4.0, 5.0, 6.0, 60.0, 62.5}) {
+    rows.push_back(photo_row(static_cast<std::int64_t>(rows.size() + 1), with_detail(0)));
+    rows.back().is_photo = false;
+    rows.back().is_video = true;
+    rows.back().duration_secs = seconds;
+  }
+  // 60 and 62.5 seconds lie within 5 % of each other; 4, 5 and 6 seconds lie a second
+  // apart, more than half a second and 5 %.
+  EXPECT_EQ(near_groups(rows, 4), (std::vector<GroupIds>{{{4, 5}, 5}}));
 }
 
 TEST(NearDuplicateGroups, AGroupCutFromAComponentComesInTheOrderOfItsFirstRow) {
@@ -376,6 +542,25 @@ TEST(BurstGroups, OnlyPhotosWithAHashAndAReadableTimeJoin) {
   };
   rows[5].is_photo = false;  // a video is never in a burst
   EXPECT_EQ(bursts(rows, 14), (std::vector<GroupIds>{{{1, 2, 5}, 5}}));
+
+  // Shots dated by their files (screenshots, pictures a program saved, copies sent
+  // through a messenger: no camera, the capture time the file's) are no burst; a shot
+  // whose metadata gave a time of its own is, camera or not.
+  for (const bool own_time : {false, true}) {
+    std::vector<MediaItem> shots;
+    for (const char* second : {"00Z", "01Z", "02Z"}) {
+      MediaItem item;
+      item.id = static_cast<std::int64_t>(shots.size() + 1);
+      item.media_type = "photo";
+      item.phash = alike;
+      item.captured_at = at(second);
+      item.modified_at = own_time ? "2025-01-01T00:00:00+00:00" : *item.captured_at;
+      shots.push_back(item);
+    }
+    rows.clear();
+    for (const MediaItem& item : shots) rows.push_back(media_row_of(item));
+    EXPECT_EQ(bursts(rows, 14).size(), own_time ? 1u : 0u) << own_time;
+  }
 
   // A hash the burst rule cannot read links to nothing, whatever the limit.
   rows = {photo_row(1, alike, at("00Z")), photo_row(2, " " + alike, at("01Z")),

@@ -11,18 +11,15 @@
 namespace sorvi::analysis {
 namespace {
 
-// The plain way: every pair within the threshold (and, when given, linked) is an edge,
-// components by breadth-first search from the lowest position. Result as
-// hamming_components gives it.
+// The plain way: every pair within the threshold is an edge, components by
+// breadth-first search from the lowest position. Result as hamming_components gives it.
 std::vector<std::uint32_t> reference_components(const std::vector<std::uint64_t>& hashes,
-                                                std::uint32_t threshold,
-                                                const PairCheck& linked = nullptr) {
+                                                std::uint32_t threshold) {
   const std::size_t n = hashes.size();
   std::vector<std::vector<std::uint32_t>> neighbours(n);
   for (std::uint32_t a = 0; a < n; ++a) {
     for (std::uint32_t b = a + 1; b < n; ++b) {
-      if (static_cast<std::uint32_t>(std::popcount(hashes[a] ^ hashes[b])) <= threshold &&
-          (!linked || linked(a, b))) {
+      if (static_cast<std::uint32_t>(std::popcount(hashes[a] ^ hashes[b])) <= threshold) {
         neighbours[a].push_back(static_cast<std::uint32_t>(b));
         neighbours[b].push_back(static_cast<std::uint32_t>(a));
       }
@@ -101,30 +98,6 @@ TEST(HammingComponents, ThreadsShareTheWorkOfALargerSet) {
     EXPECT_EQ(hamming_components(hashes, 10, {search, 5}),
               hamming_components(hashes, 10, {search, 1}));
   }
-}
-
-TEST(ConfirmedHammingComponents, EqualTheReferenceWithTheSameLinks) {
-  const std::vector<std::uint64_t> hashes = clustered_hashes(2000, 13);
-  // Three kinds of picture: only pairs of one kind are confirmed, so even equal hashes
-  // of two kinds stay apart.
-  const auto kind = [](std::uint32_t at) { return (at * 2654435761u) % 3; };
-  const PairCheck linked = [&](std::uint32_t a, std::uint32_t b) {
-    EXPECT_LT(a, b);
-    return kind(a) == kind(b);
-  };
-  for (std::uint32_t threshold : {0u, 10u, 64u}) {
-    const std::vector<std::uint32_t> expected = reference_components(hashes, threshold, linked);
-    for (unsigned threads : {1u, 5u}) {
-      SCOPED_TRACE(::testing::Message() << threads << " threads, threshold " << threshold);
-      EXPECT_EQ(
-          confirmed_hamming_components(hashes, threshold, linked, {PairSearch::kAuto, threads}),
-          expected);
-    }
-  }
-  const std::vector<std::uint64_t> twins{7, 7};
-  EXPECT_EQ(confirmed_hamming_components(twins, 0, [](auto, auto) { return false; }),
-            (std::vector<std::uint32_t>{0, 1}));
-  EXPECT_TRUE(confirmed_hamming_components({}, 10, linked).empty());
 }
 
 TEST(HammingComponents, SmallCases) {

@@ -172,6 +172,21 @@ TEST_F(MemoryBucketsTest, PlacesAndMomentsAreTheLargestOfTheWholeLibrary) {
   EXPECT_EQ(covers_of(moments.buckets[0])[0], newest);
 }
 
+// A memory's cover could be a file that could not be read ("No preview"): dated by its
+// file's time, it was the newest item of its bucket.
+TEST_F(MemoryBucketsTest, CoversAreItemsWithAPictureWhileTheBucketHasThem) {
+  std::vector<std::int64_t> pictured;
+  for (int day = 1; day <= 3; ++day) {
+    pictured.push_back(shot({.captured_at = fmt::format("2024-05-0{}T10:00:00", day), .city = "Oslo", .country = "Norway"}));
+  }
+  sql("UPDATE media_items SET thumbnail_path = '/t/' || id || '.jpg'");
+  const std::int64_t unreadable = shot({.captured_at = "2025-01-01T10:00:00", .city = "Oslo", .country = "Norway"});
+  const MemoryBucketPage places = page("places");
+  ASSERT_EQ(places.buckets.size(), 1u);
+  // The three with a picture, newest first, then the one without.
+  EXPECT_EQ(covers_of(places.buckets[0]), (Ids{pictured[2], pictured[1], pictured[0], unreadable}));
+}
+
 TEST_F(MemoryBucketsTest, TripsAndEventsCountAllTheirMembers) {
   Ids trip;
   for (int hour = 0; hour < 3; ++hour) {

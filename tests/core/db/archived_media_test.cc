@@ -329,6 +329,27 @@ TEST_F(ArchivedMedia, DroppingForgetsTheRowsAndTheirPreviews) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM archived_face_instances"), "0");
 }
 
+// Marking an undo done forgot every row still set aside, those of files that came back
+// but could not be put back included.
+TEST_F(ArchivedMedia, AnUndoneManifestKeepsTheRowsOfReturnedFilesAsideUntilTheyAreBack) {
+  const std::int64_t back = cherished_photo("/lib/back.jpg", ann_);
+  cherished_photo("/lib/lost.jpg", bob_);
+  ASSERT_EQ(set_media_aside(db_, "m1", {"/lib/back.jpg", "/lib/lost.jpg"}), 2);
+  ASSERT_TRUE(save_operation_manifest(db_, "m1", "[]"));
+  ASSERT_TRUE(mark_manifest_undone(db_, "m1"));
+  // The file of back.jpg returned; lost.jpg did not.
+  ASSERT_TRUE(drop_archived_media(db_, "m1", previews_, {"/lib/back.jpg"}));
+  EXPECT_EQ(paths_set_aside(db_, "m1"), std::vector<std::string>{"/lib/back.jpg"});
+  EXPECT_EQ(partly_undone_manifests(db_),
+            (std::vector<std::pair<std::string, std::string>>{{"m1", "[]"}}));
+  EXPECT_EQ(list_manifests(db_, 1)->at(0).partly_undone, true);
+
+  EXPECT_EQ(restore_archived_media(db_, "m1", "/lib/back.jpg", previews_), back);
+  EXPECT_TRUE(partly_undone_manifests(db_)->empty());
+  EXPECT_EQ(list_manifests(db_, 1)->at(0).partly_undone, false);
+  EXPECT_EQ(list_manifests(db_, 1)->at(0).undone, true);
+}
+
 TEST_F(ArchivedMedia, AColumnTheLibraryGainsLaterIsKeptToo) {
   sql("ALTER TABLE media_items ADD COLUMN rating INTEGER");
   db_ = open();  // the next start mirrors the new column

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/media_store.h"
 #include "core/db/query_text.h"
 
 namespace sorvi::db {
@@ -139,6 +140,35 @@ TEST_F(Calendar, MediaOfOneDaySortedByCaptureOrModifiedTime) {
             (Ids{6}));
   EXPECT_EQ(ids_of(list_media_for_calendar_date(db_, "2024-05-03", "", true, 10, 5, {}, true)),
             Ids{});
+}
+
+// Indexing dates a file without a capture time in its metadata by the file's time, so
+// "Use file date when capture date is missing" changed nothing, and such files (copies
+// from messengers, screenshots, scans) never counted as missing a capture date.
+TEST_F(Calendar, ItemsDatedOnlyByTheirFileTimeAreOnTheCalendarOnlyWithTheFallback) {
+  MediaItem copied = photo("/c/copied.jpg");
+  copied.captured_at = copied.modified_at = "2024-05-02T08:00:00+00:00";
+  ASSERT_TRUE(upsert_indexed_media_item(db_, copied, {.dated_by_file_time = true}));
+  EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-02", "2024-05-03", {}, false)), "2024-05-02=1 ");
+  EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-02", "2024-05-03", {}, true)), "2024-05-02=2 ");
+  EXPECT_EQ(ids_of(list_media_for_calendar_date(db_, "2024-05-02", "", true, 10, 0, {}, false)),
+            (Ids{2}));
+  // With the blank and the missing capture time, three items lack one from their metadata.
+  EXPECT_EQ(*count_undated_by_metadata(db_, {}), 3);
+  MediaFilter videos;
+  videos.media_type = "video";
+  EXPECT_EQ(*count_undated_by_metadata(db_, videos), 0);
+
+  // A new row is dated by its file until it is indexed; indexed with a capture time from
+  // its metadata, it is dated by that.
+  MediaItem scanned = photo("/c/scan.jpg");
+  scanned.captured_at = scanned.modified_at = "2024-05-02T09:00:00+00:00";
+  ASSERT_TRUE(seed_media_rows(db_, std::vector<MediaItem>{scanned}));
+  EXPECT_EQ(*count_undated_by_metadata(db_, {}), 4);
+  scanned.captured_at = "2001-02-03T04:05:06+00:00";
+  ASSERT_TRUE(upsert_indexed_media_item(db_, scanned, {.dated_by_file_time = false}));
+  EXPECT_EQ(*count_undated_by_metadata(db_, {}), 3);
+  EXPECT_EQ(days(calendar_range_counts(db_, "2001-02-03", "2001-02-04", {}, false)), "2001-02-03=1 ");
 }
 
 TEST_F(Calendar, NewestFirstListsForTheOrganisationJobs) {

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/embedding_blob.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_queries.h"
+#include "core/db/people_figures.h"
 #include "core/db/people_store.h"
 
 namespace sorvi::db {
@@ -142,22 +144,22 @@ TEST_F(Faces, AssignmentAndTheMatchersPages) {
   Status refused = set_face_person(db_, a, 404, std::nullopt);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().plain_text(), "FOREIGN KEY constraint failed");
-  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1)), (Ids{a, c}));
-  EXPECT_EQ(ids_of(list_unassigned_faces(db_, 1)), Ids{a});
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1, 0.85)), (Ids{a, c}));
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, 1, 0.85)), Ids{a});
 
   using Pairs = std::vector<std::pair<std::int64_t, std::string>>;
   // A suggestion is no reference; the face the user confirms is.
   EXPECT_EQ(*list_confirmed_face_embeddings(db_), Pairs{});
   ASSERT_TRUE(set_face_person(db_, b, ann, std::nullopt));
   EXPECT_EQ(*list_confirmed_face_embeddings(db_), (Pairs{{ann, "\x01\x02\x03\x04"}}));
-  EXPECT_EQ(*list_unassigned_face_embeddings(db_, 0, 1), (Pairs{{a, "\x01\x02\x03\x04"}}));
-  EXPECT_EQ(*list_unassigned_face_embeddings(db_, a, 2000), (Pairs{{c, "\x01\x02\x03\x04"}}));
+  EXPECT_EQ(*list_unassigned_face_embeddings(db_, 0, 1, 0.85), (Pairs{{a, "\x01\x02\x03\x04"}}));
+  EXPECT_EQ(*list_unassigned_face_embeddings(db_, a, 2000, 0.85), (Pairs{{c, "\x01\x02\x03\x04"}}));
 
   ASSERT_TRUE(set_face_person(db_, b, std::nullopt, std::nullopt));  // cleared: unassigned again
-  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1)), (Ids{a, b, c}));
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1, 0.85)), (Ids{a, b, c}));
 
   sql(fmt::format("UPDATE face_instances SET embedding = 'text' WHERE id = {}", c));
-  Result<Pairs> broken = list_unassigned_face_embeddings(db_, 0, 10);
+  Result<Pairs> broken = list_unassigned_face_embeddings(db_, 0, 10, 0.85);
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().plain_text(), "Invalid column type Text at index: 1, name: embedding");
 }
@@ -267,6 +269,177 @@ TEST_F(Faces, PreviewFilesAreOnlyDeletedInsideTheirFolder) {
     EXPECT_TRUE(std::filesystem::exists(outside));
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / "escaping.jpg"));
   }
+}
+
+// A face as the worker gives it: its box, a look (a unit embedding) and its score.
+NewFace found_face(std::string bbox_json, std::vector<float> look, double score = 0.99) {
+  return {std::move(bbox_json), encode_embedding(look), score};
+}
+
+class StoredFaces : public Faces {
+ protected:
+  // A 640 x 480 photo as a scan leaves it.
+  std::int64_t add_photo(std::string_view name) {
+    MediaItem item = photo(fmt::format("/{}", name));
+    item.width = 640;
+    item.height = 480;
+    item.phash = "1111";
+    return add(item);
+  }
+
+  Ids store(std::int64_t media, const std::vector<NewFace>& faces) {
+    Result<Ids> ids = store_faces_of_media(
+        db_, media, faces, false, std::nullopt, previews_,
+        [](const Ids& ids) { return std::vector<std::optional<std::string>>(ids.size()); });
+    EXPECT_TRUE(ids) << ids.error().full_text();
+    return ids.value_or(Ids{});
+  }
+
+  // What a scan writes for the photo edited outside Sorvi.
+  void edited(std::int64_t media, int width, int height) {
+    sql(fmt::format("UPDATE media_items SET width = {}, height = {}, phash = '2222' WHERE id = {}",
+                    width, height, media));
+  }
+
+  std::string face_count(std::int64_t media) {
+    return scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", media));
+  }
+
+  const std::filesystem::path previews_ = face_preview_dir(dir_.path() / "thumbs");
+  const std::vector<float> ann_{1, 0, 0};
+  const std::vector<float> bo_{0, 1, 0};
+  const std::vector<float> stranger_{0, 0, 1};
+};
+
+// Regression: a photo of two people cropped to one still listed the other, drew his box
+// outside the picture and counted the photo for him; when its faces were found again,
+// the names went with the old faces, so a person could lose their only named face.
+TEST_F(StoredFaces, AnEditedPhotosNamesFollowItsFacesAndAFaceCroppedAwayIsNotShown) {
+  const std::int64_t m = add_photo("two.jpg");
+  const Ids first = store(m, {found_face("[100.0,100.0,50.0,50.0]", ann_),
+                              found_face("[400.0,100.0,50.0,50.0]", bo_),
+                              found_face("[250.0,300.0,50.0,50.0]", stranger_)});
+  ASSERT_EQ(first.size(), 3u);
+  const std::int64_t ann = *insert_person(db_, "Ann"), bo = *insert_person(db_, "Bo");
+  ASSERT_TRUE(set_face_person(db_, first[0], ann, std::nullopt));
+  ASSERT_TRUE(set_face_person(db_, first[1], bo, std::nullopt));
+  EXPECT_EQ(face_count(m), "3");
+  EXPECT_EQ(*photos_with_faces_of_another_picture(db_, {m}), Ids{});
+
+  // Cropped to Bo, who is now at (50, 80). Until the faces are found again their boxes
+  // are judged against the new size: Bo's and the stranger's lie outside it, and the
+  // photo no longer shows or counts them.
+  edited(m, 240, 300);
+  EXPECT_EQ(ids_of(list_faces_for_media(db_, m)), Ids{first[0]});
+  EXPECT_EQ(face_count(m), "1");
+  EXPECT_EQ(ids_of(list_faces_for_person(db_, bo, 100)), Ids{});
+  EXPECT_EQ(*photos_with_faces_of_another_picture(db_, {m, 404}), Ids{m});
+
+  const Ids again = store(m, {found_face("[50.0,80.0,50.0,50.0]", bo_)});
+  EXPECT_EQ(again, Ids{first[1]});  // Bo found again, his name kept
+  const Result<std::vector<FaceRecord>> shown = list_faces_for_media(db_, m);
+  ASSERT_EQ(shown->size(), 1u);
+  EXPECT_EQ(shown->front().person_id, bo);
+  EXPECT_EQ(shown->front().bbox, (std::vector<float>{50, 80, 50, 50}));
+  EXPECT_EQ(face_count(m), "1");
+  // Ann's name stays with her face, carried out of the picture with the crop: shown
+  // nowhere and counted nowhere, yet still what her later photos are matched against.
+  EXPECT_EQ(scalar(fmt::format("SELECT bbox_json || ' ' || outside_picture FROM face_instances "
+                               "WHERE id = {}",
+                               first[0])),
+            "[-250.0,80.0,50.0,50.0] 1");
+  EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, 100)), Ids{});
+  const Result<std::vector<PersonSummary>> people = list_people_with_counts(db_);
+  ASSERT_EQ(people->size(), 2u);
+  EXPECT_EQ((*people)[0].face_count, 0);  // Ann
+  EXPECT_EQ((*people)[1].face_count, 1);  // Bo
+  EXPECT_EQ(list_confirmed_face_embeddings(db_)->size(), 2u);
+  // The stranger, whom nobody named, is gone.
+  EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM face_instances WHERE id = {}", first[2])), "0");
+  // Found again once: the photo is not looked at again.
+  EXPECT_EQ(*photos_with_faces_of_another_picture(db_, {m}), Ids{});
+}
+
+TEST_F(StoredFaces, ANewScoreOfTheSamePictureAndAStrangerWhereANamedFaceStood) {
+  const std::int64_t m = add_photo("one.jpg");
+  const Ids first = store(m, {found_face("[100.0,100.0,50.0,50.0]", ann_)});
+  const std::int64_t ann = *insert_person(db_, "Ann");
+  ASSERT_TRUE(set_face_person(db_, first[0], ann, std::nullopt));
+
+  // Touched up, same size: someone else's face where Ann's was is no Ann.
+  edited(m, 640, 480);
+  const Ids again = store(m, {found_face("[100.0,100.0,50.0,50.0]", stranger_)});
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_NE(again[0], first[0]);
+  EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, 100)), Ids{first[0]});  // kept, in place
+  EXPECT_EQ(face_count(m), "2");
+}
+
+// Regression: paintings, pets and blurred strangers that the detector was unsure of
+// formed their own people and were matched to named ones.
+TEST_F(StoredFaces, FacesTheDetectorIsUnsureOfAreShownButNeitherGroupedNorMatched) {
+  const std::int64_t m = add_photo("wall.jpg");
+  const Ids ids = store(m, {found_face("[100.0,100.0,50.0,50.0]", ann_, 0.95),
+                            found_face("[300.0,100.0,50.0,50.0]", bo_, 0.62),
+                            found_face("[500.0,100.0,50.0,50.0]", stranger_, 0.85)});
+  sql(fmt::format("INSERT INTO face_instances (media_item_id, bbox_json, embedding) VALUES "
+                  "({}, '[10,10,20,20]', x'0000803F')",
+                  m));  // found before scores were kept: sure
+  const std::int64_t old_face = std::stoll(scalar("SELECT MAX(id) FROM face_instances"));
+  EXPECT_EQ(ids_of(list_faces_for_media(db_, m)), (Ids{ids[0], ids[1], ids[2], old_face}));
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1, 0.85)), (Ids{ids[0], ids[2], old_face}));
+  EXPECT_EQ(ids_of(list_unassigned_faces(db_, -1, 0.6)), (Ids{ids[0], ids[1], ids[2], old_face}));
+  const auto page = list_unassigned_face_embeddings(db_, 0, 100, 0.9);
+  ASSERT_TRUE(page) << page.error().full_text();
+  Ids candidates;
+  for (const auto& [id, blob] : *page) candidates.push_back(id);
+  EXPECT_EQ(candidates, (Ids{ids[0], old_face}));
+  const Result<PeopleFigures> figures = people_figures(db_, {});
+  ASSERT_TRUE(figures) << figures.error().full_text();
+  EXPECT_EQ(figures->face_count, 4);
+  EXPECT_EQ(figures->unnamed_face_count, 3);  // the unsure face waits for no one
+}
+
+// Regression: preview paths were stored whole, so a data folder copied or restored
+// elsewhere showed no face pictures.
+TEST_F(StoredFaces, PreviewPathsAreKeptRelativeToTheDataFolder) {
+  EXPECT_EQ(stored_face_preview_path("17.jpg"), "thumbs/face_previews/17.jpg");
+  const struct {
+    const char* stored;
+    std::optional<std::filesystem::path> file;
+  } cases[] = {
+      {"thumbs/face_previews/17.jpg", previews_ / "17.jpg"},
+      {"thumbs/./face_previews/17.jpg", previews_ / "17.jpg"},
+      {"/old/data/thumbs/face_previews/17.jpg", "/old/data/thumbs/face_previews/17.jpg"},
+      {"thumbs/face_previews/../17.jpg", std::nullopt},
+      {"thumbs/face_previews/a/17.jpg", std::nullopt},
+      {"thumbs/face_previews", std::nullopt},
+      {"elsewhere/17.jpg", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(face_preview_file(c.stored, previews_), c.file);
+  }
+
+  // A face found again whose preview was recorded whole keeps its one file, now
+  // recorded relative.
+  const std::int64_t m = add_photo("one.jpg");
+  const Ids first = store(m, {found_face("[100.0,100.0,50.0,50.0]", ann_)});
+  testing::write_file(previews_ / fmt::format("{}.jpg", first[0]), "x");
+  ASSERT_TRUE(set_face_preview_path(db_, first[0],
+                                    (previews_ / fmt::format("{}.jpg", first[0])).string()));
+  const std::string relative = stored_face_preview_path(fmt::format("{}.jpg", first[0]));
+  Result<Ids> again = store_faces_of_media(
+      db_, m, {found_face("[100.0,100.0,50.0,50.0]", ann_)}, false, std::nullopt, previews_,
+      [&](const Ids& ids) { return std::vector<std::optional<std::string>>(ids.size(), relative); });
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(*again, first);
+  EXPECT_TRUE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", first[0])));
+  EXPECT_EQ(list_faces_for_media(db_, m)->front().face_preview_path, relative);
+
+  // Deleting the face removes the file its relative path names.
+  ASSERT_TRUE(delete_face_instances(db_, first, previews_));
+  EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", first[0])));
 }
 
 }  // namespace

@@ -184,6 +184,29 @@ TEST_F(GridQueries, FolderAndDayScopesMatchTheirOwnRules) {
   }
 }
 
+// The time screen listed a month's items dated only by their file's time while its
+// calendar, without the fallback, left them out of the month's counts.
+TEST_F(GridQueries, TheTimeScreensMonthListsWhatTheCalendarCounts) {
+  sql("UPDATE media_items SET dated_by_file_time = 1 WHERE id % 4 = 0");
+  for (const bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback);
+    MediaScope month;
+    month.filter.captured_after = "2024-05-01";
+    month.filter.captured_before = "2024-05-31";
+    month.use_mtime_fallback = fallback;
+    month.calendar_dates = true;
+    std::int64_t counted = 0;
+    Result<std::vector<CalendarDayCount>> days =
+        calendar_range_counts(db_, "2024-05-01", "2024-06-01", {}, fallback);
+    ASSERT_TRUE(days);
+    for (const CalendarDayCount& day : *days) counted += day.count;
+    Result<std::vector<std::int64_t>> ids = list_media_ids(db_, month);
+    ASSERT_TRUE(ids) << ids.error().full_text();
+    EXPECT_EQ(static_cast<std::int64_t>(ids->size()), counted);
+    EXPECT_EQ(std::ranges::any_of(*ids, [](std::int64_t id) { return id % 4 == 0; }), fallback);
+  }
+}
+
 TEST_F(GridQueries, FolderGroupsCountAndShowTheirFirstItems) {
   for (const Scopes& scope : filters()) {
     for (const char* key : {"captured_at", "name", "size"}) {

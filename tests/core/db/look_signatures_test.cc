@@ -68,6 +68,30 @@ TEST_F(LookSignatures, ALookCountsWhileItsSourceStays) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM look_signatures"), "1");
 }
 
+TEST_F(LookSignatures, TheLooksToTakeAreThoseMissingStaleOrOfAnEarlierForm) {
+  const std::int64_t current = add_photo("/lib/current.jpg");
+  const std::int64_t earlier_form = add_photo("/lib/earlier.jpg");
+  const std::int64_t stale = add_photo("/lib/stale.jpg");
+  const std::int64_t missing = add_photo("/lib/missing.jpg");
+  MediaItem no_thumbnail = photo("/lib/no-thumbnail.jpg");
+  const std::int64_t unthumbnailed = add(no_thumbnail);
+  store(current, std::string("\x02\x01look", 6));
+  store(earlier_form, std::string("\x01\x01look", 6));
+  store(stale, std::string("\x02\x01look", 6));
+  sql(fmt::format("UPDATE media_items SET modified_at = '2024-06-01' WHERE id = {}", stale));
+
+  Result<std::vector<LookSource>> to_take = load_looks_to_take(
+      db_, std::vector{current, earlier_form, stale, missing, unthumbnailed}, 2);
+  ASSERT_TRUE(to_take) << to_take.error().full_text();
+  std::vector<std::int64_t> ids;
+  for (const LookSource& source : *to_take) {
+    EXPECT_EQ(source.look, std::nullopt);
+    ids.push_back(source.media_item_id);
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector{earlier_form, stale, missing}));
+}
+
 TEST_F(LookSignatures, StoringIsAllOrNothing) {
   const std::int64_t a = add_photo("/lib/a.jpg");
   const std::vector<StoredLook> looks = {{a, sources({a}).at(a).source, "look"},

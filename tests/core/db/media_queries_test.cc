@@ -21,13 +21,16 @@ using testing::photo;
 class MediaQueries : public testing::CatalogTest {};
 
 TEST_F(MediaQueries, SortedPagesPutNullsLastAndBreakTiesById) {
-  // ids 1..5: sizes 20, none, 10, 20, none; capture times newest on 4.
+  // ids 1..5: sizes 20, none, 10, 20, none; capture times newest on 4; blur scores 2.5,
+  // 0.5, none, 1, 0.5.
   const std::optional<std::int64_t> sizes[] = {20, {}, 10, 20, {}};
   const std::optional<std::string> times[] = {"2024-01-02", {}, "2024-01-01", "2024-03-01", {}};
+  const std::optional<double> blurs[] = {2.5, 0.5, {}, 1, 0.5};
   for (int i = 0; i < 5; ++i) {
     MediaItem item = photo(fmt::format("/m{}.jpg", i + 1));
     item.file_size = sizes[i];
     item.captured_at = times[i];
+    item.blur_score = blurs[i];
     item.transcript = "spoken words";
     item.highlight_score = 0.5;
     add(item);
@@ -46,6 +49,7 @@ TEST_F(MediaQueries, SortedPagesPutNullsLastAndBreakTiesById) {
       {"highlights", true, {1, 2, 3, 4, 5}},
       {"highlight_score", false, {1, 2, 3, 4, 5}},
       {"name", false, {5, 4, 3, 2, 1}},
+      {"blur", true, {2, 5, 4, 1, 3}},  // the softest first, as the review of soft photos
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} {}", c.key, c.ascending));
@@ -249,6 +253,32 @@ TEST_F(MediaQueries, PagingByIdAndCounting) {
   EXPECT_EQ(*count_media_items(db_), 5);
   EXPECT_EQ(*count_media_by_type(db_, "video"), 1);
   EXPECT_EQ(*count_media_by_type(db_, "Video"), 0);
+}
+
+// Regression: the export's estimated size added up only the items the screen had loaded
+// (the first 1,200), so a plan of 137 photos of 2.49 MB read as 411 MB.
+TEST_F(MediaQueries, TotalsWeighEveryItemTheFilterMatches) {
+  for (int i = 0; i < 3000; ++i) {
+    MediaItem item = photo(fmt::format("/{}.jpg", i));
+    item.file_size = 1000 + i;
+    item.captured_at = i < 137 ? "2005-06-01T10:00:00+00:00" : "2019-06-01T10:00:00+00:00";
+    add(item);
+  }
+  MediaItem unsized = photo("/unsized.jpg");
+  unsized.captured_at = "2005-07-01T10:00:00+00:00";
+  add(unsized);
+  MediaFilter year;
+  year.captured_after = "2005-01-01";
+  year.captured_before = "2005-12-31";
+  const Result<MediaTotals> totals = media_totals(db_, year);
+  ASSERT_TRUE(totals) << totals.error().full_text();
+  EXPECT_EQ(totals->count, 138);
+  EXPECT_EQ(totals->sized_count, 137);
+  EXPECT_EQ(totals->total_bytes, 137 * 1000 + 136 * 137 / 2);
+  const Result<MediaTotals> all = media_totals(db_, {});
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->count, 3001);
+  EXPECT_EQ(all->total_bytes, 3000 * 1000 + 2999 * 3000 / 2);
 }
 
 TEST_F(MediaQueries, DeletingByPathTakesTagsFacesLinksAndPreviewFiles) {

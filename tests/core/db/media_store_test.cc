@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
@@ -172,6 +173,26 @@ TEST_F(MediaStore, FirstInsertTakesTheRecordAsItIs) {
   EXPECT_EQ(stored.capture_kind, " screenshot ");
   EXPECT_TRUE(stored.is_protected);
   EXPECT_FALSE(stored.is_duplicate_extra);
+}
+
+// The analysis wrote an item it had read back by its path after the file was archived
+// or renamed, and so gave the archived file a new row in the library.
+TEST_F(MediaStore, AnItemIsWrittenBackOnlyWhileItsRowHoldsItsPath) {
+  MediaItem item = photo("/lib/a.jpg");
+  item.id = add(item);
+  item.scene_tags = R"([{"label":"beach","score":0.9}])";
+  ASSERT_EQ(rewrite_media_item(db_, item, "\x01\x02\x03\x04"), true);
+  EXPECT_EQ(scalar(fmt::format("SELECT scene_tags || length(clip_embedding) FROM media_items "
+                               "WHERE id = {}",
+                               item.id)),
+            R"([{"label":"beach","score":0.9}]4)");
+
+  sql("UPDATE media_items SET file_path = '/lib/renamed.jpg'");
+  item.aesthetic_score = 7;
+  EXPECT_EQ(rewrite_media_item(db_, item), false) << "renamed";
+  sql("DELETE FROM media_items");
+  EXPECT_EQ(rewrite_media_item(db_, item), false) << "gone (archived)";
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "0") << "no row comes back";
 }
 
 TEST_F(MediaStore, SeedingWritesMinimalRowsAndKeepsStoredCaptureTimes) {

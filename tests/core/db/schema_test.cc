@@ -84,6 +84,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"table", "cleanup_progress", "cleanup_progress"},
       {"table", "export_presets", "export_presets"},
       {"table", "face_instances", "face_instances"},
+      {"trigger", "faces_follow_picture_size", "media_items"},
       {"index", "idx_archived_face_instances", "archived_face_instances"},
       {"index", "idx_archived_face_instances_id", "archived_face_instances"},
       {"index", "idx_archived_media_items", "archived_media_items"},
@@ -94,11 +95,13 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_archived_tags", "archived_tags"},
       {"index", "idx_face_instances_media", "face_instances"},
       {"index", "idx_face_instances_person", "face_instances"},
+      {"index", "idx_face_instances_placed", "face_instances"},
       {"index", "idx_media_blur_unversioned", "media_items"},
       {"index", "idx_media_camera", "media_items"},
       {"index", "idx_media_capture_day", "media_items"},
       {"index", "idx_media_capture_kind", "media_items"},
       {"index", "idx_media_captured", "media_items"},
+      {"index", "idx_media_dated_by_file", "media_items"},
       {"index", "idx_media_first_scene_label", "media_items"},
       {"index", "idx_media_folder_rows", "media_items"},
       {"index", "idx_media_hash", "media_items"},
@@ -157,13 +160,13 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"export_presets",
        "id INTEGER, name TEXT NOT NULL, pattern TEXT NOT NULL, criteria_json TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL"},
       {"face_instances",
-       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL, picture_key TEXT"},
+       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL, picture_key TEXT, detection_score REAL, outside_picture INTEGER NOT NULL DEFAULT 0"},
       {"library_roots",
        "id INTEGER, path TEXT NOT NULL, added_at TEXT DEFAULT datetime('now')"},
       {"look_signatures",
        "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
-       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, capture_kind_by_hand INTEGER NOT NULL DEFAULT 0, first_scene_label TEXT"},
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, capture_kind_by_hand INTEGER NOT NULL DEFAULT 0, dated_by_file_time INTEGER NOT NULL DEFAULT 0, first_scene_label TEXT"},
       {"media_people",
        "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
       {"memory_bucket_covers",
@@ -243,6 +246,32 @@ TEST(Schema, OpeningTwiceChangesNothingAndDeletedFilesStartAfresh) {
   }
   ASSERT_TRUE(open_database(file));
   EXPECT_EQ(schema_of(file), first);
+}
+
+// Every open wrote (an update of blur scores that found none to withdraw), so that
+// `sorvi invoke` beside the running application waited for the write lock, and the
+// application's own writes could be refused while it held it.
+TEST(Schema, OpeningACurrentCatalogueWritesNothing) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  {
+    Result<CatalogDb> created = open_database(file);
+    ASSERT_TRUE(created);
+    auto connection = created->lock();
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_TRUE(connection->exec(fmt::format(
+          "INSERT INTO media_items (file_path, file_name, media_type, blur_score, "
+          "blur_score_version) VALUES ('/p/{0}.jpg', '{0}.jpg', 'photo', 1, {1})",
+          i, kBlurScoreVersion)));
+    }
+    ASSERT_TRUE(connection->exec("ANALYZE"));
+  }
+  // Another connection holds the write lock: an open that wanted it would wait and fail.
+  RawFile writer(file);
+  writer.sql("BEGIN IMMEDIATE");
+  Result<CatalogDb> opened = open_database(file);
+  EXPECT_TRUE(opened) << opened.error().full_text();
+  writer.sql("COMMIT");
 }
 
 TEST(Schema, OlderTableShapesGainTheNewerColumnsWithTheirDefaults) {
@@ -461,6 +490,63 @@ TEST(Schema, RowsEditedByHandBeforeTheChoiceWasKeptCountAsChosen) {
   EXPECT_EQ(RawFile(file).one("SELECT group_concat(file_name || '=' || capture_kind_by_hand) "
                               "FROM (SELECT * FROM media_items ORDER BY id)"),
             "edited.jpg=1,indexed.jpg=0");
+}
+
+// A catalogue of a build that did not place faces in their pictures: a face an edit
+// left outside its photo (a crop the scan took in) is placed outside on the first open,
+// and its photo no longer counts it.
+TEST(Schema, FacesOutsideTheirPicturesOfAnEarlierBuildsFileArePlacedOnOpen) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    RawFile raw(file);
+    raw.sql("DROP TRIGGER faces_follow_picture_size");
+    raw.sql("DROP INDEX idx_face_instances_placed");
+    raw.sql("ALTER TABLE face_instances DROP COLUMN outside_picture");
+    raw.sql("ALTER TABLE face_instances DROP COLUMN detection_score");
+    raw.sql(
+        "INSERT INTO media_items (id, file_path, file_name, media_type, width, height, "
+        "face_count) VALUES (1, '/p/a.jpg', 'a.jpg', 'photo', 240, 300, 3), "
+        "(2, '/p/b.jpg', 'b.jpg', 'photo', NULL, NULL, 1)");
+    raw.sql(
+        "INSERT INTO face_instances (id, media_item_id, bbox_json, embedding) VALUES "
+        "(1, 1, '[50.0,80.0,50.0,50.0]', x''), (2, 1, '[400.0,100.0,50.0,50.0]', x''), "
+        "(3, 1, 'not a box', x''), (4, 2, '[400.0,100.0,50.0,50.0]', x'')");
+  }
+  ASSERT_TRUE(open_database(file));
+  ASSERT_TRUE(open_database(file));
+  RawFile raw(file);
+  EXPECT_EQ(raw.one("SELECT group_concat(id || '=' || outside_picture) FROM (SELECT * FROM "
+                    "face_instances ORDER BY id)"),
+            "1=0,2=1,3=0,4=0");
+  EXPECT_EQ(raw.one("SELECT group_concat(face_count) FROM (SELECT * FROM media_items ORDER BY id)"),
+            "2,1");
+}
+
+// A catalogue of a build that did not tell a capture time read from the metadata from
+// the file's own time: rows whose capture time is the file time, text for text, are
+// those indexing dated by the file.
+TEST(Schema, RowsCataloguedBeforeTheMarkAreDatedByTheirFileWhereTheTimesAgree) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  {
+    RawFile raw(file);
+    raw.sql("DROP INDEX idx_media_dated_by_file");
+    raw.sql("ALTER TABLE media_items DROP COLUMN dated_by_file_time");
+    constexpr std::string_view kInsert =
+        "INSERT INTO media_items (file_path, file_name, media_type, captured_at, modified_at) "
+        "VALUES ('/p/{0}', '{0}', 'photo', {1}, '2024-05-01T10:20:30+00:00')";
+    raw.sql(fmt::format(kInsert, "copied.jpg", "'2024-05-01T10:20:30+00:00'"));
+    raw.sql(fmt::format(kInsert, "camera.jpg", "'2019-07-14T18:03:00+00:00'"));
+    raw.sql(fmt::format(kInsert, "undated.jpg", "NULL"));
+  }
+  ASSERT_TRUE(open_database(file));
+  ASSERT_TRUE(open_database(file));
+  EXPECT_EQ(RawFile(file).one("SELECT group_concat(file_name || '=' || dated_by_file_time) "
+                              "FROM (SELECT * FROM media_items ORDER BY id)"),
+            "copied.jpg=1,camera.jpg=0,undated.jpg=0");
 }
 
 TEST(Schema, MigrationThatFailedHalfWayCompletesOnTheNextOpen) {

@@ -28,7 +28,7 @@ TEST_F(Settings, AnEmptyTableLoadsTheDefaults) {
             R"("localPhotoScanning":true,"faceGroupingEnabled":true,"sceneAnalysisEnabled":true,)"
             R"("advancedTools":false,"consumerSimpleMode":true,"region":"auto","dateFormat":"locale",)"
             R"("eulaAccepted":false,"fileWatcherEnabled":true,"separateUtilityCaptures":true,)"
-            R"("placesMapMode":"auto","pausedLibraryRoots":[]})");
+            R"("placesMapMode":"auto","pausedLibraryRoots":[],"faceMinDetectionScore":0.85})");
 }
 
 TEST_F(Settings, StoredTextsLoadByEachFieldsRule) {
@@ -53,6 +53,10 @@ TEST_F(Settings, StoredTextsLoadByEachFieldsRule) {
       {"face_match_threshold", "nan", "0.35"},
       {"face_match_threshold", "inf", "0.35"},
       {"face_match_threshold", "-Infinity", "0.35"},
+      {"face_min_detection_score", "0.9", "0.9"},
+      {"face_min_detection_score", "0.3", "0.6"},
+      {"face_min_detection_score", "1", "0.99"},
+      {"face_min_detection_score", "nan", "0.85"},
       {"theme", "", R"("")"},
       {"region", "   ", R"("auto")"},
       {"region", " us ", R"(" us ")"},
@@ -97,7 +101,7 @@ TEST_F(Settings, StoreThenLoadRoundTripsAndTheThresholdIsStoredUnclamped) {
   ASSERT_TRUE(store_settings(db_, settings));
   EXPECT_EQ(scalar("SELECT value FROM settings WHERE key = 'face_match_threshold'"), "2");
   EXPECT_EQ(scalar("SELECT value FROM settings WHERE key = 'onboarding_done'"), "true");
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM settings"), "19");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM settings"), "20");
   AppSettings expected = settings;
   expected.face_match_threshold = 0.95;
   EXPECT_EQ(load_settings(db_), expected);
@@ -158,10 +162,10 @@ TEST(SettingsJson, ReadsTheFrontEndsObjectAndArrayForms) {
       {"{" + required + R"(,"theme":null})", "invalid type: null, expected a string"},
       {"5", "invalid type: integer `5`, expected struct AppSettings"},
       {R"([true,"balanced","dark","en",0.35,false,true,true,true,true,false,true,"auto"])",
-       "invalid length 13, expected struct AppSettings with 19 elements"},
+       "invalid length 13, expected struct AppSettings with 20 elements"},
       {R"([true,"balanced","dark","en",0.35,false,true,true,true,true,false,true,"auto","locale",)"
-       R"(false,true,true,"auto",[],1])",
-       "invalid length 20, expected fewer elements in array"},
+       R"(false,true,true,"auto",[],0.85,1])",
+       "invalid length 21, expected fewer elements in array"},
   };
   for (const Bad& b : bad) {
     Result<AppSettings> read = read_json_text<AppSettings>(b.json);

@@ -1,11 +1,15 @@
 #include "core/db/sqlite.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "base/panic.h"
 #include "catalog_fixture.h"
 
 namespace sorvi::db {
@@ -149,7 +153,7 @@ TEST(Sqlite, ATransactionInsideAnotherIsOneStepOfIt) {
     return s->column_text(0).value_or("");
   };
   {
-    Result<Transaction> outer = Transaction::begin_immediate(*c);
+    Result<Transaction> outer = Transaction::begin(*c);
     ASSERT_TRUE(outer);
     ASSERT_TRUE(c->execute("INSERT INTO t VALUES (1)"));
     {
@@ -168,6 +172,92 @@ TEST(Sqlite, ATransactionInsideAnotherIsOneStepOfIt) {
   }
   EXPECT_FALSE(c->in_transaction());
   EXPECT_EQ(values(), "");
+}
+
+// Commits short write transactions on its own connection to the file, as the scan's and
+// the enrichment job's batches do, with a moment between them as theirs have, until it
+// is destroyed.
+class BusyNeighbour {
+ public:
+  explicit BusyNeighbour(const std::filesystem::path& file)
+      : thread_([this, file] {
+          Result<Connection> c = Connection::open(file);
+          if (!c) return;
+          for (std::int64_t n = 0; !stop_; ++n) {
+            Result<Transaction> t = Transaction::begin(*c);
+            if (t && c->execute("INSERT INTO neighbour VALUES (?1)", n) && t->commit()) ++commits_;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+          }
+        }) {}
+  ~BusyNeighbour() {
+    stop_ = true;
+    thread_.join();
+  }
+  int commits() const { return commits_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> commits_{0};
+  std::thread thread_;
+};
+
+// A deferred transaction that read and then wrote was refused at once with "database is
+// locked" whenever another connection had committed after its read.
+TEST(Sqlite, WritesAfterReadsWaitForAnotherWriterInsteadOfFailing) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "t.db";
+  Result<Connection> c = Connection::open(file);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->exec("PRAGMA journal_mode=WAL; CREATE TABLE t (v INTEGER); "
+                      "CREATE TABLE neighbour (n INTEGER)"));
+  BusyNeighbour neighbour(file);
+  while (neighbour.commits() == 0) std::this_thread::yield();
+  const int commits_before = neighbour.commits();
+  int written = 0;
+  for (int i = 0; i < 200; ++i) {
+    Result<Transaction> t = Transaction::begin(*c);
+    ASSERT_TRUE(t) << t.error().full_text();
+    // Read, give the neighbour every chance to commit, then write what was read.
+    Result<Statement> count = c->query("SELECT COUNT(*) FROM neighbour");
+    ASSERT_TRUE(count && *count->step());
+    const std::int64_t seen = *count->column_int(0);
+    count->reset();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const Status inserted = c->execute("INSERT INTO t VALUES (?1)", seen);
+    ASSERT_TRUE(inserted) << inserted.error().full_text();
+    const Status committed = t->commit();
+    ASSERT_TRUE(committed) << committed.error().full_text();
+    // A statement of its own outside any transaction waits the same way.
+    const Status single = c->execute("UPDATE t SET v = v + 1 WHERE rowid = ?1", i + 1);
+    ASSERT_TRUE(single) << single.error().full_text();
+    ++written;
+    // A moment between calls, as a user's have.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(written, 200);
+  EXPECT_GT(neighbour.commits(), commits_before) << "the neighbour wrote meanwhile";
+}
+
+TEST(Sqlite, WritingInsideAReadOnlyTransactionIsABug) {
+  ScratchDir dir;
+  Result<Connection> c = Connection::open(dir.path() / "t.db");
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->exec("CREATE TABLE t (v INTEGER)"));
+  {
+    Result<Transaction> reading = Transaction::begin_read_only(*c);
+    ASSERT_TRUE(reading);
+    EXPECT_THROW((void)Transaction::begin(*c), Panic);
+    ASSERT_TRUE(c->execute("INSERT INTO t VALUES (1)"));
+    EXPECT_THROW((void)reading->commit(), Panic);
+  }
+  EXPECT_FALSE(c->in_transaction());
+  Result<Statement> count = c->query("SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(count && *count->step());
+  EXPECT_EQ(*count->column_int(0), 0) << "what it wrote is rolled back";
+  // Reading alone ends as it began.
+  Result<Transaction> reading = Transaction::begin_read_only(*c);
+  ASSERT_TRUE(reading);
+  EXPECT_TRUE(reading->commit());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"full",
                  EnrichmentMode::kFull,
                  {"models", "face start", "faces a.jpg", "clip start", "clip a.jpg", "faces c.mp4",
-                  "clip c_thumb.jpg", "clip drop", "face drop", "match 0.35 500000"},
+                  "clip c_thumb.jpg", "clip drop", "face drop", "match 0.35 0.85 500000"},
                  {"0/4 Queued 4 item(s) - loading face models...", "0/4 Face models ready.",
                   "0/4 Processing your library (faces, tags, places per item)...",
                   "0/4 Loading scene-tag AI (first run can take a minute)...", "1/4 a.jpg",
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"people",
                  EnrichmentMode::kPeople,
                  {"models", "face start", "faces a.jpg", "faces c.mp4", "face drop",
-                  "match 0.35 500000"},
+                  "match 0.35 0.85 500000"},
                  {"0/4 Queued 4 item(s) - loading face models...", "0/4 Face models ready.",
                   "0/4 Finding faces in each photo...", "1/4 a.jpg", "4/4 d.jpg",
                   "4/4 Matching unnamed faces to known people..."},
@@ -153,13 +153,13 @@ TEST_F(EveryStepLibrary, LocalPhotoScanningOffStillNamesPlacesAndMatchesStoredFa
   EXPECT_EQ(run_ok(EnrichmentMode::kFull),
             (EnrichmentOutcome{.media_total = 4, .photos_total = 3, .places_ran = 2,
                                .matched_faces = 3}));
-  EXPECT_EQ(ai_.calls, (Lines{"models", "match 0.35 500000"}));
+  EXPECT_EQ(ai_.calls, (Lines{"models", "match 0.35 0.85 500000"}));
 }
 
 TEST_F(EnrichmentTest, AnEmptyLibraryOnlyMatchesWhenFaceGroupingIsOn) {
   ai_.matched = 4;
   EXPECT_EQ(run_ok(EnrichmentMode::kFull), (EnrichmentOutcome{.matched_faces = 4}));
-  EXPECT_EQ(ai_.calls, (Lines{"match 0.35 500000"}));
+  EXPECT_EQ(ai_.calls, (Lines{"match 0.35 0.85 500000"}));
   EXPECT_EQ(event_lines(), (Lines{"0/0 Library is empty - nothing to enrich."}));
 
   ai_.calls.clear();
@@ -267,7 +267,7 @@ TEST_F(EnrichmentTest, AWorkerThatDiesIsDroppedAndTheNextItemStartsANewOne) {
                    "face drop", "clip p3.jpg",                                          //
                    "face start", "faces p3.jpg", "clip drop", "faces p4.jpg",           //
                    "clip start", "clip p4.jpg",                                         //
-                   "clip drop", "face drop", "match 0.35 500000"}));
+                   "clip drop", "face drop", "match 0.35 0.85 500000"}));
   EXPECT_EQ(outcome.faces_ran, 2u);
   EXPECT_EQ(outcome.clip_ran, 3u);
   EXPECT_EQ(row(2).face_count, std::nullopt);
@@ -322,7 +322,7 @@ TEST_F(EnrichmentTest, AWorkerThatEndsBeforeTheNextPhotoIsSentIsStartedAgainInTh
   EXPECT_EQ(ai_.calls, (Lines{"models", "face start", "faces p1.jpg", "clip start", "clip p1.jpg",
                               "faces p2.jpg", "clip p2.jpg", "clip drop", "faces p3.jpg",
                               "clip start", "clip p3.jpg", "clip drop", "face drop",
-                              "match 0.35 500000"}));
+                              "match 0.35 0.85 500000"}));
   EXPECT_EQ(outcome.faces_ran, 3u);
   EXPECT_EQ(outcome.clip_ran, 2u);
   EXPECT_EQ(row(2).scene_tags, std::nullopt);

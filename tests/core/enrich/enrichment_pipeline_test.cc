@@ -168,7 +168,7 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
       [&](db::CatalogDb& catalog) { return db::list_faces_for_media(catalog, face_row.id).value(); });
   ASSERT_EQ(faces.size(), 1u);
   ASSERT_TRUE(faces[0].face_preview_path);
-  EXPECT_TRUE(fs::exists(*faces[0].face_preview_path));
+  EXPECT_TRUE(fs::exists(data_.data_dir() / *faces[0].face_preview_path));
   // Each analysed item has the worker's 512-dimensional image embedding.
   EXPECT_EQ(with_catalog<std::vector<std::int64_t>>([&](db::CatalogDb& catalog) {
               std::vector<std::int64_t> ids;
@@ -178,8 +178,9 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
             }),
             (std::vector<std::int64_t>{face_row.id, sea_row.id, row_of(clip).id}));
 
-  // Named, the face is the reference the next run matches the video's face and the new
-  // photo's with; items already done are not looked at again.
+  // Named, the face is the reference the next run matches the new photo's face with;
+  // items already done are not looked at again. The video's face, a cell three quarters
+  // blue, is one the detector is unsure of (0.75): shown on its frame, never matched.
   with_catalog<int>([&](db::CatalogDb& catalog) {
     const std::int64_t ann = db::insert_person(catalog, "Ann").value();
     EXPECT_TRUE(db::set_face_person(catalog, faces[0].id, ann, std::nullopt));
@@ -188,7 +189,54 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
   const fs::path again = face_photo("again.jpg");
   index({again});
   EXPECT_EQ(enrich(), Json::parse(R"({"mediaTotal":4,"photosTotal":3,"facesRan":1,"clipRan":1,
-      "placesRan":0,"matchedFaces":2,"sessionId":"e2e","ok":true})"));
+      "placesRan":0,"matchedFaces":1,"sessionId":"e2e","ok":true})"));
+  const std::vector<FaceRecord> video_faces = with_catalog<std::vector<FaceRecord>>(
+      [&](db::CatalogDb& catalog) { return db::list_faces_for_media(catalog, row_of(clip).id).value(); });
+  ASSERT_EQ(video_faces.size(), 1u);
+  EXPECT_FALSE(video_faces[0].person_id);
+}
+
+// Regression: a photo edited outside Sorvi kept the faces of its earlier picture (a
+// person cropped away still listed, drawn outside the picture and counted), and the job
+// never looked at it again. Now the next scan's new picture makes the job find its faces
+// again; the name moves with the crop to the face found there.
+TEST_F(EnrichmentPipeline, AnEditedPhotosFacesAreFoundAgainWithTheirNames) {
+  const fs::path photo = faces_on("group.jpg", "white", {{2, 2}, {15, 10}});
+  index({photo});
+  ASSERT_EQ(enrich().at("facesRan"), 1);
+  const auto faces_of = [&](std::int64_t media) {
+    return with_catalog<std::vector<FaceRecord>>(
+        [&](db::CatalogDb& catalog) { return db::list_faces_for_media(catalog, media).value(); });
+  };
+  const std::int64_t id = row_of(photo).id;
+  const std::vector<FaceRecord> before = faces_of(id);
+  ASSERT_EQ(before.size(), 2u);
+  const std::int64_t ann = with_catalog<std::int64_t>([&](db::CatalogDb& catalog) {
+    const std::int64_t person = db::insert_person(catalog, "Ann").value();
+    const std::int64_t bo = db::insert_person(catalog, "Bo").value();
+    EXPECT_TRUE(db::set_face_person(catalog, before[0].id, person, std::nullopt));
+    EXPECT_TRUE(db::set_face_person(catalog, before[1].id, bo, std::nullopt));
+    return person;
+  });
+
+  // The top 64 pixels and Bo cropped off: Ann is now 64 pixels higher.
+  run_ok({kConvert, photo.string(), "-crop", "1280x576+0+64", "+repage", photo.string()});
+  index({photo});
+  EXPECT_EQ(enrich().at("facesRan"), 1);
+  const std::vector<FaceRecord> after = faces_of(id);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].id, before[0].id);
+  EXPECT_EQ(after[0].person_id, ann);
+  EXPECT_EQ(after[0].bbox, (std::vector<float>{128, 64, 64, 64}));
+  EXPECT_EQ(row_of(photo).face_count, 1);
+  const std::vector<PersonSummary> people = with_catalog<std::vector<PersonSummary>>(
+      [&](db::CatalogDb& catalog) { return db::list_people_with_counts(catalog).value(); });
+  ASSERT_EQ(people.size(), 2u);
+  EXPECT_EQ(people[0].face_count, 1);  // Ann
+  EXPECT_EQ(people[1].face_count, 0);  // Bo, cropped away, named still
+
+  // Found again once: the next run leaves the photo alone.
+  EXPECT_EQ(enrich().at("facesRan"), 0);
 }
 
 // The job sends the next photo to the workers while it stores the one before, decodes
@@ -265,7 +313,7 @@ TEST_F(EnrichmentPipeline, StoresWhatEachItemAloneGivesAndReportsTheItemsInOrder
       ids.push_back(stored->column_int(0).value());
       boxes.push_back(stored->column_text(1).value());
       embeddings.push_back(stored->column_blob(2).value());
-      previews.push_back(read_file(stored->column_text(3).value()));
+      previews.push_back(read_file(data_.data_dir() / stored->column_text(3).value()));
     }
     EXPECT_EQ(row.face_count, static_cast<std::int32_t>(ids.size()));
     ASSERT_FALSE(ids.empty() && file.filename() != "sea.jpg");

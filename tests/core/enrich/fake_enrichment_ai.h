@@ -2,7 +2,7 @@
 // FakeEnrichmentAi: the on-device AI as the enrichment job sees it, scripted by the
 // test and recording every call in order ("models", "face start", "faces a.jpg" when
 // the picture of a.jpg is chosen, "face drop", "clip start", "clip a.jpg" when its
-// analysis is asked for, "clip drop", "match 0.35 500000"). Faces found are stored as
+// analysis is asked for, "clip drop", "match 0.35 0.85 500000"). Faces found are stored as
 // the real job stores them.
 // Workers are objects that note their own drop, as a real worker's child process
 // ends when it is dropped.
@@ -142,8 +142,9 @@ class FakeEnrichmentAi final : public EnrichmentAi {
   }
 
   Result<std::uint64_t> match_unassigned_faces(db::CatalogDb&, double threshold,
+                                               double min_detection_score,
                                                std::int64_t limit) override {
-    calls.push_back(fmt::format("match {} {}", threshold, limit));
+    calls.push_back(fmt::format("match {} {} {}", threshold, min_detection_score, limit));
     return matched;
   }
 

@@ -42,7 +42,11 @@ class MemoryStore final : public OperationStore {
     if (Status alive = check(); !alive) return fail(std::move(alive.error()));
     return std::vector<std::string>{};
   }
-  void take_back(std::string_view, const std::vector<AppliedOp>&) override {}
+  TakenBack take_back(std::string_view, const std::vector<AppliedOp>&) override { return {}; }
+  Result<std::vector<std::pair<std::string, std::string>>> partly_undone() override {
+    if (Status alive = check(); !alive) return fail(std::move(alive.error()));
+    return std::vector<std::pair<std::string, std::string>>{};
+  }
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override {
     if (Status alive = check(); !alive) return fail(std::move(alive.error()));
     for (auto it = manifests_.rbegin(); it != manifests_.rend(); ++it) {
@@ -57,7 +61,7 @@ class MemoryStore final : public OperationStore {
     return texts;
   }
 
-  Status mark_undone(std::string_view id) override {
+  Status mark_undone(std::string_view id, const std::vector<std::string>&) override {
     if (Status alive = check(); !alive) return alive;
     for (Manifest& manifest : manifests_) {
       if (manifest.id == id) manifest.undone = true;

@@ -1,5 +1,6 @@
 #include "core/scan/file_watcher.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -429,6 +430,46 @@ TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
   ASSERT_TRUE(listed({late}));
   EXPECT_TRUE(has_row(db_, late));
   EXPECT_FALSE(changed_paths().contains((second / "early.jpg").string()));
+}
+
+// Changes the kernel dropped when its event queue overflowed were lost for good: the
+// watcher passed over the overflow, and a photo the lost events named never got a row.
+TEST_F(FileWatcherTest, ChangesTheKernelDroppedAreFoundByARescan) {
+  add_root(root_);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, released = false;  // guarded by mutex
+  const auto watcher = std::make_unique<FileWatcher>(
+      events_, shared_, dir_ / "thumbs",
+      WatcherOptions{.settle_time = std::chrono::milliseconds(300), .on_notified = [&] {
+                       std::unique_lock lock(mutex);
+                       held = true;
+                       changed.notify_all();
+                       changed.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+                     }});
+  write_file(root_ / "first.txt", "");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return held; }));
+  }
+  // Far more changes than the kernel keeps for a notifier that does not read them.
+  for (int i = 0; i < 12000; ++i) write_file(root_ / fmt::format("noise {}.txt", i), "");
+  const fs::path hidden = testing::make_plain_jpeg(root_ / "hidden.jpg", "red");
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+
+  ASSERT_TRUE(testing::wait_until(
+      *events_,
+      [&](const std::vector<RecordedEvent>&) {
+        return std::ranges::any_of(events_->payloads_of("scan-done"), [](const std::string& p) {
+          return Json::parse(p).at("sessionId") == "watcher-rescan";
+        });
+      },
+      std::chrono::minutes(2)));
+  EXPECT_TRUE(has_row(db_, hidden));
 }
 
 }  // namespace

@@ -203,7 +203,9 @@ TEST_F(GoneFilesTest, AFolderMovedMeanwhileTakesItsRowsAlong) {
   fs::create_directories(library_ / "2024");
   fs::rename(trip, library_ / "2024" / "Lapland");
   fs::remove_all(library_ / "drive" / "sub");  // as a drive mounted on "drive" leaves it
-  scan(library_);
+  // The folder that left with its files is named; the moved one, whose files were found,
+  // is not.
+  EXPECT_EQ(scan(library_).out_of_reach, std::vector<std::string>{(library_ / "drive" / "sub").string()});
   EXPECT_EQ(id_of(library_ / "2024" / "Lapland" / "day 1" / "a.jpg"), a_id);
   EXPECT_EQ(id_of(library_ / "2024" / "Lapland" / "day 2" / "b.jpg"), b_id);
   EXPECT_EQ(everything_about(a_id), a_before);
@@ -394,8 +396,10 @@ TEST_F(GoneFilesTest, AFolderWhoseDriveIsAwayKeepsItsRows) {
 
     SwappedDrives view;
     c.meanwhile(view);
-    scan(library_, view);
+    const ScanOutcome outcome = scan(library_, view);
     EXPECT_EQ(has_row(db_, on_drive), c.a_kept);
+    // A drive away was kept but not named: the user heard nothing of it.
+    EXPECT_EQ(outcome.out_of_reach, c.a_kept ? std::vector<std::string>{drive.string()} : std::vector<std::string>{});
     if (c.a_kept) {
       EXPECT_EQ(everything_about(id), before);
     }

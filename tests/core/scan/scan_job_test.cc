@@ -192,6 +192,19 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
   EXPECT_EQ(touched_row.modified_at, "2024-05-01T10:20:50+00:00");
 }
 
+// A rescan of unchanged files reported "264,000.0 items/s": files only looked up counted
+// as indexed at that speed.
+TEST_F(ScanJobTest, TheSpeedCountsOnlyTheFilesRead) {
+  for (int i = 0; i < 3; ++i) testing::make_plain_jpeg(library_ / fmt::format("{}.jpg", i), "red");
+  scan({library_.string()});
+  EXPECT_GT(take_events().back().second["itemsPerSec"].get<double>(), 0);
+  scan({library_.string()});
+  const auto events = take_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].second["done"], 3);
+  EXPECT_EQ(events[1].second["itemsPerSec"].get<double>(), 0);
+}
+
 // Regression: videos catalogued before recording times were read kept the day they were
 // copied as their capture time until their files changed.
 TEST_F(ScanJobTest, AVideoDatedByItsCopyIsDatedAgainOnceByTheNextScan) {
@@ -300,8 +313,11 @@ TEST_F(ScanJobTest, RowsOfFilesGoneMeanwhileLeaveUnlessTheirLibraryIsAway) {
   fs::remove_all(away);  // ...or missing
   const ScanOutcome outcome = scan(roots);
   EXPECT_EQ(outcome.discovered, 1u);
-  // The scan says which folder it could not find; an empty one is no missing folder.
+  // The scan says which folder it could not find; an empty one is no missing folder, but
+  // a drive away from its mount point, named as such, as is the folder gone with its
+  // files (moved or deleted, or a drive that was mounted there).
   EXPECT_EQ(outcome.missing_roots, std::vector<std::string>{away.string()});
+  EXPECT_EQ(outcome.out_of_reach, (std::vector<std::string>{drive.string(), (library_ / "trip").string()}));
 
   EXPECT_TRUE(testing::has_row(db_, kept));
   EXPECT_FALSE(testing::has_row(db_, deleted));
@@ -435,7 +451,7 @@ TEST_F(ScanJobTest, AFailedSeedingChunkEndsTheScanWithZeroCounts) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "scan-done");
   EXPECT_EQ(payload(events[0]),
-            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[]})"));
+            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[],"outOfReach":[]})"));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "1000");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items WHERE thumbnail_path IS NOT NULL OR "
                    "file_hash IS NOT NULL"),
@@ -452,11 +468,11 @@ TEST_F(ScanJobTest, TheThreadClearsItsFlagAndReportsEveryEnding) {
     std::string done;
   } cases[] = {
       {"scanned", dir_ / "sorvi.db", {library_.string()},
-       R"({"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0,"missingRoots":[]})"},
+       R"({"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0,"missingRoots":[],"outOfReach":[]})"},
       {"a folder missing", dir_ / "sorvi.db", {gone, library_.string(), gone},
-       fmt::format(R"({{"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0,"missingRoots":["{}"]}})", gone)},
+       fmt::format(R"({{"sessionId":"s1","discovered":1,"indexedOk":1,"indexedFailed":0,"missingRoots":["{}"],"outOfReach":[]}})", gone)},
       {"no catalogue", library_ / "a.jpg" / "sorvi.db", {library_.string()},
-       R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[]})"},
+       R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[],"outOfReach":[]})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -495,7 +511,7 @@ TEST_F(ScanJobTest, APanicInsideTheScanStillClearsTheFlagAndReportsTheEnd) {
   const std::vector<std::string> done = sink->payloads_of("scan-done");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(Json::parse(done[0]),
-            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[]})"));
+            Json::parse(R"({"sessionId":"s1","discovered":0,"indexedOk":0,"indexedFailed":0,"missingRoots":[],"outOfReach":[]})"));
 }
 
 }  // namespace

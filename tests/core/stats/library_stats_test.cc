@@ -57,9 +57,12 @@ TEST_F(LibraryStats, CountsEachFigureByItsOwnRule) {
     m.media_type = "video";
     m.blur_score = 3;
   });
-  // Dates: missing and blank capture times count.
+  // Dates: missing and blank capture times count, and one that is only the file's time
+  // (a copy from a messenger, a screenshot: its metadata has none).
   add_photo([](MediaItem& m) { m.captured_at.reset(); });
   add_photo([](MediaItem& m) { m.captured_at = " "; });
+  const std::int64_t copied = add_photo([](MediaItem&) {});
+  sql(fmt::format("UPDATE media_items SET dated_by_file_time = 1 WHERE id = {}", copied));
   // Faces: only those without a person.
   const std::int64_t with_faces = add_photo([](MediaItem&) {});
   sql("INSERT INTO people (id, display_name) VALUES (1, 'Ann')");
@@ -70,12 +73,12 @@ TEST_F(LibraryStats, CountsEachFigureByItsOwnRule) {
 
   const Result<HomeStats> figures = stats();
   ASSERT_TRUE(figures) << figures.error().full_text();
-  EXPECT_EQ(figures->media_count, 17);
-  EXPECT_EQ(figures->photo_count, 16);
+  EXPECT_EQ(figures->media_count, 18);
+  EXPECT_EQ(figures->photo_count, 17);
   EXPECT_EQ(figures->video_count, 1);
   EXPECT_EQ(figures->duplicate_extra_files, 3);
   EXPECT_EQ(figures->blurry_photo_count, 2);
-  EXPECT_EQ(figures->missing_date_count, 2);
+  EXPECT_EQ(figures->missing_date_count, 3);
   EXPECT_EQ(figures->unnamed_faces_count, 2);
   EXPECT_EQ(figures->library_health_score, 100);
 }

@@ -3,7 +3,7 @@
 import { errorText } from "@/lib/error-text";
 import { alertText, core } from "@/platform";
 import { reloadMediaList } from "./media-list";
-import { bumpLibraryVersion, patchShell } from "./shell-store";
+import { bumpLibraryVersion, patchShell, shell } from "./shell-store";
 
 // Undoes one recorded file operation (the newest undoable one for null).
 export async function undo(manifestId: string | null): Promise<void> {
@@ -15,6 +15,8 @@ export async function undo(manifestId: string | null): Promise<void> {
     patchShell({ manifests: await core.listOperationManifests(12) });
   } catch (error) {
     void alertText(errorText(error));
+    // An undo that stopped part-way changed what the list shows.
+    patchShell({ manifests: await core.listOperationManifests(12).catch(() => shell().manifests) });
   } finally {
     patchShell({ loading: false });
   }

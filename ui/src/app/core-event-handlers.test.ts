@@ -104,11 +104,18 @@ describe("job and AI events through the host", () => {
     expect(shell().homeStats).toEqual(stats);
   });
 
+  it("tells the user what a file operation left for later", async () => {
+    subscribe();
+    host.emit("file-operation-warning", { text: "The files are in place, but the catalogue could not be brought up to date yet." });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.messages).toEqual(["The files are in place, but the catalogue could not be brought up to date yet."]);
+  });
+
   it("stores download progress until the AI preparation is done", () => {
     subscribe();
     host.emit("model-download-progress", { label: "face", bytesDone: 5, bytesTotal: 10, phase: "download" });
     expect(shell().downloadProgress?.label).toBe("face");
-    const status = { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null };
+    const status = { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null, pythonMissing: false };
     host.emit("ai-prefetch-done", status);
     expect(shell()).toMatchObject({ aiStatus: status, downloadProgress: null });
   });

@@ -3,7 +3,7 @@
 
 import { t } from "@/lib/i18n/i18n";
 import type { ReloadThrottle } from "@/lib/reload-throttle";
-import { core, type CoreEvents } from "@/platform";
+import { alertText, core, type CoreEvents } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { loadPeople, loadTrombinoscope } from "./people-actions";
 import { bumpLibraryVersion, patchShell, shell } from "./shell-store";
@@ -91,6 +91,10 @@ export function libraryEventHandlers(throttle: ReloadThrottle): Handlers {
     },
     "dup-analyze-progress": (payload) => {
       patchShell({ dupAnalyzeProgress: payload.phase === "done" ? null : payload });
+    },
+    // The operation answered what it did; this is the part the core finishes later.
+    "file-operation-warning": (payload) => {
+      void alertText(payload.text);
     },
   };
 }

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "@/testing/fake-host";
+import { makeItem } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
 import type { SortPlanEntry } from "@/types/records";
 import { applyExportPlan, buildExportPlan, kPlanPage, openExportFolder, pickExportDestination, setExportCriteria } from "./export-actions";
@@ -47,6 +48,39 @@ describe("buildExportPlan", () => {
     host.answer({ build_sort_plan_cmd: [] });
     await buildExportPlan(criteria);
     expect(shell().exportFeedback).toEqual({ kind: "err", text });
+  });
+
+  // The estimate and the thumbnails came from the first 1,200 items the screen had
+  // loaded: a year of 137 photos (2.49 MB) read as 411 MB and showed no thumbnail.
+  it("takes the plan's sizes and first thumbnails from the catalogue, with the plan's criteria", async () => {
+    const criteria = { capturedAfter: "2005-01-01", capturedBefore: "2005-12-31" };
+    host.answer({
+      build_sort_plan_cmd: entries(137),
+      get_media_totals: { count: 137, totalBytes: 2_610_000, sizedCount: 137 },
+      get_media_filtered: [
+        makeItem(1, { thumbnailPath: "/thumbs/1.jpg" }),
+        makeItem(2, { thumbnailPath: null }),
+        ...[3, 4, 5, 6].map((id) => makeItem(id, { thumbnailPath: `/thumbs/${id}.jpg` })),
+      ],
+    });
+    await buildExportPlan(criteria);
+    expect(host.callsOf("get_media_totals")).toEqual([{ filter: criteria }]);
+    expect(host.callsOf("get_media_filtered").map((a) => (a.req as { filter: unknown; sortBy: string }).filter)).toEqual([criteria]);
+    expect(shell().exportPlanSources?.totals.totalBytes).toBe(2_610_000);
+    expect(shell().exportPlanSources?.previews.map((item) => item.id)).toEqual([1, 3, 4, 5]);
+    // A new criterion drops the figures with the plan.
+    setExportCriteria({});
+    expect(shell().exportPlanSources).toBeNull();
+  });
+
+  it("builds the plan when the catalogue's figures cannot be had, and says nothing of its size", async () => {
+    host.answer({ build_sort_plan_cmd: entries(3) });
+    host.on("get_media_totals", () => {
+      throw "database is locked";
+    });
+    await buildExportPlan({});
+    expect(shell().exportPlan).toHaveLength(3);
+    expect(shell().exportPlanSources).toBeNull();
   });
 
   it("shows a failure and empties the plan", async () => {

@@ -8,6 +8,8 @@ import {
   appliedCounts,
   criteriaHoldCondition,
   type ExportOutcome,
+  kPlanPreviews,
+  type PlanSources,
   sidecarCounts,
 } from "@/features/export/export-plan";
 import { errorText } from "@/lib/error-text";
@@ -39,7 +41,7 @@ const kPlanInputs = [
 // the outcome go.
 useShellStore.subscribe((state, previous) => {
   if (kPlanInputs.some((key) => state[key] !== previous[key]) && (state.exportPlan.length > 0 || state.exportOutcome)) {
-    patchShell({ exportPlan: [], exportOutcome: null });
+    patchShell({ exportPlan: [], exportPlanSources: null, exportOutcome: null });
   }
 });
 
@@ -65,7 +67,7 @@ export function patchExport(patch: ExportPatch): void {
 
 // Criteria handed over from another screen (or chosen here): a new start for the plan.
 export function setExportCriteria(criteria: MediaFilter): void {
-  patchShell({ exportCriteria: criteria, exportPlan: [], exportOutcome: null });
+  patchShell({ exportCriteria: criteria, exportPlan: [], exportPlanSources: null, exportOutcome: null });
 }
 
 // The folder as the picker gives it: on Linux a blank or a backslash is part of a
@@ -94,6 +96,25 @@ async function planPages(criteria: MediaFilter): Promise<SortPlanEntry[]> {
   }
 }
 
+// How many of the plan's first sources are asked for, to find the first few with a
+// thumbnail.
+const kPreviewCandidates = 24;
+
+// What the catalogue says of the sources of a plan built from these criteria: the plan
+// holds one entry per matching item, in the list's newest-first order. Null when the
+// catalogue cannot say.
+async function planSources(criteria: MediaFilter): Promise<PlanSources | null> {
+  try {
+    const [totals, first] = await Promise.all([
+      core.getMediaTotals(criteria),
+      core.getMediaFiltered({ offset: 0, limit: kPreviewCandidates, sortBy: "captured_at", ascending: false, filter: criteria }),
+    ]);
+    return { totals, previews: first.filter((item) => item.thumbnailPath).slice(0, kPlanPreviews) };
+  } catch {
+    return null;
+  }
+}
+
 // Builds the preview plan for the given criteria.
 export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
   patchShell({ exportFeedback: null });
@@ -109,13 +130,14 @@ export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
   patchShell({ loading: true });
   try {
     const plan = await planPages(criteria);
+    const sources = plan.length > 0 ? await planSources(criteria) : null;
     let feedback: Feedback;
     if (plan.length > 0) feedback = ok(t("sortFeedback.previewReady", { count: formatNumber(plan.length) }));
     else if (criteriaHoldCondition(criteria)) feedback = err(t("sortFeedback.previewEmptyFiltered"));
     else feedback = err(t("sortFeedback.previewEmpty"));
-    patchShell({ exportPlan: plan, exportOutcome: null, exportFeedback: feedback });
+    patchShell({ exportPlan: plan, exportPlanSources: sources, exportOutcome: null, exportFeedback: feedback });
   } catch (error) {
-    patchShell({ exportPlan: [], exportFeedback: err(errorText(error)) });
+    patchShell({ exportPlan: [], exportPlanSources: null, exportFeedback: err(errorText(error)) });
   } finally {
     patchShell({ loading: false });
   }
@@ -214,6 +236,7 @@ export function newExport(): void {
     exportFileNamePattern: "",
     exportPattern: "{year}/{year}-{month}",
     exportPlan: [],
+    exportPlanSources: null,
     exportOutcome: null,
     exportFeedback: null,
   });

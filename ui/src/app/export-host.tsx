@@ -47,6 +47,7 @@ function useExportState(): ExportState {
     destination: useShellStore((s) => s.exportDestination),
     collision: useShellStore((s) => s.collisionStrategy),
     plan: useShellStore((s) => s.exportPlan),
+    sources: useShellStore((s) => s.exportPlanSources),
     feedback: useShellStore((s) => s.exportFeedback),
     outcome: useShellStore((s) => s.exportOutcome),
     alsoXmp: useShellStore((s) => s.exportAlsoXmp),
@@ -60,7 +61,6 @@ function useExportContext(): ExportContext {
   return {
     people: useShellStore((s) => s.people),
     smartLabelSlugs: useShellStore((s) => s.smartLabelSlugs),
-    items: useAppStore((s) => s.items),
     recipes: useShellStore((s) => s.recipeCards),
     roots: useAppStore((s) => s.roots),
     manifests: useShellStore((s) => s.manifests),

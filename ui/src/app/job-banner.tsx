@@ -15,11 +15,17 @@ interface BannerLine {
 function scanLine(scan: ScanProgress, t: TFunction): BannerLine {
   const note = t("scan.chillCopy");
   if (scan.total === 0) return { text: scan.currentPath || t("scan.startingScan"), path: null, percent: null, note };
-  const speed = t("scan.itemsPerSec", { value: formatDecimal(scan.itemsPerSec ?? 0, 1) });
-  const eta = remainingTimeText(scan.done, scan.total, scan.itemsPerSec);
-  const values = { done: formatNumber(scan.done), total: formatNumber(scan.total), speed, eta };
+  const values = { done: formatNumber(scan.done), total: formatNumber(scan.total) };
+  const pace = scan.itemsPerSec ?? 0;
+  // The core's speed counts the files it read: while it has read none, the files so
+  // far were unchanged and only checked, which is no speed to show.
+  if (pace <= 0) {
+    return { text: t("scan.checking", values), path: scan.currentPath || null, percent: Math.min(100, (scan.done / scan.total) * 100), note };
+  }
+  const speed = t("scan.itemsPerSec", { value: formatDecimal(pace, pace >= 100 ? 0 : 1) });
+  const eta = remainingTimeText(scan.done, scan.total, scan.itemsPerSec, t);
   return {
-    text: eta ? t("scan.scanningEta", values) : t("scan.scanning", values),
+    text: eta ? t("scan.scanningEta", { ...values, speed, eta }) : t("scan.scanning", { ...values, speed }),
     path: scan.currentPath || null,
     percent: Math.min(100, (scan.done / scan.total) * 100),
     note,
@@ -34,7 +40,7 @@ function currentText(job: ScanProgress, t: TFunction): string {
 }
 
 function enrichmentLine(job: ScanProgress, t: TFunction): BannerLine {
-  const note = enrichmentWaitText(enrichmentEstimateSecs(job.done, job.total, job.itemsPerSec));
+  const note = enrichmentWaitText(enrichmentEstimateSecs(job.done, job.total, job.itemsPerSec), t);
   const current = currentText(job, t);
   if (job.total === 0) return { text: current || t("enrich.startingWorker"), path: null, percent: null, note };
   if (job.done === 0) {
@@ -42,7 +48,7 @@ function enrichmentLine(job: ScanProgress, t: TFunction): BannerLine {
     return { text: t("enrich.statusStart", { total: formatNumber(job.total), hint }), path: null, percent: null, note };
   }
   const speed = t("enrich.itemsPerSec", { value: formatDecimal(job.itemsPerSec ?? 0, 2) });
-  const eta = remainingTimeText(job.done, job.total, job.itemsPerSec);
+  const eta = remainingTimeText(job.done, job.total, job.itemsPerSec, t);
   const values = { done: formatNumber(job.done), total: formatNumber(job.total), speed, eta };
   return {
     text: eta ? t("enrich.statusEta", values) : t("enrich.status", values),

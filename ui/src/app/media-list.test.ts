@@ -66,9 +66,9 @@ describe("reloadMediaList", () => {
   });
 
   it.each([
-    ["a month", { scope: "month", monthKey: "2024-02" }, null, { filter: { placeCity: "Oulu", capturedAfter: "2024-02-01", capturedBefore: "2024-02-29" } }],
-    ["a year", { scope: "year", year: 2023 }, null, { filter: { placeCity: "Oulu", capturedAfter: "2023-01-01", capturedBefore: "2023-12-31" } }],
-    ["a day", { scope: "day" }, "2024-02-10", { filter: { placeCity: "Oulu" }, day: "2024-02-10", useMtimeFallback: true }],
+    ["a month", { scope: "month", monthKey: "2024-02" }, null, { filter: { placeCity: "Oulu", capturedAfter: "2024-02-01", capturedBefore: "2024-02-29" }, useMtimeFallback: true, calendarDates: true }],
+    ["a year", { scope: "year", year: 2023 }, null, { filter: { placeCity: "Oulu", capturedAfter: "2023-01-01", capturedBefore: "2023-12-31" }, useMtimeFallback: true, calendarDates: true }],
+    ["a day", { scope: "day" }, "2024-02-10", { filter: { placeCity: "Oulu" }, day: "2024-02-10", useMtimeFallback: true, calendarDates: true }],
   ] as const)("pages through %s of the time screen with the library filter", async (_name, browse, date, scope) => {
     host.answer({ get_media_months: [{ month: "2024-02", count: 3000, videos: 0 }] }).on("get_media_month_page", (args) => {
       const req = args.req as { offset: number; limit: number };
@@ -238,13 +238,17 @@ describe("the library's paged list", () => {
 describe("the time screen's capsule", () => {
   it("replays the period's items, not a first page of them", async () => {
     const host = freshState();
-    host.answer({ get_media_filtered: [makeItem(1)], get_media_for_calendar_date: [makeItem(2)] });
+    host.answer({ get_media_ids: [1], get_media_filtered: [makeItem(1)], get_media_for_calendar_date: [makeItem(2)] });
     app().setSettings(makeSettings({ separateUtilityCaptures: false }));
     app().setTab("time");
     app().setTimeBrowse({ scope: "month", monthKey: "2019-06" });
     expect(await loadPeriodMoments()).toEqual([makeItem(1)]);
+    // The month's items as the calendar dates them: without the file-date fallback, not
+    // those dated only by their file.
+    const month = { capturedAfter: "2019-06-01", capturedBefore: "2019-06-30" };
+    expect(host.callsOf("get_media_ids")).toEqual([{ req: { filter: month, useMtimeFallback: false, calendarDates: true } }]);
     expect(host.callsOf("get_media_filtered")).toEqual([
-      { req: { sortBy: "captured_at", ascending: false, offset: 0, limit: kMaxCapsuleItems, filter: { capturedAfter: "2019-06-01", capturedBefore: "2019-06-30" } } },
+      { req: { sortBy: "captured_at", ascending: false, offset: 0, limit: kMaxCapsuleItems, filter: { ...month, idIn: [1] } } },
     ]);
     app().setTimeBrowse({ scope: "day" });
     app().setCalendarSelectedDate("2019-06-15");

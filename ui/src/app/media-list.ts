@@ -174,19 +174,21 @@ export function monthBounds(monthKey: string | null): { after: string; before: s
 }
 
 // The time screen's period as a grid's scope; null without a period (an invalid month
-// key included).
+// key included). It lists what the calendar counts: without the file-date fallback,
+// items dated only by their file's time are on no day of it.
 export function periodScope(app: AppData, filter: MediaFilter): MediaScope | null {
+  const dates = { useMtimeFallback: app.settings?.calendarUseMtimeFallback ?? false, calendarDates: true };
   if (app.timeBrowseScope === "month") {
     const bounds = monthBounds(app.timeMonthKey);
-    return bounds ? { filter: { ...filter, capturedAfter: bounds.after, capturedBefore: bounds.before } } : null;
+    return bounds ? { filter: { ...filter, capturedAfter: bounds.after, capturedBefore: bounds.before }, ...dates } : null;
   }
   if (app.timeBrowseScope === "year") {
     if (app.timeBrowseYear === null) return null;
     const year = app.timeBrowseYear;
-    return { filter: { ...filter, capturedAfter: `${year}-01-01`, capturedBefore: `${year}-12-31` } };
+    return { filter: { ...filter, capturedAfter: `${year}-01-01`, capturedBefore: `${year}-12-31` }, ...dates };
   }
   if (!app.calendarSelectedDate) return null;
-  return { filter, day: app.calendarSelectedDate, useMtimeFallback: app.settings?.calendarUseMtimeFallback ?? false };
+  return { filter, day: app.calendarSelectedDate, ...dates };
 }
 
 // The most items the memory capsule replays at once; as many as the map places.
@@ -202,7 +204,11 @@ export async function loadPeriodMoments(): Promise<MediaItem[]> {
   if (scope.day) {
     return core.getMediaForCalendarDate({ ...base, date: scope.day, filter: scope.filter, useMtimeFallback: scope.useMtimeFallback });
   }
-  return core.getMediaFiltered({ ...base, filter: scope.filter ?? {} });
+  // The month's or year's items as the calendar dates them, which the filter alone
+  // cannot say.
+  const ids = await core.getMediaIds(scope);
+  if (ids.length === 0) return [];
+  return core.getMediaFiltered({ ...base, filter: { ...scope.filter, idIn: ids.slice(0, kMaxCapsuleItems) } });
 }
 
 type Listed = "library" | "time";

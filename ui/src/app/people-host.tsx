@@ -7,6 +7,8 @@ import { openLightbox } from "./viewer-actions";
 import { useShellStore } from "./shell-store";
 
 export function PeopleHost() {
+  const aiStatus = useShellStore((s) => s.aiStatus);
+  const lastRun = useShellStore((s) => s.enrichmentSummary);
   return (
     <PeopleScreen
       rows={useShellStore((s) => s.trombiRows)}
@@ -14,7 +16,7 @@ export function PeopleHost() {
       figures={useShellStore((s) => s.peopleFigures)}
       loading={useShellStore((s) => s.trombiLoading)}
       scanOrEnrichBusy={useAppStore((s) => s.scan !== null || s.enrichment !== null)}
-      facesUnavailable={useShellStore((s) => facesUnavailable(s.aiStatus, s.enrichmentSummary))}
+      facesUnavailable={facesUnavailable(aiStatus, lastRun)}
       onRefresh={() => void loadTrombinoscope()}
       onScanForPeople={() => void enrich("people", { switchTab: false })}
       onFilterByPerson={(personId) => void showPersonInLibrary(personId)}

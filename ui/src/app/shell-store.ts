@@ -5,7 +5,7 @@
 
 import { create } from "zustand";
 import type { Feedback } from "@/components/status-line";
-import type { ExportOutcome } from "@/features/export/export-plan";
+import type { ExportOutcome, PlanSources } from "@/features/export/export-plan";
 import type { CollisionStrategy } from "@/lib/collision";
 import type { MediaSource } from "@/lib/media-source";
 import { changedPart } from "@/store/app-store";
@@ -106,6 +106,8 @@ export interface ShellData {
   exportFileNamePattern: string;
   exportDestination: string;
   exportPlan: SortPlanEntry[];
+  // What the catalogue says of the plan's sources: their sizes and first thumbnails.
+  exportPlanSources: PlanSources | null;
   exportFeedback: Feedback | null;
   exportOutcome: ExportOutcome | null;
   exportAlsoXmp: boolean;
@@ -161,6 +163,7 @@ export const kInitialShellData: ShellData = {
   exportFileNamePattern: "",
   exportDestination: "",
   exportPlan: [],
+  exportPlanSources: null,
   exportFeedback: null,
   exportOutcome: null,
   exportAlsoXmp: false,

@@ -14,7 +14,7 @@ let host: FakeHost;
 
 function startCore(settings: AppSettings | Error = makeSettings()) {
   host.answer({
-    ai_prefetch_status_cmd: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null },
+    ai_prefetch_status_cmd: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: null, pythonMissing: false },
     get_smart_label_taxonomy: ["beach"],
     get_media_count: 0,
     get_media_filtered: [],
@@ -89,9 +89,11 @@ describe("Shell", () => {
     expect(useAppStore.getState().libraryFilter).toEqual({});
   });
 
-  it("analyses duplicates once per statistics load, not again after an empty answer", async () => {
+  // Without identical files the home screen never found the similar photos and bursts
+  // the clean-up offered, and called the library's duplicates "Ready".
+  it("analyses duplicates once per statistics load, identical files or not, not again after an empty answer", async () => {
     startCore();
-    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 2 }), get_duplicate_groups: [] });
+    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 0 }), get_duplicate_groups: [] });
     await renderShell();
     await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
     await act(() => new Promise((done) => setTimeout(done, 200)));
@@ -113,9 +115,9 @@ describe("Shell", () => {
     host.on("get_duplicate_groups", () => found);
     host.answer({ home_stats: makeHomeStats({ mediaCount: 4 }), get_cleanup_hub_stats_cmd: { blurryCount: 0, blurryBytes: 0, largeVideoCount: 0, largeVideoBytes: 0 }, cleanup_progress_get: [0, 0, null], recompute_organization_scores_cmd: 0 });
     await renderShell();
-    await userEvent.click(within(screen.getByRole("navigation")).getByRole("button", { name: "Cleanup" }));
-    await userEvent.click(screen.getByRole("button", { name: "Run cleanup scan" }));
+    // The home screen finds the groups by itself.
     await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
+    await userEvent.click(within(screen.getByRole("navigation")).getByRole("button", { name: "Cleanup" }));
     const exactCard = () => screen.getByRole("article", { name: "Exact copies" }).textContent;
     await waitFor(() => expect(exactCard()).toContain("1 group"));
 
@@ -175,6 +177,17 @@ describe("Shell", () => {
 });
 
 describe("the job banner", () => {
+  // A rescan of unchanged files said "264,000.0 items/s".
+  it.each([
+    ["unchanged files only checked so far", { done: 264_000, total: 300_000, itemsPerSec: 0 }, "Checking 264,000/300,000 · unchanged files are skipped"],
+    ["a reading speed above a hundred, in whole items", { done: 10, total: 100, itemsPerSec: 264.04 }, "Scanning 10/100 (264 items/s, ~1s left)"],
+  ])("shows a scan with %s", async (_name, progress, text) => {
+    startCore();
+    await renderShell();
+    act(() => useAppStore.getState().setScan(makeProgress({ currentPath: "/photos/a.jpg", ...progress })));
+    await waitFor(() => expect(screen.getAllByRole("status").some((s) => s.textContent?.includes(text))).toBe(true));
+  });
+
   it.each([
     ["a status the core names, in the chosen language", "de", { done: 0, total: 1100, code: "loading_face_models", currentPath: "Queued 1100 item(s) - loading face models..." }, "Mediathek wird analysiert: 0 / 1.100 — 1.100 Elemente in der Warteschlange – Gesichtsmodelle werden geladen…"],
     ["a status the core names that comes after items", "en", { done: 5, total: 5, code: "matching_faces", currentPath: "Matching unnamed faces to known people..." }, "Matching unnamed faces to known people…"],
@@ -192,7 +205,7 @@ describe("first run", () => {
   // A file that failed hid behind "Your folder is indexed · 3 items".
   it.each([
     ["every file indexed", 42, 0, "42 items are in your library now.", null],
-    ["a file that failed", 3, 1, "3 items are in your library now.", "1 file could not be read."],
+    ["a file that failed", 3, 1, "4 items are in your library now.", "1 of them could not be read and has no preview."],
   ])("shows the first scan as finished when it ends before its start answers: %s", async (_name, ok, failed, body, failure) => {
     startCore(makeSettings({ eulaAccepted: true, onboardingDone: false }));
     host.answer({ pick_folder: "/photos", add_library_folder: null, recompute_organization_scores_cmd: 0, face_list_trombinoscope: [] });
@@ -212,6 +225,31 @@ describe("first run", () => {
     expect(within(guide).queryByText("Starting…")).toBeNull();
     expect(within(guide).getByRole("button", { name: "Start browsing" })).toBeTruthy();
     expect(screen.getAllByRole("status").some((s) => s.textContent?.includes("Starting scan"))).toBe(false);
+  });
+
+  // The guide's preview showed the newest items, files that could not be read (dated by
+  // their file, so "now") among them, as "-" tiles.
+  it("previews the newest items that have a picture", async () => {
+    startCore(makeSettings({ eulaAccepted: true, onboardingDone: false }));
+    const unreadable = makeItem(9, { fileName: "broken.jpg", thumbnailPath: null });
+    host.answer({
+      pick_folder: "/photos",
+      add_library_folder: null,
+      recompute_organization_scores_cmd: 0,
+      face_list_trombinoscope: [],
+      get_media_filtered: [unreadable, makeItem(1, { thumbnailPath: "/t/1.jpg" }), makeItem(2, { thumbnailPath: "/t/2.jpg" })],
+    });
+    host.on("start_scan", (args) => {
+      host.emit("scan-done", { sessionId: args.sessionId, discovered: 3, indexedOk: 2, indexedFailed: 1, missingRoots: [] });
+      return "started";
+    });
+    await renderShell();
+    const guide = await screen.findByRole("dialog");
+    for (const name of ["Continue", "Continue", "Choose folder", "Continue"]) {
+      await userEvent.click(await within(guide).findByRole("button", { name }));
+    }
+    const preview = await within(guide).findByRole("list", { name: "Indexing your library" });
+    await waitFor(() => expect(within(preview).getAllByRole("img").map((img) => img.getAttribute("alt"))).toEqual(["img_1.jpg", "img_2.jpg"]));
   });
 });
 

@@ -9,6 +9,7 @@ import { ComparatorHost } from "./comparator-host";
 import { ViewerHost } from "./viewer-host";
 import { OnboardingHost } from "./onboarding-host";
 import { acceptAgreement } from "./settings-actions";
+import { ShellDialogs } from "./shell-dialogs";
 import { useShellStore } from "./shell-store";
 import { Sidebar } from "./sidebar";
 import { Summaries } from "./summaries";
@@ -19,7 +20,8 @@ import { useShellEffects } from "./use-shell-effects";
 import { useStartup } from "./use-startup";
 
 // The application frame: sidebar, the current screen, and the layers above it (from
-// the top: agreement, update notice, job banner and AI bar, onboarding, help, viewer).
+// the top: the shell's boxes shown in the page, agreement, update notice, job banner and
+// AI bar, onboarding, help, viewer).
 export function Shell() {
   useStartup();
   useCoreEvents();
@@ -49,6 +51,7 @@ export function Shell() {
       {onboardingOpen && settings ? <OnboardingHost settings={settings} /> : null}
       <UpdateNotice />
       {settings && !settings.eulaAccepted ? <AgreementDialog onAccept={acceptAgreement} /> : null}
+      <ShellDialogs />
     </div>
   );
 }

@@ -2,10 +2,13 @@ import { useT, type TFunction } from "@/lib/i18n/i18n";
 import type { EnrichmentDone, ScanDone } from "@/types/records";
 import { patchShell, useShellStore } from "./shell-store";
 
-// A folder the scan could not find is named, so that "0 discovered" does not read as an
-// empty folder or a lost library.
+// A folder the scan could not find or reach is named, so that "0 discovered" does not
+// read as an empty folder or a lost library, nor a drive that is away as nothing at all.
 export function scanSummaryText(summary: ScanDone, t: TFunction): string {
-  const missing = (summary.missingRoots ?? []).map((path) => ` ${t("scanSummary.missingFolder", { path })}`);
+  const missing = [
+    ...(summary.missingRoots ?? []).map((path) => ` ${t("scanSummary.missingFolder", { path })}`),
+    ...(summary.outOfReach ?? []).map((path) => ` ${t("scanSummary.folderOutOfReach", { path })}`),
+  ];
   return (
     t("scanSummary.indexed", { count: summary.indexedOk }) +
     (summary.indexedFailed > 0 ? t("scanSummary.failed", { n: summary.indexedFailed }) : "") +

@@ -22,7 +22,9 @@ describe("selecting the whole period", () => {
     app().toggleLibrarySelectedId(99_999);
     app().setTimeBrowse({ scope: "month", monthKey: "2024-06" });
     await selectWholePeriod();
-    expect(host.callsOf("get_media_ids")).toEqual([{ req: { filter: { capturedAfter: "2024-06-01", capturedBefore: "2024-06-30" } } }]);
+    expect(host.callsOf("get_media_ids")).toEqual([
+      { req: { filter: { capturedAfter: "2024-06-01", capturedBefore: "2024-06-30" }, useMtimeFallback: false, calendarDates: true } },
+    ]);
     expect(app().librarySelectedIds).toEqual(ids);
   });
 
@@ -35,7 +37,7 @@ describe("selecting the whole period", () => {
     expect(host.callsOf("get_media_ids")).toEqual([]);
     app().setCalendarSelectedDate("2024-06-02");
     await selectWholePeriod();
-    expect(host.callsOf("get_media_ids")).toEqual([{ req: { filter: {}, day: "2024-06-02", useMtimeFallback: false } }]);
+    expect(host.callsOf("get_media_ids")).toEqual([{ req: { filter: {}, day: "2024-06-02", useMtimeFallback: false, calendarDates: true } }]);
     expect(app().librarySelectedIds).toEqual([7]);
   });
 });

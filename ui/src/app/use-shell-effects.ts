@@ -139,10 +139,12 @@ function useSelectedItemTags(): void {
   );
 }
 
-// The home screen offers the duplicate review as soon as the statistics report
-// duplicate files, so the groups load by themselves there, but never beside a job. The
-// analysis runs once per visit of the home screen and per change of the statistics: an
-// empty or failed answer is not asked for again until one of them happens.
+// The home screen's duplicate figures (possible duplicates, the health score) are those
+// of the groups the clean-up would have the user review, so the groups load by
+// themselves there whenever the library holds media, even when it holds no identical
+// files (the statistics count only those); never beside a job. The analysis runs once
+// per visit of the home screen and per change of the statistics: an empty or failed
+// answer is not asked for again until one of them happens.
 function useDuplicateAutoLoad(): void {
   const tab = useAppStore((s) => s.tab);
   const homeStats = useShellStore((s) => s.homeStats);
@@ -155,8 +157,8 @@ function useDuplicateAutoLoad(): void {
       triedFor.current = null;
       return;
     }
-    const extras = homeStats?.duplicateExtraFiles ?? 0;
-    if (extras <= 0 || groupsLoaded || loading || jobRunning) return;
+    const media = homeStats?.mediaCount ?? 0;
+    if (media <= 0 || groupsLoaded || loading || jobRunning) return;
     if (triedFor.current === homeStats) return;
     triedFor.current = homeStats;
     void analyzeDuplicates();

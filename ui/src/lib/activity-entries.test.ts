@@ -13,6 +13,7 @@ const manifest = (overrides: Partial<OperationManifestSummary>): OperationManife
   movedAsideCount: 0,
   canUndo: false,
   undone: false,
+  partlyUndone: false,
   ...overrides,
 });
 

@@ -48,16 +48,40 @@ export function operationKind(action: string): OperationKind {
 }
 
 // How each kind is shown. A move comes from the export and sort studio, and puts
-// nothing into the archive.
+// nothing into the archive. An undone run says what its undo did instead: the copies
+// removed, the files put back.
 const kShown = {
-  copy: { category: "export", tone: "teal", title: "activityFeed.titleExportCompleted", detail: "activityFeed.detailExport" },
-  move: { category: "export", tone: "teal", title: "activityFeed.titleFilesMoved", detail: "activityFeed.detailMove" },
-  archive: { category: "cleanup", tone: "coral", title: "activityFeed.titleCleanupArchived", detail: "activityFeed.detailCleanup" },
+  copy: {
+    category: "export",
+    tone: "teal",
+    title: "activityFeed.titleExportCompleted",
+    detail: "activityFeed.detailExport",
+    undoneTitle: "activityFeed.titleExportUndone",
+    undoneDetail: "activityFeed.detailExportUndone",
+  },
+  move: {
+    category: "export",
+    tone: "teal",
+    title: "activityFeed.titleFilesMoved",
+    detail: "activityFeed.detailMove",
+    undoneTitle: "activityFeed.titleMoveUndone",
+    undoneDetail: "activityFeed.detailMoveUndone",
+  },
+  archive: {
+    category: "cleanup",
+    tone: "coral",
+    title: "activityFeed.titleCleanupArchived",
+    detail: "activityFeed.detailCleanup",
+    undoneTitle: "activityFeed.titleCleanupUndone",
+    undoneDetail: "activityFeed.detailCleanupUndone",
+  },
 } as const;
 
 // What the operation did, in words: its own files, then the files moved aside to make
-// room for them (the overwrite rule), counted apart.
+// room for them (the overwrite rule), counted apart; for an undone run, what the undo
+// did.
 function detailOf(manifest: OperationManifestSummary, kind: OperationKind, t: T): string {
+  if (manifest.undone) return t(kShown[kind].undoneDetail, { count: manifest.fileCount });
   const detail = t(kShown[kind].detail, { count: manifest.fileCount });
   if (manifest.movedAsideCount <= 0) return detail;
   return `${detail} · ${t("activityFeed.detailMovedAside", { count: manifest.movedAsideCount })}`;
@@ -75,7 +99,7 @@ export function activityEntries(manifests: OperationManifestSummary[], now: Date
       kind,
       category: shown.category,
       tone: shown.tone,
-      title: t(shown.title),
+      title: t(manifest.undone ? shown.undoneTitle : shown.title),
       detail: detailOf(manifest, kind, t),
       time: relativeTimeText(sortTime, now, t, language),
       status: manifest.undone ? "undone" : manifest.canUndo ? "undo_available" : "completed",

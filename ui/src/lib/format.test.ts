@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { switchLanguage, t } from "@/lib/i18n/i18n";
 import { byteSizeText, enrichmentEstimateSecs, enrichmentWaitText, remainingTimeText, sizeText } from "./format";
 
 describe("byteSizeText", () => {
@@ -31,7 +32,7 @@ describe("remainingTimeText", () => {
     [0, 10, 0.04, null],
     [0, 10, null, null],
   ])("done %d of %d at %j items/s gives %j", (done, total, speed, want) => {
-    expect(remainingTimeText(done, total, speed)).toBe(want);
+    expect(remainingTimeText(done, total, speed, t)).toBe(want);
   });
 });
 
@@ -53,7 +54,15 @@ describe("enrichment estimate", () => {
     [9599, "Could be ~50 minutes"],
     [9600, "This may take many hours"],
   ])("words %d seconds as %s…", (seconds, start) => {
-    expect(enrichmentWaitText(seconds).startsWith(start)).toBe(true);
+    expect(enrichmentWaitText(seconds, t).startsWith(start)).toBe(true);
+  });
+
+  // The job banner's times and waits were English in every language.
+  it("words times and waits in the interface language", () => {
+    switchLanguage("de");
+    expect(remainingTimeText(0, 125, 1, t)).toBe("noch ~2 Min. 5 Sek.");
+    expect(enrichmentWaitText(179, t)).toBe("Geht schnell – unter ~3 Minuten. Kurz strecken oder ein Glas Wasser holen.");
+    switchLanguage("en");
   });
 });
 

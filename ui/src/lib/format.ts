@@ -33,22 +33,24 @@ export function indoorOutdoorText(value: string | null | undefined, t: (key: str
 
 const kMinSpeed = 0.05;
 
-// "~2m 5s left" for a job at the given speed (items per second); null when nothing
-// remains or the speed is too low to tell.
-export function remainingTimeText(done: number, total: number, itemsPerSec: number | null | undefined): string | null {
+type Words = (key: string, values?: Record<string, unknown>) => string;
+
+// "~2m 5s left" for a job at the given speed (items per second), in the words `t`
+// gives; null when nothing remains or the speed is too low to tell.
+export function remainingTimeText(done: number, total: number, itemsPerSec: number | null | undefined, t: Words): string | null {
   const remaining = Math.max(0, total - done);
   const speed = itemsPerSec ?? NaN;
   if (remaining === 0 || !Number.isFinite(speed) || speed < kMinSpeed) return null;
   const seconds = Math.ceil(remaining / speed); // at least 1, since something remains
-  if (seconds < 60) return `~${seconds}s left`;
+  if (seconds < 60) return t("jobTime.secondsLeft", { s: seconds });
   if (seconds < 3600) {
     const m = Math.floor(seconds / 60);
     const s = seconds % 60;
-    return s === 0 ? `~${m}m left` : `~${m}m ${s}s left`;
+    return s === 0 ? t("jobTime.minutesLeft", { m }) : t("jobTime.minutesSecondsLeft", { m, s });
   }
   const h = Math.floor(seconds / 3600);
   const m = Math.floor((seconds % 3600) / 60);
-  return m === 0 ? `~${h}h left` : `~${h}h ${m}m left`;
+  return m === 0 ? t("jobTime.hoursLeft", { h }) : t("jobTime.hoursMinutesLeft", { h, m });
 }
 
 // The enrichment's expected duration in seconds: measured once a few items are done,
@@ -60,11 +62,12 @@ export function enrichmentEstimateSecs(done: number, total: number, itemsPerSec:
   return Math.max(1, Math.ceil(total * 8));
 }
 
-export function enrichmentWaitText(seconds: number): string {
-  if (!Number.isFinite(seconds) || seconds < 0) return "Hang tight — we’ll size up the wait after a few photos.";
-  if (seconds < 180) return "Should be quick — under ~3 minutes. Stretch or grab water.";
-  if (seconds < 600) return "Ballpark 3–10 minutes total — perfect for a drink.";
-  if (seconds < 3000) return "Likely 10–50 minutes — enough for a TV episode.";
-  if (seconds < 9600) return "Could be ~50 minutes to a couple of hours — worth a full movie.";
-  return "This may take many hours — a nap or an overnight run is reasonable.";
+// How long the enrichment will take, in words `t` gives.
+export function enrichmentWaitText(seconds: number, t: Words): string {
+  if (!Number.isFinite(seconds) || seconds < 0) return t("jobTime.waitUnknown");
+  if (seconds < 180) return t("jobTime.waitQuick");
+  if (seconds < 600) return t("jobTime.waitDrink");
+  if (seconds < 3000) return t("jobTime.waitEpisode");
+  if (seconds < 9600) return t("jobTime.waitMovie");
+  return t("jobTime.waitOvernight");
 }

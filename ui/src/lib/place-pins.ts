@@ -17,7 +17,15 @@ export interface LatLon {
   lon: number;
 }
 
+// The label of the pins of located items without a place text: part of their pin ids,
+// so the same in every language; pinLabelText words it for the screen.
 export const kPinnedPlace = "Pinned place";
+
+// A pin's label as the screen shows it: a place's own text, or for the pins of located
+// items without one, "Pinned place" in the interface language.
+export function pinLabelText(label: string, t: (key: string) => string): string {
+  return label === kPinnedPlace ? t("placesExplorer.pinnedPlace") : label;
+}
 
 type PlaceFields = Pick<MediaItem, "placeCity" | "placeCountry">;
 type LocatedFields = Pick<MediaItem, "gpsLat" | "gpsLon">;

@@ -25,6 +25,7 @@ import type {
   ManualPersonLink,
   MediaFilter,
   MediaFolderGroup,
+  MediaTotals,
   MediaFoldersQuery,
   MediaItem,
   MediaMonthCount,
@@ -75,6 +76,7 @@ export const getMediaMonths = (scope: MediaScope) => call<MediaMonthCount[]>("ge
 export const getMediaMonthPage = (req: MediaMonthPageQuery) => call<MediaItem[]>("get_media_month_page", { req });
 export const getMediaIds = (scope: MediaScope) => call<number[]>("get_media_ids", { req: scope });
 export const getMediaFolders = (req: MediaFoldersQuery) => call<MediaFolderGroup[]>("get_media_folders", { req });
+export const getMediaTotals = (filter: MediaFilter) => call<MediaTotals>("get_media_totals", { filter });
 
 export interface CalendarRangeArgs {
   start: string;
@@ -91,6 +93,10 @@ export const getCalendarRangeCounts = (a: CalendarRangeArgs) =>
       useMtimeFallback: a.useMtimeFallback ?? false,
     },
   });
+
+// How many items of the filter have no capture date from their metadata (the calendar
+// leaves them out unless it dates them by their file's time).
+export const getCalendarUndatedCount = (filter: MediaFilter) => call<number>("get_calendar_undated_count", { filter });
 
 export interface CalendarBoundsArgs {
   filter?: MediaFilter;

@@ -13,6 +13,14 @@ export function confirmText(text: string): Promise<boolean> {
   return host().confirm(text, "warning");
 }
 
+// Answers a box of the shell shown in the page. One answered meanwhile in another page
+// has closed there, and closes here too: a refusal needs no word.
+export function answerShellDialog(id: number, answer: boolean): Promise<void> {
+  return host()
+    .answerDialog(id, answer)
+    .catch(() => undefined);
+}
+
 export const openUrl = (url: string) => host().openUrl(url);
 export const openFolder = (path: string) => host().openPath(path);
 // A video file opens in the system's video player (the core opens no other file).

@@ -5,10 +5,13 @@ import type {
   AiPrefetchStatus,
   DupAnalyzeProgress,
   EnrichmentDone,
+  FileOperationWarning,
   ModelDownloadProgress,
   ScanDone,
   ScanProgress,
   ScanSeeded,
+  ShellDialog,
+  ShellDialogClosed,
 } from "@/types/records";
 
 export interface CoreEvents {
@@ -21,6 +24,9 @@ export interface CoreEvents {
   "model-download-progress": ModelDownloadProgress;
   "ai-prefetch-done": AiPrefetchStatus;
   "dup-analyze-progress": DupAnalyzeProgress;
+  "shell-dialog": ShellDialog;
+  "shell-dialog-closed": ShellDialogClosed;
+  "file-operation-warning": FileOperationWarning;
 }
 
 export type CoreEventName = keyof CoreEvents;

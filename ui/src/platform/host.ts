@@ -30,6 +30,9 @@ export interface Host {
   // A native yes/no question; resolves true only for yes. A failed question counts as
   // no, so nothing destructive runs without an explicit answer.
   confirm(text: string, kind: DialogKind): Promise<boolean>;
+  // Answers one of the shell's boxes shown in the page ("shell-dialog"): true for OK and
+  // Yes. Rejects when the box no longer waits (answered in another page).
+  answerDialog(id: number, answer: boolean): Promise<void>;
   openUrl(url: string): Promise<void>;
   openPath(path: string): Promise<void>;
   // The update the updater offers, or null when the application is up to date.

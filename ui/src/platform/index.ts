@@ -3,7 +3,7 @@
 
 export * as core from "./commands";
 export { onCoreEvent, type CoreEventName, type CoreEvents } from "./events";
-export { alertText, confirmText, openFolder, openInPlayer, openUrl } from "./dialogs";
+export { alertText, answerShellDialog, confirmText, openFolder, openInPlayer, openUrl } from "./dialogs";
 export { checkForUpdate, installUpdate, relaunch } from "./updater";
 export { readDismissedUpdate, readTelemetry, writeDismissedUpdate, writeTelemetry } from "./storage";
 export { assetUrl } from "./media-url";

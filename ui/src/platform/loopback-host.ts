@@ -93,6 +93,9 @@ export function createLoopbackHost(): Host {
         return false;
       }
     },
+    answerDialog: async (id: number, answer: boolean) => {
+      await post<null>("/dialog/answer", { id, answer });
+    },
     openUrl: async (url) => {
       await post<null>("/plugin/opener/open_url", { url });
     },

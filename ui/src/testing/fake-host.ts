@@ -17,6 +17,8 @@ export class FakeHost implements Host {
   readonly calls: RecordedCall[] = [];
   readonly messages: string[] = [];
   readonly questions: string[] = [];
+  // Answers given to the shell's boxes shown in the page, in order.
+  readonly dialogAnswers: { id: number; answer: boolean }[] = [];
   readonly storage = new Map<string, string>();
   confirmAnswer = true;
   update: UpdateInfo | null = null;
@@ -77,6 +79,10 @@ export class FakeHost implements Host {
   async confirm(text: string, _kind: DialogKind) {
     this.questions.push(text);
     return this.confirmAnswer;
+  }
+
+  async answerDialog(id: number, answer: boolean) {
+    this.dialogAnswers.push({ id, answer });
   }
 
   async openUrl() {}

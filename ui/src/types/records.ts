@@ -81,6 +81,9 @@ export interface MediaScope {
   folder?: string | null;
   day?: string | null;
   useMtimeFallback?: boolean;
+  // Only items the calendar dates: without useMtimeFallback, those dated only by their
+  // file's time are left out, as the calendar's counts leave them out.
+  calendarDates?: boolean;
 }
 
 export interface MediaMonthPageQuery {
@@ -112,6 +115,14 @@ export interface MediaFolderGroup {
   thumbnails: (string | null)[];
 }
 
+// What the items matching a filter weigh: how many, the sum of the sizes known, and how
+// many have a size.
+export interface MediaTotals {
+  count: number;
+  totalBytes: number;
+  sizedCount: number;
+}
+
 export interface AppSettings {
   onboardingDone: boolean;
   performanceMode: string;
@@ -132,6 +143,7 @@ export interface AppSettings {
   separateUtilityCaptures: boolean;
   placesMapMode: string;
   pausedLibraryRoots: string[];
+  faceMinDetectionScore: number;
 }
 
 export interface ScanProgress {
@@ -158,6 +170,9 @@ export interface ScanDone {
   indexedFailed: number;
   // Library folders the scan could not find; their items stay in the library.
   missingRoots?: string[];
+  // Other folders out of reach whose items stay: a drive away from its mount point, a
+  // folder moved or deleted with files the scan did not find elsewhere.
+  outOfReach?: string[];
 }
 
 export interface EnrichmentDone {
@@ -193,6 +208,7 @@ export interface AiPrefetchStatus {
   clipReady: boolean;
   pythonReady: boolean;
   lastError: string | null;
+  pythonMissing: boolean;
 }
 
 export interface ModelDownloadProgress {
@@ -329,6 +345,14 @@ export interface OperationManifestSummary {
   movedAsideCount: number;
   canUndo: boolean;
   undone: boolean;
+  // Undone, but some of the files that came back still wait for their catalogue
+  // entries, which the core puts back at the next file operation or start.
+  partlyUndone: boolean;
+}
+
+// A part of a file operation's work on the catalogue that waits until later.
+export interface FileOperationWarning {
+  text: string;
 }
 
 export interface CleanupRecipe {
@@ -456,6 +480,22 @@ export interface UpdateInfo {
   currentVersion: string;
   date: string | null;
   body: string | null;
+}
+
+// Payload of "shell-dialog": one of the shell's message boxes (OK) or questions (Yes
+// and No), shown in the page where the shell has no window of its own (the browser
+// door), until the page answers it.
+export interface ShellDialog {
+  id: number;
+  kind: "info" | "warning" | "error";
+  title: string;
+  message: string;
+  question: boolean;
+}
+
+// Payload of "shell-dialog-closed": the box was answered (here or in another page).
+export interface ShellDialogClosed {
+  id: number;
 }
 
 // Payload of "updater-progress": bytes received so far, and the download's length

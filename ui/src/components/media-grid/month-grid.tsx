@@ -1,7 +1,7 @@
 import { memo, useCallback, useMemo, useRef, useSyncExternalStore } from "react";
-import { useLanguage } from "@/lib/i18n/i18n";
+import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { MediaSource } from "@/lib/media-source";
-import { monthHeading } from "@/lib/month-groups";
+import { kUndatedMonth, monthHeading } from "@/lib/month-groups";
 import { layoutMonths, rowsBetween } from "@/lib/month-layout";
 import type { MediaItem } from "@/types/records";
 import { MediaTile } from "./media-tile";
@@ -165,5 +165,7 @@ const CellRow = memo(function CellRow({ month, first, count, firstPosition, sele
 // and the memories are, not in the system's.
 const MonthHeading = memo(function MonthHeading({ monthKey }: { monthKey: string }) {
   const language = useLanguage();
-  return <h3 className="flex h-[52px] items-end pb-2.5 font-serif text-xl text-sorvi-ink">{monthHeading(monthKey, language)}</h3>;
+  const t = useT();
+  const heading = monthKey === kUndatedMonth ? t("time.undatedGroup") : monthHeading(monthKey, language);
+  return <h3 className="flex h-[52px] items-end pb-2.5 font-serif text-xl text-sorvi-ink">{heading}</h3>;
 });

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { activityEntries, type ActivityEntry } from "@/lib/activity-entries";
 import { t } from "@/lib/i18n/i18n";
 import type { OperationManifestSummary } from "@/types/records";
-import { categoryCounts, dayCounts, deltaVsYesterday, downloadDate, manifestsCsv, ringGradient, timeline, totalsOf } from "./activity-figures";
+import { categoryCounts, dayCounts, deltaVsYesterday, downloadDate, manifestsCsv, ringGradient, runsOf, timeline, totalsOf } from "./activity-figures";
 
 const manifest = (id: string, action: string, fileCount: number, createdAt = "2025-03-10 09:00:00", movedAsideCount = 0): OperationManifestSummary => ({
   id,
@@ -12,6 +12,7 @@ const manifest = (id: string, action: string, fileCount: number, createdAt = "20
   movedAsideCount,
   canUndo: false,
   undone: false,
+  partlyUndone: false,
 });
 
 // Local times, so the day groups do not depend on the machine's zone.
@@ -46,6 +47,34 @@ describe("totalsOf", () => {
   it("counts the files an export or a move put aside as archived, apart from its own", () => {
     const totals = totalsOf([manifest("e", "copy", 3, "2025-03-10 09:00:00", 3), manifest("m", "move", 2, "2025-03-10 09:00:00", 1)]);
     expect(totals).toEqual({ archived: 4, moved: 2, copied: 3, deleted: 0, modified: 0, undoable: false });
+  });
+});
+
+// After every operation was undone the screen still said "105 moved to archive, 4,107
+// copied" and "Files copied 4,107 · Latest export".
+describe("undone runs", () => {
+  const undone = (m: OperationManifestSummary) => ({ ...m, undone: true });
+  const manifests = [undone(manifest("a", "archive", 105)), undone(manifest("c", "copy", 4107, "2025-03-10 09:00:00", 2)), manifest("d", "copy", 7)];
+
+  it("leave the totals", () => {
+    expect(totalsOf(manifests)).toEqual({ archived: 0, moved: 0, copied: 7, deleted: 0, modified: 0, undoable: false });
+    expect(totalsOf(manifests.map(undone))).toMatchObject({ archived: 0, copied: 0 });
+  });
+
+  it("tell the figures' sub-lines that every run of a kind was undone", () => {
+    expect(runsOf(manifests, "copy")).toBe("standing");
+    expect(runsOf(manifests, "archive")).toBe("all_undone");
+    expect(runsOf(manifests.map(undone), "copy")).toBe("all_undone");
+    expect(runsOf([manifest("m", "move", 2)], "archive")).toBe("none");
+  });
+
+  it("are shown as undone, saying what the undo did", () => {
+    const entries = activityEntries(manifests, now, t);
+    expect(entries.map((e) => [e.id, e.status, e.title, e.detail])).toEqual([
+      ["a", "undone", "Cleanup undone", "105 files put back from the archive"],
+      ["c", "undone", "Export undone", "4,107 copies removed again · originals unchanged"],
+      ["d", "completed", "Export completed", "7 files copied · originals unchanged"],
+    ]);
   });
 });
 

@@ -16,10 +16,13 @@ export interface Totals {
   undoable: boolean;
 }
 
+// The files the recorded runs touched and that stay touched: an undone run put its
+// files back (or removed its copies), so it counts for nothing.
 export function totalsOf(manifests: OperationManifestSummary[]): Totals {
   const files = { archive: 0, move: 0, copy: 0 };
   let movedAside = 0;
   for (const m of manifests) {
+    if (m.undone) continue;
     files[operationKind(m.action)] += m.fileCount;
     movedAside += m.movedAsideCount;
   }
@@ -68,6 +71,16 @@ export function deltaVsYesterday(counts: DayCounts): { sign: "+" | "-"; count: n
 
 export type CategoryFilter = "all" | "cleanup" | "export" | "people" | "memories" | "system";
 export const kCategoryFilters: CategoryFilter[] = ["all", "cleanup", "export", "people", "memories", "system"];
+
+export type RunsSeen = "standing" | "all_undone" | "none";
+
+// Whether runs of a kind stand (not undone), were all undone, or were never recorded;
+// `moveAside` also counts a run that moved files in the way into the archive.
+export function runsOf(manifests: OperationManifestSummary[], kind: "copy" | "archive"): RunsSeen {
+  const ofKind = manifests.filter((m) => operationKind(m.action) === kind || (kind === "archive" && m.movedAsideCount > 0));
+  if (ofKind.length === 0) return "none";
+  return ofKind.some((m) => !m.undone) ? "standing" : "all_undone";
+}
 
 export const kBucketOrder = ["dateBuckets.today", "dateBuckets.yesterday", "dateBuckets.thisWeek", "dateBuckets.earlier"];
 

@@ -4,6 +4,7 @@ import { makeItem } from "@/testing/data";
 import type { DuplicateGroup } from "@/types/records";
 import {
   cleanupSizeText,
+  folderOf,
   hubSummary,
   keeperEntries,
   keeperLine,
@@ -12,6 +13,7 @@ import {
   phaseText,
   reasonTitle,
   reviewedPercent,
+  shortFolder,
   spaceToRecoverText,
   walkThroughGroups,
 } from "./cleanup-figures";
@@ -120,5 +122,17 @@ describe("texts", () => {
     // The wait while the looks of pictures indexed by older builds are taken has a text of its own.
     expect(phaseText({ phase: "looks", current: 1024, total: 49409 }, t)).toBe("Comparing pictures… (1,024/49,409)");
     expect(phaseText({ phase: "tidying", current: 1, total: 2 }, t)).toBe("tidying (1/2)");
+  });
+});
+
+describe("a copy's folder", () => {
+  it.each([
+    ["/home/me/Pictures/Backup/Old laptop 2016/IMG_1.JPG", "/home/me/Pictures/Backup/Old laptop 2016", "…/Backup/Old laptop 2016"],
+    ["/photos/2019/IMG_1.JPG", "/photos/2019", "/photos/2019"],
+    ["/IMG_1.JPG", "/", "/"],
+    ["/a\\b/ c /IMG_1.JPG", "/a\\b/ c ", "/a\\b/ c "],
+  ])("of %s is %s, shown as %s", (path, folder, shown) => {
+    expect(folderOf(path)).toBe(folder);
+    expect(shortFolder(path)).toBe(shown);
   });
 });

@@ -75,6 +75,21 @@ export function reviewedPercent(reviewed: number, groups: number): number {
   return groups > 0 ? Math.min(100, Math.round((reviewed / groups) * 100)) : 0;
 }
 
+// The folder a file lies in ("/" for a file at the top), from its Linux path.
+export function folderOf(filePath: string): string {
+  const slash = filePath.lastIndexOf("/");
+  return slash > 0 ? filePath.slice(0, slash) : "/";
+}
+
+// The folder as a card shows it: its last two names ("Backup/Old laptop 2016"), enough
+// to tell a dated event folder from a backup or a messenger's folder; the whole path
+// goes in the card's tooltip.
+export function shortFolder(filePath: string): string {
+  const names = folderOf(filePath).split("/").filter((name) => name !== "");
+  if (names.length === 0) return "/";
+  return names.length > 2 ? `…/${names.slice(-2).join("/")}` : `/${names.join("/")}`;
+}
+
 function extensionOf(fileName: string): string {
   const dot = fileName.lastIndexOf(".");
   return dot > 0 && dot < fileName.length - 1 ? fileName.slice(dot + 1).toUpperCase() : "JPG";

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { t } from "@/lib/i18n/i18n";
-import { makeItem } from "@/testing/data";
 import type { MediaFilter, PersonSummary, SortPlanEntry } from "@/types/records";
 import {
   appliedCounts,
@@ -106,12 +105,22 @@ describe("the plan view", () => {
     expect(root.folders.map((f) => f.name)).toEqual(["a\\b", "elsewhere"]);
   });
 
-  it("counts videos by extension and sizes sources it does not know as 3 MiB", () => {
+  it("counts videos by extension", () => {
     expect(planCounts(plan)).toEqual({ files: 5, videos: 1, photos: 4 });
-    const items = [makeItem(1, { filePath: "/lib/a.jpg", fileSize: 1024 ** 3 })];
-    expect(estimatedSizeText(plan, items)).toBe("1.0 GB");
-    expect(estimatedSizeText(plan.slice(1, 3), [])).toBe("6 MB");
-    expect(estimatedSizeText([], items)).toBe("-");
+  });
+
+  it.each([
+    ["every source's size", { count: 5, totalBytes: 1024 ** 3, sizedCount: 5 }, "1.0 GB"],
+    ["3 MiB for a source of unknown size", { count: 5, totalBytes: 2.49 * 1024 ** 2, sizedCount: 3 }, "8 MB"],
+    ["nothing known of any", { count: 2, totalBytes: 0, sizedCount: 0 }, "6 MB"],
+  ])("estimates the size from %s", (_name, totals, text) => {
+    expect(estimatedSizeText(plan, { totals, previews: [] })).toBe(text);
+  });
+
+  it("estimates nothing without a plan or the catalogue's figures", () => {
+    const sources = { totals: { count: 1, totalBytes: 10, sizedCount: 1 }, previews: [] };
+    expect(estimatedSizeText([], sources)).toBe("-");
+    expect(estimatedSizeText(plan, null)).toBe("-");
   });
 
   // An overwrite run counted the files it moved aside as copies.

@@ -3,7 +3,7 @@
 
 import type { CollisionStrategy } from "@/lib/collision";
 import { isFilterActive } from "@/lib/media-filter";
-import type { MediaFilter, MediaItem, PersonSummary, SortPlanEntry } from "@/types/records";
+import type { MediaFilter, MediaItem, MediaTotals, PersonSummary, SortPlanEntry } from "@/types/records";
 import { compareText, formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
 
 export type ScopeTab = "all" | "person" | "daterange" | "place" | "moment" | "selected";
@@ -167,18 +167,26 @@ export function planTree(plan: SortPlanEntry[], destination = ""): TreeFolder {
   return root;
 }
 
-const kUnknownSourceBytes = 3 * 1024 * 1024;
-
-// The plan's size from its sources' sizes in the shown list; a source not in it counts
-// as 3 MiB.
-export function estimatedBytes(plan: SortPlanEntry[], items: MediaItem[]): number {
-  const sizes = new Map(items.map((item) => [item.filePath, item.fileSize]));
-  return plan.reduce((sum, entry) => sum + (sizes.get(entry.fromPath) ?? kUnknownSourceBytes), 0);
+// What the catalogue says of a plan's sources, asked with the criteria the plan was
+// built from: what they weigh, and the first of them with a thumbnail, in plan order.
+export interface PlanSources {
+  totals: MediaTotals;
+  previews: MediaItem[];
 }
 
-export function estimatedSizeText(plan: SortPlanEntry[], items: MediaItem[]): string {
-  if (plan.length === 0) return "-";
-  const bytes = estimatedBytes(plan, items);
+const kUnknownSourceBytes = 3 * 1024 * 1024;
+export const kPlanPreviews = 4;
+
+// The plan's size from the catalogue's sizes of all its sources; a source of unknown
+// size counts as 3 MiB.
+export function estimatedBytes(totals: MediaTotals): number {
+  return totals.totalBytes + Math.max(0, totals.count - totals.sizedCount) * kUnknownSourceBytes;
+}
+
+// "-" without a plan, or while the catalogue's figures are not known.
+export function estimatedSizeText(plan: SortPlanEntry[], sources: PlanSources | null): string {
+  if (plan.length === 0 || !sources) return "-";
+  const bytes = estimatedBytes(sources.totals);
   if (bytes >= 1024 ** 3) return `${formatDecimal(bytes / 1024 ** 3, 1)} GB`;
   return `${formatNumber(Math.round(bytes / 1024 ** 2))} MB`;
 }

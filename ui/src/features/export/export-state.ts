@@ -4,7 +4,7 @@
 import type { Feedback } from "@/components/status-line";
 import type { CleanupRecipe, MediaFilter, MediaItem, OperationManifestSummary, PersonSummary, SortPlanEntry } from "@/types/records";
 import type { CollisionStrategy } from "@/lib/collision";
-import type { ExportOutcome } from "./export-plan";
+import type { ExportOutcome, PlanSources } from "./export-plan";
 
 export interface ExportState {
   criteria: MediaFilter;
@@ -14,6 +14,8 @@ export interface ExportState {
   destination: string;
   collision: CollisionStrategy;
   plan: SortPlanEntry[];
+  // The catalogue's figures of the plan's sources; null until they are known.
+  sources: PlanSources | null;
   feedback: Feedback | null;
   outcome: ExportOutcome | null;
   alsoXmp: boolean;
@@ -25,7 +27,6 @@ export interface ExportState {
 export interface ExportContext {
   people: PersonSummary[];
   smartLabelSlugs: string[];
-  items: MediaItem[];
   recipes: CleanupRecipe[];
   roots: string[];
   manifests: OperationManifestSummary[];

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { makeHomeStats, makeItem } from "@/testing/data";
 import type { HomeStats } from "@/types/records";
-import { healthGradeKey, healthRows, inboxItems, orbitCountText, recoverText, topPlacesCount } from "./home-figures";
+import { healthGradeKey, healthRows, inboxItems, libraryHealthScore, orbitCountText, recoverText, topPlacesCount } from "./home-figures";
 
 const stats = (overrides: Partial<HomeStats> = {}) => makeHomeStats({ mediaCount: 10, photoCount: 8, videoCount: 2, libraryHealthScore: 80, ...overrides });
 
@@ -46,6 +46,23 @@ describe("library health", () => {
       { label: "home.healthMissingDates", value: null, needsReview: false },
       { label: "home.healthUnnamedFaces", value: null, needsReview: false },
     ]);
+  });
+
+  // The score counted the copies of identical files the core knows of, while the row
+  // beside it and the clean-up counted the duplicates of every group found.
+  it.each([
+    ["the core's own count", 65, 65, 90],
+    ["the groups found, more than the identical copies", 65, 400, 81],
+    ["no duplicate left", 65, 0, 91],
+    ["at most 35 points for duplicates", 0, 10_000, 56],
+  ])("scores the duplicates by %s", (_name, identicalCopies, duplicatesCount, score) => {
+    // The core's score: 100 less 1 point for 65 identical copies, 9 for blurry photos.
+    const core = stats({ duplicateExtraFiles: identicalCopies, libraryHealthScore: 100 - Math.floor(identicalCopies / 40) - 9 });
+    expect(libraryHealthScore(core, duplicatesCount)).toBe(score);
+  });
+
+  it("has no score without statistics", () => {
+    expect(libraryHealthScore(null, 3)).toBeNull();
   });
 
   it("flags each row past its threshold", () => {

@@ -17,6 +17,20 @@ export function recoverText(gb: number): string {
   return `${formatDecimal(gb * 1024, 0)} MB`;
 }
 
+// The core's penalty for duplicates in the health score: min(min(d, 2000) / 40, 35) in
+// whole numbers.
+const duplicatesPenalty = (duplicates: number) => Math.min(Math.floor(Math.min(Math.max(duplicates, 0), 2000) / 40), 35);
+
+// The library's health with the duplicates the clean-up would have the user review: the
+// core scores the extra copies of identical files, which is all it counts; once the
+// duplicate groups are found, their extra files count instead, as they do everywhere
+// else. None without statistics.
+export function libraryHealthScore(stats: HomeStats | null, duplicatesCount: number): number | null {
+  if (!stats) return null;
+  const score = stats.libraryHealthScore + duplicatesPenalty(stats.duplicateExtraFiles) - duplicatesPenalty(duplicatesCount);
+  return Math.min(100, Math.max(0, score));
+}
+
 export function healthGradeKey(score: number | null | undefined): string {
   const value = score ?? 0;
   if (value >= 75) return "home.healthGreat";
@@ -58,10 +72,13 @@ const kInboxSize = 5;
 // How many of the library's newest items the inbox is chosen from.
 export const kInboxSample = 200;
 
-// The inbox: items no scene label describes yet, else simply the first items.
+// The inbox: items no scene label describes yet, else simply the first items; among
+// those with a picture while there are any (a file that could not be read has none).
 export function inboxItems(items: MediaItem[]): MediaItem[] {
-  const unlabelled = items.filter((item) => sceneLabelNames(item.sceneTags).length === 0);
-  return (unlabelled.length > 0 ? unlabelled : items).slice(0, kInboxSize);
+  const pictured = items.filter((item) => item.thumbnailPath);
+  const shown = pictured.length > 0 ? pictured : items;
+  const unlabelled = shown.filter((item) => sceneLabelNames(item.sceneTags).length === 0);
+  return (unlabelled.length > 0 ? unlabelled : shown).slice(0, kInboxSize);
 }
 
 // Media in the three most frequent places, or null when no place is known.

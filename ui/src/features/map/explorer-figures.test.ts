@@ -1,7 +1,8 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { kPinnedPlace, pinId, type PlacePin } from "@/lib/place-pins";
+import { switchLanguage, t } from "@/lib/i18n/i18n";
+import { kPinnedPlace, pinId, pinLabelText, type PlacePin } from "@/lib/place-pins";
 import { countriesOf } from "@/lib/world-map";
 import { makeItem } from "@/testing/data";
 import type { MediaItem } from "@/types/records";
@@ -92,7 +93,12 @@ describe("the selected place", () => {
     ]);
     // Equal scores: the newest wins; a missing score counts as 0.
     expect(buckets[0].heuristicCover.id).toBe(2);
-    expect(buckets.map(bucketDateText)).toEqual(["2024-05-02 — 2024-05-20", "2023-11-01"]);
+    // A file that could not be read (no thumbnail) is no cover while another has one.
+    const unread = placeItems(items, selected).map((i) => ({ ...i, thumbnailPath: i.id === 2 ? null : `/t/${i.id}.jpg` }));
+    expect(monthBuckets(unread, label)[0].heuristicCover.id).toBe(1);
+    // The map's moment list wrote its dates as ISO text in every language.
+    expect(buckets.map((b) => bucketDateText(b, "en"))).toEqual(["May 2, 2024 — May 20, 2024", "Nov 1, 2023"]);
+    expect(bucketDateText(buckets[1], "de")).toBe("1. Nov. 2023");
     expect(bucketDateText({ dateFrom: "", dateTo: "2024-05-02" })).toBe("—");
   });
 
@@ -171,6 +177,17 @@ describe("place search", () => {
   it("keeps one pin per label in any case, the last in count order", () => {
     expect(searchSuggestions(pins, "paris, f")).toEqual([pin("PARIS, FRANCE", 48.8, 2.4, 2)]);
     expect(searchSuggestions(pins, "   ")).toEqual([]);
+  });
+
+  // "Pinned place" was English in every language, and found only by its English words.
+  it("finds a pinned place by the words the screen shows for it", () => {
+    const pinned = [pin(kPinnedPlace, 60.2, 24.9, 3)];
+    const shown = (label: string) => pinLabelText(label, t);
+    switchLanguage("de");
+    expect(shown(kPinnedPlace)).toBe("Markierter Ort");
+    expect(searchSuggestions(pinned, "markiert", shown)).toEqual(pinned);
+    expect(searchSuggestions(pinned, "pinned", shown)).toEqual([]);
+    switchLanguage("en");
   });
 });
 

@@ -5,6 +5,7 @@
 
 import { countryAt, countryOfPin, countryPartOfLabel, type Country } from "@/lib/world-map";
 import { kPinnedPlace, locationOf, pinId, placeText, type PlacePin } from "@/lib/place-pins";
+import { formatDay } from "@/lib/i18n/locale-format";
 import type { MediaFilter, MediaItem } from "@/types/records";
 
 export type YearRange = readonly [number, number];
@@ -121,19 +122,33 @@ export function monthBuckets(items: MediaItem[], label: string): MonthBucket[] {
   return buckets.sort((a, b) => (a.monthKey < b.monthKey ? 1 : a.monthKey > b.monthKey ? -1 : 0));
 }
 
-// The item with the highest aesthetic score (missing counts as 0); the newest among equals.
+// The item with the highest aesthetic score (missing counts as 0); the newest among
+// equals; among the items with a picture while there are any (a file that could not be
+// read has none).
 function heuristicCover(oldestFirst: MediaItem[]): MediaItem {
-  let best = oldestFirst[0];
-  for (const item of oldestFirst) {
+  const pictured = oldestFirst.filter((item) => item.thumbnailPath);
+  const candidates = pictured.length > 0 ? pictured : oldestFirst;
+  let best = candidates[0];
+  for (const item of candidates) {
     if ((item.aestheticScore ?? 0) >= (best.aestheticScore ?? 0)) best = item;
   }
   return best;
 }
 
-// "from — to", one date when both are the same day, "—" when one is missing.
-export function bucketDateText(bucket: Pick<MonthBucket, "dateFrom" | "dateTo">): string {
+const kDayText = /^\d{4}-\d{2}-\d{2}$/;
+const kShortDay: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" };
+
+// A capture day ("YYYY-MM-DD") in the language's words; other texts as they are.
+export function dayText(day: string, language?: string): string {
+  return kDayText.test(day) ? formatDay(day, kShortDay, language) : day;
+}
+
+// "from — to", one date when both are the same day, "—" when one is missing; in the
+// language's words.
+export function bucketDateText(bucket: Pick<MonthBucket, "dateFrom" | "dateTo">, language?: string): string {
   if (bucket.dateFrom === "" || bucket.dateTo === "") return "—";
-  return bucket.dateFrom === bucket.dateTo ? bucket.dateFrom : `${bucket.dateFrom} — ${bucket.dateTo}`;
+  const from = dayText(bucket.dateFrom, language);
+  return bucket.dateFrom === bucket.dateTo ? from : `${from} — ${dayText(bucket.dateTo, language)}`;
 }
 
 const kEarthRadiusKm = 6371;
@@ -208,8 +223,9 @@ export function countryCoverage(pins: PlacePin[], countries: Country[]): Map<str
 
 export const kSearchLimit = 8;
 
-// Places whose label holds the query in any case: one pin per label, most items first.
-export function searchSuggestions(pins: PlacePin[], query: string): PlacePin[] {
+// Places whose label, as the screen shows it (`shown`), holds the query in any case:
+// one pin per label, most items first.
+export function searchSuggestions(pins: PlacePin[], query: string, shown: (label: string) => string = (label) => label): PlacePin[] {
   const needle = query.trim().toLowerCase();
   if (needle === "") return [];
   const byLabel = new Map<string, PlacePin>();
@@ -217,7 +233,7 @@ export function searchSuggestions(pins: PlacePin[], query: string): PlacePin[] {
   return [...byLabel.entries()]
     .map(([, pin]) => pin)
     .sort((a, b) => b.count - a.count)
-    .filter((pin) => pin.label.toLowerCase().includes(needle))
+    .filter((pin) => shown(pin.label).toLowerCase().includes(needle))
     .slice(0, kSearchLimit);
 }
 

@@ -7,6 +7,7 @@ const names = {
   month: (key: string) => `M:${key}`,
   items: (count: number) => `I:${count}`,
   photosAndVideos: (count: number) => `PV:${count}`,
+  eventScore: (items: string, score: string) => `${items} · S:${score}`,
 };
 
 const covers = [makeItem(3, { placeCity: " Oslo", placeCountry: "Norway " }), makeItem(1), makeItem(7), makeItem(9)];
@@ -27,7 +28,7 @@ describe("buckets the core counted", () => {
       { title: "Oslo", subtitle: "Oslo, Norway", mediaIds: [1, 2], monthKey: null },
     ],
     ["a trip without one", { kind: "trips", sceneLabel: null, title: "2024-05-01", itemCount: 2 }, { subtitle: "I:2" }],
-    ["an event", { kind: "events", sceneLabel: null, title: "Party", itemCount: 12, score: 483.6 }, { subtitle: "I:12 · score 484", sceneSlug: null }],
+    ["an event", { kind: "events", sceneLabel: null, title: "Party", itemCount: 12, score: 483.6 }, { subtitle: "I:12 · S:484", sceneSlug: null }],
   ] as const)("names %s", (_name, overrides, expected) => {
     expect(bucketOf(makeBucketSummary(overrides as never), names)).toMatchObject(expected);
   });

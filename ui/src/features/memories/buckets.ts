@@ -39,6 +39,8 @@ export interface BucketNames {
   // "3 items" and "3 photos & videos", in the interface language's plural forms.
   items(count: number): string;
   photosAndVideos(count: number): string;
+  // An event album's subtitle: "3 items · score 7".
+  eventScore(items: string, score: string): string;
 }
 
 export const kUnlabelled = "_general";
@@ -77,7 +79,7 @@ function titles(summary: MemoryBucketSummary, names: BucketNames): { title: stri
     case "trips":
       return { title: summary.title ?? "", subtitle: summary.placeLabel || names.items(count) };
     case "events":
-      return { title: summary.title ?? "", subtitle: `${names.items(count)} · score ${formatNumber(Math.round(summary.score ?? 0))}` };
+      return { title: summary.title ?? "", subtitle: names.eventScore(names.items(count), formatNumber(Math.round(summary.score ?? 0))) };
   }
 }
 

@@ -10,16 +10,17 @@ export function yearsCovered(bounds: CalendarBounds | null): number {
   return Math.max(1, last - first + 1);
 }
 
-const kTypeNames: Record<BucketKind, string> = {
-  places: "Place",
-  moments: "Moment",
-  trips: "Trip",
-  events: "Event",
-  timeline: "Memory",
+const kTypeKeys: Record<BucketKind, string> = {
+  places: "memoriesScreen.typePlace",
+  moments: "memoriesScreen.typeMoment",
+  trips: "memoriesScreen.typeTrip",
+  events: "memoriesScreen.typeEvent",
+  timeline: "memoriesScreen.typeMemory",
 };
 
-export function bucketTypeName(kind: BucketKind): string {
-  return kTypeNames[kind];
+// The text key of a bucket's type ("Place", "Memory" for a month's bucket).
+export function bucketTypeKey(kind: BucketKind): string {
+  return kTypeKeys[kind];
 }
 
 // The people line of a bucket: "-" when its items show no face; else the first four

@@ -71,6 +71,7 @@ export function pausedPatch(paused: string[], path: string): Partial<AppSettings
 export const kRestoredDefaults: Partial<AppSettings> = {
   performanceMode: "balanced",
   faceMatchThreshold: 0.35,
+  faceMinDetectionScore: 0.85,
   calendarUseMtimeFallback: false,
   placeNamesOnlineLookup: false,
   localPhotoScanning: true,

@@ -5,7 +5,7 @@ import { coreTimeText, type ActivityEntry } from "@/lib/activity-entries";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { OperationManifestSummary } from "@/types/records";
-import { kCategoryFilters, kRingColours, ringGradient, type CategoryFilter } from "../activity-figures";
+import { kCategoryFilters, kRingColours, ringGradient, type CategoryFilter, type RunsSeen } from "../activity-figures";
 import { useActivityView } from "../hooks/use-activity-view";
 import { formatMoment, formatNumber } from "@/lib/i18n/locale-format";
 
@@ -38,6 +38,19 @@ const kStatusKeys = {
   undone: "activityScreen.statusUndone",
   completed: "activityScreen.statusCompleted",
 } as const;
+
+// The sub-lines of the copied and archived figures: a latest run that stands, runs that
+// were all undone, or none.
+const kCopiedSub: Record<RunsSeen, string> = {
+  standing: "activityScreen.metricCopiedSubLast",
+  all_undone: "activityScreen.metricCopiedSubUndone",
+  none: "activityScreen.metricCopiedSubNone",
+};
+const kArchivedSub: Record<RunsSeen, string> = {
+  standing: "activityScreen.metricArchivedSub",
+  all_undone: "activityScreen.metricArchivedSubUndone",
+  none: "activityScreen.metricArchivedSubNone",
+};
 
 const kKindIcons = { copy: Copy, move: FolderInput, archive: Archive } as const;
 
@@ -173,8 +186,8 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
           value={days.today}
           detail={delta ? t("activityScreen.metricDeltaVsYesterday", delta) : t("activityScreen.metricNoActivity")}
         />
-        <StatCard label={t("activityScreen.metricFilesCopied")} value={formatNumber(totals.copied)} detail={t(view.hasCopy ? "activityScreen.metricCopiedSubLast" : "activityScreen.metricCopiedSubNone")} />
-        <StatCard label={t("activityScreen.metricFilesArchived")} value={formatNumber(totals.archived)} detail={t(view.hasArchive ? "activityScreen.metricArchivedSub" : "activityScreen.metricArchivedSubNone")} />
+        <StatCard label={t("activityScreen.metricFilesCopied")} value={formatNumber(totals.copied)} detail={t(kCopiedSub[view.copies])} />
+        <StatCard label={t("activityScreen.metricFilesArchived")} value={formatNumber(totals.archived)} detail={t(kArchivedSub[view.archives])} />
         <StatCard
           label={t("activityScreen.metricUndo")}
           value={t(totals.undoable ? "activityScreen.metricUndoActionOne" : "activityScreen.metricUndoActionNone")}
@@ -280,7 +293,7 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
                   <span className="block text-xs text-sorvi-muted">{t("activityScreen.reportMeta", { count: formatNumber(m.fileCount), at: coreTimeText(m.createdAt, language) })}</span>
                 </span>
                 <span className="rounded-full bg-sorvi-elevated px-2 py-0.5 text-xs">
-                  {t(m.undone ? "activityScreen.badgeUndone" : m.canUndo ? "activityScreen.badgeUndo" : "activityScreen.badgeDone")}
+                  {t(m.partlyUndone ? "activityScreen.badgePartlyUndone" : m.undone ? "activityScreen.badgeUndone" : m.canUndo ? "activityScreen.badgeUndo" : "activityScreen.badgeDone")}
                 </span>
               </li>
             ))}

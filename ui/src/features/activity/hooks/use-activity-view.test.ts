@@ -12,8 +12,8 @@ beforeEach(() => {
 
 const iso = (minutesAgo: number) => new Date(Date.now() - minutesAgo * 60_000).toISOString().slice(0, 19).replace("T", " ");
 const manifests: OperationManifestSummary[] = [
-  { id: "copy", createdAt: iso(1), action: "copy", fileCount: 3, movedAsideCount: 0, canUndo: true, undone: false },
-  { id: "archive", createdAt: iso(2), action: "archive", fileCount: 2, movedAsideCount: 0, canUndo: false, undone: true },
+  { id: "copy", createdAt: iso(1), action: "copy", fileCount: 3, movedAsideCount: 0, canUndo: true, undone: false, partlyUndone: false },
+  { id: "archive", createdAt: iso(2), action: "archive", fileCount: 2, movedAsideCount: 0, canUndo: false, undone: true, partlyUndone: false },
 ];
 
 describe("the activity screen's view", () => {
@@ -38,6 +38,7 @@ describe("the activity screen's view", () => {
     expect(listed()).toEqual(["archive", "copy"]);
     act(() => result.current.setFilter("cleanup"));
     expect(listed()).toEqual(["archive"]);
-    expect(result.current).toMatchObject({ hasCopy: true, hasArchive: true });
+    // The archive run was undone: its figure says so rather than "Cleanup archive".
+    expect(result.current).toMatchObject({ copies: "standing", archives: "all_undone", totals: { copied: 3, archived: 0 } });
   });
 });

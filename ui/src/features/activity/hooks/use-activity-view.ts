@@ -1,5 +1,5 @@
 import { useMemo, useState } from "react";
-import { operationKind, type ActivityEntry } from "@/lib/activity-entries";
+import type { ActivityEntry } from "@/lib/activity-entries";
 import { downloadText } from "@/platform";
 import type { OperationManifestSummary } from "@/types/records";
 import {
@@ -9,6 +9,7 @@ import {
   downloadDate,
   manifestsCsv,
   manifestsJson,
+  runsOf,
   startOfDay,
   timeline,
   totalsOf,
@@ -46,8 +47,8 @@ export function useActivityView(manifests: OperationManifestSummary[], entries: 
     days,
     delta: deltaVsYesterday(days),
     counts: categoryCounts(entries),
-    hasCopy: manifests.some((m) => operationKind(m.action) === "copy"),
-    hasArchive: manifests.some((m) => operationKind(m.action) === "archive" || m.movedAsideCount > 0),
+    copies: runsOf(manifests, "copy"),
+    archives: runsOf(manifests, "archive"),
     downloadJson: () => downloadText(`sorvi-activity-reports-${downloadDate(new Date())}.json`, manifestsJson(manifests), "application/json"),
     downloadCsv: () => downloadText(`sorvi-activity-manifests-${downloadDate(new Date())}.csv`, manifestsCsv(manifests), "text/csv;charset=utf-8"),
   };

@@ -109,6 +109,26 @@ describe("the clean-up screen", () => {
     expect(screen.getByTestId("walkthrough-keeper").textContent).toContain("1. Mai 2024");
   });
 
+  // The best version and its copies showed file names alone: the same name in a dated
+  // event folder and in a backup folder could not be told apart.
+  it("shows each copy's folder beside its name", () => {
+    const copies: DuplicateGroup = {
+      id: "c",
+      reason: "exact_duplicate",
+      bestId: 1,
+      items: [
+        makeItem(1, { fileName: "IMG_0042.JPG", filePath: "/home/me/Pictures/2019-07 Lake trip/IMG_0042.JPG" }),
+        makeItem(2, { fileName: "IMG_0042.JPG", filePath: "/home/me/Pictures/Backup/Old laptop 2016/IMG_0042.JPG" }),
+      ],
+    };
+    showCleanup({ groups: [copies] });
+    const keeper = screen.getByTestId("walkthrough-keeper");
+    expect(keeper.textContent).toContain("…/Pictures/2019-07 Lake trip");
+    const others = screen.getByRole("heading", { name: "Other duplicates" }).parentElement!;
+    expect(others.textContent).toContain("…/Backup/Old laptop 2016");
+    expect(within(others).getByTitle("/home/me/Pictures/Backup/Old laptop 2016")).toBeTruthy();
+  });
+
   it("counts nothing when keeping the recommendation moved nothing", async () => {
     const actions = showCleanup();
     vi.mocked(actions.archiveExtras).mockResolvedValue(0);
@@ -136,6 +156,29 @@ describe("the clean-up screen", () => {
     expect(within(filtered).getAllByRole("article").map((a) => a.getAttribute("aria-label"))).toEqual(["Very similar"]);
     await userEvent.click(within(filtered).getByRole("button", { name: "Show all types" }));
     expect(within(screen.getByRole("dialog", { name: "Duplicate review" })).getAllByRole("article")).toHaveLength(2);
+  });
+
+  // The blurry review asked for the 800 newest candidates only and said "1 of 800" while
+  // its card counted 1,057.
+  it("reviews every blurry candidate its card counts, softest first, a page at a time", async () => {
+    host.answer({ get_cleanup_hub_stats_cmd: { blurryCount: 1057, blurryBytes: 0, largeVideoCount: 0, largeVideoBytes: 0 }, set_protected_cmd: null });
+    host.on("get_media_filtered", (args) => {
+      const { offset, limit } = args.req as { offset: number; limit: number };
+      const count = Math.max(0, Math.min(limit, 1057 - offset));
+      return Array.from({ length: count }, (_, k) => makeItem(offset + k + 1, { blurScore: (offset + k) / 1000, fileName: `soft-${offset + k + 1}.jpg` }));
+    });
+    showCleanup();
+    await screen.findByText("1,057");
+    await userEvent.click(within(screen.getByRole("article", { name: "Blurry photos" })).getByRole("button", { name: "Review" }));
+    const flow = screen.getByRole("dialog", { name: "Blurry photos" });
+    await within(flow).findByText("soft-1.jpg");
+    expect(within(flow).getByText("1 of 1,057 in queue")).toBeTruthy();
+    expect(host.callsOf("get_media_filtered")).toEqual([
+      { req: { offset: 0, limit: 800, sortBy: "blur", ascending: true, filter: { mediaType: "photo", maxBlur: 3, isProtected: false } } },
+    ]);
+    await userEvent.click(within(flow).getByRole("button", { name: "Keep in library" }));
+    await within(flow).findByText("soft-2.jpg");
+    expect(within(flow).getByText("1 of 1,056 in queue")).toBeTruthy();
   });
 
   it("records a guided review only when it did something", async () => {

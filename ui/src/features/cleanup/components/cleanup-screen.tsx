@@ -161,6 +161,7 @@ export function CleanupScreen({ review, libraryEmpty, libraryVersion, storageToR
       {flow ? (
         <ReviewFlow
           kind={flow}
+          cardCount={flow === "blurry" ? summary.blurry.count : summary.largeVideo.count}
           review={review}
           reviewActions={actions}
           onLibraryRefresh={actions.libraryRefresh}

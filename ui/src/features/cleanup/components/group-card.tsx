@@ -1,5 +1,5 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { Heart } from "lucide-react";
+import { Folder, Heart } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { FallbackImage } from "@/components/fallback-image";
 import { cn } from "@/lib/cn";
@@ -8,7 +8,7 @@ import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { blurScoreText } from "@/lib/quality";
 import type { DuplicateGroup, MediaItem } from "@/types/records";
-import { confidenceText, reasonTitle } from "../cleanup-figures";
+import { confidenceText, folderOf, reasonTitle, shortFolder } from "../cleanup-figures";
 
 export interface GroupCardProps {
   group: DuplicateGroup;
@@ -39,6 +39,16 @@ export function PreviewThumb({ item, onPreview, className }: { item: MediaItem; 
   );
 }
 
+// The folder a copy lies in, so that the user sees which file stays and which goes.
+export function FolderLine({ filePath }: { filePath: string }) {
+  return (
+    <span className="flex min-w-0 items-center gap-1 text-xs text-[#5f6875]" title={folderOf(filePath)} data-folder>
+      <Folder className="size-3.5 shrink-0" aria-hidden />
+      <span className="truncate">{shortFolder(filePath)}</span>
+    </span>
+  );
+}
+
 function ItemCard({ item, chosen, onChoose, onPreview }: { item: MediaItem; chosen: boolean; onChoose: () => void; onPreview: () => void }) {
   const t = useT();
   return (
@@ -51,6 +61,7 @@ function ItemCard({ item, chosen, onChoose, onPreview }: { item: MediaItem; chos
         {item.isProtected ? <Heart className="size-3.5 shrink-0 fill-[#ef623f] text-[#ef623f]" aria-label={t("cleanup.favoriteBadge")} /> : null}
         <span className="truncate">{item.fileName}</span>
       </span>
+      <FolderLine filePath={item.filePath} />
       <span className="text-xs text-sorvi-muted">
         {byteSizeText(item.fileSize)} | {t("duplicates.blurShort", { v: blurScoreText(item.blurScore) })}
       </span>

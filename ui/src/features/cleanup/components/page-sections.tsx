@@ -6,7 +6,7 @@ import type { MediaItem } from "@/types/records";
 import { cleanupSizeText, keeperLine, type HubSummary } from "../cleanup-figures";
 import type { FlowKind } from "../review-queues";
 import type { ReviewFilter } from "./review-dialog";
-import { PreviewThumb } from "./group-card";
+import { FolderLine, PreviewThumb } from "./group-card";
 import { byteSizeText } from "@/lib/format";
 import type { DuplicateGroup } from "@/types/records";
 import { formatNumber } from "@/lib/i18n/locale-format";
@@ -72,6 +72,7 @@ export function WalkThrough({ groups, index, keeperId, busy, ...on }: WalkThroug
             <span className="text-sm font-semibold">{t("cleanup.bestVersion")}</span>
             <span className="text-xs text-sorvi-muted">{t("cleanup.bestVersionHint")}</span>
             <span className="truncate text-sm">{keeper.fileName}</span>
+            <FolderLine filePath={keeper.filePath} />
             <span className="text-xs text-[#5f6875]">{keeperLine(keeper, language)}</span>
           </div>
           <div className="flex flex-col gap-3">
@@ -79,8 +80,11 @@ export function WalkThrough({ groups, index, keeperId, busy, ...on }: WalkThroug
             <ul className="flex flex-col gap-2">
               {others.map((item) => (
                 <li key={item.id}>
-                  <button type="button" onClick={() => on.onPreview(group.items, item)} className="flex w-full justify-between gap-3 rounded-2xl border border-sorvi-border bg-white/70 px-3 py-2 text-sm">
-                    <span className="truncate">{item.fileName}</span>
+                  <button type="button" onClick={() => on.onPreview(group.items, item)} className="flex w-full justify-between gap-3 rounded-2xl border border-sorvi-border bg-white/70 px-3 py-2 text-start text-sm">
+                    <span className="flex min-w-0 flex-col">
+                      <span className="truncate">{item.fileName}</span>
+                      <FolderLine filePath={item.filePath} />
+                    </span>
                     <span className="shrink-0 text-sorvi-muted">{byteSizeText(item.fileSize)}</span>
                   </button>
                 </li>

@@ -1,5 +1,5 @@
 import { Check, Minus } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { FeedbackLine } from "@/components/status-line";
 import { cn } from "@/lib/cn";
 import { errorText } from "@/lib/error-text";
@@ -7,12 +7,14 @@ import { byteSizeText } from "@/lib/format";
 import { useT } from "@/lib/i18n/i18n";
 import { alertText, confirmText, core } from "@/platform";
 import type { DuplicateGroup, MediaItem } from "@/types/records";
-import { blurryQueue, blurryReasons, kBlurryQuery, kFlowRecipeIds, kLargeVideoQuery, type FlowKind } from "../review-queues";
+import { useReviewQueue } from "../hooks/use-review-queue";
+import { blurryReasons, kFlowRecipeIds, queueTotal, type FlowKind } from "../review-queues";
 import { DialogFrame } from "./dialog-frame";
 import { GroupList } from "./group-list";
 import type { DuplicateReviewActions, DuplicateReviewState } from "./review-dialog";
 import { PreviewThumb } from "./group-card";
 import { blurScoreText } from "@/lib/quality";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 const ignore = () => undefined;
 
@@ -64,6 +66,8 @@ function Reason({ met, children }: { met: boolean; children: ReactNode }) {
 
 interface QueueFlowProps {
   kind: "blurry" | "large_video";
+  // How many candidates the page's card counts.
+  cardCount: number;
   busy: boolean;
   session: SessionCounts;
   onSession: (session: SessionCounts) => void;
@@ -72,30 +76,17 @@ interface QueueFlowProps {
 }
 
 // One item of a queue at a time, kept (marked a favourite) or moved to the archive.
-function QueueFlow({ kind, busy, session, onSession, onPreview, onLibraryRefresh }: QueueFlowProps) {
+function QueueFlow({ kind, cardCount, busy, session, onSession, onPreview, onLibraryRefresh }: QueueFlowProps) {
   const t = useT();
-  const [queue, setQueue] = useState<MediaItem[] | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const { queue, loadError, handleFirst: next } = useReviewQueue(kind);
   const [working, setWorking] = useState(false);
-
-  useEffect(() => {
-    let alive = true;
-    core
-      .getMediaFiltered(kind === "blurry" ? kBlurryQuery : kLargeVideoQuery)
-      .then((items) => alive && setQueue(kind === "blurry" ? blurryQueue(items) : items))
-      .catch((error) => alive && setLoadError(errorText(error)));
-    return () => {
-      alive = false;
-    };
-  }, [kind]);
 
   if (loadError) return <FeedbackLine feedback={{ kind: "err", text: loadError }} />;
   if (!queue) return null;
-  const item = queue[0];
+  const item = queue.items[0];
   if (!item) {
     return <p className="text-sm text-sorvi-muted">{t(kind === "blurry" ? "cleanup.flowBlurry.allClear" : "cleanup.flowLarge.allClear")}</p>;
   }
-  const next = () => setQueue(queue.slice(1));
   const keep = async () => {
     setWorking(true);
     // A favourite stays out of later clean-up queues; a failed mark still counts the
@@ -122,7 +113,7 @@ function QueueFlow({ kind, busy, session, onSession, onPreview, onLibraryRefresh
     next();
     setWorking(false);
   };
-  const reasons = kind === "blurry" ? blurryReasons(item, queue) : null;
+  const reasons = kind === "blurry" ? blurryReasons(item, queue.items) : null;
   const seconds = typeof item.durationSecs === "number" ? t("cleanup.flowLarge.duration", { s: Math.round(item.durationSecs) }) : "—";
   const disabled = busy || working;
   return (
@@ -134,7 +125,7 @@ function QueueFlow({ kind, busy, session, onSession, onPreview, onLibraryRefresh
           {byteSizeText(item.fileSize)} ·{" "}
           {kind === "blurry" ? t("duplicates.blurShort", { v: blurScoreText(item.blurScore) }) : seconds}
         </p>
-        <p className="text-xs text-[#5f6875]">{t("cleanup.reviewBlurry.indexOf", { current: 1, total: queue.length })}</p>
+        <p className="text-xs text-[#5f6875]">{t("cleanup.reviewBlurry.indexOf", { current: 1, total: formatNumber(queueTotal(queue, cardCount)) })}</p>
         {reasons ? (
           <div>
             <h4 className="text-sm font-semibold">{t("cleanup.reviewBlurry.whyTitle")}</h4>
@@ -160,6 +151,9 @@ function QueueFlow({ kind, busy, session, onSession, onPreview, onLibraryRefresh
 
 export interface ReviewFlowProps {
   kind: FlowKind;
+  // How many candidates the page's card of this kind counts (blurry photos, large
+  // videos).
+  cardCount: number;
   review: DuplicateReviewState;
   reviewActions: DuplicateReviewActions;
   onLibraryRefresh: () => Promise<void>;
@@ -218,6 +212,7 @@ export function ReviewFlow(props: ReviewFlowProps) {
         ) : (
           <QueueFlow
             kind={kind}
+            cardCount={props.cardCount}
             busy={review.busy}
             session={session}
             onSession={setSession}

@@ -62,18 +62,11 @@ export function PlanTree({ plan, destination }: { plan: SortPlanEntry[]; destina
   );
 }
 
-// Up to four thumbnails of planned files that the shown list holds.
-export function PlanThumbnails({ plan, items }: { plan: SortPlanEntry[]; items: MediaItem[] }) {
-  const byPath = new Map(items.map((item) => [item.filePath, item]));
-  const shown: MediaItem[] = [];
-  for (const entry of plan) {
-    const item = byPath.get(entry.fromPath);
-    if (item && thumbnailUrl(item)) shown.push(item);
-    if (shown.length === 4) break;
-  }
+// The thumbnails of the plan's first files that have one.
+export function PlanThumbnails({ previews }: { previews: MediaItem[] }) {
   return (
     <div className="flex gap-2">
-      {shown.map((item) => (
+      {previews.map((item) => (
         <img key={item.id} src={thumbnailUrl(item) ?? undefined} alt={item.fileName} className="size-16 rounded-xl object-cover" />
       ))}
     </div>

@@ -14,7 +14,6 @@ let host: FakeHost;
 const kContext: ExportContext = {
   people: [{ id: 4, displayName: "Anna", faceCount: 2 }],
   smartLabelSlugs: ["wedding"],
-  items: [],
   recipes: [{ id: "blurry", title: "core title", description: "core text", metric: 4 }],
   roots: ["/lib"],
   manifests: [],

@@ -58,7 +58,7 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
 
   const counts = planCounts(state.plan);
   const hasPlan = state.plan.length > 0;
-  const sizeText = estimatedSizeText(state.plan, context.items);
+  const sizeText = estimatedSizeText(state.plan, state.sources);
   const folderStyleId = styleIdOf(state.pattern, kFolderStyles);
   const folderStyleTitle = t(kFolderStyles.find((s) => s.id === folderStyleId)?.titleKey ?? "sortStudio.customPattern");
   const tags = summaryTags({ scope, criteria: state.criteria, selectedCount: context.selectedIds.length, people: context.people, labelName, folderStyleTitle, t });
@@ -141,7 +141,7 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
                 <span>{t("exportScreen.filesCount", { count: formatNumber(counts.files) })}</span>
                 <span>{t("exportScreen.videosCount", { count: formatNumber(counts.videos) })}</span>
               </span>
-              <PlanThumbnails plan={state.plan} items={context.items} />
+              <PlanThumbnails previews={state.sources?.previews ?? []} />
             </div>
           </section>
           <section className="sorvi-panel flex flex-col gap-3 p-5" aria-label={t("exportScreen.summaryTitle")}>

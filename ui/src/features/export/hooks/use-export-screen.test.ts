@@ -23,7 +23,6 @@ beforeEach(() => {
 const kContext: ExportContext = {
   people: [{ id: 4, displayName: "Anna", faceCount: 2 }],
   smartLabelSlugs: ["wedding"],
-  items: [],
   recipes: [],
   roots: [],
   manifests: [],

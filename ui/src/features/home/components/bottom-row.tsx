@@ -1,18 +1,22 @@
 import { Check, ImageIcon } from "lucide-react";
 import { cn } from "@/lib/cn";
 import type { DashboardStats } from "@/lib/dashboard-stats";
-import { useT, keyExists } from "@/lib/i18n/i18n";
+import { useLanguage, useT, keyExists } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { HomeStats, MediaItem } from "@/types/records";
-import { healthGradeKey, healthRows, orbitCountText, topPlacesCount } from "../home-figures";
-import { formatNumber } from "@/lib/i18n/locale-format";
+import { healthGradeKey, healthRows, libraryHealthScore, orbitCountText, topPlacesCount } from "../home-figures";
+import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
 
 const dash = "—";
 const count = (n: number) => formatNumber(n);
 
+const kDayText = /^\d{4}-\d{2}-\d{2}/;
+const kInboxDay: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" };
+
 export function InboxPanel({ tiles, onOpenTime }: { tiles: MediaItem[]; onOpenTime: () => void }) {
   const t = useT();
+  const language = useLanguage();
   return (
     <section className="sorvi-panel flex flex-col gap-3 p-5" aria-label={t("home.recentMoments")}>
       <div className="flex items-center justify-between">
@@ -28,7 +32,7 @@ export function InboxPanel({ tiles, onOpenTime }: { tiles: MediaItem[]; onOpenTi
             ))
           : tiles.map((item) => {
               const src = item.thumbnailPath ? thumbnailUrl(item) : null;
-              const date = item.capturedAt ? item.capturedAt.slice(0, 10) : "";
+              const date = item.capturedAt && kDayText.test(item.capturedAt) ? formatDay(item.capturedAt, kInboxDay, language) : "";
               return (
                 <button key={item.id} type="button" onClick={onOpenTime} className="flex flex-col gap-1 text-start">
                   <span className="grid aspect-[4/5] w-full place-items-center overflow-hidden rounded-2xl bg-sorvi-elevated">
@@ -104,7 +108,9 @@ export function OrbitPanel(props: OrbitPanelProps) {
 
 export function HealthPanel({ homeStats, duplicatesCount }: { homeStats: HomeStats | null; duplicatesCount: number }) {
   const t = useT();
-  const score = homeStats?.libraryHealthScore;
+  // An empty library is neither healthy nor not: it has no score and no grade.
+  const empty = homeStats !== null && homeStats.mediaCount === 0;
+  const score = empty ? undefined : libraryHealthScore(homeStats, duplicatesCount);
   return (
     <section className="sorvi-panel flex flex-col gap-4 p-5" aria-label={t("home.libraryHealth")}>
       <h2 className="font-serif text-xl">{t("home.libraryHealth")}</h2>
@@ -117,7 +123,11 @@ export function HealthPanel({ homeStats, duplicatesCount }: { homeStats: HomeSta
             {score ?? dash}
           </span>
         </div>
-        <span className="text-lg font-semibold">{t(healthGradeKey(score))}</span>
+        {empty ? (
+          <span className="text-sm text-sorvi-muted">{t("home.healthNothingYet")}</span>
+        ) : (
+          <span className="text-lg font-semibold">{t(healthGradeKey(score))}</span>
+        )}
       </div>
       <ul className="flex flex-col gap-3">
         {healthRows(homeStats, duplicatesCount).map((row) => (

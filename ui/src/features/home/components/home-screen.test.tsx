@@ -2,8 +2,11 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardStats } from "@/lib/dashboard-stats";
+import { switchLanguage } from "@/lib/i18n/i18n";
+import { makeItem } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
 import type { HomeStats } from "@/types/records";
+import { inboxItems } from "../home-figures";
 import { HomeScreen, type HomeScreenProps } from "./home-screen";
 
 const kStats: DashboardStats = {
@@ -68,7 +71,7 @@ describe("the home screen", () => {
     expect(screen.getByText("410 MB")).toBeTruthy();
     expect(screen.getByTestId("health-score").textContent).toBe("62");
     expect(screen.getByText("Good")).toBeTruthy();
-    expect(screen.getByRole("button", { name: "Review 0 duplicates" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Open cleanup" })).toBeTruthy();
     const blur = screen.getByText("Photos needing sharpness review").closest("li")!;
     expect(blur.getAttribute("data-needs-review")).toBe("true");
   });
@@ -94,6 +97,36 @@ describe("the home screen", () => {
     showHome({ homeStats: null, stats: { ...kStats, mediaCount: 0 } });
     expect(screen.getByRole("region", { name: "Add context" })).toBeTruthy();
     expect(screen.getAllByTestId("inbox-placeholder")).toHaveLength(4);
+  });
+
+  // An empty library's home said "We found duplicates that you can review… Review 0
+  // duplicates" and "Library health 100".
+  it("says nothing false about an empty library", () => {
+    const empty = { ...kHomeStats, mediaCount: 0, photoCount: 0, videoCount: 0, blurryPhotoCount: 0, missingDateCount: 0, libraryHealthScore: 100 };
+    showHome({ homeStats: empty, stats: { ...kStats, mediaCount: 0 } });
+    const review = screen.getByRole("region", { name: "Review duplicates safely" });
+    expect(review.textContent).not.toContain("We found duplicates");
+    expect(within(review).getByText("No duplicates to review right now. Sorvi looks again after each scan.")).toBeTruthy();
+    expect(screen.getByTestId("health-score").textContent).toBe("—");
+    expect(screen.getByText("Nothing to check yet")).toBeTruthy();
+    expect(screen.queryByText("Great")).toBeNull();
+  });
+
+  it("names the duplicates there are to review", () => {
+    showHome({ stats: { ...kStats, duplicatesCount: 1234 } });
+    expect(screen.getByText("We found duplicates that you can review and clean up with confidence.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Review 1,234 duplicates" })).toBeTruthy();
+  });
+
+  // The inbox showed dates as ISO text in every language, and unreadable files as
+  // empty tiles.
+  it("shows inbox tiles with pictures and dates in the interface language", () => {
+    const tiles = [makeItem(1, { thumbnailPath: "/t/1.jpg", capturedAt: "2024-05-03T10:00:00+00:00" })];
+    switchLanguage("de");
+    showHome({ inbox: tiles });
+    expect(screen.getByText("3. Mai 2024")).toBeTruthy();
+    expect(inboxItems([makeItem(2), ...tiles, makeItem(3, { thumbnailPath: "/t/3.jpg", sceneTags: '[{"label":"beach","score":0.9}]' })]).map((i) => i.id)).toEqual([1]);
+    expect(inboxItems([makeItem(2)]).map((i) => i.id)).toEqual([2]);
   });
 
   it.each([

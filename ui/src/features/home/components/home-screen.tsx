@@ -62,9 +62,10 @@ export function HomeScreen(props: HomeScreenProps) {
           <img src="/sorvi-home-2.svg" alt="" className="h-20 w-28" />
           <span className="text-xs font-semibold uppercase tracking-wide text-sorvi-accent-strong">{t("home.recommendedNext")}</span>
           <h2 className="font-serif text-2xl">{t("home.reviewDupesTitle")}</h2>
-          <p className="text-sm text-[#5f6875]">{t("home.reviewDupesBody")}</p>
+          {/* Nothing found is said as such: "We found duplicates… Review 0 duplicates" is not. */}
+          <p className="text-sm text-[#5f6875]">{t(stats.duplicatesCount > 0 ? "home.reviewDupesBody" : "home.reviewDupesNoneBody")}</p>
           <button type="button" onClick={props.onStartCleanup} className="sorvi-cta w-fit rounded-full px-5 py-2 text-sm font-semibold">
-            {t("home.reviewDupesCta", { count: count(stats.duplicatesCount) })}
+            {stats.duplicatesCount > 0 ? t("home.reviewDupesCta", { count: count(stats.duplicatesCount) }) : t("home.openCleanup")}
           </button>
           <span className="text-xs text-sorvi-muted">{t("home.originalsStay")}</span>
         </section>

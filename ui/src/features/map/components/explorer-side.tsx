@@ -3,9 +3,9 @@ import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { monthHeading } from "@/lib/month-groups";
-import { placeText, type PlacePin } from "@/lib/place-pins";
+import { pinLabelText, placeText, type PlacePin } from "@/lib/place-pins";
 import type { MediaItem } from "@/types/records";
-import { bucketDateText, type MonthBucket, type TravelRecords } from "../explorer-figures";
+import { bucketDateText, dayText, type MonthBucket, type TravelRecords } from "../explorer-figures";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface ExplorerSideProps {
@@ -55,7 +55,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
       <section className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4">
         <p className="text-xs font-semibold uppercase tracking-wide text-sorvi-muted">{t("placesExplorer.selectedPlace")}</p>
         <p className="font-serif text-xl text-sorvi-ink" data-testid="selected-place">
-          {selected?.label ?? "—"}
+          {selected ? pinLabelText(selected.label, t) : "—"}
         </p>
         <p className="text-sm text-[#5f6875]">{t("placesExplorer.itemsCount", { count: formatNumber(items.length) })}</p>
         <div className="flex flex-wrap gap-2">
@@ -101,7 +101,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
                   <Thumb item={props.coverOf(bucket)} className="size-14" />
                   <span className="flex flex-col">
                     <span className="text-sm font-semibold text-sorvi-ink">{monthHeading(bucket.monthKey, language)}</span>
-                    <span className="text-xs text-[#5f6875]">{bucketDateText(bucket)}</span>
+                    <span className="text-xs text-[#5f6875]">{bucketDateText(bucket, language)}</span>
                     <span className="text-xs text-sorvi-muted">{t("placesExplorer.itemsCount", { count: formatNumber(bucket.items.length) })}</span>
                   </span>
                 </button>
@@ -114,7 +114,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
               <li key={item.id}>
                 <button type="button" onClick={() => props.onItem(item.id)} className="flex w-full flex-col gap-1 text-start" title={item.fileName}>
                   <Thumb item={item} className="aspect-square w-full" />
-                  <span className="truncate text-[11px] text-[#5f6875]">{item.capturedAt ? item.capturedAt.slice(0, 10) : item.fileName}</span>
+                  <span className="truncate text-[11px] text-[#5f6875]">{item.capturedAt ? dayText(item.capturedAt.slice(0, 10), language) : item.fileName}</span>
                 </button>
               </li>
             ))}
@@ -135,7 +135,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
                 <span className="flex min-w-0 flex-col">
                   <span className="text-xs font-semibold uppercase tracking-wide text-sorvi-muted">{t(label)}</span>
                   <span className="truncate text-sm text-sorvi-ink">{(item && placeText(item)) || "—"}</span>
-                  <span className="text-xs text-[#5f6875]">{item?.capturedAt?.slice(0, 10) ?? ""}</span>
+                  <span className="text-xs text-[#5f6875]">{item?.capturedAt ? dayText(item.capturedAt.slice(0, 10), language) : ""}</span>
                 </span>
               </li>
             );

@@ -7,7 +7,7 @@ import { useElementSize } from "@/components/use-element-size";
 import { useBucketCovers } from "@/components/memory-covers/use-bucket-covers";
 import { preloadFlatMapData, useCountryIndex } from "@/components/places/map-data";
 import { useT } from "@/lib/i18n/i18n";
-import { pinId, type PlacePin } from "@/lib/place-pins";
+import { pinId, pinLabelText, type PlacePin } from "@/lib/place-pins";
 import type { MediaFilter, MediaItem } from "@/types/records";
 import {
   capsuleItems,
@@ -90,7 +90,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
   const figures = useMemo(() => headerFigures(visible, countries), [visible, countries]);
   const records = useMemo(() => travelRecords(inRange), [inRange]);
   const coverageByName = useMemo(() => (coverage ? countryCoverage(visible, countries) : new Map<string, number>()), [coverage, visible, countries]);
-  const suggestions = useMemo(() => searchSuggestions(pins, search), [pins, search]);
+  const suggestions = useMemo(() => searchSuggestions(pins, search, (label) => pinLabelText(label, t)), [pins, search, t]);
   const suggestionById = useMemo(() => new Map(suggestions.map((pin) => [pinId(pin), pin])), [suggestions]);
 
   const onThisDay = () => {
@@ -169,7 +169,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                   const pin = suggestionById.get(id);
                   return pin ? (
                     <span className="flex justify-between gap-3">
-                      <span>{pin.label}</span>
+                      <span>{pinLabelText(pin.label, t)}</span>
                       <span className="text-sorvi-muted">{formatNumber(pin.count)}</span>
                     </span>
                   ) : null;
@@ -231,7 +231,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
           key={selectedId}
           open={capsuleOpen}
           onClose={closeCapsule}
-          placeLabel={selected.label}
+          placeLabel={pinLabelText(selected.label, t)}
           items={replay}
           badgeVariant="place"
           onMediaUpdated={props.onMediaItemUpdated}

@@ -10,6 +10,7 @@ import {
   countryPaint,
   heatRadius,
   inBox,
+  kClusterIdPrefix,
   kMaxPinShift,
   kNoInsets,
   kPinSpacing,
@@ -18,6 +19,7 @@ import {
   rankLimit,
   shownPins,
   visibleBox,
+  type LandAt,
   wheelFactor,
   zoomAbout,
   type Project,
@@ -63,6 +65,11 @@ describe("the view transform", () => {
     // One pin: a box of at least 14 units, so the zoom stops at 14.
     expect(pinFit([[500, 300]], 1000, 650).k).toBe(14);
     expect(pinFit([[0, 0], [5000, 10]], 1000, 650).k).toBe(0.72);
+    // Centred, as a crowd is framed when it opens: the same zoom, the box in the middle.
+    const centred = pinFit([[100, 100], [300, 200]], 1000, 650, kNoInsets, true);
+    expect(centred.k).toBe(4.64);
+    const middle = [centred.x + centred.k * 200, centred.y + centred.k * 150];
+    expect(middle).toEqual([expect.closeTo(500, 9), expect.closeTo(325, 9)]);
   });
 
   // The first world view drew northern pins under the explorer's search and buttons.
@@ -181,6 +188,33 @@ describe("the pins drawn", () => {
       ["b", 2, "#47b39d"],
       ["far", 1, "#8b6fe8"],
     ]);
+  });
+
+  // At world zoom the fan-out of a crowd of European places drew pins in the Atlantic
+  // west of Portugal and Ireland.
+  it("show a crowd as one, at its place with the most items, where spreading it would leave land or its country", () => {
+    // The sea west of x 0; country A up to x 100, country B beyond.
+    const landAt: LandAt = (x) => (x < 0 ? null : x < 100 ? "A" : "B");
+    const coast = [pin("Lisbon", 10, 2, 5), pin("Porto", 10, 4, 9), pin("Faro", 10, 6, 2)];
+    const inland = [pin("in-1", 10, 50), pin("in-2", 10, 52)];
+    const border = [pin("border-1", 10, 98), pin("border-2", 10, 99)];
+    // Places at sea (a ship, a made-up point) may spread over the sea.
+    const sea = [pin("sea-1", 10, -200), pin("sea-2", 10, -199)];
+    const shown = shownPins(projectPins([...coast, ...inland, ...border, ...sea], plain), null, 1, landAt);
+    expect(shown.map((p) => [p.id.startsWith(kClusterIdPrefix), p.pin.label, p.members.length, p.x, p.y])).toEqual([
+      [true, "Porto", 3, 4, -10],
+      [false, "in-1", 1, expect.any(Number), expect.any(Number)],
+      [false, "in-2", 1, expect.any(Number), expect.any(Number)],
+      [true, "border-1", 2, 98, -10],
+      [false, "sea-1", 1, expect.any(Number), expect.any(Number)],
+      [false, "sea-2", 1, expect.any(Number), expect.any(Number)],
+    ]);
+    expect(shown[0].members).toEqual(coast);
+    expect(shown[0].id).toBe(`${kClusterIdPrefix}${pinId(coast[1])}`);
+    // Spread on land in their own country, the inland pair stays two pins.
+    expect(Math.hypot(shown[1].x - shown[2].x, shown[1].y - shown[2].y)).toBeGreaterThanOrEqual(kPinSpacing - 0.01);
+    // Without a map to tell land from sea, crowds are spread as before.
+    expect(shownPins(projectPins(coast, plain), null, 1).map((p) => p.members.length)).toEqual([1, 1, 1]);
   });
 
   it("keep the 600 pins with the most items of 700 in view", () => {

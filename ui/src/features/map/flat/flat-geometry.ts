@@ -58,8 +58,8 @@ export interface ViewInsets {
 export const kNoInsets: ViewInsets = { top: 0, right: 0 };
 
 // The transform that frames projected pin positions in the free part of the view with
-// a margin of 36 pixels.
-export function pinFit(points: [number, number][], width: number, height: number, insets: ViewInsets = kNoInsets): ViewTransform {
+// a margin of 36 pixels, from its top left corner; `centred` puts them in its middle.
+export function pinFit(points: [number, number][], width: number, height: number, insets: ViewInsets = kNoInsets, centred = false): ViewTransform {
   if (points.length === 0) return kIdentity;
   let left = Infinity;
   let top = Infinity;
@@ -77,7 +77,12 @@ export function pinFit(points: [number, number][], width: number, height: number
   const freeWidth = Math.max(1, width - insets.right - 2 * margin);
   const freeHeight = Math.max(1, height - insets.top - 2 * margin);
   const k = clamp(Math.min(freeWidth / boxWidth, freeHeight / boxHeight), 0.72, 14);
-  return { k, x: margin - k * left, y: insets.top + margin - k * top };
+  if (!centred) return { k, x: margin - k * left, y: insets.top + margin - k * top };
+  return {
+    k,
+    x: margin + (freeWidth - k * (right - left)) / 2 - k * left,
+    y: insets.top + margin + (freeHeight - k * (bottom - top)) / 2 - k * top,
+  };
 }
 
 // The transform that puts a projected point in the middle of the free part of the
@@ -177,7 +182,10 @@ export function inBox(box: GeoBox | null, lon: number, lat: number): boolean {
 }
 
 export interface ShownPin {
+  // The pin, or for a crowd shown as one, its pin with the most items.
   pin: PlacePin;
+  // The pins it stands for: the pin alone, or the whole crowd shown as one.
+  members: PlacePin[];
   id: string;
   // Where it is drawn, in projected units (moved aside when it would cover another).
   x: number;
@@ -322,6 +330,26 @@ export interface ProjectedPin {
   y: number;
 }
 
+// The id of a crowd shown as one: kClusterIdPrefix and the id of its pin with the most
+// items. A click on it zooms in on the crowd rather than opening a place.
+export const kClusterIdPrefix = "cluster:";
+
+// The country at a point of the map in projected units, or null for the sea (or a point
+// off the map).
+export type LandAt = (x: number, y: number) => string | null;
+
+// Whether a crowd's pins, moved apart, each still stand in their own place's country: a
+// pin drawn off the coast of Portugal, or over Spain, stands for no place of Portugal.
+// A place the map puts in no country (at sea, or on a coast the outline misses) holds
+// its pin to nothing but its distance.
+function staysOnLand(crowd: number[], placed: ProjectedPin[], drawn: { x: number; y: number }[], places: { x: number; y: number }[], k: number, landAt: LandAt): boolean {
+  return crowd.every((index) => {
+    if (Math.hypot(drawn[index].x - places[index].x, drawn[index].y - places[index].y) < kSpreadTolerance) return true;
+    const own = landAt(placed[index].x, placed[index].y);
+    return own === null || landAt(drawn[index].x / k, drawn[index].y / k) === own;
+  });
+}
+
 // The pins that project, with their positions; done once per projection, not per view.
 export function projectPins(pins: PlacePin[], project: Project): ProjectedPin[] {
   const projected: ProjectedPin[] = [];
@@ -335,10 +363,11 @@ export function projectPins(pins: PlacePin[], project: Project): ProjectedPin[] 
 // The pins drawn for a committed view: those in view, at most the 600 with the most
 // items, and pins that would cover one another moved apart just enough that none
 // does (within kMaxPinShift of their places), so a pin is drawn by its place and a
-// click on it opens that place. Pins are
-// listed crowd by crowd, in the order of each crowd's first pin; their colours follow
-// that order.
-export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: number): ShownPin[] {
+// click on it opens that place. With `landAt`, a crowd that cannot be moved apart with
+// every pin in its own place's country is shown as one, at its pin with the most items
+// (the first of equals). Pins are listed crowd by crowd, in the order of each
+// crowd's first pin; their colours follow that order.
+export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: number, landAt?: LandAt): ShownPin[] {
   let placed = box === null ? projected : projected.filter((p) => inBox(box, p.pin.lon, p.pin.lat));
   if (placed.length > kFlat.pinLimit) {
     placed = placed
@@ -354,11 +383,27 @@ export function shownPins(projected: ProjectedPin[], box: GeoBox | null, k: numb
   spreadApart(drawn, kPinSpacing, kMaxPinShift);
   const shown: ShownPin[] = [];
   for (const crowd of closeGroups(places, kPinSpacing)) {
+    if (crowd.length > 1 && landAt && !staysOnLand(crowd, placed, drawn, places, k, landAt)) {
+      const biggest = crowd.reduce((best, index) => (placed[index].pin.count > placed[best].pin.count ? index : best), crowd[0]);
+      const { pin, x, y } = placed[biggest];
+      shown.push({
+        pin,
+        members: crowd.map((index) => placed[index].pin),
+        id: `${kClusterIdPrefix}${pinId(pin)}`,
+        x,
+        y,
+        colour: kPinColours[shown.length % kPinColours.length],
+        group: crowd.length,
+        shift: 0,
+      });
+      continue;
+    }
     for (const index of crowd) {
       const { pin } = placed[index];
       const at = drawn[index];
       shown.push({
         pin,
+        members: [pin],
         id: pinId(pin),
         x: at.x / k,
         y: at.y / k,

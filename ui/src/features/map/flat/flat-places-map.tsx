@@ -9,7 +9,20 @@ import { countryAt } from "@/lib/world-map";
 import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
 import type { FlatViewProps } from "../map-view-props";
-import { cityLabels, countryPaint, heatRadius, kFlat, kLabelGap, pinFit, projectPins, shownPins, visibleBox, zoomAbout } from "./flat-geometry";
+import {
+  cityLabels,
+  countryPaint,
+  heatRadius,
+  kClusterIdPrefix,
+  kFlat,
+  kLabelGap,
+  pinFit,
+  projectPins,
+  shownPins,
+  visibleBox,
+  zoomAbout,
+  type ShownPin,
+} from "./flat-geometry";
 import { PinsLayer } from "./flat-pins-layer";
 import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { FlatZoomButtons } from "./flat-zoom-buttons";
@@ -23,6 +36,9 @@ const kZoomStep = 1.28;
 // The zoom buttons' column at the right edge, with its margin.
 const kZoomColumn = 48;
 const kLabelFont = "system-ui,Segoe UI,sans-serif";
+// A crowd opens by zooming in when that at least doubles the zoom; less would not part it.
+const kCrowdZoomGain = 2;
+const kCrowdZoomMs = 800;
 
 // The places on a flat Equal Earth world map in vector graphics: countries, the
 // regions of a focused country, city names, heat circles, coverage colours and the
@@ -78,7 +94,17 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
     const centre = { lon, x: drawing([lon, 0])?.[0] ?? width / 2 };
     return visibleBox((p) => drawing.invert?.(p) ?? null, centre, committed, width, height);
   }, [drawing, committed, width, height]);
-  const shown = useMemo(() => shownPins(projected, box, committed.k), [projected, box, committed.k]);
+  // The country under a point of the map, so that no pin spread out of a crowd is drawn
+  // in the sea or in another country than its place's.
+  const landAt = useCallback(
+    (x: number, y: number) => {
+      const at = drawing.invert?.([x, y]);
+      if (!at || !Number.isFinite(at[0]) || !Number.isFinite(at[1])) return null;
+      return countryAt(index.countries, at[0], at[1])?.name || null;
+    },
+    [drawing, index],
+  );
+  const shown = useMemo(() => shownPins(projected, box, committed.k, landAt), [projected, box, committed.k, landAt]);
   const labels = useMemo(
     () =>
       cityLabels(cities, {
@@ -113,7 +139,28 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   }, [measured, index, drawing]);
   const maxCoverage = useMemo(() => Math.max(0, ...countryCoverageByName.values()), [countryCoverageByName]);
 
-  const selectPin = useCallback((id: string) => onSelectPinId(id, { immersive: true }), [onSelectPinId]);
+  // A crowd shown as one opens by zooming in on its places; where zooming cannot part
+  // them (places on one spot), its biggest place opens.
+  const openCrowd = useCallback(
+    (crowd: ShownPin) => {
+      const points = crowd.members.flatMap((member) => {
+        const at = drawing([member.lon, member.lat]);
+        return at && Number.isFinite(at[0]) && Number.isFinite(at[1]) ? [at as [number, number]] : [];
+      });
+      const target = pinFit(points, width, height, insets, true);
+      if (target.k > live().k * kCrowdZoomGain) animate(target, kCrowdZoomMs);
+      else onSelectPinId(pinId(crowd.pin), { immersive: true });
+    },
+    [drawing, width, height, insets, live, animate, onSelectPinId],
+  );
+  const selectPin = useCallback(
+    (id: string) => {
+      const crowd = id.startsWith(kClusterIdPrefix) ? shown.find((p) => p.id === id) : undefined;
+      if (crowd) openCrowd(crowd);
+      else onSelectPinId(id, { immersive: true });
+    },
+    [shown, openCrowd, onSelectPinId],
+  );
   const onMapClick = useCallback(
     (x: number, y: number) => {
       if (shared !== null) return;

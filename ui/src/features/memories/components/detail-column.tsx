@@ -5,7 +5,7 @@ import { thumbnailUrl } from "@/lib/media-sources";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { MediaItem, PersonSummary } from "@/types/records";
 import type { MemoryBucket } from "../buckets";
-import { bucketPeopleText, bucketTags, bucketTypeName } from "../memory-figures";
+import { bucketPeopleText, bucketTags, bucketTypeKey } from "../memory-figures";
 import { FavouriteStar } from "./bucket-card";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
@@ -48,7 +48,7 @@ export function DetailColumn(props: DetailColumnProps) {
     [t("memoriesScreen.detailDateRange"), bucket.dateRangeLabel],
     [t("memoriesScreen.detailPlace"), bucket.placeLabel || "-"],
     [t("memoriesScreen.detailPeople"), bucketPeopleText(bucket, props.people, (count) => t("memoriesScreen.facesDetected", { count }))],
-    [t("memoriesScreen.detailType"), bucketTypeName(bucket.kind)],
+    [t("memoriesScreen.detailType"), t(bucketTypeKey(bucket.kind))],
     [t("memoriesScreen.detailPhotos"), formatNumber(bucket.photos)],
     [t("memoriesScreen.detailVideos"), formatNumber(bucket.videos)],
   ];

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeBucketSummary, makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
@@ -110,6 +111,15 @@ describe("the memories screen's figures", () => {
     expect(within(detail).getByText("12 faces detected")).toBeTruthy();
     // The memory's media are asked for under the screen's filter, a few for the covers.
     await waitFor(() => expect(host.callsOf("list_memory_bucket_media_cmd")).toContainEqual({ req: expect.objectContaining({ kind: "places", placeKey: "Oslo", limit: 40 }) }));
+  });
+
+  // The memory's type ("Memory", "Place", …) was English in every language.
+  it("names the memory's type in the interface language", async () => {
+    switchLanguage("de");
+    showMemories({ exploreSeed: "places" });
+    await screen.findByRole("button", { name: "Oslo" });
+    const detail = screen.getByRole("region", { name: "Oslo" });
+    expect(within(detail).getByText("Typ").nextElementSibling?.textContent).toBe("Ort");
   });
 
   it("says when the capsule replays only the newest part of a large memory", async () => {

@@ -113,6 +113,7 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
       month: (key) => monthHeading(key, language),
       items: (count) => t("libraryScreen.itemsCount", { count }),
       photosAndVideos: (count) => t("time.timelineMonthTotal", { count }),
+      eventScore: (items, score) => t("memoriesScreen.eventScore", { items, score }),
     };
     return (mode === "trips" ? trips : listed).buckets.map((summary) => {
       const bucket = bucketOf(summary, names);

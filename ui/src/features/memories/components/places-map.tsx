@@ -3,7 +3,7 @@ import { useMemo, useRef } from "react";
 import { useElementSize } from "@/components/use-element-size";
 import { useWorldCountries } from "@/components/places/use-world-countries";
 import { useT } from "@/lib/i18n/i18n";
-import type { PlacePin } from "@/lib/place-pins";
+import { pinLabelText, type PlacePin } from "@/lib/place-pins";
 import { clusterPins, frameMap, mapTitle } from "../places-map-view";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
@@ -59,7 +59,7 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
           {drawing.clusters.map((cluster, index) => {
             const total = cluster.pins.reduce((sum, p) => sum + p.count, 0);
             const single = cluster.pins.length === 1;
-            const label = single ? cluster.pins[0].label : t("memoryMap.clusterMultiPlaces", { count: cluster.pins.length });
+            const label = single ? pinLabelText(cluster.pins[0].label, t) : t("memoryMap.clusterMultiPlaces", { count: cluster.pins.length });
             return (
               <g key={index} transform={`translate(${cluster.x},${cluster.y})`} data-testid="map-pin">
                 <title>{t("memoryMap.clusterTooltip", { label, count: formatNumber(total) })}</title>

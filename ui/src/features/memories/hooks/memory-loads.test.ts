@@ -19,7 +19,7 @@ beforeEach(() => {
   });
 });
 
-const names = { label: String, month: String, items: String, photosAndVideos: String };
+const names = { label: String, month: String, items: String, photosAndVideos: String, eventScore: String };
 const bucket = bucketOf(makeBucketSummary({ kind: "timeline", monthKey: "2024-05" }), names);
 
 interface Props {

@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "@/store/app-store";
@@ -104,8 +104,18 @@ describe("the first-run guide", () => {
     act(() => useAppStore.getState().setScan(null));
     expect(screen.getByText("When scanning finishes, new photos will appear in Library.")).toBeTruthy();
     expect(screen.getByRole("img", { name: "img_1.jpg" })).toBeTruthy();
-    expect(screen.getByText("-")).toBeTruthy();
+    // A file without a thumbnail (not read yet, or unreadable) is no preview.
+    expect(within(screen.getByRole("list", { name: "Indexing your library" })).getAllByRole("listitem")).toHaveLength(1);
     await click("Browse Sorvi while this runs");
     expect(props.onFinish).toHaveBeenCalledTimes(1);
+  });
+
+  // "4,103 items are in your library now" while the library held 4,107: the 4 files
+  // that could not be read are items too.
+  it("counts the files that could not be read among the library's items, and says so", async () => {
+    showGuide({ finishedScan: { sessionId: "s", discovered: 4107, indexedOk: 4103, indexedFailed: 4 } });
+    for (const name of ["Continue", "Continue", "Choose folder", "Continue"]) await click(name);
+    expect(screen.getByText("4,107 items are in your library now.")).toBeTruthy();
+    expect(screen.getByText("4 of them could not be read and have no preview.")).toBeTruthy();
   });
 });

@@ -21,6 +21,12 @@ export function ProgressStep({ previewItems, finishedScan }: ProgressStepProps) 
   const scan = useAppStore((s) => s.scan);
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
   const counted = scan !== null && scan.total > 0;
+  // A preview shows pictures: files without one (not read yet, or unreadable) are left
+  // out rather than shown as empty tiles.
+  const previews = previewItems
+    .map((item) => ({ item, src: thumbnailUrl(item) }))
+    .filter((preview): preview is { item: MediaItem; src: string } => preview.src !== null)
+    .slice(0, kPreviewCount);
   const percent = counted ? Math.min(100, Math.round((scan.done / scan.total) * 100)) : 0;
   return (
     <div className="flex flex-col gap-4">
@@ -42,7 +48,9 @@ export function ProgressStep({ previewItems, finishedScan }: ProgressStepProps) 
             <CheckCircle2 className="size-5 text-sorvi-accent-strong" aria-hidden />
             {t("onboarding.scanDoneTitle")}
           </div>
-          <p className="text-sm text-sorvi-muted">{t("onboarding.scanDoneBody", { count: finishedScan.indexedOk })}</p>
+          {/* A file that could not be read is in the library too, without a preview: the
+              library's count holds it, so this one does. */}
+          <p className="text-sm text-sorvi-muted">{t("onboarding.scanDoneBody", { count: finishedScan.indexedOk + finishedScan.indexedFailed })}</p>
           {finishedScan.indexedFailed > 0 ? (
             <p className="text-sm text-sorvi-error">{t("onboarding.scanDoneFailed", { count: finishedScan.indexedFailed })}</p>
           ) : null}
@@ -50,16 +58,13 @@ export function ProgressStep({ previewItems, finishedScan }: ProgressStepProps) 
       ) : (
         <p className="rounded-2xl bg-white/60 p-4 text-sm">{t("onboarding.scanIdleHint")}</p>
       )}
-      {previewItems.length > 0 ? (
+      {previews.length > 0 ? (
         <ul className="flex flex-wrap gap-2" aria-label={t("onboarding.stepProgressTitle")}>
-          {previewItems.slice(0, kPreviewCount).map((item) => {
-            const src = thumbnailUrl(item);
-            return (
-              <li key={item.id} className="grid size-16 place-items-center overflow-hidden rounded-xl bg-white/70">
-                {src ? <img src={src} alt={item.fileName} className="size-full object-cover" /> : <span aria-hidden>-</span>}
-              </li>
-            );
-          })}
+          {previews.map(({ item, src }) => (
+            <li key={item.id} className="grid size-16 place-items-center overflow-hidden rounded-xl bg-white/70">
+              <img src={src} alt={item.fileName} className="size-full object-cover" />
+            </li>
+          ))}
         </ul>
       ) : null}
     </div>

@@ -160,15 +160,18 @@ describe("the wall", () => {
     expect(props.onScanForPeople).toHaveBeenCalled();
   });
   // Regression: with the face models missing, the screen said only that no one was
-  // found yet.
+  // found yet. Regression: it named "Find people" where the screen shows "Scan for
+  // people", and blamed the downloads when Python itself was missing.
   it.each([
-    ["an empty screen", [] as TrombinoscopeRow[]],
-    ["the wall", [ann]],
-  ])("says why people cannot be found and what to do, on %s", (_name, rows) => {
-    showPeople(rows, { facesUnavailable: "download YuNet ONNX: GET https://example.org/m.onnx: Could not resolve host" });
+    ["the models, on an empty screen", [] as TrombinoscopeRow[], "models", "Check your internet connection, then choose Find people again."],
+    ["the models, on the wall", [ann], "models", "Check your internet connection, then choose Scan for people again."],
+    ["Python, on an empty screen", [] as TrombinoscopeRow[], "python", "Install Python 3 (on Debian and Ubuntu, the packages python3 and python3-venv), then choose Find people again."],
+    ["Python's packages, on the wall", [ann], "packages", "Sorvi needs a few Python packages to find people, and they could not be downloaded. Check your internet connection, then choose Scan for people again."],
+  ] as const)("says what is missing and what to do: %s", (_name, rows, missing, words) => {
+    showPeople([...rows], { facesUnavailable: { missing, cause: "download YuNet ONNX: GET https://example.org/m.onnx: Could not resolve host" } });
     const alert = screen.getByRole("alert");
     expect(alert.textContent).toContain("People can’t be found yet");
-    expect(alert.textContent).toContain("Check your internet connection, then choose Find people again.");
+    expect(alert.textContent).toContain(words);
     expect(alert.textContent).toContain("Cause: download YuNet ONNX: GET https://example.org/m.onnx: Could not resolve host");
   });
 

@@ -23,8 +23,9 @@ export interface PeopleScreenProps {
   figures: PeopleFigures | null;
   loading: boolean;
   scanOrEnrichBusy: boolean;
-  // Why people cannot be found now (the cause, perhaps ""), or null when they can.
-  facesUnavailable?: string | null;
+  // What keeps people from being found now, and its cause (perhaps ""), or null when
+  // they can be.
+  facesUnavailable?: { missing: "python" | "packages" | "models"; cause: string } | null;
   onRefresh: () => void;
   onScanForPeople: () => void;
   onFilterByPerson: (personId: number) => void;
@@ -85,7 +86,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
   if (!props.loading && rows.length === 0) {
     return (
       <section className="flex flex-1 flex-col items-center justify-center gap-4 p-8" aria-label={t("people.screenTitle")}>
-        {unavailable !== null ? <FacesUnavailable cause={unavailable} /> : null}
+        {unavailable !== null ? <FacesUnavailable {...unavailable} button={t("people.findPeopleCta")} /> : null}
         <div className="sorvi-panel flex max-w-md flex-col items-center gap-3 p-8 text-center">
           <Users className="size-10 text-[#ef623f]" aria-hidden />
           <h1 className="font-serif text-2xl text-sorvi-ink">{t("people.emptyTitle")}</h1>
@@ -126,7 +127,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
           </button>
         </div>
       </header>
-      {unavailable !== null ? <FacesUnavailable cause={unavailable} className="mt-6" /> : null}
+      {unavailable !== null ? <FacesUnavailable {...unavailable} button={t("people.scanForPeople")} className="mt-6" /> : null}
 
       <div className="mt-6 grid grid-cols-2 gap-3 lg:grid-cols-5">
         <StatCard label={t("people.statPeopleFound")} value={formatNumber(counters.found)} detail={counters.found > 0 ? t("people.statHintIndexed", { count: counters.found }) : t("people.statHintReady")} />
@@ -227,13 +228,20 @@ export function PeopleScreen(props: PeopleScreenProps) {
   );
 }
 
-// Why no one can be found, in the user's words and what to do, with the cause after it.
-function FacesUnavailable({ cause, className }: { cause: string; className?: string }) {
+const kMissingBodies = {
+  python: "people.pythonMissingBody",
+  packages: "people.packagesMissingBody",
+  models: "people.modelsMissingBody",
+} as const;
+
+// Why no one can be found, in the user's words: what is missing and what to do, naming
+// the button the screen shows (`button`), with the cause after it.
+function FacesUnavailable({ missing, cause, button, className }: { missing: keyof typeof kMissingBodies; cause: string; button: string; className?: string }) {
   const t = useT();
   return (
     <div role="alert" className={cn("max-w-3xl rounded-2xl border border-[#f2c9b3] bg-[#fff6ec] px-4 py-3 text-sm", className)}>
       <p className="font-semibold text-sorvi-ink">{t("people.modelsMissingTitle")}</p>
-      <p className="mt-1 text-sorvi-ink">{t("people.modelsMissingBody")}</p>
+      <p className="mt-1 text-sorvi-ink">{t(kMissingBodies[missing], { button })}</p>
       {cause ? <p className="mt-1 break-words text-xs text-sorvi-muted">{t("people.modelsMissingCause", { cause })}</p> : null}
     </div>
   );

@@ -17,6 +17,19 @@ interface PeopleSectionProps {
   actions: SettingsActions;
 }
 
+// A figure of two decimals set with a slider, shown beside its label.
+function FigureSlider({ label, hint, value, min, max, onChange }: { label: string; hint?: string; value: number; min: number; max: number; onChange: (value: number) => void }) {
+  return (
+    <label className="flex flex-col gap-1 text-sm">
+      <span className="flex justify-between">
+        {label} <span className="tabular-nums">{formatDecimal(value, 2)}</span>
+      </span>
+      <input type="range" min={min} max={max} step={0.01} value={value} onChange={(e) => onChange(Number(e.target.value))} className="accent-[#ef623f]" />
+      {hint ? <span className="text-xs text-sorvi-muted">{hint}</span> : null}
+    </label>
+  );
+}
+
 function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, "trombiRows" | "figures">) {
   const t = useT();
   const [keep, setKeep] = useState("");
@@ -36,20 +49,15 @@ function AdvancedPeople({ settings, people, actions }: Omit<PeopleSectionProps, 
     <div className="flex flex-col gap-3 rounded-2xl border border-sorvi-border bg-white/60 p-4">
       <h3 className="font-semibold">{t("settings.peopleTitle")}</h3>
       <p className="text-xs text-sorvi-muted">{t("settings.peopleBody")}</p>
-      <label className="flex flex-col gap-1 text-sm">
-        <span className="flex justify-between">
-          {t("settings.matchThreshold")} <span className="tabular-nums">{formatDecimal(settings.faceMatchThreshold, 2)}</span>
-        </span>
-        <input
-          type="range"
-          min={0.15}
-          max={0.55}
-          step={0.01}
-          value={settings.faceMatchThreshold}
-          onChange={(e) => void actions.patch({ faceMatchThreshold: Number(e.target.value) })}
-          className="accent-[#ef623f]"
-        />
-      </label>
+      <FigureSlider label={t("settings.matchThreshold")} value={settings.faceMatchThreshold} min={0.15} max={0.55} onChange={(v) => void actions.patch({ faceMatchThreshold: v })} />
+      <FigureSlider
+        label={t("settings.faceCertainty")}
+        hint={t("settings.faceCertaintyHint")}
+        value={settings.faceMinDetectionScore}
+        min={0.6}
+        max={0.99}
+        onChange={(v) => void actions.patch({ faceMinDetectionScore: v })}
+      />
       <ul className="flex max-h-64 flex-col gap-1 overflow-y-auto">
         {people.map((person) => (
           <li key={person.id} className="flex items-center justify-between gap-2 text-sm">

@@ -1,6 +1,7 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
@@ -63,6 +64,17 @@ describe("the settings screen", () => {
   ])("counts the library's detected faces with %s", (_name, peopleFigures, shown) => {
     showSettings({}, { peopleFigures });
     expect(screen.getByText("Faces found").previousElementSibling?.textContent).toBe(shown);
+  });
+
+  // The quick glance said "Theme Dark" in the light interface, which has no dark
+  // variant, and "1,200 files" in every language.
+  it("glances at the theme in use and the library's size in the interface language", () => {
+    switchLanguage("de");
+    showSettings({ theme: "dark" });
+    const glance = screen.getByRole("region", { name: "Auf einen Blick" });
+    expect(glance.textContent).toContain("Hell");
+    expect(glance.textContent).not.toContain("Dark");
+    expect(glance.textContent).toContain("1.200 Dateien");
   });
 
   it("turns scanning off with what depends on it in one save", async () => {
@@ -131,7 +143,7 @@ describe("the settings screen", () => {
   });
 
   it("says why the on-device AI is not ready, and tries again on request", async () => {
-    const failed = { running: false, faceReady: false, clipReady: true, pythonReady: true, lastError: "Could not download the face models: HTTP status 404" };
+    const failed = { running: false, faceReady: false, clipReady: true, pythonReady: true, lastError: "Could not download the face models: HTTP status 404", pythonMissing: false };
     const actions = showSettings({}, { aiStatus: failed });
     expect(screen.getByText("On-device AI is not ready: Could not download the face models: HTTP status 404")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Try again" }));
@@ -139,8 +151,16 @@ describe("the settings screen", () => {
   });
 
   it("keeps quiet about an old failure once everything is ready", () => {
-    showSettings({}, { aiStatus: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: "Could not download the face models: timeout" } });
+    showSettings({}, { aiStatus: { running: false, faceReady: true, clipReady: true, pythonReady: true, lastError: "Could not download the face models: timeout", pythonMissing: false } });
     expect(screen.queryByText(/not ready/)).toBeNull();
+  });
+
+  it("sets the least certainty of the faces grouped into people", () => {
+    const actions = showSettings({ advancedTools: true, consumerSimpleMode: false, faceMinDetectionScore: 0.85 });
+    const slider = screen.getByRole("slider", { name: /Least face certainty/ });
+    expect((slider as HTMLInputElement).value).toBe("0.85");
+    fireEvent.change(slider, { target: { value: "0.9" } });
+    expect(actions.patch).toHaveBeenCalledWith({ faceMinDetectionScore: 0.9 });
   });
 
   it("highlights the face preset nearest the threshold", () => {

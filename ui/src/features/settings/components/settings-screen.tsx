@@ -10,7 +10,6 @@ import { driveCount, kPerformanceKeys, kRestoredDefaults, performanceCard, secti
 import { SettingsSection } from "./controls";
 import { PeopleSection } from "./people-section";
 import { FoldersSection, LanguageSection, PerformanceSection, PrivacySection } from "./settings-sections";
-import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface SettingsActions {
   // Merges the change into the settings and saves them whole; false when not saved.
@@ -214,13 +213,15 @@ export function SettingsScreen(props: SettingsScreenProps) {
             <h2 className="font-serif text-lg">{t("settings.sidebarPrefsTitle")}</h2>
             <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1 text-sm">
               <dt className="text-sorvi-muted">{t("settings.quickTheme")}</dt>
-              <dd className="text-end">{settings.theme ? settings.theme[0].toUpperCase() + settings.theme.slice(1) : ""}</dd>
+              {/* The interface has one light colour scheme whatever the stored theme says
+                  ("dark" by default): the glance shows the scheme in use. */}
+              <dd className="text-end">{t("settings.themeLight")}</dd>
               <dt className="text-sorvi-muted">{t("settings.quickProcessing")}</dt>
               <dd className="text-end">{processing}</dd>
               <dt className="text-sorvi-muted">{t("settings.quickLanguage")}</dt>
               <dd className="text-end">{languageName}</dd>
               <dt className="text-sorvi-muted">{t("settings.quickLibrary")}</dt>
-              <dd className="text-end">{formatNumber(props.mediaCount)} files</dd>
+              <dd className="text-end">{t("settings.quickLibraryFiles", { count: props.mediaCount })}</dd>
             </dl>
             <div className="flex flex-wrap gap-1.5">
               {(["settings.pillPrivate", "settings.pillBalanced", "settings.pillSafe", "settings.pillLocalFirst"] as const).map((key) => (

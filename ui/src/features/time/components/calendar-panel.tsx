@@ -35,9 +35,14 @@ export interface CalendarPanelProps {
   moveTo: { month: string; nonce: number } | null;
   onBrowse: (period: BrowsePeriod) => void;
   onExportRange: (range: { capturedAfter: string; capturedBefore: string }) => void;
+  // A library filter applies to the counts (the screen says which).
+  filtered: boolean;
+  // Items of the filter without a capture date from their metadata; null while unknown.
+  undatedCount: number | null;
 }
 
 const kViews: CalendarView[] = ["year", "month", "week", "agenda"];
+const kSpanDay: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" };
 
 // The calendar: a month, week, agenda or year of per-day counts within the library's
 // span, reporting which period the left column should list.
@@ -148,15 +153,22 @@ export function CalendarPanel(props: CalendarPanelProps) {
         </div>
       ) : null}
 
-      <label className="flex items-center gap-2 text-sm text-sorvi-ink">
-        <input type="checkbox" checked={props.useMtimeFallback} onChange={(event) => props.onUseMtimeFallbackChange(event.target.checked)} />
-        {t("calendar.useMtime")}
-      </label>
+      <div className="flex flex-col gap-1">
+        <label className="flex items-center gap-2 text-sm text-sorvi-ink">
+          <input type="checkbox" checked={props.useMtimeFallback} onChange={(event) => props.onUseMtimeFallbackChange(event.target.checked)} />
+          {t("calendar.useMtime")}
+        </label>
+        {props.undatedCount ? (
+          <p className="text-xs text-sorvi-muted" data-testid="calendar-undated">
+            {t(props.useMtimeFallback ? "calendar.undatedByFileDate" : "calendar.undatedLeftOut", { count: props.undatedCount })}
+          </p>
+        ) : null}
+      </div>
       <footer className="flex flex-wrap items-end justify-between gap-3 text-xs text-sorvi-muted">
         <div className="flex flex-col gap-0.5">
-          <span>{t("calendar.footerDescription")}</span>
-          {bounds.min && bounds.max ? <span>{t("calendar.librarySpan", { min: bounds.min, max: bounds.max })}</span> : null}
-          {props.selectedDate ? <span>{t("calendar.selectedDate", { date: props.selectedDate })}</span> : null}
+          {props.filtered ? null : <span>{t("calendar.footerDescription")}</span>}
+          {bounds.min && bounds.max ? <span>{t("calendar.librarySpan", { min: formatDay(bounds.min, kSpanDay, language), max: formatDay(bounds.max, kSpanDay, language) })}</span> : null}
+          {props.selectedDate ? <span>{t("calendar.selectedDate", { date: formatDay(props.selectedDate, kSpanDay, language) })}</span> : null}
         </div>
         <button
           type="button"

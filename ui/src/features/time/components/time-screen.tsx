@@ -6,6 +6,7 @@ import type { TimeBrowseScope } from "@/store/app-store";
 import type { MediaSource } from "@/lib/media-source";
 import type { MediaFilter, MediaItem, PersonSummary } from "@/types/records";
 import { addMonths, firstDayWithMedia, type Bounds } from "../calendar-math";
+import { useUndatedCount } from "../hooks/use-undated-count";
 import type { BrowsePeriod } from "../time-figures";
 import { CalendarPanel } from "./calendar-panel";
 import { OverviewMode } from "./overview-mode";
@@ -16,6 +17,10 @@ export interface TimeScreenProps {
   calendarSelectedDate: string | null;
   onCalendarSelectedDateChange: (day: string | null) => void;
   calendarFilter: MediaFilter;
+  // What the library filter the counts and lists follow keeps, in words; null when the
+  // whole library counts.
+  filterNote: string | null;
+  onShowWholeLibrary: () => void;
   useMtimeFallback: boolean;
   onUseMtimeFallbackChange: (value: boolean) => void;
   libraryMinYmd: string | null;
@@ -69,6 +74,7 @@ export function TimeScreen(props: TimeScreenProps) {
   const [moveTo, setMoveTo] = useState<{ month: string; nonce: number } | null>(null);
   const bounds: Bounds = { min: props.libraryMinYmd, max: props.libraryMaxYmd };
   const { setTimeBrowse, calendarFilter, useMtimeFallback, onCalendarSelectedDateChange } = props;
+  const undatedCount = useUndatedCount(calendarFilter, props.boundsVersion);
 
   const lastReport = useRef<BrowsePeriod | null>(null);
   const browse = useCallback(
@@ -140,6 +146,14 @@ export function TimeScreen(props: TimeScreenProps) {
           />
         </div>
         <div className="flex min-h-0 w-[clamp(340px,50%,460px)] shrink-0 flex-col gap-4 overflow-y-auto rounded-3xl sorvi-glass p-5" data-testid="time-mode-scroll">
+          {props.filterNote !== null ? (
+            <div role="status" className="flex flex-wrap items-center justify-between gap-2 rounded-2xl bg-[#fff4ec] px-3 py-2 text-sm text-sorvi-ink" data-testid="time-filter-note">
+              <span>{t("calendar.filterApplies", { filter: props.filterNote })}</span>
+              <button type="button" onClick={props.onShowWholeLibrary} className="font-semibold text-sorvi-accent-strong hover:underline">
+                {t("calendar.showWholeLibrary")}
+              </button>
+            </div>
+          ) : null}
           <div className="flex gap-1 self-start rounded-2xl bg-white/70 p-1" role="group" aria-label={t("home.timeScreenTitle")}>
             {kModes.map((entry) => (
               <button
@@ -165,6 +179,8 @@ export function TimeScreen(props: TimeScreenProps) {
               moveTo={moveTo}
               onBrowse={browse}
               onExportRange={props.onExportCalendarRange}
+              filtered={props.filterNote !== null}
+              undatedCount={undatedCount}
             />
           ) : mode === "timeline" ? (
             <TimelineMode

@@ -56,6 +56,7 @@ export const enActivity: ResourceTree = {
     reportMeta_one: "{{count}} op · {{at}}",
     reportMeta_other: "{{count}} ops · {{at}}",
     badgeUndone: "Undone",
+    badgePartlyUndone: "Partly undone",
     badgeUndo: "Undo",
     badgeDone: "Done",
     reportsEmpty: "No reports yet. Exports and cleanups appear here.",

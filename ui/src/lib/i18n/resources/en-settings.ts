@@ -81,6 +81,8 @@ export const enSettings: ResourceTree = {
     peopleTitle: "People tools",
     peopleBody: "Fine-tune matching, open a person's photos, export them, or merge two people.",
     matchThreshold: "Match threshold",
+    faceCertainty: "Least face certainty",
+    faceCertaintyHint: "Faces the detector is less sure of (paintings, pets, blurred strangers) stay on their photos but are not grouped into people or matched to them.",
     facesSuffix_one: "{{name}} ({{count}} face)",
     facesSuffix_other: "{{name}} ({{count}} faces)",
     collection: "Collection",

@@ -7,6 +7,7 @@ import { enActivity } from "./en-activity";
 import { enCleanup } from "./en-cleanup";
 import { enExport } from "./en-export";
 import { enMap } from "./en-map";
+import { enNotices } from "./en-notices";
 import { enSettings } from "./en-settings";
 import { enStatus } from "./en-status";
 import { enVideo } from "./en-video";
@@ -26,7 +27,7 @@ import { zhHans } from "./zh-hans";
 
 // The compiled-in resources, one tree per language, in the order of the language list.
 export const resources: Resources = {
-  en: joined(en, enCleanup, enExport, enActivity, enSettings, enMap, enStatus, enVideo),
+  en: joined(en, enCleanup, enExport, enActivity, enSettings, enMap, enStatus, enVideo, enNotices),
   fr,
   de,
   es,

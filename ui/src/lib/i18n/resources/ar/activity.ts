@@ -60,6 +60,7 @@ export const arActivity: ResourceTree = {
     reportMeta_many: "العمليات: {{count}} · {{at}}",
     reportMeta_other: "العمليات: {{count}} · {{at}}",
     badgeUndone: "تم التراجع",
+    badgePartlyUndone: "تم التراجع جزئيًا",
     badgeUndo: "تراجع",
     badgeDone: "تم",
     reportsEmpty: "لا تقارير بعد. ستظهر هنا عمليات التصدير والتنظيف.",

@@ -85,6 +85,8 @@ export const arSettings: ResourceTree = {
     peopleTitle: "أدوات الأشخاص",
     peopleBody: "اضبط المطابقة بدقة، وافتح صور شخص، وصدّرها، أو ادمج شخصين.",
     matchThreshold: "عتبة المطابقة",
+    faceCertainty: "أدنى يقين للوجه",
+    faceCertaintyHint: "الوجوه التي يكون الكاشف أقل يقينًا بشأنها (اللوحات والحيوانات الأليفة والغرباء غير الواضحين) تبقى في صورها، لكنها لا تُجمع في أشخاص ولا تُطابق معهم.",
     facesSuffix_zero: "{{name}} (الوجوه: {{count}})",
     facesSuffix_one: "{{name}} (الوجوه: {{count}})",
     facesSuffix_two: "{{name}} (الوجوه: {{count}})",

@@ -56,6 +56,7 @@ export const deActivity: ResourceTree = {
     reportMeta_one: "{{count}} Vorgang · {{at}}",
     reportMeta_other: "{{count}} Vorgänge · {{at}}",
     badgeUndone: "Rückgängig gemacht",
+    badgePartlyUndone: "Teilweise rückgängig gemacht",
     badgeUndo: "Rückgängig",
     badgeDone: "Erledigt",
     reportsEmpty: "Noch keine Berichte. Exporte und Aufräumvorgänge erscheinen hier.",

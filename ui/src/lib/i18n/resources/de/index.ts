@@ -5,15 +5,17 @@ import { deCleanup } from "./cleanup";
 import { deExport } from "./export";
 import { deMain } from "./main";
 import { deMap } from "./map";
+import { deNotices } from "./notices";
 import { deSettings } from "./settings";
 import { deStatus } from "./status";
 import { deVideo } from "./video";
 
 // The German texts, joined from their parts.
-export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap, deStatus, deVideo);
+export const de: ResourceTree = joined(deMain, deCleanup, deExport, deActivity, deSettings, deMap, deStatus, deVideo, deNotices);
 
 // Texts German writes exactly as English does: shared words and abbreviations.
 export const deKeptAsInEnglish: readonly string[] = [
+  "shellDialog.ok",
   "common.optional",
   "home.sidebarNavExport",
   "home.momentFallback",

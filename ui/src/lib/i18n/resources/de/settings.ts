@@ -81,6 +81,8 @@ export const deSettings: ResourceTree = {
     peopleTitle: "Personen-Werkzeuge",
     peopleBody: "Abgleich feinjustieren, die Fotos einer Person öffnen, exportieren oder zwei Personen zusammenführen.",
     matchThreshold: "Schwellenwert",
+    faceCertainty: "Mindestsicherheit für Gesichter",
+    faceCertaintyHint: "Gesichter, bei denen sich die Erkennung weniger sicher ist (Gemälde, Haustiere, unscharfe Fremde), bleiben auf ihren Fotos, werden aber weder zu Personen gruppiert noch ihnen zugeordnet.",
     facesSuffix_one: "{{name}} ({{count}} Gesicht)",
     facesSuffix_other: "{{name}} ({{count}} Gesichter)",
     collection: "Sammlung",

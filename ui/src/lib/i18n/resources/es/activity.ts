@@ -56,6 +56,7 @@ export const esActivity: ResourceTree = {
     reportMeta_one: "{{count}} operación · {{at}}",
     reportMeta_other: "{{count}} operaciones · {{at}}",
     badgeUndone: "Deshecha",
+    badgePartlyUndone: "Deshecha en parte",
     badgeUndo: "Deshacer",
     badgeDone: "Hecha",
     reportsEmpty: "Todavía no hay informes. Aquí aparecerán las exportaciones y las limpiezas.",

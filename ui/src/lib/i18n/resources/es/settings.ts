@@ -81,6 +81,8 @@ export const esSettings: ResourceTree = {
     peopleTitle: "Herramientas de personas",
     peopleBody: "Ajusta el reconocimiento, abre las fotos de una persona, expórtalas o combina dos personas.",
     matchThreshold: "Umbral de coincidencia",
+    faceCertainty: "Certeza mínima de una cara",
+    faceCertaintyHint: "Las caras de las que el detector está menos seguro (cuadros, mascotas, desconocidos borrosos) siguen en sus fotos, pero no se agrupan en personas ni se asocian a ellas.",
     facesSuffix_one: "{{name}} ({{count}} cara)",
     facesSuffix_other: "{{name}} ({{count}} caras)",
     collection: "Colección",

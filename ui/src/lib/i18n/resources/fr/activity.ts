@@ -56,6 +56,7 @@ export const frActivity: ResourceTree = {
     reportMeta_one: "{{count}} opération · {{at}}",
     reportMeta_other: "{{count}} opérations · {{at}}",
     badgeUndone: "Annulé",
+    badgePartlyUndone: "Annulé en partie",
     badgeUndo: "Annulable",
     badgeDone: "Terminé",
     reportsEmpty: "Aucun rapport pour l’instant. Les exports et les nettoyages apparaissent ici.",

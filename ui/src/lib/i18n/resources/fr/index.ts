@@ -5,16 +5,18 @@ import { frCleanup } from "./cleanup";
 import { frExport } from "./export";
 import { frMain } from "./main";
 import { frMap } from "./map";
+import { frNotices } from "./notices";
 import { frSettings } from "./settings";
 import { frStatus } from "./status";
 import { frVideo } from "./video";
 
 // The French texts, joined from their parts.
-export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings, frMap, frStatus, frVideo);
+export const fr: ResourceTree = joined(frMain, frCleanup, frExport, frActivity, frSettings, frMap, frStatus, frVideo, frNotices);
 
 // Keys whose French text is rightly the English one: words French shares with English,
 // names, and file-name tokens that are never translated.
 export const frKeptAsInEnglish: readonly string[] = [
+  "shellDialog.ok",
   "home.sidebarNavExport", "home.momentFallback", "home.orbitMoments",
   "library.chipPhotos", "library.chipMoments", "libraryScreen.statPhotos", "libraryScreen.statMoments",
   "smartFilters.type", "smartFilters.photos",

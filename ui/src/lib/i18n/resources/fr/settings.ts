@@ -81,6 +81,8 @@ export const frSettings: ResourceTree = {
     peopleTitle: "Outils Personnes",
     peopleBody: "Affinez la reconnaissance, ouvrez les photos d’une personne, exportez-les ou fusionnez deux personnes.",
     matchThreshold: "Seuil de correspondance",
+    faceCertainty: "Certitude minimale d’un visage",
+    faceCertaintyHint: "Les visages dont le détecteur est moins sûr (tableaux, animaux, inconnus flous) restent sur leurs photos, mais ne sont ni regroupés en personnes ni associés à elles.",
     facesSuffix_one: "{{name}} ({{count}} visage)",
     facesSuffix_other: "{{name}} ({{count}} visages)",
     collection: "Collection",

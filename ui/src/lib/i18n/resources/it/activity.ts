@@ -56,6 +56,7 @@ export const itActivity: ResourceTree = {
     reportMeta_one: "{{count}} operazione · {{at}}",
     reportMeta_other: "{{count}} operazioni · {{at}}",
     badgeUndone: "Annullata",
+    badgePartlyUndone: "Annullata in parte",
     badgeUndo: "Annullabile",
     badgeDone: "Completata",
     reportsEmpty: "Ancora nessun report. Qui compaiono le esportazioni e le pulizie.",

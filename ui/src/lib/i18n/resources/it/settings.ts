@@ -81,6 +81,8 @@ export const itSettings: ResourceTree = {
     peopleTitle: "Strumenti per le persone",
     peopleBody: "Perfeziona il riconoscimento, apri le foto di una persona, esportale o unisci due persone.",
     matchThreshold: "Soglia di corrispondenza",
+    faceCertainty: "Certezza minima di un volto",
+    faceCertaintyHint: "I volti di cui il rilevatore è meno sicuro (dipinti, animali, sconosciuti sfocati) restano sulle loro foto, ma non vengono raggruppati in persone né abbinati a esse.",
     facesSuffix_one: "{{name}} ({{count}} volto)",
     facesSuffix_other: "{{name}} ({{count}} volti)",
     collection: "Raccolta",

@@ -55,6 +55,7 @@ export const jaActivity: ResourceTree = {
     reportLine: "{{action}} のレポート",
     reportMeta_other: "{{count}}件の操作 · {{at}}",
     badgeUndone: "取り消し済み",
+    badgePartlyUndone: "一部取り消し済み",
     badgeUndo: "元に戻せます",
     badgeDone: "完了",
     reportsEmpty: "レポートはまだありません。書き出しや整理を行うとここに表示されます。",

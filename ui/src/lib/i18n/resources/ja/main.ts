@@ -126,7 +126,7 @@ export const jaMain: ResourceTree = {
     scanIdleHint: "スキャンが終わると、新しい写真がライブラリに表示されます。",
     scanDoneTitle: "フォルダーのインデックスが完了しました",
     scanDoneBody_other: "{{count}}件の項目がライブラリに入りました。",
-    scanDoneFailed_other: "{{count}} 件のファイルを読み取れませんでした。",
+    scanDoneFailed_other: "そのうち {{count}} 件は読み取れず、プレビューがありません。",
     browseWhileContinue: "処理中に Sorvi を見る",
     browseNow: "ライブラリを見る",
     e2ePrivacy: "プライバシー最優先",

@@ -80,6 +80,8 @@ export const jaSettings: ResourceTree = {
     peopleTitle: "人物ツール",
     peopleBody: "照合を微調整したり、人物の写真を開いたり、書き出したり、2人の人物を統合したりできます。",
     matchThreshold: "一致のしきい値",
+    faceCertainty: "顔の確かさの下限",
+    faceCertaintyHint: "検出器の確信が低い顔（絵画、ペット、ぼやけた通行人など）は写真には残りますが、人物にまとめられたり人物と照合されたりはしません。",
     facesSuffix_other: "{{name}}（顔 {{count}}件）",
     collection: "コレクション",
     exportDots: "書き出し…",

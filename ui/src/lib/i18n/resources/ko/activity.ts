@@ -55,6 +55,7 @@ export const koActivity: ResourceTree = {
     reportLine: "{{action}} 보고서",
     reportMeta_other: "작업 {{count}}개 · {{at}}",
     badgeUndone: "실행 취소됨",
+    badgePartlyUndone: "일부 실행 취소됨",
     badgeUndo: "실행 취소 가능",
     badgeDone: "완료",
     reportsEmpty: "아직 보고서가 없습니다. 내보내기와 정리 기록이 여기에 표시됩니다.",

@@ -126,7 +126,7 @@ export const koMain: ResourceTree = {
     scanIdleHint: "스캔이 끝나면 새 사진이 라이브러리에 표시됩니다.",
     scanDoneTitle: "폴더 색인이 완료되었습니다",
     scanDoneBody_other: "항목 {{count}}개가 라이브러리에 들어왔습니다.",
-    scanDoneFailed_other: "파일 {{count}}개를 읽을 수 없습니다.",
+    scanDoneFailed_other: "그중 {{count}}개는 읽을 수 없어 미리보기가 없습니다.",
     browseWhileContinue: "진행 중에 Sorvi 둘러보기",
     browseNow: "둘러보기 시작",
     e2ePrivacy: "개인정보 보호 우선",

@@ -80,6 +80,8 @@ export const koSettings: ResourceTree = {
     peopleTitle: "인물 도구",
     peopleBody: "일치 기준을 세밀하게 조정하고, 인물의 사진을 열거나 내보내고, 두 인물을 병합할 수 있습니다.",
     matchThreshold: "일치 임곗값",
+    faceCertainty: "얼굴 최소 확실도",
+    faceCertaintyHint: "검출기가 덜 확신하는 얼굴(그림, 반려동물, 흐릿한 행인)은 사진에는 남지만 인물로 묶이거나 인물과 매칭되지 않습니다.",
     facesSuffix_other: "{{name}}(얼굴 {{count}}개)",
     collection: "컬렉션",
     exportDots: "내보내기…",

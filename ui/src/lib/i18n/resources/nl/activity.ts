@@ -56,6 +56,7 @@ export const nlActivity: ResourceTree = {
     reportMeta_one: "{{count}} bewerking · {{at}}",
     reportMeta_other: "{{count}} bewerkingen · {{at}}",
     badgeUndone: "Ongedaan gemaakt",
+    badgePartlyUndone: "Deels ongedaan gemaakt",
     badgeUndo: "Ongedaan maken",
     badgeDone: "Klaar",
     reportsEmpty: "Nog geen rapporten. Exports en opruimacties verschijnen hier.",

@@ -5,15 +5,18 @@ import { nlCleanup } from "./cleanup";
 import { nlExport } from "./export";
 import { nlMain } from "./main";
 import { nlMap } from "./map";
+import { nlNotices } from "./notices";
 import { nlSettings } from "./settings";
 import { nlStatus } from "./status";
 import { nlVideo } from "./video";
 
 // The Dutch texts, joined from their parts.
-export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings, nlMap, nlStatus, nlVideo);
+export const nl: ResourceTree = joined(nlMain, nlCleanup, nlExport, nlActivity, nlSettings, nlMap, nlStatus, nlVideo, nlNotices);
 
 // Texts Dutch writes exactly as English does: shared words.
 export const nlKeptAsInEnglish: readonly string[] = [
+  "memoriesScreen.eventScore",
+  "shellDialog.ok",
   "home.momentFallback",
   "libraryScreen.sortCamera",
   "smartFilters.type",

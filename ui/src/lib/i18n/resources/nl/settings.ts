@@ -81,6 +81,8 @@ export const nlSettings: ResourceTree = {
     peopleTitle: "Hulpmiddelen voor personen",
     peopleBody: "Verfijn de herkenning, open de foto's van een persoon, exporteer ze of voeg twee personen samen.",
     matchThreshold: "Drempel voor overeenkomst",
+    faceCertainty: "Minimale zekerheid van een gezicht",
+    faceCertaintyHint: "Gezichten waarvan de detector minder zeker is (schilderijen, huisdieren, wazige voorbijgangers) blijven op hun foto’s, maar worden niet tot personen gegroepeerd of aan hen gekoppeld.",
     facesSuffix_one: "{{name}} ({{count}} gezicht)",
     facesSuffix_other: "{{name}} ({{count}} gezichten)",
     collection: "Verzameling",

@@ -58,6 +58,7 @@ export const plActivity: ResourceTree = {
     reportMeta_many: "Operacje: {{count}} · {{at}}",
     reportMeta_other: "Operacje: {{count}} · {{at}}",
     badgeUndone: "Cofnięto",
+    badgePartlyUndone: "Cofnięto częściowo",
     badgeUndo: "Cofnij",
     badgeDone: "Gotowe",
     reportsEmpty: "Brak raportów. Pojawią się tu eksporty i porządki.",

@@ -83,6 +83,8 @@ export const plSettings: ResourceTree = {
     peopleTitle: "Narzędzia osób",
     peopleBody: "Dostrój dopasowywanie, otwórz zdjęcia osoby, wyeksportuj je lub scal dwie osoby.",
     matchThreshold: "Próg dopasowania",
+    faceCertainty: "Minimalna pewność twarzy",
+    faceCertaintyHint: "Twarze, co do których detektor ma mniejszą pewność (obrazy, zwierzęta, rozmyci nieznajomi), zostają na zdjęciach, ale nie są grupowane w osoby ani do nich dopasowywane.",
     facesSuffix_one: "{{name}} (twarze: {{count}})",
     facesSuffix_few: "{{name}} (twarze: {{count}})",
     facesSuffix_many: "{{name}} (twarze: {{count}})",

@@ -56,6 +56,7 @@ export const ptActivity: ResourceTree = {
     reportMeta_one: "{{count}} operação · {{at}}",
     reportMeta_other: "{{count}} operações · {{at}}",
     badgeUndone: "Desfeita",
+    badgePartlyUndone: "Desfeita em parte",
     badgeUndo: "Desfazer",
     badgeDone: "Concluída",
     reportsEmpty: "Nenhum relatório ainda. Exportações e limpezas aparecem aqui.",

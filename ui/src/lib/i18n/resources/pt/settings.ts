@@ -81,6 +81,8 @@ export const ptSettings: ResourceTree = {
     peopleTitle: "Ferramentas de pessoas",
     peopleBody: "Ajuste o reconhecimento, abra as fotos de uma pessoa, exporte-as ou mescle duas pessoas.",
     matchThreshold: "Limite de correspondência",
+    faceCertainty: "Certeza mínima de um rosto",
+    faceCertaintyHint: "Os rostos de que o detector tem menos certeza (quadros, animais, desconhecidos desfocados) continuam nas fotos, mas não são agrupados em pessoas nem associados a elas.",
     facesSuffix_one: "{{name}} ({{count}} rosto)",
     facesSuffix_other: "{{name}} ({{count}} rostos)",
     collection: "Coleção",

@@ -58,6 +58,7 @@ export const ruActivity: ResourceTree = {
     reportMeta_many: "Операций: {{count}} · {{at}}",
     reportMeta_other: "Операций: {{count}} · {{at}}",
     badgeUndone: "Отменено",
+    badgePartlyUndone: "Отменено частично",
     badgeUndo: "Отменить",
     badgeDone: "Готово",
     reportsEmpty: "Отчётов пока нет. Здесь появятся экспорты и очистки.",

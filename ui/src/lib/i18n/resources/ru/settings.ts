@@ -83,6 +83,8 @@ export const ruSettings: ResourceTree = {
     peopleTitle: "Инструменты для людей",
     peopleBody: "Настройте сопоставление, откройте фото человека, экспортируйте их или объедините двух людей.",
     matchThreshold: "Порог совпадения",
+    faceCertainty: "Минимальная уверенность в лице",
+    faceCertaintyHint: "Лица, в которых детектор менее уверен (картины, животные, размытые прохожие), остаются на фото, но не объединяются в людей и не сопоставляются с ними.",
     facesSuffix_one: "{{name}} (лиц: {{count}})",
     facesSuffix_few: "{{name}} (лиц: {{count}})",
     facesSuffix_many: "{{name}} (лиц: {{count}})",

@@ -56,6 +56,7 @@ export const svActivity: ResourceTree = {
     reportMeta_one: "{{count}} åtgärd · {{at}}",
     reportMeta_other: "{{count}} åtgärder · {{at}}",
     badgeUndone: "Ångrad",
+    badgePartlyUndone: "Delvis ångrad",
     badgeUndo: "Ångra",
     badgeDone: "Klar",
     reportsEmpty: "Inga rapporter än. Exporter och rensningar visas här.",

@@ -81,6 +81,8 @@ export const svSettings: ResourceTree = {
     peopleTitle: "Personverktyg",
     peopleBody: "Finjustera matchningen, öppna en persons foton, exportera dem eller slå ihop två personer.",
     matchThreshold: "Tröskel för matchning",
+    faceCertainty: "Minsta säkerhet för ansikten",
+    faceCertaintyHint: "Ansikten som detektorn är mindre säker på (målningar, husdjur, suddiga främlingar) finns kvar på sina foton men grupperas inte till personer och matchas inte mot dem.",
     facesSuffix_one: "{{name}} ({{count}} ansikte)",
     facesSuffix_other: "{{name}} ({{count}} ansikten)",
     collection: "Samling",

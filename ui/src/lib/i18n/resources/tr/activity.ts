@@ -56,6 +56,7 @@ export const trActivity: ResourceTree = {
     reportMeta_one: "{{count}} işlem · {{at}}",
     reportMeta_other: "{{count}} işlem · {{at}}",
     badgeUndone: "Geri alındı",
+    badgePartlyUndone: "Kısmen geri alındı",
     badgeUndo: "Geri al",
     badgeDone: "Bitti",
     reportsEmpty: "Henüz rapor yok. Dışa aktarmalar ve temizlikler burada görünür.",

@@ -81,6 +81,8 @@ export const trSettings: ResourceTree = {
     peopleTitle: "Kişi araçları",
     peopleBody: "Eşleştirmeyi ince ayarlayın, bir kişinin fotoğraflarını açın, dışa aktarın veya iki kişiyi birleştirin.",
     matchThreshold: "Eşleşme eşiği",
+    faceCertainty: "En düşük yüz kesinliği",
+    faceCertaintyHint: "Dedektörün daha az emin olduğu yüzler (tablolar, evcil hayvanlar, bulanık yabancılar) fotoğraflarında kalır ama kişilere gruplanmaz ve kişilerle eşleştirilmez.",
     facesSuffix_one: "{{name}} ({{count}} yüz)",
     facesSuffix_other: "{{name}} ({{count}} yüz)",
     collection: "Koleksiyon",

@@ -55,6 +55,7 @@ export const zhHansActivity: ResourceTree = {
     reportLine: "{{action}} 报告",
     reportMeta_other: "{{count}} 项操作 · {{at}}",
     badgeUndone: "已撤销",
+    badgePartlyUndone: "已部分撤销",
     badgeUndo: "可撤销",
     badgeDone: "完成",
     reportsEmpty: "还没有报告。导出和清理记录会显示在这里。",

@@ -126,7 +126,7 @@ export const zhHansMain: ResourceTree = {
     scanIdleHint: "扫描完成后，新照片会出现在图库中。",
     scanDoneTitle: "文件夹已完成索引",
     scanDoneBody_other: "{{count}} 个项目已进入图库。",
-    scanDoneFailed_other: "有 {{count}} 个文件无法读取。",
+    scanDoneFailed_other: "其中 {{count}} 个无法读取，没有预览。",
     browseWhileContinue: "处理期间浏览 Sorvi",
     browseNow: "开始浏览",
     e2ePrivacy: "隐私优先",

@@ -80,6 +80,8 @@ export const zhHansSettings: ResourceTree = {
     peopleTitle: "人物工具",
     peopleBody: "微调匹配、打开某人的照片、导出这些照片，或合并两个人物。",
     matchThreshold: "匹配阈值",
+    faceCertainty: "人脸最低确定度",
+    faceCertaintyHint: "检测器不太确定的人脸（画作、宠物、模糊的路人）仍保留在照片上，但不会归入人物，也不会与人物匹配。",
     facesSuffix_other: "{{name}}（{{count}} 张人脸）",
     collection: "合集",
     exportDots: "导出…",

@@ -1,0 +1,262 @@
+// duplicate_bench: how the near-duplicate grouping tells one picture and its copies from
+// pictures that only share most of what they show, beside grouping by the difference
+// hash alone (what a plain dHash tool does) on the same pictures.
+//
+//   duplicate_bench [--work DIR]
+//
+// Made with ImageMagick (the tests' own fixture makers): 24 photo-like pictures, each
+// with five edits (greyscale, more saturated, cropped to 92 %, darker, half size); 20
+// screenshots of one app with another photo in the card and 12 with other lines of text,
+// five of them also saved smaller as JPEGs; 30 pictures made on one texture with other
+// marks; three designs in warm, cold and radioactive colours, each warm one also more
+// saturated and in grey. Every file is read as indexing reads it (thumbnail, difference
+// hash, look). For thresholds 4 to 16 it prints the groups, how many join different
+// pictures and the largest of those, and how many of the 135 copies and edits are
+// grouped with their original.
+//
+// The pictures are made in a fresh folder that is removed at the end, or in DIR, where
+// pictures already present are used as they are.
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/analysis/grouping.h"
+#include "core/analysis/hamming_components.h"
+#include "core/analysis/media_row.h"
+#include "core/media/look_comparison.h"
+#include "core/media/look_signature.h"
+#include "core/media/media_runtime.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/media_reading.h"
+#include "core/system/child_process.h"
+#include "pinned_cores.h"
+#include "testing/look_alikes.h"
+#include "testing/photo_edits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sorvi;
+
+// One file: the picture it shows (its original's name) and whether it is the original.
+struct Fixture {
+  std::string name;
+  std::string picture;
+  bool original = true;
+  std::vector<std::string> args;  // convert arguments that make it
+};
+
+std::vector<Fixture> fixtures(const fs::path& work) {
+  std::vector<Fixture> all;
+  const auto add = [&](std::string name, std::string picture, bool original,
+                       std::vector<std::string> args) {
+    all.push_back({std::move(name), std::move(picture), original, std::move(args)});
+  };
+  static const char* kShapes[] = {"ellipse 150,120 90,60 0,360", "ellipse 420,300 120,50 0,360",
+                                  "circle 300,200 360,260",      "rectangle 50,50 200,300",
+                                  "ellipse 200,300 150,40 0,360", "circle 100,100 160,140"};
+  for (int k = 1; k <= 24; ++k) {
+    const std::string photo = fmt::format("photo{:02}", k);
+    add(photo + ".jpg", photo, true, testing::photo_like(100 + k, kShapes[k % 6]));
+    for (testing::PhotoEdit& edit : testing::photo_edits((work / (photo + ".jpg")).string())) {
+      add(photo + "-" + edit.name + ".jpg", photo, false, std::move(edit.args));
+    }
+  }
+  for (int k = 1; k <= 32; ++k) {
+    // The first 20 differ in the card's photo, the others in their text.
+    const std::string screen = fmt::format("screen{:02}", k);
+    add(screen + ".png", screen, true,
+        k <= 20 ? testing::app_screen(300 + k, 7) : testing::app_screen(305, 900 + k));
+    if (k % 7 == 1) {
+      add(screen + "-small.jpg", screen, false,
+          {(work / (screen + ".png")).string(), "-resize", "50%", "-quality", "80"});
+    }
+  }
+  add("texture.png", "texture", true,
+      {"-seed", "77", "-size", "800x600", "plasma:fractal", "-blur", "0x2"});
+  for (int mark = 1; mark <= 30; ++mark) {
+    const std::string name = fmt::format("mark{:02}", mark);
+    add(name + ".jpg", name, true, testing::marked_texture((work / "texture.png").string(), mark));
+  }
+  for (int design = 1; design <= 3; ++design) {
+    const std::string grey = fmt::format("design{}.png", design);
+    add(grey, grey, true, testing::grey_design(500 + design));
+    for (const testing::ColourVariant& variant : testing::kColourVariants) {
+      const std::string name = fmt::format("design{}-{}", design, variant.name);
+      add(name + ".jpg", name, true,
+          testing::colour_variant((work / grey).string(), variant.dark, variant.light));
+    }
+    const std::string warm = (work / fmt::format("design{}-warm.jpg", design)).string();
+    const std::string picture = fmt::format("design{}-warm", design);
+    add(picture + "-saturated.jpg", picture, false, {warm, "-modulate", "100,130"});
+    add(picture + "-grey.jpg", picture, false, {warm, "-colorspace", "Gray"});
+  }
+  return all;
+}
+
+// Runs `work(i)` for i in [0, count) on every allowed core.
+void on_all_cores(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < bench::allowed_cores(); ++t) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next++) < count;) work(i);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+}
+
+void make_once(const fs::path& file, const std::vector<std::string>& args) {
+  if (fs::exists(file)) return;
+  std::vector<std::string> argv = {"/usr/bin/convert"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const fs::path part = file.string() + ".part" + file.extension().string();
+  argv.push_back(part.string());
+  const Result<system::ProgramRun> run = system::run_program(argv, {.capture_output = true});
+  if (!run || run->exit_code != 0) {
+    fmt::print(stderr, "duplicate_bench: making {} failed\n", file.string());
+    std::exit(1);
+  }
+  fs::rename(part, file);
+}
+
+// The second look with every look in memory.
+class Looks final : public analysis::SecondLook {
+ public:
+  explicit Looks(const std::vector<std::optional<media::PreparedLook>>& looks) : looks_(looks) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny scrutiny) const override {
+    if (!looks_[a] || !looks_[b]) return false;
+    switch (scrutiny) {
+      case analysis::Scrutiny::kUsual:
+        return media::looks_alike(*looks_[a], *looks_[b]);
+      case analysis::Scrutiny::kCopy:
+        return media::looks_copies(*looks_[a], *looks_[b]);
+      case analysis::Scrutiny::kStrict:
+        return media::looks_the_same(*looks_[a], *looks_[b]);
+    }
+    return false;
+  }
+  bool colourless(std::size_t row) const override {
+    return looks_[row] && media::looks_colourless(*looks_[row]);
+  }
+
+ private:
+  const std::vector<std::optional<media::PreparedLook>>& looks_;
+};
+
+void print_figures(const char* how, std::uint32_t threshold,
+                   const std::vector<std::vector<std::size_t>>& groups,
+                   const std::vector<Fixture>& files) {
+  std::size_t mixed = 0, largest_mixed = 0, found = 0;
+  for (const std::vector<std::size_t>& members : groups) {
+    std::set<std::string> pictures;
+    for (std::size_t at : members) pictures.insert(files[at].picture);
+    if (pictures.size() > 1) {
+      ++mixed;
+      largest_mixed = std::max(largest_mixed, members.size());
+    }
+    for (std::size_t at : members) {
+      found += !files[at].original && std::any_of(members.begin(), members.end(), [&](auto o) {
+        return files[o].original && files[o].picture == files[at].picture;
+      });
+    }
+  }
+  const auto copies =
+      std::count_if(files.begin(), files.end(), [](const Fixture& f) { return !f.original; });
+  fmt::print("  {:<22} threshold {:2}: {:3} groups, {:3} join different pictures (largest {:3}), "
+             "{:3} of {} copies and edits with their original\n",
+             how, threshold, groups.size(), mixed, largest_mixed, found, copies);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  fs::path work;
+  bool keep = false;
+  if (args.size() == 2 && args[0] == "--work") {
+    work = args[1];
+    keep = true;
+  } else if (!args.empty()) {
+    fmt::print(stderr, "usage: duplicate_bench [--work DIR]\n");
+    return 1;
+  }
+  media::ensure_media_runtime();
+  if (work.empty()) {
+    work = fs::temp_directory_path() / fmt::format("sorvi-duplicate-bench-{}", getpid());
+  }
+  fs::create_directories(work);
+  const std::vector<Fixture> files = fixtures(work);
+  fmt::print("duplicate_bench: {} pictures in {}\n", files.size(), work.string());
+  // Originals first: edits and copies are made from them.
+  for (bool originals : {true, false}) {
+    std::vector<std::size_t> batch;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      // The texture and the grey designs come before what is made on them.
+      const bool base = files[k].name == "texture.png" ||
+                        (files[k].name.starts_with("design") && files[k].name.ends_with(".png"));
+      if (files[k].original == originals) batch.push_back(k);
+      if (originals && base) make_once(work / files[k].name, files[k].args);
+    }
+    on_all_cores(batch.size(), [&](std::size_t i) {
+      make_once(work / files[batch[i]].name, files[batch[i]].args);
+    });
+  }
+
+  std::vector<MediaItem> items(files.size());
+  std::vector<std::optional<media::PreparedLook>> looks(files.size());
+  const fs::path thumbs = work / "thumbs";
+  on_all_cores(files.size(), [&](std::size_t k) {
+    Result<MediaItem> base = scan::base_media_item_for_path(work / files[k].name);
+    if (!base) return;
+    scan::MediaContent content = scan::read_media_content(std::move(*base), thumbs);
+    items[k] = std::move(content.item);
+    if (!content.look) return;
+    if (std::optional<media::LookSignature> look = media::decode_look(*content.look)) {
+      looks[k] = media::prepare_look(*look);
+    }
+  });
+  std::vector<analysis::MediaRow> rows;
+  std::vector<std::uint64_t> hashes;
+  std::vector<std::size_t> hashed;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    items[k].id = static_cast<std::int64_t>(k + 1);
+    rows.push_back(analysis::media_row_of(items[k]));
+    if (rows.back().near_hash) {
+      hashes.push_back(*rows.back().near_hash);
+      hashed.push_back(k);
+    }
+  }
+
+  Looks second_look(looks);
+  for (std::uint32_t threshold : {4u, 8u, 10u, 12u, 16u}) {
+    const std::vector<std::uint32_t> labels = analysis::hamming_components(hashes, threshold);
+    std::map<std::uint32_t, std::vector<std::size_t>> components;
+    for (std::size_t k = 0; k < hashed.size(); ++k) components[labels[k]].push_back(hashed[k]);
+    std::vector<std::vector<std::size_t>> by_hash;
+    for (auto& [label, members] : components) {
+      if (members.size() > 1) by_hash.push_back(members);
+    }
+    print_figures("difference hash alone", threshold, by_hash, files);
+    const Result<std::vector<analysis::RowGroup>> near =
+        analysis::near_duplicate_groups(rows, threshold, second_look);
+    if (!near) return 2;
+    std::vector<std::vector<std::size_t>> ours;
+    for (const analysis::RowGroup& group : *near) ours.push_back(group.members);
+    print_figures("near-duplicate groups", threshold, ours, files);
+  }
+  if (!keep) fs::remove_all(work);
+  return 0;
+}

@@ -1,0 +1,550 @@
+#include "core/media/look_comparison.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+namespace sorvi::media {
+namespace {
+
+// A grey copy of Side x Side cells, row after row.
+template <std::uint32_t Side>
+using Grid = std::array<float, std::size_t{Side} * Side>;
+
+using Coarse = Grid<kLookGreySide>;
+using Detail = Grid<kLookDetailSide>;
+using DetailLevels = decltype(LookView::grey);
+constexpr std::size_t kCoarseCells = std::size_t{kLookGreySide} * kLookGreySide;
+
+// Detail cells per coarse cell, along each side.
+constexpr std::uint32_t kDetailPerCoarse = kLookDetailSide / kLookGreySide;
+static_assert(kLookDetailSide == kDetailPerCoarse * kLookGreySide);
+
+// The coarse grey copy: each cell the mean of the detail cells it covers.
+Coarse coarse_of(const LookView& view) {
+  constexpr float kShare = 1.0F / (kDetailPerCoarse * kDetailPerCoarse);
+  Coarse cells{};
+  for (std::uint32_t y = 0; y < kLookDetailSide; ++y) {
+    for (std::uint32_t x = 0; x < kLookDetailSide; ++x) {
+      cells[std::size_t{y / kDetailPerCoarse} * kLookGreySide + x / kDetailPerCoarse] +=
+          view.grey[std::size_t{y} * kLookDetailSide + x] * kShare;
+    }
+  }
+  return cells;
+}
+
+
+template <std::size_t N>
+double mean_of(const std::array<float, N>& cells) {
+  double sum = 0;
+  for (float value : cells) sum += value;
+  return sum / static_cast<double>(N);
+}
+
+template <std::size_t N>
+double deviation_of(const std::array<float, N>& cells) {
+  const double mean = mean_of(cells);
+  double squares = 0;
+  for (float value : cells) squares += (value - mean) * (value - mean);
+  return std::sqrt(squares / static_cast<double>(N));
+}
+
+// The smooth surfaces a coarse grey copy is measured against: a level, tilts, bowls and
+// saddles (x, y, x^2, y^2, xy) and a glow about the centre (the distance from it), made
+// orthonormal so that the closest surface is the sum of the projections on them.
+using SmoothBasis = std::array<std::array<double, kCoarseCells>, 7>;
+
+SmoothBasis make_smooth_basis() {
+  SmoothBasis basis{};
+  const double middle = (kLookGreySide - 1) / 2.0;
+  for (std::uint32_t y = 0; y < kLookGreySide; ++y) {
+    for (std::uint32_t x = 0; x < kLookGreySide; ++x) {
+      const double cx = x - middle;
+      const double cy = y - middle;
+      const std::size_t i = std::size_t{y} * kLookGreySide + x;
+      basis[0][i] = 1;
+      basis[1][i] = cx;
+      basis[2][i] = cy;
+      basis[3][i] = cx * cx;
+      basis[4][i] = cy * cy;
+      basis[5][i] = cx * cy;
+      basis[6][i] = std::hypot(cx, cy);
+    }
+  }
+  // Gram-Schmidt.
+  for (std::size_t k = 0; k < basis.size(); ++k) {
+    for (std::size_t j = 0; j < k; ++j) {
+      double dot = 0;
+      for (std::size_t i = 0; i < kCoarseCells; ++i) dot += basis[k][i] * basis[j][i];
+      for (std::size_t i = 0; i < kCoarseCells; ++i) basis[k][i] -= dot * basis[j][i];
+    }
+    double norm = 0;
+    for (double value : basis[k]) norm += value * value;
+    norm = std::sqrt(norm);
+    for (double& value : basis[k]) value /= norm;
+  }
+  return basis;
+}
+
+// The share of the grey copy's deviation that the closest smooth surface leaves
+// unexplained: near 0 for gradients, glows and soft wallpapers, well above it for
+// photos. The basis being orthonormal, with the level first, the surfaces explain the
+// sum of the squared projections on them, and the level alone the mean's part.
+double unexplained_share(const Coarse& cells) {
+  static const SmoothBasis basis = make_smooth_basis();
+  double energy = 0;
+  for (float value : cells) energy += double{value} * value;
+  double explained = 0;
+  double level = 0;
+  for (std::size_t k = 0; k < basis.size(); ++k) {
+    double dot = 0;
+    for (std::size_t i = 0; i < kCoarseCells; ++i) dot += basis[k][i] * cells[i];
+    explained += dot * dot;
+    if (k == 0) level = dot * dot;
+  }
+  const double variation = energy - level;
+  return variation > 0 ? std::sqrt(std::max(0.0, energy - explained) / variation) : 0.0;
+}
+
+// The grey copy set to mean 128 and deviation 50: what is left is its structure.
+template <std::size_t N>
+std::array<float, N> standardised(const std::array<float, N>& cells) {
+  constexpr double kMean = 128;
+  constexpr double kDeviation = 50;
+  const double mean = mean_of(cells);
+  const double deviation = deviation_of(cells);
+  std::array<float, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    out[i] = static_cast<float>(kMean + (cells[i] - mean) / deviation * kDeviation);
+  }
+  return out;
+}
+
+// The centre `share` of the grey copy spread over the whole grid (bilinear between
+// cell centres): what the copy cropped to that share about its centre looks like.
+template <std::uint32_t Side>
+Grid<Side> centre_enlarged(const Grid<Side>& cells, double share) {
+  const double middle = (Side - 1) / 2.0;
+  const auto last = static_cast<double>(Side - 2);
+  Grid<Side> out{};
+  for (std::uint32_t y = 0; y < Side; ++y) {
+    const double py = middle + (y - middle) * share;
+    const double y0 = std::min(std::floor(py), last);
+    const double fy = py - y0;
+    for (std::uint32_t x = 0; x < Side; ++x) {
+      const double px = middle + (x - middle) * share;
+      const double x0 = std::min(std::floor(px), last);
+      const double fx = px - x0;
+      const auto at = [&](double cx, double cy) {
+        return cells[static_cast<std::size_t>(cy) * Side + static_cast<std::size_t>(cx)];
+      };
+      out[std::size_t{y} * Side + x] =
+          static_cast<float>((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1)));
+    }
+  }
+  return out;
+}
+
+// SSIM of the square window of `window` cells at (left, top), with the usual constants
+// for 8-bit values.
+template <std::uint32_t Side>
+double window_similarity(const Grid<Side>& a, const Grid<Side>& b, std::uint32_t left,
+                         std::uint32_t top, std::uint32_t window) {
+  constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
+  constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  for (std::uint32_t y = top; y < top + window; ++y) {
+    for (std::uint32_t x = left; x < left + window; ++x) {
+      const double va = a[std::size_t{y} * Side + x];
+      const double vb = b[std::size_t{y} * Side + x];
+      sa += va;
+      sb += vb;
+      saa += va * va;
+      sbb += vb * vb;
+      sab += va * vb;
+    }
+  }
+  const double n = static_cast<double>(window) * window;
+  const double ma = sa / n;
+  const double mb = sb / n;
+  const double va = saa / n - ma * ma;
+  const double vb = sbb / n - mb * mb;
+  const double cov = sab / n - ma * mb;
+  return ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+}
+
+// Mean SSIM of the coarse copies over 8 x 8 windows four cells apart.
+double structural_similarity(const Coarse& a, const Coarse& b) {
+  constexpr std::uint32_t kWindow = 8;
+  constexpr std::uint32_t kStep = 4;
+  double total = 0;
+  int windows = 0;
+  for (std::uint32_t top = 0; top + kWindow <= kLookGreySide; top += kStep) {
+    for (std::uint32_t left = 0; left + kWindow <= kLookGreySide; left += kStep) {
+      total += window_similarity<kLookGreySide>(a, b, left, top, kWindow);
+      ++windows;
+    }
+  }
+  return total / windows;
+}
+
+// The detail copy `b` moved by (dx, dy) cells against `a`: b's cell (x + dx, y + dy)
+// lies over a's cell (x, y).
+struct Offset {
+  int dx = 0;
+  int dy = 0;
+};
+
+// Which colour cells are grey in both views: where a page's text lies. Colour cells
+// cover kDetailPerColour detail cells along each side.
+constexpr int kDetailPerColour = static_cast<int>(kLookDetailSide / kLookColourSide);
+static_assert(kLookDetailSide == kDetailPerColour * kLookColourSide);
+
+class GreyCells {
+ public:
+  GreyCells(const LookView& a, const LookView& b) {
+    for (std::size_t i = 0; i < grey_.size(); ++i) {
+      grey_[i] = std::hypot(a.blue_difference[i], a.red_difference[i]) < kGreyishColour &&
+                 std::hypot(b.blue_difference[i], b.red_difference[i]) < kGreyishColour;
+    }
+  }
+
+  // Whether the square window of `side` detail cells at (left, top) lies on grey
+  // colour cells alone.
+  bool covers_only_grey(int left, int top, int side) const {
+    for (int y = top / kDetailPerColour; y <= (top + side - 1) / kDetailPerColour; ++y) {
+      for (int x = left / kDetailPerColour; x <= (left + side - 1) / kDetailPerColour; ++x) {
+        if (!grey_[static_cast<std::size_t>(y * static_cast<int>(kLookColourSide) + x)]) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::array<bool, kLookColourSide * kLookColourSide> grey_{};
+};
+
+// Whether the window's rows, each less its own mean, show other content in each: what
+// lines of other text at the same places on a page do, whose lines and gaps alone agree.
+bool rows_differ(const DetailLevels& a, const DetailLevels& b, Offset offset, int left, int top,
+                 int side) {
+  constexpr int kSide = kLookDetailSide;
+  double aa = 0, bb = 0, ab = 0;
+  for (int y = top; y < top + side; ++y) {
+    const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
+    const std::uint8_t* row_b = &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
+    double mean_a = 0, mean_b = 0;
+    for (int x = left; x < left + side; ++x) {
+      mean_a += row_a[x];
+      mean_b += row_b[x];
+    }
+    mean_a /= side;
+    mean_b /= side;
+    for (int x = left; x < left + side; ++x) {
+      const double da = row_a[x] - mean_a;
+      const double db = row_b[x] - mean_b;
+      aa += da * da;
+      bb += db * db;
+      ab += da * db;
+    }
+  }
+  const double cells = static_cast<double>(side) * side;
+  constexpr double kLeast = kRowContrast * kRowContrast;
+  return aa / cells >= kLeast && bb / cells >= kLeast &&
+         ab < kCopyRowCorrelation * std::sqrt(aa * bb);
+}
+
+// Whether some window of the detail copies, b laid over a at `offset`, shows other
+// content in each: both with contrast of their own (kRegionContrast) that does not
+// follow the other's (their correlation below kCopyRegionCorrelation). A window where
+// one copy lost its contrast (shadows crushed by a darker copy, a line of text missing)
+// is no proof of other content either way, and a window both show alike is none. The
+// outermost cells are left out: a frame peeled off leaves a trace of its edge there,
+// and a crop enlarged back lines up least well there.
+bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset offset,
+                         const GreyCells& grey_cells) {
+  constexpr int kSide = kLookDetailSide;
+  constexpr int kWindow = kSide / 8;
+  constexpr int kStep = kWindow / 2;
+  constexpr int kMargin = kStep;
+  constexpr std::int64_t kCells = std::int64_t{kWindow} * kWindow;
+  // Variances and the covariance times kCells squared, in whole numbers.
+  constexpr auto kLeastScaledVariance =
+      static_cast<std::int64_t>(kRegionContrast * kRegionContrast * kCells * kCells);
+  const int first_x = std::max(kMargin, kMargin - offset.dx);
+  const int last_x = std::min(kSide - kMargin, kSide - kMargin - offset.dx);
+  const int first_y = std::max(kMargin, kMargin - offset.dy);
+  const int last_y = std::min(kSide - kMargin, kSide - kMargin - offset.dy);
+  for (int top = first_y; top + kWindow <= last_y; top += kStep) {
+    for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+      std::int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      for (int y = top; y < top + kWindow; ++y) {
+        const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
+        const std::uint8_t* row_b =
+            &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
+        for (int x = left; x < left + kWindow; ++x) {
+          const std::int64_t va = row_a[x];
+          const std::int64_t vb = row_b[x];
+          sa += va;
+          sb += vb;
+          saa += va * va;
+          sbb += vb * vb;
+          sab += va * vb;
+        }
+      }
+      const std::int64_t variance_a = kCells * saa - sa * sa;
+      const std::int64_t variance_b = kCells * sbb - sb * sb;
+      if (variance_a < kLeastScaledVariance || variance_b < kLeastScaledVariance) continue;
+      const auto covariance = static_cast<double>(kCells * sab - sa * sb);
+      if (covariance < kCopyRegionCorrelation * std::sqrt(static_cast<double>(variance_a) *
+                                                          static_cast<double>(variance_b))) {
+        return true;
+      }
+      if (grey_cells.covers_only_grey(left, top, kWindow) &&
+          rows_differ(a, b, offset, left, top, kWindow)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether the two detail copies show one thing in every region, b laid over a as they
+// are or moved by one cell either way: a frame peeled at a pixel's difference, or a crop
+// enlarged back about a slightly other centre, leaves copies that far apart.
+bool some_offset_agrees(const DetailLevels& a, const DetailLevels& b,
+                        const GreyCells& grey_cells) {
+  if (!some_window_differs(a, b, {}, grey_cells)) return true;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if ((dx != 0 || dy != 0) && !some_window_differs(a, b, {dx, dy}, grey_cells)) return true;
+    }
+  }
+  return false;
+}
+
+// A slight crop about the centre keeps about this share of each side; either view may
+// be the cropped one.
+constexpr double kCropShare = 0.92;
+
+// How two views are laid over each other: as they are, or one of them enlarged about
+// its centre as a slight crop of it would be.
+enum class Alignment { kAsTheyAre, kSecondEnlarged, kFirstEnlarged };
+
+struct StructureMatch {
+  Alignment alignment = Alignment::kAsTheyAre;
+  double similarity = 0;
+};
+
+// The alignment under which the two views' coarse structures agree best.
+StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b) {
+  const Coarse structure_a = standardised(a.coarse);
+  const Coarse structure_b = standardised(b.coarse);
+  StructureMatch best{Alignment::kAsTheyAre, structural_similarity(structure_a, structure_b)};
+  const auto consider = [&](Alignment alignment, double similarity) {
+    if (similarity > best.similarity) best = {alignment, similarity};
+  };
+  const Coarse enlarged_a = standardised(centre_enlarged<kLookGreySide>(a.coarse, kCropShare));
+  const Coarse enlarged_b = standardised(centre_enlarged<kLookGreySide>(b.coarse, kCropShare));
+  consider(Alignment::kSecondEnlarged, structural_similarity(structure_a, enlarged_b));
+  consider(Alignment::kFirstEnlarged, structural_similarity(enlarged_a, structure_b));
+  return best;
+}
+
+// The detail copy enlarged about its centre as a slight crop of it would be, in whole
+// grey levels.
+DetailLevels crop_enlarged(const DetailLevels& levels) {
+  Detail cells{};
+  std::copy(levels.begin(), levels.end(), cells.begin());
+  const Detail enlarged = centre_enlarged<kLookDetailSide>(cells, kCropShare);
+  DetailLevels out{};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(enlarged[i]), 0L, 255L));
+  }
+  return out;
+}
+
+// Whether every region of the two views' detail copies, laid over each other as
+// `alignment` says, shows the same thing.
+bool regions_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
+  const GreyCells grey_cells(a.view, b.view);
+  switch (alignment) {
+    case Alignment::kAsTheyAre:
+      return some_offset_agrees(a.view.grey, b.view.grey, grey_cells);
+    case Alignment::kSecondEnlarged:
+      return some_offset_agrees(a.view.grey, crop_enlarged(b.view.grey), grey_cells);
+    case Alignment::kFirstEnlarged:
+      return some_offset_agrees(crop_enlarged(a.view.grey), b.view.grey, grey_cells);
+  }
+  return false;
+}
+
+double colour_distance(const LookView& a, const LookView& b) {
+  double total = 0;
+  for (std::size_t i = 0; i < a.blue_difference.size(); ++i) {
+    total += std::hypot(static_cast<double>(a.blue_difference[i] - b.blue_difference[i]),
+                        static_cast<double>(a.red_difference[i] - b.red_difference[i]));
+  }
+  return total / static_cast<double>(a.blue_difference.size());
+}
+
+// The deviation of the colour cells about their mean colour.
+double colour_deviation(const LookView& view) {
+  const std::size_t n = view.blue_difference.size();
+  double blue = 0, red = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    blue += view.blue_difference[i];
+    red += view.red_difference[i];
+  }
+  blue /= static_cast<double>(n);
+  red /= static_cast<double>(n);
+  double squares = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    squares += (view.blue_difference[i] - blue) * (view.blue_difference[i] - blue) +
+               (view.red_difference[i] - red) * (view.red_difference[i] - red);
+  }
+  return std::sqrt(squares / static_cast<double>(n));
+}
+
+double colour_strength(const LookView& view) {
+  double total = 0;
+  for (std::size_t i = 0; i < view.blue_difference.size(); ++i) {
+    total += std::hypot(static_cast<double>(view.blue_difference[i]),
+                        static_cast<double>(view.red_difference[i]));
+  }
+  return total / static_cast<double>(view.blue_difference.size());
+}
+
+double mean_grey_distance(const PreparedView& a, const PreparedView& b) {
+  double total = 0;
+  for (std::size_t i = 0; i < kCoarseCells; ++i) total += std::fabs(a.coarse[i] - b.coarse[i]);
+  return total / kCoarseCells;
+}
+
+// Whether the two views' colours can be one picture's: a copy turned grey (which keeps
+// its grey levels), too little colour to go by, or colour cells that are a multiple of
+// each other's (saturation, brightness). Not the same colours at other hues.
+bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
+  const bool a_grey = a.colour_strength < kColourlessBelow;
+  const bool b_grey = b.colour_strength < kColourlessBelow;
+  if (a_grey && b_grey) return true;
+  if (a_grey || b_grey) return mean_grey_distance(a, b) <= kGreyCopyDistance;
+  if (a.colour_strength < kCopyColourFloor && b.colour_strength < kCopyColourFloor) return true;
+  double aa = 0, bb = 0, ab = 0;
+  for (std::size_t i = 0; i < a.view.blue_difference.size(); ++i) {
+    const double blue_a = a.view.blue_difference[i];
+    const double red_a = a.view.red_difference[i];
+    const double blue_b = b.view.blue_difference[i];
+    const double red_b = b.view.red_difference[i];
+    aa += blue_a * blue_a + red_a * red_a;
+    bb += blue_b * blue_b + red_b * red_b;
+    ab += blue_a * blue_b + red_a * red_b;
+  }
+  return ab >= kCopyColourCorrelation * std::sqrt(aa * bb);
+}
+
+PreparedView prepare_view(const LookView& view) {
+  PreparedView prepared;
+  prepared.view = view;
+  prepared.coarse = coarse_of(view);
+  prepared.grey_deviation = deviation_of(prepared.coarse);
+  prepared.colour_deviation = colour_deviation(view);
+  prepared.colour_strength = colour_strength(view);
+  prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
+                              unexplained_share(prepared.coarse) >= kStrongStructureShare;
+  return prepared;
+}
+
+bool have_contrast(const PreparedView& a, const PreparedView& b) {
+  return a.grey_deviation >= kLookMinContrast && b.grey_deviation >= kLookMinContrast;
+}
+
+// Weak structures are compared by their levels and colours as they are.
+bool levels_and_colours_agree(const PreparedView& a, const PreparedView& b) {
+  return structural_similarity(a.coarse, b.coarse) >= kAlikeSimilarity &&
+         colour_distance(a.view, b.view) <= kAlikeColourDistance;
+}
+
+bool views_alike(const PreparedView& a, const PreparedView& b) {
+  if (!have_contrast(a, b)) return false;
+  if (a.strong_structure && b.strong_structure) {
+    return best_structure_match(a, b).similarity >= kAlikeStructure;
+  }
+  return levels_and_colours_agree(a, b);
+}
+
+bool views_copies(const PreparedView& a, const PreparedView& b) {
+  if (!have_contrast(a, b) || !colours_of_one_picture(a, b)) return false;
+  if (a.strong_structure && b.strong_structure) {
+    const StructureMatch match = best_structure_match(a, b);
+    return match.similarity >= kAlikeStructure && regions_agree(a, b, match.alignment);
+  }
+  return levels_and_colours_agree(a, b) && regions_agree(a, b, Alignment::kAsTheyAre);
+}
+
+bool views_the_same(const PreparedView& a, const PreparedView& b) {
+  const auto has_contrast = [](const PreparedView& view) {
+    return view.grey_deviation >= kLookMinContrast || view.colour_deviation >= kLookMinContrast;
+  };
+  if (!has_contrast(a) || !has_contrast(b)) return false;
+  return mean_grey_distance(a, b) <= kSameGreyDistance &&
+         colour_distance(a.view, b.view) <= kSameColourDistance &&
+         regions_agree(a, b, Alignment::kAsTheyAre);
+}
+
+template <class Test>
+bool some_views(const PreparedLook& a, const PreparedLook& b, Test&& test) {
+  for (const PreparedView& view_a : a.views) {
+    for (const PreparedView& view_b : b.views) {
+      if (test(view_a, view_b)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+PreparedLook prepare_look(const LookSignature& look) {
+  PreparedLook prepared;
+  for (const LookView& view : look.views) prepared.views.push_back(prepare_view(view));
+  return prepared;
+}
+
+bool looks_alike(const PreparedLook& a, const PreparedLook& b) {
+  return some_views(a, b, [](const PreparedView& view_a, const PreparedView& view_b) {
+    return views_alike(view_a, view_b) || views_the_same(view_a, view_b);
+  });
+}
+
+bool looks_copies(const PreparedLook& a, const PreparedLook& b) {
+  return some_views(a, b, [](const PreparedView& view_a, const PreparedView& view_b) {
+    return views_copies(view_a, view_b) || views_the_same(view_a, view_b);
+  });
+}
+
+bool looks_the_same(const PreparedLook& a, const PreparedLook& b) {
+  return some_views(a, b, views_the_same);
+}
+
+bool looks_colourless(const PreparedLook& look) {
+  return !look.views.empty() && look.views.front().colour_strength < kColourlessBelow;
+}
+
+bool looks_alike(const LookSignature& a, const LookSignature& b) {
+  return looks_alike(prepare_look(a), prepare_look(b));
+}
+
+bool looks_copies(const LookSignature& a, const LookSignature& b) {
+  return looks_copies(prepare_look(a), prepare_look(b));
+}
+
+bool looks_the_same(const LookSignature& a, const LookSignature& b) {
+  return looks_the_same(prepare_look(a), prepare_look(b));
+}
+
+}  // namespace sorvi::media

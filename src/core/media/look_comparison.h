@@ -1,0 +1,130 @@
+#pragma once
+// Comparing looks (look_signature.h): whether two pictures are alike, copies of one
+// picture, or the same smooth picture.
+//
+// Two looks are compared view against view; two looks pass a test when some pair of
+// their views does.
+//
+// Alike (looks_alike, what shots of one burst are to each other): both views need
+// enough contrast to compare (a flat picture is never alike to anything). What decides
+// then is the structure of their coarse grey copies (16 x 16, each cell the mean of 3 x 3
+// detail cells), when both have a strong one: a picture whose grey levels a smooth
+// surface (a tilt, a bowl, a glow) leaves largely unexplained, as a photo's are. Each
+// grey copy is then set to one mean and one contrast, so that a darker, brighter,
+// greyscale or more saturated copy compares as the picture it is, and a copy cropped
+// slightly about its centre is also compared enlarged back; their structural similarity
+// (SSIM, 8 x 8 windows) must reach kAlikeStructure, and colour does not count. Pictures
+// whose structure is weak (gradients, glows, soft wallpapers) are told apart by their
+// levels and colours instead: their grey copies as they are must reach kAlikeSimilarity
+// and their colours differ by at most kAlikeColourDistance on average.
+//
+// Copies (looks_copies, what the near-duplicate groups hold: one picture, resized,
+// recompressed, re-saved, turned upright, framed, or edited in its levels, colours or a
+// slight crop): alike, and besides
+// - colours that are one picture's: one copy without colour whose grey levels are the
+//   other's (a greyscale copy: kGreyCopyDistance), both without colour, or the colours
+//   of one a multiple of the other's, cell by cell (a more or less saturated, a darker
+//   or brighter copy). Colour variants of one design (warm, cold, radioactive) move
+//   their colours to other hues and their grey levels with them, and are not copies,
+//   however alike their structure, nor is a grey variant a copy of a coloured one;
+// - no region showing other content: the detail grids (48 x 48), laid over each other
+//   as the coarse comparison found best (and moved by up to one cell either way), are
+//   compared window by window (6 x 6 cells, half a window apart, the outermost cells
+//   left out); a window where both show contrast of their own (kRegionContrast) whose
+//   grey levels do not correlate (kCopyRegionCorrelation) shows other content, as does
+//   a window on grey ground whose rows, each less its own mean, do not correlate
+//   (kCopyRowCorrelation: other words on the same lines). Screenshots of one app share
+//   their frame, bars and layout and differ in a card's photo or in lines of text;
+//   pictures made on one texture differ where their marks are. The rest of such
+//   pictures agrees so well that the whole still looks alike; their differing region
+//   does not. Edits change levels, not what a region shows, so their regions still
+//   correlate.
+//
+// The same (looks_the_same, the strict look, for smooth pictures whose difference
+// hashes are close to every other smooth picture's): some pair of views has something
+// to compare (grey or colour contrast), agrees cell by cell, grey and colour, to within
+// a few levels on the coarse grid, and has no region showing other content: what a
+// resized or re-saved copy of a smooth picture is to its original, and what two
+// different smooth pictures, or two pages of text on one white screen, are not. Looks
+// that are the same are alike and copies as well, whatever their grey contrast.
+//
+// Plain values; every function here is safe from any thread.
+
+#include <array>
+#include <vector>
+
+#include "core/media/look_signature.h"
+
+namespace sorvi::media {
+
+// The smallest standard deviation of a view's grey levels that is worth comparing.
+inline constexpr double kLookMinContrast = 4.0;
+// The share of a view's grey deviation that the closest smooth surface leaves
+// unexplained, from which its structure is strong enough to go by alone.
+inline constexpr double kStrongStructureShare = 0.3;
+inline constexpr double kAlikeStructure = 0.8;
+inline constexpr double kAlikeSimilarity = 0.9;
+// Mean distance of the colour cells in the (blue difference, red difference) plane, in
+// 8-bit units.
+inline constexpr double kAlikeColourDistance = 6.0;
+// The stricter look: mean grey and colour differences of the cells, in 8-bit units.
+inline constexpr double kSameGreyDistance = 2.0;
+inline constexpr double kSameColourDistance = 2.0;
+// A view whose colour cells lie this close to grey on average (8-bit units) has no
+// colour: a greyscale picture.
+inline constexpr double kColourlessBelow = 1.0;
+// A copy turned grey keeps its grey levels: the mean difference of the coarse cells
+// (8-bit units) from those of the picture in colour stays within this.
+inline constexpr double kGreyCopyDistance = 6.0;
+// Colours one picture's: the colour cells of one view, scaled by the best factor, must
+// explain this share of the other's (their normalised correlation).
+inline constexpr double kCopyColourCorrelation = 0.85;
+// Views whose colour cells stay this close to grey on average (8-bit units) are not
+// told apart by their colours: too little to go by.
+inline constexpr double kCopyColourFloor = 3.0;
+// A region of the detail grid shows something of its own when its grey levels deviate
+// by this much (8-bit units): text, a photo's content, a mark. Grain and JPEG noise, and
+// what a darker copy leaves of crushed shadows, stay below it.
+inline constexpr double kRegionContrast = 8.0;
+// Two regions with contrast of their own show one thing when their grey levels
+// correlate this well.
+inline constexpr double kCopyRegionCorrelation = 0.6;
+// On grey ground (colour cells within kGreyishColour of grey in both views, as a page
+// of text is), a region's rows are also compared each less its own mean: rows that
+// vary along themselves by kRowContrast in each (8-bit units) and correlate below
+// kCopyRowCorrelation show other words on the same lines. Colour regions are left out:
+// a more saturated copy moves the grey levels of coloured detail along its rows.
+inline constexpr double kGreyishColour = 8.0;
+inline constexpr double kRowContrast = 4.0;
+inline constexpr double kCopyRowCorrelation = 0.4;
+
+// One view with what comparing it takes, worked out once: a picture compared with many
+// others pays for it once.
+struct PreparedView {
+  LookView view;
+  std::array<float, kLookGreySide * kLookGreySide> coarse{};
+  double grey_deviation = 0;
+  double colour_deviation = 0;
+  double colour_strength = 0;  // the mean distance of its colour cells from grey
+  bool strong_structure = false;
+};
+
+struct PreparedLook {
+  std::vector<PreparedView> views;
+};
+
+PreparedLook prepare_look(const LookSignature& look);
+
+bool looks_alike(const PreparedLook& a, const PreparedLook& b);
+bool looks_copies(const PreparedLook& a, const PreparedLook& b);
+bool looks_the_same(const PreparedLook& a, const PreparedLook& b);
+
+// Whether the whole picture has no colour: a greyscale picture, or a copy turned grey.
+bool looks_colourless(const PreparedLook& look);
+
+// The same for looks compared once.
+bool looks_alike(const LookSignature& a, const LookSignature& b);
+bool looks_copies(const LookSignature& a, const LookSignature& b);
+bool looks_the_same(const LookSignature& a, const LookSignature& b);
+
+}  // namespace sorvi::media

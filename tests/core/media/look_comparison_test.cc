@@ -1,0 +1,272 @@
+// The second look compared: copies of a picture look alike and are copies, different
+// pictures that a difference hash confuses are neither, and pictures that share most of
+// what they show (one app's screenshots, one texture, one design in other colours) may
+// look alike but are no copies.
+#include "core/media/look_comparison.h"
+
+#include <gtest/gtest.h>
+
+#include "core/media/look_fixture.h"
+#include "testing/look_alikes.h"
+#include "testing/photo_edits.h"
+
+namespace sorvi::media {
+namespace {
+
+using namespace testing;
+using sorvi::testing::photo_edits;
+using sorvi::testing::photo_like;
+using sorvi::testing::PhotoEdit;
+namespace fs = std::filesystem;
+using LookComparisonTest = LookTest;
+
+TEST_F(LookComparisonTest, CopiesOfAPictureLookAlike) {
+  const std::string original = original_.string();
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"a half-size copy recompressed",
+       "small.jpg",
+       {original, "-resize", "50%", "-quality", "40"}},
+      {"a copy saved as PNG", "copy.png", {original}},
+      {"a screenshot in a dark frame",
+       "framed.png",
+       {original, "-resize", "90%", "-bordercolor", "#202020", "-border", "5%"}},
+      {"a screenshot under a title bar",
+       "window.png",
+       {original, "-resize", "80%", "-background", "#e6e6e6", "-gravity", "north", "-splice",
+        "0x40", "-bordercolor", "#e6e6e6", "-border", "12"}},
+      {"a copy stored on its side and turned upright by its orientation",
+       "turned.jpg",
+       {original, "-rotate", "-90"}},
+  };
+  const LookSignature look = look_of(original_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path copy = picture(c.file, c.args);
+    if (c.file == "turned.jpg") {
+      run_ok({kExiftool, "-q", "-overwrite_original", "-Orientation#=6", copy.string()});
+    }
+    const LookSignature copy_look = look_of(copy);
+    EXPECT_TRUE(looks_alike(look, copy_look));
+    EXPECT_TRUE(looks_alike(copy_look, look));
+    EXPECT_TRUE(looks_copies(look, copy_look));
+    EXPECT_TRUE(looks_copies(copy_look, look));
+  }
+}
+
+TEST_F(LookComparisonTest, DifferentPicturesDoNotLookAlike) {
+  const std::string original = original_.string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+  };
+  const Case cases[] = {
+      {"another picture", {original}, {"-seed", "12", "-size", "400x250", "plasma:"}},
+      {"a darker version", {original}, {original, "-modulate", "45"}},
+      {"a recoloured version", {original}, {original, "-modulate", "100,100,160"}},
+      {"gradients running opposite ways",
+       {"-size", "400x250", "gradient:#303030-#b0b0b0"},
+       {"-size", "400x250", "gradient:#b0b0b0-#303030"}},
+      {"glows of one shape in other colours",
+       {"-size", "400x250", "radial-gradient:#ffd0a0-#402010"},
+       {"-size", "400x250", "radial-gradient:#a0d0ff-#102040"}},
+      {"two dark, nearly flat photos",
+       {"-seed", "1", "-size", "400x250", "xc:#141414", "-attenuate", "0.4", "+noise", "Gaussian"},
+       {"-seed", "2", "-size", "400x250", "xc:#181818", "-attenuate", "0.4", "+noise", "Gaussian"}},
+      // Nothing to compare: a flat picture is not even like itself.
+      {"the same flat grey twice",
+       {"-size", "400x250", "xc:#808080"},
+       {"-size", "400x250", "xc:#808080"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature first = look_of(picture("first.png", c.first));
+    const LookSignature second = look_of(picture("second.png", c.second));
+    EXPECT_FALSE(looks_alike(first, second));
+    EXPECT_FALSE(looks_alike(second, first));
+    EXPECT_FALSE(looks_copies(first, second));
+    EXPECT_FALSE(looks_copies(second, first));
+  }
+}
+
+// Edits change levels, colours and framing but not what the photo shows; the look goes
+// by its structure and lets them all through as copies, while other photos stay apart.
+TEST_F(LookComparisonTest, EditedCopiesOfAPhotoLookAlikeOtherPhotosDoNot) {
+  const fs::path photo = picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360"));
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    bool alike;
+  };
+  std::vector<Case> cases;
+  for (PhotoEdit& edit : photo_edits(photo.string())) {
+    cases.push_back({edit.name, std::move(edit.args), true});
+  }
+  cases.push_back(
+      {"another photo made alike", photo_like(22, "ellipse 150,120 90,60 0,360"), false});
+  cases.push_back({"another photo, its shapes in other places",
+                   {"-seed", "21", "-size", "600x400", "plasma:fractal", "-blur", "0x4", "-flop",
+                    "-fill", "#c03040", "-draw", "ellipse 300,300 120,80 0,360", "-blur", "0x1.5"},
+                   false});
+  cases.push_back(
+      {"a soft wallpaper of the photo's colours", {photo.string(), "-blur", "0x60"}, false});
+  const LookSignature look = look_of(photo);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature other = look_of(picture("edit.jpg", c.args));
+    EXPECT_EQ(looks_alike(look, other), c.alike);
+    EXPECT_EQ(looks_alike(other, look), c.alike);
+    EXPECT_EQ(looks_copies(look, other), c.alike);
+    EXPECT_EQ(looks_copies(other, look), c.alike);
+  }
+}
+
+// The strict look, for smooth pictures whose hashes are close to every other smooth
+// picture's: resized and re-saved copies are the same, anything else is not, however
+// alike its shape or colours.
+TEST_F(LookComparisonTest, OnlyCopiesOfASmoothPictureAreTheSame) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    bool same;
+  };
+  const std::vector<std::string> glow = {"-size", "800x500", "radial-gradient:#a0b0ff-#60c040"};
+  const std::vector<std::string> dusk = {"-size", "800x500", "gradient:#3050a0-#f0e0c0"};
+  const std::vector<std::string> clouds = {"-seed",   "8",     "-size", "800x500",
+                                           "plasma:", "-blur", "0x40"};
+  auto half_of = [](std::vector<std::string> args) {
+    args.insert(args.end(), {"-resize", "50%", "-quality", "60"});
+    return args;
+  };
+  const Case cases[] = {
+      {"a half-size copy of a gradient", dusk, half_of(dusk), true},
+      {"a half-size copy of a soft wallpaper", clouds, half_of(clouds), true},
+      // Its grey levels are all but flat: the colours are what it shows.
+      {"a half-size copy of a glow between colours of one brightness", glow, half_of(glow), true},
+      {"a gradient between other colours",
+       dusk,
+       {"-size", "800x500", "gradient:#305090-#f0d0d0"},
+       false},
+      {"a gradient a little brighter",
+       dusk,
+       {"-size", "800x500", "gradient:#3858a8-#f8e8c8"},
+       false},
+      {"another soft wallpaper",
+       clouds,
+       {"-seed", "9", "-size", "800x500", "plasma:", "-blur", "0x40"},
+       false},
+      {"the same flat grey twice",
+       {"-size", "800x500", "xc:#808080"},
+       {"-size", "800x500", "xc:#808080"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature first = look_of(picture("first.png", c.first));
+    const LookSignature second = look_of(picture("second.jpg", c.second));
+    EXPECT_EQ(looks_the_same(first, second), c.same);
+    EXPECT_EQ(looks_the_same(second, first), c.same);
+    // What is the same is alike and a copy too.
+    if (c.same) {
+      EXPECT_TRUE(looks_alike(first, second));
+      EXPECT_TRUE(looks_copies(first, second));
+    }
+  }
+}
+
+// Two pages of text whose lines have about the same lengths.
+const std::vector<std::string> kPageOfWords = {
+    "foxtrot alpha bravo papa",           "mike yankee delta lima juliet victor",
+    "victor papa foxtrot charlie",        "hotel papa hotel tango",
+    "whiskey victor uniform",             "bravo alpha oscar",
+    "quebec golf november",               "delta victor mike yankee november",
+    "alpha mike quebec sierra",           "india oscar kilo romeo mike delta romeo"};
+const std::vector<std::string> kOtherPageOfWords = {
+    "victor mike hotel yankee golf juliet oscar", "echo alpha papa bravo yankee",
+    "lima mike sierra papa sierra alpha whiskey", "mike mike charlie papa foxtrot hotel kilo",
+    "whiskey delta november quebec juliet",       "charlie oscar papa",
+    "golf hotel delta india",                     "india yankee november foxtrot whiskey tango",
+    "alpha victor foxtrot papa",                  "india alpha alpha sierra golf"};
+
+// Regression: screenshots of one app with another photo in the card or other lines of
+// text, pictures made on one texture with other marks, and one wallpaper design in
+// warm, cold and radioactive colours all looked alike, and were grouped as duplicates.
+TEST_F(LookComparisonTest, PicturesSharingMostOfWhatTheyShowAreNoCopies) {
+  using sorvi::testing::app_screen;
+  using sorvi::testing::colour_variant;
+  using sorvi::testing::kColourVariants;
+  const std::string screen = picture("screen.png", app_screen(1, 7)).string();
+  const std::string texture =
+      picture("texture.png", {"-seed", "77", "-size", "800x600", "plasma:fractal", "-blur", "0x2"})
+          .string();
+  const std::string design = picture("design.png", sorvi::testing::grey_design(501)).string();
+  const auto variant = [&](int k) {
+    return colour_variant(design, kColourVariants[k].dark, kColourVariants[k].light);
+  };
+  const std::string warm = picture("warm.jpg", variant(0)).string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    bool copies;
+  };
+  const Case cases[] = {
+      {"a screenshot with another photo in the card", {screen}, app_screen(2, 7), false},
+      {"a screenshot with other lines of text", {screen}, app_screen(1, 8), false},
+      {"a screenshot saved smaller as a JPEG",
+       {screen},
+       {screen, "-resize", "50%", "-quality", "80"},
+       true},
+      {"a texture with another mark",
+       sorvi::testing::marked_texture(texture, 1),
+       sorvi::testing::marked_texture(texture, 2),
+       false},
+      {"a design in cold colours", {warm}, variant(1), false},
+      {"a design in radioactive colours", {warm}, variant(2), false},
+      {"cold and radioactive", variant(1), variant(2), false},
+      {"a design more saturated", {warm}, {warm, "-modulate", "100,130"}, true},
+      {"a design turned grey", {warm}, {warm, "-colorspace", "Gray"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature first = look_of(picture("first.png", c.first));
+    const LookSignature second = look_of(picture("second.jpg", c.second));
+    EXPECT_EQ(looks_copies(first, second), c.copies);
+    EXPECT_EQ(looks_copies(second, first), c.copies);
+  }
+}
+
+// Regression: two screenshots of one app, the same photo in the card, lines of about the
+// same lengths at the same places and only other words on them, were one picture: their
+// lines and gaps agree, and only the rows' own detail tells the words apart.
+TEST_F(LookComparisonTest, PagesOfOtherWordsOnLinesOfTheSameLengthsAreNoCopies) {
+  const LookSignature page = look_of(
+      picture("page.png", sorvi::testing::app_screen_with_lines(305, kPageOfWords, true)));
+  const LookSignature other = look_of(
+      picture("other.png", sorvi::testing::app_screen_with_lines(305, kOtherPageOfWords, true)));
+  const LookSignature copy =
+      look_of(picture("copy.png", {(dir_ / "page.png").string(), "-resize", "60%"}));
+  EXPECT_FALSE(looks_copies(page, other));
+  EXPECT_FALSE(looks_copies(other, page));
+  EXPECT_TRUE(looks_copies(page, copy));
+}
+
+TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
+  const std::string photo =
+      picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360")).string();
+  EXPECT_FALSE(looks_colourless(prepare_look(look_of(photo))));
+  EXPECT_TRUE(
+      looks_colourless(prepare_look(look_of(picture("grey.jpg", {photo, "-colorspace", "Gray"})))));
+  EXPECT_FALSE(looks_colourless(
+      prepare_look(look_of(picture("pale.jpg", {photo, "-modulate", "100,40"})))));
+  EXPECT_FALSE(looks_colourless(PreparedLook{}));
+}
+
+}  // namespace
+}  // namespace sorvi::media
