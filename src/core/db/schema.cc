@@ -209,9 +209,11 @@ std::vector<FilterIndex> filter_indexes() {
       // A capture-day range is read from this index alone: a page of a year holds the
       // columns the newest-first order and the usual conditions (media type, excluded
       // capture kinds) need, and the columns the day is made of, so the year's rows are
-      // ranked without reading one of them (media_queries.cc).
+      // ranked without reading one of them (media_queries.cc); whether the capture time
+      // is only the file's rides along for the calendar without the file-time fallback.
       {"idx_media_capture_day", "media_items",
-       fmt::format("ON media_items({}, media_type, capture_kind, captured_at, modified_at)",
+       fmt::format("ON media_items({}, media_type, capture_kind, captured_at, modified_at, "
+                   "dated_by_file_time)",
                    kCaptureDaySql)},
       // The library grid's months: their counts are read from this index alone (the
       // columns of the usual conditions ride along), and one month's page is found
@@ -343,7 +345,6 @@ Status create_version_1(Connection& connection) {
     if (!added) return added;
   }
   if (Status done = run_all(connection, kBatchB); !done) return done;
-  if (Status done = keep_filter_indexes_current(connection); !done) return done;
   return connection.exec("PRAGMA user_version = 1");
 }
 
@@ -493,7 +494,6 @@ Status migrate_schema(Connection& connection) {
     *version = 3;
   }
   if (*version != kSchemaVersion) return {};
-  if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   for (const std::string& index : figure_indexes()) {
     if (Status made = connection.exec(index); !made) return made;
   }
@@ -510,6 +510,8 @@ Status migrate_schema(Connection& connection) {
   if (Status added = add_file_devices(connection); !added) return added;
   if (Status kept = keep_hand_set_capture_kinds(connection); !kept) return kept;
   if (Status marked = mark_rows_dated_by_file_time(connection); !marked) return marked;
+  // After the columns above: the filter's indexes hold some of them.
+  if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column

@@ -4,9 +4,11 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/capture_day.h"
 #include "core/db/catalog_db.h"
 #include "records/media_item.h"
 
@@ -533,8 +535,14 @@ TEST(Schema, RowsCataloguedBeforeTheMarkAreDatedByTheirFileWhereTheTimesAgree) {
   ASSERT_TRUE(open_database(file));
   {
     RawFile raw(file);
+    // Such a build's capture-day index did not hold the column either: the open that
+    // adds the column brings the index up to date after it.
     raw.sql("DROP INDEX idx_media_dated_by_file");
+    raw.sql("DROP INDEX idx_media_capture_day");
     raw.sql("ALTER TABLE media_items DROP COLUMN dated_by_file_time");
+    raw.sql(fmt::format("CREATE INDEX idx_media_capture_day ON media_items({}, media_type, "
+                        "capture_kind, captured_at, modified_at)",
+                        kCaptureDaySql));
     constexpr std::string_view kInsert =
         "INSERT INTO media_items (file_path, file_name, media_type, captured_at, modified_at) "
         "VALUES ('/p/{0}', '{0}', 'photo', {1}, '2024-05-01T10:20:30+00:00')";
