@@ -15,6 +15,7 @@
 #include "core/db/library_roots.h"
 #include "core/db/media_moves.h"
 #include "core/db/settings.h"
+#include "core/scan/files_on_record.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/media_reading.h"
@@ -103,7 +104,8 @@ bool media_file_to_index(const Library& library, const std::string& path) {
 }
 
 // The rows of the gone paths go, but those carried to a file holding their content: a
-// move across drives, or by a copy and a delete, reports a new file and a gone one.
+// move across drives, or by a copy and a delete, reports a new file and a gone one. The
+// rows of the batch's files that hold another content now follow theirs as well.
 void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
                        const std::vector<std::string>& files, const fs::path& thumbs_dir) {
   std::vector<GoneRow> gone_ids;
@@ -115,15 +117,15 @@ void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
     read.push_back(path);
     for (const std::int64_t id : *ids) gone_ids.push_back({id, false});
   }
-  if (gone_ids.empty()) return;
-  std::vector<std::string> new_files;
-  for (const std::string& file : files) {
-    const Result<std::optional<StoredFileState>> stored = read_stored_file_state(db, file);
-    if (stored && !*stored) new_files.push_back(file);
-  }
+  const Result<FilesOnRecord> on_record = files_on_record(db, files);
+  if (!on_record) return;
+  if (gone_ids.empty() && on_record->stale.empty()) return;
   // Without it, nothing is carried and nothing is removed: the next change or scan
-  // tries again.
-  const Result<CarriedRows> carried = carry_gone_rows(db, gone_ids, new_files, thumbs_dir);
+  // tries again. The files are indexed right after.
+  const Result<CarriedRows> carried = carry_gone_rows(
+      db, gone_ids,
+      {.unknown = on_record->unknown, .stale = on_record->stale, .read_again = true},
+      thumbs_dir);
   if (!carried) return;
   const std::vector<std::int64_t> keep(carried->settled.begin(), carried->settled.end());
   for (const std::string_view path : read) {
