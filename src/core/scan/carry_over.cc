@@ -13,7 +13,9 @@ namespace {
 struct Candidate {
   std::size_t gone;
   std::size_t found;
-  int rank;        // 0 for a file's own row, 1 for a file without a row of its own, else 2
+  // 0 for a file's own row, 1 for a file without a describing row, 2 for one whose row an
+  // indexing made, 3 for one whose row holds something of the user's.
+  int rank;
   int likelihood;  // 2 for a kept file time, 1 for a kept name
   std::int64_t row_id;
   bool by_hash;
@@ -57,7 +59,7 @@ std::vector<std::pair<std::size_t, std::size_t>> pair_by_content(
                                     : row.media_type == file.media_type && time_kept;
       if (!same_content) continue;
       const bool own = file.row == RowThere::kStale && file.row_id == row.id;
-      candidates.push_back({g, f, own ? 0 : indexed_since ? 2 : 1,
+      candidates.push_back({g, f, own ? 0 : !indexed_since ? 1 : file.row_holds_users ? 3 : 2,
                             (time_kept ? 2 : 0) + (row.file_name == file.name ? 1 : 0), row.id,
                             row.file_hash.has_value()});
     }

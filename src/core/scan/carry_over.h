@@ -14,10 +14,10 @@
 // The files a gone row may go to, the likeliest first:
 // - a file the catalogue has no row for, or one whose row no longer describes it (a
 //   file put in its place: names swapped, a file saved over it);
-// - then a file whose row an indexing made after the move: one that holds nothing of
-//   the user's, with the gone row's file time. A file whose row holds something of the
-//   user's and still describes it is its own: a copy of the gone file, never its new
-//   place.
+// - then a file whose row describes it, with the gone row's file time: one whose row
+//   an indexing made after the move and holds nothing of the user's, then one whose row
+//   holds something of the user's (the row there stays and takes what the gone row
+//   holds of the user's, so that nothing the user gave the picture is lost).
 // Among files of one kind, the likeliest move wins: one that kept the file's time, then
 // one that kept its name; then the oldest row, then the file found first. So two rows
 // of one content and a single file give the file one row (the other row has no file
@@ -44,7 +44,7 @@ namespace sorvi::scan {
 enum class RowThere {
   kNone,
   kStale,     // a row that no longer describes the file (row_describes_file)
-  kIndexed,   // a row that describes it and holds nothing of the user's
+  kIndexed,   // a row that describes it
 };
 
 // A file that may hold the content of a gone row.
@@ -56,6 +56,7 @@ struct FoundFile {
   std::string file_time;  // the time text of its base record
   RowThere row = RowThere::kNone;
   std::int64_t row_id = 0;  // the row at its path, if any
+  bool row_holds_users = false;  // that row holds something of the user's (carried_rows.h)
 };
 
 // The SHA-256 of found file `index`, none when it cannot be read.

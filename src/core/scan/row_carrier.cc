@@ -43,7 +43,8 @@ Result<std::vector<FoundFile>> files_to_compare(db::CatalogDb& db,
   }
   std::vector<FoundFile> found;
   std::unordered_set<std::string_view> seen;
-  const auto add = [&](const std::string& path, RowThere row, std::int64_t row_id) {
+  const auto add = [&](const std::string& path, RowThere row, std::int64_t row_id,
+                       bool row_holds_users) {
     if (!seen.insert(path).second) return;
     // A file that cannot be examined now is no candidate: it is indexed, or fails, later.
     Result<BaseRecord> base = base_record_for_path(path);
@@ -54,21 +55,21 @@ Result<std::vector<FoundFile>> files_to_compare(db::CatalogDb& db,
                               .size = *base->item.file_size,
                               .file_time = base->item.modified_at.value_or(""),
                               .row = row,
-                              .row_id = row_id});
+                              .row_id = row_id,
+                              .row_holds_users = row_holds_users});
   };
   if (sizes.empty()) return found;
-  for (const StaleFile& file : files.stale) add(file.path, RowThere::kStale, file.row_id);
-  for (const std::string& file : files.unknown) add(file, RowThere::kNone, 0);
+  for (const StaleFile& file : files.stale) add(file.path, RowThere::kStale, file.row_id, false);
+  for (const std::string& file : files.unknown) add(file, RowThere::kNone, 0, false);
   Result<std::vector<db::RowContent>> with_content =
       db::rows_with_content(db, hashes, sizes_without_hash);
   if (!with_content) return fail(std::move(with_content.error()));
   std::unordered_set<std::int64_t> gone_ids;
   for (const db::RowContent& row : gone) gone_ids.insert(row.id);
-  // Only those whose files are there: add() examines each. A row that holds something
-  // of the user's and describes its file is that file's own: a copy, never the new place.
+  // Only those whose files are there: add() examines each.
   for (const db::RowContent& row : *with_content) {
-    if (!gone_ids.contains(row.id) && !row.holds_users) {
-      add(row.file_path, RowThere::kIndexed, row.id);
+    if (!gone_ids.contains(row.id)) {
+      add(row.file_path, RowThere::kIndexed, row.id, row.holds_users);
     }
   }
   return found;
@@ -207,6 +208,8 @@ Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const GoneRow> 
     if ((*found)[f].row_id == row.id) continue;  // stays with its own file
     carried.settled.insert(row.id);
     planned.push_back(plan_carry(row, (*found)[f], files.read_again, thumbs_dir));
+    // The row there holds the user's own: it stays and takes what the gone row holds.
+    if ((*found)[f].row_holds_users) planned.back().row.when_taken = db::WhenTaken::kYield;
   }
   // A gone row whose content only a stale file holds, whose own row stays there, gives
   // that row what it holds of the user's and goes.

@@ -8,8 +8,10 @@
 //
 // The files compared with the gone rows (carry_over.h) are the given files the
 // catalogue has no row for, the given files whose rows no longer describe them, and
-// every existing file whose row has a gone row's content (db::rows_with_content) and
-// holds nothing of the user's. A row whose file is still at its path but no longer
+// every existing file whose row has a gone row's content (db::rows_with_content). A
+// gone row whose likeliest file has a row holding something of the user's (a file the
+// user tagged at its new path before the old row was settled) gives that row what it
+// holds of the user's and goes (db::WhenTaken::kYield). A row whose file is still at its path but no longer
 // describes it (a stale file's row) counts as gone as well: it follows its content when
 // that is found elsewhere (names swapped or rotated), and otherwise stays with its file,
 // as an edit in place does. When a gone row's content is found only at such a file
