@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -33,15 +35,30 @@ std::unique_ptr<CatalogueDoor> CatalogueDoor::build(int rows) {
     return nullptr;
   }
   std::unique_ptr<CatalogueDoor> door(new CatalogueDoor(folder));
-  {
-    Result<AppState> fresh = app::open_app_state(door->data_dir_);
-    if (!fresh) {
-      fmt::print(stderr, "{}\n", fresh.error().full_text());
+  const char* kept = std::getenv("SORVI_BENCH_CATALOGUE");
+  std::error_code copied;
+  if (kept && std::filesystem::exists(kept)) {
+    std::filesystem::copy_file(kept, door->catalogue_file(), copied);
+    if (copied) {
+      fmt::print(stderr, "copy {}: {}\n", kept, copied.message());
       return nullptr;
     }
-    Timer build;
-    build_catalogue(*fresh->db->lock_or_panic(), rows);
-    fmt::print("catalogue: {} media rows built in {:.1f} s\n", rows, build.ms() / 1000);
+    fmt::print("catalogue: a copy of {}\n", kept);
+  } else {
+    {
+      Result<AppState> fresh = app::open_app_state(door->data_dir_);
+      if (!fresh) {
+        fmt::print(stderr, "{}\n", fresh.error().full_text());
+        return nullptr;
+      }
+      Timer build;
+      build_catalogue(*fresh->db->lock_or_panic(), rows);
+      fmt::print("catalogue: {} media rows built in {:.1f} s\n", rows, build.ms() / 1000);
+    }
+    if (kept) {
+      std::filesystem::copy_file(door->catalogue_file(), kept, copied);
+      if (copied) fmt::print(stderr, "keep {}: {}\n", kept, copied.message());
+    }
   }
   Result<AppState> state = app::open_app_state(door->data_dir_);
   if (!state) {

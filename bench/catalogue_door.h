@@ -16,7 +16,10 @@ namespace sorvi::bench {
 class CatalogueDoor {
  public:
   // Builds `rows` media rows and prints how long that took; null, with the reason
-  // printed, when the catalogue cannot be made.
+  // printed, when the catalogue cannot be made. With SORVI_BENCH_CATALOGUE naming a
+  // file, a copy of that file serves instead when it exists, and the catalogue built is
+  // kept there when it does not (for the next run of the same size: the name is the
+  // caller's to choose).
   static std::unique_ptr<CatalogueDoor> build(int rows);
 
   CatalogueDoor(const CatalogueDoor&) = delete;

@@ -3,8 +3,13 @@
 // beside `mv`, and the undo of each. Ours is durable when it answers (every copy and
 // every name flushed to disk, every step journaled) and keeps times and permissions;
 // cp and mv leave the flushing to the kernel, so `cp -r` followed by `sync -f` is shown
-// too. Each figure is the median of several rounds, since the disk is shared with
-// whatever else the machine does. Prints milliseconds; asserts nothing.
+// too. The undo of the move puts every file back into the library and indexes it there
+// again, as a scan would (each file read, hashed, decoded and its row committed): it is
+// shown beside `mv` putting the same files back into their folders, and beside the
+// indexing of the same files alone. The files are not pictures (the same letter over
+// and over), so their indexing reads and hashes them and then fails to decode them.
+// Each figure is the median of several rounds, since the disk is shared with whatever
+// else the machine does. Prints milliseconds; asserts nothing.
 //
 //   organise_bench [files] [bytes per file] [rounds]
 
@@ -22,6 +27,7 @@
 #include "core/db/catalog_db.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
+#include "core/scan/media_indexer.h"
 #include "pinned_cores.h"
 #include "synthetic_catalogue.h"
 
@@ -104,7 +110,8 @@ int main(int argc, char** argv) {
   // Each round starts with the disk settled, so that no round pays for another's writes.
   const auto settle = [&] { return shell(fmt::format("sync -f {}", quoted_library)); };
 
-  std::vector<double> copy, undo_copy, cp, cp_p, cp_sync, rm, move, undo_move, mv;
+  std::vector<double> copy, undo_copy, cp, cp_p, cp_sync, rm, move, undo_move, mv, mv_back,
+      index;
   for (int round = 0; round < rounds; ++round) {
     settle();
     copy.push_back(time_ms([&] { return apply("copy"); }));
@@ -132,6 +139,28 @@ int main(int argc, char** argv) {
           fmt::format("mkdir {0} && find {1} -type f -print0 | xargs -0 mv -t {0}", tool, moved));
     }));
     shell(fmt::format("rm -r {} {}", tool, moved));
+    // The files moved back into folders of the same names, as the undo does.
+    shell(fmt::format("cp -r {} {}", quoted_library, moved));
+    settle();
+    mv_back.push_back(time_ms([&] {
+      return shell(fmt::format(
+          "mkdir {0} && for d in {1}/*; do mkdir {0}/\"${{d##*/}}\" && mv \"$d\"/* {0}/\"${{d##*/}}\"/ "
+          "|| exit 1; done",
+          tool, moved));
+    }));
+    shell(fmt::format("rm -r {} {}", tool, moved));
+    // The indexing the undo does of each file it put back, alone, into a catalogue of
+    // its own.
+    settle();
+    Result<db::CatalogDb> scratch = db::open_database(work / "index" / "sorvi.db");
+    if (!scratch) return 1;
+    index.push_back(time_ms([&] {
+      for (const std::string& path : paths) {
+        (void)scan::index_media_file(*scratch, path, work / "index" / "thumbs");
+      }
+      return true;
+    }));
+    fs::remove_all(work / "index");
   }
 
   fmt::print("{} files of {} KiB, median of {} rounds, {} cores ({} hardware threads)\n", files,
@@ -148,6 +177,9 @@ int main(int argc, char** argv) {
   row("undo of the copy", bench::median(undo_copy), bench::median(rm),
       "rm -r of copies on disk (ours first checks each copy against its original)");
   row("move plan", bench::median(move), bench::median(mv), "find | xargs mv -t, into one folder");
-  fmt::print("{:<18} {:>9.0f}\n", "undo of the move", bench::median(undo_move));
+  row("undo of the move", bench::median(undo_move), bench::median(mv_back),
+      "mv of every file back into its folder");
+  row("", bench::median(undo_move), bench::median(index),
+      "the indexing of the same files alone, which the undo does of each file put back");
   return shell(fmt::format("rm -rf '{}'", work.string())) ? 0 : 1;
 }

@@ -19,8 +19,10 @@
 // 3. Durability: what a commit costs with synchronous=FULL (the catalogue's setting)
 //    against NORMAL, on commits of 8 rows as the scan makes them, and what that adds to
 //    the full index of step 1.
-// 4. Rescan: a tree of F empty files (default 100,000) whose rows are current, scanned
-//    again, against `find ROOT -printf '%s %T@\n'` over the same tree.
+// 4. Rescan: a tree of F empty files (default 100,000) whose rows are current, their
+//    thumbnails on disk as indexing leaves them (one small JPEG shared by all, so the
+//    scan finds each row's thumbnail whole and reads no file again), scanned again,
+//    against `find ROOT -printf '%s %T@\n'` over the same tree.
 // Each side reports its best of R rounds (default 3).
 
 #include <fcntl.h>
@@ -264,8 +266,14 @@ double commit_ms(const fs::path& catalogue, const char* synchronous, int commits
   return times[times.size() / 2];
 }
 
-// F empty files in folders of 1000, with current rows in the catalogue.
+// F empty files in folders of 1000, with current rows in the catalogue. A row is current
+// only with its thumbnail whole on disk: without one the scan reads the file again to
+// make it (as it must after a thumbnail was lost), and a rescan of rows pointing at no
+// thumbnail timed that re-reading of every file instead.
 void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int files) {
+  const fs::path thumbnail = catalogue.parent_path() / "thumbs" / "shared_512_o3.jpg";
+  fs::create_directories(thumbnail.parent_path());
+  run_or_die({"convert", "-size", "16x12", "xc:gray", thumbnail.string()});
   std::vector<MediaItem> rows;
   for (int i = 0; i < files; ++i) {
     const fs::path file = root / fmt::format("d{:03}", i / 1000) / fmt::format("f{:05}.jpg", i);
@@ -273,7 +281,7 @@ void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int file
     std::ofstream{file};
     sorvi::Result<MediaItem> row = sorvi::scan::base_media_item_for_path(file);
     if (!row) std::exit(4);
-    row->thumbnail_path = "/thumbs/" + std::to_string(i) + "_512_o3.jpg";
+    row->thumbnail_path = thumbnail.string();
     rows.push_back(std::move(*row));
   }
   sorvi::Result<sorvi::db::CatalogDb> db = sorvi::db::open_database(catalogue);

@@ -220,6 +220,25 @@ CommandRow command(std::string name, Handler handler, Keys... key_list) {
   return row;
 }
 
+// A synchronous command that only reads the catalogue, through
+// commands::with_catalog_reading or commands::remembered: it runs beside other reads,
+// after the commands that may write sent before it (dispatcher.h). A handler that
+// wrote through the outer lock would still be safe, only not kept in order with reads.
+template <class Handler, class... Keys>
+CommandRow read_command(std::string name, Handler handler, Keys... key_list) {
+  CommandRow row = command(std::move(name), handler, key_list...);
+  row.mode = CommandMode::kRead;
+  return row;
+}
+
+// The same for a read of much of the library (CommandMode::kFigure).
+template <class Handler, class... Keys>
+CommandRow figure_command(std::string name, Handler handler, Keys... key_list) {
+  CommandRow row = command(std::move(name), handler, key_list...);
+  row.mode = CommandMode::kFigure;
+  return row;
+}
+
 // An asynchronous command: its whole frame runs as a task on a task thread of the
 // runtime.
 template <class Handler, class... Keys>

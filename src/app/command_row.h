@@ -32,8 +32,13 @@ struct ArgumentSpec {
 };
 
 enum class CommandMode {
-  kSync,   // runs to its answer on the command thread, one call at a time
-  kAsync,  // runs as a task on the asynchronous runtime, beside everything else
+  kSync,    // may write: runs to its answer on the command thread, one call at a time
+  kRead,    // only reads the catalogue: runs to its answer on a reader thread, beside other
+            // reads, after the writers sent before it (dispatcher.h)
+  kFigure,  // the same for a read of much of the library (a figure of the whole library,
+            // every folder, trip or place): on a thread of the figures' own, so that
+            // however many run, short reads still find a thread
+  kAsync,   // runs as a task on the asynchronous runtime, beside everything else
 };
 
 // The JSON kinds of a row's arguments, in order, and of its answer (base/json_shape.h).
@@ -58,7 +63,8 @@ struct CommandRow {
 
   // The command frame for one call: takes the inputs, runs the handler and answers,
   // exactly once, a panic included. The dispatcher runs a sync row on its command
-  // thread and an async row on a task thread of the runtime.
+  // thread, a read row on a reader thread and an async row on a task thread of the
+  // runtime.
   std::function<void(const CommandContext&, const std::optional<Json>& arguments, CallAnswer)> run;
 };
 

@@ -22,7 +22,34 @@ Dispatcher::Dispatcher(CommandTable table, std::shared_ptr<const AppState> state
                        commands::TaskRuntime& runtime)
     : table_(std::make_shared<const CommandTable>(std::move(table))),
       context_{.state = std::move(state), .app = std::move(app), .runtime = &runtime},
-      command_thread_(1) {}
+      command_thread_(1),
+      reader_threads_(kReaderThreads),
+      figure_threads_(kFigureThreads) {}
+
+Dispatcher::~Dispatcher() {
+  {
+    std::lock_guard lock(order_mutex_);
+    stopping_ = true;
+  }
+  // Reads waiting for a writer that will never run give up, so the threads can end.
+  writer_ended_.notify_all();
+  for (ThreadPool* pool : {&command_thread_, &reader_threads_, &figure_threads_}) pool->shut_down();
+  for (ThreadPool* pool : {&command_thread_, &reader_threads_, &figure_threads_}) pool->join();
+}
+
+bool Dispatcher::wait_for_writers(std::uint64_t writes) {
+  std::unique_lock lock(order_mutex_);
+  writer_ended_.wait(lock, [&] { return stopping_ || writers_ended_ >= writes; });
+  return writers_ended_ >= writes;
+}
+
+void Dispatcher::writer_ended() {
+  {
+    std::lock_guard lock(order_mutex_);
+    ++writers_ended_;
+  }
+  writer_ended_.notify_all();
+}
 
 bool Dispatcher::dispatch(Invocation invocation) {
   const CommandRow* row = table_->find(invocation.command);
@@ -32,10 +59,36 @@ bool Dispatcher::dispatch(Invocation invocation) {
              answer = answer_through(std::move(invocation.reply))]() mutable {
     row->run(context, arguments, std::move(answer));
   };
-  if (row->mode == CommandMode::kSync) {
-    command_thread_.post(std::move(job));
-  } else {
-    context_.runtime->spawn(std::move(job));
+  switch (row->mode) {
+    case CommandMode::kSync: {
+      {
+        std::lock_guard lock(order_mutex_);
+        ++writers_sent_;
+      }
+      command_thread_.post([this, job = std::move(job)]() mutable {
+        // Counted even when the command panicked: the frame answers it either way.
+        struct Ended {
+          Dispatcher* dispatcher;
+          ~Ended() { dispatcher->writer_ended(); }
+        } ended{this};
+        job();
+      });
+      break;
+    }
+    case CommandMode::kRead:
+    case CommandMode::kFigure: {
+      std::uint64_t writers_before = 0;
+      {
+        std::lock_guard lock(order_mutex_);
+        writers_before = writers_sent_;
+      }
+      ThreadPool& threads = row->mode == CommandMode::kRead ? reader_threads_ : figure_threads_;
+      threads.post([this, writers_before, job = std::move(job)]() mutable {
+        if (wait_for_writers(writers_before)) job();
+      });
+      break;
+    }
+    case CommandMode::kAsync: context_.runtime->spawn(std::move(job)); break;
   }
   return true;
 }

@@ -84,8 +84,13 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
     watcher_enabled = services.file_watcher_enabled(**guard);
   }
 
-  running.state = std::make_shared<const AppState>(
-      AppState{thumbs_dir, data_dir, shared, services.ai_settings});
+  running.state = std::make_shared<const AppState>(AppState{
+      .thumbs_dir = thumbs_dir,
+      .data_dir = data_dir,
+      .db = shared,
+      .readers = std::make_shared<db::CatalogReaders>(catalogue, kCatalogueReaders),
+      .ai_settings = services.ai_settings,
+  });
   // What killed runs and undos left unfinished on the catalogue is finished at once,
   // beside the first commands, once no other process has the library.
   spawn_detached([handle = services.handle, state = running.state] {

@@ -15,15 +15,27 @@
 #include "base/event_sink.h"
 #include "core/ai/ai_settings.h"
 #include "core/db/catalog_db.h"
+#include "core/db/catalog_memo.h"
+#include "core/db/catalog_readers.h"
 #include "core/db/clip_vector_index.h"
 #include "core/organise/file_system.h"
 
 namespace sorvi {
 
+// How many read-only connections the commands share: one for each reader and figure
+// thread of the dispatcher, and two for the tasks that read (a text search) and the
+// asset scope.
+inline constexpr unsigned kCatalogueReaders = 9;
+
 struct AppState {
   std::filesystem::path thumbs_dir;  // "thumbs" inside the data directory
   std::filesystem::path data_dir;    // the application data directory
   db::SharedDb db;                   // the running application's catalogue
+  // Read-only connections to the same file for the commands that only read, and the
+  // figures worked out of it once per state of the catalogue (commands/catalog_access.h).
+  // None in a state made without them: those commands then read under the outer lock.
+  std::shared_ptr<db::CatalogReaders> readers;
+  std::shared_ptr<db::CatalogMemo> memo = std::make_shared<db::CatalogMemo>();
   // Where the on-device AI finds its interpreters and model files.
   ai::AiSettings ai_settings;
   // The catalogue's image embeddings kept in memory for free-text search.

@@ -1,7 +1,11 @@
 #pragma once
-// The one way a handler reaches the running application's catalogue: under the outer
-// lock of AppState::db, held for the whole body.
+// How a handler reaches the running application's catalogue: under the outer lock of
+// AppState::db, held for the whole body (anything that may write), or on one of the
+// read-only connections of AppState::readers (a read), with what is worked out of it
+// kept per state of the catalogue where asked for.
 
+#include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +34,38 @@ auto with_catalog_in_one_transaction(const AppState& state, Body&& body)
     -> std::invoke_result_t<Body, db::CatalogDb&> {
   return with_catalog(state, [&](db::CatalogDb& db) {
     return db::in_one_transaction(db, [&] { return std::forward<Body>(body)(db); });
+  });
+}
+
+// Runs `body(CatalogDb&)` for a command that only reads: on one of the read-only
+// connections of AppState::readers, inside one read transaction (every statement of
+// `body` sees the same state of the catalogue), without the outer lock, so that it
+// waits neither for a writer nor for other reads. A state without readers reads under
+// the outer lock, as with_catalog. `body` can write nothing: a write fails with the
+// database's "attempt to write a readonly database".
+template <class Body>
+auto with_catalog_reading(const AppState& state, Body&& body)
+    -> std::invoke_result_t<Body, db::CatalogDb&> {
+  if (!state.readers) return with_catalog(state, std::forward<Body>(body));
+  Result<db::CatalogReaders::Lease> lease = state.readers->lease();
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  return std::forward<Body>(body)(lease->db());
+}
+
+// What `body(CatalogDb&)` reads, as with_catalog_reading, worked out once per state of
+// the catalogue under `key` (db::CatalogMemo): asked again before anything in the
+// catalogue changed, it answers what was read before. For values that depend on the
+// catalogue alone; the key names the value and every argument it depends on. A state
+// without readers reads afresh every time.
+template <class Body>
+auto remembered(const AppState& state, const std::string& key, Body&& body)
+    -> std::invoke_result_t<Body, db::CatalogDb&> {
+  using Value = typename std::invoke_result_t<Body, db::CatalogDb&>::value_type;
+  if (!state.readers) return with_catalog(state, std::forward<Body>(body));
+  Result<std::uint64_t> generation = state.readers->generation();
+  if (!generation) return std::unexpected(std::move(generation.error()));
+  return state.memo->remember<Value>(key, *generation, [&] {
+    return with_catalog_reading(state, std::forward<Body>(body));
   });
 }
 

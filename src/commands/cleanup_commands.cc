@@ -9,7 +9,7 @@
 #include "core/analysis/cleanup_totals.h"
 #include "core/db/cleanup_store.h"
 #include "core/db/recipe_runs.h"
-#include "core/stats/library_stats.h"
+#include "commands/media_commands.h"
 
 namespace sorvi::commands {
 
@@ -59,40 +59,53 @@ std::vector<CleanupRecipe> cleanup_cards(const CleanupCounts& counts) {
   return cards;
 }
 
+// The clean-up screen's totals, each with its own outcome.
+struct CleanupFigures {
+  Result<analysis::CleanupTotals> blurry;
+  Result<analysis::CleanupTotals> large_videos;
+};
+
+// Read once per state of the catalogue for the recipes and the hub's figures.
+Result<CleanupFigures> cleanup_figures(const AppState& state) {
+  return remembered(state, "cleanup_totals", [](db::CatalogDb& db) -> Result<CleanupFigures> {
+    return CleanupFigures{.blurry = analysis::blurry_photo_totals(db),
+                          .large_videos = analysis::large_video_totals(db)};
+  });
+}
+
 }  // namespace
 
 Result<std::vector<CleanupRecipe>> list_cleanup_recipes(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) -> Result<std::vector<CleanupRecipe>> {
-    Result<HomeStats> stats = stats::library_stats(db);
-    if (!stats) return fail(std::move(stats.error()));
-    // The two clean-up totals only add cards: when one cannot be read the hub still
-    // offers the others, so its failure counts as nothing found.
-    const analysis::CleanupTotals none;
-    return cleanup_cards({
-        .duplicate_extra_files = stats->duplicate_extra_files,
-        .blurry_photos = analysis::blurry_photo_totals(db).value_or(none).count,
-        .large_videos = analysis::large_video_totals(db).value_or(none).count,
-        .unnamed_faces = stats->unnamed_faces_count,
-    });
+  // The home screen's statistics, worked out once for both screens.
+  Result<HomeStats> stats = home_stats(state);
+  if (!stats) return fail(std::move(stats.error()));
+  Result<CleanupFigures> figures = cleanup_figures(state);
+  if (!figures) return fail(std::move(figures.error()));
+  // The two clean-up totals only add cards: when one cannot be read the hub still
+  // offers the others, so its failure counts as nothing found.
+  const analysis::CleanupTotals none;
+  return cleanup_cards({
+      .duplicate_extra_files = stats->duplicate_extra_files,
+      .blurry_photos = figures->blurry.value_or(none).count,
+      .large_videos = figures->large_videos.value_or(none).count,
+      .unnamed_faces = stats->unnamed_faces_count,
   });
 }
 
 Result<CleanupHubStats> get_cleanup_hub_stats_cmd(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) -> Result<CleanupHubStats> {
-    Result<analysis::CleanupTotals> blurry = analysis::blurry_photo_totals(db);
-    if (!blurry) return fail(std::move(blurry.error()));
-    Result<analysis::CleanupTotals> large = analysis::large_video_totals(db);
-    if (!large) return fail(std::move(large.error()));
-    return CleanupHubStats{.blurry_count = blurry->count,
-                           .blurry_bytes = blurry->bytes,
-                           .large_video_count = large->count,
-                           .large_video_bytes = large->bytes};
-  });
+  Result<CleanupFigures> figures = cleanup_figures(state);
+  if (!figures) return fail(std::move(figures.error()));
+  if (!figures->blurry) return fail(figures->blurry.error());
+  if (!figures->large_videos) return fail(figures->large_videos.error());
+  return CleanupHubStats{.blurry_count = figures->blurry->count,
+                         .blurry_bytes = figures->blurry->bytes,
+                         .large_video_count = figures->large_videos->count,
+                         .large_video_bytes = figures->large_videos->bytes};
 }
 
 Result<std::vector<RecipeRun>> list_recipe_runs_cmd(const AppState& state,
                                                     std::optional<std::int64_t> limit) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_recipe_runs(db, limit.value_or(kDefaultRecipeRuns));
   });
 }
@@ -107,7 +120,7 @@ Status record_recipe_run_cmd(const AppState& state, std::string recipe_id, bool 
 Result<std::tuple<std::int64_t, std::int64_t, std::optional<std::int64_t>>> cleanup_progress_get(
     const AppState& state, std::string category) {
   using Answer = std::tuple<std::int64_t, std::int64_t, std::optional<std::int64_t>>;
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<Answer> {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) -> Result<Answer> {
     Result<db::CleanupProgress> progress = db::get_cleanup_progress(db, category);
     if (!progress) return fail(std::move(progress.error()));
     return Answer{progress->reviewed, progress->archived, progress->last_at};
@@ -122,7 +135,7 @@ Status cleanup_progress_increment(const AppState& state, std::string category,
 }
 
 Result<std::vector<ExportPreset>> list_export_presets_cmd(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) { return db::list_export_presets(db); });
+  return with_catalog_reading(state, [](db::CatalogDb& db) { return db::list_export_presets(db); });
 }
 
 Result<std::int64_t> save_export_preset_cmd(const AppState& state, std::string name,

@@ -96,7 +96,7 @@ Status add_library_folder(const AppState& state, std::string path) {
 }
 
 Result<std::vector<std::string>> list_library_folders(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) { return db::list_library_roots(db); });
+  return with_catalog_reading(state, [](db::CatalogDb& db) { return db::list_library_roots(db); });
 }
 
 Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::string path,
@@ -219,7 +219,7 @@ Result<std::string> start_library_enrichment(AppHandle app, const AppState& stat
 
 Result<DiskUsage> disk_usage_for_roots(const AppState& state) {
   Result<std::vector<std::string>> roots =
-      with_catalog(state, [](db::CatalogDb& db) { return db::list_library_roots(db); });
+      with_catalog_reading(state, [](db::CatalogDb& db) { return db::list_library_roots(db); });
   if (!roots) return fail(std::move(roots.error()));
   if (roots->empty()) return DiskUsage{};
   for (std::string& root : *roots) root = resolved_folder(root);

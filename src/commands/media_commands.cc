@@ -14,33 +14,35 @@ namespace sorvi::commands {
 Result<std::vector<MediaItem>> get_media_items(const AppState& state, std::int64_t offset,
                                                std::int64_t limit, std::string sort_by,
                                                bool ascending) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_media_items(db, offset, limit, sort_by, ascending);
   });
 }
 
 Result<std::int64_t> get_media_count(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) { return db::count_media_items(db); });
+  return remembered(state, "media_count",
+                    [](db::CatalogDb& db) { return db::count_media_items(db); });
 }
 
 Result<std::vector<MediaItem>> get_media_filtered(const AppState& state, MediaQuery req) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_media_filtered(db, req.offset, req.limit, req.sort_by, req.ascending,
                                    req.filter);
   });
 }
 
 Result<std::optional<MediaItem>> get_media_item_by_id_cmd(const AppState& state, std::int64_t id) {
-  return with_catalog(state, [&](db::CatalogDb& db) { return db::get_media_item_by_id(db, id); });
+  return with_catalog_reading(state, [&](db::CatalogDb& db) { return db::get_media_item_by_id(db, id); });
 }
 
 Result<HomeStats> home_stats(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) { return stats::library_stats(db); });
+  return remembered(state, "library_stats",
+                    [](db::CatalogDb& db) { return stats::library_stats(db); });
 }
 
 Result<std::vector<CalendarDayCount>> get_calendar_range_counts(const AppState& state,
                                                                 CalendarRangeQuery req) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::calendar_range_counts(db, req.start, req.end_exclusive, req.filter,
                                      req.use_mtime_fallback);
   });
@@ -48,19 +50,20 @@ Result<std::vector<CalendarDayCount>> get_calendar_range_counts(const AppState& 
 
 Result<std::optional<CalendarBounds>> get_library_calendar_bounds(const AppState& state,
                                                                   CalendarBoundsQuery req) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return remembered(state, "calendar_bounds " + to_json_text(req), [&](db::CatalogDb& db) {
     return db::library_calendar_bounds(db, req.filter, req.use_mtime_fallback);
   });
 }
 
 Result<std::int64_t> get_calendar_undated_count(const AppState& state, MediaFilter filter) {
-  return with_catalog(state,
-                      [&](db::CatalogDb& db) { return db::count_undated_by_metadata(db, filter); });
+  return remembered(state, "undated_count " + to_json_text(filter), [&](db::CatalogDb& db) {
+    return db::count_undated_by_metadata(db, filter);
+  });
 }
 
 Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state,
                                                            CalendarDateQuery req) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_media_for_calendar_date(db, req.date, req.sort_by, req.ascending,
                                             std::max<std::int64_t>(req.limit, 1),
                                             std::max<std::int64_t>(req.offset, 0), req.filter,
@@ -69,34 +72,36 @@ Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state
 }
 
 Result<std::vector<MediaMonthCount>> get_media_months(const AppState& state, MediaScope req) {
-  return with_catalog(state, [&](db::CatalogDb& db) { return db::media_month_counts(db, req); });
+  return remembered(state, "months " + to_json_text(req),
+                    [&](db::CatalogDb& db) { return db::media_month_counts(db, req); });
 }
 
 Result<std::vector<MediaItem>> get_media_month_page(const AppState& state,
                                                     MediaMonthPageQuery req) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_media_month_page(db, req.scope, req.month, req.sort_by, req.ascending,
                                      req.offset, req.limit);
   });
 }
 
 Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScope req) {
-  return with_catalog(state, [&](db::CatalogDb& db) { return db::list_media_ids(db, req); });
+  return with_catalog_reading(state, [&](db::CatalogDb& db) { return db::list_media_ids(db, req); });
 }
 
 Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
                                                         MediaFoldersQuery req) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return remembered(state, "folders " + to_json_text(req), [&](db::CatalogDb& db) {
     return db::media_folder_groups(db, req.filter, req.sort_by, req.ascending);
   });
 }
 
 Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter) {
-  return with_catalog(state, [&](db::CatalogDb& db) { return db::media_totals(db, filter); });
+  return remembered(state, "media_totals " + to_json_text(filter),
+                    [&](db::CatalogDb& db) { return db::media_totals(db, filter); });
 }
 
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) { return db::get_media_for_map(db); });
+  return with_catalog_reading(state, [](db::CatalogDb& db) { return db::get_media_for_map(db); });
 }
 
 }  // namespace sorvi::commands

@@ -21,7 +21,7 @@ constexpr std::int64_t kGroupedRows = 500'000;
 }  // namespace
 
 Result<std::vector<TripCluster>> list_trip_clusters_cmd(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) -> Result<std::vector<TripCluster>> {
+  return remembered(state, "trips", [](db::CatalogDb& db) -> Result<std::vector<TripCluster>> {
     Result<std::vector<analysis::MediaRow>> rows = analysis::load_trip_rows(db, kGroupedRows);
     if (!rows) return fail(std::move(rows.error()));
     return analysis::cluster_trips(*rows, analysis::kTripGapSeconds, analysis::kTripDistanceKm,
@@ -30,7 +30,7 @@ Result<std::vector<TripCluster>> list_trip_clusters_cmd(const AppState& state) {
 }
 
 Result<std::vector<EventAlbum>> list_event_albums_cmd(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) -> Result<std::vector<EventAlbum>> {
+  return remembered(state, "event_albums", [](db::CatalogDb& db) -> Result<std::vector<EventAlbum>> {
     Result<std::vector<analysis::MediaRow>> rows = analysis::load_media_rows(db, kGroupedRows);
     if (!rows) return fail(std::move(rows.error()));
     return analysis::group_event_albums(*rows, analysis::kEventGapHours,
@@ -39,25 +39,25 @@ Result<std::vector<EventAlbum>> list_event_albums_cmd(const AppState& state) {
 }
 
 Result<MemoryBucketPage> list_memory_buckets_cmd(const AppState& state, MemoryBucketQuery req) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return remembered(state, "memory_buckets " + to_json_text(req), [&](db::CatalogDb& db) {
     return analysis::list_memory_buckets(db, req, kGroupedRows);
   });
 }
 
 Result<std::vector<MediaItem>> list_memory_bucket_media_cmd(const AppState& state,
                                                             MemoryBucketMediaQuery req) {
-  return with_catalog(state,
-                      [&](db::CatalogDb& db) { return analysis::list_memory_bucket_media(db, req); });
+  return with_catalog_reading(
+      state, [&](db::CatalogDb& db) { return analysis::list_memory_bucket_media(db, req); });
 }
 
 Result<MemoryPlaces> memory_places_cmd(const AppState& state, MediaFilter filter) {
-  return with_catalog(state,
-                      [&](db::CatalogDb& db) { return analysis::memory_places(db, filter); });
+  return remembered(state, "memory_places " + to_json_text(filter),
+                    [&](db::CatalogDb& db) { return analysis::memory_places(db, filter); });
 }
 
 Result<std::map<std::string, std::optional<std::int64_t>>> memory_bucket_get_covers_batch_cmd(
     const AppState& state, MemoryBucketIdsPayload payload) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::memory_bucket_get_covers_batch(db, payload.bucket_ids);
   });
 }

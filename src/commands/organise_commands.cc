@@ -217,7 +217,7 @@ Result<std::vector<SortTemplate>> get_sort_templates() {
 }
 
 Result<std::vector<SortPlanEntry>> build_sort_plan_cmd(const AppState& state, BuildPlanRequest req) {
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::vector<SortPlanEntry>> {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) -> Result<std::vector<SortPlanEntry>> {
     Result<std::vector<MediaItem>> page = db::list_media_filtered(
         db, req.offset, std::max<std::int64_t>(req.limit, 1), "captured_at", false, req.filter);
     if (!page) return fail(std::move(page.error()));

@@ -90,14 +90,14 @@ Result<std::vector<Row>> with_shown_previews(const AppState& state, Result<std::
 }  // namespace
 
 Result<std::vector<FaceRecord>> face_list_for_media(const AppState& state, std::int64_t media_id) {
-  return with_shown_previews(state, with_catalog(state, [&](db::CatalogDb& db) {
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
                                return db::list_faces_for_media(db, media_id);
                              }));
 }
 
 Result<std::vector<FaceRecord>> face_list_for_person(const AppState& state, std::int64_t person_id,
                                                      std::optional<std::int64_t> limit) {
-  return with_shown_previews(state, with_catalog(state, [&](db::CatalogDb& db) {
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
                                return db::list_faces_for_person(
                                    db, person_id, limit.value_or(kDefaultFacesForPerson));
                              }));
@@ -105,7 +105,7 @@ Result<std::vector<FaceRecord>> face_list_for_person(const AppState& state, std:
 
 Result<std::vector<FaceRecord>> face_list_by_ids(const AppState& state,
                                                  std::vector<std::int64_t> face_instance_ids) {
-  return with_shown_previews(state, with_catalog(state, [&](db::CatalogDb& db) {
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
                                return db::list_faces_by_ids(db, face_instance_ids);
                              }));
 }
@@ -183,7 +183,7 @@ Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit) {
   const std::int64_t limit =
       std::clamp<std::int64_t>(unnamed_limit.value_or(kDefaultUnnamedFaces), 1, kMaxUnnamedFaces);
-  return with_shown_previews(state, with_catalog(state, [&](db::CatalogDb& db) {
+  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
                                return ai::build_trombinoscope(db, limit);
                              }));
 }
@@ -200,11 +200,12 @@ Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t 
 }
 
 Result<std::vector<PersonSummary>> face_list_people(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) { return db::list_people_with_counts(db); });
+  return with_catalog_reading(state, [](db::CatalogDb& db) { return db::list_people_with_counts(db); });
 }
 
 Result<PeopleFigures> people_figures_cmd(const AppState& state, MediaFilter filter) {
-  return with_catalog(state, [&](db::CatalogDb& db) { return db::people_figures(db, filter); });
+  return remembered(state, "people_figures " + to_json_text(filter),
+                    [&](db::CatalogDb& db) { return db::people_figures(db, filter); });
 }
 
 Status face_merge_people(const AppState& state, std::int64_t keep_id, std::int64_t remove_id) {
@@ -257,7 +258,7 @@ Status media_remove_person_link(const AppState& state, std::int64_t media_item_i
 
 Result<std::vector<ManualPersonLink>> media_list_manual_people(const AppState& state,
                                                                std::int64_t media_item_id) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_manual_people_for_media(db, media_item_id);
   });
 }
@@ -265,7 +266,7 @@ Result<std::vector<ManualPersonLink>> media_list_manual_people(const AppState& s
 Result<std::vector<CoOccurringPerson>> co_occurring_people_cmd(const AppState& state,
                                                                std::int64_t person_id,
                                                                std::optional<std::int64_t> limit) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::co_occurring_people(db, person_id, limit.value_or(kDefaultCoOccurring));
   });
 }

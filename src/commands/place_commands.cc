@@ -112,7 +112,7 @@ Result<std::vector<PlaceCoordinate>> resolve_place_coordinates(const AppState& s
 
 Result<std::vector<std::string>> list_place_country_suggestions_cmd(
     const AppState& state, std::string prefix, std::optional<std::int64_t> limit) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_place_country_suggestions(db, prefix, suggestion_count(limit));
   });
 }
@@ -121,7 +121,7 @@ Result<std::vector<std::string>> list_place_city_suggestions_cmd(const AppState&
                                                                  std::string prefix,
                                                                  std::optional<std::string> country,
                                                                  std::optional<std::int64_t> limit) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_place_city_suggestions(db, prefix, suggestion_count(limit), country);
   });
 }

@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/text.h"
 #include "commands/catalog_access.h"
 #include "core/ai/clip_models.h"
@@ -51,8 +53,10 @@ Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppStat
   const std::string text(trim(query));
   if (text.empty()) return std::vector<MediaItem>();
 
-  Result<std::vector<MediaItem>> text_hits =
-      with_catalog(state, [&](db::CatalogDb& catalog) { return db::search_media_text(catalog, text); });
+  // On a read-only connection: a search for a rare word reads most of the library, and
+  // holds up no other command meanwhile.
+  Result<std::vector<MediaItem>> text_hits = with_catalog_reading(
+      state, [&](db::CatalogDb& catalog) { return db::search_media_text(catalog, text); });
   if (!text_hits) return fail(std::move(text_hits.error()));
 
   std::vector<std::int64_t> semantic_ids;
@@ -64,7 +68,7 @@ Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppStat
     if (*ranked) semantic_ids = std::move(**ranked);
   }
 
-  return with_catalog(state, [&](db::CatalogDb& catalog) {
+  return with_catalog_reading(state, [&](db::CatalogDb& catalog) {
     return merge_hits(catalog, semantic_ids, std::move(*text_hits));
   });
 }
@@ -92,11 +96,22 @@ Result<std::vector<std::int64_t>> vector_search_cmd(TaskContext& task, const App
 Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppHandle app,
                                                          const AppState& state,
                                                          std::uint32_t near_threshold) {
-  auto groups = task.run_blocking([events = app.events, db = state.db, near_threshold]() mutable {
-    return analysis::analyze_duplicates(*events, db, near_threshold);
-  });
-  if (!groups) return fail(std::move(groups.error()));
-  return std::move(*groups);
+  const auto analyse = [&]() -> Result<std::vector<DuplicateGroup>> {
+    auto groups = task.run_blocking([events = app.events, db = state.db, near_threshold]() mutable {
+      return analysis::analyze_duplicates(*events, db, near_threshold);
+    });
+    if (!groups) return fail(std::move(groups.error()));
+    return std::move(*groups);
+  };
+  if (!state.readers) return analyse();
+  // The groups of a library that has not changed since are the same: the home screen,
+  // the clean-up screen and the library's stacks each ask for them. (An analysis that
+  // kept looks of thumbnails changed the catalogue itself: the next one runs again,
+  // quicker, and is kept.)
+  Result<std::uint64_t> generation = state.readers->generation();
+  if (!generation) return fail(std::move(generation.error()));
+  return state.memo->remember<std::vector<DuplicateGroup>>(
+      fmt::format("duplicate_groups {}", near_threshold), *generation, analyse);
 }
 
 }  // namespace sorvi::commands

@@ -6,7 +6,7 @@
 namespace sorvi::commands {
 
 Result<db::AppSettings> get_settings(const AppState& state) {
-  return with_catalog(state, [](db::CatalogDb& db) -> Result<db::AppSettings> {
+  return with_catalog_reading(state, [](db::CatalogDb& db) -> Result<db::AppSettings> {
     return db::load_settings(db);
   });
 }

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 5> kCaptureKinds = {"camera", "screenshot
 
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_sorvi_user_tags_cmd(
     const AppState& state, std::int64_t media_id) {
-  return with_catalog(state,
+  return with_catalog_reading(state,
                       [&](db::CatalogDb& db) { return db::list_sorvi_user_tags(db, media_id); });
 }
 
@@ -56,7 +56,7 @@ Result<std::vector<std::string>> list_sorvi_user_tag_suggestions_cmd(
     const AppState& state, std::string prefix, std::optional<std::int64_t> limit) {
   const std::int64_t count = limit ? std::clamp<std::int64_t>(*limit, 1, kMaxTagSuggestions)
                                    : kDefaultTagSuggestions;
-  return with_catalog(state, [&](db::CatalogDb& db) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
     return db::list_sorvi_user_tag_suggestions(db, prefix, count);
   });
 }

@@ -1,20 +1,19 @@
 #pragma once
 // The library folders the asset scope admits, read from the catalogue on every call
-// through a connection of their own: a command that holds the shared catalogue for long
-// (an analysis, a face detection) must not hold up the pictures the page asks for, and
-// a folder added or removed, by this process or another, counts at once.
+// through the catalogue's read-only connections: a command that holds the shared
+// catalogue for long (an analysis, a face detection) must not hold up the pictures the
+// page asks for, and a folder added or removed, by this process or another, counts at
+// once.
 
-#include <filesystem>
+#include <memory>
 
-#include "base/app_error.h"
+#include "core/db/catalog_readers.h"
 #include "platform/asset_scope.h"
 
 namespace sorvi::platform {
 
-// Opens the catalogue file (already created and brought to the current schema by the
-// start-up) and returns the reader over it; the reader answers an empty list when a
-// read fails. Fails with the database's error when the file cannot be opened. The
-// reader is safe for concurrent use: its calls take turns on the connection.
-Result<LibraryFolders> catalogue_library_folders(const std::filesystem::path& catalogue_file);
+// The reader over the catalogue's read-only connections; it answers an empty list when a
+// read fails. Safe for concurrent use.
+LibraryFolders catalogue_library_folders(std::shared_ptr<db::CatalogReaders> readers);
 
 }  // namespace sorvi::platform

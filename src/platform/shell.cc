@@ -127,14 +127,7 @@ int run_app(const ShellOptions& options, const MakeDispatcher& make_dispatcher) 
 
   // The command dispatcher, then the doors that feed it.
   const std::unique_ptr<app::CommandDispatcher> dispatcher = make_dispatcher(state, handle);
-  LibraryFolders library_folders;
-  if (Result<LibraryFolders> opened = catalogue_library_folders(state->data_dir / "sorvi.db")) {
-    library_folders = std::move(*opened);
-  } else {
-    // Pictures outside the fixed folders will not show; everything else works.
-    app::append_launch_log("the asset scope cannot read the library folders: " +
-                           opened.error().full_text());
-  }
+  LibraryFolders library_folders = catalogue_library_folders(state->readers);
   MainQueue main_queue;
   LoopbackDoorParts parts{
       .dispatcher = dispatcher.get(),

@@ -1,6 +1,8 @@
 #include "app/dispatcher.h"
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -87,6 +89,26 @@ Result<std::int64_t> panic_in_work_without_text(TaskContext& task, const AppStat
 
 Status panic_in_task(TaskContext&, const AppState&) { panic("bad task"); }
 
+// Gates the tests open to let the held commands end.
+std::promise<void> g_read_gate;
+std::shared_future<void> g_read_opened;
+std::promise<void> g_write_gate;
+std::shared_future<void> g_write_opened;
+
+// A long read, a long writer and a short read, each answering with what the catalogue
+// holds.
+Result<std::int64_t> held_read(const AppState& state) {
+  g_read_opened.wait();
+  return commands::with_catalog_reading(state, [](db::CatalogDb& db) -> Result<std::int64_t> {
+    return static_cast<std::int64_t>(db::list_library_roots(db)->size());
+  });
+}
+Status held_write(const AppState& state) {
+  g_write_opened.wait();
+  return commands::with_catalog(
+      state, [](db::CatalogDb& db) { return db::add_library_root(db, "/written"); });
+}
+
 CommandTable table_with_test_rows() {
   CommandTable table = standard_command_table();
   table.add(command("echo", &echo, "count", "limit", "secs", "names", "req"));
@@ -101,6 +123,9 @@ CommandTable table_with_test_rows() {
   table.add(task_command("panic_in_work_without_text", JoinFailureText::kNamed,
                          &panic_in_work_without_text));
   table.add(task_command("panic_in_task", JoinFailureText::kNamed, &panic_in_task));
+  table.add(read_command("held_read", &held_read));
+  table.add(figure_command("held_figure", &held_read));
+  table.add(command("held_write", &held_write));
   return table;
 }
 
@@ -316,8 +341,10 @@ TEST(Dispatcher, APanicUnderTheLockIsRolledBackAndTheCatalogueWorksOn) {
     EXPECT_TRUE(std::regex_match(panicked.body, std::regex(c.answer))) << panicked.body;
     EXPECT_EQ(panics.messages(), std::vector<std::string>{"boom"});
 
+    // Reads see none of its writes, on their own connections as under the lock.
     for (int again = 0; again < 2; ++again) {
       EXPECT_EQ(harness.call("list_library_folders").body, R"(["/kept"])");
+      EXPECT_EQ(harness.call("read_catalog").body, "1");
     }
     EXPECT_FALSE(harness.state->db->is_poisoned());
     // Its writes are gone and new ones stay: no transaction of its is left open.
@@ -327,8 +354,10 @@ TEST(Dispatcher, APanicUnderTheLockIsRolledBackAndTheCatalogueWorksOn) {
 }
 
 // A catalogue that cannot be taken back (here: one that was never given the way) stays
-// refused to every catalogue command; commands that need no catalogue keep working.
-TEST(Dispatcher, ACatalogueThatCannotBeTakenBackStaysPoisonedForCatalogueCommandsOnly) {
+// refused to every command that takes the shared connection; reads on connections of
+// their own see what was committed, none of the failed command's writes, and commands
+// that need no catalogue keep working.
+TEST(Dispatcher, ACatalogueThatCannotBeTakenBackStaysPoisonedForItsOwnCommandsOnly) {
   PanicRecorder panics;
   DispatchHarness harness(table_with_test_rows());
   harness.state->db->set_repair({});
@@ -340,12 +369,14 @@ TEST(Dispatcher, ACatalogueThatCannotBeTakenBackStaysPoisonedForCatalogueCommand
   EXPECT_EQ(panics.messages(), std::vector<std::string>{"boom"});
   EXPECT_TRUE(harness.state->db->is_poisoned());
 
-  for (std::string_view command : {"read_catalog", "get_media_count", "list_library_folders"}) {
+  for (std::string_view command : {"read_catalog", "add_library_folder"}) {
     SCOPED_TRACE(command);
-    const Reply reply = harness.call(command);
+    const Reply reply = harness.call(command, R"({"path":"/more"})");
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, kPoisoned);
   }
+  EXPECT_EQ(harness.call("list_library_folders").body, "[]");
+  EXPECT_EQ(harness.call("get_media_count").body, "0");
   // Commands that need no catalogue keep working, and so does the command thread.
   const Reply taxonomy = harness.call("get_smart_label_taxonomy");
   EXPECT_TRUE(taxonomy.ok);
@@ -419,6 +450,48 @@ TEST(Dispatcher, SyncCommandsQueueInArrivalOrderWhileTasksRunBeside) {
   EXPECT_EQ(testing::wait_for(blocked).body, "1");
   EXPECT_EQ(testing::wait_for(queued).body, R"("hello")");
   EXPECT_EQ(order, (std::vector<std::string>{"double_it", "read_catalog", "hello"}));
+}
+
+// A page of the grid waited behind any figure of the whole library sent before it: reads
+// run beside one another; only a writer sent before a read holds it up, so that it
+// reads what was written.
+TEST(Dispatcher, ReadsRunBesideOneAnotherAndAfterTheWritersSentBeforeThem) {
+  DispatchHarness harness(table_with_test_rows());
+  g_read_gate = {};
+  g_read_opened = g_read_gate.get_future().share();
+  g_write_gate = {};
+  g_write_opened = g_write_gate.get_future().share();
+  // Whatever happens, the held commands end before the harness goes.
+  struct OpenGates {
+    ~OpenGates() {
+      for (std::promise<void>* gate : {&g_read_gate, &g_write_gate}) {
+        try {
+          gate->set_value();
+        } catch (const std::future_error&) {  // open already
+        }
+      }
+    }
+  } open_gates;
+  std::optional<std::future<Reply>> long_read = harness.send("held_read", Json::object());
+  // Figures of the whole library take every thread of their own.
+  std::vector<std::future<Reply>> figures;
+  for (unsigned i = 0; i < Dispatcher::kFigureThreads + 1; ++i) {
+    figures.push_back(*harness.send("held_figure", Json::object()));
+  }
+  // A short read is answered while the long ones run.
+  EXPECT_EQ(harness.call("list_library_folders").body, "[]");
+
+  std::optional<std::future<Reply>> writer = harness.send("held_write", Json::object());
+  std::optional<std::future<Reply>> after = harness.send("list_library_folders", Json::object());
+  // The read sent after the writer waits for it (a guard of order, not a measurement).
+  EXPECT_EQ(after->wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  g_write_gate.set_value();
+  EXPECT_EQ(testing::wait_for(*writer).body, "null");
+  EXPECT_EQ(testing::wait_for(*after).body, R"(["/written"])");
+  // The long read, sent before the writer, still runs; it reads the catalogue as it is.
+  g_read_gate.set_value();
+  EXPECT_EQ(testing::wait_for(*long_read).body, "1");
+  for (std::future<Reply>& figure : figures) EXPECT_EQ(testing::wait_for(figure).body, "1");
 }
 
 }  // namespace

@@ -182,5 +182,36 @@ TEST_F(MediaCommands, HomeStatsDescribeTheWholeLibrary) {
   EXPECT_EQ(answer(harness_, "get_media_count"), "4");
 }
 
+// The figures of the whole library are worked out once per state of the catalogue: asked
+// again they answer what was read, and after any change, by this process's commands or
+// by another connection (a scan's, a script's), what is there now.
+TEST_F(MediaCommands, FiguresKeptBetweenAsksFollowEveryChange) {
+  const auto figures = [&] {
+    return std::vector<std::string>{
+        Json::parse(answer(harness_, "home_stats")).at("mediaCount").dump(),
+        answer(harness_, "get_media_count"),
+        answer(harness_, "get_library_calendar_bounds", R"({"req":{}})"),
+        std::to_string(Json::parse(answer(harness_, "get_media_months", R"({"req":{}})")).size()),
+    };
+  };
+  const std::vector<std::string> first = figures();
+  EXPECT_EQ(figures(), first);
+
+  MediaItem added = photo_at("/lib/later.jpg");
+  added.captured_at = "2025-02-01T10:00:00+00:00";
+  add_media(harness_, added);
+  const std::vector<std::string> second = figures();
+  EXPECT_EQ(second[0], "5");
+  EXPECT_EQ(second[1], "5");
+  EXPECT_NE(second[2], first[2]);
+  EXPECT_NE(second[3], first[3]);
+
+  Result<db::CatalogDb> other = db::open_database(harness_.data_dir.path() / "sorvi.db");
+  ASSERT_TRUE(other);
+  MediaItem elsewhere = photo_at("/lib/elsewhere.jpg");
+  ASSERT_TRUE(db::upsert_media_item(*other, elsewhere));
+  EXPECT_EQ(figures()[1], "6");
+}
+
 }  // namespace
 }  // namespace sorvi::commands

@@ -89,11 +89,16 @@ describe("the frame against the core", () => {
   });
 
   it("asks for the default list size the library's count calls for", async () => {
-    const { client, mediaQueries, commands, firstMedia } = await openFrame();
+    const { page, client, mediaQueries, commands, firstMedia } = await openFrame();
     await firstMedia;
     expect(await client.invoke<number>("get_media_count")).toBe(library.count);
-    expect(commands.indexOf("get_media_count")).toBeLessThan(commands.indexOf("get_media_filtered"));
-    expect(mediaQueries[0]).toEqual({
+    // A screen with the default list: the home screen shows none.
+    const before = { commands: commands.length, queries: mediaQueries.length };
+    await page.getByRole("navigation").getByRole("button", { name: "Export" }).click();
+    await expect.poll(() => mediaQueries.length).toBeGreaterThan(before.queries);
+    const sent = commands.slice(before.commands);
+    expect(sent.indexOf("get_media_count")).toBeLessThan(sent.indexOf("get_media_filtered"));
+    expect(mediaQueries[before.queries]).toEqual({
       req: {
         offset: 0,
         limit: 200,
@@ -140,12 +145,13 @@ describe("the frame against the core", () => {
         });
       },
     });
-    // Each reload of the list asks for the count first, at once when it starts.
+    // Each reload asks for the library's count first, at once when it starts (the home
+    // screen's reload asks for nothing else).
     const reloads = () => timesSent(page, "get_media_count");
     await firstMedia;
     await untilQuiet(page); // the start-up's loads
     const before = await reloads();
-    firstReload = mediaAnswer(page);
+    firstReload = page.waitForResponse((response) => response.url().endsWith("/ipc/get_media_count") && response.ok());
     release();
     await page.getByText("Scanning 3/10", { exact: false }).waitFor();
     await untilQuiet(page); // a reload the burst queued or put off has started by now

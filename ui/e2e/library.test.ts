@@ -4,7 +4,7 @@
 import { basename } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { argsOf, gridTile, openApp, shot, showTab, type App } from "./harness/app";
+import { argsOf, findTile, gridTile, openApp, shot, showTab, type App } from "./harness/app";
 import { untilQuiet } from "./harness/quiet-page";
 import { addGeneratedRows } from "./harness/catalogue";
 import { jumpTo } from "./harness/grid-speed";
@@ -320,5 +320,49 @@ describe("the library grid while the library changes", () => {
     expect(new Set(shown).size).toBe(shown.length);
     await scroller.evaluate((el) => el.scrollTo(0, 0));
     await gridTile(page, "new_059.jpg").waitFor();
+  });
+
+  // A month on screen that grew past a page of 100 kept showing its first rows, and the
+  // new photo stayed a blank tile until the grid was scrolled.
+  it("shows a new photo in a month on screen without a scroll", async () => {
+    const month = (count: number, from: number, day: number) => `
+      WITH RECURSIVE n(i) AS (SELECT ${from} UNION ALL SELECT i + 1 FROM n WHERE i < ${from + count - 1})
+      INSERT INTO media_items (file_path, file_name, media_type, captured_at, capture_kind, thumbnail_path)
+      SELECT printf('/generated/busy/%03d.jpg', i), printf('busy_%03d.jpg', i), 'photo',
+             printf('2030-01-%02dT10:%02d:00', ${day}, i % 60), 'camera',
+             (SELECT thumbnail_path FROM media_items WHERE thumbnail_path IS NOT NULL LIMIT 1)
+      FROM n;`;
+    const app = await openApp(suite.browser, suite.cores, {
+      library: suite.library.folder,
+      prepare: (core) => runSql(core.dataDir, month(100, 1, 10)),
+    });
+    const { page, core } = app;
+    await showTab(page, "Library");
+    await page.locator("[data-month-grid] h3", { hasText: "January 2030" }).waitFor();
+    await page.locator("[data-media-id] img").first().waitFor();
+    const before = Number((await page.getByText(/^[\d,]+ items$/).first().textContent())!.replace(/\D/g, ""));
+    // The end of the month in view: its oldest photo, the 100th.
+    await (await findTile(page, "busy_060.jpg")).evaluate((el) => el.scrollIntoView({ block: "end" }));
+    // A newer photo of the month: the oldest becomes the 101st, on a page of its own,
+    // still in view.
+    runSql(core.dataDir, month(1, 101, 20));
+    await app.client.invoke("start_scan", { paths: [suite.library.folder], sessionId: "outside" });
+    await page.getByText(`${before + 1} items`, { exact: true }).waitFor();
+    const decoded = (name: string) =>
+      gridTile(page, name).evaluate((button) => [...button.closest("[data-media-id]")!.querySelectorAll("img")].some((img) => img.complete && img.naturalWidth > 0));
+    await expect.poll(() => decoded("busy_060.jpg")).toBe(true);
+    // No tile in view waits for a page nobody asked for.
+    const blankInView = () =>
+      page.getByTestId("library-scroll").evaluate((el) => {
+        const view = el.getBoundingClientRect();
+        return [...el.querySelectorAll("[data-month-grid] .grid-cols-5 > *")].filter((cell) => {
+          const box = cell.getBoundingClientRect();
+          const img = cell.querySelector("img");
+          return box.bottom > view.top && box.top < view.bottom && !(img && img.complete && img.naturalWidth > 0);
+        }).length;
+      });
+    await expect.poll(blankInView).toBe(0);
+    await page.getByTestId("library-scroll").evaluate((el) => el.scrollTo(0, 0));
+    await expect.poll(() => decoded("busy_101.jpg")).toBe(true);
   });
 });

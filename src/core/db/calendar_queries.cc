@@ -42,17 +42,27 @@ Result<std::vector<MediaItem>> newest_first(CatalogDb& db, std::string_view colu
 BuiltQuery calendar_range_query(std::string_view start, std::string_view end_exclusive,
                                 const MediaFilter& filter, bool use_mtime_fallback) {
   FilterSql conditions = build_media_filter_sql(filter, 3);
-  const std::string day = calendar_day_sql(use_mtime_fallback);
   BuiltQuery query;
   query.sql = fmt::format(
-      "SELECT date({0}) AS d, COUNT(*) AS n\nFROM media_items\nWHERE {0} IS NOT NULL\n"
-      "AND date({0}) >= date(?1)\nAND date({0}) < date(?2)\n{1}\nGROUP BY date({0})\n"
-      "ORDER BY d",
-      day, conditions.sql);
+      "SELECT {0} AS d, COUNT(*) AS n\nFROM media_items\nWHERE {0} >= date(?1) AND {0} < "
+      "date(?2){1}\n{2}\nGROUP BY d\nORDER BY d",
+      kCaptureDaySql, calendar_day_present_sql(use_mtime_fallback), conditions.sql);
   query.values.emplace_back(std::string(start));
   query.values.emplace_back(std::string(end_exclusive));
   std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(query.values));
   return query;
+}
+
+BuiltQuery calendar_bounds_query(const MediaFilter& filter, bool use_mtime_fallback) {
+  FilterSql conditions = build_media_filter_sql(filter, 1);
+  // The first and the last matching entry of the index, each found by walking the index
+  // from its end; the filter's parameters serve both.
+  const std::string matching =
+      fmt::format("FROM media_items WHERE {0} IS NOT NULL{1}{2} ORDER BY {0}", kCaptureDaySql,
+                  calendar_day_present_sql(use_mtime_fallback), conditions.sql);
+  return {fmt::format("SELECT (SELECT {0} {1} ASC LIMIT 1), (SELECT {0} {1} DESC LIMIT 1)",
+                      kCaptureDaySql, matching),
+          std::move(conditions.values)};
 }
 
 Result<std::vector<CalendarDayCount>> calendar_range_counts(CatalogDb& db, std::string_view start,
@@ -83,12 +93,7 @@ Result<std::int64_t> count_undated_by_metadata(CatalogDb& db, const MediaFilter&
 Result<std::optional<CalendarBounds>> library_calendar_bounds(CatalogDb& db,
                                                               const MediaFilter& filter,
                                                               bool use_mtime_fallback) {
-  FilterSql conditions = build_media_filter_sql(filter, 1);
-  const BuiltQuery query{
-      fmt::format("SELECT MIN(d), MAX(d) FROM (SELECT date({0}) AS d FROM media_items WHERE {0} "
-                  "IS NOT NULL{1})",
-                  calendar_day_sql(use_mtime_fallback), conditions.sql),
-      std::move(conditions.values)};
+  const BuiltQuery query = calendar_bounds_query(filter, use_mtime_fallback);
   auto connection = db.lock();
   Result<Statement> statement = prepare_query(*connection, query);
   if (!statement) return fail(std::move(statement.error()));
@@ -114,10 +119,10 @@ Result<std::vector<MediaItem>> list_media_for_calendar_date(
   if (column == "captured_at" && use_mtime_fallback) column = kCaptureOrModified;
   BuiltQuery query;
   query.sql = fmt::format(
-      "SELECT {0}\nFROM media_items\nWHERE date({1}) = date(?1)\n{2}\n"
-      "ORDER BY ({3} IS NULL), {3} {4}, id ASC\nLIMIT ?{5} OFFSET ?{6}",
-      media_list_columns(), calendar_day_sql(use_mtime_fallback), conditions.sql, column,
-      sort_direction(ascending), k + 2, k + 3);
+      "SELECT {0}\nFROM media_items\nWHERE {1} = date(?1){2}\n{3}\n"
+      "ORDER BY ({4} IS NULL), {4} {5}, id ASC\nLIMIT ?{6} OFFSET ?{7}",
+      media_list_columns(), kCaptureDaySql, calendar_day_present_sql(use_mtime_fallback),
+      conditions.sql, column, sort_direction(ascending), k + 2, k + 3);
   query.values.emplace_back(std::string(day));
   std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(query.values));
   query.values.emplace_back(limit);

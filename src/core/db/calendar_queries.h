@@ -5,7 +5,11 @@
 // A day is what SQLite's date() gives (YYYY-MM-DD) of the capture time or, with the
 // fallback, of the capture time or else the modification time when the capture time
 // is missing or blank; a time with a zone offset counts on its UTC day; an item whose
-// day cannot be read is on no day. Day texts are bound exactly as given.
+// day cannot be read is on no day, and so is one whose time is the text "now", which
+// date() would read as the present moment, a day that moves on every read. Day texts
+// are bound exactly as given. The days are read from the capture-day index
+// (capture_day.h): a range of days, or the first and last, costs what the days found
+// hold, not the library's size.
 //
 // Each function takes the CatalogDb's lock for its statement and returns the
 // database's error as an AppError; lists are all or nothing.

@@ -20,18 +20,29 @@ inline constexpr std::string_view kCaptureDaySql =
     "date(CASE WHEN lower(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) = 'now' "
     "THEN NULL ELSE COALESCE(NULLIF(TRIM(captured_at), ''), modified_at) END)";
 
-// The calendar views' day of an item (calendar_queries.h). With the fallback: SQLite's
-// date() of the capture time or else, when that is missing or blank, the modification
-// time. Without it: of the capture time its metadata gave; an item whose capture time
-// is only its file's time (dated_by_file_time, media_store.h) has no day, or the
-// fallback would change nothing, every such item carrying its file's time already.
+// The capture time, or with the fallback of the calendar views the file time when the
+// capture time is missing or blank: the sort column of a day read with the fallback.
 inline constexpr std::string_view kCaptureOrModified =
     "COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)";
 
-inline std::string calendar_day_sql(bool use_mtime_fallback) {
-  return use_mtime_fallback
-             ? fmt::format("date({})", kCaptureOrModified)
-             : std::string("date(CASE WHEN dated_by_file_time = 1 THEN NULL ELSE captured_at END)");
+// The calendar views' day of an item (calendar_queries.h) is kCaptureDaySql, the very
+// expression of the capture-day index, so that a day, a range of days and the first and
+// last day are read from the index instead of computing a date for every row. With the
+// fallback that is SQLite's date() of the capture time, or of the file time when the
+// capture time is missing or blank. Without it only a capture time the metadata gave
+// counts: this condition keeps out the items whose day would come from the file time (no
+// capture time, a blank one, or one that is only the file's time, dated_by_file_time in
+// media_store.h) and those whose capture time begins with a blank, which date() does not
+// read (trailing blanks it reads). What is left has the day date() gives of the capture
+// time.
+inline constexpr std::string_view kDatedByCaptureSql =
+    "captured_at IS NOT NULL AND substr(captured_at, 1, 1) NOT IN ('', ' ') AND "
+    "dated_by_file_time IS NOT 1";
+
+// The calendar's conditions of an item having a day at all, each beginning " AND ":
+// empty with the fallback.
+inline std::string calendar_day_present_sql(bool use_mtime_fallback) {
+  return use_mtime_fallback ? std::string() : fmt::format(" AND {}", kDatedByCaptureSql);
 }
 
 // The items whose metadata gave no capture time: dated by their file's time, or by

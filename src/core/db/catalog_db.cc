@@ -88,6 +88,17 @@ CatalogDb::CatalogDb(Connection connection)
       [](Connection& held) { return held.abandon_unfinished_work().has_value(); });
 }
 
+CatalogDb CatalogDb::read_only(Connection connection) {
+  CatalogDb db(std::move(connection));
+  db.statistics_seen_ = statistics_generation.load();
+  db.read_only_ = true;
+  return db;
+}
+
+bool CatalogDb::stale_statistics() const {
+  return read_only_ && statistics_seen_ != statistics_generation.load();
+}
+
 bool CatalogDb::take_back_after_panic() {
   // The connection's own lock repairs itself when the panic came while it was held;
   // a transaction can be left open between two holds as well, so this looks again.
@@ -114,7 +125,7 @@ SharedDb make_shared_db(CatalogDb db) {
 Poisonable<Connection>::Guard CatalogDb::lock(std::source_location where) {
   Poisonable<Connection>::Guard guard = connection_->lock_or_panic(where);
   const std::uint64_t generation = statistics_generation.load();
-  if (statistics_seen_ != generation) {
+  if (!read_only_ && statistics_seen_ != generation) {
     statistics_seen_ = generation;
     // "ANALYZE sqlite_schema" reads the statistics table again and nothing else. A
     // failure keeps the plans the connection had.

@@ -34,6 +34,13 @@ class CatalogDb {
  public:
   explicit CatalogDb(Connection connection);
 
+  // A catalogue on a connection opened read-only (catalog_readers.h). Such a connection
+  // cannot reload the planner's statistics itself: it keeps those it read at open, and
+  // stale_statistics() says when a connection of this process renewed them since, for
+  // the owner to open it afresh.
+  static CatalogDb read_only(Connection connection);
+  bool stale_statistics() const;
+
   // Holds the connection for a stretch of statements; panics when poisoned. Statistics
   // another connection renewed since this one last looked are taken up first.
   Poisonable<Connection>::Guard lock(std::source_location where = std::source_location::current());
@@ -53,8 +60,9 @@ class CatalogDb {
 
   std::unique_ptr<Poisonable<Connection>> connection_;
   // The statistics generation the connection's planner has loaded; read and written only
-  // while the connection is held.
+  // while the connection is held (fixed for a read-only one).
   std::uint64_t statistics_seen_ = 0;
+  bool read_only_ = false;
 };
 
 using SharedDb = std::shared_ptr<Poisonable<CatalogDb>>;

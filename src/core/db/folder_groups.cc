@@ -101,19 +101,44 @@ std::vector<std::string> folder_prefixes(std::span<const std::string> roots) {
   return prefixes;
 }
 
-std::string folder_group_label(std::string_view path, std::span<const std::string> prefixes) {
+FolderGroupPart folder_group_part(std::string_view path, std::span<const std::string> prefixes) {
   // Paths are compared as the file system spells them: letter case counts, and a
   // backslash is a character of a name like any other.
-  const std::string_view text = path;
-  for (const std::string& prefix : prefixes) {
-    if (text.size() <= prefix.size() || text[prefix.size()] != '/' || !text.starts_with(prefix)) {
+  for (std::size_t i = 0; i < prefixes.size(); ++i) {
+    const std::string& prefix = prefixes[i];
+    if (path.size() <= prefix.size() || path[prefix.size()] != '/' || !path.starts_with(prefix)) {
       continue;
     }
-    const std::vector<std::string_view> below = segments_of(text.substr(prefix.size() + 1));
-    return fmt::format("{} / {}", last_segment(prefix), below.empty() ? "" : below.front());
+    // The first segment below the folder, empty ones passed over.
+    std::string_view below = path.substr(prefix.size() + 1);
+    const std::size_t start = below.find_first_not_of('/');
+    if (start == std::string_view::npos) return {i, {}};
+    below.remove_prefix(start);
+    return {i, below.substr(0, below.find('/'))};
   }
-  const std::vector<std::string_view> segments = segments_of(text);
-  return std::string(segments.size() >= 2 ? segments[segments.size() - 2] : kTopLabel);
+  // The second-to-last segment, empty ones passed over.
+  std::string_view rest = path;
+  std::string_view last_two[2];
+  int found = 0;
+  while (found < 2) {
+    const std::size_t end = rest.find_last_not_of('/');
+    if (end == std::string_view::npos) break;
+    rest = rest.substr(0, end + 1);
+    const std::size_t slash = rest.find_last_of('/');
+    const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+    last_two[found++] = rest.substr(begin);
+    rest = rest.substr(0, begin);
+  }
+  return {std::nullopt, found == 2 ? last_two[1] : std::string_view()};
+}
+
+std::string folder_group_label(const FolderGroupPart& part, std::span<const std::string> prefixes) {
+  if (part.root) return fmt::format("{} / {}", last_segment(prefixes[*part.root]), part.segment);
+  return std::string(part.segment.empty() ? kTopLabel : part.segment);
+}
+
+std::string folder_group_label(std::string_view path, std::span<const std::string> prefixes) {
+  return folder_group_label(folder_group_part(path, prefixes), prefixes);
 }
 
 std::optional<std::string> folder_label_part(std::string_view label) {

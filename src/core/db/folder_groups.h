@@ -33,6 +33,18 @@ std::vector<std::string> folder_prefixes(std::span<const std::string> roots);
 // The group label of the file at `path` among library folders made by folder_prefixes.
 std::string folder_group_label(std::string_view path, std::span<const std::string> prefixes);
 
+// What the label is made of, without making it: the library folder the path lies below
+// (its place among the prefixes) and the first segment below it, or, outside every
+// library folder, the name of the folder it lies in (empty for a single segment). Equal
+// parts give equal labels. The segment is a view into `path`.
+struct FolderGroupPart {
+  std::optional<std::size_t> root;
+  std::string_view segment;
+  friend bool operator==(const FolderGroupPart&, const FolderGroupPart&) = default;
+};
+FolderGroupPart folder_group_part(std::string_view path, std::span<const std::string> prefixes);
+std::string folder_group_label(const FolderGroupPart& part, std::span<const std::string> prefixes);
+
 // A text that every path of the group with this label contains as it is written (the
 // segment the label names), or none when the label names no segment of its paths (the
 // "Library" of single-segment paths).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -18,9 +17,6 @@
 namespace sorvi::db {
 
 namespace {
-
-// The most thumbnails a folder tile shows.
-constexpr std::size_t kFolderThumbnails = 4;
 
 // The sort column of a scope's pages: the capture sort of a day read with the fallback
 // follows the day itself, as the day query's does.
@@ -68,11 +64,12 @@ FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_vi
   FilterSql conditions = build_media_filter_sql(scope.filter, first_parameter);
   int next = first_parameter + static_cast<int>(conditions.values.size());
   if (scope.day) {
-    conditions.sql +=
-        fmt::format(" AND {} = date(?{})", calendar_day_sql(scope.use_mtime_fallback), next++);
+    conditions.sql += fmt::format(" AND {} = date(?{}){}", kCaptureDaySql, next++,
+                                  calendar_day_present_sql(scope.use_mtime_fallback));
     conditions.values.emplace_back(*scope.day);
   } else if (scope.calendar_dates) {
-    conditions.sql += fmt::format(" AND {} IS NOT NULL", calendar_day_sql(scope.use_mtime_fallback));
+    conditions.sql += fmt::format(" AND {} IS NOT NULL{}", kCaptureDaySql,
+                                  calendar_day_present_sql(scope.use_mtime_fallback));
   }
   if (scope.folder) {
     // A row of the group holds the label's last part in its path as it is written; that
@@ -92,89 +89,36 @@ FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_vi
   return conditions;
 }
 
-// A row's place in list order: rows without a sort value last whatever the direction,
-// then by the value (numbers before texts, texts byte by byte, as SQLite orders them),
-// ties by ascending id.
-struct RankedRow {
-  std::int64_t id = 0;
-  bool missing = false;
-  bool text = false;
-  double number = 0;
-  std::string letters;
-  bool ascending = false;
-  std::optional<std::string> thumbnail;
-
-  bool before(const RankedRow& other) const {
-    if (missing != other.missing) return other.missing;
-    if (!missing) {
-      int order = 0;
-      if (text != other.text) order = text ? 1 : -1;
-      else if (text) order = letters.compare(other.letters);
-      else order = number < other.number ? -1 : number > other.number ? 1 : 0;
-      if (order != 0) return ascending ? order < 0 : order > 0;
-    }
-    return id < other.id;
-  }
-};
-
-// Reads the id (column 0) and the sort value (column 2) of the current row.
-Result<RankedRow> ranked_row(const Statement& row, bool ascending) {
-  RankedRow ranked;
-  ranked.ascending = ascending;
-  Result<std::int64_t> id = row.column_int(0);
-  if (!id) return fail(std::move(id.error()));
-  ranked.id = *id;
-  switch (row.column_type(2)) {
-    case Statement::Type::kNull: ranked.missing = true; break;
-    case Statement::Type::kInteger:
-    case Statement::Type::kReal: {
-      Result<double> number = row.column_real(2);
-      if (!number) return fail(std::move(number.error()));
-      ranked.number = *number;
-      break;
-    }
-    default: {
-      Result<std::string> letters = row.column_text(2);
-      if (!letters) return fail(std::move(letters.error()));
-      ranked.text = true;
-      ranked.letters = std::move(*letters);
-    }
-  }
-  return ranked;
+// True when the month index, with the capture-day index for a range of days, holds
+// every column the scope's conditions read: its media type, capture kinds and dates.
+bool month_index_answers(const MediaScope& scope) {
+  if (scope.folder) return false;
+  MediaFilter rest = scope.filter;
+  rest.media_type.reset();
+  rest.capture_kind.reset();
+  rest.exclude_capture_kinds.clear();
+  rest.captured_after.reset();
+  rest.captured_before.reset();
+  return build_media_filter_sql(rest, 1).sql.empty();
 }
-
-// The first rows of a group in list order, at most kFolderThumbnails of them, with their
-// thumbnails (column 3), read only for a row that is among them.
-class FirstRows {
- public:
-  Status offer(RankedRow row, const Statement& statement) {
-    if (rows_.size() == kFolderThumbnails && !row.before(rows_.back())) return {};
-    Result<std::optional<std::string>> thumbnail = statement.column_optional_text(3);
-    if (!thumbnail) return fail(std::move(thumbnail.error()));
-    row.thumbnail = std::move(*thumbnail);
-    const auto at = std::ranges::find_if(rows_, [&](const RankedRow& kept) { return row.before(kept); });
-    rows_.insert(at, std::move(row));
-    if (rows_.size() > kFolderThumbnails) rows_.pop_back();
-    return {};
-  }
-
-  std::vector<std::optional<std::string>> thumbnails() const {
-    std::vector<std::optional<std::string>> out;
-    for (const RankedRow& row : rows_) out.push_back(row.thumbnail);
-    return out;
-  }
-
- private:
-  std::vector<RankedRow> rows_;
-};
 
 }  // namespace
 
 BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view roots_json) {
   FilterSql conditions = scope_sql(scope, 1, roots_json, FolderTest::kIdsByPath);
+  // Grouped by the month index's own expression, the counts come in month order from
+  // the index. That suits a scope the index and the capture-day index answer alone;
+  // another condition (a place, a label, a person, a folder) would then be tested by
+  // fetching the rows one by one in month order, all over the file, seconds at a
+  // million items. For such a scope the month is written so that the index does not
+  // match it, and the rows are found by the condition's own index or read in the
+  // table's order, then grouped.
+  const std::string month =
+      month_index_answers(scope) ? std::string(kCaptureMonthSql)
+                                 : fmt::format("({} || '')", kCaptureMonthSql);
   return {fmt::format("SELECT {0} AS month, COUNT(*), SUM(media_type = 'video')\n"
                       "FROM media_items\nWHERE 1=1{1}\nGROUP BY month\nORDER BY month",
-                      kCaptureMonthSql, conditions.sql),
+                      month, conditions.sql),
           std::move(conditions.values)};
 }
 
@@ -231,57 +175,22 @@ Result<std::vector<std::int64_t>> list_media_ids(CatalogDb& db, const MediaScope
   Result<std::string> roots = roots_for(db, scope);
   if (!roots) return fail(std::move(roots.error()));
   FilterSql conditions = scope_sql(scope, 1, *roots, FolderTest::kIdsByPath);
+  // A scope of types, capture kinds and dates is read from the capture-day index, which
+  // holds every column its conditions need at a tenth of the size of the rows; left to
+  // itself the planner reads the whole table for a condition such as the personal
+  // view's "not a screenshot". The ids come in the index's order and are sorted here.
+  const bool from_index = month_index_answers(scope);
   const BuiltQuery query{
-      fmt::format("SELECT id FROM media_items WHERE 1=1{} ORDER BY id", conditions.sql),
+      fmt::format("SELECT id FROM media_items{} WHERE 1=1{}{}",
+                  from_index ? " INDEXED BY idx_media_capture_day" : "", conditions.sql,
+                  from_index ? "" : " ORDER BY id"),
       std::move(conditions.values)};
   auto connection = db.lock();
   Result<Statement> statement = prepare_query(*connection, query);
   if (!statement) return fail(std::move(statement.error()));
-  return id_rows(*statement);
-}
-
-Result<std::vector<MediaFolderGroup>> media_folder_groups(CatalogDb& db, const MediaFilter& filter,
-                                                          std::string_view sort_key,
-                                                          bool ascending) {
-  Result<std::vector<std::string>> roots = list_library_roots(db);
-  if (!roots) return fail(std::move(roots.error()));
-  const std::vector<std::string> prefixes = folder_prefixes(*roots);
-  FilterSql conditions = build_media_filter_sql(filter, 1);
-  // One pass over the matching rows in the order the table keeps them, which reads the
-  // file straight through; sorting them first would read it row by row all over. Each
-  // row counts towards its group, and each group keeps its first rows in list order.
-  const BuiltQuery query{
-      fmt::format("SELECT id, file_path, {}, thumbnail_path\nFROM media_items\nWHERE 1=1{}",
-                  media_sort_column(sort_key), conditions.sql),
-      std::move(conditions.values)};
-  auto connection = db.lock();
-  Result<Statement> statement = prepare_query(*connection, query);
-  if (!statement) return fail(std::move(statement.error()));
-  struct Group {
-    std::int64_t count = 0;
-    FirstRows first;
-  };
-  std::unordered_map<std::string, Group> groups;
-  for (;;) {
-    Result<bool> row = statement->step();
-    if (!row) return fail(std::move(row.error()));
-    if (!*row) break;
-    Result<std::string> path = statement->column_text(1);
-    if (!path) return fail(std::move(path.error()));
-    Group& group = groups[folder_group_label(*path, prefixes)];
-    group.count += 1;
-    Result<RankedRow> ranked = ranked_row(*statement, ascending);
-    if (!ranked) return fail(std::move(ranked.error()));
-    if (Status kept = group.first.offer(std::move(*ranked), *statement); !kept) {
-      return fail(std::move(kept.error()));
-    }
-  }
-  std::vector<MediaFolderGroup> result;
-  result.reserve(groups.size());
-  for (auto& [label, group] : groups) {
-    result.push_back({.label = label, .count = group.count, .thumbnails = group.first.thumbnails()});
-  }
-  return result;
+  Result<std::vector<std::int64_t>> ids = id_rows(*statement);
+  if (ids && from_index) std::ranges::sort(*ids);
+  return ids;
 }
 
 }  // namespace sorvi::db

@@ -30,6 +30,9 @@ BuiltQuery media_for_map_query();
 BuiltQuery calendar_range_query(std::string_view start, std::string_view end_exclusive,
                                 const MediaFilter& filter, bool use_mtime_fallback);
 
+// The statement of library_calendar_bounds.
+BuiltQuery calendar_bounds_query(const MediaFilter& filter, bool use_mtime_fallback);
+
 // The statements of media_month_counts and list_media_month_page; `roots_json` is the
 // folder-group function's roots argument, used only when the scope names a folder.
 BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view roots_json);

@@ -238,7 +238,8 @@ constexpr std::string_view kSupersededIndexes[] = {
 
 // Indexes that keep the figures of the whole library quick at a million items, made
 // for every file that lacks them: the blurry photos are counted from a range of
-// scores, the items with faces from their own short index, and everything about places
+// scores, the items with faces from their own short index, the folder groups from
+// their paths, and everything about places
 // (the home screen's ranking, the memories' places, counter and map, the trips) is read
 // from the placed items' index (placed_media.h).
 std::vector<std::string> figure_indexes() {
@@ -247,6 +248,11 @@ std::vector<std::string> figure_indexes() {
       "WHERE media_type = 'photo'",
       "CREATE INDEX IF NOT EXISTS idx_media_with_faces ON media_items(capture_kind, media_type) "
       "WHERE face_count > 0",
+      // The folders view counts its groups from the paths, capture kinds and types and
+      // ranks their first items by capture time, a tenth of the size of the rows, in path
+      // order, so a group's rows come together (media_folder_groups.cc).
+      "CREATE INDEX IF NOT EXISTS idx_media_folder_rows ON media_items(file_path, capture_kind, "
+      "media_type, captured_at)",
       fmt::format("CREATE INDEX IF NOT EXISTS idx_media_placed ON media_items(place_city, "
                   "place_country, gps_lat, gps_lon, capture_kind, media_type, captured_at, "
                   "face_count) WHERE {}",
@@ -356,16 +362,22 @@ Status withdraw_unversioned_blur_scores(Connection& connection) {
   constexpr std::string_view kUnversioned =
       "blur_score IS NOT NULL AND blur_score_version IS NULL";
   // Looked for first: an update takes the write lock even when it changes no row, and
-  // an open that finds nothing to change must write nothing.
-  Result<Statement> any =
-      connection.prepare(fmt::format("SELECT 1 FROM media_items WHERE {} LIMIT 1", kUnversioned));
+  // an open that finds nothing to change must write nothing. Both read the partial
+  // index by name: left to itself the planner may read every row of the library to find
+  // none, at every open, where the index, empty once the scores are withdrawn, answers
+  // at once.
+  Result<Statement> any = connection.prepare(fmt::format(
+      "SELECT 1 FROM media_items INDEXED BY idx_media_blur_unversioned WHERE {} LIMIT 1",
+      kUnversioned));
   if (!any) return fail(std::move(any.error()));
   Result<bool> found = any->step();
   if (!found) return fail(std::move(found.error()));
   if (!*found) return {};
   any->reset();
   return connection.exec(fmt::format(
-      "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 WHERE {}", kUnversioned));
+      "UPDATE media_items SET blur_score = NULL, blur_score_version = 1 WHERE id IN (SELECT id "
+      "FROM media_items INDEXED BY idx_media_blur_unversioned WHERE {})",
+      kUnversioned));
 }
 // Safe to repeat. The column comes without a value for every row, so each video
 // catalogued before is marked as dated without its recording time, and is read again

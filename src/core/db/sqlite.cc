@@ -102,9 +102,16 @@ Connection::~Connection() {
 }
 
 Result<Connection> Connection::open(const std::filesystem::path& path) {
+  return open_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+Result<Connection> Connection::open_read_only(const std::filesystem::path& path) {
+  return open_flags(path, SQLITE_OPEN_READONLY);
+}
+
+Result<Connection> Connection::open_flags(const std::filesystem::path& path, int flags) {
   sqlite3* raw = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                    SQLITE_OPEN_NOMUTEX;
+  flags |= SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   Connection connection(raw);  // owns the handle even when opening failed
   if (code != SQLITE_OK) return fail(error_of(raw, code));
@@ -273,9 +280,22 @@ Result<std::optional<double>> Statement::column_optional_real(int column) const 
 }
 
 Result<std::string> Statement::column_text(int column) const {
+  Result<std::string_view> text = column_text_view(column);
+  if (!text) return fail(std::move(text.error()));
+  return std::string(*text);
+}
+
+std::string_view Statement::column_bytes(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_.get(), column));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column))};
+}
+
+Result<std::string_view> Statement::column_text_view(int column) const {
   if (column_type(column) != Type::kText) return fail(type_error(column));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
-  std::string text(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
+  const std::string_view text(bytes,
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
   if (std::optional<std::string> bad = utf8_error(text)) {
     return fail("Conversion error from type Text at index: {}, {}", column, *bad);
   }

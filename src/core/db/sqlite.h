@@ -46,6 +46,9 @@ class Connection {
   // statement. SQLite's own mutex is off: the owner serialises every use.
   static Result<Connection> open(const std::filesystem::path& path);
 
+  // The same, read-only, on a file that must exist: nothing can write through it.
+  static Result<Connection> open_read_only(const std::filesystem::path& path);
+
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;
   ~Connection();
@@ -91,6 +94,7 @@ class Connection {
     void operator()(sqlite3* db) const;
   };
   explicit Connection(sqlite3* db);
+  static Result<Connection> open_flags(const std::filesystem::path& path, int flags);
 
   // Declared before the cache so that cached statements are finalised first.
   std::unique_ptr<sqlite3, Closer> db_;
@@ -145,6 +149,11 @@ class Statement {
   Result<double> column_real(int column) const;
   Result<std::optional<double>> column_optional_real(int column) const;
   Result<std::string> column_text(int column) const;
+  // The same without a copy: the view holds until the statement steps, is reset or goes.
+  Result<std::string_view> column_text_view(int column) const;
+  // The bytes of a TEXT or BLOB column as stored, unchecked (empty for NULL), for a
+  // comparison that needs no valid text; valid as long as column_text_view's.
+  std::string_view column_bytes(int column) const;
   Result<std::optional<std::string>> column_optional_text(int column) const;
   Result<std::string> column_blob(int column) const;
 

@@ -7,6 +7,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/media_store.h"
+#include "core/db/query_text.h"
 
 namespace sorvi::db {
 namespace {
@@ -78,6 +79,53 @@ TEST_F(Calendar, BoundsOfTheMatchingMedia) {
   Result<std::optional<CalendarBounds>> none = library_calendar_bounds(db_, nothing, true);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
+}
+
+// A capture time stored as the text "now" was read as the present moment: the calendar's
+// last day moved to today, and on to tomorrow.
+TEST_F(Calendar, ATimeStoredAsNowIsOnNoDay) {
+  for (const char* now : {"now", "NOW", " now "}) {
+    MediaItem item = photo(fmt::format("/c/{}.jpg", now));
+    item.captured_at = now;
+    item.modified_at = "2024-05-01T00:00:00+00:00";
+    add(item);
+  }
+  for (const bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback);
+    EXPECT_EQ((*library_calendar_bounds(db_, {}, fallback))->max, fallback ? "2024-05-04" : "2024-05-03");
+    EXPECT_EQ(days(calendar_range_counts(db_, "2024-05-06", "9999-01-01", {}, fallback)), "");
+  }
+}
+
+// The day counts of a month and the first and last day computed a date for every row of
+// the library, most of a second at a million items: they are read from the capture-day
+// index, and only the days asked for.
+TEST_F(Calendar, DaysAreReadFromTheCaptureDayIndex) {
+  sql("BEGIN");
+  for (int i = 0; i < 3000; ++i) {
+    sql(fmt::format("INSERT INTO media_items (file_path, file_name, media_type, captured_at, "
+                    "modified_at, capture_kind) VALUES ('/i/{0}.jpg', '{0}.jpg', 'photo', "
+                    "'{1}-0{2}-1{3}T10:00:00', '2025-01-01T00:00:00', 'camera')",
+                    i, 2005 + i % 20, 1 + i % 9, i % 10));
+  }
+  sql("COMMIT");
+  sql("ANALYZE");
+  MediaFilter personal;
+  personal.exclude_capture_kinds = {"screenshot", "document", "reference"};
+  for (const bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback);
+    const std::string counts =
+        plan(calendar_range_query("2019-06-01", "2019-07-01", personal, fallback));
+    EXPECT_NE(counts.find("USING COVERING INDEX idx_media_capture_day (<expr>>? AND <expr><?)"),
+              std::string::npos)
+        << counts;
+    const std::string bounds = plan(calendar_bounds_query(personal, fallback));
+    // Each end is the first matching entry met walking the index from that end.
+    EXPECT_EQ(bounds.find("SCAN media_items\n"), std::string::npos) << bounds;
+    EXPECT_NE(bounds.find("USING COVERING INDEX idx_media_capture_day"), std::string::npos)
+        << bounds;
+    EXPECT_EQ(bounds.find("TEMP B-TREE"), std::string::npos) << bounds;
+  }
 }
 
 TEST_F(Calendar, MediaOfOneDaySortedByCaptureOrModifiedTime) {

@@ -13,6 +13,7 @@
 
 #include "core/db/catalog_db.h"
 #include "core/db/media_store.h"
+#include "core/db/query_text.h"
 #include "records/media_item.h"
 #include "testing/scratch_dir.h"
 
@@ -75,6 +76,19 @@ class CatalogTest : public ::testing::Test {
       case Statement::Type::kText: return *statement->column_text(0);
     }
     return "";
+  }
+
+  // What EXPLAIN QUERY PLAN says of the query with its values bound, one step a line.
+  std::string plan(const BuiltQuery& query) {
+    auto connection = db_.lock();
+    Result<Statement> statement = connection->prepare("EXPLAIN QUERY PLAN " + query.sql);
+    if (!statement) return "error: " + statement.error().full_text();
+    for (std::size_t i = 0; i < query.values.size(); ++i) {
+      (void)statement->bind_value(static_cast<int>(i) + 1, query.values[i]);
+    }
+    std::string steps;
+    while (*statement->step()) steps += *statement->column_text(3) + "\n";
+    return steps;
   }
 
   std::int64_t add(const MediaItem& item) {

@@ -235,23 +235,21 @@ TEST_F(GridQueries, FolderGroupsCountAndShowTheirFirstItems) {
 }
 
 TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
-  const auto plan = [&](const BuiltQuery& query) {
-    auto connection = db_.lock();
-    std::string text;
-    Result<Statement> statement = connection->prepare("EXPLAIN QUERY PLAN " + query.sql);
-    EXPECT_TRUE(statement) << statement.error().full_text();
-    for (std::size_t i = 0; i < query.values.size(); ++i) {
-      EXPECT_TRUE(statement->bind_value(static_cast<int>(i) + 1, query.values[i]));
-    }
-    while (*statement->step()) text += *statement->column_text(3) + "\n";
-    return text;
-  };
   MediaScope personal{filters()[1].filter};
   EXPECT_NE(plan(media_month_counts_query(personal, "")).find("COVERING INDEX idx_media_month"),
             std::string::npos);
   EXPECT_NE(plan(media_month_page_query(personal, "", "2024-05", "captured_at", false, 0, 10))
                 .find("idx_media_month (<expr>=?)"),
             std::string::npos);
+  // A condition the month index does not hold was tested by fetching the rows one by
+  // one in month order, seconds at a million items: such rows are found by their own
+  // index or read in the table's order, then grouped.
+  for (MediaFilter filter : {MediaFilter{.place_country = "France"},
+                             MediaFilter{.user_tag = "beach"}, MediaFilter{.smart_label = "beach"}}) {
+    filter.exclude_capture_kinds = personal.filter.exclude_capture_kinds;
+    const std::string steps = plan(media_month_counts_query(MediaScope{filter}, ""));
+    EXPECT_EQ(steps.find("idx_media_month"), std::string::npos) << steps;
+  }
 }
 
 }  // namespace

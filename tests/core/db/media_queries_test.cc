@@ -138,25 +138,19 @@ TEST_F(MediaQueries, YearAndCountryPagesAreReadFromTheirIndexes) {
   }
   sql("COMMIT");
   sql("ANALYZE");
-  const auto plan = [&](const MediaFilter& filter) {
-    BuiltQuery query = media_filtered_query(0, 1200, "captured_at", false, filter);
-    query.sql = "EXPLAIN QUERY PLAN " + query.sql;
-    auto connection = db_.lock();
-    Result<Statement> statement = prepare_query(*connection, query);
-    std::string steps;
-    while (statement && *statement->step()) steps += *statement->column_text(3) + "\n";
-    return steps;
+  const auto page_plan = [&](const MediaFilter& filter) {
+    return plan(media_filtered_query(0, 1200, "captured_at", false, filter));
   };
   MediaFilter year;
   year.captured_after = "2019-01-01";
   year.captured_before = "2019-12-31";
   year.media_type = "photo";
   year.exclude_capture_kinds = {"screenshot", "document", "reference"};
-  EXPECT_NE(plan(year).find("USING COVERING INDEX idx_media_capture_day"), std::string::npos)
-      << plan(year);
+  EXPECT_NE(page_plan(year).find("USING COVERING INDEX idx_media_capture_day"), std::string::npos)
+      << page_plan(year);
   MediaFilter country;
   country.place_country = "france";
-  const std::string steps = plan(country);
+  const std::string steps = page_plan(country);
   EXPECT_NE(steps.find("USING COVERING INDEX idx_media_place_country_nocase"), std::string::npos)
       << steps;
   // The only sort is that of the page's own rows.

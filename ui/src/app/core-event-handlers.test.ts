@@ -55,6 +55,8 @@ describe("job and AI events through the host", () => {
       face_list_people: [],
       face_list_trombinoscope: [],
     });
+    // A screen whose list is one get_media_filtered per reload (the home screen has none).
+    useAppStore.getState().setTab("export");
   });
   afterEach(() => vi.useRealTimers());
 

@@ -22,6 +22,8 @@ describe("reloadMediaList", () => {
   let host: FakeHost;
   beforeEach(() => {
     host = freshState();
+    // A screen with the default list (the home screen has none).
+    app().setTab("export");
   });
 
   it.each([
@@ -52,6 +54,9 @@ describe("reloadMediaList", () => {
   it("empties the list on the map screen and loads nothing on activity or settings", async () => {
     app().setItems([makeItem(1)]);
     app().setTab("settings");
+    await reloadMediaList();
+    expect(app().items).toHaveLength(1);
+    app().setTab("activity");
     await reloadMediaList();
     expect(app().items).toHaveLength(1);
     app().setTab("map");
@@ -183,19 +188,37 @@ describe("the library's paged list", () => {
     expect(useGridLists.getState().library!.source).not.toBe(first);
   });
 
-  // A first visit of a library of a million items waited for its months.
-  it("is made ready once while another screen shows, leaving that screen's list alone", async () => {
-    host.answer({ get_media_filtered: [makeItem(900)] });
+  // A first visit of a library of a million items waited for its months; the home
+  // screen, which shows no list, was sent a list of 1,200 items (a megabyte) at start.
+  it("is made ready once while the home screen shows, which gets no list of its own", async () => {
     app().setTab("home");
     await reloadMediaList();
     await waitFor(() => expect(useGridLists.getState().library?.total).toBe(157));
-    expect(app().items).toEqual([makeItem(900)]);
+    expect(host.callsOf("get_media_filtered")).toEqual([]);
     const ready = useGridLists.getState().library!.source;
     await reloadMediaList();
     expect(host.callsOf("get_media_months")).toHaveLength(1);
     app().setTab("library");
     await reloadMediaList();
     expect(useGridLists.getState().library!.source).toBe(ready);
+  });
+
+  // The library's months were asked for twice side by side at start: once for the list
+  // made ready ahead, once by the library's first visit.
+  it("asks for a scope's months once while they are on their way", async () => {
+    const held = deferred<MediaMonthCount[]>();
+    host.on("get_media_months", () => held.promise);
+    app().setTab("home");
+    const ahead = reloadMediaList();
+    app().setTab("library");
+    const visit = reloadMediaList();
+    held.resolve(months);
+    await Promise.all([ahead, visit]);
+    expect(host.callsOf("get_media_months")).toHaveLength(1);
+    expect(useGridLists.getState().library?.total).toBe(157);
+    // Once answered, a later reload asks again: the library may have changed.
+    await reloadMediaList();
+    expect(host.callsOf("get_media_months")).toHaveLength(2);
   });
 
   it("loads the folder groups for the folders view and narrows the list to an open folder", async () => {

@@ -262,8 +262,23 @@ async function showPaged(
 }
 
 // Screens that show no media list: the memories and people screens read their figures
-// and media from the core themselves.
+// and media from the core themselves (the home screen too, below).
 const kListlessTabs = new Set(["activity", "settings", "memories", "people"]);
+
+// The months of a scope as the core counts them. A scope asked for while the same is
+// on its way, the library unchanged since, waits for that answer: the library's list
+// made ready ahead and the library's own first load, or the time screen's reloads at
+// its start, ask for the same months side by side.
+const monthsOnTheirWay = new Map<string, Promise<MediaMonthCount[]>>();
+
+function monthsOf(scope: MediaScope): Promise<MediaMonthCount[]> {
+  const key = JSON.stringify([scope, shell().libraryVersion]);
+  const running = monthsOnTheirWay.get(key);
+  if (running) return running;
+  const asked = core.getMediaMonths(scope).finally(() => monthsOnTheirWay.delete(key));
+  monthsOnTheirWay.set(key, asked);
+  return asked;
+}
 
 // The library's list made ready while another screen is shown, once, so that a first
 // visit of the library paints at once; the visit's own reload then takes the list up
@@ -285,7 +300,7 @@ export async function prefetchLibraryList(): Promise<void> {
   });
   const scope = libraryScope(app, filter);
   try {
-    const { list } = await pagedList("library", app, scope, await core.getMediaMonths(scope));
+    const { list } = await pagedList("library", app, scope, await monthsOf(scope));
     if (!useGridLists.getState().library) useGridLists.setState({ library: list });
   } catch {
     // The visit loads it.
@@ -308,7 +323,7 @@ async function reloadTimeList(ticket: number, app: AppData, filter: MediaFilter)
     });
     return;
   }
-  const counts = await core.getMediaMonths(scope);
+  const counts = await monthsOf(scope);
   await showPaged(ticket, "time", app, scope, counts);
 }
 
@@ -317,7 +332,7 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
   const showsFolders = app.libraryViewMode === "folders" && !scope.folder;
   const [count, counts, folders] = await Promise.all([
     core.getMediaCount(),
-    core.getMediaMonths(scope),
+    monthsOf(scope),
     showsFolders ? core.getMediaFolders({ sortBy: app.sortBy, ascending: app.sortAsc, filter }) : null,
   ]);
   patchShell({ mediaTotal: count });
@@ -329,6 +344,14 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
 export async function reloadMediaList(): Promise<void> {
   const app = useAppStore.getState();
   const filter = currentEffectiveFilter();
+  if (app.tab === "home") {
+    // The home screen shows the library's size and no list; the library is the screen
+    // most often opened from it.
+    patchShell({ mediaTotal: await core.getMediaCount() });
+    void prefetchLibraryList();
+    patchShell({ mapRefreshNonce: shell().mapRefreshNonce + 1 });
+    return;
+  }
   if (kListlessTabs.has(app.tab)) return;
   const ticket = mediaListTickets.issue();
   if (app.tab === "map") {

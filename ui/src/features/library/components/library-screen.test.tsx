@@ -278,11 +278,17 @@ describe("views", () => {
     expect(props.actions.loadDuplicates).toHaveBeenCalledTimes(1);
   });
 
-  it("numbers a stack's items and names its suggested best", () => {
+  // A collapsed stack drew its grid all the same: a library of thousands of stacks laid
+  // out thousands of grids before the first was shown.
+  it("names a stack's suggested best and draws its items once it is opened", async () => {
     useAppStore.getState().setLibraryViewMode("stacks");
     showLibrary({ duplicates: [{ id: "g1", items: [items[0], items[2]], bestId: 3, reason: "near_duplicate" }] });
     expect(screen.getByText("Very similar")).toBeTruthy();
     expect(screen.getByText("Suggested best #2")).toBeTruthy();
+    const stack = screen.getByRole("region", { name: "Stacks" });
+    expect(within(stack).queryAllByRole("button", { name: items[0].fileName })).toEqual([]);
+    await userEvent.click(screen.getByText("Very similar"));
+    expect(within(stack).getByRole("button", { name: items[0].fileName })).toBeTruthy();
   });
 
   it("invites a new library to add a folder", () => {

@@ -1,5 +1,5 @@
 import { ArrowLeft, ImageIcon } from "lucide-react";
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import { MonthGrid, type MonthGridProps } from "@/components/media-grid/month-grid";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { ListSource, type MediaSource } from "@/lib/media-source";
@@ -143,11 +143,14 @@ interface StackSectionProps {
   grid: GridHandlers;
 }
 
+// A stack's grid is drawn only while its section is open: a library with thousands of
+// stacks would otherwise lay out thousands of grids nobody sees before the first shows.
 function StackSection({ group, bestIndex, onOpenInGroup, grid }: StackSectionProps) {
   const t = useT();
+  const [open, setOpen] = useState(false);
   const source = useMemo(() => new ListSource(group.items), [group.items]);
   return (
-    <details className="sorvi-glass rounded-2xl p-3">
+    <details className="sorvi-glass rounded-2xl p-3" onToggle={(event) => setOpen(event.currentTarget.open)}>
       <summary className="flex cursor-pointer flex-wrap items-center gap-3 text-sm">
         <span className="font-semibold">{reasonText(group.reason, t)}</span>
         <span className="text-sorvi-muted">{t("libraryScreen.itemsInGroup", { count: group.items.length })}</span>
@@ -157,9 +160,11 @@ function StackSection({ group, bestIndex, onOpenInGroup, grid }: StackSectionPro
           </span>
         ) : null}
       </summary>
-      <div className="mt-3">
-        <MonthGrid {...grid} source={source} bestId={group.bestId} showPositions onOpen={(item) => onOpenInGroup(group, item)} />
-      </div>
+      {open ? (
+        <div className="mt-3">
+          <MonthGrid {...grid} source={source} bestId={group.bestId} showPositions onOpen={(item) => onOpenInGroup(group, item)} />
+        </div>
+      ) : null}
     </details>
   );
 }

@@ -1,0 +1,94 @@
+#pragma once
+// CatalogReaders: a few read-only connections to the running application's catalogue
+// file, for reads that need wait neither for one another nor for a writer. With the
+// write-ahead log each connection reads the last committed state of the catalogue while
+// another one writes, so a figure of the whole library or a text search that takes a
+// second holds up no page of the grid, and no writer waits for it. Writers keep to the
+// one shared connection behind SharedDb's outer lock (catalog_db.h); a reader can write
+// nothing (the file is opened read-only).
+//
+// A lease holds one connection for a stretch of reads inside one read transaction, so
+// that they all see one state of the catalogue; ending the lease ends the transaction.
+// Connections are opened as leases need them, up to the pool's size; a lease asked for
+// while all are out waits for one to come back. A connection whose holder panicked is
+// closed instead of coming back. When a connection of this process has renewed the
+// planner's statistics, each reader is opened afresh at its next lease, since a
+// read-only connection cannot load them itself.
+//
+// generation(): a number that changes whenever any connection has committed a change to
+// the catalogue since it was last asked (this process's writer, a scan or enrichment
+// job, `sorvi invoke` beside the application), read on a connection of its own that
+// never writes (SQLite's data_version). What is worked out from a read made after the
+// number was taken holds while the number stays the same.
+//
+// Safe for concurrent use. Leases must end before the pool goes.
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/db/catalog_db.h"
+
+namespace sorvi::db {
+
+class CatalogReaders {
+  struct Reader;
+
+ public:
+  // Opens no connection yet; the file must exist with its schema made (open_database).
+  CatalogReaders(std::filesystem::path file, unsigned size);
+  CatalogReaders(const CatalogReaders&) = delete;
+  CatalogReaders& operator=(const CatalogReaders&) = delete;
+  ~CatalogReaders();
+
+  class Lease {
+   public:
+    Lease(Lease&& other) noexcept;
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Lease& operator=(Lease&&) = delete;
+    // Ends the read transaction and gives the connection back.
+    ~Lease();
+
+    CatalogDb& db() const;
+
+   private:
+    friend class CatalogReaders;
+    Lease(CatalogReaders& pool, std::unique_ptr<Reader> reader);
+
+    CatalogReaders* pool_;  // not owned; outlives the lease
+    std::unique_ptr<Reader> reader_;
+  };
+
+  // A connection with its read transaction begun; waits while all are leased. Fails
+  // with the database's error when a connection cannot be opened.
+  Result<Lease> lease();
+
+  // See the header's comment. Fails with the database's error when the catalogue cannot
+  // be read.
+  Result<std::uint64_t> generation();
+
+ private:
+  Result<std::unique_ptr<Reader>> open_reader() const;
+  void give_back(std::unique_ptr<Reader> reader);
+
+  const std::filesystem::path file_;
+  const unsigned size_;
+
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::vector<std::unique_ptr<Reader>> idle_;  // guarded by mutex_
+  unsigned out_ = 0;                           // guarded by mutex_: leased or being opened
+
+  std::mutex watch_mutex_;
+  std::unique_ptr<Connection> watch_;               // guarded by watch_mutex_
+  std::optional<std::int64_t> last_data_version_;  // guarded by watch_mutex_
+  std::uint64_t generation_ = 0;                   // guarded by watch_mutex_
+};
+
+}  // namespace sorvi::db

@@ -1,0 +1,205 @@
+// media_folder_groups (grid_queries.h): the folders view's groups, each counted and
+// with the thumbnails of its first items in list order.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/db/folder_groups.h"
+#include "core/db/grid_queries.h"
+#include "core/db/library_roots.h"
+#include "core/db/media_columns.h"
+#include "core/db/media_filter_sql.h"
+#include "core/db/query_text.h"
+#include "core/db/row_readers.h"
+
+namespace sorvi::db {
+
+namespace {
+
+// The most thumbnails a folder tile shows.
+constexpr std::size_t kFolderThumbnails = 4;
+
+// A row's place in list order: rows without a sort value last whatever the direction,
+// then by the value (numbers before texts, texts byte by byte, as SQLite orders them),
+// ties by ascending id. `Text` is a view for the row being read, a string for one kept.
+template <class Text>
+struct RankedRow {
+  std::int64_t id = 0;
+  bool missing = false;
+  bool text = false;
+  double number = 0;
+  Text letters;
+
+  template <class Other>
+  bool before(const RankedRow<Other>& other, bool ascending) const {
+    if (missing != other.missing) return other.missing;
+    if (!missing) {
+      int order = 0;
+      if (text != other.text) order = text ? 1 : -1;
+      else if (text) order = std::string_view(letters).compare(std::string_view(other.letters));
+      else order = number < other.number ? -1 : number > other.number ? 1 : 0;
+      if (order != 0) return ascending ? order < 0 : order > 0;
+    }
+    return id < other.id;
+  }
+};
+using ReadRow = RankedRow<std::string_view>;  // valid until the statement steps
+using KeptRow = RankedRow<std::string>;
+
+// Reads the id (column 0) and the sort value (column 2) of the current row.
+Result<ReadRow> read_ranked(const Statement& statement) {
+  ReadRow row;
+  Result<std::int64_t> id = statement.column_int(0);
+  if (!id) return fail(std::move(id.error()));
+  row.id = *id;
+  switch (statement.column_type(2)) {
+    case Statement::Type::kNull: row.missing = true; break;
+    case Statement::Type::kInteger:
+    case Statement::Type::kReal: {
+      Result<double> number = statement.column_real(2);
+      if (!number) return fail(std::move(number.error()));
+      row.number = *number;
+      break;
+    }
+    default:
+      // Compared byte by byte, as SQLite orders texts; never shown.
+      row.text = true;
+      row.letters = statement.column_bytes(2);
+  }
+  return row;
+}
+
+struct Group {
+  std::int64_t count = 0;
+  std::vector<KeptRow> first;  // at most kFolderThumbnails, in list order
+};
+
+void offer(Group& group, const ReadRow& row, bool ascending) {
+  if (group.first.size() == kFolderThumbnails && !row.before(group.first.back(), ascending)) {
+    return;
+  }
+  const auto at = std::ranges::find_if(
+      group.first, [&](const KeptRow& kept) { return row.before(kept, ascending); });
+  group.first.insert(at, KeptRow{row.id, row.missing, row.text, row.number, std::string(row.letters)});
+  if (group.first.size() > kFolderThumbnails) group.first.pop_back();
+}
+
+// Hashing a text and a view of one alike, so that a label made in a reused buffer finds
+// its group without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// True when the folder index holds every column the read needs: the capture-time sort
+// and conditions on the media type and capture kinds alone.
+bool folder_index_answers(const MediaFilter& filter, std::string_view sort_column) {
+  if (sort_column != "captured_at") return false;
+  MediaFilter rest = filter;
+  rest.media_type.reset();
+  rest.capture_kind.reset();
+  rest.exclude_capture_kinds.clear();
+  return build_media_filter_sql(rest, 1).sql.empty();
+}
+
+// The thumbnail paths of the given items, by id.
+Result<std::unordered_map<std::int64_t, std::optional<std::string>>> thumbnails_of(
+    Connection& connection, const std::vector<std::int64_t>& ids) {
+  std::unordered_map<std::int64_t, std::optional<std::string>> thumbnails;
+  if (ids.empty()) return thumbnails;
+  Result<Statement> statement = connection.prepare(
+      "SELECT id, thumbnail_path FROM media_items WHERE id IN (SELECT value FROM json_each(?1))");
+  if (!statement) return fail(std::move(statement.error()));
+  if (Status bound = statement->bind_text(1, fmt::format("[{}]", fmt::join(ids, ","))); !bound) {
+    return fail(std::move(bound.error()));
+  }
+  for (;;) {
+    Result<bool> row = statement->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return thumbnails;
+    Result<std::int64_t> id = statement->column_int(0);
+    if (!id) return fail(std::move(id.error()));
+    Result<std::optional<std::string>> path = statement->column_optional_text(1);
+    if (!path) return fail(std::move(path.error()));
+    thumbnails[*id] = std::move(*path);
+  }
+}
+
+}  // namespace
+
+Result<std::vector<MediaFolderGroup>> media_folder_groups(CatalogDb& db, const MediaFilter& filter,
+                                                          std::string_view sort_key,
+                                                          bool ascending) {
+  Result<std::vector<std::string>> roots = list_library_roots(db);
+  if (!roots) return fail(std::move(roots.error()));
+  const std::vector<std::string> prefixes = folder_prefixes(*roots);
+  const std::string_view sort_column = media_sort_column(sort_key);
+  FilterSql conditions = build_media_filter_sql(filter, 1);
+  // One pass over the matching rows. The usual view (the capture-time sort, the personal
+  // view's capture kinds) reads the folder index, a tenth of the size of the rows, in
+  // path order, so that a group's rows come one after another; any other reads the
+  // table in the order it keeps its rows, straight through the file (sorting them first
+  // would read it row by row all over). Each row counts towards its group, and each
+  // group keeps its first rows in list order; their thumbnails are read at the end.
+  const bool from_index = folder_index_answers(filter, sort_column);
+  const BuiltQuery query{
+      fmt::format("SELECT id, file_path, {} FROM media_items{} WHERE 1=1{}", sort_column,
+                  from_index ? " INDEXED BY idx_media_folder_rows" : "", conditions.sql),
+      std::move(conditions.values)};
+  auto connection = db.lock();
+  Result<Statement> statement = prepare_query(*connection, query);
+  if (!statement) return fail(std::move(statement.error()));
+
+  std::unordered_map<std::string, Group, TextHash, std::equal_to<>> groups;
+  std::string label;
+  std::string last_segment;  // the part of the last row's group, kept past its row
+  std::optional<std::size_t> last_root;
+  Group* last = nullptr;
+  for (;;) {
+    Result<bool> stepped = statement->step();
+    if (!stepped) return fail(std::move(stepped.error()));
+    if (!*stepped) break;
+    // The path is checked as text only where it names a group that is shown; the rows
+    // of the group before it share the part it was named from.
+    const std::string_view path = statement->column_bytes(1);
+    const FolderGroupPart part = folder_group_part(path, prefixes);
+    if (last == nullptr || part.root != last_root || part.segment != last_segment) {
+      if (Result<std::string_view> text = statement->column_text_view(1); !text) {
+        return fail(std::move(text.error()));
+      }
+      label = folder_group_label(part, prefixes);
+      auto found = groups.find(std::string_view(label));
+      if (found == groups.end()) found = groups.emplace(label, Group{}).first;
+      last = &found->second;
+      last_root = part.root;
+      last_segment.assign(part.segment);
+    }
+    last->count += 1;
+    Result<ReadRow> row = read_ranked(*statement);
+    if (!row) return fail(std::move(row.error()));
+    offer(*last, *row, ascending);
+  }
+  statement->reset();
+
+  std::vector<std::int64_t> shown;
+  for (const auto& [_, group] : groups) {
+    for (const KeptRow& first : group.first) shown.push_back(first.id);
+  }
+  Result<std::unordered_map<std::int64_t, std::optional<std::string>>> thumbnails =
+      thumbnails_of(*connection, shown);
+  if (!thumbnails) return fail(std::move(thumbnails.error()));
+  std::vector<MediaFolderGroup> result;
+  result.reserve(groups.size());
+  for (auto& [name, group] : groups) {
+    MediaFolderGroup& out = result.emplace_back(MediaFolderGroup{.label = name, .count = group.count});
+    for (const KeptRow& first : group.first) out.thumbnails.push_back((*thumbnails)[first.id]);
+  }
+  return result;
+}
+
+}  // namespace sorvi::db

@@ -1,0 +1,91 @@
+#include "core/db/catalog_readers.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "core/db/library_roots.h"
+
+namespace sorvi::db {
+namespace {
+
+class CatalogReadersTest : public testing::CatalogTest {
+ protected:
+  std::string read_count(CatalogDb& reader) {
+    auto connection = reader.lock();
+    Result<Statement> count = connection->prepare("SELECT COUNT(*) FROM library_roots");
+    if (!count) return count.error().full_text();
+    Result<bool> row = count->step();
+    return row && *row ? std::to_string(*count->column_int(0)) : "no row";
+  }
+
+  CatalogReaders readers_{dir_.path() / "sorvi.db", 2};
+};
+
+// A read on a reader sees what was committed, never what the writer has under way, and
+// keeps seeing the state it began with until its lease ends.
+TEST_F(CatalogReadersTest, ALeaseReadsOneCommittedStateBesideAWriter) {
+  ASSERT_TRUE(add_library_root(db_, "/a"));
+  Result<CatalogReaders::Lease> lease = readers_.lease();
+  ASSERT_TRUE(lease) << lease.error().full_text();
+  EXPECT_EQ(read_count(lease->db()), "1");
+
+  sql("BEGIN IMMEDIATE");
+  ASSERT_TRUE(add_library_root(db_, "/b"));
+  {
+    Result<CatalogReaders::Lease> beside = readers_.lease();
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(read_count(beside->db()), "1");
+  }
+  sql("COMMIT");
+  EXPECT_EQ(read_count(lease->db()), "1");  // the state the lease began with
+  Result<CatalogReaders::Lease> later = readers_.lease();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(read_count(later->db()), "2");
+}
+
+TEST_F(CatalogReadersTest, NothingCanBeWrittenThroughALease) {
+  for (int lease_again = 0; lease_again < 2; ++lease_again) {
+    // The second time on the same connection, come back at rest.
+    Result<CatalogReaders::Lease> lease = readers_.lease();
+    ASSERT_TRUE(lease);
+    EXPECT_FALSE(add_library_root(lease->db(), "/written"));
+    EXPECT_EQ(read_count(lease->db()), "0");
+  }
+}
+
+// The generation moves on when any connection commits, and only then.
+TEST_F(CatalogReadersTest, TheGenerationChangesWithEachCommitAnywhere) {
+  Result<std::uint64_t> first = readers_.generation();
+  ASSERT_TRUE(first) << first.error().full_text();
+  EXPECT_EQ(readers_.generation(), first);
+  ASSERT_TRUE(add_library_root(db_, "/a"));
+  Result<std::uint64_t> second = readers_.generation();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(readers_.generation(), second);
+
+  CatalogDb job = open();  // a job's connection of its own
+  ASSERT_TRUE(add_library_root(job, "/b"));
+  EXPECT_NE(readers_.generation(), second);
+}
+
+// With every connection leased the next lease waits for one to come back.
+TEST_F(CatalogReadersTest, ALeaseWaitsWhileAllAreOut) {
+  std::optional<CatalogReaders::Lease> one(*readers_.lease());
+  std::optional<CatalogReaders::Lease> two(*readers_.lease());
+  std::future<std::string> third = std::async(std::launch::async, [&] {
+    Result<CatalogReaders::Lease> lease = readers_.lease();
+    return lease ? read_count(lease->db()) : lease.error().full_text();
+  });
+  ASSERT_TRUE(add_library_root(db_, "/a"));
+  one.reset();
+  // A guard against a hang, not a measurement.
+  ASSERT_EQ(third.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_EQ(third.get(), "1");
+}
+
+}  // namespace
+}  // namespace sorvi::db
