@@ -160,6 +160,22 @@ class ConnectionStream final : public httplib::Stream {
   const DoorServerOptions& options_;
 };
 
+// Makes the answer say where it ends. An answer with neither a length nor chunks ends
+// only where its connection does: a browser keeps reading, and the connection stays
+// one of the few it opens to the door, so that enough of them leave the page's commands
+// waiting. A content provider given a length of 0 (an empty file) is such an answer,
+// and the server asks it for bytes without end; it is sent as an empty body instead.
+// One that was given no length at all cannot be told, and is ended by closing.
+void state_the_length(httplib::Response& res) {
+  if (res.has_header("Content-Length") || res.has_header("Transfer-Encoding")) return;
+  if (!res.content_provider_ || res.content_length_ == 0) {
+    res.content_provider_ = nullptr;
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+    return;
+  }
+  DoorServer::close_after_answer(res);
+}
+
 // Runs each accepted connection's task on the listening thread: the task only hands
 // the connection to the gate.
 class HandOver final : public httplib::TaskQueue {
@@ -178,6 +194,8 @@ DoorServer::DoorServer(DoorServerOptions options)
         workers_->enqueue([this, shared] { serve(std::move(*shared)); });
       }) {
   new_task_queue = [] { return new HandOver; };
+  set_post_routing_handler(
+      [](const httplib::Request&, httplib::Response& res) { state_the_length(res); });
 }
 
 DoorServer::~DoorServer() {

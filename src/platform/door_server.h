@@ -11,6 +11,9 @@
 // - a connection stays open after an answer only when `keeps_connection` says so of
 //   the request (the door keeps its own session's) and neither the client nor the
 //   handler (close_after_answer) ended it; the answer then says "Connection: close".
+// Every answer says where it ends: by its length, or in chunks (the event stream). An
+// answer a handler gives through a content provider of length 0 (an empty file) goes
+// out as an empty body; handlers never give a provider without a length.
 // The server never cuts an answer into byte ranges itself, nor refuses a range: Range
 // headers are the affair of the handlers that serve files (range_header(),
 // byte_range.h), which judge first whether they serve the file at all.

@@ -468,6 +468,72 @@ TEST_F(DoorTest, BodiesBeyondTheLimitAreRefusedAndTheirCommandsNeverRun) {
   EXPECT_EQ(client->Post("/elsewhere", with_cookie(), "{}", "application/json")->status, 404);
 }
 
+// Regression: an empty file (a copy or a download cut short) was answered without a
+// length while the door asked for its bytes without end, so the browser kept waiting on
+// the connection: with eight such pictures on a page no command of the page was answered.
+TEST_F(DoorTest, AnEmptyFileIsAnsweredWithALengthOfNothing) {
+  write_file(home / "Pictures" / "cut short.jpg", "");
+  const std::string url = asset_url(home / "Pictures" / "cut short.jpg");
+  std::vector<std::unique_ptr<RawConnection>> pictures;
+  for (int i = 0; i < 8; ++i) {
+    pictures.push_back(std::make_unique<RawConnection>(door->port()));
+    pictures.back()->send(head("GET", url));
+  }
+  for (const std::unique_ptr<RawConnection>& raw : pictures) {
+    const std::string answer = raw->receive("\r\n\r\n", std::chrono::seconds(10));
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
+    EXPECT_NE(answer.find("\r\nContent-Length: 0\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << answer;
+    // The connection serves the page's next request at once.
+    raw->send(head("POST", "/ipc/echo", "Content-Length: 7\r\n") + R"({"a":1})");
+    EXPECT_NE(raw->receive(R"({"a":1})", std::chrono::seconds(10)).find(R"({"a":1})"),
+              std::string::npos);
+    EXPECT_FALSE(raw->closed());
+  }
+}
+
+// Every answer says where it ends, by its length or by chunks (the event stream), so no
+// browser waits for the end of a connection.
+TEST_F(DoorTest, NoAnswerLeavesItsLengthUnsaid) {
+  write_file(home / "Pictures" / "empty.jpg", "");
+  const std::string empty = asset_url(home / "Pictures" / "empty.jpg");
+  const std::string clip = asset_url(home / "Videos" / "clip.mp4");
+  const struct {
+    const char* what;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"the page", head("GET", "/"), "200"},
+      {"a file", head("GET", clip), "200"},
+      {"a part of a file", head("GET", clip, "Range: bytes=0-9\r\n"), "206"},
+      {"a range past the end", head("GET", clip, "Range: bytes=999999999-\r\n"), "416"},
+      {"an empty file", head("GET", empty), "200"},
+      {"a range of an empty file", head("GET", empty, "Range: bytes=0-\r\n"), "416"},
+      {"a head of an empty file", head("HEAD", empty), "200"},
+      {"a missing file", head("GET", asset_url(home / "Pictures" / "gone.jpg")), "404"},
+      {"a file outside the scope", head("GET", asset_url(outside / "secret.jpg")), "403"},
+      {"a command", head("POST", "/ipc/echo", "Content-Length: 2\r\n") + "{}", "200"},
+      {"a command's error", head("POST", "/ipc/broken", "Content-Length: 2\r\n") + "{}", "400"},
+      {"an empty command body", head("POST", "/ipc/echo", "Content-Length: 0\r\n"), "200"},
+      {"a refused plugin call", head("POST", "/plugin/fs/remove", "Content-Length: 2\r\n") + "{}",
+       "403"},
+      {"no session", fmt::format("GET / HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", door->port()),
+       "403"},
+      {"the event stream", head("GET", "/events"), "200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawConnection raw(door->port());
+    raw.send(c.request);
+    const std::string answer = raw.receive("\r\n\r\n", std::chrono::seconds(10));
+    const std::string head_part = answer.substr(0, answer.find("\r\n\r\n") + 2);
+    EXPECT_TRUE(head_part.starts_with(fmt::format("HTTP/1.1 {} ", c.status))) << head_part;
+    const bool sized = head_part.find("\r\nContent-Length: ") != std::string::npos;
+    const bool chunked = head_part.find("\r\nTransfer-Encoding: chunked\r\n") != std::string::npos;
+    EXPECT_TRUE(sized != chunked) << head_part;
+  }
+}
+
 TEST_F(DoorTest, OnlyTheSessionsConnectionsAreKeptOpenBetweenRequests) {
   {
     SCOPED_TRACE("session");

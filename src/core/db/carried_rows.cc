@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/id_lists.h"
@@ -86,7 +88,7 @@ void sort_by_id(std::vector<RowContent>& rows) {
 Result<std::vector<RowContent>> read_row_contents(CatalogDb& db,
                                                   std::span<const std::int64_t> ids) {
   std::vector<RowContent> rows;
-  if (Status read = append_rows_where(db, "id", ids, "1", false, rows); !read) {
+  if (Status read = append_rows_where(db, "id", ids, "1", true, rows); !read) {
     return fail(std::move(read.error()));
   }
   sort_by_id(rows);
@@ -110,6 +112,66 @@ Result<std::vector<RowContent>> rows_with_content(
 }
 
 namespace {
+
+// The preview files of the row's faces.
+Result<std::vector<std::string>> face_previews_of(Connection& connection, std::int64_t id) {
+  Result<Statement> faces = connection.query(
+      "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
+      "face_preview_path IS NOT NULL",
+      id);
+  if (!faces) return fail(std::move(faces.error()));
+  return collect_rows(*faces, text_row);
+}
+
+// Removes the row with its faces, looks and links (the preview files of its faces are
+// added to `previews`).
+Status remove_row(Connection& connection, std::int64_t id, std::vector<std::string>& previews) {
+  Result<std::vector<std::string>> paths = face_previews_of(connection, id);
+  if (!paths) return fail(std::move(paths.error()));
+  // Tags first: their reference to the row has no delete action.
+  if (Status done = connection.execute("DELETE FROM tags WHERE media_id = ?1", id); !done) {
+    return done;
+  }
+  if (Status done = connection.execute("DELETE FROM media_items WHERE id = ?1", id); !done) {
+    return done;
+  }
+  previews.insert(previews.end(), paths->begin(), paths->end());
+  return {};
+}
+
+// Row ?1 gives row ?2 what it holds of the user's (WhenTaken::kYield); in this order.
+constexpr std::string_view kYieldStatements[] = {
+    "INSERT INTO tags (media_id, tag_key, tag_value, source, confidence) SELECT ?2, t.tag_key, "
+    "t.tag_value, t.source, t.confidence FROM tags t WHERE t.media_id = ?1 AND NOT EXISTS "
+    "(SELECT 1 FROM tags u WHERE u.media_id = ?2 AND u.tag_key IS t.tag_key AND u.tag_value IS "
+    "t.tag_value)",
+    // Every value on the right is the row's as it was before this statement.
+    "UPDATE media_items SET is_protected = MAX(COALESCE(is_protected, 0), (SELECT "
+    "COALESCE(is_protected, 0) FROM media_items WHERE id = ?1)), curation_label = "
+    "COALESCE(curation_label, (SELECT curation_label FROM media_items WHERE id = ?1)), "
+    "cleanup_reviewed_at = COALESCE(cleanup_reviewed_at, (SELECT cleanup_reviewed_at FROM "
+    "media_items WHERE id = ?1)), capture_kind = CASE WHEN capture_kind_by_hand = 0 AND (SELECT "
+    "capture_kind_by_hand FROM media_items WHERE id = ?1) = 1 THEN (SELECT capture_kind FROM "
+    "media_items WHERE id = ?1) ELSE capture_kind END, capture_kind_by_hand = "
+    "MAX(capture_kind_by_hand, (SELECT capture_kind_by_hand FROM media_items WHERE id = ?1)) "
+    "WHERE id = ?2",
+    // Faces the user named were found in the picture that the row at ?2 now shows.
+    "UPDATE face_instances SET media_item_id = ?2 WHERE media_item_id = ?1 AND person_id IS NOT "
+    "NULL",
+    "INSERT OR IGNORE INTO media_people (media_item_id, person_id, created_at) SELECT ?2, "
+    "person_id, created_at FROM media_people WHERE media_item_id = ?1",
+    "UPDATE people SET cover_media_item_id = ?2 WHERE cover_media_item_id = ?1",
+    "UPDATE memory_bucket_covers SET cover_media_id = ?2 WHERE cover_media_id = ?1",
+};
+
+// Row `from` gives row `into` what it holds of the user's and goes.
+Status yield_into(Connection& connection, std::int64_t from, std::int64_t into,
+                  std::vector<std::string>& previews) {
+  for (const std::string_view statement : kYieldStatements) {
+    if (Status done = connection.execute(statement, from, into); !done) return done;
+  }
+  return remove_row(connection, from, previews);
+}
 
 // Carries one row on a connection inside a transaction; the preview files of a row
 // that gave way are added to `previews`.
@@ -141,20 +203,16 @@ Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
     if (!yielding) return fail(std::move(yielding.error()));
     Result<std::int64_t> holds_nothing = at_to->column_int(1);
     if (!holds_nothing) return fail(std::move(holds_nothing.error()));
-    if (*holds_nothing == 0) return Carried::kTaken;
-    Result<Statement> faces = connection.query(
-        "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
-        "face_preview_path IS NOT NULL",
-        *yielding);
-    if (!faces) return fail(std::move(faces.error()));
-    Result<std::vector<std::string>> paths = collect_rows(*faces, text_row);
-    if (!paths) return fail(std::move(paths.error()));
-    // Its faces, looks and links go with it; it has no tags.
-    if (Status removed = connection.execute("DELETE FROM media_items WHERE id = ?1", *yielding);
-        !removed) {
+    if (*holds_nothing == 0) {
+      if (carry.when_taken == WhenTaken::kKeepBoth) return Carried::kTaken;
+      if (Status yielded = yield_into(connection, carry.id, *yielding, previews); !yielded) {
+        return fail(std::move(yielded.error()));
+      }
+      return Carried::kYielded;
+    }
+    if (Status removed = remove_row(connection, *yielding, previews); !removed) {
       return fail(std::move(removed.error()));
     }
-    previews.insert(previews.end(), paths->begin(), paths->end());
   }
   Status carried = connection.execute(
       "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = ?4 WHERE id = ?1",
@@ -193,24 +251,91 @@ Result<Carried> carry_in_savepoint(Connection& connection, const RowCarry& carry
 
 }  // namespace
 
+namespace {
+
+// Where a row that takes another's path waits meanwhile: no file's path begins with a
+// control character, and the id keeps it apart from the others set aside.
+std::string set_aside_path(std::int64_t id) { return fmt::format("\x01" "carried {}", id); }
+
+// The carries whose rows leave a path that another of them takes, or take one another
+// leaves: without being set aside first, one would find the other in its way.
+std::vector<bool> taking_each_others_paths(std::span<const RowCarry> carries) {
+  std::unordered_set<std::string_view> left, taken;
+  for (const RowCarry& carry : carries) {
+    left.insert(carry.from);
+    taken.insert(carry.to);
+  }
+  std::vector<bool> linked(carries.size());
+  for (std::size_t i = 0; i < carries.size(); ++i) {
+    linked[i] = left.contains(carries[i].to) || taken.contains(carries[i].from);
+  }
+  return linked;
+}
+
+// Inside the carries' transaction: each linked row is set aside, then carried from there,
+// or put back where it was when it cannot go. Fails when a row could be neither: the
+// whole transaction must be undone.
+Status carry_linked_rows(Connection& connection, std::span<const RowCarry> carries,
+                       const std::vector<bool>& linked,
+                       std::vector<std::optional<Result<Carried>>>& outcomes,
+                       std::vector<std::string>& previews) {
+  std::vector<std::size_t> aside;
+  for (std::size_t i = 0; i < carries.size(); ++i) {
+    if (!linked[i]) continue;
+    Status moved = connection.execute(
+        "UPDATE media_items SET file_path = ?3 WHERE id = ?1 AND file_path = ?2", carries[i].id,
+        carries[i].from, set_aside_path(carries[i].id));
+    if (!moved) return moved;
+    if (connection.changes() == 0) {
+      outcomes[i] = Carried::kMovedMeanwhile;
+    } else {
+      aside.push_back(i);
+    }
+  }
+  for (const std::size_t i : aside) {
+    RowCarry from_aside = carries[i];
+    from_aside.from = set_aside_path(from_aside.id);
+    Result<Carried> outcome = carry_in_savepoint(connection, from_aside, previews);
+    if (!outcome || *outcome == Carried::kTaken) {
+      Status back = connection.execute(
+          "UPDATE media_items SET file_path = ?2 WHERE id = ?1 AND file_path = ?3",
+          carries[i].id, carries[i].from, from_aside.from);
+      if (!back) return back;
+    }
+    outcomes[i] = std::move(outcome);
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<Result<Carried>> carry_media_rows(CatalogDb& db, std::span<const RowCarry> carries,
                                               const std::filesystem::path& face_preview_dir) {
-  std::vector<Result<Carried>> outcomes;
-  if (carries.empty()) return outcomes;
+  if (carries.empty()) return {};
+  std::vector<std::optional<Result<Carried>>> outcomes(carries.size());
   std::vector<std::string> previews;
   {
     auto connection = db.lock();
     Result<Transaction> transaction = Transaction::begin(*connection);
     if (!transaction) return {carries.size(), fail(std::move(transaction.error()))};
-    for (const RowCarry& carry : carries) {
-      outcomes.push_back(carry_in_savepoint(*connection, carry, previews));
+    const std::vector<bool> linked = taking_each_others_paths(carries);
+    if (Status carried = carry_linked_rows(*connection, carries, linked, outcomes, previews);
+        !carried) {
+      // The transaction is undone as it goes out of scope.
+      return {carries.size(), fail(std::move(carried.error()))};
+    }
+    for (std::size_t i = 0; i < carries.size(); ++i) {
+      if (!linked[i]) outcomes[i] = carry_in_savepoint(*connection, carries[i], previews);
     }
     if (Status committed = transaction->commit(); !committed) {
       return {carries.size(), fail(std::move(committed.error()))};
     }
   }
   remove_face_previews(previews, face_preview_dir);
-  return outcomes;
+  std::vector<Result<Carried>> done;
+  done.reserve(outcomes.size());
+  for (std::optional<Result<Carried>>& outcome : outcomes) done.push_back(std::move(*outcome));
+  return done;
 }
 
 Result<Carried> carry_media_row(CatalogDb& db, const RowCarry& carry,

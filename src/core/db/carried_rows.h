@@ -5,10 +5,12 @@
 // hang on it) follows the file, as it does when the watcher sees a rename.
 //
 // A row "holds something of the user's" when it is protected, carries a curation label,
-// a clean-up review or a capture kind the user chose, has a tag, a face assigned to a person or a manual person link,
-// or is a person's or a memory's cover. A row that holds nothing of the user's (one an
-// indexing made for a file just found) gives way to a carried row; any other never
-// does.
+// a clean-up review or a capture kind the user chose, has a tag, a face assigned to a
+// person or a manual person link, or is a person's or a memory's cover. A row that
+// holds nothing of the user's (one an indexing made for a file just found) gives way to
+// a carried row. One that holds something keeps its place; a carried row told to yield
+// to it (a file saved over the row's own, which keeps the row as an edit in place does)
+// gives it what it holds of the user's and goes.
 //
 // Each function takes the CatalogDb's lock for its statements and fails with the
 // database's error.
@@ -36,7 +38,7 @@ struct RowContent {
   std::optional<std::string> file_hash;
   std::optional<std::string> modified_at;
   std::optional<std::string> thumbnail_path;
-  bool holds_users = false;  // read by rows_with_content only
+  bool holds_users = false;
 };
 
 // The rows of these ids, in id order; ids without a row are passed over.
@@ -54,6 +56,17 @@ enum class Carried {
   kDone,
   kMovedMeanwhile,  // the row no longer has `from` (moved or removed since it was read)
   kTaken,           // a row at `to` holds something of the user's; nothing changed
+  kYielded,         // a row at `to` holds something of the user's and took the row's own
+};
+
+// What a carry does when the row at `to` holds something of the user's.
+enum class WhenTaken {
+  kKeepBoth,  // nothing changes (Carried::kTaken)
+  // The carried row gives that row its tags, protection, curation label, clean-up
+  // review, a capture kind chosen by hand (where that row has none of its own), its
+  // faces that have a person, its manual person links and its cover uses, and is
+  // removed with the rest (Carried::kYielded).
+  kYield,
 };
 
 // One row to carry: the row `id`, while its path is still `from`, gets the path `to`,
@@ -66,13 +79,17 @@ struct RowCarry {
   std::string from;
   std::string to;
   std::optional<std::string> thumbnail;
+  WhenTaken when_taken = WhenTaken::kKeepBoth;
 };
 
 // Carries the rows in one transaction (one commit, however many rows), each in a
 // savepoint of its own: a row whose statements fail is left as it was, with its error,
-// and the others go on. The outcomes come in the order of `carries`; when the commit
-// fails, every outcome is its error and nothing changed. The preview files of the faces
-// of rows that gave way are removed, inside `face_preview_dir`, after the commit.
+// and the others go on. Rows that take each other's paths (names swapped or rotated)
+// are first set aside under paths no file has, all of them before any takes its new
+// path; should one of those then fail, nothing changes, every outcome being its error.
+// The outcomes come in the order of `carries`; when the commit fails, every outcome is
+// its error and nothing changed. The preview files of the faces of rows that gave way
+// are removed, inside `face_preview_dir`, after the commit.
 std::vector<Result<Carried>> carry_media_rows(CatalogDb& db, std::span<const RowCarry> carries,
                                               const std::filesystem::path& face_preview_dir);
 

@@ -10,18 +10,22 @@
 // - the row has none (videos, files that could not be read): the media type is the same
 //   and the row's modified_at speaks for the file's time (same_file_time), which a
 //   rename or a move keeps.
-// A found file that has a row already (one an indexing made after the move) takes a
-// gone row's content only with that time too, so that one of two copies present before
-// is not taken for the other's new place.
 //
-// Each gone row goes to at most one file and each file takes at most one row. Among
-// several pairs the likeliest move wins: one that kept the file's time, then one that
-// kept its name; then the oldest row, then the file found first. So two rows of one
-// content and a single file give the file one row (the other row has no file left),
-// and one row with two copies goes to one copy (the other is a new item). Rows without
-// a hash are carried only where the likeliest pair is the only one as likely: two
-// videos of one size and time, one renamed and one deleted, are both left uncarried
-// rather than one given the other's identity.
+// The files a gone row may go to, the likeliest first:
+// - a file the catalogue has no row for, or one whose row no longer describes it (a
+//   file put in its place: names swapped, a file saved over it);
+// - then a file whose row describes it, with the gone row's file time: one whose row
+//   an indexing made after the move and holds nothing of the user's, then one whose row
+//   holds something of the user's (the row there stays and takes what the gone row
+//   holds of the user's, so that nothing the user gave the picture is lost).
+// Among files of one kind, the likeliest move wins: one that kept the file's time, then
+// one that kept its name; then the oldest row, then the file found first. So two rows
+// of one content and a single file give the file one row (the other row has no file
+// left), and one row with two copies goes to one copy (the other is a new item). A row
+// whose own file was written anew and still holds its content stays with it before all.
+// Rows without a hash are carried only where the likeliest pair is the only one as
+// likely: two videos of one size and time, one renamed and one deleted, are both left
+// uncarried rather than one given the other's identity.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,26 +40,40 @@
 
 namespace sorvi::scan {
 
-// A file the walk found that may hold the content of a gone row.
+// What stands at a found file's path in the catalogue.
+enum class RowThere {
+  kNone,
+  kStale,     // a row that no longer describes the file (row_describes_file)
+  kIndexed,   // a row that describes it
+};
+
+// A file that may hold the content of a gone row.
 struct FoundFile {
   std::string path;
   std::string name;  // its last component
   std::string media_type;
   std::int64_t size = 0;
   std::string file_time;  // the time text of its base record
-  bool has_row = false;   // a row is at its path
+  RowThere row = RowThere::kNone;
+  std::int64_t row_id = 0;  // the row at its path, if any
   bool row_holds_users = false;  // that row holds something of the user's (carried_rows.h)
 };
 
 // The SHA-256 of found file `index`, none when it cannot be read.
 using ContentHash = std::function<std::optional<std::string>(std::size_t index)>;
 
+// A gone row and a found file not to be paired.
+using Unpairable = std::pair<std::size_t, std::size_t>;
+
 // Pairs of (index into `gone`, index into `found`). `content_hash` is asked only for
 // files whose size is that of a gone row with a hash, at most once per file. A gone row
-// whose entry in `new_files_only` is true (none when it is empty) pairs only with files
-// that have no row.
+// whose entry in `new_files_only` is true (none when it is empty) pairs with no file
+// whose row an indexing made (RowThere::kIndexed). A gone row whose id is the row of a
+// file's path (RowThere::kStale) is that file's own, changed on disk: it pairs with it
+// before any other.
 std::vector<std::pair<std::size_t, std::size_t>> pair_by_content(
     std::span<const db::RowContent> gone, std::span<const FoundFile> found,
-    const ContentHash& content_hash, std::span<const bool> new_files_only = {});
+    const ContentHash& content_hash, std::span<const bool> new_files_only = {},
+    std::span<const Unpairable> unpairable = {});
 
 }  // namespace sorvi::scan

@@ -12,6 +12,7 @@
 #include "core/db/catalog_paths.h"
 #include "core/db/face_previews.h"
 #include "core/db/media_removal.h"
+#include "core/scan/files_on_record.h"
 #include "core/scan/row_carrier.h"
 
 namespace sorvi::scan {
@@ -150,23 +151,26 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
   for (const fs::path& file : listed) in_place.insert(file.native());
   Result<MissingRows> missing = find_missing_rows(db, roots, in_place, data_folder, files);
   if (!missing) return fail(std::move(missing.error()));
-  SettledRows settled;
-  if (!missing->gone.empty()) {
-    std::unordered_set<std::string_view> catalogued;
-    for (const std::vector<db::PathRow>& rows : missing->rows_by_root) {
-      for (const db::PathRow& row : rows) catalogued.insert(row.file_path);
-    }
-    std::vector<std::string> new_files;
+  // Each file once, though a root given twice lists it twice.
+  std::vector<std::string> listed_once;
+  {
+    std::unordered_set<std::string_view> seen;
     for (const fs::path& file : listed) {
-      if (!catalogued.contains(file.native())) new_files.push_back(file.native());
+      if (seen.insert(file.native()).second) listed_once.push_back(file.native());
     }
-    Result<CarriedRows> carried = carry_gone_rows(db, missing->gone, new_files, thumbs_dir);
-    if (!carried) return fail(std::move(carried.error()));
-    settled.carried = carried->carried;
-    for (const std::int64_t id : carried->settled) {
-      missing->removable.erase(id);
-      missing->in_gone_folders.erase(id);
-    }
+  }
+  // Rows whose files are in place but hold another content now (names swapped, a file
+  // saved over another) follow their content too, and may take a gone row's.
+  Result<FilesOnRecord> on_record = files_on_record(db, listed_once);
+  if (!on_record) return fail(std::move(on_record.error()));
+  SettledRows settled;
+  Result<CarriedRows> carried = carry_gone_rows(
+      db, missing->gone, {.unknown = on_record->unknown, .stale = on_record->stale}, thumbs_dir);
+  if (!carried) return fail(std::move(carried.error()));
+  settled.carried = carried->carried;
+  for (const std::int64_t id : carried->settled) {
+    missing->removable.erase(id);
+    missing->in_gone_folders.erase(id);
   }
   for (auto& [id, folder] : missing->in_gone_folders) missing->away.insert(std::move(folder));
   settled.out_of_reach.assign(missing->away.begin(), missing->away.end());

@@ -20,11 +20,14 @@
 // A file that cannot be examined (no permission, an I/O error) and a link, which the
 // walk never lists, are neither.
 //
-// A gone or missing row whose content is in a file the catalogue did not know is
-// carried over to that file; a gone one also to a file whose row holds nothing of the
-// user's yet (row_carrier.h, carry_over.h), its thumbnail renamed after the new path
-// (`thumbs_dir`) so that the file need not be read again. A gone row whose content is
-// in a file whose row holds the user's own is kept. The other gone rows are removed
+// A gone or missing row whose content is in a file the catalogue did not know, or in a
+// listed file whose row no longer describes it, is carried over to that file; a gone
+// one also to a file whose row holds nothing of the user's yet (row_carrier.h,
+// carry_over.h), its thumbnail renamed after the new path (`thumbs_dir`) so that the
+// file need not be read again. The rows of listed files that hold another content now
+// follow their content the same way (names swapped or rotated). A gone row whose
+// content is only in a file whose row describes it and holds the user's own is no new
+// place of that row: a copy. The other gone rows are removed
 // with their tags, faces, person links, face preview files (in its "face_previews")
 // and cover uses, but only where the walk found at least one of the root's catalogued
 // files in place: a root of which none is may be a drive that is away. Missing rows

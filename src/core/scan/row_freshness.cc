@@ -31,7 +31,11 @@ bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
     return false;
   }
   return stored.thumbnail_path && stored.thumbnail_path->ends_with(kCurrentThumbnailSuffix) &&
-         stored.file_size && stored.file_size == file.file_size && stored.modified_at &&
+         row_describes_file(stored, file);
+}
+
+bool row_describes_file(const StoredFileState& stored, const MediaItem& file) {
+  return stored.file_size && stored.file_size == file.file_size && stored.modified_at &&
          file.modified_at && same_file_time(*stored.modified_at, *file.modified_at);
 }
 

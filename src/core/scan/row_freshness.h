@@ -25,6 +25,11 @@ inline constexpr std::string_view kCurrentThumbnailSuffix = "_512_o3.jpg";
 // `stored` is what the catalogue's row holds, `file` the base record just read from disk.
 bool row_is_current(const StoredFileState& stored, const MediaItem& file);
 
+// Whether the row still describes the file's content as far as its size and time tell:
+// a file whose row does not was written anew, or is another file put in its place (names
+// swapped, a file saved over it).
+bool row_describes_file(const StoredFileState& stored, const MediaItem& file);
+
 // Whether a row's modified_at (`stored`) speaks for a file whose time text is `file`:
 // the same text, or a hand edit's stamp not earlier than the file's time.
 bool same_file_time(std::string_view stored, std::string_view file);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view kColumns =
     "file_path, file_size, modified_at, thumbnail_path, blur_score_version, video_time_version, "
-    "file_device";
+    "file_device, id";
 
 // The current row's state, columns as in kColumns.
 Result<StoredFileState> state_of_row(const db::Statement& row) {
@@ -23,8 +23,15 @@ Result<StoredFileState> state_of_row(const db::Statement& row) {
   if (!video_time_version) return fail(std::move(video_time_version.error()));
   Result<std::optional<std::int64_t>> file_device = row.column_optional_int(6);
   if (!file_device) return fail(std::move(file_device.error()));
-  return StoredFileState{*size,           std::move(*modified_at), std::move(*thumbnail),
-                         *blur_score_version, *video_time_version, *file_device};
+  Result<std::int64_t> id = row.column_int(7);
+  if (!id) return fail(std::move(id.error()));
+  return StoredFileState{*id,
+                         *size,
+                         std::move(*modified_at),
+                         std::move(*thumbnail),
+                         *blur_score_version,
+                         *video_time_version,
+                         *file_device};
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // What the catalogue remembers of a file for the unchanged test, and the device it was
-// found on: six columns found by the file_path index. A rescan asks this for every
+// found on: seven columns found by the file_path index. A rescan asks this for every
 // file, so it reads no more than it needs (the whole row costs several times as much),
 // a chunk of paths at a time.
 //
@@ -19,6 +19,7 @@
 namespace sorvi::scan {
 
 struct StoredFileState {
+  std::int64_t id = 0;  // the row's
   std::optional<std::int64_t> file_size;
   std::optional<std::string> modified_at;
   std::optional<std::string> thumbnail_path;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -11,15 +12,19 @@
 
 #include "base/claimed_paths.h"
 #include "base/text.h"
+#include "core/db/carried_rows.h"
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_moves.h"
 #include "core/db/settings.h"
+#include "core/scan/files_on_record.h"
+#include "core/scan/base_media_item.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/move_chains.h"
 #include "core/scan/paused_roots.h"
+#include "core/scan/row_freshness.h"
 #include "core/scan/row_carrier.h"
 #include "core/scan/stored_file_state.h"
 #include "core/scan/thumbnail_renames.h"
@@ -63,6 +68,41 @@ struct Library {
   bool paused_at(const std::string& path) const { return is_under_paused_root(paused, path); }
 };
 
+// A file renamed over another catalogued file (an editor saving through a temporary
+// file) leaves the replaced file's row in place, as an edit in place does: the renamed
+// file's row gives it what the user gave it and goes; one that holds nothing of the
+// user's gives way to the renamed file's. Whether `from` and `to` each had a row, so
+// that this was such a rename; fails with the database's error.
+Result<bool> save_over_row(db::CatalogDb& db, const std::string& from, const std::string& to,
+                           const fs::path& thumbs_dir) {
+  const Result<std::optional<StoredFileState>> at_from = read_stored_file_state(db, from);
+  if (!at_from) return fail(at_from.error());
+  const Result<std::optional<StoredFileState>> at_to = read_stored_file_state(db, to);
+  if (!at_to) return fail(at_to.error());
+  if (!*at_from || !*at_to) return false;
+  // The renamed file is indexed with the batch: its thumbnail is made anew.
+  const Result<db::Carried> carried = db::carry_media_row(
+      db, {.id = (*at_from)->id, .from = from, .to = to, .when_taken = db::WhenTaken::kYield},
+      db::face_preview_dir(thumbs_dir));
+  if (!carried) return fail(carried.error());
+  return true;
+}
+
+// Whether a row covered by `path` describes the file at its own path now.
+bool rows_describe_their_files(db::CatalogDb& db, const std::string& path) {
+  const Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
+  if (!ids || ids->empty()) return false;
+  const Result<std::vector<db::RowContent>> rows = db::read_row_contents(db, *ids);
+  if (!rows) return false;
+  return std::ranges::any_of(*rows, [](const db::RowContent& row) {
+    const Result<BaseRecord> base = base_record_for_path(row.file_path);
+    return base && row_describes_file({.id = row.id,
+                                       .file_size = row.file_size,
+                                       .modified_at = row.modified_at},
+                                      base->item);
+  });
+}
+
 // Judged by `end`, where what the rename moved ends the batch (move_chains.h); the rows
 // go to `to`, and the later renames of the chain take them on from there.
 void apply_move(db::CatalogDb& db, const Library& library, const std::string& from,
@@ -79,6 +119,13 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
   const bool takes_rows =
       target == PathState::kFolder || (target == PathState::kFile && media_kind_for_path(end));
   if (!takes_rows) return;
+  if (Result<bool> saved_over = save_over_row(db, from, to, thumbs_dir);
+      !saved_over || *saved_over) {
+    return;
+  }
+  // A scan that ran since the rename carried the rows by content already; those at
+  // `to` now are theirs, not rows of files the rename replaced.
+  if (rows_describe_their_files(db, to)) return;
   // A failure leaves the rows where they were; the old path then counts as gone.
   (void)move_rows_with_thumbnails(db, from, to, thumbs_dir);
 }
@@ -103,7 +150,8 @@ bool media_file_to_index(const Library& library, const std::string& path) {
 }
 
 // The rows of the gone paths go, but those carried to a file holding their content: a
-// move across drives, or by a copy and a delete, reports a new file and a gone one.
+// move across drives, or by a copy and a delete, reports a new file and a gone one. The
+// rows of the batch's files that hold another content now follow theirs as well.
 void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
                        const std::vector<std::string>& files, const fs::path& thumbs_dir) {
   std::vector<GoneRow> gone_ids;
@@ -115,15 +163,15 @@ void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
     read.push_back(path);
     for (const std::int64_t id : *ids) gone_ids.push_back({id, false});
   }
-  if (gone_ids.empty()) return;
-  std::vector<std::string> new_files;
-  for (const std::string& file : files) {
-    const Result<std::optional<StoredFileState>> stored = read_stored_file_state(db, file);
-    if (stored && !*stored) new_files.push_back(file);
-  }
+  const Result<FilesOnRecord> on_record = files_on_record(db, files);
+  if (!on_record) return;
+  if (gone_ids.empty() && on_record->stale.empty()) return;
   // Without it, nothing is carried and nothing is removed: the next change or scan
-  // tries again.
-  const Result<CarriedRows> carried = carry_gone_rows(db, gone_ids, new_files, thumbs_dir);
+  // tries again. The files are indexed right after.
+  const Result<CarriedRows> carried = carry_gone_rows(
+      db, gone_ids,
+      {.unknown = on_record->unknown, .stale = on_record->stale, .read_again = true},
+      thumbs_dir);
   if (!carried) return;
   const std::vector<std::int64_t> keep(carried->settled.begin(), carried->settled.end());
   for (const std::string_view path : read) {

@@ -26,14 +26,16 @@ db::RowContent row(std::int64_t id, const char* name, std::int64_t size,
 }
 
 FoundFile file(const char* path, std::int64_t size, const char* time = kTime,
-               bool has_row = false, const char* type = "photo") {
+               RowThere row_there = RowThere::kNone, const char* type = "photo",
+               std::int64_t row_id = 0) {
   const std::string text = path;
   return FoundFile{.path = text,
                    .name = text.substr(text.find_last_of('/') + 1),
                    .media_type = type,
                    .size = size,
                    .file_time = time,
-                   .has_row = has_row};
+                   .row = row_there,
+                   .row_id = row_id};
 }
 
 TEST(CarryOver, EachGoneRowGoesToTheLikeliestFileOfItsContent) {
@@ -78,34 +80,51 @@ TEST(CarryOver, EachGoneRowGoesToTheLikeliestFileOfItsContent) {
        {{0, 1}, {1, 0}}},
       {"a video without a hash, by its size, type and time",
        {row(1, "v.mp4", 99, std::nullopt, kTime, "video")},
-       {file("/new/x.mp4", 99, kOtherTime, false, "video"), file("/new/v2.mp4", 99, kTime, false,
+       {file("/new/x.mp4", 99, kOtherTime, RowThere::kNone, "video"), file("/new/v2.mp4", 99, kTime, RowThere::kNone,
                                                                  "video")},
        {},
        {{0, 1}}},
       {"two videos alike in size and time, one left: neither row is carried",
        {row(1, "v1.mp4", 99, std::nullopt, kTime, "video"),
         row(2, "v2.mp4", 99, std::nullopt, kTime, "video")},
-       {file("/new/clip.mp4", 99, kTime, false, "video")},
+       {file("/new/clip.mp4", 99, kTime, RowThere::kNone, "video")},
        {},
        {}},
       {"a video whose name tells it from its like is carried",
        {row(1, "v1.mp4", 99, std::nullopt, kTime, "video"),
         row(2, "v2.mp4", 99, std::nullopt, kTime, "video")},
-       {file("/new/v2.mp4", 99, kTime, false, "video")},
+       {file("/new/v2.mp4", 99, kTime, RowThere::kNone, "video")},
        {},
        {{1, 0}}},
       {"a row without a hash is no photo's", {row(1, "v.mp4", 99, std::nullopt, kTime, "video")},
        {file("/new/v.jpg", 99)}, {}, {}},
       {"a hand edit's stamp speaks for an older file time",
        {row(1, "v.mp4", 99, std::nullopt, "2024-05-03 08:00:00", "video")},
-       {file("/new/v.mp4", 99, kTime, false, "video")},
+       {file("/new/v.mp4", 99, kTime, RowThere::kNone, "video")},
        {},
        {{0, 0}}},
       {"a file with a row takes a row only with its time",
        {row(1, "a.jpg", 10, "h1"), row(2, "b.jpg", 10, "h2")},
-       {file("/new/a.jpg", 10, kOtherTime, true), file("/new/b.jpg", 10, kTime, true)},
+       {file("/new/a.jpg", 10, kOtherTime, RowThere::kIndexed), file("/new/b.jpg", 10, kTime, RowThere::kIndexed)},
        {{"/new/a.jpg", "h1"}, {"/new/b.jpg", "h2"}},
        {{1, 1}}},
+      {"a row stays with its own file written anew before a copy that kept its time",
+       {row(1, "a.jpg", 10, "h1")},
+       {file("/new/a.jpg", 10), file("/old/a.jpg", 10, kOtherTime, RowThere::kStale, "photo", 1)},
+       {{"/new/a.jpg", "h1"}, {"/old/a.jpg", "h1"}},
+       {{0, 1}}},
+      {"names swapped: each row goes to the other's file",
+       {row(1, "a.jpg", 10, "h1"), row(2, "b.jpg", 10, "h2")},
+       {file("/old/a.jpg", 10, kTime, RowThere::kStale, "photo", 1),
+        file("/old/b.jpg", 10, kTime, RowThere::kStale, "photo", 2)},
+       {{"/old/a.jpg", "h2"}, {"/old/b.jpg", "h1"}},
+       {{0, 1}, {1, 0}}},
+      {"a file in another row's place before one whose row an indexing made",
+       {row(1, "a.jpg", 10, "h1")},
+       {file("/new/a.jpg", 10, kTime, RowThere::kIndexed, "photo", 7),
+        file("/old/b.jpg", 10, kOtherTime, RowThere::kStale, "photo", 2)},
+       {{"/new/a.jpg", "h1"}, {"/old/b.jpg", "h1"}},
+       {{0, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,8 +141,8 @@ TEST(CarryOver, EachGoneRowGoesToTheLikeliestFileOfItsContent) {
 
 TEST(CarryOver, ARowForNewFilesOnlyPassesFilesThatHaveRows) {
   const std::vector<db::RowContent> gone = {row(1, "a.jpg", 10, "h1"), row(2, "b.jpg", 10, "h2")};
-  const std::vector<FoundFile> found = {file("/new/a.jpg", 10, kTime, true),
-                                        file("/new/b.jpg", 10, kTime, false)};
+  const std::vector<FoundFile> found = {file("/new/a.jpg", 10, kTime, RowThere::kIndexed),
+                                        file("/new/b.jpg", 10, kTime, RowThere::kNone)};
   const std::map<std::size_t, std::string> hashes = {{0, "h1"}, {1, "h2"}};
   const bool only_new[] = {true, true};
   const Pairs pairs = pair_by_content(
@@ -135,7 +154,7 @@ TEST(CarryOver, AFileIsHashedOnlyWhenItsSizeIsAGoneRowsAndOnlyOnce) {
   const std::vector<db::RowContent> gone = {row(1, "a.jpg", 10, "h1"), row(2, "b.jpg", 10, "h2"),
                                             row(3, "v.mp4", 30, std::nullopt, kTime, "video")};
   const std::vector<FoundFile> found = {file("/new/a.jpg", 10), file("/new/big.jpg", 20),
-                                        file("/new/v.mp4", 30, kTime, false, "video")};
+                                        file("/new/v.mp4", 30, kTime, RowThere::kNone, "video")};
   std::map<std::size_t, int> asked;
   const Pairs pairs = pair_by_content(gone, found, [&](std::size_t index) {
     ++asked[index];

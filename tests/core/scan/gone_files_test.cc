@@ -291,7 +291,7 @@ TEST_F(GoneFilesTest, ACarriedRowGoesToTheLikeliestFileOfItsContentAndNoOther) {
     EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM media_items WHERE id = {}", fresh)), "0");
   }
   {
-    SCOPED_TRACE("a new path whose row the user gave something already: both kept");
+    SCOPED_TRACE("a new path whose row the user gave something already: it takes the old row's");
     const fs::path root = library_ / "both";
     const fs::path a = testing::make_plain_jpeg(root / "a.jpg", "white");
     scan(root);
@@ -299,15 +299,15 @@ TEST_F(GoneFilesTest, ACarriedRowGoesToTheLikeliestFileOfItsContentAndNoOther) {
     fs::rename(a, root / "b.jpg");
     ASSERT_TRUE(index_media_file(db_, root / "b.jpg", thumbs_));
     tag(root / "b.jpg", "b");
-    ::testing::internal::CaptureStderr();
+    const std::int64_t kept = id_of(root / "b.jpg");
     scan(root);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tags_of(root / "b.jpg"), "b");
-    EXPECT_EQ(tags_of(a), "a");
-    EXPECT_NE(said.find("sorvi: carry " + a.string() + " -> " + (root / "b.jpg").string() +
-                        ": kept"),
-              std::string::npos)
-        << said;
+    // The old row stays nowhere as a ghost, and nothing the user gave the picture is lost.
+    EXPECT_FALSE(has_row(db_, a));
+    EXPECT_EQ(id_of(root / "b.jpg"), kept);
+    EXPECT_EQ(scalar(fmt::format("SELECT group_concat(tag_value) FROM (SELECT tag_value FROM "
+                                 "tags WHERE media_id = {} ORDER BY tag_value)",
+                                 kept)),
+              "a,b");
   }
 }
 

@@ -9,7 +9,7 @@ StoredFileState row(std::optional<std::string> thumbnail, std::optional<std::int
                     std::optional<std::string> modified_at,
                     std::optional<std::int64_t> blur_score_version = kBlurScoreVersion,
                     std::optional<std::int64_t> video_time_version = std::nullopt) {
-  return StoredFileState{size, std::move(modified_at), std::move(thumbnail), blur_score_version,
+  return StoredFileState{1, size, std::move(modified_at), std::move(thumbnail), blur_score_version,
                          video_time_version};
 }
 
