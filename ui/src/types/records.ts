@@ -86,7 +86,7 @@ export interface MediaSearch {
 // items of that text without a position.
 export interface MapPlace {
   text: string;
-  cells?: [number, number][];
+  cells?: number[][];
   named?: boolean;
 }
 
