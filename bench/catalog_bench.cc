@@ -13,8 +13,10 @@
 
 #include <fmt/format.h>
 
+#include "core/analysis/memory_places.h"
 #include "core/db/calendar_queries.h"
 #include "core/db/catalog_db.h"
+#include "core/db/grid_queries.h"
 #include "core/db/media_queries.h"
 #include "core/db/query_text.h"
 #include "synthetic_catalogue.h"
@@ -74,6 +76,27 @@ void run_cases(CatalogDb& db, const std::filesystem::path& file, int runs) {
   }
   cases.push_back(Case{"map (at most 20000 items)", [&db] { return get_media_for_map(db)->size(); },
                        media_for_map_query()});
+  // What the map shows first: the places of every placed item, counted.
+  cases.push_back(Case{"map's places (every placed item)",
+                       [&db] { return analysis::map_places(db, {})->spots.size(); },
+                       analysis::memory_places_query({})});
+  // A search's first page: the months of its scope, then the newest month's first page.
+  for (const char* text : {"beach", "zzyzx"}) {
+    MediaScope search;
+    search.search = MediaSearch{.text = text};
+    cases.push_back(Case{fmt::format("search \"{}\": months", text),
+                         [&db, search] { return media_month_counts(db, search)->size(); },
+                         media_month_counts_query(search, "")});
+    cases.push_back(Case{fmt::format("search \"{}\": months, then first page", text),
+                         [&db, search] {
+                           auto months = media_month_counts(db, search);
+                           if (months->empty()) return std::size_t{0};
+                           return list_media_month_page(db, search, months->back().month,
+                                                        "captured_at", false, 0, 100)
+                               ->size();
+                         },
+                         media_month_counts_query(search, "")});
+  }
 
   fmt::print("{:<42} {:>7} {:>10} {:>17}\n", "query", "rows", "sorvi ms", "sqlite3 shell ms");
   for (const Case& c : cases) {

@@ -60,6 +60,7 @@ CommandTable standard_command_table() {
   t.add(read_command("get_media_for_calendar_date", &get_media_for_calendar_date, "req"));
   t.add(figure_command("get_calendar_undated_count", &get_calendar_undated_count, "filter"));
   t.add(figure_command("get_media_for_map_cmd", &get_media_for_map_cmd));
+  t.add(figure_command("get_map_places_cmd", &get_map_places_cmd, "filter"));
 
   // The paged grids of the library and time screens.
   t.add(read_command("get_media_months", &get_media_months, "req"));

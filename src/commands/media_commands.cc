@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/catalog_access.h"
+#include "core/analysis/memory_places.h"
 #include "core/db/calendar_queries.h"
 #include "core/db/grid_queries.h"
 #include "core/db/media_queries.h"
@@ -98,6 +99,11 @@ Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
 Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter) {
   return remembered(state, "media_totals " + to_json_text(filter),
                     [&](db::CatalogDb& db) { return db::media_totals(db, filter); });
+}
+
+Result<MapPlaces> get_map_places_cmd(const AppState& state, MediaFilter filter) {
+  return remembered(state, "map_places " + to_json_text(filter),
+                    [&](db::CatalogDb& db) { return analysis::map_places(db, filter); });
 }
 
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state) {

@@ -12,6 +12,7 @@
 #include "commands/app_state.h"
 #include "records/library_records.h"
 #include "records/media_item.h"
+#include "records/memory_records.h"
 #include "records/request_records.h"
 
 namespace sorvi::commands {
@@ -69,7 +70,11 @@ Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
 // built from the same filter.
 Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter);
 
-// The items with coordinates or a place name.
+// The newest items with coordinates or a place name, at most 20,000 of them (the map
+// itself reads get_map_places_cmd, which counts them all).
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state);
+
+// The map's places over every item the filter keeps, counted, and its travel records.
+Result<MapPlaces> get_map_places_cmd(const AppState& state, MediaFilter filter);
 
 }  // namespace sorvi::commands

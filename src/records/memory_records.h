@@ -84,6 +84,16 @@ struct MemoryPlaces {
   std::vector<PlaceSpot> spots;  // most items first
 };
 
+// The map's places over every item the filter keeps (the spots of MemoryPlaces), and
+// the located items furthest north, south, east and west.
+struct MapPlaces {
+  std::vector<PlaceSpot> spots;  // most items first
+  std::optional<MediaItem> northernmost;
+  std::optional<MediaItem> southernmost;
+  std::optional<MediaItem> easternmost;
+  std::optional<MediaItem> westernmost;
+};
+
 template <>
 struct JsonRecord<MemoryBucketQuery> {
   static constexpr std::string_view kName = "MemoryBucketQuery";
@@ -147,6 +157,15 @@ struct JsonRecord<MemoryPlaces> {
   static constexpr std::string_view kName = "MemoryPlaces";
   static constexpr auto kFields = std::make_tuple(
       field("placeCount", &MemoryPlaces::place_count), field("spots", &MemoryPlaces::spots));
+};
+
+template <>
+struct JsonRecord<MapPlaces> {
+  static constexpr std::string_view kName = "MapPlaces";
+  static constexpr auto kFields = std::make_tuple(
+      field("spots", &MapPlaces::spots), field("northernmost", &MapPlaces::northernmost),
+      field("southernmost", &MapPlaces::southernmost),
+      field("easternmost", &MapPlaces::easternmost), field("westernmost", &MapPlaces::westernmost));
 };
 
 }  // namespace sorvi

@@ -4,6 +4,7 @@
 // (see base/json_codec.h for the rules and messages); readers check no ranges or
 // values: a negative offset or an unknown sort key reaches the handler unchanged.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,8 +51,27 @@ struct CalendarDateQuery {
   bool use_mtime_fallback = false;
 };
 
+// A search of the library box: the items whose file name, transcript or scene labels
+// hold the text, or one of whose user tags does (as search_media_text matches them),
+// and the image-text search's hits.
+struct MediaSearch {
+  std::string text;
+  std::vector<std::int64_t> hits;
+};
+
+// One place of the map: the items of a place text ("" for located items without one)
+// at these cells of positions (latitude and longitude in tenths of a degree, rounded
+// halves up), and, when `named`, the items of that text without a position.
+struct MapPlace {
+  std::string text;
+  std::vector<std::array<std::int64_t, 2>> cells;
+  bool named = false;
+};
+
 // What a paged media grid lists: the media that pass the filter, narrowed to one folder
-// group (the library's folders view) or to one calendar day (the time screen's day).
+// group (the library's folders view), to one calendar day (the time screen's day), to a
+// search's matches, to the items on the map or to one place of it, or to a day of the
+// year in any year.
 struct MediaScope {
   MediaFilter filter;
   std::optional<std::string> folder;  // a folder group's label (core/db/folder_groups.h)
@@ -61,6 +81,12 @@ struct MediaScope {
   // without use_mtime_fallback, items whose capture time is only their file's are left
   // out, as the calendar leaves them out of its counts.
   bool calendar_dates = false;
+  std::optional<MediaSearch> search;
+  std::optional<MapPlace> place;
+  // Only items the map places: with both coordinates, or a city or country that is not
+  // blank.
+  bool placed = false;
+  std::optional<std::string> month_day;  // MM-DD, in any year
 };
 
 // One page of one capture month of a scope, sorted as the library list is
@@ -150,6 +176,23 @@ struct JsonRecord<CalendarDateQuery> {
 };
 
 template <>
+struct JsonRecord<MediaSearch> {
+  static constexpr std::string_view kName = "MediaSearch";
+  static constexpr auto kFields =
+      std::make_tuple(field("text", &MediaSearch::text),
+                      field("hits", &MediaSearch::hits).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<MapPlace> {
+  static constexpr std::string_view kName = "MapPlace";
+  static constexpr auto kFields =
+      std::make_tuple(field("text", &MapPlace::text),
+                      field("cells", &MapPlace::cells).defaulted().may_be_left_off(),
+                      field("named", &MapPlace::named).defaulted().may_be_left_off());
+};
+
+template <>
 struct JsonRecord<MediaScope> {
   static constexpr std::string_view kName = "MediaScope";
   static constexpr auto kFields = std::make_tuple(
@@ -157,7 +200,11 @@ struct JsonRecord<MediaScope> {
       field("folder", &MediaScope::folder).defaulted().may_be_left_off(),
       field("day", &MediaScope::day).defaulted().may_be_left_off(),
       field("useMtimeFallback", &MediaScope::use_mtime_fallback).defaulted().may_be_left_off(),
-      field("calendarDates", &MediaScope::calendar_dates).defaulted().may_be_left_off());
+      field("calendarDates", &MediaScope::calendar_dates).defaulted().may_be_left_off(),
+      field("search", &MediaScope::search).defaulted().may_be_left_off(),
+      field("place", &MediaScope::place).defaulted().may_be_left_off(),
+      field("placed", &MediaScope::placed).defaulted().may_be_left_off(),
+      field("monthDay", &MediaScope::month_day).defaulted().may_be_left_off());
 };
 
 template <>

@@ -50,6 +50,7 @@ const std::vector<Expected> kCommandSet = {
     {"get_media_for_calendar_date", "state", "req", kRead},
     {"get_calendar_undated_count", "state", "filter", kFigure},
     {"get_media_for_map_cmd", "state", "", kFigure},
+    {"get_map_places_cmd", "state", "filter", kFigure},
     // The paged grids.
     {"get_media_months", "state", "req", kRead},
     {"get_media_month_page", "state", "req", kRead},
@@ -165,7 +166,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 101u);
+  ASSERT_EQ(kCommandSet.size(), 102u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

@@ -38,6 +38,7 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
      R"({"req":{"date":"2024-01-01","sortBy":"date","ascending":true,"offset":0,"limit":10}})"},
     {"get_calendar_undated_count", R"({"filter":{}})"},
     {"get_media_for_map_cmd", "{}"},
+    {"get_map_places_cmd", R"({"filter":{}})"},
     {"get_media_months", R"({"req":{}})"},
     {"get_media_month_page",
      R"({"req":{"month":"2024-01","sortBy":"date","ascending":false,"offset":0,"limit":10}})"},

@@ -232,7 +232,9 @@ describe("the library screen", () => {
     await field.fill("sunset");
     await field.press("Enter");
     await expect.poll(() => tileNames(app.page)).toEqual(["sunset.jpg"]);
-    expect(argsOf(app, "search_media_cmd")).toEqual([{ query: "sunset" }]);
+    // The matches are a scope of the paged grid, counted by the core.
+    const searched = argsOf(app, "get_media_months").map((args) => (args.req as { search?: { text: string } }).search?.text);
+    expect(searched).toContain("sunset");
 
     // A search that finds nothing says so, not "add a folder", and leads back.
     await field.fill("zebra crossing at night");

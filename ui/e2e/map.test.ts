@@ -49,7 +49,9 @@ describe("the flat map", () => {
     const map = flatMap(page);
     // Every pin names France: France is the focus, framed and highlighted.
     await expect.poll(() => map.getAttribute("data-focus"), { timeout: 30_000 }).toBe("FRA");
-    await expect.poll(() => page.getByTestId("map-figures").textContent()).toBe("1 country · 3 places · 983 km");
+    // The distance runs through the pins most items first, equal counts in the core's
+    // order of their places.
+    await expect.poll(() => page.getByTestId("map-figures").textContent()).toBe("1 country · 3 places · 690 km");
     expect(await map.locator('path[data-country="France"]').getAttribute("fill")).toBe("rgba(250,230,214,0.94)");
     expect(await map.locator('path[data-country="Germany"]').getAttribute("fill")).toBe("rgba(245,236,228,0.93)");
     expect(await map.locator('path[data-country="Germany"]').getAttribute("stroke")).toBe("rgba(55,72,88,0.28)");

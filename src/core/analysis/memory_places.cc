@@ -16,6 +16,7 @@
 #include "core/analysis/row_stream.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/placed_media.h"
+#include "core/db/media_store.h"
 #include "core/db/query_text.h"
 #include "core/db/row_readers.h"
 
@@ -42,14 +43,40 @@ double round_to_tenth(double value) {
 
 db::BuiltQuery memory_places_query(const MediaFilter& filter) {
   db::FilterSql conditions = db::build_media_filter_sql(filter, 1);
-  return {fmt::format("SELECT place_city, place_country, gps_lat, gps_lon FROM media_items "
+  return {fmt::format("SELECT place_city, place_country, gps_lat, gps_lon, id FROM media_items "
                       "WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
                       "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL)){}",
                       db::kPlacedMediaSql, conditions.sql),
           std::move(conditions.values)};
 }
 
-Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter) {
+namespace {
+
+// The located items furthest in each direction, by id; the first found wins ties.
+struct Extremes {
+  struct Best {
+    double value = 0;
+    std::optional<std::int64_t> id;
+  };
+  Best north, south, east, west;
+
+  void add(std::int64_t id, double lat, double lon) {
+    const auto take = [id](Best& best, double value, bool further) {
+      if (!best.id || further) best = {value, id};
+    };
+    take(north, lat, lat > north.value);
+    take(south, lat, lat < south.value);
+    take(east, lon, lon > east.value);
+    take(west, lon, lon < west.value);
+  }
+};
+
+struct PlacesScan {
+  MemoryPlaces places;
+  Extremes extremes;
+};
+
+Result<PlacesScan> scan_places(db::CatalogDb& db, const MediaFilter& filter) {
   const db::BuiltQuery query = memory_places_query(filter);
 
   std::set<std::pair<std::string, std::string>> named;
@@ -57,14 +84,17 @@ Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter)
   // By place text and cell; items without coordinates by place text.
   std::map<std::tuple<std::string, double, double>, Spot> located;
   std::map<std::string, Spot> unlocated;
+  Extremes extremes;
   Status read = for_each_row(db, query, [&](const Statement& row) -> Status {
     std::optional<std::string> city, country;
     std::optional<double> lat, lon;
+    std::int64_t id = 0;
     db::ColumnReader r(row);
     r.read(city, &Statement::column_optional_text);
     r.read(country, &Statement::column_optional_text);
     r.read(lat, &Statement::column_optional_real);
     r.read(lon, &Statement::column_optional_real);
+    r.read(id, &Statement::column_int);
     if (Result<bool> done = r.finish(true); !done) return fail(std::move(done.error()));
 
     const std::string c(trim(city.value_or("")));
@@ -81,6 +111,7 @@ Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter)
       ++spot.count;
       spot.lat_sum += *lat;
       spot.lon_sum += *lon;
+      extremes.add(id, *lat, *lon);
     } else if (has_name) {
       ++unlocated[text].count;
     }
@@ -88,7 +119,8 @@ Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter)
   });
   if (!read) return fail(std::move(read.error()));
 
-  MemoryPlaces places;
+  PlacesScan scan{.extremes = extremes};
+  MemoryPlaces& places = scan.places;
   places.place_count = static_cast<std::int64_t>(named.size() + unnamed_cells.size());
   for (const auto& [key, spot] : located) {
     const auto n = static_cast<double>(spot.count);
@@ -99,7 +131,34 @@ Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter)
   }
   std::stable_sort(places.spots.begin(), places.spots.end(),
                    [](const PlaceSpot& a, const PlaceSpot& b) { return a.count > b.count; });
-  return places;
+  return scan;
+}
+
+Result<std::optional<MediaItem>> item_of(db::CatalogDb& db, const Extremes::Best& best) {
+  if (!best.id) return std::optional<MediaItem>();
+  return db::get_media_item_by_id(db, *best.id);
+}
+
+}  // namespace
+
+Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter) {
+  Result<PlacesScan> scan = scan_places(db, filter);
+  if (!scan) return fail(std::move(scan.error()));
+  return std::move(scan->places);
+}
+
+Result<MapPlaces> map_places(db::CatalogDb& db, const MediaFilter& filter) {
+  Result<PlacesScan> scan = scan_places(db, filter);
+  if (!scan) return fail(std::move(scan.error()));
+  MapPlaces map{.spots = std::move(scan->places.spots)};
+  const Extremes& e = scan->extremes;
+  for (auto [best, out] : {std::pair{&e.north, &map.northernmost}, {&e.south, &map.southernmost},
+                           {&e.east, &map.easternmost}, {&e.west, &map.westernmost}}) {
+    Result<std::optional<MediaItem>> item = item_of(db, *best);
+    if (!item) return fail(std::move(item.error()));
+    *out = std::move(*item);
+  }
+  return map;
 }
 
 }  // namespace sorvi::analysis

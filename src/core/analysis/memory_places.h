@@ -1,5 +1,5 @@
 #pragma once
-// The places of the library for the memories screen's counter and map, over every
+// The places of the library for the memories screen's counter and the map, over every
 // item the filter keeps: items with a city or a country, or with both coordinates.
 //
 // - place count: the distinct pairs of trimmed city and country (either may be empty,
@@ -21,6 +21,10 @@
 namespace sorvi::analysis {
 
 Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter);
+
+// The same spots for the map, with the located items furthest north, south, east and
+// west (the first read wins ties). Takes the lock for its statements.
+Result<MapPlaces> map_places(db::CatalogDb& db, const MediaFilter& filter);
 
 // The statement memory_places reads, with its bound values, for tools that time the same
 // read elsewhere.

@@ -13,6 +13,7 @@
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
 #include "core/db/row_readers.h"
+#include "core/db/scope_narrowings.h"
 
 namespace sorvi::db {
 
@@ -86,13 +87,14 @@ FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_vi
                           ? fmt::format(" AND {}", test)
                           : fmt::format(" AND id IN (SELECT id FROM media_items WHERE {})", test);
   }
+  add_scope_narrowings(scope, first_parameter, conditions);
   return conditions;
 }
 
 // True when the month index, with the capture-day index for a range of days, holds
 // every column the scope's conditions read: its media type, capture kinds and dates.
 bool month_index_answers(const MediaScope& scope) {
-  if (scope.folder) return false;
+  if (scope.folder || scope.search || scope.place || scope.placed || scope.month_day) return false;
   MediaFilter rest = scope.filter;
   rest.media_type.reset();
   rest.capture_kind.reset();

@@ -9,6 +9,7 @@
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
 #include "core/db/row_readers.h"
+#include "core/db/scope_narrowings.h"
 
 namespace sorvi::db {
 
@@ -113,13 +114,10 @@ Result<std::vector<MediaItem>> list_media_filtered(CatalogDb& db, std::int64_t o
 
 Result<std::vector<MediaItem>> search_media_text(CatalogDb& db, std::string_view text) {
   static const std::string sql = fmt::format(
-      "SELECT {}\nFROM media_items\n"
-      "WHERE file_name LIKE ?1 OR transcript LIKE ?1 OR scene_tags LIKE ?1\n"
-      "OR id IN (SELECT media_id FROM tags WHERE tag_key = 'sorvi_user' AND tag_value LIKE ?1)\n"
-      "LIMIT 200",
-      media_list_columns());
+      "SELECT {}\nFROM media_items\nWHERE {}\nLIMIT 200", media_list_columns(),
+      search_text_match_sql(1));
   auto connection = db.lock();
-  Result<Statement> statement = connection->query(sql, fmt::format("%{}%", text));
+  Result<Statement> statement = connection->query(sql, search_pattern(text));
   if (!statement) return fail(std::move(statement.error()));
   return media_rows(*statement);
 }

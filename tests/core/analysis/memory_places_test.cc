@@ -108,3 +108,44 @@ TEST(RoundToTenth, RoundsAsTheMapViewsDo) {
 
 }  // namespace
 }  // namespace sorvi::analysis
+
+namespace sorvi::analysis {
+namespace {
+
+// The map counts every placed item (its old read stopped at the newest 20,000), and
+// names the located items furthest in each direction.
+TEST_F(MemoryPlacesTest, TheMapCountsEveryPlacedItemAndItsFurthestItems) {
+  sql(R"(
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20005)
+    INSERT INTO media_items (file_path, file_name, media_type, captured_at, place_city,
+                             place_country, gps_lat, gps_lon)
+    SELECT printf('/lib/p%05d.jpg', i), 'p.jpg', 'photo',
+           strftime('%Y-%m-%dT%H:%M:%S', '2024-12-31 12:00:00', printf('-%d minutes', i)),
+           'Paris', 'France', 48.85, 2.35 FROM n;
+  )");
+  place({"Reykjavik", "Iceland", 64.15, -21.94});
+  place({.lat = -54.8, .lon = -68.3});
+  place({"Tokyo", "Japan", 35.68, 139.7});
+  place({"Oslo", "Norway"});
+  Result<MapPlaces> map = map_places(db_, {});
+  ASSERT_TRUE(map) << map.error().full_text();
+  std::int64_t total = 0;
+  for (const PlaceSpot& spot : map->spots) total += spot.count;
+  EXPECT_EQ(total, 20009);
+  ASSERT_FALSE(map->spots.empty());
+  EXPECT_EQ(map->spots.front().place, "Paris, France");
+  EXPECT_EQ(map->spots.front().count, 20005);
+  ASSERT_TRUE(map->northernmost && map->southernmost && map->easternmost && map->westernmost);
+  EXPECT_EQ(map->northernmost->file_path, "/lib/0.jpg");
+  EXPECT_EQ(map->southernmost->file_path, "/lib/1.jpg");
+  EXPECT_EQ(map->easternmost->file_path, "/lib/2.jpg");
+  EXPECT_EQ(map->westernmost->file_path, "/lib/1.jpg");
+
+  Result<MapPlaces> none = map_places(db_, MediaFilter{.media_type = "video"});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->spots.empty());
+  EXPECT_FALSE(none->northernmost);
+}
+
+}  // namespace
+}  // namespace sorvi::analysis

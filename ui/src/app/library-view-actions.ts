@@ -5,8 +5,8 @@ import { isFilterActive, type UtilityView } from "@/lib/media-filter";
 import { core } from "@/platform";
 import { useAppStore, type LibraryViewMode } from "@/store/app-store";
 import type { MediaFilter } from "@/types/records";
-import { mediaListTickets, reloadDepsKey, reloadMediaList, showSearchResults } from "./media-list";
-import { patchShell } from "./shell-store";
+import { mediaListTickets, reloadDepsKey, reloadMediaList, showSearch } from "./media-list";
+import { patchShell, shell } from "./shell-store";
 
 const app = () => useAppStore.getState();
 
@@ -17,6 +17,16 @@ export function showLibraryGrid(): void {
   a.setTab("library");
   a.setLibraryViewMode("grid");
   a.setCalendarSelectedDate(null);
+}
+
+// The most image-search hits a search takes, best first, beside its text matches.
+const kImageHits = 80;
+
+// The image search's hits for a query: none while its models are not ready, or when it
+// fails (the text matches answer alone).
+async function imageHits(query: string): Promise<number[]> {
+  if (!(shell().aiStatus?.clipReady ?? true)) return [];
+  return core.vectorSearch(query, kImageHits).catch(() => []);
 }
 
 // Runs the library search box's query; its result stands until the next reload.
@@ -32,7 +42,7 @@ export async function search(): Promise<void> {
   patchShell({ loading: true });
   const ticket = mediaListTickets.issue();
   try {
-    showSearchResults(ticket, await core.searchMedia(query));
+    await showSearch(ticket, { text: query, hits: await imageHits(query) });
   } catch {
     // A failed search leaves the list as it was.
   } finally {

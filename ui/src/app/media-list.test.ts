@@ -117,19 +117,23 @@ describe("reloadMediaList", () => {
 
   it("lets a search issued after a reload win over that reload's late answer", async () => {
     const late = deferred<unknown>();
+    const searchScope = { filter: {}, search: { text: "beach", hits: [] } };
     host
-      .answer({ get_media_count: 2, search_media_cmd: [makeItem(9)], get_media_month_page: [makeItem(1)] })
-      .on("get_media_months", () => late.promise);
+      .answer({ get_media_count: 2, vector_search_cmd: [], get_media_month_page: [makeItem(9)] })
+      .on("get_media_months", (args) =>
+        JSON.stringify(args) === JSON.stringify({ req: searchScope }) ? [{ month: "2024-05", count: 250, videos: 3 }] : late.promise,
+      );
     app().setTab("library");
     const reload = reloadMediaList();
     app().setSearchQuery(" beach ");
     await search();
     late.resolve([{ month: "2024-05", count: 1, videos: 0 }]);
     await reload;
-    expect(host.callsOf("search_media_cmd")).toEqual([{ query: "beach" }]);
+    expect(host.callsOf("get_media_months")).toContainEqual({ req: searchScope });
     expect(app().items).toEqual([makeItem(9)]);
     const shown = useGridLists.getState().library!;
-    expect([shown.total, shown.source.at(0)]).toEqual([1, makeItem(9)]);
+    // The true count of the matches, not the first page's.
+    expect([shown.total, shown.videos, shown.source.at(0)]).toEqual([250, 3, makeItem(9)]);
   });
 });
 

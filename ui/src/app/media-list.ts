@@ -15,11 +15,11 @@
 import { useMemo } from "react";
 import { create } from "zustand";
 import { effectiveFilter } from "@/lib/media-filter";
-import { ListSource, monthsInOrder, type MediaSource } from "@/lib/media-source";
+import { monthsInOrder, type MediaSource } from "@/lib/media-source";
 import { PagedMedia } from "@/lib/paged-media";
 import { core } from "@/platform";
 import { useAppStore, type AppData } from "@/store/app-store";
-import type { MediaFilter, MediaFolderGroup, MediaItem, MediaMonthCount, MediaScope } from "@/types/records";
+import type { MediaFilter, MediaFolderGroup, MediaItem, MediaMonthCount, MediaScope, MediaSearch } from "@/types/records";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 export const kMaxListItems = 1200;
@@ -84,16 +84,6 @@ export function showItems(ticket: number, items: MediaItem[]): void {
 
 const oldestFirstOf = (app: Pick<AppData, "sortBy" | "sortAsc">) => app.sortBy === "captured_at" && app.sortAsc;
 
-// A search's results, held whole, as the library grid's list until the next reload.
-export function showSearchResults(ticket: number, items: MediaItem[]): void {
-  mediaListTickets.offer(ticket, () => {
-    const app = useAppStore.getState();
-    const videos = items.filter((item) => item.mediaType === "video").length;
-    const source = new ListSource(items, oldestFirstOf(app));
-    useGridLists.setState({ library: { key: `search:${ticket}`, folder: null, source, total: items.length, videos }, folders: null });
-    app.setItems(items);
-  });
-}
 
 interface FilterInputs {
   tab: string;
@@ -325,6 +315,14 @@ async function reloadTimeList(ticket: number, app: AppData, filter: MediaFilter)
   }
   const counts = await monthsOf(scope);
   await showPaged(ticket, "time", app, scope, counts);
+}
+
+// A search's matches as the library grid's list until the next reload: a scope of its
+// own, counted and paged as any list, over the whole library whatever the filter.
+export async function showSearch(ticket: number, search: MediaSearch): Promise<void> {
+  const app = useAppStore.getState();
+  const scope: MediaScope = { filter: {}, search };
+  await showPaged(ticket, "library", app, scope, await monthsOf(scope), { folders: null });
 }
 
 async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { makeItem } from "@/testing/data";
 import type { MediaItem } from "@/types/records";
-import { buildPins as buildEntryPins, entryOfItem, entryOfSpot, labelsToResolve as entryLabels, pinHint, pinId, type LatLon } from "./place-pins";
+import { buildPins as buildEntryPins, entryOfItem, entryOfSpot, labelsToResolve as entryLabels, pinHint, pinId, pinOfItem, placeOfPin, type LatLon } from "./place-pins";
 
 const buildPins = (items: MediaItem[], resolved: ReadonlyMap<string, LatLon>) => buildEntryPins(items.map(entryOfItem), resolved);
 const labelsToResolve = (items: MediaItem[]) => entryLabels(items.map(entryOfItem));
@@ -32,7 +32,25 @@ describe("building pins", () => {
     ["resolved into the GPS pin's cell", new Map<string, LatLon>([["Helsinki, Finland", { lat: 60.19, lon: 24.92 }]])],
   ])("joins a named item to the GPS pin of its place %s", (_name, resolved) => {
     const pins = buildPins([gps(1, 60.17, 24.94, "Helsinki", "Finland"), named(2, "Helsinki", "Finland"), named(3, "Helsinki", "Finland")], resolved);
-    expect(pins).toEqual([{ label: "Helsinki, Finland", lat: 60.17, lon: 24.94, count: 3 }]);
+    expect(pins).toEqual([{ label: "Helsinki, Finland", lat: 60.17, lon: 24.94, count: 3, cells: [[602, 249]], named: true }]);
+  });
+
+  // The core lists a pin's items from its cells: a pin of cells joined within a place
+  // listed only the items of the cell of its mean.
+  it("names the cells a pin joined and finds an item's pin by them", () => {
+    const pins = buildPins(
+      [gps(1, 60.17, 24.94, "Helsinki", "Finland"), gps(2, 60.34, 25.04, "Helsinki", "Finland"), gps(3, 60.1, 24.9), named(4, "Oulu", "Finland")],
+      new Map([["Oulu, Finland", { lat: 65.01, lon: 25.47 }]]),
+    );
+    expect(pins.map(placeOfPin)).toEqual([
+      { text: "Helsinki, Finland", cells: [[603, 250], [602, 249]], named: false },
+      { text: "", cells: [[601, 249]], named: false },
+      { text: "Oulu, Finland", cells: [], named: true },
+    ]);
+    expect(pinOfItem(gps(9, 60.34, 25.04, "Helsinki", "Finland"), pins)).toBe(pins[0]);
+    expect(pinOfItem(gps(9, 60.1, 24.9), pins)).toBe(pins[1]);
+    expect(pinOfItem(named(9, "Oulu", "Finland"), pins)).toBe(pins[2]);
+    expect(pinOfItem(gps(9, 10, 10, "Helsinki", "Finland"), pins)).toBeNull();
   });
 
   it("gives every pin its own id", () => {

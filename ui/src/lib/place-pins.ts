@@ -3,13 +3,18 @@
 // the coordinates the core resolved for that text, or else where the GPS items of the
 // same text were taken. The hints and the "Pinned place" label are fixed English.
 
-import type { MediaItem, PlaceSpot } from "@/types/records";
+import type { MapPlace, MediaItem, PlaceSpot } from "@/types/records";
 
 export interface PlacePin {
   label: string;
   lat: number;
   lon: number;
   count: number;
+  // The cells of positions its items lie in (latitude and longitude in tenths of a
+  // degree), and whether the items of its label without a position joined it: what the
+  // core lists as the pin's items.
+  cells?: [number, number][];
+  named?: boolean;
 }
 
 export interface LatLon {
@@ -102,6 +107,8 @@ class Mean {
   lat = 0;
   lon = 0;
   n = 0;
+  // The tenth-degree cell, for a cell's own mean.
+  cell: [number, number] | null = null;
   add(at: LatLon, count: number): void {
     this.lat += at.lat * count;
     this.lon += at.lon * count;
@@ -127,11 +134,16 @@ export function distanceKm(a: LatLon, b: LatLon): number {
   return 2 * kEarthRadiusKm * Math.asin(Math.min(1, Math.sqrt(h)));
 }
 
-// One place of a name: its GPS items' mean position and how many items it holds.
+// One place of a name: its GPS items' mean position, their cells, how many items it
+// holds and whether items of the name without a position joined it.
 interface Place {
   at: Mean;
+  cells: [number, number][];
   count: number;
+  named?: boolean;
 }
+
+const tenths = (value: number) => Math.round(roundToTenth(value) * 10);
 
 // The places of one name: its GPS spots (each a tenth-degree cell's mean) joined while
 // any two lie within kSamePlaceKm of each other, transitively.
@@ -144,7 +156,7 @@ function placesOfName(cells: Mean[]): Place[] {
     for (const place of near) places.splice(places.indexOf(place), 1);
     places.push(joined);
   }
-  return places.map((place) => ({ at: place.at, count: place.at.n }));
+  return places.map((place) => ({ at: place.at, cells: place.cells.map((c) => c.cell!), count: place.at.n }));
 }
 
 // The pins of a set of place entries, most items first, each with an id of its own. A
@@ -164,6 +176,7 @@ export function buildPins(entries: PlaceEntry[], resolved: ReadonlyMap<string, L
       const cells = cellsByText.get(label) ?? new Map<string, Mean>();
       const id = pinId({ label, ...at });
       const cell = cells.get(id) ?? new Mean();
+      cell.cell ??= [tenths(at.lat), tenths(at.lon)];
       cell.add(at, count);
       cells.set(id, cell);
       cellsByText.set(label, cells);
@@ -174,7 +187,7 @@ export function buildPins(entries: PlaceEntry[], resolved: ReadonlyMap<string, L
   const placesByText = new Map<string, Place[]>();
   for (const [label, cells] of cellsByText) {
     const spots = [...cells.values()];
-    placesByText.set(label, label === kPinnedPlace ? spots.map((at) => ({ at, count: at.n })) : placesOfName(spots));
+    placesByText.set(label, label === kPinnedPlace ? spots.map((at) => ({ at, cells: [at.cell!], count: at.n })) : placesOfName(spots));
   }
   const namedPins: PlacePin[] = [];
   for (const [text, count] of named) {
@@ -191,10 +204,14 @@ export function buildPins(entries: PlaceEntry[], resolved: ReadonlyMap<string, L
         joined = place;
       }
     }
-    if (joined) joined.count += count;
-    else if (at) namedPins.push({ label: text, lat: at.lat, lon: at.lon, count });
+    if (joined) {
+      joined.count += count;
+      joined.named = true;
+    } else if (at) namedPins.push({ label: text, lat: at.lat, lon: at.lon, count, cells: [], named: true });
   }
-  const pins = [...placesByText].flatMap(([label, places]) => places.map((place) => ({ label, ...place.at.value(), count: place.count })));
+  const pins = [...placesByText].flatMap(([label, places]) =>
+    places.map((place) => ({ label, ...place.at.value(), count: place.count, cells: place.cells, named: place.named ?? false })),
+  );
   return [...pins, ...namedPins].sort((a, b) => b.count - a.count);
 }
 
@@ -218,6 +235,24 @@ export function pinHint(inputs: PinHintInputs): string | null {
   }
   if (inputs.labelsSent > 0) return "Could not resolve these place names — check spelling or try library enrichment.";
   return "No mappable locations in the current view.";
+}
+
+// The core's scope of a pin's items.
+export function placeOfPin(pin: PlacePin): MapPlace {
+  return { text: pin.label === kPinnedPlace ? "" : pin.label, cells: pin.cells ?? [], named: pin.named ?? false };
+}
+
+// The pin an item lies in: the pin of its place text whose cells hold its position,
+// else, without a position, the pin of its place text that took the unplaced items.
+export function pinOfItem(item: PlaceFields & LocatedFields, pins: PlacePin[]): PlacePin | null {
+  const text = placeText(item);
+  const label = text === "" ? kPinnedPlace : text;
+  const at = locationOf(item);
+  if (at) {
+    const [lat, lon] = [tenths(at.lat), tenths(at.lon)];
+    return pins.find((pin) => pin.label === label && (pin.cells ?? []).some(([a, b]) => a === lat && b === lon)) ?? null;
+  }
+  return pins.find((pin) => pin.label === text && pin.named) ?? pins.find((pin) => pin.label === text) ?? null;
 }
 
 export function hasPlaceName(item: PlaceFields): boolean {

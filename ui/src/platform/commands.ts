@@ -34,6 +34,7 @@ import type {
   MemoryBucketMediaQuery,
   MemoryBucketPage,
   MemoryKind,
+  MapPlaces,
   MemoryPlaces,
   MediaScope,
   OperationManifestSummary,
@@ -68,7 +69,7 @@ export const diskUsageForRoots = () => call<DiskUsage>("disk_usage_for_roots");
 
 export const getMediaFiltered = (req: MediaQuery) => call<MediaItem[]>("get_media_filtered", { req });
 export const getMediaCount = () => call<number>("get_media_count");
-export const getMediaForMap = () => call<MediaItem[]>("get_media_for_map_cmd");
+export const getMapPlaces = (filter: MediaFilter) => call<MapPlaces>("get_map_places_cmd", { filter });
 
 // The paged grids: a scope's months with their counts, one page of one month, every id
 // of a scope, and the folder groups of the folders view.
@@ -140,7 +141,7 @@ export const getSmartLabelTaxonomy = () => call<string[]>("get_smart_label_taxon
 
 // ---- Search, duplicates and AI -----------------------------------------------------
 
-export const searchMedia = (query: string) => call<MediaItem[]>("search_media_cmd", { query });
+export const vectorSearch = (query: string, limit: number) => call<number[]>("vector_search_cmd", { query, limit });
 export const getDuplicateGroups = (nearThreshold: number) =>
   call<DuplicateGroup[]>("get_duplicate_groups", { nearThreshold });
 export const aiPrefetchStatus = () => call<AiPrefetchStatus>("ai_prefetch_status_cmd");

@@ -74,8 +74,25 @@ export interface MediaQuery {
   filter: MediaFilter;
 }
 
+// A search of the library box: the items whose name, transcript, scene labels or user
+// tags hold the text, and the image search's hits.
+export interface MediaSearch {
+  text: string;
+  hits?: number[];
+}
+
+// One place of the map: the items of its text ("" for located items without one) at
+// these cells (latitude and longitude in tenths of a degree), and with `named` the
+// items of that text without a position.
+export interface MapPlace {
+  text: string;
+  cells?: number[][];
+  named?: boolean;
+}
+
 // What a paged media grid lists: the media that pass the filter, narrowed to one folder
-// group of the folders view or to one calendar day.
+// group of the folders view, to one calendar day, to a search's matches, to the items
+// on the map or one place of it, or to a day of the year ("MM-DD") in any year.
 export interface MediaScope {
   filter?: MediaFilter;
   folder?: string | null;
@@ -84,6 +101,10 @@ export interface MediaScope {
   // Only items the calendar dates: without useMtimeFallback, those dated only by their
   // file's time are left out, as the calendar's counts leave them out.
   calendarDates?: boolean;
+  search?: MediaSearch;
+  place?: MapPlace;
+  placed?: boolean;
+  monthDay?: string;
 }
 
 export interface MediaMonthPageQuery {
@@ -464,6 +485,15 @@ export interface PlaceSpot {
 export interface MemoryPlaces {
   placeCount: number;
   spots: PlaceSpot[];
+}
+
+// The map's places over every placed item the filter keeps, and its travel records.
+export interface MapPlaces {
+  spots: PlaceSpot[];
+  northernmost: MediaItem | null;
+  southernmost: MediaItem | null;
+  easternmost: MediaItem | null;
+  westernmost: MediaItem | null;
 }
 
 export interface PeopleFigures {

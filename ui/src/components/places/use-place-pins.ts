@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
-import { buildPins, entryOfItem, labelsToResolve, pinHint, type LatLon, type PlaceEntry, type PlacePin } from "@/lib/place-pins";
+import { buildPins, labelsToResolve, pinHint, type LatLon, type PlaceEntry, type PlacePin } from "@/lib/place-pins";
 import { core } from "@/platform";
-import type { MediaItem } from "@/types/records";
 
 export interface PlacePins {
   pins: PlacePin[];
@@ -13,12 +12,6 @@ export interface PlacePins {
 interface Resolution {
   key: string;
   coordinates: Map<string, LatLon>;
-}
-
-// The place pins of a media list.
-export function usePlacePins(items: MediaItem[], onlineLookup: boolean): PlacePins {
-  const entries = useMemo(() => items.map(entryOfItem), [items]);
-  return usePlaceEntryPins(entries, onlineLookup);
 }
 
 // The place pins of place entries (items, or the places the core counted). The place

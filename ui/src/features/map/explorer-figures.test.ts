@@ -2,74 +2,37 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { switchLanguage, t } from "@/lib/i18n/i18n";
-import { kPinnedPlace, pinId, pinLabelText, type PlacePin } from "@/lib/place-pins";
+import { kPinnedPlace, pinLabelText, type PlacePin } from "@/lib/place-pins";
 import { countriesOf } from "@/lib/world-map";
 import { makeItem } from "@/testing/data";
 import type { MediaItem } from "@/types/records";
 import {
   bucketDateText,
   capsuleItems,
-  captureYear,
-  distinctYears,
   haversineKm,
   headerFigures,
-  itemsInRange,
   monthBuckets,
-  onThisDayItems,
-  pinIdForItem,
   placeFilter,
-  placeItems,
+  rangeFilter,
   searchSuggestions,
-  travelRecords,
-  visiblePins,
 } from "./explorer-figures";
 
 const paris = { placeCity: "Paris", placeCountry: "France" };
 const at = (lat: number, lon: number) => ({ gpsLat: lat, gpsLon: lon });
 const pin = (label: string, lat: number, lon: number, count = 1): PlacePin => ({ label, lat, lon, count });
 
-describe("capture years", () => {
+describe("the filter of a year range", () => {
   it.each([
-    ["2024-05-01T10:00:00", 2024],
-    ["1999", 1999],
-    ["", null],
-    [null, null],
-    ["abcd-01-01", null],
-    ["24-05-01", null],
-  ])("of %j is %j", (capturedAt, year) => {
-    expect(captureYear({ capturedAt })).toBe(year);
-  });
-
-  it("are distinct and ascending, and an unset range keeps every item", () => {
-    const items = [makeItem(1, { capturedAt: "2024-01-01" }), makeItem(2, { capturedAt: "2019-01-01" }), makeItem(3, { capturedAt: null }), makeItem(4, { capturedAt: "2024-06-01" })];
-    expect(distinctYears(items)).toEqual([2019, 2024]);
-    expect(itemsInRange(items, null)).toHaveLength(4);
-    expect(itemsInRange(items, [2020, 2024]).map((i) => i.id)).toEqual([1, 4]);
-  });
-});
-
-describe("visible pins", () => {
-  const located = makeItem(1, { ...paris, ...at(48.86, 2.35), capturedAt: "2020-05-01" });
-  const named = makeItem(2, { placeCity: "Oslo", placeCountry: "Norway", capturedAt: "2021-05-01" });
-  const later = makeItem(3, { ...at(60.17, 24.94), capturedAt: "2023-05-01" });
-  const items = [located, named, later];
-  const pins = [pin("Paris, France", 48.86, 2.35), pin("Oslo, Norway", 59.91, 10.75), pin("Pinned place", 60.17, 24.94)];
-  const years = distinctYears(items);
-
-  it.each([
-    ["the whole range", [2020, 2023], ["Paris, France", "Oslo, Norway", "Pinned place"]],
-    ["a range with a located item", [2020, 2020], ["Paris, France"]],
-    ["a range with an item placed by its text", [2021, 2022], ["Oslo, Norway"]],
-    ["a range of a GPS item without place text", [2023, 2023], ["Pinned place"]],
-    ["a range without items", [2022, 2022], []],
-  ] as const)("for %s", (_, range, labels) => {
-    expect(visiblePins(pins, itemsInRange(items, range), years, range).map((p) => p.label)).toEqual(labels);
+    ["no range", null, {}],
+    ["every year", [2019, 2024], {}],
+    ["some years", [2020, 2021], { capturedAfter: "2020-01-01", capturedBefore: "2021-12-31" }],
+  ] as const)("of %s", (_, range, filter) => {
+    expect(rangeFilter(range, [2019, 2020, 2021, 2024])).toEqual(filter);
   });
 });
 
 describe("the selected place", () => {
   const label = "Paris, France";
-  const selected = pin(label, 48.9, 2.3);
   const items: MediaItem[] = [
     makeItem(1, { ...paris, ...at(48.91, 2.31), capturedAt: "2024-05-02T10:00:00", aestheticScore: 6 }),
     makeItem(2, { ...paris, ...at(48.88, 2.29), capturedAt: "2024-05-20T10:00:00", aestheticScore: 6 }),
@@ -78,15 +41,11 @@ describe("the selected place", () => {
     makeItem(5, { ...paris, ...at(48.9, 2.3), capturedAt: "2024" }),
   ];
 
-  it("holds its cell's GPS items and, for a label with a comma, the items placed by text, newest first", () => {
-    expect(placeItems(items, selected).map((i) => i.id)).toEqual([2, 1, 5, 3]);
-    const country = makeItem(6, { placeCountry: "France", capturedAt: "2024-01-01" });
-    expect(placeItems([country, makeItem(7, { placeCountry: "France", ...at(46, 2) })], pin("France", 46, 2)).map((i) => i.id)).toEqual([7]);
-    expect(placeItems(items, null)).toEqual([]);
-  });
+  // The place's items as the core lists them, newest first.
+  const newestFirst = [items[1], items[0], items[4], items[2]];
 
   it("groups its dated items by month, newest month first", () => {
-    const buckets = monthBuckets(placeItems(items, selected), label);
+    const buckets = monthBuckets(newestFirst, label);
     expect(buckets.map((b) => [b.bucketId, b.items.map((i) => i.id), b.dateFrom, b.dateTo])).toEqual([
       ["place:Paris, France|month:2024-05", [1, 2], "2024-05-02", "2024-05-20"],
       ["place:Paris, France|month:2023-11", [3], "2023-11-01", "2023-11-01"],
@@ -94,7 +53,7 @@ describe("the selected place", () => {
     // Equal scores: the newest wins; a missing score counts as 0.
     expect(buckets[0].heuristicCover.id).toBe(2);
     // A file that could not be read (no thumbnail) is no cover while another has one.
-    const unread = placeItems(items, selected).map((i) => ({ ...i, thumbnailPath: i.id === 2 ? null : `/t/${i.id}.jpg` }));
+    const unread = newestFirst.map((i) => ({ ...i, thumbnailPath: i.id === 2 ? null : `/t/${i.id}.jpg` }));
     expect(monthBuckets(unread, label)[0].heuristicCover.id).toBe(1);
     // The map's moment list wrote its dates as ISO text in every language.
     expect(buckets.map((b) => bucketDateText(b, "en"))).toEqual(["May 2, 2024 — May 20, 2024", "Nov 1, 2023"]);
@@ -109,7 +68,7 @@ describe("the selected place", () => {
     ["the chosen month", null, "place:Paris, France|month:2024-05", [1, 2]],
     ["all items for an unknown month", null, "place:Paris, France|month:1999-01", [2, 1, 5, 3]],
   ] as const)("replays %s", (_, itemId, bucketId, ids) => {
-    const here = placeItems(items, selected);
+    const here = newestFirst;
     expect(capsuleItems(here, monthBuckets(here, label), itemId, bucketId).map((i) => i.id)).toEqual(ids);
   });
 });
@@ -145,21 +104,6 @@ describe("header figures", () => {
   });
 });
 
-describe("travel records", () => {
-  it("take the furthest located items, the first found on a tie", () => {
-    const items = [
-      makeItem(1, at(10, 10)),
-      makeItem(2, at(60, -20)),
-      makeItem(3, at(60, 5)),
-      makeItem(4, at(-30, 100)),
-      makeItem(5, { placeCity: "Nowhere" }),
-    ];
-    const records = travelRecords(items);
-    expect([records.northernmost?.id, records.southernmost?.id, records.easternmost?.id, records.westernmost?.id]).toEqual([2, 4, 4, 2]);
-    expect(travelRecords([makeItem(6)])).toEqual({ northernmost: null, southernmost: null, easternmost: null, westernmost: null });
-  });
-});
-
 describe("place search", () => {
   const pins = [
     ...Array.from({ length: 10 }, (_, i) => pin(`Parish ${i}, Nowhere`, i, i, 20 - i)),
@@ -188,25 +132,6 @@ describe("place search", () => {
     expect(searchSuggestions(pinned, "markiert", shown)).toEqual(pinned);
     expect(searchSuggestions(pinned, "pinned", shown)).toEqual([]);
     switchLanguage("en");
-  });
-});
-
-describe("on this day", () => {
-  const today = new Date(2025, 4, 3, 12);
-  const items = [
-    makeItem(1, { capturedAt: "2019-05-03T08:00:00", ...at(48.86, 2.35), ...paris }),
-    makeItem(2, { capturedAt: "2024-05-04T08:00:00" }),
-    makeItem(3, { capturedAt: "2020-05-03", placeCity: "Oslo", placeCountry: "Norway" }),
-  ];
-
-  it("finds the items of today's month and day in any year, and their pins", () => {
-    const found = onThisDayItems(items, today);
-    expect(found.map((i) => i.id)).toEqual([1, 3]);
-    const oslo = pin("Oslo, Norway", 59.9, 10.8);
-    expect(pinIdForItem(found[0], [])).toBe("Paris, France@@48.9@@2.4");
-    expect(pinIdForItem(found[1], [oslo])).toBe(pinId(oslo));
-    expect(pinIdForItem(found[1], [])).toBeNull();
-    expect(onThisDayItems(items, new Date(2025, 0, 1))).toEqual([]);
   });
 });
 

@@ -4,64 +4,20 @@
 // "on this day".
 
 import { countryAt, countryOfPin, countryPartOfLabel, type Country } from "@/lib/world-map";
-import { kPinnedPlace, locationOf, pinId, placeText, type PlacePin } from "@/lib/place-pins";
+import { kPinnedPlace, pinId, type PlacePin } from "@/lib/place-pins";
 import { formatDay } from "@/lib/i18n/locale-format";
 import type { MediaFilter, MediaItem } from "@/types/records";
 
 export type YearRange = readonly [number, number];
 
-// The first four characters of the capture time as a whole number, or null.
-export function captureYear(item: Pick<MediaItem, "capturedAt">): number | null {
-  const head = (item.capturedAt ?? "").slice(0, 4);
-  if (!/^\d{4}$/.test(head)) return null;
-  return Number(head);
-}
-
-// The distinct capture years, ascending.
-export function distinctYears(items: MediaItem[]): number[] {
-  const years = new Set<number>();
-  for (const item of items) {
-    const year = captureYear(item);
-    if (year !== null) years.add(year);
-  }
-  return [...years].sort((a, b) => a - b);
-}
-
-export function itemsInRange(items: MediaItem[], range: YearRange | null): MediaItem[] {
-  if (range === null) return items;
-  return items.filter((item) => {
-    const year = captureYear(item);
-    return year !== null && year >= range[0] && year <= range[1];
-  });
-}
-
-// The id of the pin a located item belongs to, or null for an item without GPS.
-export function itemPinId(item: MediaItem): string | null {
-  const at = locationOf(item);
-  if (!at) return null;
-  return pinId({ label: placeText(item) || kPinnedPlace, lat: at.lat, lon: at.lon });
-}
-
 export function isWholeRange(range: YearRange | null, years: number[]): boolean {
   return range === null || years.length === 0 || (range[0] === years[0] && range[1] === years[years.length - 1]);
 }
 
-// The pins the year range leaves: all of them for the whole range, else those some
-// item in range belongs to (by its GPS cell, or by its place text without GPS).
-export function visiblePins(pins: PlacePin[], inRange: MediaItem[], years: number[], range: YearRange | null): PlacePin[] {
-  if (isWholeRange(range, years)) return pins;
-  if (inRange.length === 0) return [];
-  const ids = new Set<string>();
-  const labels = new Set<string>();
-  for (const item of inRange) {
-    const id = itemPinId(item);
-    if (id !== null) ids.add(id);
-    else {
-      const text = placeText(item);
-      if (text !== "") labels.add(text);
-    }
-  }
-  return pins.filter((pin) => ids.has(pinId(pin)) || labels.has(pin.label));
+// The library filter of a year range: none for every year, else its first and last day.
+export function rangeFilter(range: YearRange | null, years: number[]): MediaFilter {
+  if (range === null || isWholeRange(range, years)) return {};
+  return { capturedAfter: `${range[0]}-01-01`, capturedBefore: `${range[1]}-12-31` };
 }
 
 const byCaptureDescending = (a: MediaItem, b: MediaItem) => {
@@ -69,21 +25,6 @@ const byCaptureDescending = (a: MediaItem, b: MediaItem) => {
   const right = b.capturedAt ?? "";
   return left < right ? 1 : left > right ? -1 : 0;
 };
-
-// The items of the selected place, newest first: the located ones of its pin, and,
-// for a "City, Country" label, the ones without GPS that carry that place text.
-export function placeItems(inRange: MediaItem[], selected: PlacePin | null): MediaItem[] {
-  if (selected === null) return [];
-  const id = pinId(selected);
-  const withComma = selected.label.includes(",");
-  return inRange
-    .filter((item) => {
-      const itemId = itemPinId(item);
-      if (itemId !== null) return itemId === id;
-      return withComma && placeText(item) === selected.label;
-    })
-    .sort(byCaptureDescending);
-}
 
 export interface MonthBucket {
   monthKey: string;
@@ -184,29 +125,12 @@ export function headerFigures(pins: PlacePin[], outlines: Country[]): HeaderFigu
   return { countries: countries.size, places: places.size, km: Math.round(km) };
 }
 
+// The located items furthest north, south, east and west.
 export interface TravelRecords {
   northernmost: MediaItem | null;
   southernmost: MediaItem | null;
   easternmost: MediaItem | null;
   westernmost: MediaItem | null;
-}
-
-// The located items furthest north, south, east and west; the first found wins ties.
-export function travelRecords(items: MediaItem[]): TravelRecords {
-  const records: TravelRecords = { northernmost: null, southernmost: null, easternmost: null, westernmost: null };
-  let north = -Infinity;
-  let south = Infinity;
-  let east = -Infinity;
-  let west = Infinity;
-  for (const item of items) {
-    const at = locationOf(item);
-    if (!at) continue;
-    if (at.lat > north) [north, records.northernmost] = [at.lat, item];
-    if (at.lat < south) [south, records.southernmost] = [at.lat, item];
-    if (at.lon > east) [east, records.easternmost] = [at.lon, item];
-    if (at.lon < west) [west, records.westernmost] = [at.lon, item];
-  }
-  return records;
 }
 
 // Pin counts summed per country: the outline's country at the pin, else the last part
@@ -235,22 +159,6 @@ export function searchSuggestions(pins: PlacePin[], query: string, shown: (label
     .sort((a, b) => b.count - a.count)
     .filter((pin) => shown(pin.label).toLowerCase().includes(needle))
     .slice(0, kSearchLimit);
-}
-
-// Items captured on today's month and day in any year.
-export function onThisDayItems(items: MediaItem[], today: Date): MediaItem[] {
-  const monthDay = `${String(today.getMonth() + 1).padStart(2, "0")}-${String(today.getDate()).padStart(2, "0")}`;
-  return items.filter((item) => (item.capturedAt ?? "").slice(5, 10) === monthDay);
-}
-
-// Where a chosen item is on the map: its own pin when it has GPS, else the visible pin
-// named by its place text.
-export function pinIdForItem(item: MediaItem, visible: PlacePin[]): string | null {
-  const id = itemPinId(item);
-  if (id !== null) return id;
-  const text = placeText(item);
-  const pin = visible.find((p) => p.label === text);
-  return pin ? pinId(pin) : null;
 }
 
 // The library filter of a place label: the last part is the country, the first the

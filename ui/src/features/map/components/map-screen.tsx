@@ -1,19 +1,41 @@
-import { usePlacePins } from "@/components/places/use-place-pins";
+import { useMemo } from "react";
+import { usePlaceEntryPins } from "@/components/places/use-place-pins";
 import { useT } from "@/lib/i18n/i18n";
-import { useMapItems } from "../hooks/use-map-items";
+import { entryOfSpot } from "@/lib/place-pins";
+import { rangeFilter } from "../explorer-figures";
+import { useMapPlaces, useMapYears } from "../hooks/use-map-places";
+import { useYearRange } from "../hooks/use-year-range";
 import { PlacesExplorer, type PlacesExplorerProps } from "./places-explorer";
 
-export interface MapScreenProps extends Omit<PlacesExplorerProps, "items" | "pins" | "coordinatesLoading" | "hint"> {
+export interface MapScreenProps
+  extends Omit<PlacesExplorerProps, "pins" | "coordinatesLoading" | "hint" | "years" | "range" | "onRange" | "places" | "filter" | "refreshNonce"> {
   mapRefreshNonce: number;
   placeNamesOnlineLookup: boolean;
 }
 
-// The map tab: the items with a position or a place name, loaded at every refresh,
-// made into place pins for the explorer.
+// The map tab: the places of every item with a position or a place name as the core
+// counts them for the chosen capture years, loaded at every refresh, made into pins.
 export function MapScreen({ mapRefreshNonce, placeNamesOnlineLookup, ...explorer }: MapScreenProps) {
   const t = useT();
-  const { items, loading } = useMapItems(mapRefreshNonce);
-  const places = usePlacePins(items, placeNamesOnlineLookup);
-  const hint = loading ? t("placesExplorer.loadingMapData") : places.hint;
-  return <PlacesExplorer items={items} pins={places.pins} coordinatesLoading={loading || places.loading} hint={hint} {...explorer} />;
+  const years = useMapYears(mapRefreshNonce);
+  const { range, chooseRange } = useYearRange(years);
+  const filter = useMemo(() => rangeFilter(range, years), [range, years]);
+  const { places, loading } = useMapPlaces(mapRefreshNonce, filter);
+  const entries = useMemo(() => (places?.spots ?? []).map(entryOfSpot), [places]);
+  const pinned = usePlaceEntryPins(entries, placeNamesOnlineLookup);
+  const hint = loading ? t("placesExplorer.loadingMapData") : pinned.hint;
+  return (
+    <PlacesExplorer
+      pins={loading ? [] : pinned.pins}
+      coordinatesLoading={loading || pinned.loading}
+      hint={hint}
+      years={years}
+      range={range}
+      onRange={chooseRange}
+      places={places}
+      filter={filter}
+      refreshNonce={mapRefreshNonce}
+      {...explorer}
+    />
+  );
 }

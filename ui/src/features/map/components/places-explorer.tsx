@@ -7,25 +7,13 @@ import { useElementSize } from "@/components/use-element-size";
 import { useBucketCovers } from "@/components/memory-covers/use-bucket-covers";
 import { preloadFlatMapData, useCountryIndex } from "@/components/places/map-data";
 import { useT } from "@/lib/i18n/i18n";
-import { pinId, pinLabelText, type PlacePin } from "@/lib/place-pins";
-import type { MediaFilter, MediaItem } from "@/types/records";
-import {
-  capsuleItems,
-  countryCoverage,
-  headerFigures,
-  itemsInRange,
-  monthBuckets,
-  onThisDayItems,
-  pinIdForItem,
-  placeFilter,
-  placeItems,
-  searchSuggestions,
-  travelRecords,
-  visiblePins,
-} from "../explorer-figures";
+import { pinId, pinLabelText, pinOfItem, type PlacePin } from "@/lib/place-pins";
+import type { MapPlaces, MediaFilter, MediaItem } from "@/types/records";
+import { core } from "@/platform";
+import { capsuleItems, countryCoverage, headerFigures, monthBuckets, placeFilter, searchSuggestions, type YearRange } from "../explorer-figures";
 import { useExplorerMode } from "../hooks/use-explorer-mode";
+import { usePlaceItems } from "../hooks/use-place-items";
 import { usePlaceSelection } from "../hooks/use-place-selection";
-import { useYearRange } from "../hooks/use-year-range";
 import type { MapMode } from "../map-mode";
 import { ExplorerSide } from "./explorer-side";
 import { MapViewHost } from "./map-view-host";
@@ -33,8 +21,17 @@ import { YearRangeControl } from "./year-range";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface PlacesExplorerProps {
-  items: MediaItem[];
+  // The pins of the chosen years.
   pins: PlacePin[];
+  // The capture years of the map's items, oldest first, and the chosen range of them.
+  years: number[];
+  range: YearRange | null;
+  onRange: (range: YearRange) => void;
+  // The core's places of the chosen years (for the travel records), the filter they
+  // were counted with, and the refresh they were loaded at.
+  places: MapPlaces | null;
+  filter: MediaFilter;
+  refreshNonce: number;
   // Items or place coordinates are still loading.
   coordinatesLoading: boolean;
   hint: string | null;
@@ -62,7 +59,7 @@ const pick = <T,>(list: T[]): T | undefined => list[Math.floor(Math.random() * l
 // side column that replays the selected place month by month.
 export function PlacesExplorer(props: PlacesExplorerProps) {
   const t = useT();
-  const { items, pins } = props;
+  const { pins: visible, years, range } = props;
   const { mode, notice, choose: chooseMode, fallBackToFlat } = useExplorerMode(props.placesMapModePref, props.onPlacesMapModeChange);
   const [tour, setTour] = useState(false);
   const [spin, setSpin] = useState(false);
@@ -76,35 +73,44 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
 
   useEffect(preloadFlatMapData, []);
 
-  const { years, range, chooseRange } = useYearRange(items);
-  const inRange = useMemo(() => itemsInRange(items, range), [items, range]);
-  const visible = useMemo(() => visiblePins(pins, inRange, years, range), [pins, inRange, years, range]);
   const { selected, selectedId, choice: current, capsuleOpen, selectPin, openCapsule, closeCapsule } = usePlaceSelection(visible);
 
-  const here = useMemo(() => placeItems(inRange, selected), [inRange, selected]);
+  const here = usePlaceItems(selected, props.filter, props.refreshNonce);
   const buckets = useMemo(() => monthBuckets(here, selected?.label ?? ""), [here, selected]);
   const bucketIds = useMemo(() => buckets.map((b) => b.bucketId), [buckets]);
-  const covers = useBucketCovers(bucketIds, inRange);
+  const covers = useBucketCovers(bucketIds, here);
   const replay = useMemo(() => capsuleItems(here, buckets, current?.itemId ?? null, current?.bucketId ?? null), [here, buckets, current]);
 
   const figures = useMemo(() => headerFigures(visible, countries), [visible, countries]);
-  const records = useMemo(() => travelRecords(inRange), [inRange]);
+  const { places } = props;
+  const records = useMemo(
+    () => ({
+      northernmost: places?.northernmost ?? null,
+      southernmost: places?.southernmost ?? null,
+      easternmost: places?.easternmost ?? null,
+      westernmost: places?.westernmost ?? null,
+    }),
+    [places],
+  );
   const coverageByName = useMemo(() => (coverage ? countryCoverage(visible, countries) : new Map<string, number>()), [coverage, visible, countries]);
-  const suggestions = useMemo(() => searchSuggestions(pins, search, (label) => pinLabelText(label, t)), [pins, search, t]);
+  const suggestions = useMemo(() => searchSuggestions(visible, search, (label) => pinLabelText(label, t)), [visible, search, t]);
   const suggestionById = useMemo(() => new Map(suggestions.map((pin) => [pinId(pin), pin])), [suggestions]);
 
-  const onThisDay = () => {
-    const item = pick(onThisDayItems(items, new Date()));
-    if (!item) return;
-    const id = pinIdForItem(item, visible);
-    if (id !== null) selectPin(id);
+  // A random item of the map taken on today's month and day in any year, at its pin.
+  const onThisDay = async () => {
+    const today = new Date();
+    const monthDay = `${String(today.getMonth() + 1).padStart(2, "0")}-${String(today.getDate()).padStart(2, "0")}`;
+    const id = pick(await core.getMediaIds({ placed: true, monthDay }).catch(() => []));
+    const item = id === undefined ? null : await core.getMediaItemById(id).catch(() => null);
+    const pin = item ? pinOfItem(item, visible) : null;
+    if (pin) selectPin(pinId(pin));
   };
   const randomMoment = () => {
     const pin = pick(visible);
     if (pin) selectPin(pinId(pin));
   };
 
-  const loadingHeader = props.coordinatesLoading && pins.length === 0;
+  const loadingHeader = props.coordinatesLoading && visible.length === 0;
   return (
     <section className="flex min-h-0 flex-1 flex-col gap-4 p-6" aria-label={t("placesExplorer.kicker")}>
       <header className="flex flex-wrap items-center justify-between gap-3">
@@ -186,7 +192,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                 <Dices className="size-4" aria-hidden />
                 {t("placesExplorer.randomMoment")}
               </Chip>
-              <Chip onClick={onThisDay}>
+              <Chip onClick={() => void onThisDay()}>
                 <Calendar className="size-4" aria-hidden />
                 {t("placesExplorer.onThisDay")}
               </Chip>
@@ -201,7 +207,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
                 {tour ? t("placesExplorer.stopTour") : t("placesExplorer.autoTour")}
               </Chip>
               {range !== null ? (
-                <YearRangeControl first={years[0]} last={years[years.length - 1]} range={range} onChange={chooseRange} />
+                <YearRangeControl first={years[0]} last={years[years.length - 1]} range={range} onChange={props.onRange} />
               ) : null}
             </div>
           </div>

@@ -1,14 +1,12 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { makeItem } from "@/testing/data";
-import type { MediaItem } from "@/types/records";
 import { useYearRange } from "./use-year-range";
 
-const taken = (...years: (number | null)[]) => years.map((year, i) => makeItem(i + 1, { capturedAt: year === null ? null : `${year}-07-01T10:00:00` }));
+const taken = (...years: number[]) => years;
 
 describe("the explorer's year range", () => {
   it("is every year until narrowed, and stays narrowed while the first and last years stay", () => {
-    const { result, rerender } = renderHook(({ items }) => useYearRange(items), { initialProps: { items: taken(2015, 2019, null, 2021) } });
+    const { result, rerender } = renderHook(({ items }) => useYearRange(items), { initialProps: { items: taken(2015, 2019, 2021) } });
     expect(result.current.years).toEqual([2015, 2019, 2021]);
     expect(result.current.range).toEqual([2015, 2021]);
     act(() => result.current.chooseRange([2019, 2021]));
@@ -21,8 +19,8 @@ describe("the explorer's year range", () => {
   it.each([
     ["a newer last year", taken(2015, 2019, 2024), [2015, 2024]],
     ["an older first year", taken(2010, 2019, 2021), [2010, 2021]],
-    ["no capture years", taken(null), null],
-  ])("starts over with %s", (_, items: MediaItem[], range) => {
+    ["no capture years", taken(), null],
+  ])("starts over with %s", (_, items: number[], range) => {
     const { result, rerender } = renderHook(({ items }) => useYearRange(items), { initialProps: { items: taken(2015, 2019, 2021) } });
     act(() => result.current.chooseRange([2019, 2019]));
     rerender({ items });

@@ -1,6 +1,5 @@
 import { useMemo, useState } from "react";
-import type { MediaItem } from "@/types/records";
-import { distinctYears, type YearRange } from "../explorer-figures";
+import type { YearRange } from "../explorer-figures";
 
 export interface YearRangeChoice {
   // The capture years present, oldest first.
@@ -11,10 +10,9 @@ export interface YearRangeChoice {
 }
 
 // The capture years the explorer shows: every year until the user narrows them, and
-// every year again once the first or the last year of the items changes. The range
-// keeps its identity while it stands for the same years.
-export function useYearRange(items: MediaItem[]): YearRangeChoice {
-  const years = useMemo(() => distinctYears(items), [items]);
+// every year again once the first or the last year changes. The range keeps its
+// identity while it stands for the same years.
+export function useYearRange(years: number[]): YearRangeChoice {
   const first = years.at(0) ?? null;
   const last = years.at(-1) ?? null;
   const yearsKey = first === null ? "" : `${first}-${last}`;

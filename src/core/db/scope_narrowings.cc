@@ -1,0 +1,109 @@
+#include "core/db/scope_narrowings.h"
+
+#include <fmt/format.h>
+
+#include "core/db/capture_day.h"
+#include "core/db/id_lists.h"
+
+namespace sorvi::db {
+
+namespace {
+
+// A place text as the map's pins name it: the city and the country trimmed of white
+// space, joined by ", " when both are there.
+constexpr std::string_view kPlaceTextSql =
+    "(CASE WHEN trim(COALESCE(place_city, ''), char(32, 9, 10, 13)) != '' AND "
+    "trim(COALESCE(place_country, ''), char(32, 9, 10, 13)) != '' "
+    "THEN trim(place_city, char(32, 9, 10, 13)) || ', ' || "
+    "trim(place_country, char(32, 9, 10, 13)) "
+    "ELSE trim(COALESCE(place_city, ''), char(32, 9, 10, 13)) || "
+    "trim(COALESCE(place_country, ''), char(32, 9, 10, 13)) END)";
+
+constexpr std::string_view kLocatedSql = "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL)";
+
+// The map's own condition: both coordinates, or a city or a country that is not blank.
+// It names the placed-media index's condition first, so the rows come from that index.
+constexpr std::string_view kOnTheMapSql =
+    "(place_city IS NOT NULL OR place_country IS NOT NULL OR gps_lat IS NOT NULL) AND "
+    "((gps_lat IS NOT NULL AND gps_lon IS NOT NULL) OR TRIM(place_country) != '' OR "
+    "TRIM(place_city) != '')";
+
+// A position rounds to a cell (a tenth of a degree, halves up, a hair below a half
+// counting as one) when ten times it lies in [cell - 0.5 - 1e-9, cell + 0.5 - 1e-9).
+constexpr double kHalf = 0.5;
+constexpr double kHair = 1e-9;
+
+class Binder {
+ public:
+  Binder(FilterSql& conditions, int first_parameter)
+      : conditions_(conditions),
+        next_(first_parameter + static_cast<int>(conditions.values.size())) {}
+
+  template <typename T>
+  int bind(T value) {
+    conditions_.values.emplace_back(std::move(value));
+    return next_++;
+  }
+
+  void add(std::string_view condition) { conditions_.sql += fmt::format(" AND {}", condition); }
+
+ private:
+  FilterSql& conditions_;
+  int next_;
+};
+
+std::string cell_sql(const std::array<std::int64_t, 2>& cell, Binder& b) {
+  const auto lower = [](std::int64_t tenths) { return static_cast<double>(tenths) - kHalf - kHair; };
+  const auto upper = [](std::int64_t tenths) { return static_cast<double>(tenths) + kHalf - kHair; };
+  const int lat_low = b.bind(lower(cell[0]));
+  const int lat_high = b.bind(upper(cell[0]));
+  const int lon_low = b.bind(lower(cell[1]));
+  const int lon_high = b.bind(upper(cell[1]));
+  return fmt::format(
+      "(gps_lat * 10 >= ?{} AND gps_lat * 10 < ?{} AND gps_lon * 10 >= ?{} AND gps_lon * 10 < ?{})",
+      lat_low, lat_high, lon_low, lon_high);
+}
+
+std::string place_sql(const MapPlace& place, Binder& b) {
+  const bool named = place.named && !place.text.empty();
+  if (place.cells.empty() && !named) return "0";
+  const int text = b.bind(place.text);
+  std::vector<std::string> where;
+  if (!place.cells.empty()) {
+    std::vector<std::string> cells;
+    for (const auto& cell : place.cells) cells.push_back(cell_sql(cell, b));
+    where.push_back(fmt::format("({} AND ({}))", kLocatedSql, fmt::join(cells, " OR ")));
+  }
+  if (named) where.push_back(fmt::format("NOT {}", kLocatedSql));
+  return fmt::format("{} = ?{} AND ({})", kPlaceTextSql, text, fmt::join(where, " OR "));
+}
+
+}  // namespace
+
+std::string search_text_match_sql(int n) {
+  return fmt::format(
+      "(file_name LIKE ?{0} OR transcript LIKE ?{0} OR scene_tags LIKE ?{0} "
+      "OR id IN (SELECT media_id FROM tags WHERE tag_key = 'sorvi_user' AND tag_value LIKE ?{0}))",
+      n);
+}
+
+std::string search_pattern(std::string_view text) { return fmt::format("%{}%", text); }
+
+void add_scope_narrowings(const MediaScope& scope, int first_parameter, FilterSql& conditions) {
+  Binder b(conditions, first_parameter);
+  if (scope.search) {
+    std::string match = search_text_match_sql(b.bind(search_pattern(scope.search->text)));
+    if (!scope.search->hits.empty()) {
+      match = fmt::format("({} OR id IN (SELECT value FROM json_each(?{})))", match,
+                          b.bind(json_id_array(scope.search->hits)));
+    }
+    b.add(match);
+  }
+  if (scope.placed || scope.place) b.add(kOnTheMapSql);
+  if (scope.place) b.add(place_sql(*scope.place, b));
+  if (scope.month_day) {
+    b.add(fmt::format("substr({}, 6, 5) = ?{}", kCaptureDaySql, b.bind(*scope.month_day)));
+  }
+}
+
+}  // namespace sorvi::db

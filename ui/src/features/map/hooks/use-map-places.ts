@@ -1,0 +1,56 @@
+import { startTransition, useEffect, useState } from "react";
+import { core } from "@/platform";
+import type { MapPlaces, MediaFilter } from "@/types/records";
+
+export interface MapPlacesLoad {
+  places: MapPlaces | null;
+  loading: boolean;
+}
+
+// The map's places as the core counts them over every placed item the filter keeps,
+// loaded when the screen is shown, at every refresh and for every filter. An answer for
+// an older request, or one that arrives after the screen was left, is dropped; a
+// failure leaves no places.
+export function useMapPlaces(refreshNonce: number, filter: MediaFilter): MapPlacesLoad {
+  const key = `${refreshNonce}|${JSON.stringify(filter)}`;
+  const [loaded, setLoaded] = useState<{ key: string | null; places: MapPlaces | null }>({ key: null, places: null });
+  useEffect(() => {
+    let current = true;
+    core.getMapPlaces(JSON.parse(key.slice(key.indexOf("|") + 1)) as MediaFilter).then(
+      (places) => {
+        if (current) startTransition(() => setLoaded({ key, places }));
+      },
+      (error: unknown) => {
+        console.error("[PlacesScreen] listMediaForMap failed", error);
+        if (current) setLoaded({ key, places: null });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [key]);
+  return { places: loaded.places, loading: loaded.key !== key };
+}
+
+// The capture years of the items on the map, oldest first, from the core's month counts.
+export function useMapYears(refreshNonce: number): number[] {
+  const [years, setYears] = useState<number[]>([]);
+  useEffect(() => {
+    let current = true;
+    core.getMediaMonths({ placed: true }).then(
+      (months) => {
+        const found = new Set<number>();
+        for (const { month, count } of months) {
+          const year = Number(month.slice(0, 4));
+          if (count > 0 && year > 0) found.add(year);
+        }
+        if (current) setYears([...found].sort((a, b) => a - b));
+      },
+      () => undefined, // no years: the range control stays hidden
+    );
+    return () => {
+      current = false;
+    };
+  }, [refreshNonce]);
+  return years;
+}
