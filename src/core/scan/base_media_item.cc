@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 #include "base/text.h"
 #include "base/time_text.h"
@@ -13,6 +16,8 @@ namespace {
 
 // 10000-01-01T00:00:00Z: the first second that needs five digits of year.
 constexpr std::int64_t kFirstFiveDigitYear = 253402300800;
+// Below this many files per thread, starting a thread costs more than it saves.
+constexpr std::size_t kBaseRecordsPerThread = 64;
 
 }  // namespace
 
@@ -44,6 +49,27 @@ Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
   Result<BaseRecord> record = base_record_for_path(path);
   if (!record) return fail(std::move(record.error()));
   return std::move(record->item);
+}
+
+std::vector<Result<BaseRecord>> base_records_for_paths(std::span<const std::filesystem::path> paths,
+                                                       unsigned threads) {
+  std::vector<Result<BaseRecord>> records(paths.size(), fail("not read"));
+  std::atomic<std::size_t> next{0};
+  const auto read = [&] {
+    for (std::size_t i; (i = next++) < paths.size();) records[i] = base_record_for_path(paths[i]);
+  };
+  {
+    std::vector<std::jthread> helpers;  // joined on every way out of this block
+    try {
+      for (unsigned t = 1; t < threads && t * kBaseRecordsPerThread < paths.size(); ++t) {
+        helpers.emplace_back(read);
+      }
+    } catch (const std::system_error&) {
+      // Fewer helpers only make this slower; the ones started and this thread do it all.
+    }
+    read();
+  }
+  return records;
 }
 
 }  // namespace sorvi::scan

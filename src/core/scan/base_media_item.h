@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/app_error.h"
 #include "records/media_item.h"
@@ -36,5 +38,10 @@ struct BaseRecord {
   std::uint64_t device = 0;
 };
 Result<BaseRecord> base_record_for_path(const std::filesystem::path& path);
+
+// The base records of many files, in their order, read on up to `threads` threads: each
+// costs a stat, which on a rescan of unchanged files is much of the work.
+std::vector<Result<BaseRecord>> base_records_for_paths(std::span<const std::filesystem::path> paths,
+                                                       unsigned threads);
 
 }  // namespace sorvi::scan

@@ -1,6 +1,10 @@
 #include "core/scan/files_on_record.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
+#include <thread>
+#include <vector>
 #include <unordered_map>
 
 #include "core/db/sqlite.h"
@@ -19,15 +23,24 @@ Result<FilesOnRecord> files_on_record(db::CatalogDb& db, std::span<const std::st
     Result<std::unordered_map<std::string, StoredFileState>> stored =
         read_stored_file_states(db, paths);
     if (!stored) return fail(std::move(stored.error()));
+    // Whether a row still describes its file takes a stat per file: at a rescan, every
+    // listed file has a row, so they are taken on several threads as the seeding does.
+    std::vector<std::filesystem::path> on_record;
+    std::vector<const StoredFileState*> rows;
     for (const std::string& file : chunk) {
       const auto row = stored->find(file);
       if (row == stored->end()) {
         sorted.unknown.push_back(file);
-        continue;
+      } else {
+        on_record.emplace_back(file);
+        rows.push_back(&row->second);
       }
-      const Result<BaseRecord> base = base_record_for_path(file);
-      if (base && !row_describes_file(row->second, base->item)) {
-        sorted.stale.push_back({file, row->second.id});
+    }
+    const std::vector<Result<BaseRecord>> bases =
+        base_records_for_paths(on_record, std::max(1U, std::thread::hardware_concurrency()));
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+      if (bases[i] && !row_describes_file(*rows[i], bases[i]->item)) {
+        sorted.stale.push_back({on_record[i].native(), rows[i]->id});
       }
     }
   }

@@ -3,12 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,8 +39,6 @@ constexpr std::size_t kSeedChunk = 1000;
 // before each, so the front end finds every file it was told about.
 constexpr std::uint64_t kProgressEvery = 8;
 constexpr double kMinElapsedSeconds = 0.001;
-// Below this many files per thread, starting a thread costs more than it saves.
-constexpr std::size_t kBaseItemsPerThread = 64;
 
 // Clears the scan-running flag and then sends "scan-done", once: with the outcome when
 // the thread finishes, with zero counts when a panic unwinds past it.
@@ -104,29 +100,6 @@ struct Classified {
   std::unordered_map<std::size_t, std::size_t> first_listing;  // of each kRepeat file
 };
 
-// The base records of a chunk of files. Each costs a stat, which on a rescan of
-// unchanged files is half the work, so they are read on several threads.
-std::vector<Result<BaseRecord>> base_items_for_paths(std::span<const fs::path> paths,
-                                                     unsigned threads) {
-  std::vector<Result<BaseRecord>> items(paths.size(), fail("not read"));
-  std::atomic<std::size_t> next{0};
-  const auto read = [&] {
-    for (std::size_t i; (i = next++) < paths.size();) items[i] = base_record_for_path(paths[i]);
-  };
-  {
-    std::vector<std::jthread> helpers;  // joined on every way out of this block
-    try {
-      for (unsigned t = 1; t < threads && t * kBaseItemsPerThread < paths.size(); ++t) {
-        helpers.emplace_back(read);
-      }
-    } catch (const std::system_error&) {
-      // Fewer helpers only make this slower; the ones started and this thread do it all.
-    }
-    read();
-  }
-  return items;
-}
-
 // Seeds the new files of each chunk, records the device of every file whose row holds
 // another or none, and sorts out which files need reading. The next chunk's files are
 // examined while this one's rows are looked up and seeded.
@@ -139,7 +112,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogu
   std::unordered_set<std::string> gone;
   const auto examine = [&](std::size_t start) {
     const std::size_t end = std::min(files.size(), start + kSeedChunk);
-    return std::async(std::launch::async, base_items_for_paths,
+    return std::async(std::launch::async, base_records_for_paths,
                       std::span(files).subspan(start, end - start), threads);
   };
   std::future<std::vector<Result<BaseRecord>>> next;
