@@ -1,6 +1,8 @@
 #include "commands/archived_rows.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "commands/catalog_access.h"
 #include "commands/operation_access.h"
@@ -43,9 +45,9 @@ Status ArchiveRun::put_back(const std::vector<std::string>& except) {
   Result<std::vector<std::string>> aside =
       with_catalog(state_, [&](db::CatalogDb& db) { return db::paths_set_aside(db, token_); });
   if (!aside) return fail(std::move(aside.error()));
-  std::erase_if(*aside, [&](const std::string& path) {
-    return std::ranges::find(except, path) != except.end();
-  });
+  // Both lists may hold every path of a large run.
+  const std::unordered_set<std::string_view> kept(except.begin(), except.end());
+  std::erase_if(*aside, [&](const std::string& path) { return kept.contains(path); });
   const std::filesystem::path previews = db::face_preview_dir(state_.thumbs_dir);
   return in_row_batches(state_, *aside,
                         [&](db::CatalogDb& db, const std::vector<std::string>& batch) -> Status {

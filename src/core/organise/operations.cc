@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/claimed_paths.h"
 #include "base/encoding.h"
@@ -85,10 +87,11 @@ void finish_partly_undone(OperationContext& context) {
     Result<std::vector<std::string>> aside = context.store.paths_set_aside(id);
     // A manifest that cannot be read was never undone; rows that cannot be listed wait.
     if (!entries || !aside) continue;
+    const std::unordered_set<std::string_view> set_aside(aside->begin(), aside->end());
     std::vector<AppliedOp> back;
     std::vector<std::string> returned;
     for (const AppliedOp& op : *entries) {
-      if (!moves_file_back(op.action) || std::ranges::find(*aside, op.from_path) == aside->end()) {
+      if (!moves_file_back(op.action) || !set_aside.contains(op.from_path)) {
         continue;
       }
       Result<std::optional<Entry>> there = context.fs.look(op.from_path);
@@ -304,10 +307,11 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
   }
   Result<std::vector<std::string>> unknown = context.store.uncatalogued(paths);
   if (!unknown) return fail(std::move(unknown.error()));
+  const std::unordered_set<std::string_view> uncatalogued(unknown->begin(), unknown->end());
   std::vector<std::string> catalogued;
   catalogued.reserve(paths.size());
   for (const std::string& path : paths) {
-    if (std::ranges::find(*unknown, path) == unknown->end()) catalogued.push_back(path);
+    if (!uncatalogued.contains(path)) catalogued.push_back(path);
   }
   if (!paths.empty() && catalogued.empty()) return fail("not a catalogued file: {}", paths.front());
   const Path folder =
