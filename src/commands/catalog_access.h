@@ -52,21 +52,26 @@ auto with_catalog_reading(const AppState& state, Body&& body)
   return std::forward<Body>(body)(lease->db());
 }
 
-// What `body(CatalogDb&)` reads, as with_catalog_reading, worked out once per state of
-// the catalogue under `key` (db::CatalogMemo): asked again before anything in the
-// catalogue changed, it answers what was read before. For values that depend on the
-// catalogue alone; the key names the value and every argument it depends on. A state
-// without readers reads afresh every time.
+// What `compute()` answers, worked out once per state of the catalogue under `key`
+// (db::CatalogMemo): asked again before anything in the catalogue changed, it answers
+// what was worked out before. For values that depend on the catalogue alone; the key
+// names the value and every argument it depends on. A state without readers works it
+// out afresh every time.
+template <class Value, class Compute>
+Result<Value> remembered_value(const AppState& state, const std::string& key, Compute&& compute) {
+  if (!state.readers) return std::forward<Compute>(compute)();
+  Result<std::uint64_t> generation = state.readers->generation();
+  if (!generation) return std::unexpected(std::move(generation.error()));
+  return state.memo->remember<Value>(key, *generation, std::forward<Compute>(compute));
+}
+
+// What `body(CatalogDb&)` reads, as with_catalog_reading, remembered as above.
 template <class Body>
 auto remembered(const AppState& state, const std::string& key, Body&& body)
     -> std::invoke_result_t<Body, db::CatalogDb&> {
   using Value = typename std::invoke_result_t<Body, db::CatalogDb&>::value_type;
-  if (!state.readers) return with_catalog(state, std::forward<Body>(body));
-  Result<std::uint64_t> generation = state.readers->generation();
-  if (!generation) return std::unexpected(std::move(generation.error()));
-  return state.memo->remember<Value>(key, *generation, [&] {
-    return with_catalog_reading(state, std::forward<Body>(body));
-  });
+  return remembered_value<Value>(
+      state, key, [&] { return with_catalog_reading(state, std::forward<Body>(body)); });
 }
 
 }  // namespace sorvi::commands

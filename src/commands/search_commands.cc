@@ -103,15 +103,12 @@ Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppH
     if (!groups) return fail(std::move(groups.error()));
     return std::move(*groups);
   };
-  if (!state.readers) return analyse();
   // The groups of a library that has not changed since are the same: the home screen,
   // the clean-up screen and the library's stacks each ask for them. (An analysis that
   // kept looks of thumbnails changed the catalogue itself: the next one runs again,
   // quicker, and is kept.)
-  Result<std::uint64_t> generation = state.readers->generation();
-  if (!generation) return fail(std::move(generation.error()));
-  return state.memo->remember<std::vector<DuplicateGroup>>(
-      fmt::format("duplicate_groups {}", near_threshold), *generation, analyse);
+  return remembered_value<std::vector<DuplicateGroup>>(
+      state, fmt::format("duplicate_groups {}", near_threshold), analyse);
 }
 
 }  // namespace sorvi::commands
