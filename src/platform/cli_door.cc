@@ -17,6 +17,7 @@
 #include "platform/data_dir.h"
 #include "app/dispatcher.h"
 #include "base/dialogs.h"
+#include "base/json_codec.h"
 #include "base/json_writer.h"
 #include "base/recording_event_sink.h"
 #include "commands/operation_events.h"
@@ -105,10 +106,9 @@ class DoorEventSink final : public EventSink {
 
   Status emit(std::string_view event, std::string payload_json) override {
     if (event == commands::kFileOperationWarningEvent) {
-      Result<Json> payload = parse_json_text(payload_json);
-      if (payload && payload->contains("text") && payload->at("text").is_string()) {
-        err_->write_line("warning: " + payload->at("text").get<std::string>());
-      }
+      Result<commands::FileOperationWarning> warning =
+          read_json_text<commands::FileOperationWarning>(payload_json);
+      if (warning) err_->write_line("warning: " + warning->text);
     }
     if (printed_ != nullptr) {
       std::string line = "{\"event\":";
