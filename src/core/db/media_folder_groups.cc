@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "core/db/folder_groups.h"
 #include "core/db/grid_queries.h"
+#include "core/db/id_lists.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
@@ -112,12 +112,10 @@ Result<std::unordered_map<std::int64_t, std::optional<std::string>>> thumbnails_
     Connection& connection, const std::vector<std::int64_t>& ids) {
   std::unordered_map<std::int64_t, std::optional<std::string>> thumbnails;
   if (ids.empty()) return thumbnails;
-  Result<Statement> statement = connection.prepare(
-      "SELECT id, thumbnail_path FROM media_items WHERE id IN (SELECT value FROM json_each(?1))");
+  Result<Statement> statement = connection.query(
+      "SELECT id, thumbnail_path FROM media_items WHERE id IN (SELECT value FROM json_each(?1))",
+      json_id_array(ids));
   if (!statement) return fail(std::move(statement.error()));
-  if (Status bound = statement->bind_text(1, fmt::format("[{}]", fmt::join(ids, ","))); !bound) {
-    return fail(std::move(bound.error()));
-  }
   for (;;) {
     Result<bool> row = statement->step();
     if (!row) return fail(std::move(row.error()));

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <string>
+
 #include "core/db/capture_day.h"
 #include "core/db/id_lists.h"
+#include "core/db/placed_media.h"
 
 namespace sorvi::db {
 
@@ -23,10 +26,13 @@ constexpr std::string_view kLocatedSql = "(gps_lat IS NOT NULL AND gps_lon IS NO
 
 // The map's own condition: both coordinates, or a city or a country that is not blank.
 // It names the placed-media index's condition first, so the rows come from that index.
-constexpr std::string_view kOnTheMapSql =
-    "(place_city IS NOT NULL OR place_country IS NOT NULL OR gps_lat IS NOT NULL) AND "
-    "((gps_lat IS NOT NULL AND gps_lon IS NOT NULL) OR TRIM(place_country) != '' OR "
-    "TRIM(place_city) != '')";
+const std::string& on_the_map_sql() {
+  static const std::string sql = fmt::format(
+      "{} AND ((gps_lat IS NOT NULL AND gps_lon IS NOT NULL) OR TRIM(place_country) != '' OR "
+      "TRIM(place_city) != '')",
+      kPlacedMediaSql);
+  return sql;
+}
 
 // A position rounds to a cell (a tenth of a degree, halves up, a hair below a half
 // counting as one) when ten times it lies in [cell - 0.5 - 1e-9, cell + 0.5 - 1e-9).
@@ -99,7 +105,7 @@ void add_scope_narrowings(const MediaScope& scope, int first_parameter, FilterSq
     }
     b.add(match);
   }
-  if (scope.placed || scope.place) b.add(kOnTheMapSql);
+  if (scope.placed || scope.place) b.add(on_the_map_sql());
   if (scope.place) b.add(place_sql(*scope.place, b));
   if (scope.month_day) {
     b.add(fmt::format("substr({}, 6, 5) = ?{}", kCaptureDaySql, b.bind(*scope.month_day)));
