@@ -9,6 +9,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { gridTile, openApp, shot, showTab } from "./harness/app";
 import { addGeneratedRows } from "./harness/catalogue";
+import { kScreensDatesSql } from "./harness/library";
 import { runSql } from "./harness/people";
 import { screensSuite } from "./harness/suite";
 
@@ -150,13 +151,6 @@ const kScreenWords: ScreenWords[] = [
   },
 ];
 
-// The clip dated as its container's recording time would date it, the photo without a
-// capture date dated by nothing but its file.
-const kDatesSql = `
-UPDATE media_items SET captured_at = '2024-08-02T10:00:00+00:00', dated_by_file_time = 0 WHERE file_name = 'clip.mp4';
-UPDATE media_items SET captured_at = NULL, modified_at = '2024-09-20T10:00:00+00:00' WHERE file_name = 'undated.jpg';
-`;
-
 describe("the interface languages", () => {
   it("write counts and dates in German under a browser set to English", async () => {
     const generated = 1100;
@@ -195,7 +189,7 @@ describe("the interface languages", () => {
     const { page, client } = await openApp(suite.browser, suite.cores, {
       library: suite.library.folder,
       settings: { language: words.code, theme: "dark" },
-      prepare: (core) => runSql(core.dataDir, kDatesSql),
+      prepare: (core) => runSql(core.dataDir, kScreensDatesSql),
     });
     // The time screen names the library filter its counts follow, counts the photo
     // without a capture date, and writes the library's span in the language.

@@ -8,21 +8,17 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { argsOf, openApp, shot, showTab, type App } from "./harness/app";
 import { addGeneratedRows } from "./harness/catalogue";
+import { kScreensDatesSql } from "./harness/library";
 import { runSql } from "./harness/people";
 import { screensSuite } from "./harness/suite";
 
 const suite = screensSuite();
 
-const kDatesSql = `
-UPDATE media_items SET captured_at = '2024-08-02T10:00:00+00:00', dated_by_file_time = 0 WHERE file_name = 'clip.mp4';
-UPDATE media_items SET captured_at = NULL, modified_at = '2024-09-20T10:00:00+00:00' WHERE file_name = 'undated.jpg';
-`;
-
 async function openTime(extra?: (dataDir: string) => void): Promise<App> {
   const app = await openApp(suite.browser, suite.cores, {
     library: suite.library.folder,
     prepare: (core) => {
-      runSql(core.dataDir, kDatesSql);
+      runSql(core.dataDir, kScreensDatesSql);
       extra?.(core.dataDir);
     },
   });

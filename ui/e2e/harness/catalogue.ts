@@ -62,10 +62,7 @@ ANALYZE;
 // the scan made.
 export function addFigureRows(dataDir: string, count: number): void {
   const sql = `
-.timeout 10000
-CREATE TEMP TABLE thumbs AS
-  SELECT row_number() OVER (ORDER BY id) - 1 AS k, thumbnail_path AS path FROM media_items WHERE thumbnail_path IS NOT NULL;
-BEGIN;
+${kThumbs}BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
 INSERT INTO media_items (file_path, file_name, file_size, media_type, width, height, captured_at, thumbnail_path,
                          aesthetic_score, capture_kind, modified_at, scene_tags, place_city, place_country, gps_lat, gps_lon, face_count,

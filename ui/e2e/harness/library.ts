@@ -67,3 +67,12 @@ export async function makeScreensLibrary(): Promise<ScreensLibrary> {
   execFileSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-pix_fmt", "yuv420p", video]);
   return { folder, photos: kScreensPhotos.map((p) => join(folder, p.path)), video, count: kScreensPhotos.length + 1 };
 }
+
+// Fixed dates for the screens library's two files a scan dates by their modification
+// time, so it spans 2022-03-03 to 2024-08-02 whatever day the suite runs: the clip
+// dated as its container's recording time would date it, the undated photo by nothing
+// but its file.
+export const kScreensDatesSql = `
+UPDATE media_items SET captured_at = '2024-08-02T10:00:00+00:00', dated_by_file_time = 0 WHERE file_name = 'clip.mp4';
+UPDATE media_items SET captured_at = NULL, modified_at = '2024-09-20T10:00:00+00:00' WHERE file_name = 'undated.jpg';
+`;

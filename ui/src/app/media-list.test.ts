@@ -1,11 +1,12 @@
 import { waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
+import { kMaxCapsuleItems } from "@/lib/capsule-limit";
 import { makeItem, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import { useAppStore } from "@/store/app-store";
 import type { MediaItem, MediaMonthCount } from "@/types/records";
-import { kMaxCapsuleItems, loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
+import { loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
 import { search } from "./library-view-actions";
 import { patchShell, shell } from "./shell-store";
 

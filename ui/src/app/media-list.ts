@@ -14,6 +14,7 @@
 
 import { useMemo } from "react";
 import { create } from "zustand";
+import { kMaxCapsuleItems } from "@/lib/capsule-limit";
 import { effectiveFilter } from "@/lib/media-filter";
 import { monthsInOrder, type MediaSource } from "@/lib/media-source";
 import { PagedMedia } from "@/lib/paged-media";
@@ -180,9 +181,6 @@ export function periodScope(app: AppData, filter: MediaFilter): MediaScope | nul
   if (!app.calendarSelectedDate) return null;
   return { filter, day: app.calendarSelectedDate, ...dates };
 }
-
-// The most items the memory capsule replays at once; as many as the map places.
-export const kMaxCapsuleItems = 20_000;
 
 // The items of the time screen's period, for the memory capsule that replays them (it
 // holds them all): in list order, at most kMaxCapsuleItems.

@@ -6,7 +6,7 @@
 import { countryAt, countryOfPin, countryPartOfLabel, type Country } from "@/lib/world-map";
 import { kPinnedPlace, pinId, type PlacePin } from "@/lib/place-pins";
 import { formatDay } from "@/lib/i18n/locale-format";
-import type { MediaFilter, MediaItem } from "@/types/records";
+import type { MapPlaces, MediaFilter, MediaItem } from "@/types/records";
 
 export type YearRange = readonly [number, number];
 
@@ -126,12 +126,7 @@ export function headerFigures(pins: PlacePin[], outlines: Country[]): HeaderFigu
 }
 
 // The located items furthest north, south, east and west.
-export interface TravelRecords {
-  northernmost: MediaItem | null;
-  southernmost: MediaItem | null;
-  easternmost: MediaItem | null;
-  westernmost: MediaItem | null;
-}
+export type TravelRecords = Omit<MapPlaces, "spots">;
 
 // Pin counts summed per country: the outline's country at the pin, else the last part
 // of its label.

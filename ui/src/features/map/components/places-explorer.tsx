@@ -10,7 +10,7 @@ import { useT } from "@/lib/i18n/i18n";
 import { pinId, pinLabelText, pinOfItem, type PlacePin } from "@/lib/place-pins";
 import type { MapPlaces, MediaFilter, MediaItem } from "@/types/records";
 import { core } from "@/platform";
-import { capsuleItems, countryCoverage, headerFigures, monthBuckets, placeFilter, searchSuggestions, type YearRange } from "../explorer-figures";
+import { capsuleItems, countryCoverage, headerFigures, monthBuckets, placeFilter, searchSuggestions, type TravelRecords, type YearRange } from "../explorer-figures";
 import { useExplorerMode } from "../hooks/use-explorer-mode";
 import { usePlaceItems } from "../hooks/use-place-items";
 import { usePlaceSelection } from "../hooks/use-place-selection";
@@ -52,6 +52,9 @@ const kModes: { mode: MapMode; key: string }[] = [
 // Where the controls over the map start: top-3.
 const kControlsOffset = 12;
 
+// The travel records while the core's places are not yet known.
+const kNoRecords: TravelRecords = { northernmost: null, southernmost: null, easternmost: null, westernmost: null };
+
 const pick = <T,>(list: T[]): T | undefined => list[Math.floor(Math.random() * list.length)];
 
 // The places explorer: the pins on the globe or the flat map, narrowed by capture
@@ -82,16 +85,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
   const replay = useMemo(() => capsuleItems(here, buckets, current?.itemId ?? null, current?.bucketId ?? null), [here, buckets, current]);
 
   const figures = useMemo(() => headerFigures(visible, countries), [visible, countries]);
-  const { places } = props;
-  const records = useMemo(
-    () => ({
-      northernmost: places?.northernmost ?? null,
-      southernmost: places?.southernmost ?? null,
-      easternmost: places?.easternmost ?? null,
-      westernmost: places?.westernmost ?? null,
-    }),
-    [places],
-  );
+  const records = props.places ?? kNoRecords;
   const coverageByName = useMemo(() => (coverage ? countryCoverage(visible, countries) : new Map<string, number>()), [coverage, visible, countries]);
   const suggestions = useMemo(() => searchSuggestions(visible, search, (label) => pinLabelText(label, t)), [visible, search, t]);
   const suggestionById = useMemo(() => new Map(suggestions.map((pin) => [pinId(pin), pin])), [suggestions]);

@@ -1,12 +1,33 @@
 import { useEffect, useState } from "react";
+import { kMaxCapsuleItems } from "@/lib/capsule-limit";
 import { placeOfPin, type PlacePin } from "@/lib/place-pins";
 import { core } from "@/platform";
-import type { MediaFilter, MediaItem, MediaScope } from "@/types/records";
+import type { MediaFilter, MediaItem, MediaMonthCount, MediaScope } from "@/types/records";
 
-// The most items of one place the side column and the memory capsule hold; a place of
-// more shows its newest.
-export const kMaxPlaceItems = 20_000;
 const kPage = 500;
+
+interface PageAsk {
+  month: string;
+  offset: number;
+  limit: number;
+}
+
+// The pages that hold a place's newest items, at most kMaxCapsuleItems of them (the side
+// column and the memory capsule hold no more), newest month first. The month sizes are
+// known up front, so every page can be asked for at once.
+function newestPages(months: MediaMonthCount[]): PageAsk[] {
+  const pages: PageAsk[] = [];
+  let left = kMaxCapsuleItems;
+  const newestFirst = months.filter((m) => m.count > 0).sort((a, b) => (a.month < b.month ? 1 : -1));
+  for (const { month, count } of newestFirst) {
+    for (let offset = 0; offset < count && left > 0; offset += kPage) {
+      const limit = Math.min(kPage, left);
+      pages.push({ month, offset, limit });
+      left -= limit;
+    }
+  }
+  return pages;
+}
 
 // The items of the selected place, newest first, read from the core month by month and
 // page by page as the grids read theirs (the pin's cells and its unplaced items, within
@@ -21,16 +42,12 @@ export function usePlaceItems(pin: PlacePin | null, filter: MediaFilter, refresh
     let current = true;
     const asked = JSON.parse(key.slice(key.indexOf("|") + 1)) as MediaScope;
     void (async () => {
-      const months = (await core.getMediaMonths(asked)).filter((m) => m.count > 0).sort((a, b) => (a.month < b.month ? 1 : -1));
-      const items: MediaItem[] = [];
-      for (const { month, count } of months) {
-        for (let offset = 0; offset < count && items.length < kMaxPlaceItems; offset += kPage) {
-          if (!current) return;
-          const limit = Math.min(kPage, kMaxPlaceItems - items.length);
-          items.push(...(await core.getMediaMonthPage({ month, offset, limit, sortBy: "captured_at", ascending: false, scope: asked })));
-        }
-      }
-      if (current) setLoaded({ key, items });
+      const pages = newestPages(await core.getMediaMonths(asked));
+      if (!current) return;
+      const answers = await Promise.all(
+        pages.map((page) => core.getMediaMonthPage({ ...page, sortBy: "captured_at", ascending: false, scope: asked })),
+      );
+      if (current) setLoaded({ key, items: answers.flat() });
     })().catch(() => {
       if (current) setLoaded({ key, items: [] });
     });
