@@ -1,12 +1,15 @@
 #include "core/db/archived_media.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/text.h"
 #include "core/db/face_previews.h"
+#include "core/db/row_merge.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
@@ -54,8 +57,10 @@ constexpr std::string_view kCreateExtras[] = {
 };
 
 // Not set aside for a stored manifest: the rows of a run in progress, or of one that died.
+// Rows waiting for their pictures belong to no run.
 constexpr std::string_view kUnclaimed =
-    "NOT EXISTS (SELECT 1 FROM operation_manifests AS o WHERE o.id = archive_id)";
+    "substr(archive_id, 1, 5) <> 'gone ' AND NOT EXISTS (SELECT 1 FROM operation_manifests AS "
+    "o WHERE o.id = archive_id)";
 
 std::string identifier(std::string_view name) {
   std::string out = "\"";
@@ -101,6 +106,9 @@ std::string column_list(const std::vector<std::string>& columns) {
 class Call {
  public:
   explicit Call(Connection& connection) : connection_(connection) {}
+
+  // For statements run once, outside this call's cache.
+  Connection& connection() { return connection_; }
 
   // The statement of `sql`, rewound, with the arguments bound at 1, 2, ...; valid until
   // the next request of the same text (no text is used nested).
@@ -303,9 +311,10 @@ Status restore_table(Call& call, const Mirror& mirror, std::string_view archive_
   return {};
 }
 
-// Inside a transaction: puts the row `id` set aside under `archive_id` for `path` back.
-Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std::string_view path,
-                   std::vector<std::string>& previews) {
+// Inside a transaction: puts the row `id` set aside under `archive_id` back into the
+// library with its id, tags, faces, person links and memory covers, at a path no file
+// has (returning_path), where nothing stands in its way.
+Status put_row_back(Call& call, std::string_view archive_id, std::int64_t id) {
   Result<Statement*> holder = call.prepared("SELECT 1 FROM media_items WHERE id = ?1", id);
   if (!holder) return fail(std::move(holder.error()));
   Result<bool> taken = (*holder)->step();
@@ -313,17 +322,10 @@ Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std
   if (*taken) return fail("media id {} is taken", id);
   (*holder)->reset();
 
-  Result<std::optional<std::int64_t>> newcomer =
-      optional_id(call, "SELECT id FROM media_items WHERE file_path = ?1", path);
-  if (!newcomer) return fail(std::move(newcomer.error()));
-  // A row that took the path meanwhile is the same file indexed afresh.
-  if (*newcomer) {
-    if (Status dropped = drop_library_row(call, **newcomer, previews); !dropped) {
-      return dropped;
-    }
-  }
-
-  if (Status done = restore_table(call, kMediaRows, archive_id, id); !done) return done;
+  // No file's path begins with a control character, and the id keeps it apart.
+  Status row = restore_table(call, kMediaRows, archive_id, id,
+                             {{"file_path", "char(1) || 'returning ' || a.id"}});
+  if (!row) return row;
   if (Status done = restore_table(call, kTags, archive_id, id); !done) return done;
   // A person deleted meanwhile leaves the face unnamed and drops the link to them.
   const std::string person_exists = "EXISTS (SELECT 1 FROM people AS p WHERE p.id = a.person_id)";
@@ -346,6 +348,35 @@ Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std
       archive_id, id);
   if (!covers) return covers;
   return forget_row(call, archive_id, id);
+}
+
+// Inside a transaction: puts the row `id` set aside under `archive_id` back at `path`.
+// A row that took the path meanwhile stands for the same picture (the caller knows it
+// does): it gives the row what it holds of the user's, so that nothing given to it since
+// is lost, and goes. A row coming back to another path than its own has its thumbnail
+// made again.
+Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std::string_view path,
+                   std::vector<std::string>& previews) {
+  Result<Statement*> old_path = call.prepared(
+      "SELECT file_path FROM archived_media_items WHERE archive_id = ?1 AND id = ?2", archive_id,
+      id);
+  if (!old_path) return fail(std::move(old_path.error()));
+  Result<std::optional<std::string>> was = first_row(**old_path, text_row);
+  (*old_path)->reset();
+  if (!was) return fail(std::move(was.error()));
+  if (Status back = put_row_back(call, archive_id, id); !back) return back;
+  Result<std::optional<std::int64_t>> newcomer =
+      optional_id(call, "SELECT id FROM media_items WHERE file_path = ?1", path);
+  if (!newcomer) return fail(std::move(newcomer.error()));
+  if (*newcomer) {
+    if (Status merged = merge_row_into(call.connection(), **newcomer, id, previews); !merged) {
+      return merged;
+    }
+  }
+  return call.run(
+      "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = CASE WHEN ?4 THEN "
+      "thumbnail_path END WHERE id = ?1",
+      id, path, last_path_component(path), *was == std::optional<std::string>(path));
 }
 
 // The id of the newest row set aside under `archive_id` for `path`, if any.
@@ -571,6 +602,177 @@ Status drop_archived_media(CatalogDb& db, std::string_view archive_id,
         return true;
       });
   if (!dropped) return fail(std::move(dropped.error()));
+  return {};
+}
+
+namespace {
+
+// True for a row set aside (`a`, of archived_media_items) that holds nothing of the
+// user's (carried_rows.h), from what was set aside with it.
+constexpr std::string_view kAsideHoldsNothing = R"((
+    COALESCE(a.is_protected, 0) = 0 AND a.curation_label IS NULL
+    AND a.cleanup_reviewed_at IS NULL AND COALESCE(a.capture_kind_by_hand, 0) = 0
+    AND NOT EXISTS (SELECT 1 FROM archived_tags t WHERE t.archive_id = a.archive_id
+                    AND t.media_id = a.id)
+    AND NOT EXISTS (SELECT 1 FROM archived_face_instances f WHERE f.archive_id = a.archive_id
+                    AND f.media_item_id = a.id AND f.person_id IS NOT NULL)
+    AND NOT EXISTS (SELECT 1 FROM archived_media_people l WHERE l.archive_id = a.archive_id
+                    AND l.media_item_id = a.id)
+    AND NOT EXISTS (SELECT 1 FROM people p WHERE p.cover_media_item_id = a.id)
+    AND NOT EXISTS (SELECT 1 FROM archived_memory_covers c WHERE c.archive_id = a.archive_id
+                    AND c.media_id = a.id)))";
+
+std::string waiting_id(std::int64_t now) { return fmt::format("{}{}", kWaitingPrefix, now); }
+
+Result<RowAside> aside_row(const Statement& row) {
+  RowAside waiting;
+  std::int64_t holds_nothing = 0;
+  ColumnReader columns(row);
+  columns.read(waiting.archive_id, &Statement::column_text);
+  columns.read(waiting.content.id, &Statement::column_int);
+  columns.read(waiting.content.file_path, &Statement::column_text);
+  columns.read(waiting.content.file_name, &Statement::column_text);
+  columns.read(waiting.content.media_type, &Statement::column_text);
+  columns.read(waiting.content.file_size, &Statement::column_optional_int);
+  columns.read(waiting.content.file_hash, &Statement::column_optional_text);
+  columns.read(waiting.content.modified_at, &Statement::column_optional_text);
+  columns.read(waiting.content.thumbnail_path, &Statement::column_optional_text);
+  columns.read(holds_nothing, &Statement::column_int);
+  waiting.content.holds_users = holds_nothing == 0;
+  const std::string_view since = std::string_view(waiting.archive_id).substr(kWaitingPrefix.size());
+  // An id that is no number counts as set aside long ago: its wait is over.
+  std::from_chars(since.data(), since.data() + since.size(), waiting.since);
+  return columns.finish(std::move(waiting));
+}
+
+}  // namespace
+
+Result<std::vector<std::int64_t>> set_rows_waiting(CatalogDb& db, std::span<const FoundRow> rows,
+                                                   std::int64_t now) {
+  return in_transaction<std::vector<std::int64_t>>(
+      db, {}, [&](Call& call, std::vector<std::string>&) -> Result<std::vector<std::int64_t>> {
+        std::vector<std::int64_t> set_aside;
+        for (const FoundRow& row : rows) {
+          Result<Statement*> there = call.prepared(
+              "SELECT 1 FROM media_items WHERE id = ?1 AND file_path = ?2", row.id, row.file_path);
+          if (!there) return fail(std::move(there.error()));
+          Result<bool> found = (*there)->step();
+          (*there)->reset();
+          if (!found) return fail(std::move(found.error()));
+          if (!*found) continue;  // moved or removed since it was found
+          if (Status done = set_row_aside(call, waiting_id(now), row.id); !done) {
+            return fail(std::move(done.error()));
+          }
+          set_aside.push_back(row.id);
+        }
+        return set_aside;
+      });
+}
+
+namespace {
+
+// The rows set aside for which `condition` (over ?1) holds, in the order set aside.
+Result<std::vector<RowAside>> rows_aside_where(CatalogDb& db, std::string_view condition,
+                                               std::string_view value) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      fmt::format("SELECT a.archive_id, a.id, a.file_path, a.file_name, a.media_type, "
+                  "a.file_size, a.file_hash, a.modified_at, a.thumbnail_path, {} FROM "
+                  "archived_media_items a WHERE {} ORDER BY a.rowid",
+                  kAsideHoldsNothing, condition),
+      value);
+  if (!select) return fail(std::move(select.error()));
+  return collect_rows(*select, aside_row);
+}
+
+}  // namespace
+
+Result<std::vector<RowAside>> waiting_rows(CatalogDb& db) {
+  return rows_aside_where(db, "substr(a.archive_id, 1, 5) = ?1", kWaitingPrefix);
+}
+
+Result<std::vector<RowAside>> rows_aside(CatalogDb& db, std::string_view archive_id) {
+  return rows_aside_where(db, "a.archive_id = ?1", archive_id);
+}
+
+Status wait_for_pictures(CatalogDb& db, std::string_view archive_id,
+                         const std::vector<std::string>& paths, std::int64_t now) {
+  Result<bool> moved = in_transaction<bool>(
+      db, {}, [&](Call& call, std::vector<std::string>&) -> Result<bool> {
+        for (const std::string& path : paths) {
+          Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
+          if (!id) return fail(std::move(id.error()));
+          if (!*id) continue;
+          if (Status done = move_row_to(call, archive_id, waiting_id(now), **id); !done) {
+            return fail(std::move(done.error()));
+          }
+        }
+        return true;
+      });
+  if (!moved) return fail(std::move(moved.error()));
+  return {};
+}
+
+Result<std::optional<std::int64_t>> oldest_waiting_since(CatalogDb& db) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      "SELECT MIN(CAST(substr(archive_id, 6) AS INTEGER)) FROM archived_media_items WHERE "
+      "substr(archive_id, 1, 5) = ?1",
+      kWaitingPrefix);
+  if (!select) return fail(std::move(select.error()));
+  Result<bool> row = select->step();
+  if (!row) return fail(std::move(row.error()));
+  return select->column_optional_int(0);
+}
+
+Status return_waiting_rows(CatalogDb& db, std::span<const WaitingReturn> returns,
+                           const std::filesystem::path& face_preview_dir) {
+  Result<bool> returned = in_transaction<bool>(
+      db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
+        for (const WaitingReturn& back : returns) {
+          if (!back.joins) {
+            Status done = restore_row(call, back.archive_id, back.id, back.path, previews);
+            if (!done) return fail(std::move(done.error()));
+            continue;
+          }
+          Result<std::optional<std::int64_t>> into =
+              optional_id(call, "SELECT id FROM media_items WHERE file_path = ?1", back.path);
+          if (!into) return fail(std::move(into.error()));
+          if (!*into) return fail("no row at {} to join", back.path);
+          if (Status done = put_row_back(call, back.archive_id, back.id); !done) {
+            return fail(std::move(done.error()));
+          }
+          if (Status done = merge_row_into(call.connection(), back.id, **into, previews); !done) {
+            return fail(std::move(done.error()));
+          }
+        }
+        return true;
+      });
+  if (!returned) return fail(std::move(returned.error()));
+  return {};
+}
+
+Status forget_waiting_rows(CatalogDb& db,
+                           std::span<const std::pair<std::string, std::int64_t>> rows,
+                           const std::filesystem::path& face_preview_dir) {
+  Result<bool> forgotten = in_transaction<bool>(
+      db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
+        for (const auto& [archive_id, id] : rows) {
+          Result<Statement*> select = call.prepared(
+              "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
+              "media_item_id = ?2 AND face_preview_path IS NOT NULL",
+              archive_id, id);
+          if (!select) return fail(std::move(select.error()));
+          Result<std::vector<std::string>> found = collect_rows(**select, text_row);
+          if (!found) return fail(std::move(found.error()));
+          previews.insert(previews.end(), found->begin(), found->end());
+          if (Status done = forget_row(call, archive_id, id); !done) {
+            return fail(std::move(done.error()));
+          }
+        }
+        return true;
+      });
+  if (!forgotten) return fail(std::move(forgotten.error()));
   return {};
 }
 

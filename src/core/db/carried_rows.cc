@@ -8,6 +8,7 @@
 #include "core/db/face_previews.h"
 #include "core/db/id_lists.h"
 #include "core/db/look_signatures.h"
+#include "core/db/row_merge.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
@@ -139,40 +140,6 @@ Status remove_row(Connection& connection, std::int64_t id, std::vector<std::stri
   return {};
 }
 
-// Row ?1 gives row ?2 what it holds of the user's (WhenTaken::kYield); in this order.
-constexpr std::string_view kYieldStatements[] = {
-    "INSERT INTO tags (media_id, tag_key, tag_value, source, confidence) SELECT ?2, t.tag_key, "
-    "t.tag_value, t.source, t.confidence FROM tags t WHERE t.media_id = ?1 AND NOT EXISTS "
-    "(SELECT 1 FROM tags u WHERE u.media_id = ?2 AND u.tag_key IS t.tag_key AND u.tag_value IS "
-    "t.tag_value)",
-    // Every value on the right is the row's as it was before this statement.
-    "UPDATE media_items SET is_protected = MAX(COALESCE(is_protected, 0), (SELECT "
-    "COALESCE(is_protected, 0) FROM media_items WHERE id = ?1)), curation_label = "
-    "COALESCE(curation_label, (SELECT curation_label FROM media_items WHERE id = ?1)), "
-    "cleanup_reviewed_at = COALESCE(cleanup_reviewed_at, (SELECT cleanup_reviewed_at FROM "
-    "media_items WHERE id = ?1)), capture_kind = CASE WHEN capture_kind_by_hand = 0 AND (SELECT "
-    "capture_kind_by_hand FROM media_items WHERE id = ?1) = 1 THEN (SELECT capture_kind FROM "
-    "media_items WHERE id = ?1) ELSE capture_kind END, capture_kind_by_hand = "
-    "MAX(capture_kind_by_hand, (SELECT capture_kind_by_hand FROM media_items WHERE id = ?1)) "
-    "WHERE id = ?2",
-    // Faces the user named were found in the picture that the row at ?2 now shows.
-    "UPDATE face_instances SET media_item_id = ?2 WHERE media_item_id = ?1 AND person_id IS NOT "
-    "NULL",
-    "INSERT OR IGNORE INTO media_people (media_item_id, person_id, created_at) SELECT ?2, "
-    "person_id, created_at FROM media_people WHERE media_item_id = ?1",
-    "UPDATE people SET cover_media_item_id = ?2 WHERE cover_media_item_id = ?1",
-    "UPDATE memory_bucket_covers SET cover_media_id = ?2 WHERE cover_media_id = ?1",
-};
-
-// Row `from` gives row `into` what it holds of the user's and goes.
-Status yield_into(Connection& connection, std::int64_t from, std::int64_t into,
-                  std::vector<std::string>& previews) {
-  for (const std::string_view statement : kYieldStatements) {
-    if (Status done = connection.execute(statement, from, into); !done) return done;
-  }
-  return remove_row(connection, from, previews);
-}
-
 // Carries one row on a connection inside a transaction; the preview files of a row
 // that gave way are added to `previews`.
 Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
@@ -205,12 +172,17 @@ Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
     if (!holds_nothing) return fail(std::move(holds_nothing.error()));
     if (*holds_nothing == 0) {
       if (carry.when_taken == WhenTaken::kKeepBoth) return Carried::kTaken;
-      if (Status yielded = yield_into(connection, carry.id, *yielding, previews); !yielded) {
-        return fail(std::move(yielded.error()));
+      if (carry.when_taken == WhenTaken::kYield) {
+        if (Status yielded = merge_row_into(connection, carry.id, *yielding, previews);
+            !yielded) {
+          return fail(std::move(yielded.error()));
+        }
+        return Carried::kYielded;
       }
-      return Carried::kYielded;
-    }
-    if (Status removed = remove_row(connection, *yielding, previews); !removed) {
+      if (Status absorbed = merge_row_into(connection, *yielding, carry.id, previews); !absorbed) {
+        return fail(std::move(absorbed.error()));
+      }
+    } else if (Status removed = remove_row(connection, *yielding, previews); !removed) {
       return fail(std::move(removed.error()));
     }
   }

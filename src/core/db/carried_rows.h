@@ -8,9 +8,8 @@
 // a clean-up review or a capture kind the user chose, has a tag, a face assigned to a
 // person or a manual person link, or is a person's or a memory's cover. A row that
 // holds nothing of the user's (one an indexing made for a file just found) gives way to
-// a carried row. One that holds something keeps its place; a carried row told to yield
-// to it (a file saved over the row's own, which keeps the row as an edit in place does)
-// gives it what it holds of the user's and goes.
+// a carried row. One that holds something keeps its place unless the carry says how
+// the two rows of one picture become one (WhenTaken).
 //
 // Each function takes the CatalogDb's lock for its statements and fails with the
 // database's error.
@@ -62,11 +61,12 @@ enum class Carried {
 // What a carry does when the row at `to` holds something of the user's.
 enum class WhenTaken {
   kKeepBoth,  // nothing changes (Carried::kTaken)
-  // The carried row gives that row its tags, protection, curation label, clean-up
-  // review, a capture kind chosen by hand (where that row has none of its own), its
-  // faces that have a person, its manual person links and its cover uses, and is
-  // removed with the rest (Carried::kYielded).
+  // The carried row gives that row what it holds of the user's and is removed
+  // (db::merge_row_into; Carried::kYielded): both stand for one picture.
   kYield,
+  // That row gives the carried row what it holds of the user's and is removed, and the
+  // carry goes on (Carried::kDone): a row back at its own file, which got a row meanwhile.
+  kAbsorb,
 };
 
 // One row to carry: the row `id`, while its path is still `from`, gets the path `to`,

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <chrono>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/db/archived_media.h"
 #include "core/db/catalog_paths.h"
@@ -7,6 +10,7 @@
 #include "core/db/manifest_store.h"
 #include "core/organise/operation_store.h"
 #include "core/organise/plan_records.h"
+#include "core/scan/identity_settlement.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/paused_roots.h"
 #include "core/scan/thumbnail_renames.h"
@@ -50,12 +54,51 @@ Status move_rows_along(db::CatalogDb& db,
   return {};
 }
 
+namespace {
+
+// The paths among `returned` whose rows set aside under manifest `id` may come back: the
+// file at each holds the picture its row remembers. The rows of the others, whose files
+// were replaced meanwhile by other pictures, wait for their pictures as the rows of gone
+// files do, and the files keep what they have. Paths without a row aside stay.
+std::vector<std::string> onto_their_pictures(db::CatalogDb& db, std::string_view id,
+                                             std::vector<std::string> returned) {
+  Result<std::vector<db::RowAside>> aside = db::rows_aside(db, id);
+  // Unreadable now: the restore that follows meets the same failure and leaves them aside.
+  if (!aside) return returned;
+  std::unordered_map<std::string, const db::RowContent*> by_path;
+  for (const db::RowAside& row : *aside) by_path[row.content.file_path] = &row.content;
+  std::vector<db::RowContent> asked;
+  for (const std::string& path : returned) {
+    if (const auto row = by_path.find(path); row != by_path.end()) asked.push_back(*row->second);
+  }
+  const std::vector<bool> in_place = scan::pictures_back_in_place(db, asked);
+  std::unordered_set<std::string> replaced;
+  std::vector<std::string> waiting;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (in_place[i]) continue;
+    replaced.insert(asked[i].file_path);
+    waiting.push_back(asked[i].file_path);
+  }
+  if (waiting.empty()) return returned;
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  // Should they stay aside under the manifest instead, they are never put onto the other
+  // pictures all the same, and marking the manifest undone forgets them.
+  (void)db::wait_for_pictures(db, id, waiting, now);
+  std::erase_if(returned, [&](const std::string& path) { return replaced.contains(path); });
+  return returned;
+}
+
+}  // namespace
+
 ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
                            const std::vector<AppliedOp>& operations,
                            const std::filesystem::path& thumbs_dir) {
   std::vector<std::string> returned;
   returned.reserve(operations.size());
   for (const AppliedOp& op : operations) returned.push_back(op.from_path);
+  returned = onto_their_pictures(db, id, std::move(returned));
   ReturnedRows rows;
   Result<std::vector<std::string>> restored =
       db::restore_archived_media_paths(db, id, returned, db::face_preview_dir(thumbs_dir));

@@ -1,6 +1,8 @@
 #include "core/scan/file_watcher.h"
 
+#include <algorithm>
 #include <future>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 #include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
+#include "core/db/archived_media.h"
 #include "core/db/library_roots.h"
 #include "core/scan/scan_events.h"
 #include "core/scan/scan_job.h"
@@ -99,15 +102,18 @@ class WatcherLoop {
   }
 
   void run() {
+    note_next_wait_end();
     for (;;) {
-      switch (rescan_pending_ ? signals_->wait_for(kRescanRetry) : signals_->wait()) {
+      const std::optional<std::chrono::milliseconds> patience = patience_now();
+      switch (patience ? signals_->wait_for(*patience) : signals_->wait()) {
         case WatchSignals::Message::kClosed:
           return;
         case WatchSignals::Message::kRewatch:
           rewatch_roots();
           continue;
         case WatchSignals::Message::kNone:
-          rescan_pending_ = !start_rescan();
+          if (rescan_pending_) rescan_pending_ = !start_rescan();
+          settle_rows_whose_wait_ended();
           continue;
         case WatchSignals::Message::kChange:
           break;
@@ -120,6 +126,7 @@ class WatcherLoop {
       rewatch = signals_->take_all() || rewatch;
       if (rewatch) rewatch_roots();
       const WatchBatch batch = take_and_apply_batch();
+      note_next_wait_end();
       if (rescan_pending_) rescan_pending_ = !start_rescan();
       if (batch.paths.empty()) continue;
       // An interface that stopped listening must not stop the watcher.
@@ -161,6 +168,46 @@ class WatcherLoop {
     return true;
   }
 
+  // How long to wait for a message: until the next rescan attempt or the end of the
+  // next row's wait for its picture, whichever comes first; none for as long as it takes.
+  std::optional<std::chrono::milliseconds> patience_now() const {
+    std::optional<std::chrono::milliseconds> patience;
+    if (rescan_pending_) patience = kRescanRetry;
+    if (wait_ends_) {
+      const auto left = std::max(std::chrono::milliseconds(0),
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     *wait_ends_ - std::chrono::system_clock::now()));
+      patience = patience ? std::min(*patience, left) : left;
+    }
+    return patience;
+  }
+
+  // When the wait of the row set aside first ends; a second's margin lets its wait be
+  // over by then whatever the rounding of its start.
+  void note_next_wait_end() {
+    wait_ends_.reset();
+    auto catalog = db_->lock();
+    if (!catalog) return;
+    const Result<std::optional<std::int64_t>> since = db::oldest_waiting_since(**catalog);
+    // Unreadable now: the next batch asks again.
+    if (!since || !*since) return;
+    wait_ends_ = std::chrono::system_clock::time_point(std::chrono::seconds(**since + 1)) +
+                 options_.gone_rows_wait;
+  }
+
+  void settle_rows_whose_wait_ended() {
+    if (!wait_ends_ || std::chrono::system_clock::now() < *wait_ends_) return;
+    {
+      auto catalog = db_->lock();
+      if (catalog) settle_waiting_rows(**catalog, thumbs_dir_, options_.gone_rows_wait);
+    }
+    note_next_wait_end();
+    // A row that could not settle now is tried again after a while, not at once.
+    if (wait_ends_ && *wait_ends_ <= std::chrono::system_clock::now()) {
+      wait_ends_ = std::chrono::system_clock::now() + kRescanRetry;
+    }
+  }
+
   WatchBatch take_batch() {
     std::set<fs::path> paths;
     std::vector<MoveEnd> moves;
@@ -185,7 +232,8 @@ class WatcherLoop {
     WatchBatch batch = take_batch();
     // A poisoned catalogue changes nothing; the batch is still reported.
     if (catalog && !batch.paths.empty()) {
-      apply_watch_batch(**catalog, batch, thumbs_dir_, options_.video_tools);
+      apply_watch_batch(**catalog, batch, thumbs_dir_, options_.video_tools,
+                        options_.gone_rows_wait);
     }
     return batch;
   }
@@ -198,6 +246,8 @@ class WatcherLoop {
   const std::shared_ptr<PendingChanges> pending_ = std::make_shared<PendingChanges>();
   std::unique_ptr<TreeNotifier> notifier_;  // set by start()
   bool rescan_pending_ = false;             // the kernel dropped changes since the last scan
+  // When the first row waiting for its picture is to settle; none while no row waits.
+  std::optional<std::chrono::system_clock::time_point> wait_ends_;
 };
 
 void start_file_watcher(std::shared_ptr<EventSink> events, db::SharedDb db, fs::path thumbs_dir,

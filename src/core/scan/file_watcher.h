@@ -7,7 +7,9 @@
 // applies it to the catalogue (watch_batch.h) unless it lies under a paused root
 // (paused_roots.h): rows follow files renamed or moved within the library (also moves
 // across drives, which arrive as a new file and a deleted one), existing media files
-// are indexed, and rows of files that are gone are removed with their tags and faces.
+// are indexed, and rows of files that are gone wait for their pictures, then go with
+// their tags and faces. When the wait of such a row ends with no change to set off a
+// batch, the watcher settles it then.
 // Then it emits "library-files-changed" with every path of the batch, acted on or not.
 // Files of other kinds (the XMP sidecars the application writes beside photos, for
 // one) are listed but never indexed.
@@ -36,6 +38,7 @@
 #include "base/event_sink.h"
 #include "core/db/catalog_db.h"
 #include "core/scan/data_folder.h"
+#include "core/scan/identity_settlement.h"
 #include "core/video/video_tool.h"
 
 namespace sorvi::scan {
@@ -52,6 +55,8 @@ struct WatcherOptions {
   // Called on the notifier's thread before it hands over what it read, for a test that
   // holds the notifier back until the kernel's queue overflows; none by default.
   std::function<void()> on_notified;
+  // How long a row whose picture is nowhere waits for it (identity_settlement.h).
+  std::chrono::seconds gone_rows_wait = kGoneRowsWait;
 };
 
 // Starts the watcher on a detached thread for the life of the process (the setup hook,

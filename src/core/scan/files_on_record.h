@@ -1,8 +1,9 @@
 #pragma once
 // What the catalogue's rows say of a set of files on disk: which have no row, and which
 // have a row that no longer describes them (another file put at the path: names
-// swapped, a file saved or renamed over it, or the file written anew). Those are the
-// files a gone or displaced row may go to (row_carrier.h). Internal to the scan.
+// swapped, a file saved or renamed over it, or the file written anew). Those are what
+// the rule of which row each file keeps is asked about (identity_settlement.h).
+// Internal to the scan.
 
 #include <span>
 #include <string>
@@ -10,7 +11,7 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
-#include "core/scan/row_carrier.h"
+#include "core/scan/identity_settlement.h"
 
 namespace sorvi::scan {
 

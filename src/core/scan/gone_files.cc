@@ -13,7 +13,7 @@
 #include "core/db/face_previews.h"
 #include "core/db/media_removal.h"
 #include "core/scan/files_on_record.h"
-#include "core/scan/row_carrier.h"
+#include "core/scan/identity_settlement.h"
 
 namespace sorvi::scan {
 namespace {
@@ -51,12 +51,11 @@ bool folder_is_away(const db::PathRow& row, const std::string& folder, std::uint
 // What the walk's silence about the rows below the roots means.
 struct MissingRows {
   std::vector<db::FoundRow> outside_library;  // inside the data folder
-  // Rows whose files are gone, to be carried where their content is found.
+  // Rows whose files are gone, to follow their pictures. Those gone from a folder that
+  // is there, in a root of which some catalogued file is in place, wait for their
+  // pictures and go without them; the others (whose folder is gone too, or whose root
+  // has nothing in place) may be on a drive that is away, and are missing.
   std::vector<GoneRow> gone;
-  // Those of them that are removed when they are not carried: gone from a folder that
-  // is there, in a root of which some catalogued file is in place. Rows whose folder is
-  // gone too, or whose root has nothing in place, may be on a drive that is away.
-  std::unordered_map<std::int64_t, std::string> removable;  // by id, with the path found
   std::vector<std::vector<db::PathRow>> rows_by_root;  // every row below the roots
   // Folders out of reach whose rows stay whatever is carried (gone_files.h).
   std::set<std::string> away;
@@ -132,8 +131,7 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
         if (root_in_place) missing.away.insert(folder);
         continue;
       }
-      missing.gone.push_back({row->id, false});
-      if (root_in_place) missing.removable.emplace(row->id, row->file_path);
+      missing.gone.push_back({row->id, !root_in_place});
     }
   }
   return missing;
@@ -146,7 +144,8 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
                                                  std::span<const fs::path> listed,
                                                  const DataFolder& data_folder,
                                                  const fs::path& thumbs_dir,
-                                                 const FileSystemView& files) {
+                                                 const FileSystemView& files,
+                                                 std::chrono::seconds wait) {
   std::unordered_set<std::string_view> in_place;
   for (const fs::path& file : listed) in_place.insert(file.native());
   Result<MissingRows> missing = find_missing_rows(db, roots, in_place, data_folder, files);
@@ -159,28 +158,24 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
       if (seen.insert(file.native()).second) listed_once.push_back(file.native());
     }
   }
-  // Rows whose files are in place but hold another content now (names swapped, a file
-  // saved over another) follow their content too, and may take a gone row's.
+  // Rows whose files are in place but hold another picture now (names swapped, a file
+  // saved over another) are settled by the same rule.
   Result<FilesOnRecord> on_record = files_on_record(db, listed_once);
   if (!on_record) return fail(std::move(on_record.error()));
   SettledRows settled;
-  Result<CarriedRows> carried = carry_gone_rows(
-      db, missing->gone, {.unknown = on_record->unknown, .stale = on_record->stale}, thumbs_dir);
-  if (!carried) return fail(std::move(carried.error()));
-  settled.carried = carried->carried;
-  for (const std::int64_t id : carried->settled) {
-    missing->removable.erase(id);
-    missing->in_gone_folders.erase(id);
-  }
+  Result<Settled> followed = settle_identities(
+      db, missing->gone, {.unknown = on_record->unknown, .stale = on_record->stale},
+      {.thumbs_dir = thumbs_dir, .wait = wait});
+  if (!followed) return fail(std::move(followed.error()));
+  settled.carried = followed->carried;
+  for (const std::int64_t id : followed->moved_on) missing->in_gone_folders.erase(id);
   for (auto& [id, folder] : missing->in_gone_folders) missing->away.insert(std::move(folder));
   settled.out_of_reach.assign(missing->away.begin(), missing->away.end());
-  std::vector<db::FoundRow> doomed = std::move(missing->outside_library);
-  for (auto& [id, path] : missing->removable) doomed.push_back({id, std::move(path)});
-  // A row the watcher moved meanwhile is not the gone one any more.
-  Result<std::int64_t> removed =
-      db::delete_media_items_found(db, doomed, db::face_preview_dir(thumbs_dir));
+  // A row the watcher moved meanwhile is not the one found there any more.
+  Result<std::int64_t> removed = db::delete_media_items_found(
+      db, missing->outside_library, db::face_preview_dir(thumbs_dir));
   if (!removed) return fail(std::move(removed.error()));
-  settled.removed = *removed;
+  settled.removed = *removed + followed->left;
   return settled;
 }
 

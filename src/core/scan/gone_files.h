@@ -20,19 +20,17 @@
 // A file that cannot be examined (no permission, an I/O error) and a link, which the
 // walk never lists, are neither.
 //
-// A gone or missing row whose content is in a file the catalogue did not know, or in a
-// listed file whose row no longer describes it, is carried over to that file; a gone
-// one also to a file whose row holds nothing of the user's yet (row_carrier.h,
-// carry_over.h), its thumbnail renamed after the new path (`thumbs_dir`) so that the
-// file need not be read again. The rows of listed files that hold another content now
-// follow their content the same way (names swapped or rotated). A gone row whose
-// content is only in a file whose row describes it and holds the user's own is no new
-// place of that row: a copy. The other gone rows are removed
-// with their tags, faces, person links, face preview files (in its "face_previews")
-// and cover uses, but only where the walk found at least one of the root's catalogued
-// files in place: a root of which none is may be a drive that is away. Missing rows
-// that are not carried stay.
+// What becomes of each of those rows, and of the rows of listed files that no longer
+// describe them, is the rule of which row each file keeps (photo_identity.h),
+// applied by identity_settlement.h: a row follows its picture to its new path, with
+// its thumbnail renamed after it (`thumbs_dir`) so that the file need not be read
+// again; a gone row whose picture is nowhere to be found waits for it (`wait`) and then
+// goes with its tags, faces, person links, face preview files (in its "face_previews")
+// and cover uses, or joins an identical copy. Rows whose root has none of its
+// catalogued files in place, and missing rows, never go: they follow their pictures
+// only to files without a describing row, and otherwise stay.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -48,7 +46,7 @@ namespace sorvi::scan {
 
 struct SettledRows {
   std::int64_t carried = 0;
-  std::int64_t removed = 0;
+  std::int64_t removed = 0;  // set aside to wait, joined to a copy or removed
   // The folders out of reach whose rows stay, sorted: a root that exists but of whose
   // catalogued files none is in place (a drive away from its mount point), a folder
   // that is away, and the topmost gone folder of rows that stay missing (a drive
@@ -60,13 +58,14 @@ struct SettledRows {
 
 // `listed` is the walk's file list for `roots`. A failure to carry one row keeps that
 // row and is written to standard error ("sorvi: carry {} -> {}: {}"); the call fails
-// only with the database's error of reading the rows or removing them (no row is
-// removed then).
+// only with the database's error of reading the rows, setting them aside or removing
+// them.
 Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
                                                  std::span<const std::string> roots,
                                                  std::span<const std::filesystem::path> listed,
                                                  const DataFolder& data_folder,
                                                  const std::filesystem::path& thumbs_dir,
-                                                 const FileSystemView& files);
+                                                 const FileSystemView& files,
+                                                 std::chrono::seconds wait);
 
 }  // namespace sorvi::scan

@@ -276,7 +276,8 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                                                  [&] {
                                                    return settle_rows_of_missing_files(
                                                        db, roots, files, options.data_folder,
-                                                       thumbs_dir, *options.file_system);
+                                                       thumbs_dir, *options.file_system,
+                                                       options.gone_rows_wait);
                                                  })) {
     out_of_reach = std::move(settled->out_of_reach);
   } else {

@@ -10,8 +10,8 @@
 // The application's data folder is left out of the walk (data_folder.h). Before the
 // seeding, the rows of files the walk no longer finds are settled (gone_files.h): a row
 // whose file was renamed or moved follows it to its new path with everything the user
-// gave it, the rows of files that are gone leave the catalogue, and those of drives
-// that are away stay. The seeding records the device each file was found on
+// gave it, the rows of files that are gone leave the library to wait for their
+// pictures and then the catalogue, and those of drives that are away stay. The seeding records the device each file was found on
 // (db/file_devices.h), by which the next scan tells a drive that is away.
 //
 // Only new files are seeded; a file whose row is current costs one stat and one indexed
@@ -24,6 +24,7 @@
 // indexing the files one at a time. A file listed twice (roots that overlap) is read
 // once; its second listing counts as its first did.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "core/scan/content_reader_pool.h"
 #include "core/scan/data_folder.h"
 #include "core/scan/file_system_view.h"
+#include "core/scan/identity_settlement.h"
 #include "core/video/video_tool.h"
 
 namespace sorvi::scan {
@@ -71,6 +73,9 @@ struct ScanOptions {
   DataFolder data_folder;
   // What is asked about files the walk no longer finds; not owned, and outlives the scan.
   const FileSystemView* file_system = &real_file_system_view();
+  // How long a row whose picture is found nowhere waits for it (identity_settlement.h);
+  // none settles every row at once, as the end of a history.
+  std::chrono::seconds gone_rows_wait = kGoneRowsWait;
 };
 
 // Starts a detached thread that runs run_scan_thread. Precondition: the caller has

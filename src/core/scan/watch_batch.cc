@@ -13,7 +13,6 @@
 #include "base/claimed_paths.h"
 #include "base/text.h"
 #include "core/db/carried_rows.h"
-#include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_moves.h"
 #include "core/db/settings.h"
@@ -25,7 +24,7 @@
 #include "core/scan/move_chains.h"
 #include "core/scan/paused_roots.h"
 #include "core/scan/row_freshness.h"
-#include "core/scan/row_carrier.h"
+#include "core/scan/identity_settlement.h"
 #include "core/scan/stored_file_state.h"
 #include "core/scan/thumbnail_renames.h"
 
@@ -68,45 +67,25 @@ struct Library {
   bool paused_at(const std::string& path) const { return is_under_paused_root(paused, path); }
 };
 
-// A file renamed over another catalogued file (an editor saving through a temporary
-// file) leaves the replaced file's row in place, as an edit in place does: the renamed
-// file's row gives it what the user gave it and goes; one that holds nothing of the
-// user's gives way to the renamed file's. Whether `from` and `to` each had a row, so
-// that this was such a rename; fails with the database's error.
-Result<bool> save_over_row(db::CatalogDb& db, const std::string& from, const std::string& to,
-                           const fs::path& thumbs_dir) {
-  const Result<std::optional<StoredFileState>> at_from = read_stored_file_state(db, from);
-  if (!at_from) return fail(at_from.error());
-  const Result<std::optional<StoredFileState>> at_to = read_stored_file_state(db, to);
-  if (!at_to) return fail(at_to.error());
-  if (!*at_from || !*at_to) return false;
-  // The renamed file is indexed with the batch: its thumbnail is made anew.
-  const Result<db::Carried> carried = db::carry_media_row(
-      db, {.id = (*at_from)->id, .from = from, .to = to, .when_taken = db::WhenTaken::kYield},
-      db::face_preview_dir(thumbs_dir));
-  if (!carried) return fail(carried.error());
-  return true;
+// The rows covered by `path`; none when they cannot be read now.
+std::vector<db::RowContent> rows_covered(db::CatalogDb& db, const std::string& path) {
+  const Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
+  if (!ids || ids->empty()) return {};
+  return db::read_row_contents(db, *ids).value_or(std::vector<db::RowContent>());
 }
 
-// Whether a row covered by `path` describes the file at its own path now.
-bool rows_describe_their_files(db::CatalogDb& db, const std::string& path) {
-  const Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
-  if (!ids || ids->empty()) return false;
-  const Result<std::vector<db::RowContent>> rows = db::read_row_contents(db, *ids);
-  if (!rows) return false;
-  return std::ranges::any_of(*rows, [](const db::RowContent& row) {
-    const Result<BaseRecord> base = base_record_for_path(row.file_path);
-    return base && row_describes_file({.id = row.id,
-                                       .file_size = row.file_size,
-                                       .modified_at = row.modified_at},
-                                      base->item);
-  });
+// Whether the row describes the file at its own path now.
+bool describes_its_file(const db::RowContent& row) {
+  const Result<BaseRecord> base = base_record_for_path(row.file_path);
+  return base &&
+         row_describes_file({.id = row.id, .file_size = row.file_size, .modified_at = row.modified_at},
+                            base->item);
 }
 
 // Judged by `end`, where what the rename moved ends the batch (move_chains.h); the rows
 // go to `to`, and the later renames of the chain take them on from there.
 void apply_move(db::CatalogDb& db, const Library& library, const std::string& from,
-                const std::string& to, const std::string& end, const fs::path& thumbs_dir) {
+                const std::string& to, const std::string& end, const SettleOptions& settling) {
   if (library.paused_at(from) || library.paused_at(end)) return;
   // A file operation in progress puts back the rows of the files it claims itself.
   if (is_claimed_path(from) || is_claimed_path(end)) return;
@@ -115,19 +94,39 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
   }
   const PathState target = state_of(end);
   // A photo renamed to a name that is no media file has left the library; its old
-  // path, gone now, takes its row away below.
+  // path, gone now, settles its row below.
   const bool takes_rows =
       target == PathState::kFolder || (target == PathState::kFile && media_kind_for_path(end));
   if (!takes_rows) return;
-  if (Result<bool> saved_over = save_over_row(db, from, to, thumbs_dir);
-      !saved_over || *saved_over) {
+  // Nothing to move leaves `to` alone: a file saved by renaming a temporary file over it
+  // that was never catalogued is an edit of it.
+  const std::vector<db::RowContent> leaving = rows_covered(db, from);
+  if (leaving.empty()) return;
+  const std::vector<db::RowContent> there = rows_covered(db, to);
+  // A scan that ran since the rename carried the rows by content already; those at `to`
+  // now are theirs, not rows of files the rename replaced.
+  if (std::ranges::any_of(there, describes_its_file)) return;
+  SettleOptions alone = settling;
+  alone.with_waiting_rows = false;
+  if (leaving.size() == 1 && leaving.front().file_path == from && there.size() == 1 &&
+      there.front().file_path == to) {
+    // A file renamed over a catalogued one replaced that one's picture or is an edit of
+    // it: the rule decides, knowing what the renamed file holds. Failures leave both
+    // rows for the batch's settling below, or the next scan.
+    const GoneRow renamed[] = {{leaving.front().id}};
+    const StaleFile replaced[] = {{to, there.front().id}};
+    const SeenMove move[] = {{leaving.front().id, to}};
+    (void)settle_identities(db, renamed, {.stale = replaced, .moved = move}, alone);
     return;
   }
-  // A scan that ran since the rename carried the rows by content already; those at
-  // `to` now are theirs, not rows of files the rename replaced.
-  if (rows_describe_their_files(db, to)) return;
+  if (!there.empty()) {
+    // A folder renamed over an empty one: the rows below it are of files gone before.
+    std::vector<GoneRow> gone;
+    for (const db::RowContent& row : there) gone.push_back({row.id});
+    if (!settle_identities(db, gone, {}, alone)) return;
+  }
   // A failure leaves the rows where they were; the old path then counts as gone.
-  (void)move_rows_with_thumbnails(db, from, to, thumbs_dir);
+  (void)move_rows_with_thumbnails(db, from, to, settling.thumbs_dir);
 }
 
 // Whether the path's rows may go: confirmed gone from a folder that still exists,
@@ -149,35 +148,23 @@ bool media_file_to_index(const Library& library, const std::string& path) {
   return media_kind_for_path(path) && fs::is_regular_file(path, unreadable);
 }
 
-// The rows of the gone paths go, but those carried to a file holding their content: a
-// move across drives, or by a copy and a delete, reports a new file and a gone one. The
-// rows of the batch's files that hold another content now follow theirs as well.
-void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
-                       const std::vector<std::string>& files, const fs::path& thumbs_dir) {
-  std::vector<GoneRow> gone_ids;
-  std::vector<std::string_view> read;
+// The rows of the gone paths, and those of the batch's files whose rows no longer
+// describe them, follow the rule of which row each file keeps: a move across drives, or
+// one made by a copy and a delete, reports a new file and a gone one; a row whose
+// picture is nowhere waits for it. Failures leave the rows as they are until the path
+// changes again or a scan.
+void settle_batch(db::CatalogDb& db, const std::vector<std::string>& gone,
+                  const std::vector<std::string>& files, const SettleOptions& settling) {
+  std::vector<GoneRow> gone_rows;
   for (const std::string& path : gone) {
-    // Rows that cannot be read now stay until the path changes again or a scan.
-    Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
-    if (!ids || ids->empty()) continue;
-    read.push_back(path);
-    for (const std::int64_t id : *ids) gone_ids.push_back({id, false});
+    const Result<std::vector<std::int64_t>> ids = db::media_ids_at_or_under(db, path);
+    if (!ids) continue;
+    for (const std::int64_t id : *ids) gone_rows.push_back({id});
   }
   const Result<FilesOnRecord> on_record = files_on_record(db, files);
   if (!on_record) return;
-  if (gone_ids.empty() && on_record->stale.empty()) return;
-  // Without it, nothing is carried and nothing is removed: the next change or scan
-  // tries again. The files are indexed right after.
-  const Result<CarriedRows> carried = carry_gone_rows(
-      db, gone_ids,
-      {.unknown = on_record->unknown, .stale = on_record->stale, .read_again = true},
-      thumbs_dir);
-  if (!carried) return;
-  const std::vector<std::int64_t> keep(carried->settled.begin(), carried->settled.end());
-  for (const std::string_view path : read) {
-    // A row that cannot be removed now stays until the path changes again.
-    (void)db::delete_media_at_or_under(db, path, db::face_preview_dir(thumbs_dir), keep);
-  }
+  (void)settle_identities(db, gone_rows, {.unknown = on_record->unknown, .stale = on_record->stale},
+                          settling);
 }
 
 }  // namespace
@@ -199,7 +186,9 @@ std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<Mo
 }
 
 void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::path& thumbs_dir,
-                       const video::VideoTools& tools) {
+                       const video::VideoTools& tools, std::chrono::seconds wait) {
+  // The batch's files are indexed right after: rows carried to them get new thumbnails.
+  const SettleOptions settling{.thumbs_dir = thumbs_dir, .read_again = true, .wait = wait};
   Library library;
   library.paused = db::load_settings(db).paused_library_roots;
   // Without the roots nothing is known to be inside the library: nothing is removed or
@@ -208,7 +197,7 @@ void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::pat
   const std::vector<std::optional<std::string>> ends = final_paths(batch.moves);
   for (std::size_t i = 0; i < batch.moves.size(); ++i) {
     const auto& [from, to] = batch.moves[i];
-    if (ends[i]) apply_move(db, library, from, to, *ends[i], thumbs_dir);
+    if (ends[i]) apply_move(db, library, from, to, *ends[i], settling);
   }
   std::vector<std::string> gone;
   std::vector<std::string> files;
@@ -216,12 +205,17 @@ void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::pat
     if (gone_for_good(library, path)) gone.push_back(path);
     if (media_file_to_index(library, path)) files.push_back(path);
   }
-  settle_gone_paths(db, gone, files, thumbs_dir);
+  settle_batch(db, gone, files, settling);
   for (const std::string& path : files) {
     // A file that cannot be indexed now is left as it is; its next change or the next
     // scan tries again.
     (void)index_media_file(db, path, thumbs_dir, tools);
   }
+}
+
+void settle_waiting_rows(db::CatalogDb& db, const fs::path& thumbs_dir, std::chrono::seconds wait) {
+  // A failure leaves them waiting for the next batch or scan.
+  (void)settle_identities(db, {}, {}, {.thumbs_dir = thumbs_dir, .wait = wait});
 }
 
 }  // namespace sorvi::scan

@@ -13,26 +13,32 @@
 //    twice in a burst no longer exists under its middle name: only renames that end
 //    within the library count, only onto a folder or a media file, and none whose old
 //    path or end is paused or claimed; one whose file a later rename replaced moves
-//    nothing. Paths claimed by a file operation in progress (base/claimed_paths.h) are
-//    left alone below too: an undo puts back those files' rows and indexes them itself.
-// 2. Every changed path that lstat() confirms is gone from a folder that still exists,
-//    strictly inside a library root that still exists, and is neither paused nor
-//    claimed, loses its rows and everything on them (db::delete_media_at_or_under), but
-//    for the rows carried to a file holding their content (row_carrier.h): a move across
-//    drives, or one made by a copy and a delete, reaches the watcher as a new file and a
-//    deleted one. A root that is missing (an unmounted drive) or a path that cannot be
-//    examined removes nothing.
+//    nothing. A file renamed onto a catalogued file is settled by the rule of which row
+//    each file keeps (photo_identity.h), which knows what the renamed file holds: a
+//    given photo replaces the other's picture, anything else is an edit of it. Paths
+//    claimed by a file operation in progress (base/claimed_paths.h) are left alone
+//    below too: an undo puts back those files' rows and indexes them itself.
+// 2. The rows of every changed path that lstat() confirms is gone from a folder that
+//    still exists, strictly inside a library root that still exists, and is neither
+//    paused nor claimed, and the rows of the batch's files that no longer describe
+//    them, are settled by the same rule (identity_settlement.h): a move across drives,
+//    or one made by a copy and a delete, reaches the watcher as a new file and a deleted
+//    one; a row whose picture is nowhere waits for it (`wait`) before it goes. A root
+//    that is missing (an unmounted drive) or a path that cannot be examined settles
+//    nothing.
 // 3. Every changed path that is neither paused nor claimed and is an existing regular
 //    media file is indexed (index_media_file).
 //
 // Failures of single steps are dropped: the next change or scan tries again.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/db/catalog_db.h"
+#include "core/scan/identity_settlement.h"
 #include "core/scan/tree_notifier.h"
 #include "core/video/video_tool.h"
 
@@ -49,6 +55,12 @@ std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<Mo
 
 // Applies the batch; the caller holds whatever lock guards `db` for the whole call.
 void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch,
-                       const std::filesystem::path& thumbs_dir, const video::VideoTools& tools);
+                       const std::filesystem::path& thumbs_dir, const video::VideoTools& tools,
+                       std::chrono::seconds wait = kGoneRowsWait);
+
+// Settles the rows whose wait for their pictures is over (identity_settlement.h), with
+// no batch to set it off; failures leave them waiting.
+void settle_waiting_rows(db::CatalogDb& db, const std::filesystem::path& thumbs_dir,
+                         std::chrono::seconds wait);
 
 }  // namespace sorvi::scan

@@ -271,22 +271,31 @@ TEST_F(ArchivedMedia, FacesSetAsideKeepTheirIdsAndPreviewsFromNewFaces) {
   EXPECT_TRUE(std::filesystem::exists(named_preview));
 }
 
-TEST_F(ArchivedMedia, WhatAScanOrTheWatcherDidMeanwhileGivesWay) {
+// Regression: the row a scan gave the file meanwhile was dropped with the tag the user
+// had given it since.
+TEST_F(ArchivedMedia, WhatAScanOrTheWatcherDidMeanwhileGivesWayButWhatTheUserGaveIsKept) {
   const std::int64_t id = cherished_photo("/lib/a.jpg");
   const std::string before = everything_about(id);
   ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg"}), 1);
   // The watcher sees the file leave: nothing of the row is left for it to remove.
   ASSERT_TRUE(delete_media_at_or_under(db_, "/lib/a.jpg", previews_));
-  // A scan indexes the file again before undo's row is back.
+  // A scan indexes the file again before undo's row is back, and the user tags it.
   const std::int64_t newcomer = add(photo("/lib/a.jpg"));
   const std::int64_t newcomer_face = face(newcomer, std::nullopt, true);
   ASSERT_TRUE(add_sorvi_user_tag(db_, newcomer, "fresh"));
 
   ASSERT_EQ(restore_archived_media(db_, "run", "/lib/a.jpg", previews_), id);
-  EXPECT_EQ(everything_about(id), before);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items WHERE file_path = '/lib/a.jpg'"), "1");
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags WHERE tag_value = 'fresh'"), "0");
+  EXPECT_EQ(scalar(fmt::format("SELECT group_concat(tag_value) FROM (SELECT tag_value FROM tags "
+                               "WHERE media_id = {} ORDER BY tag_value)",
+                               id)),
+            "family,fresh,holiday");
   EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", newcomer_face)));
+  // The rest is as it was (tag ids are not kept: the newcomer's took one meanwhile).
+  const auto but_tags = [](std::string text) {
+    return text.erase(text.find("tags:\n"), text.find("faces:\n") - text.find("tags:\n"));
+  };
+  EXPECT_EQ(but_tags(everything_about(id)), but_tags(before));
 }
 
 TEST_F(ArchivedMedia, AManifestClaimsTheRowsOfTheFilesThatWent) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/time_text.h"
@@ -42,9 +43,11 @@ class FileWatcherTest : public testing::CatalogTest {
   void add_root(const fs::path& root) { ASSERT_TRUE(db::add_library_root(db_, root.string())); }
 
   std::unique_ptr<FileWatcher> start(
-      std::chrono::milliseconds settle = std::chrono::milliseconds(300)) {
-    return std::make_unique<FileWatcher>(events_, shared_, dir_ / "thumbs",
-                                         WatcherOptions{.settle_time = settle});
+      std::chrono::milliseconds settle = std::chrono::milliseconds(300),
+      std::chrono::seconds gone_rows_wait = kGoneRowsWait) {
+    return std::make_unique<FileWatcher>(
+        events_, shared_, dir_ / "thumbs",
+        WatcherOptions{.settle_time = settle, .gone_rows_wait = gone_rows_wait});
   }
 
   // Every path listed by the "library-files-changed" events so far, and how many
@@ -284,7 +287,7 @@ TEST_F(FileWatcherTest, AFileMovedByACopyAndADeleteKeepsItsRow) {
   const std::int64_t b_id = row_of(db_, b).id;
   tag(a_id);
   tag(b_id);
-  const auto watcher = start();
+  const auto watcher = start(std::chrono::milliseconds(300), std::chrono::seconds(1));
   fs::create_directories(root_ / "sorted");
   ASSERT_TRUE(listed({root_ / "sorted"}));
 
@@ -299,7 +302,9 @@ TEST_F(FileWatcherTest, AFileMovedByACopyAndADeleteKeepsItsRow) {
   EXPECT_FALSE(has_row(db_, a));
 
   // The copy indexed first, on its own, keeping the file's time as a move does; the
-  // deletion after.
+  // deletion after. Until its wait is over the row cannot tell this from a copy whose
+  // original was deleted and that is about to come back: then it takes the copy's place,
+  // with no change to set the watcher off.
   const fs::path b_copy = root_ / "sorted" / "b.jpg";
   fs::copy_file(b, b_copy);
   testing::set_file_time(b_copy, 1714558830);
@@ -307,6 +312,10 @@ TEST_F(FileWatcherTest, AFileMovedByACopyAndADeleteKeepsItsRow) {
     return has_row(db_, b_copy) && row_of(db_, b_copy).thumbnail_path.has_value();
   }));
   settle([&] { fs::remove(b); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (row_of(db_, b_copy).id != b_id && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(row_of(db_, b_copy).id, b_id);
   EXPECT_EQ(tags_of(b_id), "1");
   // The copy's own row gave way.

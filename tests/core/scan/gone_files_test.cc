@@ -52,10 +52,14 @@ class SwappedDrives final : public FileSystemView {
 
 class GoneFilesTest : public testing::CatalogTest {
  protected:
-  ScanOutcome scan(const fs::path& root, const FileSystemView& files = real_file_system_view()) {
+  ScanOutcome scan(const fs::path& root, const FileSystemView& files = real_file_system_view(),
+                   std::chrono::seconds gone_rows_wait = kGoneRowsWait) {
     const std::vector<std::string> roots = {root.string()};
-    const Result<ScanOutcome> outcome = run_library_scan(
-        db_, roots, thumbs_, events_, "s1", ScanOptions{.workers = 2, .file_system = &files});
+    const Result<ScanOutcome> outcome =
+        run_library_scan(db_, roots, thumbs_, events_, "s1",
+                         ScanOptions{.workers = 2,
+                                     .file_system = &files,
+                                     .gone_rows_wait = gone_rows_wait});
     EXPECT_TRUE(outcome) << outcome.error().full_text();
     return outcome.value_or(ScanOutcome{});
   }
@@ -275,6 +279,13 @@ TEST_F(GoneFilesTest, ACarriedRowGoesToTheLikeliestFileOfItsContentAndNoOther) {
     EXPECT_GT(id_of(root / "s.jpg"), gone);
     EXPECT_EQ(tags_of(root / "s.jpg"), "NULL");
   }
+  // A file indexed at its new path before the old row was settled cannot be told from an
+  // identical copy whose original was deleted: the old row waits, and once its wait is
+  // over it takes the new path or joins its row.
+  const auto after_the_wait = [&](const fs::path& root) {
+    scan(root);
+    scan(root, real_file_system_view(), std::chrono::seconds(0));
+  };
   {
     SCOPED_TRACE("a new path indexed already, before the old row was settled");
     const fs::path root = library_ / "indexed";
@@ -285,7 +296,7 @@ TEST_F(GoneFilesTest, ACarriedRowGoesToTheLikeliestFileOfItsContentAndNoOther) {
     fs::rename(a, root / "b.jpg");
     ASSERT_TRUE(index_media_file(db_, root / "b.jpg", thumbs_));
     const std::int64_t fresh = id_of(root / "b.jpg");
-    scan(root);
+    after_the_wait(root);
     EXPECT_EQ(id_of(root / "b.jpg"), id);
     EXPECT_EQ(tags_of(root / "b.jpg"), "a");
     EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM media_items WHERE id = {}", fresh)), "0");
@@ -300,7 +311,7 @@ TEST_F(GoneFilesTest, ACarriedRowGoesToTheLikeliestFileOfItsContentAndNoOther) {
     ASSERT_TRUE(index_media_file(db_, root / "b.jpg", thumbs_));
     tag(root / "b.jpg", "b");
     const std::int64_t kept = id_of(root / "b.jpg");
-    scan(root);
+    after_the_wait(root);
     // The old row stays nowhere as a ghost, and nothing the user gave the picture is lost.
     EXPECT_FALSE(has_row(db_, a));
     EXPECT_EQ(id_of(root / "b.jpg"), kept);

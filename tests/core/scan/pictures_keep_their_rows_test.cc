@@ -2,10 +2,11 @@
 // names) stays with the picture through the renames and moves the catalogue learns of
 // late or only by a scan: folders renamed one after another while a scan starts, byte-
 // identical copies, names swapped or rotated, a photo saved over another through a
-// temporary file. Each case is played with Sorvi closed (a scan afterwards), under the
-// file watcher, or under the watcher with a scan started within the watcher's settle
-// time; every row is checked (id, path, content hash, what the user gave it), and again
-// after one more scan.
+// temporary file, a backup kept before an edit, a photo moved out of the library and
+// back. Each case is played with Sorvi closed (a scan afterwards), under the file
+// watcher, or under the watcher with a scan started within the watcher's settle time;
+// every row is checked (id, path, content hash, what the user gave it) once the rows
+// whose pictures were nowhere have waited for them, and again after one more scan.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ enum class Watch {
 };
 
 // A file of the library before the change. Files with a label are catalogued and given
-// something by the user; the label names their original row below.
+// something by the user; the label names their original row below. A copy's face shows
+// the same person in the same place as its original's.
 struct File {
   std::string path;  // below the library folder
   bool cherished = true;
@@ -80,10 +82,29 @@ class Library {
     fs::create_directories(at(to).parent_path());
     fs::rename(at(from), at(to));
   }
+  // `cp -p`: the copy keeps the file's time.
+  void copy(const std::string& from, const std::string& to) const {
+    fs::copy_file(at(from), at(to));
+    fs::last_write_time(at(to), fs::last_write_time(at(from)));
+  }
+  // Out of every library folder, and back.
+  void move_out(const std::string& path) const {
+    fs::create_directories(outside());
+    fs::rename(at(path), outside() / fs::path(path).filename());
+  }
+  void move_back(const std::string& name, const std::string& path) const {
+    fs::create_directories(at(path).parent_path());
+    fs::rename(outside() / name, at(path));
+  }
   void write_new_picture(const std::string& path) const {
     testing::make_plain_jpeg(at(path), "orange", "56x40");
   }
   void scan() const { scan_(); }
+
+ private:
+  fs::path outside() const { return root_.parent_path() / "outside"; }
+
+ public:
 
  private:
   const fs::path root_;
@@ -101,12 +122,19 @@ class PicturesKeepTheirRowsTest : public testing::CatalogTest,
     if (!db::add_library_root(db_, root_.string())) throw std::runtime_error("add root");
   }
 
-  void scan() {
+  // With `wait` none, every row whose picture is nowhere settles now, as when its wait is
+  // over.
+  void scan(std::chrono::seconds wait = kGoneRowsWait) {
     const std::vector<std::string> roots = {root_.string()};
     RecordingEventSink events;
-    const Result<ScanOutcome> outcome =
-        run_library_scan(db_, roots, thumbs_, events, "s", ScanOptions{.workers = 2});
+    const Result<ScanOutcome> outcome = run_library_scan(
+        db_, roots, thumbs_, events, "s", ScanOptions{.workers = 2, .gone_rows_wait = wait});
     ASSERT_TRUE(outcome) << outcome.error().full_text();
+  }
+
+  std::int64_t rows_waiting() {
+    return std::stoll(scalar(
+        "SELECT COUNT(*) FROM archived_media_items WHERE substr(archive_id, 1, 5) = 'gone '"));
   }
 
   void make_files(const std::vector<File>& files) {
@@ -126,19 +154,27 @@ class PicturesKeepTheirRowsTest : public testing::CatalogTest,
     }
   }
 
-  // A tag named after the label, protection, and a face named after the label's person.
-  void cherish(const std::string& label) {
+  // A tag named after the label, protection, and a face of the picture's person: the
+  // label's, or the original's for a copy.
+  void cherish(const File& file) {
+    const std::string& label = file.path;
+    const std::string& person_label = file.copy_of.empty() ? label : file.copy_of;
     const std::int64_t id = testing::row_of(db_, root_ / label).id;
     ASSERT_TRUE(db::add_sorvi_user_tag(db_, id, label));
     ASSERT_TRUE(db::update_protected(db_, id, true));
-    const Result<std::int64_t> person = db::insert_person(db_, "P " + label);
-    ASSERT_TRUE(person);
+    if (!people_.contains(person_label)) {
+      const Result<std::int64_t> person = db::insert_person(db_, "P " + person_label);
+      ASSERT_TRUE(person);
+      people_[person_label] = *person;
+    }
     ASSERT_TRUE(db::insert_face_instance(db_, id, "[1,2,3,4]", std::string("\x01\x02", 2),
-                                         *person, std::nullopt, std::nullopt));
+                                         people_[person_label], std::nullopt, std::nullopt));
     ids_[label] = id;
+    person_of_[label] = "P " + person_label;
   }
 
-  // Waits until the watcher has handled every change and stays quiet for a settle time.
+  // Waits until the watcher has handled every change, stays quiet for a settle time, and
+  // has settled every row that waited for its picture.
   void wait_for_watcher() {
     const auto batches = [&] { return events_->payloads_of("library-files-changed").size(); };
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -146,7 +182,7 @@ class PicturesKeepTheirRowsTest : public testing::CatalogTest,
     do {
       std::this_thread::sleep_for(kSettle + 900ms);
       const std::size_t now = batches();
-      if (now == seen && now > batches_before_) return;
+      if (now == seen && now > batches_before_ && rows_waiting() == 0) return;
       seen = now;
     } while (std::chrono::steady_clock::now() < deadline);
     ADD_FAILURE() << "the watcher never settled";
@@ -189,8 +225,9 @@ class PicturesKeepTheirRowsTest : public testing::CatalogTest,
     for (const Expected& e : expected) {
       std::vector<std::string> data = e.data;
       std::ranges::sort(data);
-      std::vector<std::string> people;
-      for (const std::string& label : data) people.push_back("P " + label);
+      // One face per person: copies of one picture show their person once.
+      std::set<std::string> people;
+      for (const std::string& label : data) people.insert(person_of_.at(label));
       described.push_back(fmt::format(
           "{}: {}, hash of its file, protected {}, tags [{}], faces [{}]", e.path,
           e.row_of.empty() ? "new row" : "row of " + e.row_of, data.empty() ? 0 : 1,
@@ -201,12 +238,16 @@ class PicturesKeepTheirRowsTest : public testing::CatalogTest,
   }
 
   static constexpr std::chrono::milliseconds kSettle{2200};
+  // Longer than a photo stays out of the library in these cases, and the settle time.
+  static constexpr std::chrono::seconds kWait{8};
 
   const fs::path root_ = dir_ / "library";
   const fs::path thumbs_ = dir_ / "thumbs";
   db::SharedDb shared_;
   std::shared_ptr<RecordingEventSink> events_ = std::make_shared<RecordingEventSink>();
   std::map<std::string, std::int64_t> ids_;
+  std::map<std::string, std::int64_t> people_;        // by the label of the picture's original
+  std::map<std::string, std::string> person_of_;      // by label
   std::size_t batches_before_ = 0;
 };
 
@@ -215,14 +256,15 @@ TEST_P(PicturesKeepTheirRowsTest, EveryRowStaysWithItsPicture) {
   make_files(c.files);
   scan();
   for (const File& file : c.files) {
-    if (file.cherished) cherish(file.path);
+    if (file.cherished) cherish(file);
   }
   Library library(root_, [&] { scan(); });
   {
     std::unique_ptr<FileWatcher> watcher;
     if (c.watch != Watch::kClosed) {
-      watcher = std::make_unique<FileWatcher>(events_, shared_, thumbs_,
-                                              WatcherOptions{.settle_time = kSettle});
+      watcher = std::make_unique<FileWatcher>(
+          events_, shared_, thumbs_,
+          WatcherOptions{.settle_time = kSettle, .gone_rows_wait = kWait});
     }
     batches_before_ = events_->payloads_of("library-files-changed").size();
     c.change(library);
@@ -232,6 +274,7 @@ TEST_P(PicturesKeepTheirRowsTest, EveryRowStaysWithItsPicture) {
     }
     if (c.watch == Watch::kClosed) {
       scan();
+      scan(0s);
     } else {
       wait_for_watcher();
     }
@@ -330,17 +373,73 @@ std::vector<Case> cases() {
                    },
                    edited_in_place});
   }
-  // A photo the user gave something renamed over one given nothing: it keeps its row;
-  // renamed over one given something too, the replaced row stays and takes on what the
-  // user gave the other, so that nothing the user said is lost.
+  // A photo the user gave something renamed over another photo replaces that picture:
+  // it keeps its row, and the replaced picture's tags and faces go with it, whether the
+  // user gave it something or not. Before, the replaced row stayed and took on the other
+  // row's data, its face boxes drawn on a picture where that person is not.
   each_watch("AGivenPhotoRenamedOverAnUngivenOne", {Watch::kClosed, Watch::kWatcher},
              {{"a.jpg", false}, {"b.jpg"}}, [](Library& l) { l.rename("b.jpg", "a.jpg"); },
              {{"a.jpg", "b.jpg", {"b.jpg"}}});
   each_watch("AGivenPhotoRenamedOverAnotherGivenOne", {Watch::kClosed, Watch::kWatcher},
              {{"a.jpg"}, {"b.jpg"}}, [](Library& l) { l.rename("b.jpg", "a.jpg"); },
+             {{"a.jpg", "b.jpg", {"b.jpg"}}});
+  // A backup kept with `cp -p`, then the photo edited in place: the edited photo keeps
+  // its row; the backup is a new item. Before, the row went to the backup (and under the
+  // watcher too when the copy and the edit came within a settle time).
+  const auto keep_original_then_edit = [](Library& l) {
+    l.copy("photo.jpg", "photo_original.jpg");
+    l.write_new_picture("photo.jpg");
+  };
+  const std::vector<Expected> edited_keeps_its_row = {
+      {"photo.jpg", "photo.jpg", {"photo.jpg"}}, {"photo_original.jpg", "", {}}};
+  each_watch("KeepTheOriginalThenEdit", {Watch::kClosed, Watch::kWatcher},
+             {{"photo.jpg"}, {"other.jpg"}}, keep_original_then_edit,
+             {edited_keeps_its_row[0], edited_keeps_its_row[1],
+              {"other.jpg", "other.jpg", {"other.jpg"}}});
+  all.push_back({"KeepTheOriginalThenEditFourSecondsLaterWatched", Watch::kWatcher,
+                 {{"photo.jpg"}},
+                 [](Library& l) {
+                   l.copy("photo.jpg", "photo_original.jpg");
+                   std::this_thread::sleep_for(4s);
+                   l.write_new_picture("photo.jpg");
+                 },
+                 edited_keeps_its_row});
+  // Two identical copies, each given its tag and the same person's face in the same
+  // place: one deleted, or moved onto the other. The survivor holds both tags and the
+  // face once; before, it held the face twice (deleted), or lost the other copy's tag
+  // and face with Sorvi closed while the watcher merged them (moved onto it).
+  const std::vector<File> twins = {{"a.jpg"}, {"b.jpg", true, "a.jpg"}};
+  each_watch("OneOfTwoIdenticalCopiesDeleted", {Watch::kClosed, Watch::kWatcher}, twins,
+             [](Library& l) { fs::remove(l.at("b.jpg")); },
              {{"a.jpg", "a.jpg", {"a.jpg", "b.jpg"}}});
+  each_watch("AnIdenticalCopyMovedOntoItsTwin", {Watch::kClosed, Watch::kWatcher}, twins,
+             [](Library& l) { l.rename("b.jpg", "a.jpg"); },
+             {{"a.jpg", "a.jpg", {"a.jpg", "b.jpg"}}});
+  // A photo moved out of the library and back four seconds later under a new name, with
+  // an identical copy elsewhere in the library: it keeps its row. Before, under the
+  // watcher its row went to the copy and the photo came back as a new, empty item.
+  const auto out_and_back = [](Library& l) {
+    l.move_out("p.jpg");
+    std::this_thread::sleep_for(4s);
+    l.move_back("p.jpg", "back/q.jpg");
+  };
+  const std::vector<File> photo_and_copy = {{"p.jpg"}, {"copies/p.jpg", false, "p.jpg"}};
+  const std::vector<Expected> back_with_its_row = {{"back/q.jpg", "p.jpg", {"p.jpg"}},
+                                                   {"copies/p.jpg", "", {}}};
+  each_watch("MovedOutAndBackUnderANewNameBesideACopy", {Watch::kClosed, Watch::kWatcher},
+             photo_and_copy, out_and_back, back_with_its_row);
+  all.push_back({"MovedOutAndBackUnderANewNameBesideACopyWithAScanBetweenClosed", Watch::kClosed,
+                 photo_and_copy,
+                 [](Library& l) {
+                   l.move_out("p.jpg");
+                   l.scan();
+                   l.move_back("p.jpg", "back/q.jpg");
+                 },
+                 back_with_its_row});
   return all;
 }
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PicturesKeepTheirRowsTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });

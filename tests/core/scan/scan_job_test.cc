@@ -33,9 +33,11 @@ Json payload(const RecordedEvent& event) {
 
 class ScanJobTest : public testing::CatalogTest {
  protected:
-  ScanOutcome scan(std::vector<std::string> roots, unsigned workers = 3) {
+  ScanOutcome scan(std::vector<std::string> roots, unsigned workers = 3,
+                   std::chrono::seconds gone_rows_wait = kGoneRowsWait) {
     const Result<ScanOutcome> outcome =
-        run_library_scan(db_, roots, thumbs_, events_, "s1", ScanOptions{.workers = workers});
+        run_library_scan(db_, roots, thumbs_, events_, "s1",
+                         ScanOptions{.workers = workers, .gone_rows_wait = gone_rows_wait});
     EXPECT_TRUE(outcome) << outcome.error().full_text();
     return outcome.value_or(ScanOutcome{});
   }
@@ -323,6 +325,12 @@ TEST_F(ScanJobTest, RowsOfFilesGoneMeanwhileLeaveUnlessTheirLibraryIsAway) {
   EXPECT_FALSE(testing::has_row(db_, deleted));
   EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM tags WHERE media_id = {}", id)), "0");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances"), "0");
+  // Out of the library, the deleted photo's row waits for its picture a while; then it
+  // goes for good, its face's preview with it.
+  EXPECT_TRUE(fs::exists(preview));
+  scan(roots, 3, std::chrono::seconds(0));
+  EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM archived_media_items WHERE id = {}", id)),
+            "0");
   EXPECT_FALSE(fs::exists(preview));
   // Nothing shows that these are gone rather than out of reach.
   EXPECT_TRUE(testing::has_row(db_, in_gone_folder));

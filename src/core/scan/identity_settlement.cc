@@ -1,0 +1,396 @@
+#include "core/scan/identity_settlement.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/text.h"
+#include "core/db/archived_media.h"
+#include "core/db/carried_rows.h"
+#include "core/db/face_previews.h"
+#include "core/db/media_removal.h"
+#include "core/media/content_hash.h"
+#include "core/scan/base_media_item.h"
+#include "core/scan/media_reading.h"
+#include "core/scan/photo_identity.h"
+#include "core/scan/row_freshness.h"
+#include "core/scan/stored_file_state.h"
+#include "core/scan/thumbnail_renames.h"
+
+namespace sorvi::scan {
+namespace {
+
+namespace fs = std::filesystem;
+
+Picture picture_of(const db::RowContent& row) {
+  return {row.media_type, row.file_size, row.file_hash, row.modified_at.value_or("")};
+}
+
+// What the rule is asked, with what applying its answer needs: each row's content and,
+// for a waiting row, the archive id it waits under.
+class Observation {
+ public:
+  std::vector<RowSeen> rows;
+  std::vector<db::RowContent> contents;                  // in the order of `rows`
+  std::vector<std::optional<std::string>> waiting_under;  // in the order of `rows`
+  std::vector<FileSeen> files;
+  std::vector<bool> changed_file;  // in the order of `files`: a changed row's file
+
+  void add_row(RowSeen row, const db::RowContent& content,
+               const std::optional<std::string>& waiting = std::nullopt) {
+    rows.push_back(std::move(row));
+    contents.push_back(content);
+    waiting_under.push_back(waiting);
+  }
+
+  // The SHA-256 of a file, read when the rule asks for it.
+  HashOf hashing() const {
+    return [this](std::size_t index) -> std::optional<std::string> {
+      Result<std::string> hash = media::sha256_file_hex(files[index].path);
+      if (!hash) return std::nullopt;
+      return std::move(*hash);
+    };
+  }
+
+  std::optional<std::size_t> file_at(std::string_view path) const {
+    const auto found = file_index_.find(std::string(path));
+    if (found == file_index_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::size_t add_file(FileSeen file) {
+    files.push_back(std::move(file));
+    changed_file.push_back(false);
+    file_index_.emplace(files.back().path, files.size() - 1);
+    return files.size() - 1;
+  }
+
+  // The file at `path` as it is now, with `row` describing it if any; none when it
+  // cannot be examined.
+  std::optional<std::size_t> look_at(const std::string& path,
+                                     std::optional<std::int64_t> row = std::nullopt,
+                                     bool row_holds_users = false) {
+    if (const std::optional<std::size_t> known = file_at(path)) return known;
+    Result<BaseRecord> base = base_record_for_path(path);
+    if (!base || !base->item.file_size) return std::nullopt;
+    return add_file({.path = path,
+                     .name = base->item.file_name,
+                     .picture = {base->item.media_type, base->item.file_size, std::nullopt,
+                                 base->item.modified_at.value_or("")},
+                     .row = row,
+                     .row_holds_users = row_holds_users});
+  }
+
+ private:
+  std::unordered_map<std::string, std::size_t> file_index_;  // keys: the files' paths
+};
+
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The rows in question and the files they may be in, but the copies.
+Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen& seen,
+               const SettleOptions& options, std::int64_t now, Observation& observed) {
+  std::vector<std::int64_t> ids;
+  for (const GoneRow& row : gone) ids.push_back(row.id);
+  for (const StaleFile& file : seen.stale) ids.push_back(file.row_id);
+  Result<std::vector<db::RowContent>> contents = db::read_row_contents(db, ids);
+  if (!contents) return fail(std::move(contents.error()));
+  std::unordered_map<std::int64_t, db::RowContent> by_id;
+  for (db::RowContent& row : *contents) by_id.emplace(row.id, std::move(row));
+
+  // A rename tells what the file at its end holds: the picture of the row it moved.
+  for (const SeenMove& move : seen.moved) {
+    const auto row = by_id.find(move.row_id);
+    if (row == by_id.end() || observed.file_at(move.to)) continue;
+    observed.add_file({.path = move.to,
+                       .name = std::string(last_path_component(move.to)),
+                       .picture = picture_of(row->second)});
+  }
+  const bool may_wait = options.wait > std::chrono::seconds(0);
+  for (const StaleFile& file : seen.stale) {
+    const auto row = by_id.find(file.row_id);
+    if (row == by_id.end()) continue;
+    // A file that cannot be examined now is no part of the question: it is indexed, or
+    // fails, later.
+    const std::optional<std::size_t> at = observed.look_at(file.path);
+    if (!at) continue;
+    observed.changed_file[*at] = true;
+    observed.add_row({.id = row->second.id,
+                      .path = row->second.file_path,
+                      .name = row->second.file_name,
+                      .picture = picture_of(row->second),
+                      .holds_users = row->second.holds_users,
+                      .place = RowPlace::kChanged,
+                      .file = *at,
+                      .may_wait = may_wait},
+                     row->second);
+  }
+  for (const GoneRow& gone_row : gone) {
+    const auto row = by_id.find(gone_row.id);
+    if (row == by_id.end()) continue;
+    observed.add_row({.id = row->second.id,
+                      .path = row->second.file_path,
+                      .name = row->second.file_name,
+                      .picture = picture_of(row->second),
+                      .holds_users = row->second.holds_users,
+                      .place = gone_row.missing ? RowPlace::kMissing : RowPlace::kGone,
+                      .may_wait = may_wait},
+                     row->second);
+  }
+  if (options.with_waiting_rows) {
+    Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
+    if (!waiting) return fail(std::move(waiting.error()));
+    for (const db::RowAside& row : *waiting) {
+      const bool waits_on = now - row.since < options.wait.count();
+      observed.add_row({.id = row.content.id,
+                        .path = row.content.file_path,
+                        .name = row.content.file_name,
+                        .picture = picture_of(row.content),
+                        .holds_users = row.content.holds_users,
+                        .place = RowPlace::kWaiting,
+                        .may_wait = waits_on},
+                       row.content, row.archive_id);
+    }
+  }
+  // New files matter only to rows whose files are gone; a swap needs none.
+  const bool looking = std::ranges::any_of(
+      observed.rows, [](const RowSeen& row) { return row.place != RowPlace::kChanged; });
+  if (!looking) return {};
+  std::unordered_set<std::int64_t> sizes;
+  for (const RowSeen& row : observed.rows) {
+    if (row.picture.size) sizes.insert(*row.picture.size);
+  }
+  for (const std::string& path : seen.unknown) {
+    if (observed.file_at(path)) continue;
+    Result<BaseRecord> base = base_record_for_path(path);
+    if (!base || !base->item.file_size || !sizes.contains(*base->item.file_size)) continue;
+    observed.add_file({.path = path,
+                       .name = base->item.file_name,
+                       .picture = {base->item.media_type, base->item.file_size, std::nullopt,
+                                   base->item.modified_at.value_or("")}});
+  }
+  // A waiting row's own path may hold its picture again.
+  for (std::size_t r = 0; r < observed.rows.size(); ++r) {
+    if (observed.rows[r].place != RowPlace::kWaiting) continue;
+    const std::string& path = observed.rows[r].path;
+    if (observed.file_at(path)) continue;
+    Result<std::optional<StoredFileState>> there = read_stored_file_state(db, path);
+    if (!there) return fail(std::move(there.error()));
+    if (!*there) observed.look_at(path);  // one with a row is found below, as a copy
+  }
+  return {};
+}
+
+// The files whose rows describe them and hold the picture of a row in question:
+// identical copies, and a waiting row's own file that got a row meanwhile.
+Status observe_copies(db::CatalogDb& db, Observation& observed) {
+  std::vector<std::string> hashes;
+  std::vector<std::int64_t> sizes_without_hash;
+  std::unordered_set<std::int64_t> in_question;
+  for (const RowSeen& row : observed.rows) {
+    in_question.insert(row.id);
+    if (row.picture.hash) {
+      hashes.push_back(*row.picture.hash);
+    } else if (row.picture.size) {
+      sizes_without_hash.push_back(*row.picture.size);
+    }
+  }
+  if (hashes.empty() && sizes_without_hash.empty()) return {};
+  Result<std::vector<db::RowContent>> copies =
+      db::rows_with_content(db, hashes, sizes_without_hash);
+  if (!copies) return fail(std::move(copies.error()));
+  for (const db::RowContent& copy : *copies) {
+    if (in_question.contains(copy.id) || observed.file_at(copy.file_path)) continue;
+    Result<BaseRecord> base = base_record_for_path(copy.file_path);
+    if (!base || !row_describes_file({.id = copy.id,
+                                      .file_size = copy.file_size,
+                                      .modified_at = copy.modified_at},
+                                     base->item)) {
+      continue;
+    }
+    observed.add_file({.path = copy.file_path,
+                       .name = base->item.file_name,
+                       .picture = {base->item.media_type, base->item.file_size, copy.file_hash,
+                                   base->item.modified_at.value_or("")},
+                       .row = copy.id,
+                       .row_holds_users = copy.holds_users});
+  }
+  return {};
+}
+
+// Carries this many rows in one commit: each commit waits for the disk.
+constexpr std::size_t kCarriesPerCommit = 512;
+
+// A carry with what it asks of the thumbnails folder.
+struct PlannedCarry {
+  db::RowCarry row;
+  std::string old_thumbnail;  // meaningful only when row.thumbnail is set
+};
+
+// The carry of `row` to `to`, with its thumbnail renamed to the name the new path gives
+// it, so that an unchanged file is not read again; none when the file is read again.
+PlannedCarry plan_carry(const db::RowContent& row, const FileSeen& to, bool read_again,
+                        bool into_changed_file, const fs::path& thumbs_dir) {
+  PlannedCarry planned{.row = {.id = row.id, .from = row.file_path, .to = to.path},
+                       .old_thumbnail =
+                           thumbnail_path_for(row.file_path, row.media_type, thumbs_dir).string()};
+  if (!read_again && !into_changed_file && row.thumbnail_path == planned.old_thumbnail &&
+      row.media_type == to.picture.media_type) {
+    planned.row.thumbnail = thumbnail_path_for(to.path, to.picture.media_type, thumbs_dir).string();
+  }
+  return planned;
+}
+
+// Carries the planned rows, a batch per commit; the number that followed their pictures.
+std::int64_t carry_rows(db::CatalogDb& db, const std::vector<PlannedCarry>& planned,
+                        const fs::path& thumbs_dir) {
+  std::int64_t carried = 0;
+  for (std::size_t start = 0; start < planned.size(); start += kCarriesPerCommit) {
+    const std::size_t end = std::min(planned.size(), start + kCarriesPerCommit);
+    std::vector<db::RowCarry> rows;
+    for (std::size_t i = start; i < end; ++i) rows.push_back(planned[i].row);
+    const std::vector<Result<db::Carried>> outcomes =
+        db::carry_media_rows(db, rows, db::face_preview_dir(thumbs_dir));
+    for (std::size_t i = start; i < end; ++i) {
+      const Result<db::Carried>& outcome = outcomes[i - start];
+      const db::RowCarry& row = planned[i].row;
+      if (!outcome) {
+        // Kept where it is: a later change or scan tries again.
+        fmt::print(stderr, "sorvi: carry {} -> {}: {}\n", row.from, row.to,
+                   outcome.error().plain_text());
+      } else if (*outcome == db::Carried::kTaken) {
+        fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
+                   row.from, row.to);
+      } else if (*outcome == db::Carried::kDone) {
+        if (row.thumbnail) {
+          rename_thumbnail_file(
+              db, {.id = row.id, .from = planned[i].old_thumbnail, .to = *row.thumbnail},
+              fmt::format("carry {} -> {}", row.from, row.to));
+        }
+        ++carried;
+      }
+    }
+  }
+  return carried;
+}
+
+}  // namespace
+
+Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> gone,
+                                  const FilesSeen& files, const SettleOptions& options) {
+  const std::int64_t now = unix_now();
+  Observation observed;
+  if (Status seen = observe(db, gone, files, options, now, observed); !seen) {
+    return fail(std::move(seen.error()));
+  }
+  Settled settled;
+  if (observed.rows.empty()) return settled;
+  if (Status copies = observe_copies(db, observed); !copies) return fail(std::move(copies.error()));
+  const std::vector<RowFate> fates =
+      decide_identities(observed.rows, observed.files, observed.hashing());
+
+  std::vector<db::FoundRow> to_wait, to_remove;
+  std::vector<PlannedCarry> carries;
+  std::vector<db::WaitingReturn> takes_back, joins;
+  std::vector<std::pair<std::string, std::int64_t>> to_forget;
+  for (std::size_t r = 0; r < observed.rows.size(); ++r) {
+    const RowFate& fate = fates[r];
+    const db::RowContent& row = observed.contents[r];
+    const std::optional<std::string>& waiting = observed.waiting_under[r];
+    if (fate.kind == RowFate::Kind::kStays) continue;
+    if (!waiting) settled.moved_on.insert(row.id);
+    switch (fate.kind) {
+      case RowFate::Kind::kStays:
+        break;
+      case RowFate::Kind::kWaits:
+        if (!waiting) to_wait.push_back({row.id, row.file_path});
+        break;
+      case RowFate::Kind::kGoes:
+        if (waiting) {
+          to_forget.emplace_back(*waiting, row.id);
+        } else {
+          to_remove.push_back({row.id, row.file_path});
+        }
+        break;
+      case RowFate::Kind::kTakes:
+      case RowFate::Kind::kJoins: {
+        const FileSeen& file = observed.files[fate.file];
+        const bool joining = fate.kind == RowFate::Kind::kJoins;
+        if (waiting) {
+          (joining ? joins : takes_back).push_back({*waiting, row.id, file.path, joining});
+          break;
+        }
+        carries.push_back(plan_carry(row, file, options.read_again || joining,
+                                     observed.changed_file[fate.file], options.thumbs_dir));
+        if (joining) carries.back().row.when_taken = db::WhenTaken::kYield;
+        break;
+      }
+    }
+  }
+
+  const fs::path previews = db::face_preview_dir(options.thumbs_dir);
+  // Rows put out of their paths leave them first, so that the rows carried there find
+  // them free.
+  Result<std::vector<std::int64_t>> waiting = db::set_rows_waiting(db, to_wait, now);
+  if (!waiting) return fail(std::move(waiting.error()));
+  Result<std::int64_t> removed = db::delete_media_items_found(db, to_remove, previews);
+  if (!removed) return fail(std::move(removed.error()));
+  settled.left = static_cast<std::int64_t>(waiting->size()) + *removed;
+  settled.carried = carry_rows(db, carries, options.thumbs_dir);
+  for (const PlannedCarry& carry : carries) {
+    if (carry.row.when_taken == db::WhenTaken::kYield) ++settled.left;
+  }
+  // A row joins another only once that one is in its place.
+  takes_back.insert(takes_back.end(), joins.begin(), joins.end());
+  if (Status back = db::return_waiting_rows(db, takes_back, previews); !back) {
+    return fail(std::move(back.error()));
+  }
+  if (Status forgotten = db::forget_waiting_rows(db, to_forget, previews); !forgotten) {
+    return fail(std::move(forgotten.error()));
+  }
+  return settled;
+}
+
+std::vector<bool> pictures_back_in_place(db::CatalogDb& db,
+                                         std::span<const db::RowContent> aside) {
+  Observation observed;
+  for (const db::RowContent& row : aside) {
+    observed.add_row({.id = row.id,
+                      .path = row.file_path,
+                      .name = row.file_name,
+                      .picture = picture_of(row),
+                      .holds_users = row.holds_users,
+                      .place = RowPlace::kWaiting},
+                     row);
+    // A row that cannot be read counts as none: the file is looked at as it is.
+    const std::optional<StoredFileState> there =
+        read_stored_file_state(db, row.file_path).value_or(std::nullopt);
+    Result<BaseRecord> base = base_record_for_path(row.file_path);
+    const bool described = there && base && row_describes_file(*there, base->item);
+    observed.look_at(row.file_path, described ? std::optional(there->id) : std::nullopt);
+  }
+  const std::vector<RowFate> fates =
+      decide_identities(observed.rows, observed.files, observed.hashing());
+  std::vector<bool> in_place;
+  for (std::size_t r = 0; r < fates.size(); ++r) {
+    // A row that never knew its file's size cannot tell one picture from another: it
+    // comes back to the file the operation took it away with.
+    in_place.push_back(!observed.rows[r].picture.size ||
+                       (fates[r].kind == RowFate::Kind::kTakes &&
+                        observed.files[fates[r].file].path == observed.rows[r].path));
+  }
+  return in_place;
+}
+
+}  // namespace sorvi::scan
