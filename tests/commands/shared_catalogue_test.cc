@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Writes the row of one photo on a connection of its own in short transactions until
 // destroyed, in the two shapes the jobs write in: the enrichment's (read the row, then
@@ -204,6 +205,59 @@ TEST_F(SharedCatalogue, AnUndoWhoseRowCannotComeBackKeepsItAsideUntilTheNextOper
   EXPECT_EQ(item_state(id), before);
   EXPECT_EQ(id_of(extra_), -1) << "the row of the file that did not come back is gone";
   EXPECT_EQ(call("get_media_count", Json::object()), "2");
+}
+
+// The recovery of a partly undone undo put the old row back at its path and deleted the
+// row the file had got meanwhile, with the tag the user gave it since; had the file been
+// replaced by another picture, the old tags and faces landed on that picture.
+TEST_F(SharedCatalogue, TheRecoveryPutsARowBackOnlyOntoItsPictureKeepingWhatWasGivenSince) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "the file replaced meanwhile" : "the file indexed and tagged meanwhile");
+    start_library();
+    const std::int64_t id = id_of(keeper_);
+    cherish(id);
+    // What the photo holds but its tags, whose ids are not kept (the newer row's took one).
+    const auto all_but_tags = [&](std::int64_t of) {
+      std::string state = item_state(of);
+      const std::string tags = call("list_sorvi_user_tags_cmd", {{"mediaId", of}});
+      return state.erase(state.find(tags), tags.size());
+    };
+    const std::string before = all_but_tags(id);
+    call("archive_media_paths", {{"paths", {keeper_}}});
+    testing::run_sql(*harness_,
+                     "CREATE TEMP TRIGGER refuse_rows BEFORE INSERT ON main.media_items BEGIN "
+                     "SELECT RAISE(ABORT, 'database or disk is full'); END");
+    // The file comes back; its row cannot yet, and waits aside.
+    ASSERT_TRUE(harness_->call("undo_last_manifest").ok);
+    ASSERT_TRUE(fs::exists(keeper_));
+    ASSERT_EQ(newest_manifest().at("partlyUndone"), true);
+    testing::run_sql(*harness_, "DROP TRIGGER temp.refuse_rows");
+
+    // Meanwhile the file gets a row of its own, which the user tags.
+    if (replaced) {
+      fs::remove(keeper_);
+      sorvi::testing::make_picture(keeper_, {"-size", "40x30", "gradient:green-yellow"});
+    }
+    index({keeper_});
+    const std::int64_t newer = id_of(keeper_);
+    ASSERT_NE(newer, id);
+    call("add_sorvi_user_tag_cmd", {{"mediaId", newer}, {"tagValue", "since"}});
+
+    // The listing's recovery settles the rows left aside.
+    EXPECT_EQ(newest_manifest().at("partlyUndone"), false);
+    const std::string tags = call("list_sorvi_user_tags_cmd", {{"mediaId", id_of(keeper_)}});
+    EXPECT_THAT(tags, HasSubstr("since"));
+    if (replaced) {
+      EXPECT_EQ(id_of(keeper_), newer) << "the other picture keeps its own row";
+      EXPECT_THAT(tags, Not(HasSubstr("holiday")));
+      EXPECT_EQ(call("face_list_for_media", {{"mediaId", newer}}), "[]");
+    } else {
+      EXPECT_EQ(id_of(keeper_), id) << "its own picture takes its row back";
+      EXPECT_THAT(tags, HasSubstr("holiday"));
+      EXPECT_EQ(all_but_tags(id), before);
+    }
+    EXPECT_EQ(call("get_media_count", Json::object()), "3");
+  }
 }
 
 // Archives whose catalogue step failed after every file had moved answered with the

@@ -622,8 +622,6 @@ constexpr std::string_view kAsideHoldsNothing = R"((
     AND NOT EXISTS (SELECT 1 FROM archived_memory_covers c WHERE c.archive_id = a.archive_id
                     AND c.media_id = a.id)))";
 
-std::string waiting_id(std::int64_t now) { return fmt::format("{}{}", kWaitingPrefix, now); }
-
 Result<RowAside> aside_row(const Statement& row) {
   RowAside waiting;
   std::int64_t holds_nothing = 0;
@@ -647,6 +645,8 @@ Result<RowAside> aside_row(const Statement& row) {
 
 }  // namespace
 
+std::string waiting_archive_id(std::int64_t now) { return fmt::format("{}{}", kWaitingPrefix, now); }
+
 Result<std::vector<std::int64_t>> set_rows_waiting(CatalogDb& db, std::span<const FoundRow> rows,
                                                    std::int64_t now) {
   return in_transaction<std::vector<std::int64_t>>(
@@ -660,7 +660,7 @@ Result<std::vector<std::int64_t>> set_rows_waiting(CatalogDb& db, std::span<cons
           (*there)->reset();
           if (!found) return fail(std::move(found.error()));
           if (!*found) continue;  // moved or removed since it was found
-          if (Status done = set_row_aside(call, waiting_id(now), row.id); !done) {
+          if (Status done = set_row_aside(call, waiting_archive_id(now), row.id); !done) {
             return fail(std::move(done.error()));
           }
           set_aside.push_back(row.id);
@@ -703,7 +703,7 @@ Status wait_for_pictures(CatalogDb& db, std::string_view archive_id,
           Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
           if (!id) return fail(std::move(id.error()));
           if (!*id) continue;
-          if (Status done = move_row_to(call, archive_id, waiting_id(now), **id); !done) {
+          if (Status done = move_row_to(call, archive_id, waiting_archive_id(now), **id); !done) {
             return fail(std::move(done.error()));
           }
         }

@@ -107,6 +107,9 @@ Status drop_archived_media(CatalogDb& db, std::string_view archive_id,
 // claims or puts back these rows, and no manifest names them.
 inline constexpr std::string_view kWaitingPrefix = "gone ";
 
+// The archive id of the rows set aside to wait at `now` (unix seconds).
+std::string waiting_archive_id(std::int64_t now);
+
 // Sets the rows aside to wait, each only while it is still at the path it was found
 // at, under the archive id of `now` (unix seconds). Returns the ids set aside.
 Result<std::vector<std::int64_t>> set_rows_waiting(CatalogDb& db, std::span<const FoundRow> rows,

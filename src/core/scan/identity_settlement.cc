@@ -302,7 +302,7 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
 
   std::vector<db::FoundRow> to_wait, to_remove;
   std::vector<PlannedCarry> carries;
-  std::vector<db::WaitingReturn> takes_back, joins;
+  std::vector<db::WaitingReturn> takes_back, joins, live_joins;
   std::vector<std::pair<std::string, std::int64_t>> to_forget;
   for (std::size_t r = 0; r < observed.rows.size(); ++r) {
     const RowFate& fate = fates[r];
@@ -323,17 +323,26 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
           to_remove.push_back({row.id, row.file_path});
         }
         break;
-      case RowFate::Kind::kTakes:
-      case RowFate::Kind::kJoins: {
+      case RowFate::Kind::kTakes: {
         const FileSeen& file = observed.files[fate.file];
-        const bool joining = fate.kind == RowFate::Kind::kJoins;
         if (waiting) {
-          (joining ? joins : takes_back).push_back({*waiting, row.id, file.path, joining});
-          break;
+          takes_back.push_back({*waiting, row.id, file.path});
+        } else {
+          carries.push_back(plan_carry(row, file, options.read_again,
+                                       observed.changed_file[fate.file], options.thumbs_dir));
         }
-        carries.push_back(plan_carry(row, file, options.read_again || joining,
-                                     observed.changed_file[fate.file], options.thumbs_dir));
-        if (joining) carries.back().row.when_taken = db::WhenTaken::kYield;
+        break;
+      }
+      case RowFate::Kind::kJoins: {
+        // A row in the library leaves its path first, as one that waits does, for the row
+        // that takes that path; it joins the other once that one is in its place.
+        const std::string& into = observed.files[fate.file].path;
+        if (waiting) {
+          joins.push_back({*waiting, row.id, into, true});
+        } else {
+          to_wait.push_back({row.id, row.file_path});
+          live_joins.push_back({db::waiting_archive_id(now), row.id, into, true});
+        }
         break;
       }
     }
@@ -344,16 +353,21 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
   // them free.
   Result<std::vector<std::int64_t>> waiting = db::set_rows_waiting(db, to_wait, now);
   if (!waiting) return fail(std::move(waiting.error()));
+  // A row moved or removed since it was read joins nothing.
+  const std::unordered_set<std::int64_t> set_aside(waiting->begin(), waiting->end());
+  for (db::WaitingReturn& join : live_joins) {
+    if (set_aside.contains(join.id)) joins.push_back(std::move(join));
+  }
   Result<std::int64_t> removed = db::delete_media_items_found(db, to_remove, previews);
   if (!removed) return fail(std::move(removed.error()));
+  // Joining rows are counted among those set aside.
   settled.left = static_cast<std::int64_t>(waiting->size()) + *removed;
   settled.carried = carry_rows(db, carries, options.thumbs_dir);
-  for (const PlannedCarry& carry : carries) {
-    if (carry.row.when_taken == db::WhenTaken::kYield) ++settled.left;
+  if (Status back = db::return_waiting_rows(db, takes_back, previews); !back) {
+    return fail(std::move(back.error()));
   }
   // A row joins another only once that one is in its place.
-  takes_back.insert(takes_back.end(), joins.begin(), joins.end());
-  if (Status back = db::return_waiting_rows(db, takes_back, previews); !back) {
+  if (Status back = db::return_waiting_rows(db, joins, previews); !back) {
     return fail(std::move(back.error()));
   }
   if (Status forgotten = db::forget_waiting_rows(db, to_forget, previews); !forgotten) {

@@ -191,6 +191,105 @@ TEST_F(CarriedRows, ARowAtTheNewPathGivesWayOnlyWhenItHoldsNothingOfTheUsers) {
   }
 }
 
+// Regression: two identical copies, each with the same person's face in the same place:
+// when one went, the other showed that face twice; and a photo renamed over another
+// given one kept the replaced picture's face boxes.
+TEST_F(CarriedRows, TwoRowsOfOnePictureBecomeOneWithoutDoublingAnything) {
+  const std::int64_t bob = *insert_person(db_, "Bob");
+  struct Face {
+    const char* box;
+    std::optional<std::int64_t> person;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Face> going, staying;
+    std::string faces_after;  // of the row that stays: box=person, by box
+  };
+  const Case cases[] = {
+      {"the same person in the same place: once",
+       {{"[1,2,3,4]", ann_}}, {{"[1,2,3,4]", ann_}}, "[1,2,3,4]=Ann"},
+      {"a named face over an unnamed one names it",
+       {{"[1,2,3,4]", ann_}}, {{"[1,2,3,4]", std::nullopt}}, "[1,2,3,4]=Ann"},
+      {"over another person's face: that one stays",
+       {{"[1,2,3,4]", ann_}}, {{"[1,2,3,4]", bob}}, "[1,2,3,4]=Bob"},
+      {"a named face where the other has none comes along",
+       {{"[1,2,3,4]", ann_}, {"[40,40,8,8]", std::nullopt}}, {}, "[1,2,3,4]=Ann"},
+      {"faces in other places both stay",
+       {{"[40,40,8,8]", ann_}}, {{"[1,2,3,4]", bob}}, "[1,2,3,4]=Bob,[40,40,8,8]=Ann"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sql("DELETE FROM media_people; DELETE FROM tags; DELETE FROM memory_bucket_covers; "
+        "UPDATE people SET cover_media_item_id = NULL; DELETE FROM media_items");
+    const std::int64_t going = add_photo("/lib/a.jpg", "h1", 10);
+    const std::int64_t staying = add_photo("/lib/b.jpg", "h1", 10);
+    ASSERT_TRUE(add_sorvi_user_tag(db_, going, "both"));
+    ASSERT_TRUE(add_sorvi_user_tag(db_, going, "a"));
+    ASSERT_TRUE(add_sorvi_user_tag(db_, staying, "both"));
+    ASSERT_TRUE(add_media_person_link(db_, going, ann_));
+    ASSERT_TRUE(add_media_person_link(db_, staying, ann_));
+    ASSERT_TRUE(update_protected(db_, going, true));
+    sql(fmt::format("UPDATE media_items SET face_count = 0 WHERE id = {}", staying));
+    std::vector<std::filesystem::path> previews;
+    for (const auto& [faces, row] : {std::pair{&c.going, going}, std::pair{&c.staying, staying}}) {
+      for (const Face& face : *faces) {
+        const Result<std::int64_t> id = insert_face_instance(
+            db_, row, face.box, std::string("\x01\x02", 2), face.person, std::nullopt,
+            std::nullopt);
+        ASSERT_TRUE(id);
+        previews.push_back(previews_ / fmt::format("{}.jpg", *id));
+        testing::write_file(previews.back(), "face");
+        ASSERT_TRUE(set_face_preview_path(db_, *id, previews.back().string()));
+      }
+    }
+
+    ASSERT_EQ(carry_media_row(db_,
+                              {.id = going,
+                               .from = "/lib/a.jpg",
+                               .to = "/lib/b.jpg",
+                               .when_taken = WhenTaken::kYield},
+                              previews_),
+              Carried::kYielded);
+    EXPECT_EQ(scalar("SELECT group_concat(id) FROM media_items"), std::to_string(staying));
+    EXPECT_EQ(scalar("SELECT group_concat(tag_value) FROM (SELECT tag_value FROM tags ORDER BY "
+                     "tag_value)"),
+              "a,both");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_people"), "1");
+    EXPECT_EQ(scalar("SELECT is_protected FROM media_items"), "1");
+    EXPECT_EQ(scalar("SELECT group_concat(bbox_json || '=' || COALESCE(p.display_name, '')) FROM "
+                     "(SELECT * FROM face_instances ORDER BY bbox_json) f LEFT JOIN people p ON p.id = "
+                     "f.person_id"),
+              c.faces_after);
+    EXPECT_EQ(scalar("SELECT face_count FROM media_items"),
+              std::to_string(std::ranges::count(c.faces_after, '=')));
+    // A face that went took its preview along; every face that stays keeps its own.
+    for (const std::filesystem::path& preview : previews) {
+      EXPECT_EQ(std::filesystem::exists(preview),
+                scalar(fmt::format("SELECT COUNT(*) FROM face_instances WHERE face_preview_path = "
+                                   "'{}'",
+                                   preview.string())) == "1")
+          << preview;
+    }
+  }
+}
+
+TEST_F(CarriedRows, ARowBackAtItsFileTakesWhatTheFilesNewRowWasGiven) {
+  const std::int64_t back = add_photo("/lib/gone/a.jpg", "h1", 10);
+  const std::int64_t meanwhile = add_photo("/lib/a.jpg", "h1", 10);
+  ASSERT_TRUE(add_sorvi_user_tag(db_, meanwhile, "since"));
+  ASSERT_EQ(carry_media_row(db_,
+                            {.id = back,
+                             .from = "/lib/gone/a.jpg",
+                             .to = "/lib/a.jpg",
+                             .when_taken = WhenTaken::kAbsorb},
+                            previews_),
+            Carried::kDone);
+  EXPECT_EQ(scalar("SELECT id || '=' || file_path FROM media_items"),
+            fmt::format("{}=/lib/a.jpg", back));
+  EXPECT_EQ(scalar("SELECT group_concat(media_id || '=' || tag_value) FROM tags"),
+            fmt::format("{}=since", back));
+}
+
 TEST_F(CarriedRows, RowsOfAContentAreFoundByHashOrBySizeWithoutOne) {
   add_photo("/lib/a.jpg", "h1", 10);
   add_photo("/lib/b.jpg", "h2", 20);
