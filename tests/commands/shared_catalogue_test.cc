@@ -212,7 +212,8 @@ TEST_F(SharedCatalogue, AnUndoWhoseRowCannotComeBackKeepsItAsideUntilTheNextOper
 // replaced by another picture, the old tags and faces landed on that picture.
 TEST_F(SharedCatalogue, TheRecoveryPutsARowBackOnlyOntoItsPictureKeepingWhatWasGivenSince) {
   for (const bool replaced : {false, true}) {
-    SCOPED_TRACE(replaced ? "the file replaced meanwhile" : "the file indexed and tagged meanwhile");
+    SCOPED_TRACE(replaced ? "the file replaced meanwhile"
+                          : "the file indexed and tagged meanwhile");
     start_library();
     const std::int64_t id = id_of(keeper_);
     cherish(id);

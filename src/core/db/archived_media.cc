@@ -9,12 +9,13 @@
 
 #include "base/text.h"
 #include "core/db/face_previews.h"
+#include "core/db/aside_rows.h"
 #include "core/db/row_merge.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
 
-namespace {
+namespace aside {
 
 // A library table and the table its rows wait in while set aside.
 //
@@ -98,64 +99,22 @@ std::string column_list(const std::vector<std::string>& columns) {
   return fmt::format("{}", fmt::join(parts, ", "));
 }
 
-// One call's work on the connection. A batch of rows runs the same few statements for
-// each row: each text is prepared once per call, and each table's columns are read
-// once. Texts built here never enter the connection's small cache, which is better kept
-// for the library's frequent statements. One thread at a time, within one hold of the
-// CatalogDb lock.
-class Call {
- public:
-  explicit Call(Connection& connection) : connection_(connection) {}
-
-  // For statements run once, outside this call's cache.
-  Connection& connection() { return connection_; }
-
-  // The statement of `sql`, rewound, with the arguments bound at 1, 2, ...; valid until
-  // the next request of the same text (no text is used nested).
-  template <class... Args>
-  Result<Statement*> prepared(std::string_view sql, const Args&... args) {
-    auto found = statements_.find(sql);
-    if (found == statements_.end()) {
-      Result<Statement> statement = connection_.prepare(sql);
-      if (!statement) return fail(std::move(statement.error()));
-      found = statements_.emplace(std::string(sql), std::move(*statement)).first;
-    }
-    Statement& statement = found->second;
-    statement.reset();
-    if (Status bound = statement.bind_all(args...); !bound) return fail(std::move(bound.error()));
-    return &statement;
+Result<std::vector<std::string>> Call::shared_columns(const Mirror& mirror) {
+  if (const auto found = columns_.find(mirror.live); found != columns_.end()) {
+    return found->second;
   }
-
-  template <class... Args>
-  Status run(std::string_view sql, const Args&... args) {
-    Result<Statement*> statement = prepared(sql, args...);
-    if (!statement) return fail(std::move(statement.error()));
-    return (*statement)->run();
-  }
-
-  // The library table's columns that its archived table has too, in the library's order.
-  Result<std::vector<std::string>> shared_columns(const Mirror& mirror) {
-    if (const auto found = columns_.find(mirror.live); found != columns_.end()) {
-      return found->second;
+  Result<std::vector<Column>> live = columns_of(connection_, mirror.live);
+  if (!live) return fail(std::move(live.error()));
+  Result<std::vector<Column>> archived = columns_of(connection_, mirror.archived);
+  if (!archived) return fail(std::move(archived.error()));
+  std::vector<std::string> shared;
+  for (const Column& column : *live) {
+    if (std::ranges::any_of(*archived, [&](const Column& c) { return c.name == column.name; })) {
+      shared.push_back(column.name);
     }
-    Result<std::vector<Column>> live = columns_of(connection_, mirror.live);
-    if (!live) return fail(std::move(live.error()));
-    Result<std::vector<Column>> archived = columns_of(connection_, mirror.archived);
-    if (!archived) return fail(std::move(archived.error()));
-    std::vector<std::string> shared;
-    for (const Column& column : *live) {
-      if (std::ranges::any_of(*archived, [&](const Column& c) { return c.name == column.name; })) {
-        shared.push_back(column.name);
-      }
-    }
-    return columns_.emplace(mirror.live, std::move(shared)).first->second;
   }
-
- private:
-  Connection& connection_;
-  std::map<std::string, Statement, std::less<>> statements_;
-  std::map<std::string_view, std::vector<std::string>> columns_;
-};
+  return columns_.emplace(mirror.live, std::move(shared)).first->second;
+}
 
 Status mirror_columns(Connection& connection, const Mirror& mirror) {
   if (Status made = connection.exec(
@@ -178,15 +137,6 @@ Status mirror_columns(Connection& connection, const Mirror& mirror) {
   }
   return connection.exec(fmt::format("CREATE INDEX IF NOT EXISTS idx_{0} ON {0}(archive_id, {1})",
                                      mirror.archived, mirror.media_key));
-}
-
-template <class Key>
-Result<std::optional<std::int64_t>> optional_id(Call& call, std::string_view sql, const Key& key) {
-  Result<Statement*> select = call.prepared(sql, key);
-  if (!select) return fail(std::move(select.error()));
-  Result<std::optional<std::int64_t>> id = first_row(**select, int_row);
-  (*select)->reset();  // no read left open for the rest of the transaction
-  return id;
 }
 
 // Removes a library row with its tags; faces and person links go with it. Its preview
@@ -236,6 +186,21 @@ Status forget_row(Call& call, std::string_view archive_id, std::int64_t id) {
   }
   return call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND media_id = ?2", kCovers),
                   archive_id, id);
+}
+
+// Forgets a row set aside, its faces' preview files added to `previews` for removal
+// after the commit: nothing brings it back any more.
+Status forget_for_good(Call& call, std::string_view archive_id, std::int64_t id,
+                       std::vector<std::string>& previews) {
+  Result<Statement*> select = call.prepared(
+      "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
+      "media_item_id = ?2 AND face_preview_path IS NOT NULL",
+      archive_id, id);
+  if (!select) return fail(std::move(select.error()));
+  Result<std::vector<std::string>> found = collect_rows(**select, text_row);
+  if (!found) return fail(std::move(found.error()));
+  previews.insert(previews.end(), found->begin(), found->end());
+  return forget_row(call, archive_id, id);
 }
 
 Status move_row_to(Call& call, std::string_view from_id, std::string_view to_id, std::int64_t id) {
@@ -403,29 +368,9 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> rows_set_aside(
   return collect_rows(**select, id_text_row);
 }
 
-// Runs `body` on the connection inside one transaction, then removes the preview files
-// it collected, without the lock.
-template <class T, class Body>
-Result<T> in_transaction(CatalogDb& db, const std::filesystem::path& face_preview_dir,
-                         Body&& body) {
-  std::vector<std::string> previews;
-  Result<T> result = [&]() -> Result<T> {
-    auto connection = db.lock();
-    Result<Transaction> transaction = Transaction::begin(*connection);
-    if (!transaction) return fail(std::move(transaction.error()));
-    Call call(*connection);
-    Result<T> value = body(call, previews);
-    if (!value) return value;
-    if (Status committed = transaction->commit(); !committed) {
-      return fail(std::move(committed.error()));
-    }
-    return value;
-  }();
-  if (result) remove_face_previews(previews, face_preview_dir);
-  return result;
-}
+}  // namespace aside
 
-}  // namespace
+using namespace aside;
 
 Status create_archived_media_tables(Connection& connection) {
   for (const Mirror& mirror : kMirrors) {
@@ -587,192 +532,13 @@ Status drop_archived_media(CatalogDb& db, std::string_view archive_id,
         if (!rows) return fail(std::move(rows.error()));
         for (const auto& [id, path] : *rows) {
           if (std::ranges::find(keep, path) != keep.end()) continue;
-          Result<Statement*> select = call.prepared(
-              "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
-              "media_item_id = ?2 AND face_preview_path IS NOT NULL",
-              archive_id, id);
-          if (!select) return fail(std::move(select.error()));
-          Result<std::vector<std::string>> found = collect_rows(**select, text_row);
-          if (!found) return fail(std::move(found.error()));
-          previews.insert(previews.end(), found->begin(), found->end());
-          if (Status done = forget_row(call, archive_id, id); !done) {
+          if (Status done = forget_for_good(call, archive_id, id, previews); !done) {
             return fail(std::move(done.error()));
           }
         }
         return true;
       });
   if (!dropped) return fail(std::move(dropped.error()));
-  return {};
-}
-
-namespace {
-
-// True for a row set aside (`a`, of archived_media_items) that holds nothing of the
-// user's (carried_rows.h), from what was set aside with it.
-constexpr std::string_view kAsideHoldsNothing = R"((
-    COALESCE(a.is_protected, 0) = 0 AND a.curation_label IS NULL
-    AND a.cleanup_reviewed_at IS NULL AND COALESCE(a.capture_kind_by_hand, 0) = 0
-    AND NOT EXISTS (SELECT 1 FROM archived_tags t WHERE t.archive_id = a.archive_id
-                    AND t.media_id = a.id)
-    AND NOT EXISTS (SELECT 1 FROM archived_face_instances f WHERE f.archive_id = a.archive_id
-                    AND f.media_item_id = a.id AND f.person_id IS NOT NULL)
-    AND NOT EXISTS (SELECT 1 FROM archived_media_people l WHERE l.archive_id = a.archive_id
-                    AND l.media_item_id = a.id)
-    AND NOT EXISTS (SELECT 1 FROM people p WHERE p.cover_media_item_id = a.id)
-    AND NOT EXISTS (SELECT 1 FROM archived_memory_covers c WHERE c.archive_id = a.archive_id
-                    AND c.media_id = a.id)))";
-
-Result<RowAside> aside_row(const Statement& row) {
-  RowAside waiting;
-  std::int64_t holds_nothing = 0;
-  ColumnReader columns(row);
-  columns.read(waiting.archive_id, &Statement::column_text);
-  columns.read(waiting.content.id, &Statement::column_int);
-  columns.read(waiting.content.file_path, &Statement::column_text);
-  columns.read(waiting.content.file_name, &Statement::column_text);
-  columns.read(waiting.content.media_type, &Statement::column_text);
-  columns.read(waiting.content.file_size, &Statement::column_optional_int);
-  columns.read(waiting.content.file_hash, &Statement::column_optional_text);
-  columns.read(waiting.content.modified_at, &Statement::column_optional_text);
-  columns.read(waiting.content.thumbnail_path, &Statement::column_optional_text);
-  columns.read(holds_nothing, &Statement::column_int);
-  waiting.content.holds_users = holds_nothing == 0;
-  const std::string_view since = std::string_view(waiting.archive_id).substr(kWaitingPrefix.size());
-  // An id that is no number counts as set aside long ago: its wait is over.
-  std::from_chars(since.data(), since.data() + since.size(), waiting.since);
-  return columns.finish(std::move(waiting));
-}
-
-}  // namespace
-
-std::string waiting_archive_id(std::int64_t now) { return fmt::format("{}{}", kWaitingPrefix, now); }
-
-Result<std::vector<std::int64_t>> set_rows_waiting(CatalogDb& db, std::span<const FoundRow> rows,
-                                                   std::int64_t now) {
-  return in_transaction<std::vector<std::int64_t>>(
-      db, {}, [&](Call& call, std::vector<std::string>&) -> Result<std::vector<std::int64_t>> {
-        std::vector<std::int64_t> set_aside;
-        for (const FoundRow& row : rows) {
-          Result<Statement*> there = call.prepared(
-              "SELECT 1 FROM media_items WHERE id = ?1 AND file_path = ?2", row.id, row.file_path);
-          if (!there) return fail(std::move(there.error()));
-          Result<bool> found = (*there)->step();
-          (*there)->reset();
-          if (!found) return fail(std::move(found.error()));
-          if (!*found) continue;  // moved or removed since it was found
-          if (Status done = set_row_aside(call, waiting_archive_id(now), row.id); !done) {
-            return fail(std::move(done.error()));
-          }
-          set_aside.push_back(row.id);
-        }
-        return set_aside;
-      });
-}
-
-namespace {
-
-// The rows set aside for which `condition` (over ?1) holds, in the order set aside.
-Result<std::vector<RowAside>> rows_aside_where(CatalogDb& db, std::string_view condition,
-                                               std::string_view value) {
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(
-      fmt::format("SELECT a.archive_id, a.id, a.file_path, a.file_name, a.media_type, "
-                  "a.file_size, a.file_hash, a.modified_at, a.thumbnail_path, {} FROM "
-                  "archived_media_items a WHERE {} ORDER BY a.rowid",
-                  kAsideHoldsNothing, condition),
-      value);
-  if (!select) return fail(std::move(select.error()));
-  return collect_rows(*select, aside_row);
-}
-
-}  // namespace
-
-Result<std::vector<RowAside>> waiting_rows(CatalogDb& db) {
-  return rows_aside_where(db, "substr(a.archive_id, 1, 5) = ?1", kWaitingPrefix);
-}
-
-Result<std::vector<RowAside>> rows_aside(CatalogDb& db, std::string_view archive_id) {
-  return rows_aside_where(db, "a.archive_id = ?1", archive_id);
-}
-
-Status wait_for_pictures(CatalogDb& db, std::string_view archive_id,
-                         const std::vector<std::string>& paths, std::int64_t now) {
-  Result<bool> moved = in_transaction<bool>(
-      db, {}, [&](Call& call, std::vector<std::string>&) -> Result<bool> {
-        for (const std::string& path : paths) {
-          Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
-          if (!id) return fail(std::move(id.error()));
-          if (!*id) continue;
-          if (Status done = move_row_to(call, archive_id, waiting_archive_id(now), **id); !done) {
-            return fail(std::move(done.error()));
-          }
-        }
-        return true;
-      });
-  if (!moved) return fail(std::move(moved.error()));
-  return {};
-}
-
-Result<std::optional<std::int64_t>> oldest_waiting_since(CatalogDb& db) {
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(
-      "SELECT MIN(CAST(substr(archive_id, 6) AS INTEGER)) FROM archived_media_items WHERE "
-      "substr(archive_id, 1, 5) = ?1",
-      kWaitingPrefix);
-  if (!select) return fail(std::move(select.error()));
-  Result<bool> row = select->step();
-  if (!row) return fail(std::move(row.error()));
-  return select->column_optional_int(0);
-}
-
-Status return_waiting_rows(CatalogDb& db, std::span<const WaitingReturn> returns,
-                           const std::filesystem::path& face_preview_dir) {
-  Result<bool> returned = in_transaction<bool>(
-      db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
-        for (const WaitingReturn& back : returns) {
-          if (!back.joins) {
-            Status done = restore_row(call, back.archive_id, back.id, back.path, previews);
-            if (!done) return fail(std::move(done.error()));
-            continue;
-          }
-          Result<std::optional<std::int64_t>> into =
-              optional_id(call, "SELECT id FROM media_items WHERE file_path = ?1", back.path);
-          if (!into) return fail(std::move(into.error()));
-          if (!*into) return fail("no row at {} to join", back.path);
-          if (Status done = put_row_back(call, back.archive_id, back.id); !done) {
-            return fail(std::move(done.error()));
-          }
-          if (Status done = merge_row_into(call.connection(), back.id, **into, previews); !done) {
-            return fail(std::move(done.error()));
-          }
-        }
-        return true;
-      });
-  if (!returned) return fail(std::move(returned.error()));
-  return {};
-}
-
-Status forget_waiting_rows(CatalogDb& db,
-                           std::span<const std::pair<std::string, std::int64_t>> rows,
-                           const std::filesystem::path& face_preview_dir) {
-  Result<bool> forgotten = in_transaction<bool>(
-      db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
-        for (const auto& [archive_id, id] : rows) {
-          Result<Statement*> select = call.prepared(
-              "SELECT face_preview_path FROM archived_face_instances WHERE archive_id = ?1 AND "
-              "media_item_id = ?2 AND face_preview_path IS NOT NULL",
-              archive_id, id);
-          if (!select) return fail(std::move(select.error()));
-          Result<std::vector<std::string>> found = collect_rows(**select, text_row);
-          if (!found) return fail(std::move(found.error()));
-          previews.insert(previews.end(), found->begin(), found->end());
-          if (Status done = forget_row(call, archive_id, id); !done) {
-            return fail(std::move(done.error()));
-          }
-        }
-        return true;
-      });
-  if (!forgotten) return fail(std::move(forgotten.error()));
   return {};
 }
 

@@ -114,32 +114,6 @@ Result<std::vector<RowContent>> rows_with_content(
 
 namespace {
 
-// The preview files of the row's faces.
-Result<std::vector<std::string>> face_previews_of(Connection& connection, std::int64_t id) {
-  Result<Statement> faces = connection.query(
-      "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
-      "face_preview_path IS NOT NULL",
-      id);
-  if (!faces) return fail(std::move(faces.error()));
-  return collect_rows(*faces, text_row);
-}
-
-// Removes the row with its faces, looks and links (the preview files of its faces are
-// added to `previews`).
-Status remove_row(Connection& connection, std::int64_t id, std::vector<std::string>& previews) {
-  Result<std::vector<std::string>> paths = face_previews_of(connection, id);
-  if (!paths) return fail(std::move(paths.error()));
-  // Tags first: their reference to the row has no delete action.
-  if (Status done = connection.execute("DELETE FROM tags WHERE media_id = ?1", id); !done) {
-    return done;
-  }
-  if (Status done = connection.execute("DELETE FROM media_items WHERE id = ?1", id); !done) {
-    return done;
-  }
-  previews.insert(previews.end(), paths->begin(), paths->end());
-  return {};
-}
-
 // Carries one row on a connection inside a transaction; the preview files of a row
 // that gave way are added to `previews`.
 Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
@@ -182,7 +156,7 @@ Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
       if (Status absorbed = merge_row_into(connection, *yielding, carry.id, previews); !absorbed) {
         return fail(std::move(absorbed.error()));
       }
-    } else if (Status removed = remove_row(connection, *yielding, previews); !removed) {
+    } else if (Status removed = remove_media_row(connection, *yielding, previews); !removed) {
       return fail(std::move(removed.error()));
     }
   }

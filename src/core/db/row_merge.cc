@@ -110,18 +110,23 @@ Status merge_row_into(Connection& connection, std::int64_t from, std::int64_t in
     if (Status done = connection.execute(statement, from, into); !done) return done;
   }
   if (Status faces = merge_faces(connection, from, into); !faces) return faces;
-  Result<Statement> left = connection.query(
+  return remove_media_row(connection, from, previews);
+}
+
+Status remove_media_row(Connection& connection, std::int64_t id,
+                        std::vector<std::string>& previews) {
+  Result<Statement> faces = connection.query(
       "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
       "face_preview_path IS NOT NULL",
-      from);
-  if (!left) return fail(std::move(left.error()));
-  Result<std::vector<std::string>> paths = collect_rows(*left, text_row);
+      id);
+  if (!faces) return fail(std::move(faces.error()));
+  Result<std::vector<std::string>> paths = collect_rows(*faces, text_row);
   if (!paths) return fail(std::move(paths.error()));
   // Tags first: their reference to the row has no delete action.
-  if (Status done = connection.execute("DELETE FROM tags WHERE media_id = ?1", from); !done) {
+  if (Status done = connection.execute("DELETE FROM tags WHERE media_id = ?1", id); !done) {
     return done;
   }
-  if (Status done = connection.execute("DELETE FROM media_items WHERE id = ?1", from); !done) {
+  if (Status done = connection.execute("DELETE FROM media_items WHERE id = ?1", id); !done) {
     return done;
   }
   previews.insert(previews.end(), paths->begin(), paths->end());

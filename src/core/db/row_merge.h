@@ -27,4 +27,9 @@ namespace sorvi::db {
 Status merge_row_into(Connection& connection, std::int64_t from, std::int64_t into,
                       std::vector<std::string>& previews);
 
+// Inside a transaction: removes the row with its tags; its faces, looks and links go
+// with it, the preview files of its faces appended to `previews`.
+Status remove_media_row(Connection& connection, std::int64_t id,
+                        std::vector<std::string>& previews);
+
 }  // namespace sorvi::db

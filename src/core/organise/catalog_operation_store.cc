@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/db/archived_media.h"
+#include "core/db/waiting_media.h"
 #include "core/db/catalog_paths.h"
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"

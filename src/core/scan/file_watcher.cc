@@ -12,7 +12,7 @@
 #include "base/job_flags.h"
 #include "base/panic.h"
 #include "base/text.h"
-#include "core/db/archived_media.h"
+#include "core/db/waiting_media.h"
 #include "core/db/library_roots.h"
 #include "core/scan/scan_events.h"
 #include "core/scan/scan_job.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/db/archived_media.h"
+#include "core/db/waiting_media.h"
 #include "core/db/carried_rows.h"
 #include "core/db/face_previews.h"
 #include "core/db/media_removal.h"

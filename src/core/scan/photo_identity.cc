@@ -191,7 +191,8 @@ class Decision {
           rank = kEmptyCopy;
         }
         if (rank < 0) continue;
-        candidates.push_back({r, f, rank, likelihood(row, file), row.id, row.picture.hash.has_value()});
+        candidates.push_back(
+            {r, f, rank, likelihood(row, file), row.id, row.picture.hash.has_value()});
       }
     }
     std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {

@@ -77,9 +77,9 @@ std::vector<db::RowContent> rows_covered(db::CatalogDb& db, const std::string& p
 // Whether the row describes the file at its own path now.
 bool describes_its_file(const db::RowContent& row) {
   const Result<BaseRecord> base = base_record_for_path(row.file_path);
-  return base &&
-         row_describes_file({.id = row.id, .file_size = row.file_size, .modified_at = row.modified_at},
-                            base->item);
+  return base && row_describes_file(
+                     {.id = row.id, .file_size = row.file_size, .modified_at = row.modified_at},
+                     base->item);
 }
 
 // Judged by `end`, where what the rename moved ends the batch (move_chains.h); the rows

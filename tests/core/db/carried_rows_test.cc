@@ -257,8 +257,8 @@ TEST_F(CarriedRows, TwoRowsOfOnePictureBecomeOneWithoutDoublingAnything) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_people"), "1");
     EXPECT_EQ(scalar("SELECT is_protected FROM media_items"), "1");
     EXPECT_EQ(scalar("SELECT group_concat(bbox_json || '=' || COALESCE(p.display_name, '')) FROM "
-                     "(SELECT * FROM face_instances ORDER BY bbox_json) f LEFT JOIN people p ON p.id = "
-                     "f.person_id"),
+                     "(SELECT * FROM face_instances ORDER BY bbox_json) f LEFT JOIN people p ON "
+                     "p.id = f.person_id"),
               c.faces_after);
     EXPECT_EQ(scalar("SELECT face_count FROM media_items"),
               std::to_string(std::ranges::count(c.faces_after, '=')));

@@ -195,7 +195,8 @@ class History {
                                         std::pair{"person link", link_of(identity)}}) {
         std::vector<std::string> holders;
         for (const RowNow& row : rows) {
-          const std::vector<std::string>& held = std::string_view(what) == "tag" ? row.tags : row.links;
+          const std::vector<std::string>& held =
+              std::string_view(what) == "tag" ? row.tags : row.links;
           if (std::ranges::find(held, value) != held.end()) holders.push_back(row.path);
         }
         const bool placed = holders.size() == 1 && tolerated.contains(holders.front());
@@ -263,10 +264,14 @@ class History {
 
   static std::string tag_of(const Identity& identity) { return "t" + identity.label; }
   static std::string link_of(const Identity& identity) { return "L" + identity.label; }
-  static std::string face_of(const Identity& identity) { return fmt::format("F{}", identity.group); }
+  static std::string face_of(const Identity& identity) {
+    return fmt::format("F{}", identity.group);
+  }
 
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-  void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+  void pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
 
   // A name never used before in this history.
   std::string fresh_path() {
