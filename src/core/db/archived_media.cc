@@ -318,9 +318,10 @@ Status put_row_back(Call& call, std::string_view archive_id, std::int64_t id) {
 // Inside a transaction: puts the row `id` set aside under `archive_id` back at `path`.
 // A row that took the path meanwhile stands for the same picture (the caller knows it
 // does): it gives the row what it holds of the user's, so that nothing given to it since
-// is lost, and goes. A row coming back to another path than its own has its thumbnail
-// made again.
+// is lost, and goes. A row coming back to another path than its own takes `thumbnail`
+// (none: indexing makes one).
 Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std::string_view path,
+                   const std::optional<std::string>& thumbnail,
                    std::vector<std::string>& previews) {
   Result<Statement*> old_path = call.prepared(
       "SELECT file_path FROM archived_media_items WHERE archive_id = ?1 AND id = ?2", archive_id,
@@ -340,8 +341,8 @@ Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std
   }
   return call.run(
       "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = CASE WHEN ?4 THEN "
-      "thumbnail_path END WHERE id = ?1",
-      id, path, last_path_component(path), *was == std::optional<std::string>(path));
+      "thumbnail_path ELSE ?5 END WHERE id = ?1",
+      id, path, last_path_component(path), *was == std::optional<std::string>(path), thumbnail);
 }
 
 // The id of the newest row set aside under `archive_id` for `path`, if any.
@@ -462,7 +463,7 @@ Result<std::optional<std::int64_t>> restore_archived_media(
       [&](Call& call, std::vector<std::string>& previews) -> Result<std::optional<std::int64_t>> {
         Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
         if (!id || !*id) return id;
-        if (Status done = restore_row(call, archive_id, **id, path, previews); !done) {
+        if (Status done = restore_row(call, archive_id, **id, path, std::nullopt, previews); !done) {
           return fail(std::move(done.error()));
         }
         return *id;
@@ -484,7 +485,7 @@ Result<std::vector<std::string>> restore_archived_media_paths(
               optional_id(call, "SELECT id FROM media_items WHERE id = ?1", **id);
           if (!holder) return fail(std::move(holder.error()));
           if (*holder) continue;  // the row waits until its id is free
-          if (Status done = restore_row(call, archive_id, **id, path, previews); !done) {
+          if (Status done = restore_row(call, archive_id, **id, path, std::nullopt, previews); !done) {
             return fail(std::move(done.error()));
           }
           restored.push_back(path);
@@ -503,7 +504,7 @@ Result<std::int64_t> restore_all_archived_media(CatalogDb& db, std::string_view 
             rows_set_aside(call, archive_id, max_rows);
         if (!rows) return fail(std::move(rows.error()));
         for (const auto& [id, path] : *rows) {
-          if (Status done = restore_row(call, archive_id, id, path, previews); !done) {
+          if (Status done = restore_row(call, archive_id, id, path, std::nullopt, previews); !done) {
             return fail(std::move(done.error()));
           }
         }

@@ -91,8 +91,10 @@ Status move_row_to(Call& call, std::string_view from_id, std::string_view to_id,
 // has its id.
 Status put_row_back(Call& call, std::string_view archive_id, std::int64_t id);
 
-// Inside a transaction: puts the row back at `path` (restore_archived_media's rules).
+// Inside a transaction: puts the row back at `path` (restore_archived_media's rules);
+// back at another path than its own, it takes `thumbnail` for its thumbnail path.
 Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std::string_view path,
+                   const std::optional<std::string>& thumbnail,
                    std::vector<std::string>& previews);
 
 // The id of the newest row set aside under `archive_id` for `path`, if any.

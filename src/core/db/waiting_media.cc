@@ -137,7 +137,7 @@ Status return_waiting_rows(CatalogDb& db, std::span<const WaitingReturn> returns
       db, face_preview_dir, [&](Call& call, std::vector<std::string>& previews) -> Result<bool> {
         for (const WaitingReturn& back : returns) {
           if (!back.joins) {
-            Status done = restore_row(call, back.archive_id, back.id, back.path, previews);
+            Status done = restore_row(call, back.archive_id, back.id, back.path, back.thumbnail, previews);
             if (!done) return fail(std::move(done.error()));
             continue;
           }

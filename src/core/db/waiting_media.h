@@ -64,6 +64,8 @@ struct WaitingReturn {
   std::int64_t id = 0;
   std::string path;
   bool joins = false;
+  // Taking another path than its own: its thumbnail path there (none: indexing makes one).
+  std::optional<std::string> thumbnail;
 };
 
 // All of them or none, in one transaction.

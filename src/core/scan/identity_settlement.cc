@@ -239,17 +239,26 @@ struct PlannedCarry {
 };
 
 // The carry of `row` to `to`, with its thumbnail renamed to the name the new path gives
-// it, so that an unchanged file is not read again; none when the file is read again.
-PlannedCarry plan_carry(const db::RowContent& row, const FileSeen& to, bool read_again,
-                        bool into_changed_file, const fs::path& thumbs_dir) {
+// it, so that an unchanged file is not read again; none when the file there changed
+// since its row read it.
+PlannedCarry plan_carry(const db::RowContent& row, const FileSeen& to, bool into_changed_file,
+                        const fs::path& thumbs_dir) {
   PlannedCarry planned{.row = {.id = row.id, .from = row.file_path, .to = to.path},
                        .old_thumbnail =
                            thumbnail_path_for(row.file_path, row.media_type, thumbs_dir).string()};
-  if (!read_again && !into_changed_file && row.thumbnail_path == planned.old_thumbnail &&
+  if (!into_changed_file && row.thumbnail_path == planned.old_thumbnail &&
       row.media_type == to.picture.media_type) {
     planned.row.thumbnail = thumbnail_path_for(to.path, to.picture.media_type, thumbs_dir).string();
   }
   return planned;
+}
+
+// The thumbnail file of a row carried or given back, renamed after the row's new path.
+void follow_thumbnail(db::CatalogDb& db, const PlannedCarry& planned) {
+  const db::RowCarry& row = planned.row;
+  if (!row.thumbnail) return;
+  rename_thumbnail_file(db, {.id = row.id, .from = planned.old_thumbnail, .to = *row.thumbnail},
+                        fmt::format("carry {} -> {}", row.from, row.to));
 }
 
 // Carries the planned rows, a batch per commit; the number that followed their pictures.
@@ -273,11 +282,7 @@ std::int64_t carry_rows(db::CatalogDb& db, const std::vector<PlannedCarry>& plan
         fmt::print(stderr, "sorvi: carry {} -> {}: kept, the file there has a row of its own\n",
                    row.from, row.to);
       } else if (*outcome == db::Carried::kDone) {
-        if (row.thumbnail) {
-          rename_thumbnail_file(
-              db, {.id = row.id, .from = planned[i].old_thumbnail, .to = *row.thumbnail},
-              fmt::format("carry {} -> {}", row.from, row.to));
-        }
+        follow_thumbnail(db, planned[i]);
         ++carried;
       }
     }
@@ -301,7 +306,7 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
       decide_identities(observed.rows, observed.files, observed.hashing());
 
   std::vector<db::FoundRow> to_wait, to_remove;
-  std::vector<PlannedCarry> carries;
+  std::vector<PlannedCarry> carries, returning_thumbnails;
   std::vector<db::WaitingReturn> takes_back, joins, live_joins;
   std::vector<std::pair<std::string, std::int64_t>> to_forget;
   for (std::size_t r = 0; r < observed.rows.size(); ++r) {
@@ -325,11 +330,16 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
         break;
       case RowFate::Kind::kTakes: {
         const FileSeen& file = observed.files[fate.file];
+        const PlannedCarry planned =
+            plan_carry(row, file, observed.changed_file[fate.file], options.thumbs_dir);
         if (waiting) {
-          takes_back.push_back({*waiting, row.id, file.path});
+          takes_back.push_back({.archive_id = *waiting,
+                                .id = row.id,
+                                .path = file.path,
+                                .thumbnail = planned.row.thumbnail});
+          returning_thumbnails.push_back(planned);
         } else {
-          carries.push_back(plan_carry(row, file, options.read_again,
-                                       observed.changed_file[fate.file], options.thumbs_dir));
+          carries.push_back(planned);
         }
         break;
       }
@@ -366,6 +376,8 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
   if (Status back = db::return_waiting_rows(db, takes_back, previews); !back) {
     return fail(std::move(back.error()));
   }
+  settled.carried += static_cast<std::int64_t>(takes_back.size());
+  for (const PlannedCarry& back : returning_thumbnails) follow_thumbnail(db, back);
   // A row joins another only once that one is in its place.
   if (Status back = db::return_waiting_rows(db, joins, previews); !back) {
     return fail(std::move(back.error()));

@@ -6,9 +6,9 @@
 // wait, given back, joined to a copy's row or removed with their pictures. The scan
 // and the file watcher settle through here. Internal to the scan.
 //
-// A row carried keeps its id and everything on it; its thumbnail is renamed after its
-// new path so that an unchanged file is not read again, unless the files are indexed
-// right after (`read_again`). A row that waits leaves the library's tables, with what
+// A row carried or given back keeps its id and everything on it; its thumbnail is
+// renamed after its new path so that an unchanged file is not read again (a changed one
+// is: its row no longer describes it). A row that waits leaves the library's tables, with what
 // the user gave it, for db::kWaitingPrefix (archived_media.h); its wait lasts
 // `options.wait` from the moment it was set aside. A carry that fails keeps its row
 // where it was ("sorvi: carry {} -> {}: {}").
@@ -61,8 +61,6 @@ struct FilesSeen {
 
 struct SettleOptions {
   std::filesystem::path thumbs_dir;
-  // The files are indexed right after: a carried row's thumbnail is made anew.
-  bool read_again = false;
   std::chrono::seconds wait = kGoneRowsWait;
   // Whether the rows already waiting take part (and settle once their wait is over).
   bool with_waiting_rows = true;

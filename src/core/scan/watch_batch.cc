@@ -187,8 +187,7 @@ std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<Mo
 
 void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::path& thumbs_dir,
                        const video::VideoTools& tools, std::chrono::seconds wait) {
-  // The batch's files are indexed right after: rows carried to them get new thumbnails.
-  const SettleOptions settling{.thumbs_dir = thumbs_dir, .read_again = true, .wait = wait};
+  const SettleOptions settling{.thumbs_dir = thumbs_dir, .wait = wait};
   Library library;
   library.paused = db::load_settings(db).paused_library_roots;
   // Without the roots nothing is known to be inside the library: nothing is removed or

@@ -623,10 +623,12 @@ void play_histories(Look look, unsigned first_seed, unsigned count) {
   }
 }
 
-// A few hundred histories in all, in parallel shards; the watcher's few, for the time
-// its settling takes.
-TEST(PhotoHistories, ClosedSeeds1To100) { play_histories(Look::kClosed, 1, 100); }
-TEST(PhotoHistories, ScannedInBetweenSeeds1To100) { play_histories(Look::kScanning, 1, 100); }
+// A few hundred histories in all, in shards that run side by side; the watcher's few,
+// for the time its settling takes.
+TEST(PhotoHistories, ClosedSeeds1To50) { play_histories(Look::kClosed, 1, 50); }
+TEST(PhotoHistories, ClosedSeeds51To100) { play_histories(Look::kClosed, 51, 50); }
+TEST(PhotoHistories, ScannedInBetweenSeeds1To50) { play_histories(Look::kScanning, 1, 50); }
+TEST(PhotoHistories, ScannedInBetweenSeeds51To100) { play_histories(Look::kScanning, 51, 50); }
 TEST(PhotoHistories, WatchedSeeds1To6) { play_histories(Look::kWatching, 1, 6); }
 
 }  // namespace
