@@ -20,6 +20,7 @@
 #include "core/places/geocoder.h"
 #include "core/scan/data_folder.h"
 #include "core/scan/file_watcher.h"
+#include "core/scan/identity_settlement.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/paused_roots.h"
@@ -159,7 +160,7 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
     Result<std::vector<std::string>> roots = db::list_library_roots(db);
     if (!roots) return fail(std::move(roots.error()));
     const scan::DataFolder data_folder(state.data_dir);
-    std::uint64_t indexed = 0;
+    std::vector<std::string> to_index;
     for (const std::string& given : paths) {
       // The file's row is keyed by the path the scan gives it, however it was named here.
       const std::string path = scan::library_spelling(given, *roots);
@@ -168,6 +169,13 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
           data_folder.holds(path) || is_claimed_path(path)) {
         continue;
       }
+      to_index.push_back(path);
+    }
+    // A file holding the picture of a row that waits for it takes that row back, as when
+    // the watcher sees it; a failure leaves the files to be indexed as they are.
+    (void)scan::settle_files(db, {}, to_index, {.thumbs_dir = state.thumbs_dir});
+    std::uint64_t indexed = 0;
+    for (const std::string& path : to_index) {
       // A file that cannot be indexed is simply not counted.
       if (scan::index_media_file(db, path, state.thumbs_dir)) ++indexed;
     }

@@ -1,6 +1,5 @@
 #include "core/db/media_moves.h"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,73 +22,34 @@ std::string covered(std::string_view column) {
   return fmt::format("({0} = ?1 OR ({0} >= ?1 || '/' AND {0} < ?1 || '0'))", column);
 }
 
-// The rows covered by ?1 whose ids (`id_column`) are not among the ids from ?2 on.
-std::string covered_but(std::string_view column, std::string_view id_column,
-                        std::span<const std::int64_t> keep) {
-  if (keep.empty()) return covered(column);
-  std::string kept = "?2";
-  for (std::size_t i = 1; i < keep.size(); ++i) kept += fmt::format(",?{}", i + 2);
-  return fmt::format("({} AND {} NOT IN ({}))", covered(column), id_column, kept);
-}
-
-// Binds the path at ?1 and the ids to keep from ?2 on.
-Result<Statement> prepare_covered(Connection& connection, const std::string& sql,
-                                  std::string_view path, std::span<const std::int64_t> keep) {
-  Result<Statement> statement = connection.prepare(sql);
-  if (!statement) return statement;
-  if (Status bound = statement->bind(1, path); !bound) return fail(std::move(bound.error()));
-  for (std::size_t i = 0; i < keep.size(); ++i) {
-    if (Status bound = statement->bind(static_cast<int>(i) + 2, keep[i]); !bound) {
-      return fail(std::move(bound.error()));
-    }
-  }
-  return statement;
-}
-
 // The preview files of the covered rows' faces.
-Result<std::vector<std::string>> covered_previews(Connection& connection, std::string_view path,
-                                                  std::span<const std::int64_t> keep) {
-  Result<Statement> select = prepare_covered(
-      connection,
+Result<std::vector<std::string>> covered_previews(Connection& connection, std::string_view path) {
+  Result<Statement> select = connection.query(
       "SELECT f.face_preview_path FROM face_instances f JOIN media_items m ON "
       "m.id = f.media_item_id WHERE f.face_preview_path IS NOT NULL AND " +
-          covered_but("m.file_path", "m.id", keep),
-      path, keep);
+          covered("m.file_path"),
+      path);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, text_row);
 }
 
 // Inside a transaction: the tags of the covered rows, then the rows.
-Result<std::int64_t> delete_covered(Connection& connection, std::string_view path,
-                                    std::span<const std::int64_t> keep = {}) {
+Status delete_covered(Connection& connection, std::string_view path) {
   // Tags first: their reference to the row has no delete action.
-  const std::string tags = fmt::format(
-      "DELETE FROM tags WHERE media_id IN (SELECT id FROM media_items WHERE {})",
-      covered_but("file_path", "id", keep));
-  Result<Statement> tags_gone = prepare_covered(connection, tags, path, keep);
-  if (!tags_gone) return fail(std::move(tags_gone.error()));
-  if (Status done = tags_gone->run(); !done) return fail(std::move(done.error()));
-  const std::string rows = "DELETE FROM media_items WHERE " + covered_but("file_path", "id", keep);
-  Result<Statement> rows_gone = prepare_covered(connection, rows, path, keep);
-  if (!rows_gone) return fail(std::move(rows_gone.error()));
-  if (Status done = rows_gone->run(); !done) return fail(std::move(done.error()));
-  return connection.changes();
+  Status tags_gone = connection.execute(
+      "DELETE FROM tags WHERE media_id IN (SELECT id FROM media_items WHERE " +
+          covered("file_path") + ")",
+      path);
+  if (!tags_gone) return tags_gone;
+  return connection.execute("DELETE FROM media_items WHERE " + covered("file_path"), path);
 }
 
-// Removes the preview files of the rows covered by each path, without the lock.
-Status remove_previews_of(CatalogDb& db, std::initializer_list<std::string_view> paths,
-                          const std::filesystem::path& face_preview_dir,
-                          std::span<const std::int64_t> keep = {}) {
-  std::vector<std::string> previews;
-  {
-    auto connection = db.lock();
-    for (std::string_view path : paths) {
-      Result<std::vector<std::string>> found = covered_previews(*connection, path, keep);
-      if (!found) return fail(std::move(found.error()));
-      previews.insert(previews.end(), found->begin(), found->end());
-    }
-  }
-  remove_face_previews(previews, face_preview_dir);
+// Removes the preview files of the rows covered by `path`, without the lock.
+Status remove_previews_of(CatalogDb& db, std::string_view path,
+                          const std::filesystem::path& face_preview_dir) {
+  Result<std::vector<std::string>> previews = covered_previews(*db.lock(), path);
+  if (!previews) return fail(std::move(previews.error()));
+  remove_face_previews(*previews, face_preview_dir);
   return {};
 }
 
@@ -163,7 +123,7 @@ Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::str
     if (!found) return fail(std::move(found.error()));
     if (!*found) return MovedRows{};
   }
-  if (Status removed = remove_previews_of(db, {to}, face_preview_dir); !removed) {
+  if (Status removed = remove_previews_of(db, to, face_preview_dir); !removed) {
     return fail(std::move(removed.error()));
   }
   auto connection = db.lock();
@@ -174,7 +134,7 @@ Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::str
   Result<bool> still = anything_at_from(*connection);
   if (!still) return fail(std::move(still.error()));
   if (!*still) return MovedRows{};
-  if (Result<std::int64_t> replaced = delete_covered(*connection, to); !replaced) {
+  if (Status replaced = delete_covered(*connection, to); !replaced) {
     return fail(std::move(replaced.error()));
   }
   std::vector<RowBeforeMove> before;
@@ -218,23 +178,6 @@ Result<std::vector<std::int64_t>> media_ids_at_or_under(CatalogDb& db, std::stri
       connection->query("SELECT id FROM media_items WHERE " + covered("file_path"), path);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, int_row);
-}
-
-Result<std::int64_t> delete_media_at_or_under(CatalogDb& db, std::string_view path,
-                                              const std::filesystem::path& face_preview_dir,
-                                              std::span<const std::int64_t> keep) {
-  if (Status removed = remove_previews_of(db, {path}, face_preview_dir, keep); !removed) {
-    return fail(std::move(removed.error()));
-  }
-  auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin(*connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  Result<std::int64_t> removed = delete_covered(*connection, path, keep);
-  if (!removed) return fail(std::move(removed.error()));
-  if (Status committed = transaction->commit(); !committed) {
-    return fail(std::move(committed.error()));
-  }
-  return *removed;
 }
 
 }  // namespace sorvi::db

@@ -1,7 +1,7 @@
 #pragma once
 // Media rows that follow their files on disk: a file or folder renamed or moved within
-// the library takes its rows along, and one that is gone takes its rows away. The file
-// watcher calls these when it sees a rename, or a path that no longer exists.
+// the library takes its rows along. The file watcher calls these when it sees a rename,
+// and a plan's moves take their rows along with them.
 //
 // A path covers the row of that exact path and every row below it as a folder (at a
 // separator: "/photos/trip" covers "/photos/trip/a.jpg", not "/photos/trip2/a.jpg").
@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +45,9 @@ struct MovedRows {
 // the caller then renames each file listed in `thumbnails` and, where that fails,
 // clears the row's thumbnail (forget_thumbnail, carried_rows.h). Any other thumbnail
 // path is cleared (all of them without `thumbnail_of`): indexing the file again makes
-// one under the new name. Rows already covered by `to` describe files the move
-// replaced and are removed first, as delete_media_at_or_under does; when `from` covers
+// one under the new name. Rows still covered by `to` stand for files the move replaced
+// and are removed first, with their tags, faces and face preview files (callers that
+// must weigh them settle them before: scan/identity_settlement.h); when `from` covers
 // no row, nothing changes (a file saved by renaming a temporary file over it keeps its
 // row). All in one transaction.
 Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
@@ -56,13 +56,5 @@ Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::str
 
 // The ids of the rows covered by `path`.
 Result<std::vector<std::int64_t>> media_ids_at_or_under(CatalogDb& db, std::string_view path);
-
-// Removes the rows covered by `path`, but those of the ids in `keep`: their face preview
-// files inside `face_preview_dir` (face_previews.h), then their tags and the rows,
-// whose faces, people links and cover uses go with them, in one transaction. Returns
-// the rows removed.
-Result<std::int64_t> delete_media_at_or_under(CatalogDb& db, std::string_view path,
-                                              const std::filesystem::path& face_preview_dir,
-                                              std::span<const std::int64_t> keep = {});
 
 }  // namespace sorvi::db

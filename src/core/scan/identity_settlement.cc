@@ -18,6 +18,7 @@
 #include "core/db/media_removal.h"
 #include "core/media/content_hash.h"
 #include "core/scan/base_media_item.h"
+#include "core/scan/files_on_record.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/photo_identity.h"
 #include "core/scan/row_freshness.h"
@@ -386,6 +387,14 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
     return fail(std::move(forgotten.error()));
   }
   return settled;
+}
+
+Result<Settled> settle_files(db::CatalogDb& db, std::span<const GoneRow> gone,
+                             std::span<const std::string> files, const SettleOptions& options) {
+  Result<FilesOnRecord> on_record = files_on_record(db, files);
+  if (!on_record) return fail(std::move(on_record.error()));
+  return settle_identities(db, gone, {.unknown = on_record->unknown, .stale = on_record->stale},
+                           options);
 }
 
 std::vector<bool> pictures_back_in_place(db::CatalogDb& db,

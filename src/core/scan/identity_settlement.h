@@ -78,6 +78,13 @@ struct Settled {
 Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> gone,
                                   const FilesSeen& files, const SettleOptions& options);
 
+// The same for the rows of `gone` and the files at `files` (existing media files, each
+// once): those without a row, and those whose rows no longer describe them, are asked
+// about (files_on_record.h). The watcher's batch and the indexing of named paths settle
+// so before they index the files.
+Result<Settled> settle_files(db::CatalogDb& db, std::span<const GoneRow> gone,
+                             std::span<const std::string> files, const SettleOptions& options);
+
 // For each row set aside (by an archive, or a move out of the library) whose file an
 // undo put back, in their order: whether the file now at the row's path holds the
 // picture the row remembers, so that the row may come back there. A row the file got

@@ -16,7 +16,6 @@
 #include "core/db/library_roots.h"
 #include "core/db/media_moves.h"
 #include "core/db/settings.h"
-#include "core/scan/files_on_record.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
@@ -161,10 +160,7 @@ void settle_batch(db::CatalogDb& db, const std::vector<std::string>& gone,
     if (!ids) continue;
     for (const std::int64_t id : *ids) gone_rows.push_back({id});
   }
-  const Result<FilesOnRecord> on_record = files_on_record(db, files);
-  if (!on_record) return;
-  (void)settle_identities(db, gone_rows, {.unknown = on_record->unknown, .stale = on_record->stale},
-                          settling);
+  (void)settle_files(db, gone_rows, files, settling);
 }
 
 }  // namespace

@@ -277,8 +277,6 @@ TEST_F(ArchivedMedia, WhatAScanOrTheWatcherDidMeanwhileGivesWayButWhatTheUserGav
   const std::int64_t id = cherished_photo("/lib/a.jpg");
   const std::string before = everything_about(id);
   ASSERT_EQ(set_media_aside(db_, "run", {"/lib/a.jpg"}), 1);
-  // The watcher sees the file leave: nothing of the row is left for it to remove.
-  ASSERT_TRUE(delete_media_at_or_under(db_, "/lib/a.jpg", previews_));
   // A scan indexes the file again before undo's row is back, and the user tags it.
   const std::int64_t newcomer = add(photo("/lib/a.jpg"));
   const std::int64_t newcomer_face = face(newcomer, std::nullopt, true);

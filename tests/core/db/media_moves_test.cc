@@ -136,53 +136,14 @@ TEST_F(MediaMoves, AFileMovedOverAnotherReplacesItsRow) {
   EXPECT_EQ(described(moving), "/lib/old.jpg|old.jpg|-|1keep|111");
 }
 
-TEST_F(MediaMoves, WhatIsGoneTakesItsRowsTagsFacesAndPreviews) {
-  const std::int64_t file = add_described("/lib/a.jpg");
-  const std::int64_t in_folder = add_described("/lib/trip/b.jpg");
-  add(photo("/lib/trip2/c.jpg"));
-  add(photo("/lib/a.jpg2"));
-  ASSERT_EQ(*delete_media_at_or_under(db_, "/lib/a.jpg", previews_), 1);
-  ASSERT_EQ(*delete_media_at_or_under(db_, "/lib/trip", previews_), 1);
-  ASSERT_EQ(*delete_media_at_or_under(db_, "/lib/nothing", previews_), 0);
-  EXPECT_EQ(paths(), "/lib/a.jpg2 /lib/trip2/c.jpg");
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags") + scalar("SELECT COUNT(*) FROM face_instances") +
-                scalar("SELECT COUNT(*) FROM media_people"),
-            "000");
-  for (std::int64_t id : {file, in_folder}) {
-    EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", id)));
-  }
-}
-
-TEST_F(MediaMoves, RowsKeptAsideStayWhenTheRestOfTheirFolderGoes) {
-  const std::int64_t kept = add_described("/lib/trip/a.jpg");
-  const std::int64_t gone = add_described("/lib/trip/b.jpg");
-  const std::int64_t also_kept = add_described("/lib/trip/c.jpg");
-  Result<std::vector<std::int64_t>> covered = media_ids_at_or_under(db_, "/lib/trip");
-  ASSERT_TRUE(covered);
-  EXPECT_EQ(covered->size(), 3u);
-  const std::vector<std::int64_t> keep = {kept, also_kept};
-  const Result<std::int64_t> removed = delete_media_at_or_under(db_, "/lib/trip", previews_, keep);
-  ASSERT_TRUE(removed) << removed.error().full_text();
-  EXPECT_EQ(*removed, 1);
-  EXPECT_EQ(paths(), "/lib/trip/a.jpg /lib/trip/c.jpg");
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "2");
-  EXPECT_TRUE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", kept)));
-  EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", gone)));
-}
-
 TEST_F(MediaMoves, AFailedStatementChangesNoRow) {
   add_described("/lib/trip/a.jpg");
   add_described("/lib/trip/b.jpg");
   sql("CREATE TRIGGER refuse BEFORE UPDATE ON media_items WHEN OLD.file_name = 'b.jpg' "
-      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
-      "CREATE TRIGGER keep BEFORE DELETE ON media_items WHEN OLD.file_name = 'b.jpg' "
-      "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   Result<MovedRows> moved = move_media_rows(db_, "/lib/trip", "/lib/tour", previews_);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().plain_text(), "refused");
-  Result<std::int64_t> removed = delete_media_at_or_under(db_, "/lib/trip", previews_);
-  ASSERT_FALSE(removed);
-  EXPECT_EQ(removed.error().plain_text(), "kept");
   EXPECT_EQ(paths(), "/lib/trip/a.jpg /lib/trip/b.jpg");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "2");
 }

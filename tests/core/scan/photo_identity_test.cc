@@ -17,7 +17,7 @@ constexpr const char* kOtherTime = "2024-06-01T10:20:30+00:00";
 
 using Kind = RowFate::Kind;
 
-struct RowSpec {
+struct RowCase {
   std::int64_t id;
   std::string path;
   std::int64_t size;
@@ -30,7 +30,7 @@ struct RowSpec {
   std::string type = "photo";
 };
 
-struct FileSpec {
+struct FileCase {
   std::string path;
   std::int64_t size;
   std::optional<std::string> hash;  // what reading it gives; none: it cannot be read
@@ -44,8 +44,8 @@ std::string name_of(const std::string& path) { return path.substr(path.find_last
 
 struct Case {
   const char* what;
-  std::vector<RowSpec> rows;
-  std::vector<FileSpec> files;
+  std::vector<RowCase> rows;
+  std::vector<FileCase> files;
   std::vector<RowFate> fates;
 };
 
@@ -57,7 +57,7 @@ const RowFate kGoes{Kind::kGoes, 0};
 
 std::vector<RowFate> decide(const Case& c, std::map<std::size_t, int>* asked = nullptr) {
   std::vector<RowSeen> rows;
-  for (const RowSpec& r : c.rows) {
+  for (const RowCase& r : c.rows) {
     rows.push_back({.id = r.id,
                     .path = r.path,
                     .name = name_of(r.path),
@@ -68,7 +68,7 @@ std::vector<RowFate> decide(const Case& c, std::map<std::size_t, int>* asked = n
                     .may_wait = r.may_wait});
   }
   std::vector<FileSeen> files;
-  for (const FileSpec& f : c.files) {
+  for (const FileCase& f : c.files) {
     files.push_back({.path = f.path,
                      .name = name_of(f.path),
                      .picture = {f.type, f.size, std::nullopt, f.time},
@@ -82,7 +82,7 @@ std::vector<RowFate> decide(const Case& c, std::map<std::size_t, int>* asked = n
 }
 
 TEST(PhotoIdentity, EveryRowFollowsItsPictureAndNoCopyTakesOne) {
-  const RowSpec gone_a{1, "/lib/a.jpg", 10, "h1"};
+  const RowCase gone_a{1, "/lib/a.jpg", 10, "h1"};
   const Case cases[] = {
       {"a rename", {gone_a}, {{"/lib/b.jpg", 10, "h1"}}, {takes(0)}},
       {"the same size, other content: it waits", {gone_a}, {{"/lib/b.jpg", 10, "h2"}}, {kWaits}},
