@@ -10,6 +10,7 @@
 #include "catalog_fixture.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_previews.h"
+#include "core/db/face_conditions.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_queries.h"
@@ -359,6 +360,37 @@ TEST_F(StoredFaces, AnEditedPhotosNamesFollowItsFacesAndAFaceCroppedAwayIsNotSho
   EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM face_instances WHERE id = {}", first[2])), "0");
   // Found again once: the photo is not looked at again.
   EXPECT_EQ(*photos_whose_picture_changed(db_, {m}), Ids{});
+  // Hidden whatever its box says, also when the picture's size changes again.
+  edited(m, 640, 480);
+  EXPECT_EQ(scalar(fmt::format("SELECT outside_picture FROM face_instances WHERE id = {}", first[0])),
+            "2");
+  EXPECT_EQ(face_count(m), "1");
+}
+
+// Photos whose picture changed since their faces were looked for, found or not; a file
+// of an earlier build knew this only of photos with faces, through their faces.
+TEST_F(StoredFaces, APhotosPictureChangedSinceItsFacesWereLookedForFoundOrNot) {
+  const std::int64_t with_faces = add_photo("faces.jpg");
+  const std::int64_t without = add_photo("none.jpg");
+  const std::int64_t never = add_photo("never.jpg");
+  const std::int64_t edited_before = add_photo("edited.jpg");
+  store(with_faces, {found_face("[100.0,100.0,50.0,50.0]", ann_)});
+  store(without, {});
+  store(edited_before, {found_face("[100.0,100.0,50.0,50.0]", bo_)});
+  edited(edited_before, 640, 480);
+  const Ids all{with_faces, without, never, edited_before};
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), Ids{edited_before});
+  edited(without, 480, 640);
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), (Ids{without, edited_before}));
+
+  sql("UPDATE media_items SET phash = '1111', width = 640, height = 480 WHERE id = " +
+      std::to_string(without));
+  sql("ALTER TABLE media_items DROP COLUMN faces_picture_key");
+  ASSERT_TRUE(record_pictures_looked_at_for_faces(*db_.lock()));
+  ASSERT_TRUE(record_pictures_looked_at_for_faces(*db_.lock()));  // safe to repeat
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), Ids{edited_before});
+  edited(without, 480, 640);
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), (Ids{without, edited_before}));
 }
 
 TEST_F(StoredFaces, ANewScoreOfTheSamePictureAndAStrangerWhereANamedFaceStood) {
