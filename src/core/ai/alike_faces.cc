@@ -10,18 +10,11 @@
 #include <system_error>
 #include <thread>
 
+#include "base/vector_clones.h"
 #include "core/ai/embedding_dot.h"
 
 namespace sorvi::ai {
 namespace {
-
-// The hot loops, also built for processors with wider vectors and a population count;
-// the one that fits is chosen when the program starts. Each computes the same numbers.
-#if defined(__x86_64__)
-#define SORVI_WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define SORVI_WIDE_VECTORS
-#endif
 
 // Sign bits of each face: 256 random directions, 4 words.
 constexpr std::size_t kSignatureBits = 256;
@@ -47,8 +40,9 @@ constexpr std::size_t kFacesPerThread = 256;
 // Runs work(begin, end) over [0, count) in contiguous shares on a few threads; a thread
 // that cannot be had leaves its share to this one.
 void share_out(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
-  const std::size_t threads = std::clamp<std::size_t>(
-      count / kFacesPerThread, 1, std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency())));
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads =
+      std::clamp<std::size_t>(count / kFacesPerThread, 1, std::min(kMaxThreads, cores));
   const std::size_t share = (count + threads - 1) / threads;
   std::vector<std::jthread> helpers;
   std::vector<std::pair<std::size_t, std::size_t>> left;
@@ -101,7 +95,9 @@ std::vector<float> directions(std::size_t dimension) {
   std::vector<float> out(dimension * kSignatureBits);
   for (std::size_t k = 0; k < out.size(); k += 64) {
     const std::uint64_t bits = random();
-    for (std::size_t b = 0; b < 64 && k + b < out.size(); ++b) out[k + b] = (bits >> b) & 1 ? 1.0f : -1.0f;
+    for (std::size_t b = 0; b < 64 && k + b < out.size(); ++b) {
+      out[k + b] = (bits >> b) & 1 ? 1.0f : -1.0f;
+    }
   }
   return out;
 }
@@ -111,7 +107,7 @@ struct Projected {
   std::vector<float> margins;  // |dot product| of each face with each direction
 };
 
-SORVI_WIDE_VECTORS
+SORVI_VECTOR_CLONES
 void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, std::size_t begin,
                    std::size_t end, Projected& out) {
   std::array<float, kSignatureBits> dots;
@@ -143,7 +139,8 @@ Projected project(const EmbeddingRows& rows) {
 }
 
 // The `bits` signs from sign `first` on, as a number.
-[[gnu::always_inline]] inline std::uint32_t bucket_key(const Signature& signature, std::size_t first, int bits) {
+[[gnu::always_inline]] inline std::uint32_t bucket_key(const Signature& signature,
+                                                      std::size_t first, int bits) {
   std::uint32_t key = 0;
   for (int b = 0; b < bits; ++b) {
     const std::size_t k = first + static_cast<std::size_t>(b);
@@ -194,7 +191,7 @@ bool gather(Search& search, std::uint32_t face, const Table& table, std::uint32_
   return search.gathered.size() < kGatheredMost;
 }
 
-SORVI_WIDE_VECTORS
+SORVI_VECTOR_CLONES
 std::vector<AlikeFace> alike_to(Search& search, std::uint32_t face) {
   const Signature& own = search.projected.signatures[face];
   const float* margins = search.projected.margins.data() + std::size_t{face} * kSignatureBits;
@@ -263,7 +260,9 @@ std::vector<std::vector<AlikeFace>> bucketed_alike(const EmbeddingRows& rows, fl
   share_out(rows.count, [&](std::size_t begin, std::size_t end) {
     Search search{rows, projected, tables, bits, threshold,
                   std::vector<std::uint32_t>(rows.count, UINT32_MAX), {}, {}};
-    for (std::size_t f = begin; f < end; ++f) alike[f] = alike_to(search, static_cast<std::uint32_t>(f));
+    for (std::size_t f = begin; f < end; ++f) {
+      alike[f] = alike_to(search, static_cast<std::uint32_t>(f));
+    }
   });
   return alike;
 }

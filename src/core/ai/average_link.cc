@@ -138,8 +138,8 @@ std::vector<std::size_t> average_link_groups(const EmbeddingRows& rows,
   std::vector<std::size_t> group_of(rows.count);
   std::unordered_map<std::uint32_t, std::size_t> numbers;
   for (std::size_t i = 0; i < rows.count; ++i) {
-    const auto [at, fresh] = numbers.try_emplace(groups.find(static_cast<std::uint32_t>(i)), numbers.size());
-    group_of[i] = at->second;
+    const std::uint32_t group = groups.find(static_cast<std::uint32_t>(i));
+    group_of[i] = numbers.try_emplace(group, numbers.size()).first->second;
   }
   return group_of;
 }

@@ -1,15 +1,9 @@
 #include "core/ai/embedding_dot.h"
 
+#include "base/vector_clones.h"
+
 namespace sorvi::ai {
 namespace {
-
-// Also built for processors with wider vectors, chosen when the program starts: the eight
-// sums then fill one register instead of two, each summed as before.
-#if defined(__x86_64__)
-#define SORVI_WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define SORVI_WIDE_VECTORS
-#endif
 
 constexpr std::size_t kSums = 8;
 
@@ -27,12 +21,12 @@ template <class Sum>
 
 }  // namespace
 
-SORVI_WIDE_VECTORS
+SORVI_VECTOR_CLONES
 float embedding_dot(const float* a, const float* b, std::size_t dimension) {
   return dot<float>(a, b, dimension);
 }
 
-SORVI_WIDE_VECTORS
+SORVI_VECTOR_CLONES
 double embedding_dot_wide(const float* a, const float* b, std::size_t dimension) {
   return dot<double>(a, b, dimension);
 }

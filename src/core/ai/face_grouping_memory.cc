@@ -14,7 +14,9 @@ std::vector<std::size_t> numbered_in_order(const std::vector<std::size_t>& group
   std::map<std::size_t, std::size_t> numbers;
   std::vector<std::size_t> out;
   out.reserve(group_of.size());
-  for (std::size_t group : group_of) out.push_back(numbers.try_emplace(group, numbers.size()).first->second);
+  for (std::size_t group : group_of) {
+    out.push_back(numbers.try_emplace(group, numbers.size()).first->second);
+  }
   return out;
 }
 
@@ -24,8 +26,8 @@ std::uint64_t FaceGroupingMemory::fingerprint(std::string_view embedding_blob) {
   return std::hash<std::string_view>{}(embedding_blob);
 }
 
-std::vector<std::size_t> FaceGroupingMemory::groups(const std::vector<Face>& faces,
-                                                    std::span<const std::vector<float>> embeddings) {
+std::vector<std::size_t> FaceGroupingMemory::groups(
+    const std::vector<Face>& faces, std::span<const std::vector<float>> embeddings) {
   std::lock_guard hold(mutex_);
   if (faces == faces_) return group_of_;
   // Every face kept as it was: the groups it was in.

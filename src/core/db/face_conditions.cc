@@ -8,9 +8,9 @@ namespace sorvi::db {
 namespace {
 
 // 1 when the box text `box` lies outside a picture of `width` x `height` (less than
-// half of its area inside), else 0; a face not found again stays hidden. The CASE steps make sure no JSON function meets a
-// text that is no JSON: those would fail the statement, and with it the write that
-// changed a picture's size.
+// half of its area inside), else 0; a face not found again stays hidden. The CASE steps
+// make sure no JSON function meets a text that is no JSON: those would fail the
+// statement, and with it the write that changed a picture's size.
 std::string outside_picture_sql(std::string_view box, std::string_view width,
                                 std::string_view height) {
   const auto part = [&](int index) { return fmt::format("json_extract({}, '$[{}]')", box, index); };
@@ -112,14 +112,14 @@ Status keep_faces_placed(Connection& connection) {
       "UPDATE face_instances SET outside_picture = {} WHERE media_item_id = NEW.id; {}; END",
       outside_picture_sql("bbox_json", "NEW.width", "NEW.height"), recount_sql("NEW.id"));
   Result<Statement> stored = connection.query(
-      "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'faces_follow_picture_size'");
+      "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = "
+      "'faces_follow_picture_size'");
   if (!stored) return fail(std::move(stored.error()));
   Result<bool> found = stored->step();
   if (!found) return fail(std::move(found.error()));
   if (*found && stored->column_text(0).value_or("") == trigger) return {};
-  if (Status dropped = connection.exec("DROP TRIGGER IF EXISTS faces_follow_picture_size"); !dropped) {
-    return dropped;
-  }
+  Status dropped = connection.exec("DROP TRIGGER IF EXISTS faces_follow_picture_size");
+  if (!dropped) return dropped;
   return connection.exec(trigger);
 }
 

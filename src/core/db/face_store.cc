@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "base/json_codec.h"
 #include "base/number_text.h"
 #include "core/db/archived_media.h"
 #include "core/db/embedding_blob.h"

@@ -163,7 +163,8 @@ FacesFoundAgain faces_found_again(const std::vector<EarlierFace>& earlier,
                                   std::optional<PictureSize> size) {
   std::vector<Move> moves{Move{.kind = Move::Kind::kResize}, Move{.kind = Move::Kind::kNone}};
   for (Orientation o : kOrientations) {
-    if (o != Orientation::kAsItWas) moves.push_back(Move{.kind = Move::Kind::kResize, .orientation = o});
+    if (o == Orientation::kAsItWas) continue;
+    moves.push_back(Move{.kind = Move::Kind::kResize, .orientation = o});
   }
   for (Orientation o : kOrientations) {
     for (const EarlierFace& face : earlier) {

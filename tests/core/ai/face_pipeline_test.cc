@@ -315,7 +315,8 @@ TEST_F(FacePipeline, ATurnedOrMirroredPhotoKeepsItsNamesOnTheRightFaces) {
     int width, height;
     std::vector<float> ann, bo;      // where they are now
   } cases[] = {
-      {"a quarter turn clockwise", {"-rotate", "90"}, 480, 640, {320, 96, 32, 32}, {128, 384, 32, 32}},
+      {"a quarter turn clockwise", {"-rotate", "90"}, 480, 640, {320, 96, 32, 32},
+       {128, 384, 32, 32}},
       {"a quarter turn counter-clockwise", {"-rotate", "-90"}, 480, 640, {128, 512, 32, 32},
        {320, 224, 32, 32}},
       {"mirrored", {"-flop"}, 640, 480, {512, 128, 32, 32}, {224, 320, 32, 32}},

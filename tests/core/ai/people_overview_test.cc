@@ -117,7 +117,9 @@ TEST(FaceGrouping, SevenPeopleAreSevenPureGroups) {
 TEST(FaceGrouping, BucketsFindTheGroupsEveryPairWould) {
   const testing::SyntheticFaces library = testing::large_library(kComparedPairwiseUpTo + 500);
   std::vector<float> data;
-  for (const std::vector<float>& e : library.embeddings) data.insert(data.end(), e.begin(), e.end());
+  for (const std::vector<float>& e : library.embeddings) {
+    data.insert(data.end(), e.begin(), e.end());
+  }
   const EmbeddingRows rows{data.data(), library.embeddings.size(), testing::kFaceDimension};
   const float t = kFaceGroupingThreshold;
   const Groups bucketed = average_link_groups(rows, alike_faces(rows, t), t);

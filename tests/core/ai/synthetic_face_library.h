@@ -55,7 +55,9 @@ class FaceLibraryMaker {
       norm += v[i] * v[i];
     }
     std::vector<float> out(kFaceDimension);
-    for (std::size_t i = 0; i < kFaceDimension; ++i) out[i] = static_cast<float>(v[i] / std::sqrt(norm));
+    for (std::size_t i = 0; i < kFaceDimension; ++i) {
+      out[i] = static_cast<float>(v[i] / std::sqrt(norm));
+    }
     return out;
   }
 

@@ -362,8 +362,9 @@ TEST_F(StoredFaces, AnEditedPhotosNamesFollowItsFacesAndAFaceCroppedAwayIsNotSho
   EXPECT_EQ(*photos_whose_picture_changed(db_, {m}), Ids{});
   // Hidden whatever its box says, also when the picture's size changes again.
   edited(m, 640, 480);
-  EXPECT_EQ(scalar(fmt::format("SELECT outside_picture FROM face_instances WHERE id = {}", first[0])),
-            "2");
+  EXPECT_EQ(
+      scalar(fmt::format("SELECT outside_picture FROM face_instances WHERE id = {}", first[0])),
+      "2");
   EXPECT_EQ(face_count(m), "1");
 }
 
