@@ -119,9 +119,11 @@ std::vector<std::size_t> average_link_groups(const EmbeddingRows& rows,
       groups.merge(top.a, top.b);
       continue;
     }
-    // A link between groups that have changed since: weighed again as they are now. A
-    // merge only moves a mean between the means of its parts, so a stale mean is an
-    // upper bound and the queue still yields the most alike pair first.
+    // A link between groups that have changed since: weighed again as they are now and
+    // queued anew. A merge moves a mean to between the means of its parts, so a stale
+    // mean is an upper bound of the new one (but where one part has no link to the other
+    // group, whose mean is not known and taken to be lower): the queue still yields the
+    // most alike pair first.
     const std::uint32_t a = groups.find(top.a), b = groups.find(top.b);
     if (a == b) continue;
     const Candidate now = groups.weigh(a, b);
