@@ -41,12 +41,15 @@ struct StoredFace {
   std::optional<double> confidence;
 };
 
+// The faces of a row: its named ones only, or every face it shows (a face not found
+// again in a changed picture is hidden, and covers no box).
 Result<std::vector<StoredFace>> faces_of(Connection& connection, std::int64_t media_id,
                                          bool named_only) {
   Result<Statement> select = connection.query(
       fmt::format("SELECT id, bbox_json, person_id, match_confidence FROM face_instances WHERE "
-                  "media_item_id = ?1{} ORDER BY id",
-                  named_only ? " AND person_id IS NOT NULL" : ""),
+                  "media_item_id = ?1 AND {} ORDER BY id",
+                  named_only ? "person_id IS NOT NULL"
+                             : fmt::format("outside_picture <> {}", kNotFoundAgain)),
       media_id);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, [](const Statement& row) -> Result<StoredFace> {

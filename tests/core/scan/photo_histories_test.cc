@@ -15,9 +15,10 @@
 // The histories are chosen so that their end states tell what happened; a history
 // whose end state reads as another's is no test of the rule (docs/photo-identity.md):
 // new names are never used twice; a file either moves or is edited, and an edited file
-// is neither deleted nor replaced (its backup would read as the file moved); only given
-// photos swap names; and what a file holding nobody's gift renames over is an edit of
-// it, when that file is a picture no gift was ever on.
+// is neither deleted nor replaced (its backup would read as the file moved); a copy made
+// with its time kept is not edited (a file of its picture moved meanwhile may have
+// taken its place); only given photos swap names; and what a file holding nobody's gift
+// renames over is an edit of it, when that file is a picture no gift was ever on.
 //
 // make test plays a fixed set of seeds. A failure prints its seed and its steps;
 // SORVI_HISTORY_SEED=N plays that one history alone, SORVI_HISTORIES=K plays K of
@@ -99,6 +100,9 @@ struct Identity {
   int content = 0;  // the pool picture it holds (or held last)
   std::set<int> held;  // every picture it held
   bool fixed = false;  // no step touches it
+  // A copy made with its time kept, after the start: until a look at the library tells
+  // them apart, it and a file of its picture moved meanwhile are one picture.
+  bool time_kept_copy = false;
   bool moved = false;
   bool edited = false;
 };
@@ -419,7 +423,7 @@ class History {
           const std::string path = fresh_path();
           copy_file(*a.path, path, keep_time);
           const int content = a.content, group = a.group;
-          add_identity(path, content, false, group);
+          add_identity(path, content, false, group).time_kept_copy = keep_time;
           note(fmt::format("copy {} to {}{}", *identities_[first].path, path,
                            keep_time ? ", keeping its time" : ""));
           return;
@@ -434,7 +438,7 @@ class History {
           return;
         }
         case 2: {  // an edit in place
-          if (a.moved) continue;
+          if (a.moved || a.time_kept_copy) continue;
           change_picture(a, fresh_picture());
           write(*a.path, a.content);
           note("edit " + *a.path);
@@ -460,7 +464,10 @@ class History {
           // A picture put back where it was, its edit never seen, reads as no change; an
           // edited photo replaced reads as its earlier picture moved wherever a copy of it is.
           if (first == second || b.held.contains(a.content)) continue;
-          if (a.given ? a.edited || b.edited : b.moved || ever_given(a.content)) continue;
+          if (a.given ? a.edited || b.edited
+                      : b.moved || b.time_kept_copy || ever_given(a.content)) {
+            continue;
+          }
           note(fmt::format("rename {} over {}", *a.path, *b.path));
           rename(*a.path, *b.path);
           if (a.given) {
@@ -476,7 +483,7 @@ class History {
           return;
         }
         case 6: {  // a picture saved through a temporary file, renamed over the photo
-          if (a.moved) continue;
+          if (a.moved || a.time_kept_copy) continue;
           const std::string temporary = fresh_path();
           const int content = fresh_picture();
           write(temporary, content);
@@ -487,11 +494,11 @@ class History {
           return;
         }
         case 7: {  // a backup kept, then the photo edited
-          if (a.moved) continue;
+          if (a.moved || a.time_kept_copy) continue;
           const std::string backup = fresh_path();
           copy_file(*a.path, backup, true);
           const int content = a.content, group = a.group;
-          add_identity(backup, content, false, group);
+          add_identity(backup, content, false, group).time_kept_copy = true;
           if (look_ == Look::kWatching) pause(pick(0, 600));
           Identity& edited = identities_[first];
           change_picture(edited, fresh_picture());
