@@ -25,6 +25,8 @@ struct Candidate {
   bool by_hash;
 };
 
+// One decision over one observation; made once, on one thread. The views passed in
+// outlive it.
 class Decision {
  public:
   Decision(std::span<const RowSeen> rows, std::span<const FileSeen> files, const HashOf& hash_of)

@@ -614,19 +614,25 @@ void play_histories(Look look, unsigned first_seed, unsigned count) {
   }
   for (unsigned seed = first_seed; seed < first_seed + count; ++seed) {
     const sorvi::testing::ScratchDir dir;
-    History history(seed, look, dir.path());
-    history.play();
-    std::vector<std::string> found = history.differences();
-    if (found.empty()) {
-      history.scan_again();
-      for (std::string& difference : history.differences()) {
-        found.push_back("after one more scan: " + difference);
+    std::vector<std::string> found, steps;
+    try {
+      History history(seed, look, dir.path());
+      history.play();
+      found = history.differences();
+      if (found.empty()) {
+        history.scan_again();
+        for (std::string& difference : history.differences()) {
+          found.push_back("after one more scan: " + difference);
+        }
       }
+      steps = history.steps();
+    } catch (const std::exception& error) {
+      found.push_back(fmt::format("stopped: {}", error.what()));
     }
     if (found.empty()) continue;
-    ADD_FAILURE() << fmt::format(
-        "SORVI_HISTORY_SEED={} ({}) goes astray:\n{}\nsteps:\n{}", seed, look_name(look),
-        fmt::join(found, "\n"), fmt::join(history.steps(), "\n"));
+    ADD_FAILURE() << fmt::format("SORVI_HISTORY_SEED={} ({}) goes astray:\n{}\nsteps:\n{}",
+                                 seed, look_name(look), fmt::join(found, "\n"),
+                                 fmt::join(steps, "\n"));
   }
 }
 
