@@ -36,12 +36,12 @@ CommandTable standard_command_table() {
   CommandTable t;
 
   // Library folders and scans.
-  t.add(command("pick_folder", &pick_folder));
+  t.add(slow_command("pick_folder", &pick_folder));
   t.add(command("add_library_folder", &add_library_folder, "path"));
   t.add(read_command("list_library_folders", &list_library_folders));
   t.add(command("remove_library_folder", &remove_library_folder, "path", "purgeIndex"));
   t.add(command("start_scan", &start_scan, "paths", "sessionId"));
-  t.add(command("incremental_scan_paths", &incremental_scan_paths, "paths"));
+  t.add(slow_command("incremental_scan_paths", &incremental_scan_paths, "paths"));
   t.add(command("start_library_enrichment", &start_library_enrichment, "sessionId", "mode"));
   t.add(read_command("disk_usage_for_roots", &disk_usage_for_roots));
   t.add(read_command("list_library_profiles_cmd", &list_library_profiles_cmd));
@@ -90,7 +90,7 @@ CommandTable standard_command_table() {
                 "prefix", "limit"));
   t.add(read_command("list_place_city_suggestions_cmd", &list_place_city_suggestions_cmd, "prefix",
                 "country", "limit"));
-  t.add(command("resolve_place_coordinates", &resolve_place_coordinates, "labels"));
+  t.add(slow_command("resolve_place_coordinates", &resolve_place_coordinates, "labels"));
 
   // Clean-up and recipes.
   t.add(figure_command("list_cleanup_recipes", &list_cleanup_recipes));
@@ -102,7 +102,7 @@ CommandTable standard_command_table() {
   t.add(command("cleanup_progress_increment", &cleanup_progress_increment, "category",
                 "reviewedDelta", "archivedDelta"));
   t.add(task_command("get_duplicate_groups", kBare, &get_duplicate_groups, "nearThreshold"));
-  t.add(command("recompute_organization_scores_cmd", &recompute_organization_scores_cmd));
+  t.add(slow_command("recompute_organization_scores_cmd", &recompute_organization_scores_cmd));
 
   // Curation and protection.
   t.add(command("set_curation_label_cmd", &set_curation_label_cmd, "mediaId", "label"));
@@ -128,12 +128,13 @@ CommandTable standard_command_table() {
       task_command("archive_media_paths", kNamed, &archive_media_paths, "paths", "archiveParent"));
   t.add(task_command("undo_last_manifest", kNamed, &undo_last_manifest));
   t.add(task_command("undo_manifest", kNamed, &undo_manifest, "manifestId"));
-  t.add(command("list_operation_manifests", &list_operation_manifests, "limit"));
+  t.add(slow_command("list_operation_manifests", &list_operation_manifests, "limit"));
 
   // Video.
-  t.add(command("video_scene_timestamps", &video_scene_timestamps, "path", "threshold"));
-  t.add(command("video_filmstrip_paths", &video_filmstrip_paths, "path", "everySecs"));
-  t.add(command("preview_video_frame_at_secs", &preview_video_frame_at_secs, "mediaId", "secs"));
+  t.add(slow_command("video_scene_timestamps", &video_scene_timestamps, "path", "threshold"));
+  t.add(slow_command("video_filmstrip_paths", &video_filmstrip_paths, "path", "everySecs"));
+  t.add(slow_command("preview_video_frame_at_secs", &preview_video_frame_at_secs, "mediaId",
+                     "secs"));
 
   // Faces and people.
   t.add(task_command("face_ensure_models", kNamed, &face_ensure_models));

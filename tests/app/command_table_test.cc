@@ -24,16 +24,19 @@ constexpr CommandMode kAsync = CommandMode::kAsync;
 // thread of the figures' own.
 constexpr CommandMode kRead = CommandMode::kRead;
 constexpr CommandMode kFigure = CommandMode::kFigure;
+// Waits on something slower than the catalogue (a tool, the network, a dialog, the
+// library's turn, reading files): off the ordered lane.
+constexpr CommandMode kSlow = CommandMode::kSlow;
 
 const std::vector<Expected> kCommandSet = {
     // Library folders and scans. pick_folder reaches its dialog through the application
     // handle.
-    {"pick_folder", "app", ""},
+    {"pick_folder", "app", "", kSlow},
     {"add_library_folder", "state", "path"},
     {"list_library_folders", "state", "", kRead},
     {"remove_library_folder", "state", "path purgeIndex?"},
     {"start_scan", "app state", "paths sessionId"},
-    {"incremental_scan_paths", "state", "paths"},
+    {"incremental_scan_paths", "state", "paths", kSlow},
     {"start_library_enrichment", "app state", "sessionId mode?"},
     {"disk_usage_for_roots", "state", "", kRead},
     {"list_library_profiles_cmd", "", "", kRead},
@@ -72,7 +75,7 @@ const std::vector<Expected> kCommandSet = {
     // Places.
     {"list_place_country_suggestions_cmd", "state", "prefix limit?", kRead},
     {"list_place_city_suggestions_cmd", "state", "prefix country? limit?", kRead},
-    {"resolve_place_coordinates", "state", "labels"},
+    {"resolve_place_coordinates", "state", "labels", kSlow},
     // Clean-up and recipes.
     {"list_cleanup_recipes", "state", "", kFigure},
     {"get_cleanup_hub_stats_cmd", "state", "", kFigure},
@@ -81,7 +84,7 @@ const std::vector<Expected> kCommandSet = {
     {"cleanup_progress_get", "state", "category", kRead},
     {"cleanup_progress_increment", "state", "category reviewedDelta archivedDelta"},
     {"get_duplicate_groups", "app state", "nearThreshold", kAsync},
-    {"recompute_organization_scores_cmd", "state", ""},
+    {"recompute_organization_scores_cmd", "state", "", kSlow},
     // Curation and protection.
     {"set_curation_label_cmd", "state", "mediaId label?"},
     {"set_protected_cmd", "state", "mediaId protected"},
@@ -100,11 +103,11 @@ const std::vector<Expected> kCommandSet = {
     {"archive_media_paths", "app state", "paths archiveParent?", kAsync},
     {"undo_last_manifest", "app state", "", kAsync},
     {"undo_manifest", "app state", "manifestId?", kAsync},
-    {"list_operation_manifests", "app state", "limit?"},
+    {"list_operation_manifests", "app state", "limit?", kSlow},
     // Video.
-    {"video_scene_timestamps", "state", "path threshold"},
-    {"video_filmstrip_paths", "state", "path everySecs"},
-    {"preview_video_frame_at_secs", "state", "mediaId secs"},
+    {"video_scene_timestamps", "state", "path threshold", kSlow},
+    {"video_filmstrip_paths", "state", "path everySecs", kSlow},
+    {"preview_video_frame_at_secs", "state", "mediaId secs", kSlow},
     // Faces and people.
     {"face_ensure_models", "state", "", kAsync},
     {"face_models_status", "state", "", kRead},
