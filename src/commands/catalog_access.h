@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/call_stop.h"
 #include "commands/app_state.h"
 #include "core/db/catalog_transaction.h"
 
@@ -19,6 +20,10 @@ namespace sorvi::commands {
 // `body` left unfinished and goes on (db::make_shared_db). A lock that stays poisoned
 // answers "poisoned lock: another task failed inside" and `body` does not run. Never
 // call it while holding the lock already.
+//
+// `body` runs catalogue statements and works in memory, nothing else: no file's content
+// is read, no tool or worker run, no network, dialog or other lock waited for while the
+// lock is held (docs/lanes-and-locks.md). Read first, then take the lock to write.
 template <class Body>
 auto with_catalog(const AppState& state, Body&& body)
     -> std::invoke_result_t<Body, db::CatalogDb&> {

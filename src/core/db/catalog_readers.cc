@@ -1,13 +1,31 @@
 #include "core/db/catalog_readers.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 #include "core/db/folder_groups.h"
 
 namespace sorvi::db {
 
+namespace {
+
+// How many virtual-machine steps a statement takes between two looks at its lease's
+// stop token: a look costs next to nothing, and a few thousand steps take well under a
+// millisecond.
+constexpr int kStepsBetweenStopChecks = 4000;
+
+}  // namespace
+
 struct CatalogReaders::Reader {
   CatalogDb db;
+  // The stop token of the lease that holds the connection; set and read only by the
+  // lease's holder, before and during its statements.
+  std::stop_token stop;
+
+  static int stop_requested(void* reader) {
+    return static_cast<Reader*>(reader)->stop.stop_requested() ? 1 : 0;
+  }
 };
 
 CatalogReaders::CatalogReaders(std::filesystem::path file, unsigned size)
@@ -26,14 +44,20 @@ Result<std::unique_ptr<CatalogReaders::Reader>> CatalogReaders::open_reader() co
   if (Status registered = register_folder_group_function(*connection); !registered) {
     return fail(std::move(registered.error()));
   }
-  return std::make_unique<Reader>(Reader{CatalogDb::read_only(std::move(*connection))});
+  auto reader = std::make_unique<Reader>(Reader{CatalogDb::read_only(std::move(*connection)), {}});
+  // The reader's address is fixed: it goes back and forth between leases as it is.
+  sqlite3_progress_handler(reader->db.lock()->handle(), kStepsBetweenStopChecks,
+                           &Reader::stop_requested, reader.get());
+  return reader;
 }
 
-Result<CatalogReaders::Lease> CatalogReaders::lease() {
+Result<CatalogReaders::Lease> CatalogReaders::lease(std::stop_token stop) {
   std::unique_ptr<Reader> reader;
   {
     std::unique_lock lock(mutex_);
-    returned_.wait(lock, [&] { return !idle_.empty() || out_ < size_; });
+    if (!returned_.wait(lock, stop, [&] { return !idle_.empty() || out_ < size_; })) {
+      return fail(AppError(std::string(kStoppedLeaseText)));
+    }
     ++out_;
     if (!idle_.empty()) {
       reader = std::move(idle_.back());
@@ -55,6 +79,7 @@ Result<CatalogReaders::Lease> CatalogReaders::lease() {
     give_back(nullptr);
     return fail(std::move(begun.error()));
   }
+  reader->stop = std::move(stop);
   return Lease(*this, std::move(reader));
 }
 
@@ -97,6 +122,8 @@ CatalogReaders::Lease::~Lease() {
   if (!reader_) return;
   // A holder that panicked may have left statements part-way through their rows; the
   // read transaction ends either way. A connection that cannot be put at rest is closed.
+  // Stopped or not, the rollback that ends the transaction must run to its end.
+  reader_->stop = {};
   std::optional<Poisonable<Connection>::Guard> connection = reader_->db.lock_unless_poisoned();
   const bool at_rest = connection && (*connection)->abandon_unfinished_work().has_value();
   connection.reset();

@@ -10,10 +10,13 @@
 // A lease holds one connection for a stretch of reads inside one read transaction, so
 // that they all see one state of the catalogue; ending the lease ends the transaction.
 // Connections are opened as leases need them, up to the pool's size; a lease asked for
-// while all are out waits for one to come back. A connection whose holder panicked is
-// closed instead of coming back. When a connection of this process has renewed the
-// planner's statistics, each reader is opened afresh at its next lease, since a
-// read-only connection cannot load them itself.
+// while all are out waits for one to come back. A lease taken for a call whose caller
+// stops waiting (its stop token, base/call_stop.h) stops too: a statement under way
+// fails with the database's "interrupted" within a few thousand of its steps, and a
+// lease still waiting for a connection fails with kStoppedLeaseText. A connection whose
+// holder panicked is closed instead of coming back. When a connection of this process
+// has renewed the planner's statistics, each reader is opened afresh at its next lease,
+// since a read-only connection cannot load them itself.
 //
 // generation(): a number that changes whenever any connection has committed a change to
 // the catalogue since it was last asked (this process's writer, a scan or enrichment
@@ -25,6 +28,8 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <stop_token>
+#include <string_view>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -35,6 +40,9 @@
 #include "core/db/catalog_db.h"
 
 namespace sorvi::db {
+
+inline constexpr std::string_view kStoppedLeaseText =
+    "the read was stopped: its caller no longer waits";
 
 class CatalogReaders {
   struct Reader;
@@ -65,9 +73,11 @@ class CatalogReaders {
     std::unique_ptr<Reader> reader_;
   };
 
-  // A connection with its read transaction begun; waits while all are leased. Fails
-  // with the database's error when a connection cannot be opened.
-  Result<Lease> lease();
+  // A connection with its read transaction begun; waits while all are leased. The
+  // lease's statements stop once `stop` is requested. Fails with the database's error
+  // when a connection cannot be opened, or with kStoppedLeaseText when `stop` is
+  // requested before a connection is free.
+  Result<Lease> lease(std::stop_token stop = {});
 
   // See the header's comment. Fails with the database's error when the catalogue cannot
   // be read.
@@ -81,7 +91,7 @@ class CatalogReaders {
   const unsigned size_;
 
   std::mutex mutex_;
-  std::condition_variable returned_;
+  std::condition_variable_any returned_;
   std::vector<std::unique_ptr<Reader>> idle_;  // guarded by mutex_
   unsigned out_ = 0;                           // guarded by mutex_: leased or being opened
 
