@@ -523,9 +523,19 @@ export interface ShellDialog {
   question: boolean;
 }
 
-// Payload of "shell-dialog-closed": the box was answered (here or in another page).
+// Payload of "shell-dialog-closed": the box was answered (here or in another page),
+// true for OK and Yes; null when no page answered it.
 export interface ShellDialogClosed {
   id: number;
+  answer: boolean | null;
+}
+
+// The answer to opening a box in the page (POST /dialog/open): the box to wait for, or
+// (not waiting) the answer given already.
+export interface ShellDialogOpened {
+  id: number;
+  waiting: boolean;
+  answer: boolean | null;
 }
 
 // Payload of "updater-progress": bytes received so far, and the download's length
