@@ -1,9 +1,11 @@
 #include "app/dispatcher.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/call_stop.h"
 #include "base/panic.h"
+#include "core/db/catalog_readers.h"
 
 namespace sorvi::app {
 
@@ -18,6 +20,9 @@ CallAnswer answer_through(std::function<void(Reply)> reply) {
     }
   };
 }
+
+// Each reader thread finds a connection kept for it.
+static_assert(Dispatcher::kReaderThreads <= kShortReadConnections);
 
 bool only_reads(CommandMode mode) {
   return mode == CommandMode::kRead || mode == CommandMode::kFigure;
@@ -85,6 +90,9 @@ bool Dispatcher::dispatch(Invocation invocation) {
       return;
     }
     const CallStopScope current(std::move(stop));
+    // A short read may take the connections kept for short reads.
+    std::optional<db::ShortReads> short_reads;
+    if (row->mode == CommandMode::kRead) short_reads.emplace();
     row->run(context, arguments, std::move(answer));
   };
   switch (row->mode) {

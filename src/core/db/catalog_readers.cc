@@ -15,7 +15,14 @@ namespace {
 // millisecond.
 constexpr int kStepsBetweenStopChecks = 4000;
 
+thread_local bool short_reads = false;
+
 }  // namespace
+
+ShortReads::ShortReads() : before_(std::exchange(short_reads, true)) {}
+ShortReads::~ShortReads() { short_reads = before_; }
+
+ReadLength current_read_length() { return short_reads ? ReadLength::kShort : ReadLength::kLong; }
 
 struct CatalogReaders::Reader {
   CatalogDb db;
@@ -28,8 +35,10 @@ struct CatalogReaders::Reader {
   }
 };
 
-CatalogReaders::CatalogReaders(std::filesystem::path file, unsigned size)
-    : file_(std::move(file)), size_(size == 0 ? 1 : size) {}
+CatalogReaders::CatalogReaders(std::filesystem::path file, unsigned size, unsigned kept_for_short)
+    : file_(std::move(file)),
+      size_(size == 0 ? 1 : size),
+      kept_for_short_(kept_for_short < size_ ? kept_for_short : size_ - 1) {}
 
 CatalogReaders::~CatalogReaders() = default;
 
@@ -51,14 +60,19 @@ Result<std::unique_ptr<CatalogReaders::Reader>> CatalogReaders::open_reader() co
   return reader;
 }
 
-Result<CatalogReaders::Lease> CatalogReaders::lease(std::stop_token stop) {
+Result<CatalogReaders::Lease> CatalogReaders::lease(std::stop_token stop, ReadLength length) {
   std::unique_ptr<Reader> reader;
   {
     std::unique_lock lock(mutex_);
-    if (!returned_.wait(lock, stop, [&] { return !idle_.empty() || out_ < size_; })) {
+    const auto free = [&] {
+      if (out_ >= size_) return false;
+      return length == ReadLength::kShort || long_out_ < size_ - kept_for_short_;
+    };
+    if (!returned_.wait(lock, stop, free)) {
       return fail(AppError(std::string(kStoppedLeaseText)));
     }
     ++out_;
+    if (length == ReadLength::kLong) ++long_out_;
     if (!idle_.empty()) {
       reader = std::move(idle_.back());
       idle_.pop_back();
@@ -69,27 +83,29 @@ Result<CatalogReaders::Lease> CatalogReaders::lease(std::stop_token stop) {
   if (!reader) {
     Result<std::unique_ptr<Reader>> opened = open_reader();
     if (!opened) {
-      give_back(nullptr);
+      give_back(nullptr, length);
       return fail(std::move(opened.error()));
     }
     reader = std::move(*opened);
   }
   Status begun = reader->db.lock()->exec("BEGIN");
   if (!begun) {
-    give_back(nullptr);
+    give_back(nullptr, length);
     return fail(std::move(begun.error()));
   }
   reader->stop = std::move(stop);
-  return Lease(*this, std::move(reader));
+  return Lease(*this, std::move(reader), length);
 }
 
-void CatalogReaders::give_back(std::unique_ptr<Reader> reader) {
+void CatalogReaders::give_back(std::unique_ptr<Reader> reader, ReadLength length) {
   {
     std::lock_guard lock(mutex_);
     --out_;
+    if (length == ReadLength::kLong) --long_out_;
     if (reader) idle_.push_back(std::move(reader));
   }
-  returned_.notify_one();
+  // Every waiter looks again: a connection a long read cannot take may be a short one's.
+  returned_.notify_all();
 }
 
 Result<std::uint64_t> CatalogReaders::generation() {
@@ -112,11 +128,12 @@ Result<std::uint64_t> CatalogReaders::generation() {
   return generation_;
 }
 
-CatalogReaders::Lease::Lease(CatalogReaders& pool, std::unique_ptr<Reader> reader)
-    : pool_(&pool), reader_(std::move(reader)) {}
+CatalogReaders::Lease::Lease(CatalogReaders& pool, std::unique_ptr<Reader> reader,
+                             ReadLength length)
+    : pool_(&pool), reader_(std::move(reader)), length_(length) {}
 
 CatalogReaders::Lease::Lease(Lease&& other) noexcept
-    : pool_(other.pool_), reader_(std::move(other.reader_)) {}
+    : pool_(other.pool_), reader_(std::move(other.reader_)), length_(other.length_) {}
 
 CatalogReaders::Lease::~Lease() {
   if (!reader_) return;
@@ -127,7 +144,7 @@ CatalogReaders::Lease::~Lease() {
   std::optional<Poisonable<Connection>::Guard> connection = reader_->db.lock_unless_poisoned();
   const bool at_rest = connection && (*connection)->abandon_unfinished_work().has_value();
   connection.reset();
-  pool_->give_back(at_rest ? std::move(reader_) : nullptr);
+  pool_->give_back(at_rest ? std::move(reader_) : nullptr, length_);
 }
 
 CatalogDb& CatalogReaders::Lease::db() const { return reader_->db; }
