@@ -19,6 +19,7 @@
 #include "core/scan/base_media_item.h"
 #include "core/scan/files_on_record.h"
 #include "core/scan/row_carrier.h"
+#include "core/system/background_thread.h"
 
 namespace sorvi::scan {
 namespace {
@@ -159,11 +160,12 @@ std::vector<std::string> once_each(std::span<const fs::path> listed) {
 }
 
 // The base records of the files with their hashes, each taken on one of `threads`
-// threads; records that cannot be read are left out.
+// threads of a background priority; records that cannot be read are left out.
 std::vector<MediaItem> hashed_records(const std::vector<std::string>& paths, unsigned threads) {
   std::vector<std::optional<MediaItem>> records(paths.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
+    system::lower_this_threads_priority();
     for (std::size_t i = next++; i < paths.size(); i = next++) {
       Result<MediaItem> base = base_media_item_for_path(paths[i]);
       if (!base) continue;
@@ -176,8 +178,7 @@ std::vector<MediaItem> hashed_records(const std::vector<std::string>& paths, uns
   {
     std::vector<std::jthread> workers;
     const std::size_t count = std::min<std::size_t>(std::max(threads, 1U), paths.size());
-    for (std::size_t t = 1; t < count; ++t) workers.emplace_back(work);
-    work();
+    for (std::size_t t = 0; t < count; ++t) workers.emplace_back(work);
   }
   std::vector<MediaItem> hashed;
   for (std::optional<MediaItem>& record : records) {
