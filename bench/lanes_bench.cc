@@ -512,6 +512,7 @@ int main(int argc, char** argv) {
   const fs::path library = scratch / "library";
   const fs::path staging = scratch / "staging";
   fs::create_directories(library);
+  fs::create_directories(data);
   fmt::print("sorvi: {}\nmaking {} photos...\n", sorvi.string(), photos);
   if (!make_photos(staging, photos)) return 1;
   const LocalGeocoder geocoder;
