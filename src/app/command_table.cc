@@ -52,7 +52,7 @@ CommandTable standard_command_table() {
   t.add(read_command("get_media_filtered", &get_media_filtered, "req"));
   t.add(read_command("get_media_item_by_id_cmd", &get_media_item_by_id_cmd, "id"));
   t.add(task_command("search_media_cmd", kBare, &search_media_cmd, "query"));
-  t.add(read_command("home_stats", &home_stats));
+  t.add(figure_command("home_stats", &home_stats));
 
   // Calendar and map.
   t.add(read_command("get_calendar_range_counts", &get_calendar_range_counts, "req"));
@@ -63,7 +63,7 @@ CommandTable standard_command_table() {
   t.add(figure_command("get_map_places_cmd", &get_map_places_cmd, "filter"));
 
   // The paged grids of the library and time screens.
-  t.add(read_command("get_media_months", &get_media_months, "req"));
+  t.add(figure_command("get_media_months", &get_media_months, "req"));
   t.add(read_command("get_media_month_page", &get_media_month_page, "req"));
   t.add(figure_command("get_media_ids", &get_media_ids, "req"));
   t.add(figure_command("get_media_folders", &get_media_folders, "req"));
@@ -153,10 +153,10 @@ CommandTable standard_command_table() {
                 "displayName"));
   t.add(command("face_reassign_person_display_name", &face_reassign_person_display_name,
                 "personId", "displayName"));
-  t.add(read_command("face_list_trombinoscope", &face_list_trombinoscope, "unnamedLimit"));
+  t.add(figure_command("face_list_trombinoscope", &face_list_trombinoscope, "unnamedLimit"));
   t.add(command("face_match_unassigned", &face_match_unassigned, "limit"));
-  t.add(read_command("face_list_people", &face_list_people));
-  t.add(read_command("people_figures_cmd", &people_figures_cmd, "filter"));
+  t.add(figure_command("face_list_people", &face_list_people));
+  t.add(figure_command("people_figures_cmd", &people_figures_cmd, "filter"));
   t.add(command("face_merge_people", &face_merge_people, "keepId", "removeId"));
   t.add(command("face_delete_person", &face_delete_person, "personId"));
   t.add(command("face_set_person_social_category", &face_set_person_social_category, "personId",

@@ -43,7 +43,7 @@ class Dispatcher final : public CommandDispatcher {
  public:
   // How many short reads, figures and slow commands run at once at most.
   static constexpr unsigned kReaderThreads = 4;
-  static constexpr unsigned kFigureThreads = 3;
+  static constexpr unsigned kFigureThreads = 4;
   static constexpr unsigned kSlowThreads = 8;
 
   // `state` may be null (commands that take it are then rejected with the state text).
