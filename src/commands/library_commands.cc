@@ -175,9 +175,9 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
     to_index.push_back(path);
   }
   // The files are read without the catalogue's lock, their rows written in short holds.
-  const std::vector<Status> outcomes = scan::write_read_files(
-      state.db, scan::read_for_indexing(state.db, std::move(to_index), state.thumbs_dir),
-      [](std::string_view path) { return !is_claimed_path(path); });
+  const std::vector<Status> outcomes =
+      scan::SharedIndexing(state.db, std::move(to_index), state.thumbs_dir)
+          .read_and_write([](std::string_view path) { return !is_claimed_path(path); });
   // A file that cannot be indexed is simply not counted.
   return static_cast<std::uint64_t>(std::ranges::count_if(outcomes, [](const Status& s) {
     return s.has_value();

@@ -133,8 +133,7 @@ organise::TakenBack SharedOperationStore::take_back(std::string_view id,
   }
   // Read without the lock, written in short holds. A failure, or a poisoned lock, leaves
   // the file to the next scan.
-  (void)scan::write_read_files(
-      state_.db, scan::read_for_indexing(state_.db, std::move(to_index), state_.thumbs_dir));
+  (void)scan::SharedIndexing(state_.db, std::move(to_index), state_.thumbs_dir).read_and_write();
   return taken;
 }
 

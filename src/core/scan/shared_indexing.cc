@@ -1,7 +1,6 @@
 #include "core/scan/shared_indexing.h"
 
 #include <algorithm>
-#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -36,109 +35,139 @@ Result<std::unordered_map<std::string, StoredFileState>> stored_states(
   return states;
 }
 
+Status failure(std::string_view text) { return fail(AppError(std::string(text))); }
+
 }  // namespace
 
-ReadForIndexing read_for_indexing(const db::SharedDb& shared, std::vector<std::string> paths,
-                                  const fs::path& thumbs_dir, const video::VideoTools& tools,
-                                  unsigned workers) {
-  ReadForIndexing read;
-  read.files.reserve(paths.size());
-  for (std::string& path : paths) read.files.push_back({.path = std::move(path)});
-  if (read.files.empty()) return read;
-  std::vector<std::string> keys;
-  keys.reserve(read.files.size());
-  for (const ReadForIndexing::File& file : read.files) keys.push_back(file.path);
-  Result<std::unordered_map<std::string, StoredFileState>> stored = stored_states(shared, keys);
+SharedIndexing::SharedIndexing(db::SharedDb shared, std::vector<std::string> paths,
+                               fs::path thumbs_dir, video::VideoTools tools, unsigned workers)
+    : shared_(std::move(shared)),
+      thumbs_dir_(std::move(thumbs_dir)),
+      tools_(std::move(tools)),
+      workers_(workers) {
+  files_.reserve(paths.size());
+  for (std::string& path : paths) files_.push_back({.path = std::move(path)});
+  if (files_.empty()) return;
+  Result<std::unordered_map<std::string, StoredFileState>> stored = stored_states(shared_, paths);
   if (!stored) {
-    for (ReadForIndexing::File& file : read.files) file.settled = Status(fail(stored.error()));
-    return read;
+    for (File& file : files_) file.outcome = Status(fail(stored.error()));
+    return;
   }
-  std::vector<fs::path> to_read;
-  std::vector<std::size_t> read_at;
-  for (std::size_t i = 0; i < read.files.size(); ++i) {
-    ReadForIndexing::File& file = read.files[i];
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    File& file = files_[i];
     const Result<MediaItem> base = base_media_item_for_path(file.path);
     if (!base) {
-      file.settled = Status(fail(base.error()));
+      file.outcome = Status(fail(base.error()));
       continue;
     }
     if (const auto found = stored->find(base->file_path); found != stored->end()) {
       file.stored = found->second;
     }
     if (stored_row_state(file.stored, *base) == StoredRow::kCurrent) {
-      file.settled = Status();
+      file.outcome = Status();
       continue;
     }
-    to_read.push_back(file.path);
-    read_at.push_back(i);
+    to_read_.push_back(i);
   }
-  if (to_read.empty()) return read;
-  ContentReaderPool pool(std::move(to_read), thumbs_dir,
-                         {.workers = workers, .video_tools = tools});
-  for (const std::size_t i : read_at) {
-    Result<MediaContent> content = pool.next();
-    if (!content) {
-      read.files[i].settled = Status(fail(std::move(content.error())));
-      continue;
-    }
-    read.hashes.keep(content->item);
-    read.files[i].content = std::move(*content);
-  }
-  return read;
 }
 
-std::vector<Status> write_read_files(const db::SharedDb& shared, ReadForIndexing read,
-                                     const std::function<bool(std::string_view path)>& may_write) {
-  std::vector<Status> outcomes(read.files.size());
-  std::vector<std::size_t> to_write;
-  for (std::size_t i = 0; i < read.files.size(); ++i) {
-    if (read.files[i].settled) {
-      outcomes[i] = std::move(*read.files[i].settled);
-    } else {
-      to_write.push_back(i);
-    }
-  }
-  for (std::size_t at = 0; at < to_write.size(); at += kFilesPerHold) {
-    const std::span<const std::size_t> batch(
-        to_write.begin() + static_cast<std::ptrdiff_t>(at),
-        std::min(kFilesPerHold, to_write.size() - at));
-    auto catalog = shared->lock();
-    if (!catalog) {
-      for (const std::size_t i : batch) outcomes[i] = Status(fail(catalog.error()));
+bool SharedIndexing::any_on_record() const {
+  return std::ranges::any_of(files_, [](const File& file) { return file.stored.has_value(); });
+}
+
+ContentReaderPool SharedIndexing::reading() const {
+  std::vector<fs::path> paths;
+  paths.reserve(to_read_.size());
+  for (const std::size_t i : to_read_) paths.push_back(files_[i].path);
+  return ContentReaderPool(std::move(paths), thumbs_dir_,
+                           {.workers = workers_, .video_tools = tools_});
+}
+
+void SharedIndexing::take_read(ContentReaderPool& pool, std::span<const std::size_t> files) {
+  for (const std::size_t i : files) {
+    Result<MediaContent> content = pool.next();
+    if (!content) {
+      files_[i].outcome = Status(fail(std::move(content.error())));
       continue;
     }
-    std::vector<MediaContent> rows;
-    std::vector<std::size_t> written;
-    for (const std::size_t i : batch) {
-      ReadForIndexing::File& file = read.files[i];
-      if (may_write && !may_write(file.path)) {
-        outcomes[i] = Status(fail(AppError(std::string(kNotOursText))));
-        continue;
-      }
-      // Looked at again only where someone wrote the row meanwhile.
-      const std::optional<StoredFileState> now =
-          read_stored_file_state(**catalog, file.path).value_or(std::nullopt);
-      if (now != file.stored && stored_row_state(now, file.content->item) == StoredRow::kCurrent) {
-        continue;
-      }
-      if (!still_as_read(file.content->item)) {
-        outcomes[i] = Status(fail(AppError(std::string(kChangedWhileReadText))));
-        continue;
-      }
-      rows.push_back(std::move(*file.content));
-      written.push_back(i);
-    }
-    const std::vector<Status> statuses = write_rows(**catalog, rows);
-    for (std::size_t k = 0; k < written.size(); ++k) {
-      if (!statuses[k]) {
-        outcomes[written[k]] = statuses[k];
-      } else if (rows[k].undecodable) {
-        // Written, but not indexed: the row has no thumbnail and none of the fingerprints.
-        outcomes[written[k]] = Status(fail(*rows[k].undecodable));
-      }
+    hashes_.keep(content->item);
+    files_[i].content = std::move(*content);
+  }
+}
+
+std::vector<Status> SharedIndexing::read_and_write(const MayWrite& may_write) {
+  if (!to_read_.empty()) {
+    ContentReaderPool pool = reading();
+    for (std::size_t at = 0; at < to_read_.size(); at += kFilesPerHold) {
+      const std::span<const std::size_t> batch =
+          std::span(to_read_).subspan(at, std::min(kFilesPerHold, to_read_.size() - at));
+      take_read(pool, batch);
+      write_batch(batch, may_write);
     }
   }
-  return outcomes;
+  return outcomes();
+}
+
+void SharedIndexing::read_all() {
+  if (to_read_.empty()) return;
+  ContentReaderPool pool = reading();
+  take_read(pool, to_read_);
+}
+
+std::vector<Status> SharedIndexing::write(const MayWrite& may_write) {
+  for (std::size_t at = 0; at < to_read_.size(); at += kFilesPerHold) {
+    write_batch(std::span(to_read_).subspan(at, std::min(kFilesPerHold, to_read_.size() - at)),
+                may_write);
+  }
+  return outcomes();
+}
+
+void SharedIndexing::write_batch(std::span<const std::size_t> files, const MayWrite& may_write) {
+  auto catalog = shared_->lock();
+  if (!catalog) {
+    for (const std::size_t i : files) {
+      if (files_[i].content) files_[i].outcome = Status(fail(catalog.error()));
+    }
+    return;
+  }
+  std::vector<MediaContent> rows;
+  std::vector<std::size_t> written;
+  for (const std::size_t i : files) {
+    File& file = files_[i];
+    if (!file.content) continue;  // its reading failed
+    MediaContent content = std::move(*file.content);
+    file.content.reset();
+    if (may_write && !may_write(file.path)) {
+      file.outcome = failure(kNotOursText);
+      continue;
+    }
+    // Looked at again only where someone wrote the row meanwhile.
+    const std::optional<StoredFileState> now =
+        read_stored_file_state(**catalog, file.path).value_or(std::nullopt);
+    if (now != file.stored && stored_row_state(now, content.item) == StoredRow::kCurrent) {
+      file.outcome = Status();
+      continue;
+    }
+    if (!still_as_read(content.item)) {
+      file.outcome = failure(kChangedWhileReadText);
+      continue;
+    }
+    rows.push_back(std::move(content));
+    written.push_back(i);
+  }
+  const std::vector<Status> statuses = write_rows(**catalog, rows);
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    Status& outcome = files_[written[k]].outcome.emplace(statuses[k]);
+    // Written, but not indexed: the row has no thumbnail and none of the fingerprints.
+    if (outcome && rows[k].undecodable) outcome = fail(*rows[k].undecodable);
+  }
+}
+
+std::vector<Status> SharedIndexing::outcomes() {
+  std::vector<Status> all;
+  all.reserve(files_.size());
+  for (File& file : files_) all.push_back(file.outcome.value_or(Status()));
+  return all;
 }
 
 }  // namespace sorvi::scan

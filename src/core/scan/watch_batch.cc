@@ -228,18 +228,25 @@ void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
                          const fs::path& thumbs_dir, const video::VideoTools& tools,
                          unsigned workers) {
   const Library library{std::move(watched.roots), std::move(watched.paused)};
-  ReadForIndexing read = read_for_indexing(shared, watched.files, thumbs_dir, tools, workers);
+  SharedIndexing indexing(shared, watched.files, thumbs_dir, tools, workers);
+  const MayWrite ours = [&](std::string_view path) {
+    return !library.paused_at(std::string(path)) && !is_claimed_path(path);
+  };
+  // A file that cannot be indexed now is left as it is; its next change or the next
+  // scan tries again.
+  if (watched.gone.empty() && !indexing.any_on_record()) {
+    // Nothing to settle (new files, a card copied in): each row shows as it is read.
+    (void)indexing.read_and_write(ours);
+    return;
+  }
+  indexing.read_all();
   if (auto catalog = shared->lock()) {
     // Judged again: a path may have come back, or been claimed, while the files were read.
     std::erase_if(watched.gone,
                   [&](const std::string& path) { return !gone_for_good(library, path); });
-    settle_gone_paths(**catalog, watched.gone, watched.files, thumbs_dir, read.hashes);
+    settle_gone_paths(**catalog, watched.gone, watched.files, thumbs_dir, indexing.hashes());
   }
-  // A file that cannot be indexed now is left as it is; its next change or the next
-  // scan tries again.
-  (void)write_read_files(shared, std::move(read), [&](std::string_view path) {
-    return !library.paused_at(std::string(path)) && !is_claimed_path(path);
-  });
+  (void)indexing.write(ours);
 }
 
 }  // namespace sorvi::scan

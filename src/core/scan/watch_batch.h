@@ -29,7 +29,9 @@
 // no file's content. Steps 2 and 3 (index_watched_files) read the files without the
 // lock, as shared_indexing.h does, and take it for short holds only: one to settle the
 // gone paths, with the hashes of the files read, and one per few files written; a
-// path's state on disk is examined again when its rows are settled or written.
+// path's state on disk is examined again when its rows are settled or written. A batch
+// with nothing to settle (no gone path, no file with a row: a card copied in) writes
+// each few rows as soon as their files are read.
 //
 // Failures of single steps are dropped: the next change or scan tries again.
 
