@@ -182,6 +182,8 @@ struct LoopbackDoor::Impl {
   void serve_asset_file(const httplib::Request& req, httplib::Response& res);
   void serve_plugin(const httplib::Request& req, httplib::Response& res,
                     const httplib::ContentReader& reader);
+  std::optional<Json> page_dialog_arguments(const httplib::Request& req, httplib::Response& res,
+                                            const httplib::ContentReader& reader);
   void serve_dialog_open(const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader& reader);
   void serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
@@ -357,16 +359,24 @@ void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Resp
   res.set_header("Cache-Control", "no-store");
 }
 
+// The arguments of a request about the boxes shown in the page; none, with the answer
+// set, where the shell shows no boxes in the page (the window's are native) or the
+// arguments cannot be read.
+std::optional<Json> LoopbackDoor::Impl::page_dialog_arguments(
+    const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+  if (!parts.page_dialogs) {
+    answer_text(res, 404, "not found");
+    DoorServer::close_after_answer(res);  // its body is left unread
+    return std::nullopt;
+  }
+  return read_arguments(req, res, reader);
+}
+
 // A box the page asks for: answered at once with the box it is to wait for, whose answer
 // comes as "shell-dialog-closed"; no thread waits for it.
 void LoopbackDoor::Impl::serve_dialog_open(const httplib::Request& req, httplib::Response& res,
                                            const httplib::ContentReader& reader) {
-  if (!parts.page_dialogs) {
-    answer_text(res, 404, "not found");
-    DoorServer::close_after_answer(res);  // its body is left unread
-    return;
-  }
-  const std::optional<Json> arguments = read_arguments(req, res, reader);
+  const std::optional<Json> arguments = page_dialog_arguments(req, res, reader);
   if (!arguments) return;
   Result<ShellDialogRequest> asked = read_json<ShellDialogRequest>(*arguments);
   if (!asked) return answer_text(res, 400, asked.error().plain_text());
@@ -381,12 +391,7 @@ void LoopbackDoor::Impl::serve_dialog_open(const httplib::Request& req, httplib:
 
 void LoopbackDoor::Impl::serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
                                              const httplib::ContentReader& reader) {
-  if (!parts.page_dialogs) {
-    answer_text(res, 404, "not found");
-    DoorServer::close_after_answer(res);  // its body is left unread
-    return;
-  }
-  const std::optional<Json> arguments = read_arguments(req, res, reader);
+  const std::optional<Json> arguments = page_dialog_arguments(req, res, reader);
   if (!arguments) return;
   Result<ShellDialogAnswer> given = read_json<ShellDialogAnswer>(*arguments);
   if (!given) return answer_text(res, 400, given.error().plain_text());
