@@ -1,6 +1,7 @@
 #include "app/dispatcher.h"
 
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "base/call_stop.h"
@@ -83,13 +84,15 @@ bool Dispatcher::dispatch(Invocation invocation) {
   Job job = [table = table_, row, context = context_, arguments = std::move(invocation.arguments),
              answer = answer_through(std::move(invocation.reply)),
              stop = std::move(invocation.stop)]() mutable {
-    // A read nobody waits for any more is not begun; every other command runs, so that
-    // nothing a caller asked to be written is lost with its page.
-    if (only_reads(row->mode) && stop.stop_requested()) {
+    // A read nobody waits for any more is not begun, and stops at its next step; every
+    // other command runs to its end, so that nothing a caller asked to be written is lost
+    // with its page.
+    const bool reads = only_reads(row->mode);
+    if (reads && stop.stop_requested()) {
       answer(std::unexpected(commands::Refusal{std::string(kWithdrawnCallText), {}}));
       return;
     }
-    const CallStopScope current(std::move(stop));
+    const CallStopScope current(reads ? std::move(stop) : std::stop_token());
     // A short read may take the connections kept for short reads.
     std::optional<db::ShortReads> short_reads;
     if (row->mode == CommandMode::kRead) short_reads.emplace();

@@ -5,9 +5,10 @@
 // next step and free their connection and thread (db/catalog_readers.h). Calls that may
 // write are never stopped: a tag given by a page closed since must still be kept.
 //
-// The dispatcher sets the current call's token around each command it runs; code below
-// the command layer reads it where it waits for or reads the catalogue, so no handler
-// needs to pass it on. Thread-local: safe from any thread, each seeing its own call.
+// The dispatcher sets the current call's token around each read it runs (no other command
+// has one); code below the command layer reads it where it waits for or reads the
+// catalogue, so no handler needs to pass it on. Thread-local: safe from any thread, each
+// seeing its own call.
 
 #include <stop_token>
 
