@@ -88,7 +88,8 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
       .thumbs_dir = thumbs_dir,
       .data_dir = data_dir,
       .db = shared,
-      .readers = std::make_shared<db::CatalogReaders>(catalogue, kCatalogueReaders),
+      .readers = std::make_shared<db::CatalogReaders>(catalogue, kCatalogueReaders,
+                                                      kShortReadConnections),
       .ai_settings = services.ai_settings,
   });
   // What killed runs and undos left unfinished on the catalogue is finished at once,

@@ -48,7 +48,7 @@ class OperationTurn {
   static Result<OperationTurn> wait(const AppState& state);
 
   // The turn, or none when an operation of this process or another, or a scan's
-  // stretch, has the library now. Never waits.
+  // stretch, has the library now. Waits for no one's turn.
   static Result<std::optional<OperationTurn>> try_now(const AppState& state);
 
  private:
