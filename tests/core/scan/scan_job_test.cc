@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/job_flags.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/media_store.h"
+#include "core/db/read_failures.h"
 #include "core/media/derivative_cache.h"
 #include "core/scan/library_walker.h"
 #include "core/scan/media_indexer.h"
@@ -372,6 +374,44 @@ TEST_F(ScanJobTest, APictureThatDoesNotDecodeCountsAsFailedAndKeepsItsRow) {
   EXPECT_EQ(row.file_hash, testing::sha256sum(broken));
   EXPECT_FALSE(row.width);
   EXPECT_FALSE(row.thumbnail_path);
+  // The screens list it with why, not only count it.
+  Result<UnreadableFiles> unreadable = db::list_read_failures(db_, 10);
+  ASSERT_TRUE(unreadable) << unreadable.error().full_text();
+  ASSERT_EQ(unreadable->total, 1);
+  EXPECT_EQ(unreadable->files[0].file_path, broken.string());
+  EXPECT_NE(unreadable->files[0].reason.find("cannot decode the picture"), std::string::npos)
+      << unreadable->files[0].reason;
+
+  // Once the file holds a picture, it is read again and leaves the list.
+  testing::make_plain_jpeg(broken, "blue");
+  testing::set_file_time(broken, 1'700'000'000);
+  scan({library_.string()});
+  EXPECT_EQ(db::list_read_failures(db_, 10)->total, 0);
+}
+
+// Names that are not UTF-8 (a disk from an old Windows machine) were refused at seeding,
+// appeared nowhere, and still counted among the first run's items.
+TEST_F(ScanJobTest, NamesInAnyBytesAreCataloguedAndReadUnderTheirText) {
+  const fs::path photo = testing::make_plain_jpeg(library_ / "caf\xe9 2.jpg", "red");
+  const fs::path video = testing::make_video(library_ / "cl\xe9.mp4");
+  const fs::path folder_photo =
+      testing::make_plain_jpeg(library_ / "\xe9t\xe9" / "plage.jpg", "blue");
+  const ScanOutcome outcome = scan({library_.string()});
+  EXPECT_EQ(outcome.discovered, 3u);
+  EXPECT_EQ(outcome.indexed_ok, 3u);
+  EXPECT_EQ(outcome.indexed_failed, 0u);
+  for (const fs::path& file : {photo, video, folder_photo}) {
+    SCOPED_TRACE(path_text(file));
+    const MediaItem row = row_of(db_, file);
+    EXPECT_TRUE(is_valid_utf8(row.file_path));
+    EXPECT_EQ(text_path(row.file_path), file);
+    EXPECT_EQ(row.file_name, path_text(file.filename()));
+    ASSERT_TRUE(row.thumbnail_path);
+    EXPECT_TRUE(fs::exists(*row.thumbnail_path));
+  }
+  EXPECT_EQ(row_of(db_, photo).file_name, "caf\uefe9 2.jpg");
+  EXPECT_EQ(row_of(db_, photo).file_hash, testing::sha256sum(photo));
+  EXPECT_TRUE(row_of(db_, video).duration_secs);
 }
 
 TEST_F(ScanJobTest, ProgressAfterEveryEighthFileAndTheLast) {
