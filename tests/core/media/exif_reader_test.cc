@@ -16,7 +16,7 @@ using namespace testing;
 constexpr std::uint16_t kMake = 0x010f, kModel = 0x0110, kSoftware = 0x0131, kDateTime = 0x0132;
 constexpr std::uint16_t kExposureTime = 0x829a, kFNumber = 0x829d, kIso = 0x8827,
                         kIsoSpeed = 0x8833, kDateTimeOriginal = 0x9003,
-                        kOffsetTimeOriginal = 0x9011, kFocalLength = 0x920a, kLensModel = 0xa434;
+                        kOffsetTime = 0x9010, kOffsetTimeOriginal = 0x9011, kFocalLength = 0x920a, kLensModel = 0xa434;
 constexpr std::uint16_t kLatRef = 1, kLat = 2, kLonRef = 3, kLon = 4;
 
 struct Case {
@@ -27,10 +27,20 @@ struct Case {
 
 TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
   const Case cases[] = {
-      {"capture time; its offset tag changes nothing",
+      // The time stays the camera's clock; its zone comes beside it, for the viewer.
+      {"capture time and the zone its offset tag names",
        {.exif = {ascii(kDateTimeOriginal, "2019:07:14 18:03:00"),
                  ascii(kOffsetTimeOriginal, "+02:00")}},
+       {.captured_at = "2019-07-14T18:03:00+00:00", .capture_offset = "+02:00"}},
+      {"a malformed offset names no zone",
+       {.exif = {ascii(kDateTimeOriginal, "2019:07:14 18:03:00"),
+                 ascii(kOffsetTimeOriginal, "+2:00")}},
        {.captured_at = "2019-07-14T18:03:00+00:00"}},
+      {"beside DateTime, its own offset",
+       {.ifd0 = {ascii(kDateTime, "2020:01:02 03:04:05")},
+        .exif = {ascii(kOffsetTime, "-05:30"), ascii(kOffsetTimeOriginal, "+09:00")}},
+       {.captured_at = "2020-01-02T03:04:05+00:00", .capture_offset = "-05:30"}},
+      {"an offset without a time is nothing", {.exif = {ascii(kOffsetTimeOriginal, "+02:00")}}, {}},
       {"hyphens between the date fields",
        {.exif = {ascii(kDateTimeOriginal, "2019-07-14 18:03:00")}},
        {.captured_at = "2019-07-14T18:03:00+00:00"}},
