@@ -24,6 +24,8 @@ export class FakeHost implements Host {
   update: UpdateInfo | null = null;
   // When set, the update check fails with this text.
   updateCheckFailure: string | null = null;
+  // How many times the update server was asked.
+  updateChecks = 0;
   private readonly handlers = new Map<string, CommandHandler>();
   private readonly listeners = new Map<string, Set<(event: CoreEvent<unknown>) => void>>();
 
@@ -89,6 +91,7 @@ export class FakeHost implements Host {
   async openPath(_path: string) {}
 
   async checkUpdate() {
+    this.updateChecks += 1;
     if (this.updateCheckFailure !== null) throw this.updateCheckFailure;
     return this.update;
   }
