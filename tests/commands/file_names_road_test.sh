@@ -54,7 +54,7 @@ sorted=$work/library/sorted
 mkdir -p "$sorted"
 moved_text="$sorted/caf\uefe9 2.jpg"
 applied=$(invoke apply_sort_plan_cmd "{\"req\":{\"entries\":[{\"fromPath\":\"$cafe_text\",\"toPath\":\"$moved_text\",\"action\":\"move\"}],\"dryRun\":false}}")
-check "the plan moved it" 1 "$(jq length <<<"$applied")"
+check "the plan moved it" 1 "$(jq "fromjson | length" <<<"$applied")"
 check "to the same bytes of name" yes \
   "$(cmp -s "$(printf '%s/caf\xe9 2.jpg' "$sorted")" "$work/cafe.original" && echo yes || echo no)"
 check "its row followed it" "$(printf "$moved_text")" \
@@ -67,7 +67,7 @@ check "its row came back" "$(printf "$cafe_text")" \
 
 # ---- Archived, and back ---------------------------------------------------------------------
 archived=$(invoke archive_media_paths "{\"paths\":[\"$ete_text\"],\"archiveParent\":null}")
-check "archived" 1 "$(jq length <<<"$archived")"
+check "archived" 1 "$(jq "fromjson | length" <<<"$archived")"
 check "it left the library" no "$([[ -e $ete ]] && echo yes || echo no)"
 invoke undo_manifest '{"manifestId":null}' >/dev/null
 check "undone: back byte for byte" yes "$(cmp -s "$ete" "$work/ete.original" && echo yes || echo no)"

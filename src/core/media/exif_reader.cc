@@ -80,8 +80,9 @@ std::optional<std::string> capture_time(const Exiv2::ExifData& data) {
 std::optional<std::string> capture_offset(const Exiv2::ExifData& data) {
   const Exiv2::Value* value =
       find(data, find(data, kDateTimeOriginal) ? kOffsetTimeOriginal : kOffsetTime);
-  if (!value) return std::nullopt;
-  const std::string text(trim(exif_display_text(*value, ExifTextKind::kFirstString)));
+  const std::optional<std::string> written = name_text(value);
+  if (!written) return std::nullopt;
+  const std::string& text = *written;
   const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
   if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':' ||
       !digit(1) || !digit(2) || !digit(4) || !digit(5)) {

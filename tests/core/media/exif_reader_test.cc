@@ -244,7 +244,7 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
   const Tags files[] = {
       {"canon.jpg",
        {"-Make=Canon", "-Model=EOS R5", "-LensModel=RF24-105mm F4 L IS USM",
-        "-DateTimeOriginal=2021:08:09 10:11:12", "-ISO=3200", "-FNumber=4.0", "-FocalLength=105",
+        "-DateTimeOriginal=2021:08:09 10:11:12", "-OffsetTimeOriginal=+05:30", "-ISO=3200", "-FNumber=4.0", "-FocalLength=105",
         "-ExposureTime=1/500", "-GPSLatitude=60.1699", "-GPSLatitudeRef=N", "-GPSLongitude=24.9384",
         "-GPSLongitudeRef=E"}},
       {"south_west.jpg",
@@ -252,7 +252,8 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
         "-FNumber=1.8", "-FocalLength=35", "-GPSLatitude=33.8688", "-GPSLatitudeRef=S",
         "-GPSLongitude=70.6693", "-GPSLongitudeRef=W"}},
       {"phone.png",
-       {"-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:29 07:00:00", "-ISO=50",
+       {"-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:29 07:00:00",
+        "-OffsetTimeOriginal=-08:00", "-ISO=50",
         "-FNumber=1.68", "-FocalLength=6.9"}},
       {"web.webp",
        {"-Make=Sony", "-Model=ILCE-7M4", "-DateTimeOriginal=2022:12:24 18:30:00",
@@ -263,6 +264,7 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
                                       "-j",
                                       "-n",
                                       "-DateTimeOriginal",
+                                      "-OffsetTimeOriginal",
                                       "-ModifyDate",
                                       "-Composite:GPSLatitude",
                                       "-Composite:GPSLongitude",
@@ -305,7 +307,7 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
   listing.push_back((dir / "olympus.jpg").string());
 
   const nlohmann::json expected = nlohmann::json::parse(run_ok(listing));
-  ASSERT_EQ(expected.size(), listing.size() - 13);
+  ASSERT_EQ(expected.size(), listing.size() - 14);
   for (const nlohmann::json& tool : expected) {
     const std::string file = tool["SourceFile"];
     SCOPED_TRACE(file);
@@ -313,6 +315,11 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
     const std::string when = tool.value("DateTimeOriginal", tool.value("ModifyDate", ""));
     ASSERT_FALSE(when.empty());
     EXPECT_EQ(ours.captured_at, parse_exif_datetime(when)->utc_text());
+    // The zone the camera wrote, as exiftool reads it; none where it wrote none.
+    EXPECT_EQ(ours.capture_offset,
+              tool.contains("OffsetTimeOriginal")
+                  ? std::optional<std::string>(tool["OffsetTimeOriginal"].get<std::string>())
+                  : std::nullopt);
     EXPECT_EQ(ours.camera_make, tool["Make"].get<std::string>());
     EXPECT_EQ(ours.camera_model, tool["Model"].get<std::string>());
     const auto number = [&](const char* key) -> std::optional<double> {

@@ -75,7 +75,7 @@ TEST_F(FileOperationsTest, TheUndoOfACopyKeepsCopiesWhoseOriginalsAreGone) {
   const Result<std::string> undone = undo();
   ASSERT_FALSE(undone);
   EXPECT_THAT(undone.error().plain_text(),
-              StartsWith("Undo is done, but 2 of 6 file operations could not be reversed: "));
+              StartsWith("Undo is done, but 2 of 7 file operations could not be reversed: "));
   EXPECT_THAT(undone.error().plain_text(), HasSubstr("the copy stays: its original " + files[0]));
   // Only the two copies whose originals were deleted are left; the manifest is done.
   EXPECT_EQ(files_below(destination_).size(), 2u);
