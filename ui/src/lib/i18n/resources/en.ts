@@ -181,7 +181,6 @@ export const en: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparing on-device AI…",
-    failed: "On-device AI is not ready: {{err}}",
     retry: "Try again",
     dismiss: "Dismiss",
   },

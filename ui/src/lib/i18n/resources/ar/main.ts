@@ -229,7 +229,6 @@ export const arMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "جارٍ تجهيز الذكاء الاصطناعي على الجهاز…",
-    failed: "الذكاء الاصطناعي على الجهاز غير جاهز: {{err}}",
     retry: "إعادة المحاولة",
     dismiss: "تجاهل",
   },

@@ -181,7 +181,6 @@ export const deMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "On-Device-KI wird vorbereitet…",
-    failed: "Die On-Device-KI ist nicht bereit: {{err}}",
     retry: "Erneut versuchen",
     dismiss: "Schließen",
   },

@@ -181,7 +181,6 @@ export const esMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparando la IA local…",
-    failed: "La IA local no está lista: {{err}}",
     retry: "Reintentar",
     dismiss: "Cerrar",
   },

@@ -182,7 +182,6 @@ export const frMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Préparation de l’IA locale…",
-    failed: "L’IA locale n’est pas prête : {{err}}",
     retry: "Réessayer",
     dismiss: "Fermer",
   },

@@ -181,7 +181,6 @@ export const itMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparazione dell’IA locale…",
-    failed: "L’IA locale non è pronta: {{err}}",
     retry: "Riprova",
     dismiss: "Chiudi",
   },

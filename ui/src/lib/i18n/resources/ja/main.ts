@@ -169,7 +169,6 @@ export const jaMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "デバイス上のAIを準備しています…",
-    failed: "デバイス上のAIの準備ができていません：{{err}}",
     retry: "再試行",
     dismiss: "閉じる",
   },

@@ -169,7 +169,6 @@ export const koMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "기기 내 AI 준비 중…",
-    failed: "기기 내 AI가 준비되지 않았습니다: {{err}}",
     retry: "다시 시도",
     dismiss: "닫기",
   },

@@ -181,7 +181,6 @@ export const nlMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "AI op het apparaat wordt voorbereid…",
-    failed: "De AI op het apparaat is niet klaar: {{err}}",
     retry: "Opnieuw proberen",
     dismiss: "Sluiten",
   },

@@ -207,7 +207,6 @@ export const plMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Przygotowywanie lokalnej AI…",
-    failed: "Lokalna AI nie jest gotowa: {{err}}",
     retry: "Spróbuj ponownie",
     dismiss: "Zamknij",
   },

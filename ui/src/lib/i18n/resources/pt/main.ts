@@ -181,7 +181,6 @@ export const ptMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparando a IA local…",
-    failed: "A IA local não está pronta: {{err}}",
     retry: "Tentar novamente",
     dismiss: "Fechar",
   },

@@ -205,7 +205,6 @@ export const ruMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Подготовка локального ИИ…",
-    failed: "Локальный ИИ не готов: {{err}}",
     retry: "Повторить",
     dismiss: "Скрыть",
   },

@@ -181,7 +181,6 @@ export const svMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Förbereder AI på enheten…",
-    failed: "AI på enheten är inte redo: {{err}}",
     retry: "Försök igen",
     dismiss: "Stäng",
   },

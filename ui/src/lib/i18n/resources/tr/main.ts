@@ -181,7 +181,6 @@ export const trMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Cihaz içi yapay zekâ hazırlanıyor…",
-    failed: "Cihaz içi yapay zekâ hazır değil: {{err}}",
     retry: "Yeniden dene",
     dismiss: "Kapat",
   },

@@ -169,7 +169,6 @@ export const zhHansMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "正在准备本机 AI…",
-    failed: "本机 AI 尚未就绪：{{err}}",
     retry: "重试",
     dismiss: "关闭",
   },
