@@ -25,15 +25,19 @@ const std::string& folder_of(sqlite3_context* context) {
   return *static_cast<const std::string*>(sqlite3_user_data(context));
 }
 
+// "thumbs/": what a recorded path relative to the data folder begins with.
+const std::string& thumbs_prefix() {
+  static const std::string prefix = std::string(kThumbsFolderInData) + "/";
+  return prefix;
+}
+
 // No exception may leave these callbacks.
 void data_file_sql(sqlite3_context* context, int, sqlite3_value** arguments) noexcept {
   try {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) return sqlite3_result_null(context);
     const std::string_view stored = value_text(arguments[0]);
     const std::string& folder = folder_of(context);
-    if (folder.empty() || stored.empty() || stored.front() == '/') {
-      return result_text(context, stored);
-    }
+    if (folder.empty() || !stored.starts_with(thumbs_prefix())) return result_text(context, stored);
     result_text(context, folder + "/" + std::string(stored));
   } catch (...) {
     sqlite3_result_error_nomem(context);
@@ -46,7 +50,7 @@ void stored_data_file_sql(sqlite3_context* context, int, sqlite3_value** argumen
     const std::string_view whole = value_text(arguments[0]);
     const std::string& folder = folder_of(context);
     if (!folder.empty() && whole.size() > folder.size() + 1 && whole.starts_with(folder) &&
-        whole[folder.size()] == '/') {
+        whole[folder.size()] == '/' && whole.substr(folder.size() + 1).starts_with(thumbs_prefix())) {
       return result_text(context, whole.substr(folder.size() + 1));
     }
     result_text(context, whole);

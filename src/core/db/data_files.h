@@ -5,11 +5,13 @@
 // its pictures. The catalogue file lies in the data folder, so each connection knows
 // that folder and does the conversion in SQL at the two ends:
 //
-//   data_file(stored)        the whole path of a recorded one: a relative path is taken
-//                            from the connection's data folder, a whole path (rows
-//                            written before) is read as it stands; NULL stays NULL
-//   stored_data_file(path)   what a row records for a whole path: relative when it lies
-//                            inside the data folder, else as given; NULL stays NULL
+//   data_file(stored)        the whole path of a recorded one: "thumbs/..." is taken
+//                            from the connection's data folder; anything else (a whole
+//                            path rows written before hold) is read as it stands; NULL
+//                            stays NULL
+//   stored_data_file(path)   what a row records for a whole path: "thumbs/..." when it
+//                            lies in the data folder's thumbnails folder, else as given;
+//                            NULL stays NULL
 //
 // Every statement that reads thumbnail_path for use selects data_file(thumbnail_path),
 // and every one that writes it binds stored_data_file(?n), so the rest of the program

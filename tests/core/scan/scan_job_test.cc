@@ -84,7 +84,7 @@ TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
   const ScanOutcome outcome = scan(roots);
   EXPECT_EQ(outcome.discovered, 10u);
   EXPECT_EQ(outcome.indexed_ok, 9u);
-  EXPECT_EQ(outcome.indexed_failed, 1u);  // the name that is no text
+  EXPECT_EQ(outcome.indexed_failed, 1u);  // the file without a picture, whatever its name
 
   const auto events = take_events();
   ASSERT_EQ(events.size(), 3u);
@@ -103,8 +103,9 @@ TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
     ASSERT_TRUE(progress["itemsPerSec"].is_number());
     EXPECT_GT(progress["itemsPerSec"].get<double>(), 0);
   }
-  // "scan-done" is the thread's; the scan itself ends with its last progress.
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "9");
+  // "scan-done" is the thread's; the scan itself ends with its last progress. The file
+  // whose name is not UTF-8 has its row too.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "10");
 
   const MediaItem cam = row_of(db_, camera);
   EXPECT_EQ(cam.media_type, "photo");
@@ -138,10 +139,10 @@ TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
   EXPECT_FALSE(clip.file_hash);
   EXPECT_TRUE(fs::exists(clip.thumbnail_path.value_or("")));
 
+  const fs::path no_picture = library_ / "bad\xff.jpg";
   for (const fs::path& p : listed) {
-    if (!is_valid_utf8(p.native())) continue;
     SCOPED_TRACE(p);
-    EXPECT_TRUE(row_of(db_, p).thumbnail_path);
+    EXPECT_EQ(row_of(db_, p).thumbnail_path.has_value(), os_path(p) != no_picture);
   }
 }
 
@@ -462,7 +463,7 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
   const auto all_rows = [&](db::CatalogDb& db) {
     std::vector<MediaItem> rows;
     for (const fs::path& path : list_media_files(roots)) {
-      Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path.string());
+      Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path_text(path));
       if (!row || !*row) continue;
       MediaItem item = **row;
       item.id = 0;
@@ -472,7 +473,8 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
     return rows;
   };
   const std::vector<MediaItem> scanned = all_rows(db_);
-  EXPECT_EQ(scanned.size(), 26u);  // the files under p/ are listed twice
+  // The files under p/ are listed twice; the one whose name is not UTF-8 has its row.
+  EXPECT_EQ(scanned.size(), 27u);
   EXPECT_EQ(scanned, all_rows(*model));
 }
 
