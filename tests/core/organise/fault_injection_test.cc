@@ -233,7 +233,8 @@ TEST(FaultInjection, AKilledUndoIsFinishedByTheNext) {
     const Action action = scenario.prepare(box);
     const Before before = before_of(box);
     OperationContext real = box.context();
-    ASSERT_TRUE(action(real));
+    const Result<std::string> applied = action(real);
+    ASSERT_TRUE(applied) << applied.error().full_text();
     run_killed_at(box, scenario, undo_newest, call, fault);
     expect_everything_restored(box, before);
     if (::testing::Test::HasFailure()) return;
