@@ -341,7 +341,7 @@ Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std
   }
   return call.run(
       "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = CASE WHEN ?4 THEN "
-      "thumbnail_path ELSE ?5 END WHERE id = ?1",
+      "thumbnail_path ELSE stored_data_file(?5) END WHERE id = ?1",
       id, path, last_path_component(path), *was == std::optional<std::string>(path), thumbnail);
 }
 

@@ -83,7 +83,7 @@ Result<std::vector<RowAside>> rows_aside_where(CatalogDb& db, std::string_view c
   auto connection = db.lock();
   Result<Statement> select = connection->query(
       fmt::format("SELECT a.archive_id, a.id, a.file_path, a.file_name, a.media_type, "
-                  "a.file_size, a.file_hash, a.modified_at, a.thumbnail_path, {} FROM "
+                  "a.file_size, a.file_hash, a.modified_at, data_file(a.thumbnail_path), {} FROM "
                   "archived_media_items a WHERE {} ORDER BY a.rowid",
                   kAsideHoldsNothing, condition),
       value);

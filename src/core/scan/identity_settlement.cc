@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "base/text.h"
 #include "core/db/waiting_media.h"
 #include "core/db/carried_rows.h"
@@ -51,10 +52,11 @@ class Observation {
     waiting_under.push_back(waiting);
   }
 
-  // The SHA-256 of a file, read when the rule asks for it.
-  HashOf hashing() const {
-    return [this](std::size_t index) -> std::optional<std::string> {
-      Result<std::string> hash = media::sha256_file_hex(files[index].path);
+  // The SHA-256 of a file, read when the rule asks for it unless `known` holds it.
+  HashOf hashing(const KnownHashes* known) const {
+    return [this, known](std::size_t index) -> std::optional<std::string> {
+      if (known) return known->hash_of(files[index].path);
+      Result<std::string> hash = media::sha256_file_hex(os_path(files[index].path));
       if (!hash) return std::nullopt;
       return std::move(*hash);
     };
@@ -304,7 +306,7 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
   if (observed.rows.empty()) return settled;
   if (Status copies = observe_copies(db, observed); !copies) return fail(std::move(copies.error()));
   const std::vector<RowFate> fates =
-      decide_identities(observed.rows, observed.files, observed.hashing());
+      decide_identities(observed.rows, observed.files, observed.hashing(options.hashes));
 
   std::vector<db::FoundRow> to_wait, to_remove;
   std::vector<PlannedCarry> carries, returning_thumbnails;
@@ -416,7 +418,7 @@ std::vector<bool> pictures_back_in_place(db::CatalogDb& db,
     observed.look_at(row.file_path, described ? std::optional(there->id) : std::nullopt);
   }
   const std::vector<RowFate> fates =
-      decide_identities(observed.rows, observed.files, observed.hashing());
+      decide_identities(observed.rows, observed.files, observed.hashing(nullptr));
   std::vector<bool> in_place;
   for (std::size_t r = 0; r < fates.size(); ++r) {
     // A row that never knew its file's size cannot tell one picture from another: it

@@ -23,6 +23,7 @@
 #include "base/app_error.h"
 #include "core/db/carried_rows.h"
 #include "core/db/catalog_db.h"
+#include "core/scan/known_hashes.h"
 
 namespace sorvi::scan {
 
@@ -64,6 +65,9 @@ struct SettleOptions {
   std::chrono::seconds wait = kGoneRowsWait;
   // Whether the rows already waiting take part (and settle once their wait is over).
   bool with_waiting_rows = true;
+  // Hashes of files read before the caller's lock was taken (known_hashes.h); none:
+  // every file compared is hashed here. Not owned.
+  const KnownHashes* hashes = nullptr;
 };
 
 struct Settled {

@@ -10,12 +10,14 @@
 #include <map>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/claimed_paths.h"
 #include "base/text.h"
 #include "core/db/carried_rows.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_moves.h"
 #include "core/db/settings.h"
+#include "core/db/waiting_media.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_kind.h"
@@ -24,6 +26,7 @@
 #include "core/scan/paused_roots.h"
 #include "core/scan/row_freshness.h"
 #include "core/scan/identity_settlement.h"
+#include "core/scan/shared_indexing.h"
 #include "core/scan/stored_file_state.h"
 #include "core/scan/thumbnail_renames.h"
 
@@ -37,7 +40,7 @@ enum class PathState { kFolder, kFile, kOther, kGone, kUnknown };
 
 PathState state_of(const std::string& path) {
   struct stat info{};
-  if (::lstat(path.c_str(), &info) != 0) {
+  if (::lstat(os_path(path).c_str(), &info) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? PathState::kGone : PathState::kUnknown;
   }
   if (S_ISDIR(info.st_mode)) return PathState::kFolder;
@@ -47,7 +50,7 @@ PathState state_of(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat info{};
-  return ::stat(path.c_str(), &info) == 0;
+  return ::stat(os_path(path).c_str(), &info) == 0;
 }
 
 // The library root that `path` lies strictly below, among those that exist now.
@@ -144,7 +147,7 @@ bool media_file_to_index(const Library& library, const std::string& path) {
   const PathState state = state_of(path);
   if (state != PathState::kFile && state != PathState::kOther) return false;
   std::error_code unreadable;
-  return media_kind_for_path(path) && fs::is_regular_file(path, unreadable);
+  return media_kind_for_path(path) && fs::is_regular_file(os_path(path), unreadable);
 }
 
 // The rows of the gone paths, and those of the batch's files whose rows no longer
@@ -181,8 +184,8 @@ std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<Mo
   return moves;
 }
 
-void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::path& thumbs_dir,
-                       const video::VideoTools& tools, std::chrono::seconds wait) {
+WatchedFiles apply_watch_moves(db::CatalogDb& db, const WatchBatch& batch,
+                               const fs::path& thumbs_dir, std::chrono::seconds wait) {
   const SettleOptions settling{.thumbs_dir = thumbs_dir, .wait = wait};
   Library library;
   library.paused = db::load_settings(db).paused_library_roots;
@@ -194,18 +197,45 @@ void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::pat
     const auto& [from, to] = batch.moves[i];
     if (ends[i]) apply_move(db, library, from, to, *ends[i], settling);
   }
-  std::vector<std::string> gone;
-  std::vector<std::string> files;
+  WatchedFiles watched;
   for (const std::string& path : batch.paths) {
-    if (gone_for_good(library, path)) gone.push_back(path);
-    if (media_file_to_index(library, path)) files.push_back(path);
+    if (gone_for_good(library, path)) watched.gone.push_back(path);
+    if (media_file_to_index(library, path)) watched.files.push_back(path);
   }
-  settle_batch(db, gone, files, settling);
-  for (const std::string& path : files) {
-    // A file that cannot be indexed now is left as it is; its next change or the next
-    // scan tries again.
-    (void)index_media_file(db, path, thumbs_dir, tools);
+  watched.paused = std::move(library.paused);
+  watched.roots = std::move(library.roots);
+  return watched;
+}
+
+void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
+                         const fs::path& thumbs_dir, const video::VideoTools& tools,
+                         std::chrono::seconds wait, unsigned workers) {
+  const Library library{std::move(watched.roots), std::move(watched.paused)};
+  SharedIndexing indexing(shared, watched.files, thumbs_dir, tools, workers);
+  const MayWrite ours = [&](std::string_view path) {
+    return !library.paused_at(std::string(path)) && !is_claimed_path(path);
+  };
+  // A file that cannot be indexed now is left as it is; its next change or the next
+  // scan tries again.
+  // A new file may hold the picture of a row that waits for it.
+  const bool rows_wait = [&] {
+    auto catalog = shared->lock();
+    return catalog && db::oldest_waiting_since(**catalog).value_or(std::nullopt).has_value();
+  }();
+  if (watched.gone.empty() && !indexing.any_on_record() && !rows_wait) {
+    // Nothing to settle (new files, a card copied in): each row shows as it is read.
+    (void)indexing.read_and_write(ours);
+    return;
   }
+  indexing.read_all();
+  if (auto catalog = shared->lock()) {
+    // Judged again: a path may have come back, or been claimed, while the files were read.
+    std::erase_if(watched.gone,
+                  [&](const std::string& path) { return !gone_for_good(library, path); });
+    settle_batch(**catalog, watched.gone, watched.files,
+                 {.thumbs_dir = thumbs_dir, .wait = wait, .hashes = &indexing.hashes()});
+  }
+  (void)indexing.write(ours);
 }
 
 void settle_waiting_rows(db::CatalogDb& db, const fs::path& thumbs_dir, std::chrono::seconds wait) {

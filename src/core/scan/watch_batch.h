@@ -29,6 +29,15 @@
 // 3. Every changed path that is neither paused nor claimed and is an existing regular
 //    media file is indexed (index_media_file).
 //
+// Step 1 runs under one hold of the catalogue's outer lock (apply_watch_moves): it reads
+// no file's content. Steps 2 and 3 (index_watched_files) read the files without the
+// lock, as shared_indexing.h does, and take it for short holds only: one to settle the
+// gone paths and the files, with the hashes of the files read, and one per few files
+// written; a path's state on disk is examined again when its rows are settled or
+// written. A batch with nothing to settle (no gone path, no file with a row, no row
+// waiting for its picture: a card copied in) writes each few rows as soon as their
+// files are read.
+//
 // Failures of single steps are dropped: the next change or scan tries again.
 
 #include <chrono>
@@ -38,6 +47,7 @@
 #include <vector>
 
 #include "core/db/catalog_db.h"
+#include "core/scan/content_reader_pool.h"
 #include "core/scan/identity_settlement.h"
 #include "core/scan/tree_notifier.h"
 #include "core/video/video_tool.h"
@@ -53,13 +63,28 @@ struct WatchBatch {
 // destination end of the same cookie. Ends without a partner are left out.
 std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<MoveEnd>& ends);
 
-// Applies the batch; the caller holds whatever lock guards `db` for the whole call.
-void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch,
-                       const std::filesystem::path& thumbs_dir, const video::VideoTools& tools,
-                       std::chrono::seconds wait = kGoneRowsWait);
+// What step 1 leaves to the others.
+struct WatchedFiles {
+  std::vector<std::string> paused;  // the paused library roots
+  std::vector<std::string> roots;
+  std::vector<std::string> gone;   // the paths whose rows may go
+  std::vector<std::string> files;  // the media files to index
+};
+
+// Step 1; the caller holds the outer lock of `db` for the whole call.
+WatchedFiles apply_watch_moves(db::CatalogDb& db, const WatchBatch& batch,
+                               const std::filesystem::path& thumbs_dir,
+                               std::chrono::seconds wait = kGoneRowsWait);
+
+// Steps 2 and 3; the caller holds no lock of `shared`.
+void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
+                         const std::filesystem::path& thumbs_dir, const video::VideoTools& tools,
+                         std::chrono::seconds wait = kGoneRowsWait,
+                         unsigned workers = default_index_workers());
 
 // Settles the rows whose wait for their pictures is over (identity_settlement.h), with
-// no batch to set it off; failures leave them waiting.
+// no batch to set it off; the caller holds the outer lock of `db`. Failures leave them
+// waiting.
 void settle_waiting_rows(db::CatalogDb& db, const std::filesystem::path& thumbs_dir,
                          std::chrono::seconds wait);
 
