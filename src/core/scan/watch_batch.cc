@@ -215,13 +215,13 @@ void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
   const MayWrite ours = [&](std::string_view path) {
     return !library.paused_at(std::string(path)) && !is_claimed_path(path);
   };
-  // A file that cannot be indexed now is left as it is; its next change or the next
-  // scan tries again.
   // A new file may hold the picture of a row that waits for it.
   const bool rows_wait = [&] {
     auto catalog = shared->lock();
     return catalog && db::oldest_waiting_since(**catalog).value_or(std::nullopt).has_value();
   }();
+  // A file that cannot be indexed now is left as it is; its next change or the next
+  // scan tries again.
   if (watched.gone.empty() && !indexing.any_on_record() && !rows_wait) {
     // Nothing to settle (new files, a card copied in): each row shows as it is read.
     (void)indexing.read_and_write(ours);
