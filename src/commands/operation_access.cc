@@ -111,14 +111,18 @@ organise::TakenBack SharedOperationStore::take_back(std::string_view id,
                                                     const std::vector<AppliedOp>& operations) {
   organise::TakenBack taken;
   std::vector<std::string> to_index;
+  // Whether each file is still its row's picture is read before the lock is taken. Unread
+  // paths (a failure here) are hashed under it, as a rare fallback.
+  const std::vector<std::string> aside = paths_set_aside(id).value_or(std::vector<std::string>());
   for (std::size_t at = 0; at < operations.size(); at += kRowsPerHold) {
     const std::vector<AppliedOp> batch(
         operations.begin() + static_cast<std::ptrdiff_t>(at),
         operations.begin() +
             static_cast<std::ptrdiff_t>(std::min(at + kRowsPerHold, operations.size())));
+    const scan::KnownHashes hashes = organise::hashes_to_return(batch, aside);
     Result<organise::ReturnedRows> rows =
         with_catalog(state_, [&](db::CatalogDb& db) -> Result<organise::ReturnedRows> {
-          return organise::returned_rows(db, id, batch, state_.thumbs_dir);
+          return organise::returned_rows(db, id, batch, state_.thumbs_dir, &hashes);
         });
     if (!rows) {
       // A poisoned lock: every row of the batch waits aside.

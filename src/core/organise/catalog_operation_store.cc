@@ -62,7 +62,8 @@ namespace {
 // were replaced meanwhile by other pictures, wait for their pictures as the rows of gone
 // files do, and the files keep what they have. Paths without a row aside stay.
 std::vector<std::string> onto_their_pictures(db::CatalogDb& db, std::string_view id,
-                                             std::vector<std::string> returned) {
+                                             std::vector<std::string> returned,
+                                             const scan::KnownHashes* hashes) {
   Result<std::vector<db::RowAside>> aside = db::rows_aside(db, id);
   // Unreadable now: the restore that follows meets the same failure and leaves them aside.
   if (!aside) return returned;
@@ -72,7 +73,7 @@ std::vector<std::string> onto_their_pictures(db::CatalogDb& db, std::string_view
   for (const std::string& path : returned) {
     if (const auto row = by_path.find(path); row != by_path.end()) asked.push_back(*row->second);
   }
-  const std::vector<bool> in_place = scan::pictures_back_in_place(db, asked);
+  const std::vector<bool> in_place = scan::pictures_back_in_place(db, asked, hashes);
   std::unordered_set<std::string> replaced;
   std::vector<std::string> waiting;
   for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -93,13 +94,26 @@ std::vector<std::string> onto_their_pictures(db::CatalogDb& db, std::string_view
 
 }  // namespace
 
+scan::KnownHashes hashes_to_return(const std::vector<AppliedOp>& operations,
+                                   const std::vector<std::string>& aside) {
+  // Few files at a time, beside whatever else runs: two readers.
+  constexpr unsigned kReaders = 2;
+  const std::unordered_set<std::string_view> waiting(aside.begin(), aside.end());
+  std::vector<std::string> paths;
+  for (const AppliedOp& op : operations) {
+    if (waiting.contains(op.from_path)) paths.push_back(op.from_path);
+  }
+  return scan::read_hashes_ahead(paths, kReaders);
+}
+
 ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
                            const std::vector<AppliedOp>& operations,
-                           const std::filesystem::path& thumbs_dir) {
+                           const std::filesystem::path& thumbs_dir,
+                           const scan::KnownHashes* hashes) {
   std::vector<std::string> returned;
   returned.reserve(operations.size());
   for (const AppliedOp& op : operations) returned.push_back(op.from_path);
-  returned = onto_their_pictures(db, id, std::move(returned));
+  returned = onto_their_pictures(db, id, std::move(returned), hashes);
   ReturnedRows rows;
   Result<std::vector<std::string>> restored =
       db::restore_archived_media_paths(db, id, returned, db::face_preview_dir(thumbs_dir));

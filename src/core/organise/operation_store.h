@@ -16,6 +16,7 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/scan/known_hashes.h"
 #include "records/plan_entry.h"
 
 namespace sorvi::organise {
@@ -99,13 +100,22 @@ Status move_rows_along(db::CatalogDb& db,
 // to index then: each whose row came back, and each archived one whose row was not
 // set aside (an archive of a build that dropped rows). On a database failure no row
 // comes back: the rows of every file wait aside (`left`) and none is indexed.
+// `hashes`: those of the files read before the caller's lock was taken (hashes_to_return);
+// none: each file whose picture is in question is hashed here.
 struct ReturnedRows {
   std::vector<std::string> to_index;
   TakenBack left;
 };
 ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
                            const std::vector<AppliedOp>& operations,
-                           const std::filesystem::path& thumbs_dir);
+                           const std::filesystem::path& thumbs_dir,
+                           const scan::KnownHashes* hashes = nullptr);
+
+// The hashes of the files of `operations` whose rows wait set aside at `aside` (their
+// paths), for returned_rows to tell whether each is still its row's picture; read with
+// no lock held.
+scan::KnownHashes hashes_to_return(const std::vector<AppliedOp>& operations,
+                                   const std::vector<std::string>& aside);
 
 class CatalogOperationStore final : public OperationStore {
  public:

@@ -1,11 +1,9 @@
 #include "core/scan/gone_files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -16,11 +14,9 @@
 #include "core/db/face_previews.h"
 #include "core/db/media_removal.h"
 #include "core/db/waiting_media.h"
-#include "core/media/content_hash.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/files_on_record.h"
 #include "core/scan/identity_settlement.h"
-#include "core/system/background_thread.h"
 
 namespace sorvi::scan {
 namespace {
@@ -158,34 +154,6 @@ std::vector<std::string> once_each(std::span<const fs::path> listed) {
   return once;
 }
 
-// The base records of the files with their hashes, each taken on one of `threads`
-// threads of a background priority; records that cannot be read are left out.
-std::vector<MediaItem> hashed_records(const std::vector<std::string>& paths, unsigned threads) {
-  std::vector<std::optional<MediaItem>> records(paths.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    system::lower_this_threads_priority();
-    for (std::size_t i = next++; i < paths.size(); i = next++) {
-      Result<MediaItem> base = base_media_item_for_path(paths[i]);
-      if (!base) continue;
-      Result<std::string> hash = media::sha256_file_hex(paths[i]);
-      if (!hash) continue;
-      base->file_hash = std::move(*hash);
-      records[i] = std::move(*base);
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
-    const std::size_t count = std::min<std::size_t>(std::max(threads, 1U), paths.size());
-    for (std::size_t t = 0; t < count; ++t) workers.emplace_back(work);
-  }
-  std::vector<MediaItem> hashed;
-  for (std::optional<MediaItem>& record : records) {
-    if (record) hashed.push_back(std::move(*record));
-  }
-  return hashed;
-}
-
 }  // namespace
 
 KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> roots,
@@ -232,8 +200,7 @@ KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> 
     const Result<MediaItem> base = base_media_item_for_path(path);
     return !base || !base->file_size || !sizes.contains(*base->file_size);
   });
-  for (const MediaItem& read : hashed_records(candidates, threads)) known.keep(read);
-  return known;
+  return read_hashes_ahead(candidates, threads);
 }
 
 Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,

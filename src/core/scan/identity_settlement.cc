@@ -400,7 +400,8 @@ Result<Settled> settle_files(db::CatalogDb& db, std::span<const GoneRow> gone,
 }
 
 std::vector<bool> pictures_back_in_place(db::CatalogDb& db,
-                                         std::span<const db::RowContent> aside) {
+                                         std::span<const db::RowContent> aside,
+                                         const KnownHashes* hashes) {
   Observation observed;
   for (const db::RowContent& row : aside) {
     observed.add_row({.id = row.id,
@@ -418,7 +419,7 @@ std::vector<bool> pictures_back_in_place(db::CatalogDb& db,
     observed.look_at(row.file_path, described ? std::optional(there->id) : std::nullopt);
   }
   const std::vector<RowFate> fates =
-      decide_identities(observed.rows, observed.files, observed.hashing(nullptr));
+      decide_identities(observed.rows, observed.files, observed.hashing(hashes));
   std::vector<bool> in_place;
   for (std::size_t r = 0; r < fates.size(); ++r) {
     // A row that never knew its file's size cannot tell one picture from another: it

@@ -92,8 +92,11 @@ Result<Settled> settle_files(db::CatalogDb& db, std::span<const GoneRow> gone,
 // For each row set aside (by an archive, or a move out of the library) whose file an
 // undo put back, in their order: whether the file now at the row's path holds the
 // picture the row remembers, so that the row may come back there. A row the file got
-// meanwhile does not stand in its way (db::restore_archived_media).
+// meanwhile does not stand in its way (db::restore_archived_media). `hashes`: those of
+// the files read before the caller's lock was taken; none: each file compared is
+// hashed here.
 std::vector<bool> pictures_back_in_place(db::CatalogDb& db,
-                                         std::span<const db::RowContent> aside);
+                                         std::span<const db::RowContent> aside,
+                                         const KnownHashes* hashes = nullptr);
 
 }  // namespace sorvi::scan

@@ -1,8 +1,8 @@
 #pragma once
 // Content hashes of files read while no lock was held, for a step under a lock that
-// needs them (pairing gone rows with files by content, row_carrier.h): such a step reads
-// no file, but for one changed since it was read (its size or modification time, as
-// still_as_read judges a file), which it hashes afresh. Internal to the scan.
+// needs them (pairing rows with files by content, identity_settlement.h): such a step
+// reads no file, but for one changed since it was read (its size or modification time,
+// as still_as_read judges a file), which it hashes afresh.
 //
 // Filled by one thread, then read by one thread at a time.
 
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "records/media_item.h"
 
@@ -34,5 +35,9 @@ class KnownHashes {
   };
   std::unordered_map<std::string, Known> known_;
 };
+
+// The hashes of the files at `paths`, each read on one of `threads` threads of a
+// background priority, before a lock is taken; files that cannot be read are left out.
+KnownHashes read_hashes_ahead(const std::vector<std::string>& paths, unsigned threads);
 
 }  // namespace sorvi::scan
