@@ -67,7 +67,8 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   // files just moved, the only record of how to move them back.
   // A page cache of 32 MiB instead of SQLite's 2 MiB: a page of 1,200 media items reads
   // more than 2 MiB of the file, so each page shown came through the operating system
-  // again, a sixth of the time it took. The cache grows only as far as it is used.
+  // again, a sixth of the time it took. The cache grows only as far as it is used, and
+  // only while all connections together stay within their budget (sqlite.h).
   Status pragmas = connection->exec(
       "PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL;"
       "PRAGMA cache_size=-32768;");
