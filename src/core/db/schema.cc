@@ -452,6 +452,21 @@ Status keep_hand_set_capture_kinds(Connection& connection) {
   return transaction->commit();
 }
 
+// Safe to repeat. Every screen's start lists the people with the number of items each
+// is found in: from this index alone, instead of one face row (with its embedding,
+// kilobytes) per face to learn its item (people_store.h). The index holds the column of
+// its own condition too: SQLite reads a column the query tests from the row unless the
+// index holds it, even where the index's condition already settles the test.
+Status index_people_by_their_items(Connection& connection) {
+  Result<bool> placed = has_column(connection, "face_instances", "outside_picture");
+  if (!placed) return fail(std::move(placed.error()));
+  if (!*placed) return {};
+  return connection.exec(fmt::format(
+      "CREATE INDEX IF NOT EXISTS idx_face_instances_person_media ON face_instances(person_id, "
+      "media_item_id, outside_picture) WHERE {}",
+      kPlacedFaceSql));
+}
+
 }  // namespace
 
 Result<bool> has_column(Connection& connection, std::string_view table,
@@ -514,6 +529,7 @@ Status migrate_schema(Connection& connection) {
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
+  if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);
