@@ -27,7 +27,6 @@
 #include "base/json_codec.h"
 #include "core/db/people_store.h"
 #include "core/db/query_text.h"
-#include "core/db/scope_narrowings.h"
 #include "records/request_records.h"
 #include "catalogue_door.h"
 #include "synthetic_catalogue.h"
@@ -173,9 +172,12 @@ int main(int argc, char** argv) {
     MediaScope scope;
     scope.search = MediaSearch{.text = word};
     const auto [ms, count] = open_grid(dispatcher, scope, runs);
-    db::BuiltQuery like{fmt::format("SELECT COUNT(*) FROM media_items WHERE {}",
-                                    db::search_text_match_sql(1)),
-                        {db::search_pattern(word)}};
+    // The text search as it was: every row's texts tested with LIKE.
+    db::BuiltQuery like{
+        "SELECT COUNT(*) FROM media_items WHERE (file_name LIKE ?1 OR transcript LIKE ?1 OR "
+        "scene_tags LIKE ?1 OR id IN (SELECT media_id FROM tags WHERE tag_key = 'sorvi_user' AND "
+        "tag_value LIKE ?1))",
+        {fmt::format("%{}%", word)}};
     row(fmt::format("search \"{}\" ({} matches)", word, count), ms,
         "sqlite3 shell, counting the LIKE matches", bench::shell_median_ms(file, like, runs));
   }

@@ -26,8 +26,10 @@ import { burstLines, kScreens, recordCommands, timeScreen, untilQuiet } from "..
 const kSizes = (process.env.SORVI_BENCH_ROWS ?? "100000,1000000").split(",").map(Number);
 const report = (line: string) => console.log(`[bench] ${line}`);
 
-// The kept library of a size with a fresh copy of its catalogue to serve.
+// The kept library of a size with a fresh copy of its catalogue to serve; or, with
+// SORVI_BENCH_DATA_DIR, that data directory as it is (a catalogue an older build left).
 function freshLibrary(rows: number): string {
+  if (process.env.SORVI_BENCH_DATA_DIR) return process.env.SORVI_BENCH_DATA_DIR;
   const tool = resolve(process.env.SORVI_BUILD_DIR ?? resolve(import.meta.dirname, "../../build"), "bench/shaped_library");
   const out = execFileSync(tool, [String(rows), "--fresh"], { encoding: "utf8", stdio: ["ignore", "pipe", "inherit"] });
   process.stdout.write(out);

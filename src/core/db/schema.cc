@@ -13,6 +13,7 @@
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
 #include "core/db/scene_label_index.h"
+#include "core/db/search_index.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {
@@ -530,6 +531,7 @@ Status migrate_schema(Connection& connection) {
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
+  if (Status kept = keep_search_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);
