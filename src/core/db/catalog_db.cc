@@ -7,7 +7,10 @@
 #include <string_view>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "core/db/folder_groups.h"
+#include "core/db/page_size.h"
 #include "core/db/schema.h"
 
 namespace sorvi::db {
@@ -69,9 +72,11 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   // more than 2 MiB of the file, so each page shown came through the operating system
   // again, a sixth of the time it took. The cache grows only as far as it is used, and
   // only while all connections together stay within their budget (sqlite.h).
-  Status pragmas = connection->exec(
-      "PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL;"
-      "PRAGMA cache_size=-32768;");
+  // The page size counts only for a file not made yet (page_size.h).
+  Status pragmas = connection->exec(fmt::format(
+      "PRAGMA page_size={};PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;"
+      "PRAGMA synchronous=FULL;PRAGMA cache_size=-32768;",
+      kCataloguePageSize));
   if (!pragmas) return fail(std::move(pragmas.error()));
   if (Status registered = register_folder_group_function(*connection); !registered) {
     return fail(std::move(registered.error()));
