@@ -16,6 +16,7 @@
 #include "core/db/catalog_db.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/look_signatures.h"
+#include "core/db/page_size.h"
 #include "core/media/look_signature.h"
 #include "core/system/child_process.h"
 #include "records/media_item.h"
@@ -512,9 +513,11 @@ Result<ShapedLibrary> kept_library(int rows) {
   if (!fs::exists(library.pristine)) {
     if (Status built = build(folder, rows); !built) return fail(std::move(built.error()));
   }
-  // A build with a newer schema brings the kept file up to it once.
+  // A build with a newer schema brings the kept file up to it once, its pages too.
   const std::uintmax_t before = fs::file_size(library.pristine, error);
   Timer timer;
+  Result<bool> upgraded = db::upgrade_page_size(library.pristine, {});
+  if (!upgraded) return fail(std::move(upgraded.error()));
   Result<db::CatalogDb> db = db::open_database(library.pristine);
   if (!db) return fail(std::move(db.error()));
   Status checkpoint = db->lock()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
