@@ -151,11 +151,19 @@ Status keep_search_index(Connection& connection) {
   if (*tables < 2) return {};
   if (*tables == 4) return connection.exec(triggers());
   // The tables, their triggers and their rows come in one transaction: an open
-  // interrupted part-way leaves none of them, and the next one makes them whole.
+  // interrupted part-way leaves none of them, and the next one makes them whole. What
+  // an index of another shape left is made anew.
   Result<Transaction> transaction = Transaction::begin(connection);
   if (!transaction) return fail(std::move(transaction.error()));
-  const std::string statements = fmt::format(
-      "{};{};INSERT INTO media_search_text (id, name, labels, tags, transcript) SELECT {} FROM "
+  std::string statements;
+  for (const char* trigger : {"media_search_added", "media_search_removed", "media_search_changed",
+                              "media_search_tag_added", "media_search_tag_removed",
+                              "media_search_tag_changed"}) {
+    statements += fmt::format("DROP TRIGGER IF EXISTS {};", trigger);
+  }
+  statements += fmt::format(
+      "DROP TABLE IF EXISTS media_search;DROP TABLE IF EXISTS media_search_text;{};{};"
+      "INSERT INTO media_search_text (id, name, labels, tags, transcript) SELECT {} FROM "
       "media_items AS m;INSERT INTO media_search (media_search) VALUES ('rebuild');{}",
       kTextTable, kIndexTable, texts_of("m"), triggers());
   if (Status made = connection.exec(statements); !made) return made;

@@ -118,24 +118,27 @@ TEST_F(SearchIndex, FollowsEveryChangeOfTheTextsItHolds) {
       "INSERT INTO media_search (media_search, rank) VALUES ('integrity-check', 1)"));
 }
 
-// A catalogue of a build without the index gets it filled from its rows when opened;
-// an open interrupted before its end leaves no index half filled.
+// A catalogue of a build without the index, or with only part of it, gets it filled
+// from its rows when opened.
 TEST_F(SearchIndex, IsFilledFromTheLibraryOnceWhenOpened) {
   MediaItem item = photo("/p/Harbour.jpg");
   item.scene_tags = R"([{"label":"on_water","score":0.4}])";
   const std::int64_t id = add(item);
   tag(id, "sorvi_user", "Helsinki");
-  for (const char* trigger : {"media_search_added", "media_search_removed", "media_search_changed",
-                              "media_search_tag_added", "media_search_tag_removed",
-                              "media_search_tag_changed"}) {
-    sql(fmt::format("DROP TRIGGER {}", trigger));
-  }
-  sql("DROP TABLE media_search");
-  sql("DROP TABLE media_search_text");
-  db_ = open();
-  for (const char* text : {"harbour", "on_water", "helsinki"}) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(found(text), Ids{id});
+  for (const bool index_left : {false, true}) {
+    SCOPED_TRACE(index_left);
+    for (const char* trigger : {"media_search_added", "media_search_removed",
+                                "media_search_changed", "media_search_tag_added",
+                                "media_search_tag_removed", "media_search_tag_changed"}) {
+      sql(fmt::format("DROP TRIGGER {}", trigger));
+    }
+    sql("DROP TABLE media_search_text");
+    if (!index_left) sql("DROP TABLE media_search");
+    db_ = open();
+    for (const char* text : {"harbour", "on_water", "helsinki"}) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(found(text), Ids{id});
+    }
   }
 }
 
