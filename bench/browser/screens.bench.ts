@@ -108,7 +108,12 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
     for (const screen of kScreens) {
       await page.getByRole("navigation").getByRole("button", { name: "Activity", exact: true }).click();
       await untilQuiet(sent);
-      later.push(`${screen.name} ${(await timeScreen(page, screen)).toFixed(0)} ms`);
+      zero = Date.now();
+      const first = sent.length;
+      const ms = await timeScreen(page, screen);
+      later.push(`${screen.name} ${ms.toFixed(0)} ms`);
+      const asked = sent.slice(first).filter((s) => s.sentAt <= ms);
+      report(`later, ${screen.name} shown ${ms.toFixed(0)} ms after the click; asked for: ${asked.map((s) => `${s.command} ${s.sentAt}-${s.answeredAt ?? "…"}`).join(", ")}`);
     }
     await untilQuiet(sent);
     report(`${rows} items, later: first content after the click on its tab: ${later.join(", ")}`);
