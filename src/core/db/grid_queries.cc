@@ -151,12 +151,14 @@ BuiltQuery media_month_page_query(const MediaScope& scope, std::string_view root
   const std::size_t k = conditions.values.size();
   const std::string order = order_by(scope_sort_column(scope, sort_key), ascending);
   // As with the filtered list: the page's ids are ranked first from the month's index
-  // entries, then only those rows are read whole.
+  // entries, then only those rows are read whole. The month's entries come first
+  // whatever else the scope asks: left to itself the planner would look up every match
+  // of a search (a tenth of the library for a common word) to find the month's few.
   BuiltQuery query;
   query.sql = fmt::format(
       "SELECT {0}\nFROM media_items\n"
       "WHERE id IN (\n"
-      "  SELECT id FROM media_items\n"
+      "  SELECT id FROM media_items INDEXED BY idx_media_month\n"
       "  WHERE {1} = ?1{2}\n"
       "  {3}\n"
       "  LIMIT ?{4} OFFSET ?{5})\n"

@@ -241,6 +241,17 @@ TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
   EXPECT_NE(plan(media_month_page_query(personal, "", "2024-05", "captured_at", false, 0, 10))
                 .find("idx_media_month (<expr>=?)"),
             std::string::npos);
+  // A search's page looked up every match of its text (a tenth of the library for a
+  // common word) to find the month's few: the planner's choice once its statistics
+  // tell of a million items.
+  sql("ANALYZE; DELETE FROM sqlite_stat1 WHERE tbl = 'media_items'; INSERT INTO sqlite_stat1 "
+      "VALUES ('media_items', 'idx_media_month', '1000000 4167 1 1 1'), ('media_items', "
+      "'sqlite_autoindex_media_items_1', '1000000 1'); ANALYZE sqlite_schema;");
+  MediaScope search = personal;
+  search.search = MediaSearch{.text = "beach"};
+  EXPECT_NE(plan(media_month_page_query(search, "", "2024-05", "captured_at", false, 0, 10))
+                .find("idx_media_month (<expr>=?)"),
+            std::string::npos);
   // A condition the month index does not hold was tested by fetching the rows one by
   // one in month order, seconds at a million items: such rows are found by their own
   // index or read in the table's order, then grouped.
