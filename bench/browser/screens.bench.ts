@@ -21,7 +21,7 @@ import { CoreClient } from "../../ui/e2e/harness/core-client";
 import { startCore, type RunningCore } from "../../ui/e2e/harness/core-process";
 import { makeScreensLibrary } from "../../ui/e2e/harness/library";
 import { passFirstRun } from "../../ui/e2e/harness/seed";
-import { burstLines, kScreens, recordCommands, timeScreen, untilQuiet } from "../../ui/e2e/harness/screen-timing";
+import { askedLine, burstLines, kScreens, recordCommands, timeScreen, timeScreenAtStart, untilQuiet } from "../../ui/e2e/harness/screen-timing";
 
 const kSizes = (process.env.SORVI_BENCH_ROWS ?? "100000,1000000").split(",").map(Number);
 const report = (line: string) => console.log(`[bench] ${line}`);
@@ -70,8 +70,8 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
     const client = await CoreClient.connect(core);
     await passFirstRun(client);
     const page = await browser.context.newPage();
-    let zero = Date.now();
-    const sent = recordCommands(page, () => zero);
+    const log = recordCommands(page);
+    const { sent } = log;
     await page.goto(core.launchUrl);
     await page.getByRole("navigation").waitFor();
     await untilQuiet(sent);
@@ -80,7 +80,7 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
     report(`${rows} items, memory after the first start-up: ${mb(memoryOf(core.pid()))}`);
 
     sent.length = 0;
-    zero = Date.now();
+    log.restart();
     await page.reload();
     await untilQuiet(sent);
     report(`${rows} items, a later start-up: ${sent.length} commands, the last answered ${Math.max(...sent.map((s) => s.answeredAt ?? 0))} ms after the page was asked for`);
@@ -88,15 +88,9 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
 
     const atStart: string[] = [];
     for (const screen of kScreens) {
-      zero = Date.now();
-      const first = sent.length;
-      await page.reload();
-      await page.getByRole("navigation").waitFor();
-      const clickedAt = Date.now() - zero;
-      const ms = await timeScreen(page, screen);
+      const { ms, line } = await timeScreenAtStart(page, log, screen);
       atStart.push(`${screen.name} ${ms.toFixed(0)} ms`);
-      const asked = sent.slice(first).filter((s) => s.sentAt <= clickedAt + ms);
-      report(`at start, ${screen.name} clicked at ${clickedAt} ms, shown ${ms.toFixed(0)} ms later; asked for: ${asked.map((s) => `${s.command} ${s.sentAt}-${s.answeredAt ?? "…"}`).join(", ")}`);
+      report(line);
     }
     report(`${rows} items, at start: first content after the click on its tab: ${atStart.join(", ")}`);
     report(`${rows} items, memory after ${kScreens.length} page starts: ${mb(memoryOf(core.pid()))}`);
@@ -108,12 +102,11 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
     for (const screen of kScreens) {
       await page.getByRole("navigation").getByRole("button", { name: "Activity", exact: true }).click();
       await untilQuiet(sent);
-      zero = Date.now();
+      log.restart();
       const first = sent.length;
       const ms = await timeScreen(page, screen);
       later.push(`${screen.name} ${ms.toFixed(0)} ms`);
-      const asked = sent.slice(first).filter((s) => s.sentAt <= ms);
-      report(`later, ${screen.name} shown ${ms.toFixed(0)} ms after the click; asked for: ${asked.map((s) => `${s.command} ${s.sentAt}-${s.answeredAt ?? "…"}`).join(", ")}`);
+      report(`later, ${screen.name} shown ${ms.toFixed(0)} ms after the click; asked for: ${askedLine(sent, first, ms)}`);
     }
     await untilQuiet(sent);
     report(`${rows} items, later: first content after the click on its tab: ${later.join(", ")}`);

@@ -10,7 +10,7 @@
 import { describe, it } from "vitest";
 import { openApp, shot, type App } from "./harness/app";
 import { addFigureRows } from "./harness/catalogue";
-import { burstLines, kScreens, recordCommands, timeScreen, untilQuiet } from "./harness/screen-timing";
+import { burstLines, kScreens, recordCommands, timeScreen, timeScreenAtStart, untilQuiet } from "./harness/screen-timing";
 import { screensSuite } from "./harness/suite";
 
 const kSizes = process.env.SORVI_SPEED_ROWS ? [Number(process.env.SORVI_SPEED_ROWS)] : [100_000, 1_000_000];
@@ -28,11 +28,11 @@ describe.each(kSizes)("every screen on %i rows", (kRows) => {
     });
     const { page } = app;
     // The page's start, home screen shown: what it asks for and when each answer came.
-    let zero = Date.now();
-    const sent = recordCommands(page, () => zero);
+    const log = recordCommands(page);
+    const { sent } = log;
     await untilQuiet(sent);
     sent.length = 0;
-    zero = Date.now();
+    log.restart();
     await page.reload();
     await untilQuiet(sent);
     report(`start-up, ${rows} rows: ${sent.length} commands sent, the last answered ${Math.max(...sent.map((s) => s.answeredAt ?? 0))} ms after the page was asked for`);
@@ -40,19 +40,9 @@ describe.each(kSizes)("every screen on %i rows", (kRows) => {
 
     const atStart: string[] = [];
     for (const screen of kScreens) {
-      zero = Date.now();
-      const first = sent.length;
-      await page.reload();
-      await page.getByRole("navigation").waitFor();
-      const clickedAt = Date.now() - zero;
-      const ms = await timeScreen(page, screen);
+      const { ms, line } = await timeScreenAtStart(page, log, screen);
       atStart.push(`${screen.name} ${ms.toFixed(0)} ms`);
-      // What the page had asked for by the time the screen showed, and when each came.
-      const asked = sent.slice(first).filter((s) => s.sentAt <= clickedAt + ms);
-      report(
-        `at start, ${screen.name} clicked at ${clickedAt} ms, shown ${ms.toFixed(0)} ms later; asked for: ` +
-          asked.map((s) => `${s.command} ${s.sentAt}-${s.answeredAt ?? "…"}`).join(", "),
-      );
+      report(line);
       await shot(page, `speed-start-${screen.name.toLowerCase()}`);
     }
     report(`at start, ${rows} rows: first content after the click on its tab: ${atStart.join(", ")}`);

@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "core/db/catalog_transaction.h"
+#include "core/db/scene_label_index.h"
 
 namespace sorvi::db {
 
@@ -29,18 +30,11 @@ constexpr std::string_view kIndexTable =
 constexpr std::size_t kIndexedLength = 3;
 constexpr std::size_t kNarrowingLength = 4;
 
-// The label names of a scene_tags text `tags`, one a line: the "label" of each object
-// element, and each plain text element. A text that is no JSON is taken whole. The
-// label's type is asked for only inside a CASE once the element is known to be an
-// object: json_type() of a plain string element's unquoted value would fail the whole
-// statement as malformed JSON.
+// The label names of a scene_tags text `tags`, one a line: those the library counts as
+// its labels (scene_label_index.h).
 std::string labels_of(std::string_view tags) {
-  return fmt::format(
-      "(CASE WHEN json_valid({0}) THEN (SELECT group_concat(CASE WHEN j.type = 'object' THEN "
-      "json_extract(j.value, '$.label') ELSE j.value END, char(10)) FROM json_each({0}) AS j "
-      "WHERE CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') = 'text' ELSE "
-      "j.type = 'text' END) ELSE {0} END)",
-      tags);
+  return fmt::format("(SELECT group_concat(json_extract(j.value, '$.label'), char(10)) FROM {})",
+                     scene_label_elements_sql(tags));
 }
 
 // The user tags' values of the item `id`, one a line.

@@ -37,7 +37,7 @@ TEST_F(SearchIndex, FindsTextsInsideNamesLabelsTagsAndTranscripts) {
   spoken.transcript = R"(we went "sailing" at full speed)";
   const std::int64_t sailing = add(spoken);
   MediaItem labelled = photo("/p/x.jpg");
-  labelled.scene_tags = R"([{"label":"pets_animals","score":0.9},"hand_written"])";
+  labelled.scene_tags = R"([{"label":"pets_animals","score":0.9},{"label":"hand_written"}])";
   const std::int64_t dog = add(labelled);
   const std::int64_t tagged = add(photo("/p/plain.jpg"));
   tag(tagged, "sorvi_user", "Holiday");
@@ -53,7 +53,7 @@ TEST_F(SearchIndex, FindsTextsInsideNamesLabelsTagsAndTranscripts) {
       {"beach", {beach}},        // ASCII letters in any case
       {"SAILING", {sailing}},    // a transcript
       {"pets", {dog}},           // a label's name
-      {"hand_w", {dog}},         // a label given as plain text; "_" a wildcard
+      {"hand_w", {dog}},         // "_" a wildcard
       {"holi", {tagged}},        // a user tag
       {"secret", {}},            // a tag that is not the user's
       {"ÄITI", {mother}},        // three characters or more: any letter in any case
@@ -92,6 +92,9 @@ TEST_F(SearchIndex, FollowsEveryChangeOfTheTextsItHolds) {
        "wedding", {id}},
       {"relabelled", fmt::format(R"(UPDATE media_items SET scene_tags = '[{{"label":"concert"}}]' WHERE id = {})", id),
        "wedding", {}},
+      // Only what the library counts as labels: a list of texts, or no JSON, has none.
+      {"given labels of no known shape", fmt::format(R"(UPDATE media_items SET scene_tags = '["party"' WHERE id = {})", id),
+       "party", {}},
       {"tagged", fmt::format("INSERT INTO tags (media_id, tag_key, tag_value) VALUES ({}, 'sorvi_user', "
                              "'Lapland'), ({}, 'sorvi_user', 'Summer')", id, other),
        "lapland", {id}},

@@ -71,24 +71,60 @@ export interface Sent {
   answeredAt: number | null;
 }
 
-// The commands the page sends from now on, with their times from `zero` (Date.now()).
-export function recordCommands(page: Page, zero: () => number): Sent[] {
+// The commands a page sends, with their times from the log's zero (restart() moves it
+// to now).
+export interface CommandLog {
+  sent: Sent[];
+  restart(): void;
+}
+
+export function recordCommands(page: Page): CommandLog {
+  let zero = Date.now();
   const sent: Sent[] = [];
   const open = new Map<Request, Sent>();
   page.on("request", (request) => {
     const command = /\/ipc\/([^/?]+)$/.exec(request.url())?.[1];
     if (!command) return;
-    const entry = { command, sentAt: Date.now() - zero(), answeredAt: null };
+    const entry = { command, sentAt: Date.now() - zero, answeredAt: null };
     sent.push(entry);
     open.set(request, entry);
   });
   const done = (request: Request) => {
     const entry = open.get(request);
-    if (entry) entry.answeredAt = Date.now() - zero();
+    if (entry) entry.answeredAt = Date.now() - zero;
   };
   page.on("requestfinished", done);
   page.on("requestfailed", done);
-  return sent;
+  return {
+    sent,
+    restart: () => {
+      zero = Date.now();
+    },
+  };
+}
+
+// The commands sent since the `first`, up to `until` ms, each with when it was sent and
+// answered.
+export function askedLine(sent: Sent[], first: number, until: number): string {
+  return sent
+    .slice(first)
+    .filter((s) => s.sentAt <= until)
+    .map((s) => `${s.command} ${s.sentAt}-${s.answeredAt ?? "…"}`)
+    .join(", ");
+}
+
+// The screen chosen the moment a reloaded page shows its frame, while the page's own
+// start-up commands still run: the milliseconds until its content showed, and a line
+// with what the page had asked for by then.
+export async function timeScreenAtStart(page: Page, log: CommandLog, screen: Screen): Promise<{ ms: number; line: string }> {
+  log.restart();
+  const reloaded = Date.now();
+  const first = log.sent.length;
+  await page.reload();
+  await page.getByRole("navigation").waitFor();
+  const clickedAt = Date.now() - reloaded;
+  const ms = await timeScreen(page, screen);
+  return { ms, line: `at start, ${screen.name} clicked at ${clickedAt} ms, shown ${ms.toFixed(0)} ms later; asked for: ${askedLine(log.sent, first, clickedAt + ms)}` };
 }
 
 export function burstLines(sent: Sent[]): string[] {
