@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         "DROP TRIGGER media_search_changed; DROP TRIGGER media_search_tag_added; "
         "DROP TRIGGER media_search_tag_removed; DROP TRIGGER media_search_tag_changed; "
         "DROP TABLE media_search; DROP TABLE media_search_text; "
-        "DROP INDEX idx_face_instances_person_media; VACUUM;");
+        "DROP INDEX idx_face_instances_person_media;");
     if (!dropped) {
       fmt::print(stderr, "{}\n", dropped.error().full_text());
       return 1;
