@@ -57,12 +57,12 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
                   DupAnalyzeProgress{std::move(phase), current, total});
 }
 
-Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::SharedDb& shared,
+Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
+                                                       const db::CatalogSteps& catalog,
                                                        std::uint32_t near_threshold) {
   emit_dup_analyze_progress(events, "loading", 0, 1);
-  auto catalog = shared->lock();
-  if (!catalog) return fail(std::move(catalog.error()));
-  Result<std::vector<MediaItem>> items = db::list_media_recent(**catalog, kDuplicateAnalysisRows);
+  Result<std::vector<MediaItem>> items = catalog.run(
+      [](db::CatalogDb& db) { return db::list_media_recent(db, kDuplicateAnalysisRows); });
   if (!items) return fail(AppError(items.error().plain_text()));
 
   std::vector<MediaRow> rows;
@@ -74,7 +74,7 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::Sh
       near_threshold > std::numeric_limits<std::uint32_t>::max() - kBurstHashSlack
           ? std::numeric_limits<std::uint32_t>::max()
           : near_threshold + kBurstHashSlack;
-  CatalogLooks looks(**catalog, rows);
+  CatalogLooks looks(catalog, rows);
   std::vector<DuplicateGroup> groups;
   emit_dup_analyze_progress(events, "exact", 0, n);
   append_groups(groups, exact_duplicate_groups(rows), *items, kExactDuplicate);
