@@ -14,6 +14,8 @@
 #include "base/encoding.h"
 #include "base/time_text.h"
 #include "core/db/catalog_db.h"
+#include "core/db/data_files.h"
+#include "core/db/face_previews.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/look_signatures.h"
 #include "core/db/page_size.h"
@@ -260,7 +262,6 @@ Status write_library(db::Connection& connection, const fs::path& thumbs, const f
   Dice dice(20240501);
   const int days = std::max(1, rows / kItemsPerDay);
   const int people_count = std::max(20, static_cast<int>(600 * std::sqrt(rows / 1e6)));
-  const fs::path previews = thumbs / "face_previews";
 
   if (Status begun = connection.exec("BEGIN"); !begun) return begun;
   if (Status rooted = connection.execute("INSERT INTO library_roots (path) VALUES (?1)", root.string());
@@ -371,7 +372,11 @@ Status write_library(db::Connection& connection, const fs::path& thumbs, const f
         const std::string taken = rfc3339_utc(clock);
         const std::string modified = rfc3339_utc(clock + dice.between(0, 3));
         const bool undated = dice.chance(kUndated);
-        const std::string thumbnail = picture(thumbs, "thumb", static_cast<std::int64_t>(dice.bits() % kThumbnails)).string();
+        // Rows record their thumbnails relative to the data folder, as indexing does; a
+        // look's source names the whole path.
+        const std::string thumbnail_name = picture_name("thumb", static_cast<std::int64_t>(dice.bits() % kThumbnails));
+        const std::string thumbnail = fmt::format("{}/{}", db::kThumbsFolderInData, thumbnail_name);
+        const std::string thumbnail_file = (thumbs / thumbnail_name).string();
         const bool screenshot = !video && era >= 2 && dice.chance(0.04);
         const int width = video ? 1920 : camera.width, height = video ? 1080 : camera.height;
 
@@ -421,7 +426,7 @@ Status write_library(db::Connection& connection, const fs::path& thumbs, const f
         const std::int64_t id = connection.last_insert_rowid();
 
         look->reset();
-        Status looked = look->bind_all(id, db::look_source_text(phash, modified, thumbnail),
+        Status looked = look->bind_all(id, db::look_source_text(phash, modified, thumbnail_file),
                                        db::Blob{look_bytes(burst_look, dice)});
         if (!looked) return looked;
         if (Status done = look->run(); !done) return done;
@@ -440,7 +445,7 @@ Status write_library(db::Connection& connection, const fs::path& thumbs, const f
               db::Blob{face_embedding(direction, dice)},
               is_named ? std::optional<std::int64_t>(person->id) : std::nullopt,
               is_named && dice.chance(0.5) ? std::optional<double>(dice.uniform(0.55, 0.95)) : std::nullopt,
-              picture(previews, "face", static_cast<std::int64_t>(dice.bits() % kFacePreviews)).string(),
+              db::stored_face_preview_path(picture_name("face", static_cast<std::int64_t>(dice.bits() % kFacePreviews))),
               fmt::format("{} x {} {}", width, height, phash), dice.uniform(0.86, 0.99));
           if (!bound_face) return bound_face;
           if (Status done = face->run(); !done) return done;
