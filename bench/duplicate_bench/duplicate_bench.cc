@@ -1,8 +1,12 @@
 // duplicate_bench: how the near-duplicate grouping tells one picture and its copies from
 // pictures that only share most of what they show, beside grouping by the difference
-// hash alone (what a plain dHash tool does) on the same pictures.
+// hash alone (what a plain dHash tool does) on the same pictures; and, on a library of
+// screenshots and camera photos with their edits, whether any group joins different
+// pictures, finds the copies, and keeps the original.
 //
 //   duplicate_bench [--work DIR]
+//
+// First set:
 //
 // Made with ImageMagick (the tests' own fixture makers): 24 photo-like pictures, each
 // with five edits (greyscale, more saturated, cropped to 92 %, darker, half size); 20
@@ -14,8 +18,16 @@
 // pictures and the largest of those, and how many of the 135 copies and edits are
 // grouped with their original.
 //
+// Second set (page_library.h): 56 screenshots of text pages, chats and wallpapers, each
+// re-saved and halved; 12 camera photos and 12 burst shots with their edits and backups.
+// For thresholds 2 to 16 it prints, over every group of every kind, the groups joining
+// different pictures, the re-saves and half-size copies found with their screenshot, the
+// edits and backups found with their photo, the groups keeping an edit over the original
+// they hold, and the files standing in more than one group.
+//
 // The pictures are made in a fresh folder that is removed at the end, or in DIR, where
-// pictures already present are used as they are.
+// pictures already present are used as they are; DIR/library then holds the second set
+// laid out as a library, ready to scan.
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -40,6 +52,7 @@
 #include "core/scan/base_media_item.h"
 #include "core/scan/media_reading.h"
 #include "core/system/child_process.h"
+#include "page_library.h"
 #include "pinned_cores.h"
 #include "testing/look_alikes.h"
 #include "testing/photo_edits.h"
@@ -48,6 +61,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sorvi;
+using bench::LibraryFile;
 
 // One file: the picture it shows (its original's name) and whether it is the original.
 struct Fixture {
@@ -180,6 +194,174 @@ void print_figures(const char* how, std::uint32_t threshold,
              how, threshold, groups.size(), mixed, largest_mixed, found, copies);
 }
 
+// Reads every file as indexing reads it (thumbnail, difference hash, look), on every
+// allowed core; rows get ids from 1 in list order.
+struct ReadFiles {
+  std::vector<MediaItem> items;
+  std::vector<analysis::MediaRow> rows;
+  std::vector<std::optional<media::PreparedLook>> looks;
+};
+
+ReadFiles read_files(const std::vector<fs::path>& paths, const fs::path& thumbs) {
+  ReadFiles read;
+  read.items.resize(paths.size());
+  read.looks.resize(paths.size());
+  on_all_cores(paths.size(), [&](std::size_t k) {
+    Result<MediaItem> base = scan::base_media_item_for_path(paths[k]);
+    if (!base) return;
+    scan::MediaContent content = scan::read_media_content(std::move(*base), thumbs);
+    read.items[k] = std::move(content.item);
+    if (!content.look) return;
+    if (std::optional<media::LookSignature> look = media::decode_look(*content.look)) {
+      read.looks[k] = media::prepare_look(*look);
+    }
+  });
+  for (std::size_t k = 0; k < read.items.size(); ++k) {
+    read.items[k].id = static_cast<std::int64_t>(k + 1);
+    read.rows.push_back(analysis::media_row_of(read.items[k]));
+  }
+  return read;
+}
+
+int first_set(const fs::path& work) {
+  const std::vector<Fixture> files = fixtures(work);
+  fmt::print("duplicate_bench: {} pictures in {}\n", files.size(), work.string());
+  // Originals first: edits and copies are made from them.
+  for (bool originals : {true, false}) {
+    std::vector<std::size_t> batch;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      // The texture and the grey designs come before what is made on them.
+      const bool base = files[k].name == "texture.png" ||
+                        (files[k].name.starts_with("design") && files[k].name.ends_with(".png"));
+      if (files[k].original == originals) batch.push_back(k);
+      if (originals && base) make_once(work / files[k].name, files[k].args);
+    }
+    on_all_cores(batch.size(), [&](std::size_t i) {
+      make_once(work / files[batch[i]].name, files[batch[i]].args);
+    });
+  }
+
+  std::vector<fs::path> paths;
+  for (const Fixture& file : files) paths.push_back(work / file.name);
+  const ReadFiles read = read_files(paths, work / "thumbs");
+  std::vector<std::uint64_t> hashes;
+  std::vector<std::size_t> hashed;
+  for (std::size_t k = 0; k < read.rows.size(); ++k) {
+    if (read.rows[k].near_hash) {
+      hashes.push_back(*read.rows[k].near_hash);
+      hashed.push_back(k);
+    }
+  }
+
+  Looks second_look(read.looks);
+  for (std::uint32_t threshold : {4u, 8u, 10u, 12u, 16u}) {
+    const std::vector<std::uint32_t> labels = analysis::hamming_components(hashes, threshold);
+    std::map<std::uint32_t, std::vector<std::size_t>> components;
+    for (std::size_t k = 0; k < hashed.size(); ++k) components[labels[k]].push_back(hashed[k]);
+    std::vector<std::vector<std::size_t>> by_hash;
+    for (auto& [label, members] : components) {
+      if (members.size() > 1) by_hash.push_back(members);
+    }
+    print_figures("difference hash alone", threshold, by_hash, files);
+    const Result<std::vector<analysis::RowGroup>> near =
+        analysis::near_duplicate_groups(read.rows, threshold, second_look);
+    if (!near) return 2;
+    std::vector<std::vector<std::size_t>> ours;
+    for (const analysis::RowGroup& group : *near) ours.push_back(group.members);
+    print_figures("near-duplicate groups", threshold, ours, files);
+  }
+  return 0;
+}
+
+// Every group of every kind the analysis makes at `threshold`, with its keeper.
+Result<std::vector<analysis::RowGroup>> all_groups(const ReadFiles& read, std::uint32_t threshold,
+                                                   analysis::SecondLook& looks) {
+  std::vector<analysis::RowGroup> groups = analysis::exact_duplicate_groups(read.rows);
+  Result<std::vector<analysis::RowGroup>> near =
+      analysis::near_duplicate_groups(read.rows, threshold, looks);
+  if (!near) return fail(std::move(near.error()));
+  Result<std::vector<analysis::RowGroup>> bursts =
+      analysis::burst_groups(read.rows, 2, threshold + 4, looks);
+  if (!bursts) return fail(std::move(bursts.error()));
+  groups.insert(groups.end(), near->begin(), near->end());
+  groups.insert(groups.end(), bursts->begin(), bursts->end());
+  return groups;
+}
+
+void print_library_figures(std::uint32_t threshold, const std::vector<analysis::RowGroup>& groups,
+                           const std::vector<LibraryFile>& files) {
+  std::size_t mixed = 0, largest_mixed = 0, wrong_keepers = 0;
+  std::vector<int> groups_of(files.size(), 0);
+  std::vector<int> kept_in(files.size(), 0);
+  std::set<std::size_t> with_original;  // copies in a group with their original
+  for (const analysis::RowGroup& group : groups) {
+    std::set<std::string> pictures;
+    bool one_burst = true;
+    for (std::size_t at : group.members) {
+      pictures.insert(files[at].picture);
+      one_burst = one_burst && !files[at].burst.empty() &&
+                  files[at].burst == files[group.members.front()].burst;
+      ++groups_of[at];
+    }
+    ++kept_in[group.best];
+    if (pictures.size() > 1 && !one_burst) {
+      ++mixed;
+      largest_mixed = std::max(largest_mixed, group.members.size());
+    }
+    const LibraryFile& keeper = files[group.best];
+    const auto is_original_of = [&](const std::string& picture) {
+      return [&files, &picture](std::size_t at) {
+        return files[at].original && files[at].picture == picture;
+      };
+    };
+    if (!keeper.original && std::any_of(group.members.begin(), group.members.end(),
+                                        is_original_of(keeper.picture))) {
+      ++wrong_keepers;
+    }
+    for (std::size_t at : group.members) {
+      if (!files[at].original && std::any_of(group.members.begin(), group.members.end(),
+                                             is_original_of(files[at].picture))) {
+        with_original.insert(at);
+      }
+    }
+  }
+  std::size_t screen_copies = 0, screen_found = 0, photo_copies = 0, photo_found = 0;
+  std::size_t in_several = 0, kept_and_offered = 0;
+  for (std::size_t at = 0; at < files.size(); ++at) {
+    const bool screen = files[at].path.find("Screenshot_") != std::string::npos;
+    if (!files[at].original) {
+      (screen ? screen_copies : photo_copies) += 1;
+      (screen ? screen_found : photo_found) += with_original.contains(at) ? 1 : 0;
+    }
+    in_several += groups_of[at] > 1;
+    kept_and_offered += kept_in[at] > 0 && groups_of[at] > kept_in[at];
+  }
+  fmt::print("  threshold {:2}: {:3} groups, {:2} join different pictures (largest {:3}); "
+             "screenshot copies {:3}/{}, photo edits and backups {:2}/{}; "
+             "{} keep an edit over its original; {} files in several groups, {} kept in one and "
+             "offered in another\n",
+             threshold, groups.size(), mixed, largest_mixed, screen_found, screen_copies,
+             photo_found, photo_copies, wrong_keepers, in_several, kept_and_offered);
+}
+
+int second_set(const fs::path& work) {
+  const fs::path folder = work / "library";
+  const std::vector<LibraryFile> files = bench::page_library(folder);
+  bench::make_library(folder, files);
+  fmt::print("duplicate_bench: a library of {} screenshots and photos in {}\n", files.size(),
+             folder.string());
+  std::vector<fs::path> paths;
+  for (const LibraryFile& file : files) paths.push_back(folder / file.path);
+  const ReadFiles read = read_files(paths, work / "library-thumbs");
+  Looks second_look(read.looks);
+  for (std::uint32_t threshold : {2u, 4u, 6u, 8u, 10u, 12u, 14u, 16u}) {
+    const Result<std::vector<analysis::RowGroup>> groups = all_groups(read, threshold, second_look);
+    if (!groups) return 2;
+    print_library_figures(threshold, *groups, files);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,65 +380,8 @@ int main(int argc, char** argv) {
     work = fs::temp_directory_path() / fmt::format("sorvi-duplicate-bench-{}", getpid());
   }
   fs::create_directories(work);
-  const std::vector<Fixture> files = fixtures(work);
-  fmt::print("duplicate_bench: {} pictures in {}\n", files.size(), work.string());
-  // Originals first: edits and copies are made from them.
-  for (bool originals : {true, false}) {
-    std::vector<std::size_t> batch;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      // The texture and the grey designs come before what is made on them.
-      const bool base = files[k].name == "texture.png" ||
-                        (files[k].name.starts_with("design") && files[k].name.ends_with(".png"));
-      if (files[k].original == originals) batch.push_back(k);
-      if (originals && base) make_once(work / files[k].name, files[k].args);
-    }
-    on_all_cores(batch.size(), [&](std::size_t i) {
-      make_once(work / files[batch[i]].name, files[batch[i]].args);
-    });
-  }
-
-  std::vector<MediaItem> items(files.size());
-  std::vector<std::optional<media::PreparedLook>> looks(files.size());
-  const fs::path thumbs = work / "thumbs";
-  on_all_cores(files.size(), [&](std::size_t k) {
-    Result<MediaItem> base = scan::base_media_item_for_path(work / files[k].name);
-    if (!base) return;
-    scan::MediaContent content = scan::read_media_content(std::move(*base), thumbs);
-    items[k] = std::move(content.item);
-    if (!content.look) return;
-    if (std::optional<media::LookSignature> look = media::decode_look(*content.look)) {
-      looks[k] = media::prepare_look(*look);
-    }
-  });
-  std::vector<analysis::MediaRow> rows;
-  std::vector<std::uint64_t> hashes;
-  std::vector<std::size_t> hashed;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    items[k].id = static_cast<std::int64_t>(k + 1);
-    rows.push_back(analysis::media_row_of(items[k]));
-    if (rows.back().near_hash) {
-      hashes.push_back(*rows.back().near_hash);
-      hashed.push_back(k);
-    }
-  }
-
-  Looks second_look(looks);
-  for (std::uint32_t threshold : {4u, 8u, 10u, 12u, 16u}) {
-    const std::vector<std::uint32_t> labels = analysis::hamming_components(hashes, threshold);
-    std::map<std::uint32_t, std::vector<std::size_t>> components;
-    for (std::size_t k = 0; k < hashed.size(); ++k) components[labels[k]].push_back(hashed[k]);
-    std::vector<std::vector<std::size_t>> by_hash;
-    for (auto& [label, members] : components) {
-      if (members.size() > 1) by_hash.push_back(members);
-    }
-    print_figures("difference hash alone", threshold, by_hash, files);
-    const Result<std::vector<analysis::RowGroup>> near =
-        analysis::near_duplicate_groups(rows, threshold, second_look);
-    if (!near) return 2;
-    std::vector<std::vector<std::size_t>> ours;
-    for (const analysis::RowGroup& group : *near) ours.push_back(group.members);
-    print_figures("near-duplicate groups", threshold, ours, files);
-  }
+  int status = first_set(work);
+  if (status == 0) status = second_set(work);
   if (!keep) fs::remove_all(work);
-  return 0;
+  return status;
 }
