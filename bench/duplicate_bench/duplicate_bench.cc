@@ -4,7 +4,7 @@
 // screenshots and camera photos with their edits, whether any group joins different
 // pictures, finds the copies, and keeps the original.
 //
-//   duplicate_bench [--work DIR]
+//   duplicate_bench [--work DIR] [--detail THRESHOLD]
 //
 // First set:
 //
@@ -27,7 +27,8 @@
 //
 // The pictures are made in a fresh folder that is removed at the end, or in DIR, where
 // pictures already present are used as they are; DIR/library then holds the second set
-// laid out as a library, ready to scan.
+// laid out as a library, ready to scan. With --detail, the second set's wrong groups,
+// missed copies and wrong keepers at that threshold are listed file by file.
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -289,7 +290,7 @@ Result<std::vector<analysis::RowGroup>> all_groups(const ReadFiles& read, std::u
 }
 
 void print_library_figures(std::uint32_t threshold, const std::vector<analysis::RowGroup>& groups,
-                           const std::vector<LibraryFile>& files) {
+                           const std::vector<LibraryFile>& files, bool detail) {
   std::size_t mixed = 0, largest_mixed = 0, wrong_keepers = 0;
   std::vector<int> groups_of(files.size(), 0);
   std::vector<int> kept_in(files.size(), 0);
@@ -307,6 +308,11 @@ void print_library_figures(std::uint32_t threshold, const std::vector<analysis::
     if (pictures.size() > 1 && !one_burst) {
       ++mixed;
       largest_mixed = std::max(largest_mixed, group.members.size());
+      if (detail) {
+        fmt::print("    joins different pictures:");
+        for (std::size_t at : group.members) fmt::print(" {}", files[at].path);
+        fmt::print("\n");
+      }
     }
     const LibraryFile& keeper = files[group.best];
     const auto is_original_of = [&](const std::string& picture) {
@@ -317,6 +323,7 @@ void print_library_figures(std::uint32_t threshold, const std::vector<analysis::
     if (!keeper.original && std::any_of(group.members.begin(), group.members.end(),
                                         is_original_of(keeper.picture))) {
       ++wrong_keepers;
+      if (detail) fmt::print("    keeps {} over its original\n", keeper.path);
     }
     for (std::size_t at : group.members) {
       if (!files[at].original && std::any_of(group.members.begin(), group.members.end(),
@@ -332,6 +339,9 @@ void print_library_figures(std::uint32_t threshold, const std::vector<analysis::
     if (!files[at].original) {
       (screen ? screen_copies : photo_copies) += 1;
       (screen ? screen_found : photo_found) += with_original.contains(at) ? 1 : 0;
+      if (detail && !with_original.contains(at)) {
+        fmt::print("    not with its original: {}\n", files[at].path);
+      }
     }
     in_several += groups_of[at] > 1;
     kept_and_offered += kept_in[at] > 0 && groups_of[at] > kept_in[at];
@@ -344,7 +354,7 @@ void print_library_figures(std::uint32_t threshold, const std::vector<analysis::
              photo_found, photo_copies, wrong_keepers, in_several, kept_and_offered);
 }
 
-int second_set(const fs::path& work) {
+int second_set(const fs::path& work, std::optional<std::uint32_t> detail) {
   const fs::path folder = work / "library";
   const std::vector<LibraryFile> files = bench::page_library(folder);
   bench::make_library(folder, files);
@@ -357,7 +367,7 @@ int second_set(const fs::path& work) {
   for (std::uint32_t threshold : {2u, 4u, 6u, 8u, 10u, 12u, 14u, 16u}) {
     const Result<std::vector<analysis::RowGroup>> groups = all_groups(read, threshold, second_look);
     if (!groups) return 2;
-    print_library_figures(threshold, *groups, files);
+    print_library_figures(threshold, *groups, files, detail == threshold);
   }
   return 0;
 }
@@ -368,12 +378,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   fs::path work;
   bool keep = false;
-  if (args.size() == 2 && args[0] == "--work") {
-    work = args[1];
-    keep = true;
-  } else if (!args.empty()) {
-    fmt::print(stderr, "usage: duplicate_bench [--work DIR]\n");
-    return 1;
+  std::optional<std::uint32_t> detail;
+  for (std::size_t k = 0; k < args.size(); k += 2) {
+    if (k + 1 < args.size() && args[k] == "--work") {
+      work = args[k + 1];
+      keep = true;
+    } else if (k + 1 < args.size() && args[k] == "--detail") {
+      detail = static_cast<std::uint32_t>(std::stoul(args[k + 1]));
+    } else {
+      fmt::print(stderr, "usage: duplicate_bench [--work DIR] [--detail THRESHOLD]\n");
+      return 1;
+    }
   }
   media::ensure_media_runtime();
   if (work.empty()) {
@@ -381,7 +396,7 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(work);
   int status = first_set(work);
-  if (status == 0) status = second_set(work);
+  if (status == 0) status = second_set(work, detail);
   if (!keep) fs::remove_all(work);
   return status;
 }

@@ -89,10 +89,12 @@ inline std::vector<std::string> chat_messages(int seed) {
        "The film starts at eight", "Dinner is in the oven", "The train is ten late"},
       {"Love you", "On my way", "Hurry up", "Miss you", "Be safe", "All good"},
   };
+  // Seeds 0 to 19 give twenty chats, no two alike.
   std::vector<std::string> messages;
-  for (std::size_t slot = 0; slot < kSlots.size(); ++slot) {
-    const std::vector<std::string>& choices = kSlots[slot];
-    messages.push_back(choices[static_cast<std::size_t>(seed * (3 + slot) + slot) % choices.size()]);
+  for (int slot = 0; slot < static_cast<int>(kSlots.size()); ++slot) {
+    const std::vector<std::string>& choices = kSlots[static_cast<std::size_t>(slot)];
+    const int choice = (seed * (slot + 1) / 5 + seed + slot) % static_cast<int>(choices.size());
+    messages.push_back(choices[static_cast<std::size_t>(choice)]);
   }
   return messages;
 }

@@ -9,6 +9,7 @@
 #include "core/media/look_fixture.h"
 #include "testing/look_alikes.h"
 #include "testing/photo_edits.h"
+#include "testing/screen_pages.h"
 
 namespace sorvi::media {
 namespace {
@@ -257,6 +258,58 @@ TEST_F(LookComparisonTest, PagesOfOtherWordsOnLinesOfTheSameLengthsAreNoCopies) 
   EXPECT_TRUE(looks_copies(page, copy));
 }
 
+// Regression: pages of one app that differ in one line (a door code, a password), in the
+// words of a chat's bubbles, or in the colouring or the clouds of the wallpaper they
+// show were one picture to the look, at every similarity, and "Archive the others"
+// moved the screenshots out of their folders. A page's re-save and its half-size copy
+// are still the page, on the strict look too (a page's difference hash has little
+// detail).
+TEST_F(LookComparisonTest, PagesThatDifferInWhatAPersonReadsAreNoCopies) {
+  using namespace sorvi::testing;
+  const std::string design = picture("design.png", grey_design(601)).string();
+  const std::string other_design = picture("design2.png", grey_design(602)).string();
+  const std::string door = picture("door.png", note_page("Door code 4711#")).string();
+  const auto resaved = [](const std::string& file) {
+    return std::vector<std::string>{file, "-quality", "85"};
+  };
+  const auto half = [](const std::string& file) {
+    return std::vector<std::string>{file, "-resize", "50%", "-quality", "80"};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    bool copies;
+  };
+  const Case cases[] = {
+      {"another door code", {door}, note_page("Door code 8064#"), false},
+      {"another password",
+       note_page("Wi-Fi password: 7Hq2-Lx9P-Rb4K"),
+       note_page("Wi-Fi password: Mv8c-3TzQ-9eWd"),
+       false},
+      {"a chat with other messages", chat_page(chat_messages(1)), chat_page(chat_messages(2)), false},
+      {"a wallpaper in its dark and its teal colouring",
+       wallpaper_page(design, kWallpaperColourings[0]),
+       wallpaper_page(design, kWallpaperColourings[1]),
+       false},
+      {"two dark wallpapers",
+       wallpaper_page(design, kWallpaperColourings[0]),
+       wallpaper_page(other_design, kWallpaperColourings[0]),
+       false},
+      {"the page re-saved as a JPEG", {door}, resaved(door), true},
+      {"the page at half size", {door}, half(door), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature first = look_of(picture("first.png", c.first));
+    const LookSignature second = look_of(picture("second.jpg", c.second));
+    EXPECT_EQ(looks_copies(first, second), c.copies);
+    EXPECT_EQ(looks_copies(second, first), c.copies);
+    EXPECT_EQ(looks_the_same(first, second), c.copies);
+    EXPECT_EQ(looks_the_same(second, first), c.copies);
+  }
+}
+
 TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
   const std::string photo =
       picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360")).string();
@@ -265,6 +318,10 @@ TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
       looks_colourless(prepare_look(look_of(picture("grey.jpg", {photo, "-colorspace", "Gray"})))));
   EXPECT_FALSE(looks_colourless(
       prepare_look(look_of(picture("pale.jpg", {photo, "-modulate", "100,40"})))));
+  // A white page with one coloured card has colour, however little of it.
+  EXPECT_FALSE(looks_colourless(prepare_look(look_of(picture(
+      "card.png", {"-size", "1080x2340", "xc:white", "-fill", "#40b0a0", "-draw",
+                   "rectangle 420,900 660,1140"})))));
   EXPECT_FALSE(looks_colourless(PreparedLook{}));
 }
 
