@@ -46,6 +46,7 @@
 
 #include "core/analysis/grouping.h"
 #include "core/analysis/hamming_components.h"
+#include "core/analysis/joined_groups.h"
 #include "core/analysis/media_row.h"
 #include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
@@ -199,6 +200,7 @@ void print_figures(const char* how, std::uint32_t threshold,
 // allowed core; rows get ids from 1 in list order.
 struct ReadFiles {
   std::vector<MediaItem> items;
+  std::vector<std::optional<std::string>> software;  // what each file's EXIF names
   std::vector<analysis::MediaRow> rows;
   std::vector<std::optional<media::PreparedLook>> looks;
 };
@@ -206,12 +208,14 @@ struct ReadFiles {
 ReadFiles read_files(const std::vector<fs::path>& paths, const fs::path& thumbs) {
   ReadFiles read;
   read.items.resize(paths.size());
+  read.software.resize(paths.size());
   read.looks.resize(paths.size());
   on_all_cores(paths.size(), [&](std::size_t k) {
     Result<MediaItem> base = scan::base_media_item_for_path(paths[k]);
     if (!base) return;
     scan::MediaContent content = scan::read_media_content(std::move(*base), thumbs);
     read.items[k] = std::move(content.item);
+    read.software[k] = std::move(content.software);
     if (!content.look) return;
     if (std::optional<media::LookSignature> look = media::decode_look(*content.look)) {
       read.looks[k] = media::prepare_look(*look);
@@ -219,7 +223,7 @@ ReadFiles read_files(const std::vector<fs::path>& paths, const fs::path& thumbs)
   });
   for (std::size_t k = 0; k < read.items.size(); ++k) {
     read.items[k].id = static_cast<std::int64_t>(k + 1);
-    read.rows.push_back(analysis::media_row_of(read.items[k]));
+    read.rows.push_back(analysis::media_row_of(read.items[k], read.software[k]));
   }
   return read;
 }
@@ -274,18 +278,23 @@ int first_set(const fs::path& work) {
   return 0;
 }
 
-// Every group of every kind the analysis makes at `threshold`, with its keeper.
+// Every group the analysis shows at `threshold`, with its keeper.
 Result<std::vector<analysis::RowGroup>> all_groups(const ReadFiles& read, std::uint32_t threshold,
                                                    analysis::SecondLook& looks) {
-  std::vector<analysis::RowGroup> groups = analysis::exact_duplicate_groups(read.rows);
+  const std::vector<analysis::RowGroup> exact = analysis::exact_duplicate_groups(read.rows);
   Result<std::vector<analysis::RowGroup>> near =
       analysis::near_duplicate_groups(read.rows, threshold, looks);
   if (!near) return fail(std::move(near.error()));
   Result<std::vector<analysis::RowGroup>> bursts =
       analysis::burst_groups(read.rows, 2, threshold + 4, looks);
   if (!bursts) return fail(std::move(bursts.error()));
-  groups.insert(groups.end(), near->begin(), near->end());
-  groups.insert(groups.end(), bursts->begin(), bursts->end());
+  Result<std::vector<analysis::JoinedGroup>> joined =
+      analysis::join_groups(read.rows, exact, *near, *bursts, looks);
+  if (!joined) return fail(std::move(joined.error()));
+  std::vector<analysis::RowGroup> groups;
+  for (analysis::JoinedGroup& group : *joined) {
+    groups.push_back({std::move(group.members), group.keeper});
+  }
   return groups;
 }
 
@@ -323,7 +332,11 @@ void print_library_figures(std::uint32_t threshold, const std::vector<analysis::
     if (!keeper.original && std::any_of(group.members.begin(), group.members.end(),
                                         is_original_of(keeper.picture))) {
       ++wrong_keepers;
-      if (detail) fmt::print("    keeps {} over its original\n", keeper.path);
+      if (detail) {
+        fmt::print("    keeps {} over its original, among", keeper.path);
+        for (std::size_t at : group.members) fmt::print(" {}", files[at].path);
+        fmt::print("\n");
+      }
     }
     for (std::size_t at : group.members) {
       if (!files[at].original && std::any_of(group.members.begin(), group.members.end(),
@@ -344,6 +357,7 @@ void print_library_figures(std::uint32_t threshold, const std::vector<analysis::
       }
     }
     in_several += groups_of[at] > 1;
+    if (detail && groups_of[at] > 1) fmt::print("    in {} groups: {}\n", groups_of[at], files[at].path);
     kept_and_offered += kept_in[at] > 0 && groups_of[at] > kept_in[at];
   }
   fmt::print("  threshold {:2}: {:3} groups, {:2} join different pictures (largest {:3}); "

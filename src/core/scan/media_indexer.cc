@@ -14,7 +14,10 @@ db::IndexedExtras extras_of(const MediaContent& content) {
   return {.look = content.look ? std::optional<std::string_view>(*content.look) : std::nullopt,
           .recording_time_read = content.recording_time_read,
           .picture_unreadable = content.undecodable.has_value(),
-          .dated_by_file_time = content.dated_by_file_time};
+          .dated_by_file_time = content.dated_by_file_time,
+          .software_read = content.exif_read,
+          .software = content.software ? std::optional<std::string_view>(*content.software)
+                                       : std::nullopt};
 }
 
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {
