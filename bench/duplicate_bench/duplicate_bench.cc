@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -200,6 +201,7 @@ void print_figures(const char* how, std::uint32_t threshold,
 // allowed core; rows get ids from 1 in list order.
 struct ReadFiles {
   std::vector<MediaItem> items;
+  std::vector<std::size_t> look_bytes;  // the stored form of each file's look
   std::vector<std::optional<std::string>> software;  // what each file's EXIF names
   std::vector<analysis::MediaRow> rows;
   std::vector<std::optional<media::PreparedLook>> looks;
@@ -208,6 +210,7 @@ struct ReadFiles {
 ReadFiles read_files(const std::vector<fs::path>& paths, const fs::path& thumbs) {
   ReadFiles read;
   read.items.resize(paths.size());
+  read.look_bytes.resize(paths.size());
   read.software.resize(paths.size());
   read.looks.resize(paths.size());
   on_all_cores(paths.size(), [&](std::size_t k) {
@@ -217,6 +220,7 @@ ReadFiles read_files(const std::vector<fs::path>& paths, const fs::path& thumbs)
     read.items[k] = std::move(content.item);
     read.software[k] = std::move(content.software);
     if (!content.look) return;
+    read.look_bytes[k] = content.look->size();
     if (std::optional<media::LookSignature> look = media::decode_look(*content.look)) {
       read.looks[k] = media::prepare_look(*look);
     }
@@ -368,6 +372,52 @@ void print_library_figures(std::uint32_t threshold, const std::vector<analysis::
              photo_found, photo_copies, wrong_keepers, in_several, kept_and_offered);
 }
 
+// What a page's finer look costs: its stored size beside a photo's, and one comparison
+// of two pages beside two photos, and beside decoding the pair's two thumbnails as a
+// comparison of the thumbnails themselves would have to.
+void print_look_costs(const std::vector<LibraryFile>& files, const ReadFiles& read) {
+  std::vector<std::size_t> pages, photos;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!read.looks[k]) continue;
+    const bool page = files[k].path.find("Screenshot_") != std::string::npos;
+    (page ? pages : photos).push_back(k);
+  }
+  const auto mean_bytes = [&](const std::vector<std::size_t>& of) {
+    std::size_t total = 0;
+    for (std::size_t k : of) total += read.look_bytes[k];
+    return of.empty() ? 0.0 : static_cast<double>(total) / static_cast<double>(of.size());
+  };
+  const auto microseconds_a_pair = [&](const std::vector<std::size_t>& of) {
+    std::size_t pairs = 0;
+    volatile bool sink = false;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < of.size(); ++i) {
+      for (std::size_t j = i + 1; j < of.size(); ++j, ++pairs) {
+        sink = media::looks_copies(*read.looks[of[i]], *read.looks[of[j]]);
+      }
+    }
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    (void)sink;
+    return pairs == 0 ? 0.0 : spent.count() / static_cast<double>(pairs);
+  };
+  const auto microseconds_to_decode_pairs = [&](const std::vector<std::size_t>& of) {
+    std::size_t decoded = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t k : of) {
+      if (!read.items[k].thumbnail_path) continue;
+      if (media::look_of_thumbnail(*read.items[k].thumbnail_path)) ++decoded;
+    }
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return decoded == 0 ? 0.0 : 2 * spent.count() / static_cast<double>(decoded);
+  };
+  fmt::print("  stored look: {:.0f} bytes a screenshot ({}), {:.0f} bytes a photo ({})\n",
+             mean_bytes(pages), pages.size(), mean_bytes(photos), photos.size());
+  fmt::print("  one comparison, one thread: {:.1f} us two screenshots, {:.1f} us two photos; "
+             "decoding the two thumbnails instead: {:.1f} us\n",
+             microseconds_a_pair(pages), microseconds_a_pair(photos),
+             microseconds_to_decode_pairs(pages));
+}
+
 int second_set(const fs::path& work, std::optional<std::uint32_t> detail) {
   const fs::path folder = work / "library";
   const std::vector<LibraryFile> files = bench::page_library(folder);
@@ -377,6 +427,7 @@ int second_set(const fs::path& work, std::optional<std::uint32_t> detail) {
   std::vector<fs::path> paths;
   for (const LibraryFile& file : files) paths.push_back(folder / file.path);
   const ReadFiles read = read_files(paths, work / "library-thumbs");
+  print_look_costs(files, read);
   Looks second_look(read.looks);
   for (std::uint32_t threshold : {2u, 4u, 6u, 8u, 10u, 12u, 14u, 16u}) {
     const Result<std::vector<analysis::RowGroup>> groups = all_groups(read, threshold, second_look);

@@ -179,6 +179,12 @@ std::uint8_t grey_level(float value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
+// Fine levels are kept in sixteen steps, each at the middle of its step: what the stored
+// form holds, four bits a level.
+std::uint8_t fine_level(std::uint8_t level) {
+  return static_cast<std::uint8_t>((level & 0xF0) | 0x08);
+}
+
 // The fine detail of the box, when few enough of its detail cells vary within themselves.
 std::optional<FineDetail> fine_detail_of(const Plane& luma, const Box& box) {
   const std::vector<float> fine = area_average(luma, box, kFineSide);
@@ -200,7 +206,7 @@ std::optional<FineDetail> fine_detail_of(const Plane& luma, const Box& box) {
       if (range <= kFlatCellRange) continue;
       if (detail.cells.size() == kMostFineCells) return std::nullopt;
       detail.cells.push_back(static_cast<std::uint16_t>(cell_y * kLookDetailSide + cell_x));
-      detail.levels.insert(detail.levels.end(), block.begin(), block.end());
+      for (std::uint8_t level : block) detail.levels.push_back(fine_level(level));
     }
   }
   if (uniform < kFewestUniformCells) return std::nullopt;
@@ -288,7 +294,11 @@ std::optional<FineDetail> read_fine(LookReader& reader) {
     fine.cells.push_back(cell);
   }
   fine.levels.resize(std::size_t{count} * kFineCellLevels);
-  for (std::uint8_t& level : fine.levels) level = reader.byte();
+  for (std::size_t k = 0; k < fine.levels.size(); k += 2) {
+    const std::uint8_t pair = reader.byte();
+    fine.levels[k] = static_cast<std::uint8_t>(((pair & 0x0F) << 4) | 0x08);
+    fine.levels[k + 1] = static_cast<std::uint8_t>((pair & 0xF0) | 0x08);
+  }
   return fine;
 }
 
@@ -307,7 +317,10 @@ std::string encode_look(const LookSignature& look) {
     if (!view.fine) continue;
     put_u16(bytes, static_cast<std::uint16_t>(view.fine->cells.size()));
     for (std::uint16_t cell : view.fine->cells) put_u16(bytes, cell);
-    for (std::uint8_t level : view.fine->levels) bytes.push_back(static_cast<char>(level));
+    const std::vector<std::uint8_t>& levels = view.fine->levels;
+    for (std::size_t k = 0; k + 1 < levels.size(); k += 2) {
+      bytes.push_back(static_cast<char>((levels[k] >> 4) | (levels[k + 1] & 0xF0)));
+    }
   }
   return bytes;
 }

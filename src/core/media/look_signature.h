@@ -28,7 +28,8 @@
 // plus 128), then 0 for a view without fine detail, or 1, the number n of its fine
 // cells (two bytes, least significant first), their n cell numbers (two bytes each, the
 // same way, ascending: row x 48 + column) and their n x 16 fine grey levels (each cell's
-// row after row). Looks of an earlier format (format 2 had no fine detail, format 1
+// row after row) in sixteen steps, two to a byte: a level's step in the low four bits,
+// the next level's in the high four; a step s reads as the level 16 s + 8. Looks of an earlier format (format 2 had no fine detail, format 1
 // held 16 x 16 grey levels) are not read: they are taken again from their thumbnails.
 //
 // Plain values; every function here is safe from any thread.
@@ -63,7 +64,7 @@ inline constexpr int kFlatCellRange = 12;
 // A view keeps its fine detail when it is a page: at least half of its detail cells
 // are uniform, their fine levels within kUniformCellRange (a ground drawn in one colour,
 // as an app draws it; a camera's grain and a photo's softest sky vary more), and at most
-// a third of them (some 12 KB) vary beyond kFlatCellRange. Photos keep none: the coarse
+// a third of them (some 7 KB) vary beyond kFlatCellRange. Photos keep none: the coarse
 // grid is what they are compared on.
 inline constexpr int kUniformCellRange = 3;
 inline constexpr std::size_t kFewestUniformCells = kLookDetailSide * kLookDetailSide / 2;
@@ -77,7 +78,8 @@ inline constexpr std::uint32_t kLookThumbnailCover = 512;
 // each split kFinePerCell x kFinePerCell. A cell not listed is flat at its own grey level.
 struct FineDetail {
   std::vector<std::uint16_t> cells;  // row x kLookDetailSide + column, ascending
-  std::vector<std::uint8_t> levels;  // kFineCellLevels per cell, in the order of `cells`
+  // kFineCellLevels per cell, in the order of `cells`, each 16 s + 8 for a step s of 16.
+  std::vector<std::uint8_t> levels;
 
   friend bool operator==(const FineDetail&, const FineDetail&) = default;
 };
