@@ -346,6 +346,28 @@ std::optional<LookSignature> decode_look(std::string_view bytes) {
   return look;
 }
 
+namespace {
+
+bool is_page(const LookSignature& look) {
+  return std::any_of(look.views.begin(), look.views.end(),
+                     [](const LookView& view) { return view.fine.has_value(); });
+}
+
+// The look of a picture decoded by `decode` (a cover size to a picture): small first,
+// whole for a page.
+template <class Decode>
+Result<LookSignature> look_decoded(Decode&& decode) {
+  Result<Picture> picture = decode(kLookThumbnailCover);
+  if (!picture) return fail(std::move(picture.error()));
+  LookSignature look = look_signature(*picture);
+  if (!is_page(look)) return look;
+  Result<Picture> whole = decode(kPageThumbnailCover);
+  if (!whole) return fail(std::move(whole.error()));
+  return look_signature(*whole);
+}
+
+}  // namespace
+
 Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail) {
   // A damaged thumbnail gives no look at all rather than a look at whatever part of it
   // a decoder makes up (thumbnail_file.h).
@@ -355,15 +377,12 @@ Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail) 
   // threads at once (small_jpeg_decoder.h), into the same pixels; what it leaves (a
   // large or CMYK JPEG) goes to the general decoder.
   if (Result<LookSignature> look = look_of_thumbnail_jpeg(*bytes)) return look;
-  Result<Picture> picture = decode_image_as_stored(thumbnail, kLookThumbnailCover);
-  if (!picture) return fail(std::move(picture.error()));
-  return look_signature(*picture);
+  return look_decoded(
+      [&](std::uint32_t cover) { return decode_image_as_stored(thumbnail, cover); });
 }
 
 Result<LookSignature> look_of_thumbnail_jpeg(std::string_view jpeg) {
-  Result<Picture> picture = decode_small_jpeg(jpeg, kLookThumbnailCover);
-  if (!picture) return fail(std::move(picture.error()));
-  return look_signature(*picture);
+  return look_decoded([&](std::uint32_t cover) { return decode_small_jpeg(jpeg, cover); });
 }
 
 }  // namespace sorvi::media

@@ -70,9 +70,11 @@ inline constexpr int kUniformCellRange = 3;
 inline constexpr std::size_t kFewestUniformCells = kLookDetailSide * kLookDetailSide / 2;
 inline constexpr std::size_t kMostFineCells = kLookDetailSide * kLookDetailSide / 3;
 
-// A thumbnail is looked at whole: a line of text on a phone's screenshot is some ten of
-// its pixels high.
-inline constexpr std::uint32_t kLookThumbnailCover = 512;
+// A thumbnail is looked at about half its size: enough to find a border to a pixel or
+// two, and far cheaper than the whole thumbnail. A page is looked at again whole: a line
+// of text on a phone's screenshot is some ten of its pixels high.
+inline constexpr std::uint32_t kLookThumbnailCover = 256;
+inline constexpr std::uint32_t kPageThumbnailCover = 512;
 
 // The fine detail of a mostly flat view: the detail cells that vary within themselves,
 // each split kFinePerCell x kFinePerCell. A cell not listed is flat at its own grey level.
@@ -106,8 +108,10 @@ std::string encode_look(const LookSignature& look);
 // None for bytes that are not a look in the stored form.
 std::optional<LookSignature> decode_look(std::string_view bytes);
 
-// The look of a stored thumbnail (upright already), decoded as the look needs it: at
-// kLookThumbnailCover, its whole size. Fails, with "read thumbnail" over
+// The look of a stored thumbnail (upright already), decoded only as large as the look
+// needs: shrunk on load to cover kLookThumbnailCover, and when that look shows a page
+// (a view with fine detail), decoded again to cover kPageThumbnailCover and looked at
+// afresh. Fails, with "read thumbnail" over
 // the cause, for a damaged thumbnail (thumbnail_file.h), which is never decoded; else
 // as decode_image_as_stored does.
 Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail);
