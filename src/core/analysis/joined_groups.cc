@@ -51,18 +51,49 @@ constexpr std::string_view reason_of(Kind kind) {
 struct Gathered {
   std::array<std::optional<std::size_t>, 3> first_place;
   std::vector<std::size_t> members;
-  Kind kind = Kind::kExact;  // once gathered
 };
 
-// A burst when a burst is among its groups; exact copies when its members are one
-// file's content (the near-duplicate group of identical files adds nothing to their
-// exact group); else near duplicates.
-Kind kind_of(std::span<const MediaRow> rows, const Gathered& group) {
-  if (group.first_place[static_cast<std::size_t>(Kind::kBurst)]) return Kind::kBurst;
+bool has_burst(const Gathered& group) {
+  return group.first_place[static_cast<std::size_t>(Kind::kBurst)].has_value();
+}
+
+// A burst takes three shots or more; a photo with its edits, which keep its capture time,
+// is one picture, not a burst.
+constexpr std::size_t kFewestBurstPictures = 3;
+
+// Files of one capture second written within this many seconds of each other are shots
+// of one burst, not a shot and its edit or copy.
+constexpr std::int64_t kWrittenTogetherSeconds = 60;
+
+// A burst when a burst is among its groups and its rows show three pictures or more;
+// exact copies when its members are one file's content (the near-duplicate group of
+// identical files adds nothing to their exact group); else near duplicates.
+// `picture_of` gives the picture of each member.
+Kind kind_of(std::span<const MediaRow> rows, const Gathered& group,
+             std::span<const std::size_t> picture_of) {
+  if (has_burst(group)) {
+    std::vector<std::size_t> pictures(picture_of.begin(), picture_of.end());
+    std::sort(pictures.begin(), pictures.end());
+    if (std::unique(pictures.begin(), pictures.end()) - pictures.begin() >=
+        static_cast<std::ptrdiff_t>(kFewestBurstPictures)) {
+      return Kind::kBurst;
+    }
+  }
   const std::optional<std::string>& hash = rows[group.members.front()].file_hash;
   const bool one_content = hash && std::all_of(group.members.begin(), group.members.end(),
                                                [&](std::size_t at) { return rows[at].file_hash == hash; });
   return one_content ? Kind::kExact : Kind::kNear;
+}
+
+// Shots of a burst all have capture times; an edit or copy joined to one may not, and
+// then comes after them.
+void sort_by_time(std::span<const MediaRow> rows, std::vector<std::size_t>& members) {
+  std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+    const auto& time_a = rows[a].captured_at;
+    const auto& time_b = rows[b].captured_at;
+    if (time_a.has_value() != time_b.has_value()) return time_a.has_value();
+    return time_a && *time_a < *time_b;
+  });
 }
 
 std::optional<std::uint64_t> hash_of(const MediaRow& row) {
@@ -112,23 +143,41 @@ std::vector<bool> near_groups_across_bursts(std::size_t row_count,
   return across;
 }
 
-// In a burst (members in time order), files of one moment that are copies of each other
-// show one picture: an edit made with the camera's metadata keeps its capture time, and
-// may be farther from its shot by hash than the threshold that made near duplicates.
+// Whether two files that look like copies of each other show one picture rather than
+// two shots of one burst: a copy that lost its capture time shows the picture of the
+// file it was made from; files of other capture times are other shots; of one second,
+// an edit or a copy is written well after its shot, while the shots of a burst are
+// written together.
+bool one_picture(const MediaRow& a, const MediaRow& b) {
+  if (!a.shot_time_known || !b.shot_time_known) return true;
+  if (a.captured_at != b.captured_at) return false;
+  return !a.file_time || !b.file_time ||
+         std::abs(*a.file_time - *b.file_time) > kWrittenTogetherSeconds;
+}
+
+// Joins in `pictures` the members of one group that show one picture by their times
+// (one_picture) and look like copies of each other: an edit made with the camera's
+// metadata keeps its shot's capture time, and may be farther from it by hash than the
+// threshold that made near duplicates, or sit in a near-duplicate group beside other
+// shots.
 void join_copies_of_one_moment(std::span<const MediaRow> rows,
                                std::span<const std::size_t> members, const SecondLook& looks,
                                RowSets& pictures) {
-  for (std::size_t first = 0; first < members.size();) {
+  std::vector<std::size_t> by_time(members.begin(), members.end());
+  sort_by_time(rows, by_time);
+  for (std::size_t first = 0; first < by_time.size();) {
     std::size_t end = first + 1;
-    while (end < members.size() && rows[members[end]].captured_at &&
-           rows[members[end]].captured_at == rows[members[first]].captured_at) {
+    while (end < by_time.size() && rows[by_time[end]].captured_at &&
+           rows[by_time[end]].captured_at == rows[by_time[first]].captured_at) {
       ++end;
     }
     for (std::size_t i = first; i < end; ++i) {
       for (std::size_t j = i + 1; j < end; ++j) {
-        if (pictures.find(members[i]) == pictures.find(members[j])) continue;
-        if (looks.alike(members[i], members[j], Scrutiny::kCopy)) {
-          const std::size_t pair[] = {members[i], members[j]};
+        const std::size_t a = by_time[i];
+        const std::size_t b = by_time[j];
+        if (pictures.find(a) == pictures.find(b) || !one_picture(rows[a], rows[b])) continue;
+        if (looks.alike(a, b, Scrutiny::kCopy)) {
+          const std::size_t pair[] = {a, b};
           pictures.join(pair);
         }
       }
@@ -167,8 +216,16 @@ Result<std::vector<JoinedGroup>> join_groups(std::span<const MediaRow> rows,
     for (std::size_t k = 0; k < groups->size(); ++k) {
       if (kind == Kind::kNear && bridging[k]) continue;
       const RowGroup& group = (*groups)[k];
-      if (kind != Kind::kBurst) pictures.join(group.members);
       joined.join(group.members);
+      if (kind == Kind::kExact) pictures.join(group.members);
+      if (kind != Kind::kNear) continue;
+      // A near-duplicate group is its original's copies and edits, and perhaps other
+      // shots of its moment that look as alike.
+      for (std::size_t at : group.members) {
+        if (!one_picture(rows[group.best], rows[at])) continue;
+        const std::size_t pair[] = {group.best, at};
+        pictures.join(pair);
+      }
     }
   }
   std::unordered_map<std::size_t, std::size_t> slot_of;  // joined set -> gathered
@@ -190,32 +247,18 @@ Result<std::vector<JoinedGroup>> join_groups(std::span<const MediaRow> rows,
       }
     }
   }
-  for (Gathered& group : gathered) group.kind = kind_of(rows, group);
-  const auto place_of = [](const Gathered& group) {
-    return *group.first_place[static_cast<std::size_t>(group.kind)];
-  };
-  std::stable_sort(gathered.begin(), gathered.end(), [&](const Gathered& a, const Gathered& b) {
-    return a.kind != b.kind ? a.kind < b.kind : place_of(a) < place_of(b);
-  });
+  // A burst's rows in time order (copies of one moment are found among neighbours), the
+  // others in row order.
   for (Gathered& group : gathered) {
     std::sort(group.members.begin(), group.members.end());
-    if (group.kind == Kind::kBurst) {
-      // Shots of a burst all have capture times; an edit or copy joined to one may not,
-      // and then comes after them.
-      std::stable_sort(group.members.begin(), group.members.end(),
-                       [&](std::size_t a, std::size_t b) {
-                         const auto& time_a = rows[a].captured_at;
-                         const auto& time_b = rows[b].captured_at;
-                         if (time_a.has_value() != time_b.has_value()) return time_a.has_value();
-                         return time_a && *time_a < *time_b;
-                       });
-    }
+    if (has_burst(group)) sort_by_time(rows, group.members);
   }
 
   std::vector<std::vector<std::size_t>> parts;
   parts.reserve(gathered.size());
   for (const Gathered& group : gathered) parts.push_back(group.members);
   std::vector<JoinedGroup> out;
+  std::vector<std::pair<Kind, std::size_t>> order;  // of each group in `out`
   out.reserve(gathered.size());
   const ColourlessTest colourless = [&](std::size_t at) { return looks.colourless(at); };
   const Status done = in_look_batches(
@@ -223,19 +266,36 @@ Result<std::vector<JoinedGroup>> join_groups(std::span<const MediaRow> rows,
       [&](std::span<const std::vector<std::size_t>> batch) {
         for (const std::vector<std::size_t>& members : batch) {
           const Gathered& group = gathered[out.size()];
-          if (group.kind == Kind::kBurst) join_copies_of_one_moment(rows, members, looks, pictures);
-          std::vector<std::size_t> picture_of;
-          picture_of.reserve(members.size());
-          for (std::size_t at : members) picture_of.push_back(pictures.find(at));
+          join_copies_of_one_moment(rows, members, looks, pictures);
           JoinedGroup& made = out.emplace_back();
           made.members = members;
-          made.keeper = *pick_keeper(rows, members, picture_of, colourless);
-          made.reason = reason_of(group.kind);
+          const auto pictures_of = [&] {
+            std::vector<std::size_t> picture_of;
+            picture_of.reserve(made.members.size());
+            for (std::size_t at : made.members) picture_of.push_back(pictures.find(at));
+            return picture_of;
+          };
+          const Kind kind = kind_of(rows, group, pictures_of());
+          if (kind != Kind::kBurst) std::sort(made.members.begin(), made.members.end());
+          made.keeper = *pick_keeper(rows, made.members, pictures_of(), colourless);
+          made.reason = reason_of(kind);
           made.confidence = confidence_of(rows, made);
+          order.emplace_back(kind, kind == Kind::kBurst
+                                       ? *group.first_place[static_cast<std::size_t>(kind)]
+                                       : made.members.front());
         }
       });
   if (!done) return fail(std::move(done.error()));
-  return out;
+  // Exact copies first, then near duplicates, each by its first row, then bursts in the
+  // order of their first shots.
+  std::vector<std::size_t> by_order(out.size());
+  std::iota(by_order.begin(), by_order.end(), std::size_t{0});
+  std::stable_sort(by_order.begin(), by_order.end(),
+                   [&](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+  std::vector<JoinedGroup> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t k : by_order) sorted.push_back(std::move(out[k]));
+  return sorted;
 }
 
 }  // namespace sorvi::analysis

@@ -6,15 +6,18 @@
 // The three groupings (grouping.h) overlap: two identical files are an exact group and
 // part of the near-duplicate group of their picture, and the shots of a burst may be
 // near duplicates of each other or have edits of their own. Groups that share a row are
-// joined into one: a burst when a burst is among them, exact copies when its members are
-// all one file's content, else near duplicates. Within a joined group the rows of one
-// exact or near-duplicate group show one picture, and so do files of a burst captured
-// in the same second that look like copies (an edit keeps its shot's capture time);
-// every other row shows a picture of its own. The keeper is the best of the pictures'
-// originals (quality.h, pick_keeper), so the camera's file is kept over its edits and
-// copies and the best shot over the other shots, whatever kinds of group met. A picture
-// belongs to one moment: a near-duplicate group with rows in two bursts would join
-// different moments into one group, and is left out (its rows stay in their bursts).
+// joined into one. Within it, files show one picture when they are identical, or when
+// they look like copies and their times say so: a copy that lost its capture time, or
+// one of the same capture time written well after it (an edit made with the camera's
+// metadata), shows the picture of the file it was made from, while files of other
+// capture times, or of one second written together, are other shots. The group is a
+// burst when a burst is among its groups and it shows three pictures or more (a photo
+// with its edits is no burst), exact copies when its members are all one file's
+// content, else near duplicates. The keeper is the best of the pictures' originals
+// (quality.h, pick_keeper), so the camera's file is kept over its edits and copies and
+// the best shot over the other shots, whatever kinds of group met. A picture belongs to
+// one moment: a near-duplicate group with rows in two bursts would join different
+// moments into one group, and is left out (its rows stay in their bursts).
 //
 // Plain computations over rows the caller loaded; they take no lock.
 
@@ -49,9 +52,8 @@ struct JoinedGroup {
 };
 
 // The three groupings as one list: the groups of exact copies first, then those of near
-// duplicates, then bursts, each kind in the order of the grouping it came from (a
-// joined group by its first group of its own kind). Members of a burst in time order,
-// of the others in row order. The second look tells which members lost their colour;
+// duplicates, each kind by its first row, then bursts in the order of their first
+// shots. Members of a burst in time order, of the others in row order. The second look tells which members lost their colour;
 // the rows of the groups are prepared a batch at a time. Fails with the second look's
 // failure.
 Result<std::vector<JoinedGroup>> join_groups(std::span<const MediaRow> rows,

@@ -112,6 +112,30 @@ TEST(JoinGroups, ANearGroupAcrossTwoBurstsIsLeftOut) {
   EXPECT_EQ(groups[1].members, (Ids{4, 5, 6}));
 }
 
+// Edits made with the camera's metadata share its capture time, so a photo and two of
+// its edits made a "burst" of one photo; and frames of a burst that look as alike as
+// copies were kept by the earliest file, not the sharpest.
+TEST(JoinGroups, ABurstIsThreeShotsOrMoreAndItsSharpestIsKept) {
+  // A photo and two edits written a month later, all of second 0 and alike as copies.
+  const std::vector<MediaRow> photo = {shot(1, "/p/IMG_1.JPG", 0, 0x0),
+                                       shot(2, "/p/IMG_1 sat.jpg", 0, 0x3, 40, 30),
+                                       shot(3, "/p/IMG_1 warm.jpg", 0, 0x5, 40, 31)};
+  KindLooks copies;
+  std::vector<Joined> groups = joined(photo, {}, {{{0, 1, 2}, 0}}, {{{0, 1, 2}, 0}}, copies);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].reason, "near_duplicate");
+  EXPECT_EQ(groups[0].keeper, 1);
+
+  // Three frames of one second written together, as alike as copies, the last sharpest.
+  std::vector<MediaRow> frames = {shot(1, "/p/IMG_10.JPG", 0, 0x0, 40),
+                                  shot(2, "/p/IMG_11.JPG", 0, 0x1, 45),
+                                  shot(3, "/p/IMG_12.JPG", 0, 0x3, 70)};
+  groups = joined(frames, {}, {{{0, 1, 2}, 0}}, {{{0, 1, 2}, 2}}, copies);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].reason, "burst");
+  EXPECT_EQ(groups[0].keeper, 3);
+}
+
 TEST(JoinGroups, ConfidenceFollowsHowFarTheMembersAreFromTheKeeper) {
   struct Case {
     std::uint64_t other_bits;
