@@ -24,7 +24,7 @@ constexpr std::string_view kNewestRows =
     "SELECT id, media_type, file_hash, phash, captured_at, width, height, file_size, blur_score,\n"
     "duration_secs,\n"
     "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country, file_path,\n"
-    "modified_at, camera_make, camera_model, software\n"
+    "modified_at, camera_make, camera_model, software, dated_by_file_time\n"
     "FROM media_items\n"
     "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
     "LIMIT ?1";
@@ -37,6 +37,9 @@ struct Provenance {
   const std::optional<std::string>& camera_make;
   const std::optional<std::string>& camera_model;
   const std::optional<std::string>& software;
+  // Whether the row's capture time is only a file time, as the catalogue knows it;
+  // none where only the item is at hand.
+  std::optional<bool> dated_by_file_time = std::nullopt;
 };
 
 // Reads what the file's path, time and metadata say; after captured_at is set.
@@ -44,8 +47,12 @@ void set_file(MediaRow& row, std::string_view file_path, const Provenance& file)
   row.marked_as_copy = path_marks_copy(file_path);
   row.path_length = file_path.size();
   if (file.modified_at) row.file_time = parse_rfc3339(*file.modified_at);
-  row.shot_time_known =
-      named(file.camera_model) || (row.captured_at && row.captured_at != file.modified_at);
+  // The catalogue keeps a file time as the capture time of a file that was copied or
+  // touched since (its picture is as old as before): then the two times differ, and
+  // still the capture time is no picture's own.
+  const bool own_time = file.dated_by_file_time ? !*file.dated_by_file_time
+                                                : row.captured_at != file.modified_at;
+  row.shot_time_known = named(file.camera_model) || (row.captured_at && own_time);
   row.camera_known = named(file.camera_make) || named(file.camera_model);
   row.edited_by_software = file.software && software_marks_edit(*file.software);
 }
@@ -62,6 +69,7 @@ Result<MediaRow> read_row(const Statement& statement) {
   std::string media_type;
   std::optional<std::string> phash, city, country, modified_at, camera_make, camera_model,
       software;
+  std::int64_t dated_by_file_time = 0;
   std::string file_path;
   db::ColumnReader r(statement);
   r.read(row.id, &Statement::column_int);
@@ -85,11 +93,13 @@ Result<MediaRow> read_row(const Statement& statement) {
   r.read(camera_make, &Statement::column_optional_text);
   r.read(camera_model, &Statement::column_optional_text);
   r.read(software, &Statement::column_optional_text);
+  r.read(dated_by_file_time, &Statement::column_int);
   row.is_photo = media_type == "photo";
   row.is_video = media_type == "video";
   set_phash(row, phash);
   row.place_label = place_label(city, country);
-  set_file(row, file_path, {modified_at, camera_make, camera_model, software});
+  set_file(row, file_path,
+           {modified_at, camera_make, camera_model, software, dated_by_file_time != 0});
   return r.finish(std::move(row));
 }
 

@@ -38,7 +38,9 @@ struct MediaRow {
   std::optional<double> gps_lon;
   std::optional<std::string> place_label;  // place_label of city and country
   // The capture time is the picture's own: a camera model is known, or the capture time
-  // differs from the file's modification time (which stands in for a missing one).
+  // came from the picture's metadata (the catalogue's dated_by_file_time is not set; for
+  // an item alone, the capture time differs from the file's modification time, which
+  // stands in for a missing one).
   bool shot_time_known = false;
   bool camera_known = false;               // a camera make or model that is not blank
   // The software its EXIF names is an editor (software_marks_edit); false when it names

@@ -713,6 +713,10 @@ bool some_views(const PreparedLook& a, const PreparedLook& b, Test&& test) {
   return false;
 }
 
+bool is_page(const PreparedLook& look) {
+  return !look.views.empty() && look.views.front().view.fine.has_value();
+}
+
 }  // namespace
 
 PreparedLook prepare_look(const LookSignature& look) {
@@ -722,6 +726,9 @@ PreparedLook prepare_look(const LookSignature& look) {
 }
 
 bool looks_alike(const PreparedLook& a, const PreparedLook& b) {
+  // Pages are alike only when they show the same words: a scrolled or another page of one
+  // app is no other shot of one scene.
+  if (is_page(a) && is_page(b)) return looks_copies(a, b);
   return some_views(a, b, [](const PreparedView& view_a, const PreparedView& view_b) {
     return views_alike(view_a, view_b) || views_the_same(view_a, view_b);
   });

@@ -6,7 +6,9 @@
 // their views does.
 //
 // Alike (looks_alike, what shots of one burst are to each other): both views need
-// enough contrast to compare (a flat picture is never alike to anything). What decides
+// enough contrast to compare (a flat picture is never alike to anything). Two pages
+// (pictures whose whole view kept its fine detail) are alike only when they are copies: a scrolled
+// or another page of one app is no other shot of one scene. What decides
 // then is the structure of their coarse grey copies (16 x 16, each cell the mean of 3 x 3
 // detail cells), when both have a strong one: a picture whose grey levels a smooth
 // surface (a tilt, a bowl, a glow) leaves largely unexplained, as a photo's are. Each

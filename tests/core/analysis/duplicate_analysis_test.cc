@@ -22,7 +22,9 @@
 #include "core/media/derivative_cache.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/thumbnail_file.h"
+#include "core/scan/base_media_item.h"
 #include "core/scan/media_indexer.h"
+#include "core/scan/media_reading.h"
 #include "testing/deadline.h"
 #include "testing/file_damage.h"
 #include "testing/look_alikes.h"
@@ -46,6 +48,20 @@ class AnalyzeDuplicates : public ::testing::Test {
   std::int64_t add(const MediaItem& item) {
     auto catalog = shared_->lock();
     return *db::upsert_media_item(**catalog, item);
+  }
+
+  // The row of a file in the pictures' folder as indexing writes it, with what indexing
+  // writes beside it (its look, whether its capture time is only the file's); the record.
+  MediaItem add_indexed(const std::string& name) {
+    Result<MediaItem> base = scan::base_media_item_for_path(pictures_.path(name));
+    if (!base) throw std::runtime_error(base.error().full_text());
+    const scan::MediaContent content =
+        scan::read_media_content(std::move(*base), pictures_.thumbs());
+    auto catalog = shared_->lock();
+    if (!db::upsert_indexed_media_item(**catalog, content.item, scan::extras_of(content))) {
+      throw std::runtime_error("indexing write failed for " + name);
+    }
+    return content.item;
   }
 
   // A camera photo shot `second` seconds after 10:00, with a content hash and a difference hash
@@ -161,6 +177,23 @@ TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroupsEachFileOnce) {
                             R"({"phase":"burst","current":4,"total":7})",
                             R"({"phase":"done","current":3,"total":7})",
                         }));
+}
+
+// Regression: files without a capture time of their own (screenshots), copied again so
+// that the catalogue kept their earlier file time as their capture time, were taken for
+// shots with times of their own, and screenshots written seconds apart made a burst.
+TEST_F(AnalyzeDuplicates, FilesDatedOnlyByAFileTimeMakeNoBurst) {
+  for (int second : {0, 1, 2}) {
+    MediaItem item = shot(second, fmt::format("screen{}", second), 0xff00'0000'0000'0000);
+    item.camera_model.reset();
+    item.modified_at = fmt::format("2024-06-01T09:00:{:02}+00:00", second);
+    auto catalog = shared_->lock();
+    ASSERT_TRUE(db::upsert_indexed_media_item(**catalog, item, {.dated_by_file_time = true}));
+  }
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ(groups->front().reason, "near_duplicate");
 }
 
 TEST_F(AnalyzeDuplicates, TheLargestThresholdDoesNotWrapTheBurstLimit) {
@@ -279,9 +312,8 @@ TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped
   }
   for (const auto& [name, args] : files) {
     sorvi::testing::make_picture(pictures_.path(name), args);
-    MediaItem item = pictures_.read(name);
+    const MediaItem item = add_indexed(name);
     ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
-    add(item);
   }
 
   const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
@@ -335,9 +367,8 @@ TEST_F(AnalyzeDuplicates, AGroupIsOnePictureAndItsCopiesAtEverySimilarity) {
   }
   for (const auto& [name, args] : files) {
     sorvi::testing::make_picture(pictures_.path(name), args);
-    MediaItem item = pictures_.read(name);
+    const MediaItem item = add_indexed(name);
     ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
-    add(item);
   }
   const std::vector<std::vector<std::string>> expected = {
       {"photo-cropped.jpg", "photo-darker.jpg", "photo-grey.jpg", "photo-half.jpg",

@@ -307,6 +307,8 @@ TEST_F(LookComparisonTest, PagesThatDifferInWhatAPersonReadsAreNoCopies) {
     EXPECT_EQ(looks_copies(second, first), c.copies);
     EXPECT_EQ(looks_the_same(first, second), c.copies);
     EXPECT_EQ(looks_the_same(second, first), c.copies);
+    // Screenshots taken seconds apart are no burst of one scene either.
+    EXPECT_EQ(looks_alike(first, second), c.copies);
   }
 }
 
