@@ -65,14 +65,19 @@ constexpr std::size_t kFewestBurstPictures = 3;
 // of one burst, not a shot and its edit or copy.
 constexpr std::int64_t kWrittenTogetherSeconds = 60;
 
-// A burst when a burst is among its groups and its rows show three pictures or more;
-// exact copies when its members are one file's content (the near-duplicate group of
-// identical files adds nothing to their exact group); else near duplicates.
-// `picture_of` gives the picture of each member.
+// A burst when a burst is among its groups and its rows show three shots or more:
+// pictures with a file that marks itself neither as a copy nor as an edit; exact
+// copies when its members are one file's content (the near-duplicate group of identical
+// files adds nothing to their exact group); else near duplicates. `picture_of` gives the
+// picture of each member, in the order of the group's members.
 Kind kind_of(std::span<const MediaRow> rows, const Gathered& group,
              std::span<const std::size_t> picture_of) {
   if (has_burst(group)) {
-    std::vector<std::size_t> pictures(picture_of.begin(), picture_of.end());
+    std::vector<std::size_t> pictures;
+    for (std::size_t k = 0; k < picture_of.size(); ++k) {
+      const MediaRow& row = rows[group.members[k]];
+      if (!row.marked_as_copy && !row.edited_by_software) pictures.push_back(picture_of[k]);
+    }
     std::sort(pictures.begin(), pictures.end());
     if (std::unique(pictures.begin(), pictures.end()) - pictures.begin() >=
         static_cast<std::ptrdiff_t>(kFewestBurstPictures)) {
