@@ -100,7 +100,7 @@ std::vector<LibraryFile> page_library(const fs::path& folder) {
   for (int design = 1; design <= 3; ++design) {
     const std::string grey = fmt::format("Designs/design{}.png", design);
     files.push_back({grey, grey, true, "", testing::grey_design(600 + design), "", {}, time});
-    for (const testing::WallpaperColouring& colouring : testing::kWallpaperColourings) {
+    for (const testing::ColourVariant& colouring : testing::kWallpaperColourings) {
       add_screen(files, screenshot_name(),
                  testing::wallpaper_page((folder / grey).string(), colouring), time += 600);
     }

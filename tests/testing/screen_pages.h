@@ -129,12 +129,7 @@ inline std::vector<std::string> chat_page(const std::vector<std::string>& messag
 }
 
 // A wallpaper's colourings: its dark one, and the same design in teal.
-struct WallpaperColouring {
-  const char* name;
-  const char* dark;
-  const char* light;
-};
-inline constexpr WallpaperColouring kWallpaperColourings[] = {
+inline constexpr ColourVariant kWallpaperColourings[] = {
     {"dark", "#0c0c14", "#585866"},
     {"teal", "#003a3a", "#46c8b4"},
 };
@@ -143,7 +138,7 @@ inline constexpr WallpaperColouring kWallpaperColourings[] = {
 // grey design `design` (a file, grey_design) in one colouring on a preview card, its
 // name and an "Apply" button. Both colourings share every pixel outside the card.
 inline std::vector<std::string> wallpaper_page(const std::string& design,
-                                               const WallpaperColouring& colouring) {
+                                               const ColourVariant& colouring) {
   // clang-format off
   return {"-size", "1080x2340", "xc:white",
           "-font", kFixtureBoldFont, "-fill", "#111111", "-pointsize", "60",

@@ -198,6 +198,20 @@ struct Offset {
   int dy = 0;
 };
 
+// The range of window corners on a grid of `side` cells, `margin` cells left out at
+// each edge, where b laid over a at `offset` covers a too: [first, last) along each side.
+struct WindowRange {
+  int first_x = 0;
+  int last_x = 0;
+  int first_y = 0;
+  int last_y = 0;
+};
+
+WindowRange window_range(int side, int margin, Offset offset) {
+  return {std::max(margin, margin - offset.dx), std::min(side - margin, side - margin - offset.dx),
+          std::max(margin, margin - offset.dy), std::min(side - margin, side - margin - offset.dy)};
+}
+
 // Which colour cells are grey in both views: where a page's text lies. Colour cells
 // cover kDetailPerColour detail cells along each side.
 constexpr int kDetailPerColour = static_cast<int>(kLookDetailSide / kLookColourSide);
@@ -276,10 +290,7 @@ bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset of
   // Variances and the covariance times kCells squared, in whole numbers.
   constexpr auto kLeastScaledVariance =
       static_cast<std::int64_t>(kRegionContrast * kRegionContrast * kCells * kCells);
-  const int first_x = std::max(kMargin, kMargin - offset.dx);
-  const int last_x = std::min(kSide - kMargin, kSide - kMargin - offset.dx);
-  const int first_y = std::max(kMargin, kMargin - offset.dy);
-  const int last_y = std::min(kSide - kMargin, kSide - kMargin - offset.dy);
+  const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
       std::int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
@@ -438,10 +449,7 @@ bool fine_windows_agree(const FineGrid& a, const FineGrid& b, const PreparedView
   constexpr double kCells = static_cast<double>(kWindow) * kWindow;
   const bool a_enlarged = alignment == Alignment::kFirstEnlarged;
   const bool b_enlarged = alignment == Alignment::kSecondEnlarged;
-  const int first_x = std::max(kMargin, kMargin - offset.dx);
-  const int last_x = std::min(kSide - kMargin, kSide - kMargin - offset.dx);
-  const int first_y = std::max(kMargin, kMargin - offset.dy);
-  const int last_y = std::min(kSide - kMargin, kSide - kMargin - offset.dy);
+  const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
       if (!touches_fine_detail(view_a, a_enlarged, left, top) &&
@@ -489,10 +497,7 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
   constexpr int kWindow = kSide / 8;
   constexpr int kStep = kWindow / 2;
   constexpr int kMargin = 1;
-  const int first_x = std::max(kMargin, kMargin - offset.dx);
-  const int last_x = std::min(kSide - kMargin, kSide - kMargin - offset.dx);
-  const int first_y = std::max(kMargin, kMargin - offset.dy);
-  const int last_y = std::min(kSide - kMargin, kSide - kMargin - offset.dy);
+  const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
   const auto at_a = [&](int x, int y) {
     return static_cast<double>(a[static_cast<std::size_t>(y * kSide + x)]);
   };
