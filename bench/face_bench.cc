@@ -1,17 +1,23 @@
 // face_bench: matching faces to people and grouping unnamed faces, on synthetic 512-
-// dimension embeddings shaped like a real library's (faces of known people near their
-// person's centre, strangers scattered), each beside the straightforward loop on the
-// same data: every candidate against every reference with one running sum, and the
-// greedy grouping visiting groups and members one face at a time. Both must give the
-// same answers bit for bit; the benchmark checks that and says so.
+// dimension embeddings.
 //
-// 1. 10,000 unassigned faces against 2,000 references of 400 people, in memory.
+// 1. 10,000 unassigned faces against 2,000 references of 400 people, in memory, beside
+//    the straightforward loop (every candidate against every reference with one running
+//    sum), which must give the same answers bit for bit; the benchmark says whether it
+//    did. Faces of known people lie near their person's centre, strangers scattered.
 // 2. The same through the catalogue: match_unassigned_faces reading, comparing and
 //    storing the matches.
-// 3. Grouping 4,000 unnamed faces, in memory, and the people overview built from a
-//    catalogue holding them.
+// 3. Grouping faces drawn to a real recogniser's figures on a real library
+//    (tests/core/ai/synthetic_face_library.h): the pairwise precision and recall of the
+//    groups by average link at a few thresholds, beside single link, the rule the people
+//    overview had.
+// 4. Grouping 10,000 and UNNAMED faces of a large library so drawn (people seen a few to
+//    hundreds of times, a fifth strangers): the time, by random-projection buckets and,
+//    at 10,000, by comparing every pair, with the precision and recall of each.
+// 5. The people overview of UNNAMED unnamed faces through the catalogue: the first
+//    time, again unchanged, and after a group was named.
 //
-// Usage: face_bench [CANDIDATES REFERENCES UNNAMED]   (10000 2000 4000 by default)
+// Usage: face_bench [CANDIDATES REFERENCES UNNAMED]   (10000 2000 50000 by default)
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -27,11 +33,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ai/alike_faces.h"
+#include "core/ai/average_link.h"
 #include "core/ai/face_grouping.h"
+#include "core/ai/face_grouping_memory.h"
 #include "core/ai/face_matcher.h"
 #include "core/ai/face_matching.h"
 #include "core/ai/people_overview.h"
 #include "core/ai/straightforward_faces.h"
+#include "core/ai/synthetic_face_library.h"
 #include "core/db/catalog_db.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_store.h"
@@ -167,38 +177,90 @@ void bench_matching_catalogue(const Library& library, const fs::path& dir) {
              matched.value_or(-1));
 }
 
-void bench_grouping(const std::vector<Vector>& faces, const fs::path& dir) {
-  fmt::print("\nGrouping {} unnamed faces at threshold {}\n", faces.size(), kThreshold);
-  const auto threshold = static_cast<float>(kThreshold);
-  Timer timer;
-  const std::vector<std::size_t> ours = ai::group_faces(faces, threshold);
-  const double ours_ms = timer.ms();
-  Timer plain_timer;
-  const std::vector<std::size_t> plain = ai::testing::straightforward_groups(faces, threshold);
-  const double plain_ms = plain_timer.ms();
-  std::size_t groups = 0;
-  for (std::size_t g : ours) groups = std::max(groups, g + 1);
-  fmt::print("  sorvi, blocks of 32 faces          {:9.1f} ms  ({} groups)\n", ours_ms, groups);
-  fmt::print("  straightforward loop               {:9.1f} ms  ({:.1f}x)\n", plain_ms,
-             plain_ms / ours_ms);
-  fmt::print("  same groups: {}\n", ours == plain ? "yes" : "NO");
+// The library of a real recogniser's figures: how well each rule's groups are people.
+void bench_grouping_quality() {
+  const ai::testing::SyntheticFaces library = ai::testing::measured_library();
+  const ai::testing::LibraryFigures figures = ai::testing::library_figures(library);
+  fmt::print(
+      "\nGrouping {} faces drawn to a real library's figures (27 people, 80 strangers)\n"
+      "  same person: lowest {:.2f}, tenth percentile {:.2f}, median {:.2f}; different people: "
+      "highest {:.2f}, {:.1f} % of {} pairs at 0.35 or more; nearest face the same person: {} "
+      "of {}\n",
+      library.embeddings.size(), figures.same_lowest, figures.same_tenth, figures.same_median,
+      figures.different_highest, 100 * figures.different_share_from_035, figures.different_pairs,
+      figures.nearest_same, figures.faces);
+  fmt::print("  {:<42} {:>9} {:>9} {:>7}\n", "rule", "precision", "recall", "groups");
+  const auto line = [&](const std::string& rule, const std::vector<std::size_t>& groups) {
+    const ai::testing::PairScores scores = ai::testing::pair_scores(groups, library.person);
+    fmt::print("  {:<42} {:>9.3f} {:>9.3f} {:>7}\n", rule, scores.precision, scores.recall,
+               *std::max_element(groups.begin(), groups.end()) + 1);
+  };
+  line("single link at the match threshold 0.35",
+       ai::testing::single_link_groups(library.embeddings, 0.35f));
+  for (float t : {0.4f, 0.45f, 0.5f, 0.55f}) {
+    line(fmt::format("average link at {:.2f}{}", t,
+                     t == ai::kFaceGroupingThreshold ? " (the default)" : ""),
+         ai::group_faces(library.embeddings, t));
+  }
+}
 
+// Many unnamed faces: the time to group them in memory, by buckets and (up to a size
+// where it is bearable) by every pair, and how alike their groups are to the people.
+void bench_grouping_size(std::size_t count, bool every_pair) {
+  const ai::testing::SyntheticFaces library = ai::testing::large_library(count);
+  std::vector<float> data;
+  for (const Vector& e : library.embeddings) data.insert(data.end(), e.begin(), e.end());
+  const ai::EmbeddingRows rows{data.data(), library.embeddings.size(), kDimension};
+  const float t = ai::kFaceGroupingThreshold;
+  fmt::print("\nGrouping {} unnamed faces of {} dimensions\n", count, kDimension);
+  const auto run = [&](const char* name, bool pairwise) {
+    Timer timer;
+    const auto alike = ai::alike_faces(rows, t, pairwise);
+    const double alike_ms = timer.ms();
+    const std::vector<std::size_t> groups = ai::average_link_groups(rows, alike, t);
+    const double total_ms = timer.ms();
+    const ai::testing::PairScores scores = ai::testing::pair_scores(groups, library.person);
+    fmt::print("  {:<30} {:9.1f} ms (alike faces {:.1f} ms)  precision {:.3f} recall {:.3f}\n",
+               name, total_ms, alike_ms, scores.precision, scores.recall);
+  };
+  run("sorvi, random-projection buckets", false);
+  if (every_pair) run("every pair compared", true);
+}
+
+// The people overview through the catalogue: every unnamed face grouped, then asked again
+// with nothing changed, and after one group was named.
+void bench_overview(std::size_t count, const fs::path& dir) {
+  const ai::testing::SyntheticFaces library = ai::testing::large_library(count, 11);
   Result<db::CatalogDb> db = db::open_database(dir / "overview.db");
   if (!db) std::exit(1);
   (void)db->lock()->exec("BEGIN");
-  for (std::size_t k = 0; k < faces.size(); ++k) {
+  for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
     MediaItem item;
     item.file_path = fmt::format("/photos/{}.jpg", k / 3);
     item.file_name = fmt::format("{}.jpg", k / 3);
     item.media_type = "photo";
     const std::int64_t media = *db::upsert_media_item(*db, item);
-    (void)db::insert_face_instance(*db, media, "[0,0,10,10]", db::encode_embedding(faces[k]),
-                                   std::nullopt, std::nullopt, std::nullopt);
+    (void)db::insert_face_instance(*db, media, "[0,0,10,10]",
+                                   db::encode_embedding(library.embeddings[k]), std::nullopt,
+                                   std::nullopt, std::nullopt);
   }
   (void)db->lock()->exec("COMMIT");
-  Timer overview;
-  Result<std::vector<TrombinoscopeRow>> rows = ai::build_trombinoscope(*db, 4000);
-  fmt::print("  people overview, whole call        {:9.1f} ms  ({} tiles)\n", overview.ms(),
+  fmt::print("\nPeople overview of {} unnamed faces through the catalogue\n", count);
+  ai::FaceGroupingMemory memory;
+  Timer first;
+  Result<std::vector<TrombinoscopeRow>> rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
+  fmt::print("  first time, every face grouped      {:9.1f} ms  ({} tiles)\n", first.ms(),
+             rows ? rows->size() : 0);
+  Timer again;
+  rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
+  fmt::print("  again, the same faces               {:9.1f} ms\n", again.ms());
+  if (rows && !rows->empty()) {
+    const std::int64_t person = *db::insert_person(*db, "Named");
+    (void)db::set_faces_person(*db, rows->front().face_instance_ids, person, std::nullopt);
+  }
+  Timer named;
+  rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
+  fmt::print("  after the largest group was named   {:9.1f} ms  ({} tiles)\n", named.ms(),
              rows ? rows->size() : 0);
 }
 
@@ -209,7 +271,7 @@ int main(int argc, char** argv) {
   using namespace sorvi::bench;
   const int candidates = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int references = argc > 2 ? std::atoi(argv[2]) : 2000;
-  const int unnamed = argc > 3 ? std::atoi(argv[3]) : 4000;
+  const int unnamed = argc > 3 ? std::atoi(argv[3]) : 50000;
   std::mt19937 random(2024);
   const Library library = make_library(candidates, references, random);
   bench_matching_in_memory(library);
@@ -218,13 +280,10 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   bench_matching_catalogue(library, dir);
 
-  // Unnamed faces: a few hundred people seen several times each, and strangers.
-  std::vector<Vector> faces;
-  for (int k = 0; k < unnamed; ++k) {
-    faces.push_back(k % 4 == 3 ? random_unit(random)
-                               : near(library.centres[random() % library.centres.size()], random));
-  }
-  bench_grouping(faces, dir);
+  bench_grouping_quality();
+  bench_grouping_size(10000, true);
+  bench_grouping_size(static_cast<std::size_t>(unnamed), false);
+  bench_overview(static_cast<std::size_t>(unnamed), dir);
   fs::remove_all(dir);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "base/dialogs.h"
 #include "base/event_sink.h"
 #include "core/ai/ai_settings.h"
+#include "core/ai/face_grouping_memory.h"
 #include "core/db/catalog_db.h"
 #include "core/db/catalog_memo.h"
 #include "core/db/catalog_readers.h"
@@ -40,6 +41,8 @@ struct AppState {
   ai::AiSettings ai_settings;
   // The catalogue's image embeddings kept in memory for free-text search.
   std::shared_ptr<db::ClipVectorIndex> clip_vectors = std::make_shared<db::ClipVectorIndex>();
+  // The people overview's last grouping of unnamed faces.
+  std::shared_ptr<ai::FaceGroupingMemory> face_groups = std::make_shared<ai::FaceGroupingMemory>();
   // What the file operations (apply, archive, undo) move and copy files through.
   std::shared_ptr<organise::FileSystem> file_system = organise::make_real_file_system();
 };

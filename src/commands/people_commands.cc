@@ -1,7 +1,10 @@
 #include "commands/people_commands.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "base/text.h"
@@ -21,8 +24,6 @@ namespace sorvi::commands {
 namespace {
 
 constexpr std::int64_t kDefaultFacesForPerson = 20000;
-constexpr std::int64_t kDefaultUnnamedFaces = 4000;
-constexpr std::int64_t kMaxUnnamedFaces = 20000;
 constexpr std::int64_t kDefaultCoOccurring = 12;
 constexpr std::array<std::string_view, 3> kSocialCategories = {"family", "friends", "other"};
 
@@ -181,10 +182,12 @@ Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
 
 Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit) {
-  const std::int64_t limit =
-      std::clamp<std::int64_t>(unnamed_limit.value_or(kDefaultUnnamedFaces), 1, kMaxUnnamedFaces);
-  return with_shown_previews(state, with_catalog_reading(state, [&](db::CatalogDb& db) {
-                               return ai::build_trombinoscope(db, limit);
+  std::optional<std::int64_t> limit;
+  if (unnamed_limit) limit = std::max<std::int64_t>(*unnamed_limit, 1);
+  const std::string key =
+      fmt::format("face_list_trombinoscope {}", limit ? std::to_string(*limit) : "all");
+  return with_shown_previews(state, remembered(state, key, [&](db::CatalogDb& db) {
+                               return ai::build_trombinoscope(db, limit, state.face_groups.get());
                              }));
 }
 

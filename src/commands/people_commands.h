@@ -68,8 +68,9 @@ Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
                                                        std::int64_t person_id,
                                                        std::string display_name);
 
-// The people overview, grouping at most `unnamed_limit` (absent: 4000; held to
-// 1..20000) unassigned faces.
+// The people overview, grouping every unassigned face (or the `unnamed_limit` with the
+// lowest ids, at least 1); worked out once per state of the catalogue, and grouping only
+// what changed since the last time (AppState::face_groups).
 Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit);
 

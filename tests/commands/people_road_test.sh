@@ -102,7 +102,7 @@ check "overview: the cluster's faces and preview" "[[4],\"$previews/4.jpg\",[5,5
   "$(jq -c '.[2] | [.faceInstanceIds, .facePreviewPath, .bbox]' <<<"$overview")"
 check "overview: unnamedLimit 0 groups one face" '[4]' \
   "$(invoke face_list_trombinoscope '{"unnamedLimit":0}' | jq -c '[.[] | select(.rowKind == "unnamed_cluster") | .representativeFaceId]')"
-check "overview: unnamedLimit 50000 is held to the maximum" '[4,5,6]' \
+check "overview: a large unnamedLimit groups every face there is" '[4,5,6]' \
   "$(invoke face_list_trombinoscope '{"unnamedLimit":50000}' | jq -c '[.[] | select(.rowKind == "unnamed_cluster") | .representativeFaceId]')"
 answers "cover cleared" face_set_person_cover '{"personId":1,"mediaItemId":null}' null
 

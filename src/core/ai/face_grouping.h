@@ -1,16 +1,12 @@
 #pragma once
-// Grouping unnamed faces, apart from the catalogue: greedy first fit with single link.
-// The faces are taken in order; each joins the first group (in the order the groups were
-// started) holding a member whose similarity with it is at least the threshold, else
-// starts a group of its own. Similarity: the dot product (plain_dot, vector_blocks.h)
-// of two embeddings of the same, non-zero length, else 0; compared in 32-bit floats.
+// Grouping unnamed faces into people, apart from the catalogue: average link
+// (average_link.h) over the links between alike faces (alike_faces.h), so that a group
+// is one person and a face joins it only when it is close to the group as a whole. A
+// face alike to no group stays alone: a doubtful face is better left for the user than
+// put under another person's name.
 //
-// Which group a face joins depends only on which earlier faces qualify (the lowest group
-// among them), not on the order they are looked at. So faces are decided in batches:
-// each batch is compared with the faces before it in blocks (VectorBlocks), a stretch
-// that stays in the cache at a time, skipping blocks that cannot hold a lower group than
-// the best found; then its faces are settled in order among themselves. The groups are
-// exactly those of the face-by-face loop. Pure function; safe anywhere.
+// Only embeddings of one length are compared; an empty embedding, or one that is not a
+// number throughout, stays alone. Pure function; safe anywhere.
 
 #include <cstddef>
 #include <span>
@@ -18,8 +14,16 @@
 
 namespace sorvi::ai {
 
-// The group number of each face (groups numbered 0, 1, ... in the order they start).
+// The mean similarity at which two groups of faces are one person. Chosen on synthetic
+// embeddings drawn to the figures of a real recogniser on a real library (people of 2
+// to 10 photos, strangers, look-alikes: bench/face_bench prints the figures): there
+// both the share of grouped pairs that are one person and the share of one person's
+// pairs that are grouped stay above 0.9; 0.45 lets look-alikes in, 0.55 splits people.
+inline constexpr float kFaceGroupingThreshold = 0.5f;
+
+// The group number of each face (groups numbered 0, 1, ... in the order of their first
+// face).
 std::vector<std::size_t> group_faces(std::span<const std::vector<float>> embeddings,
-                                     float threshold);
+                                     float threshold = kFaceGroupingThreshold);
 
 }  // namespace sorvi::ai

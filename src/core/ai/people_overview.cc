@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/ai/face_grouping.h"
+#include "core/ai/face_grouping_memory.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_queries.h"
 #include "core/db/media_store.h"
@@ -119,22 +120,25 @@ const db::UnassignedFace& representative(const std::vector<const db::UnassignedF
   return *choice;
 }
 
-Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::int64_t limit,
-                        std::vector<TrombinoscopeRow>& rows) {
+Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std::int64_t> limit,
+                        FaceGroupingMemory* memory, std::vector<TrombinoscopeRow>& rows) {
   const db::AppSettings settings = db::load_settings(db);
-  const float threshold = static_cast<float>(std::clamp(settings.face_match_threshold, 0.0, 1.0));
   // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
-  auto read = db::list_unassigned_faces(db, limit, settings.face_min_detection_score);
+  auto read = db::list_unassigned_faces(db, limit.value_or(-1), settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
   std::vector<db::UnassignedFace> faces;
   std::vector<std::vector<float>> embeddings;
+  std::vector<FaceGroupingMemory::Face> grouped;
   for (db::UnassignedFace& face : *read) {
     std::optional<std::vector<float>> vector = db::decode_embedding(face.embedding);
     if (!vector) continue;
     embeddings.push_back(std::move(*vector));
+    grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
+    std::string().swap(face.embedding);  // decoded: the bytes are not needed again
     faces.push_back(std::move(face));
   }
-  const std::vector<std::size_t> group_of = group_faces(embeddings, threshold);
+  const std::vector<std::size_t> group_of =
+      memory ? memory->groups(grouped, embeddings) : group_faces(embeddings);
   std::vector<std::vector<const db::UnassignedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (group_of[i] == groups.size()) groups.emplace_back();
@@ -158,7 +162,8 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::int64_t limit
 }  // namespace
 
 Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
-                                                          std::int64_t unnamed_limit) {
+                                                          std::optional<std::int64_t> unnamed_limit,
+                                                          FaceGroupingMemory* memory) {
   ItemReader items(db);
   std::vector<TrombinoscopeRow> rows;
   Result<std::vector<PersonSummary>> people = db::list_people_with_counts(db);
@@ -169,7 +174,7 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
     if (!row) return fail(std::move(row.error()));
     if (*row) rows.push_back(std::move(**row));
   }
-  if (Status added = add_unnamed_rows(db, items, unnamed_limit, rows); !added) {
+  if (Status added = add_unnamed_rows(db, items, unnamed_limit, memory, rows); !added) {
     return fail(std::move(added.error()));
   }
   std::stable_sort(rows.begin(), rows.end(),

@@ -8,16 +8,18 @@
 //                    their largest face anywhere; faceCount = the media items showing
 //                    the person (faces and manual links); a person without a face, or
 //                    whose face's item is gone, gets no row
-//   unnamed_cluster  groups of the unassigned faces with the lowest ids (at most the
-//                    limit), by face_grouping.h with the settings' face-match threshold
-//                    (clamped to 0..1); faceCount = the group's size; representative =
-//                    its largest face (areas within 1e-6 are equal: then one with a
-//                    preview, then the lower id); a group whose item is gone gets no row
+//   unnamed_cluster  groups of every unassigned sure face (or of those with the lowest
+//                    ids, up to a limit), by face_grouping.h at its own threshold;
+//                    faceCount = the group's faces; representative = its largest face
+//                    (areas within 1e-6 are equal: then one with a preview, then the
+//                    lower id); a group whose item is gone gets no row
 //
 // Rows are sorted by faceCount descending, then representative face id ascending. The
-// builder only reads the catalogue and keeps nothing; a catalogue error ends it.
+// builder only reads the catalogue; with a FaceGroupingMemory it groups only what changed
+// since (face_grouping_memory.h). A catalogue error ends it.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/app_error.h"
@@ -26,7 +28,11 @@
 
 namespace sorvi::ai {
 
-Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
-                                                          std::int64_t unnamed_limit);
+class FaceGroupingMemory;
+
+// `unnamed_limit`: none groups every unassigned face.
+Result<std::vector<TrombinoscopeRow>> build_trombinoscope(
+    db::CatalogDb& db, std::optional<std::int64_t> unnamed_limit = std::nullopt,
+    FaceGroupingMemory* memory = nullptr);
 
 }  // namespace sorvi::ai

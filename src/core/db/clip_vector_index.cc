@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/vector_clones.h"
 #include "core/db/clip_embeddings.h"
 
 namespace sorvi::db {
@@ -52,11 +53,6 @@ Result<std::int64_t> single_integer(Connection& connection, std::string_view sql
   return *row ? statement->column_int(0) : 0;
 }
 
-#if defined(__x86_64__)
-#define SORVI_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define SORVI_VECTOR_CLONES
-#endif
 
 using Doubles4 = double __attribute__((vector_size(32)));
 using Floats4 = float __attribute__((vector_size(16)));

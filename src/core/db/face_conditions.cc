@@ -8,9 +8,9 @@ namespace sorvi::db {
 namespace {
 
 // 1 when the box text `box` lies outside a picture of `width` x `height` (less than
-// half of its area inside), else 0. The CASE steps make sure no JSON function meets a
-// text that is no JSON: those would fail the statement, and with it the write that
-// changed a picture's size.
+// half of its area inside), else 0; a face not found again stays hidden. The CASE steps
+// make sure no JSON function meets a text that is no JSON: those would fail the
+// statement, and with it the write that changed a picture's size.
 std::string outside_picture_sql(std::string_view box, std::string_view width,
                                 std::string_view height) {
   const auto part = [&](int index) { return fmt::format("json_extract({}, '$[{}]')", box, index); };
@@ -19,12 +19,14 @@ std::string outside_picture_sql(std::string_view box, std::string_view width,
   };
   const std::string x = part(0), y = part(1), w = part(2), h = part(3);
   return fmt::format(
-      "(CASE WHEN {width} IS NULL OR {height} IS NULL OR {width} <= 0 OR {height} <= 0 THEN 0 "
+      "(CASE WHEN outside_picture = {hidden} THEN {hidden} "
+      "WHEN {width} IS NULL OR {height} IS NULL OR {width} <= 0 OR {height} <= 0 THEN 0 "
       "WHEN {box} IS NULL OR NOT json_valid({box}) THEN 0 "
       "WHEN NOT ({n0} AND {n1} AND {n2} AND {n3}) THEN 0 "
       "WHEN max(0, min({x} + {w}, {width}) - max({x}, 0)) * "
       "max(0, min({y} + {h}, {height}) - max({y}, 0)) * 2 < {w} * {h} THEN 1 ELSE 0 END)",
-      fmt::arg("width", width), fmt::arg("height", height), fmt::arg("box", box),
+      fmt::arg("hidden", kNotFoundAgain), fmt::arg("width", width), fmt::arg("height", height),
+      fmt::arg("box", box),
       fmt::arg("n0", number(0)), fmt::arg("n1", number(1)), fmt::arg("n2", number(2)),
       fmt::arg("n3", number(3)), fmt::arg("x", x), fmt::arg("y", y), fmt::arg("w", w),
       fmt::arg("h", h));
@@ -104,11 +106,50 @@ Status keep_faces_placed(Connection& connection) {
   if (!indexed) return indexed;
   // Only a change of size moves the picture's edges; a scan writing the same size again
   // leaves the faces alone.
-  return connection.exec(fmt::format(
-      "CREATE TRIGGER IF NOT EXISTS faces_follow_picture_size AFTER UPDATE OF width, height ON "
+  const std::string trigger = fmt::format(
+      "CREATE TRIGGER faces_follow_picture_size AFTER UPDATE OF width, height ON "
       "media_items WHEN OLD.width IS NOT NEW.width OR OLD.height IS NOT NEW.height BEGIN "
       "UPDATE face_instances SET outside_picture = {} WHERE media_item_id = NEW.id; {}; END",
-      outside_picture_sql("bbox_json", "NEW.width", "NEW.height"), recount_sql("NEW.id")));
+      outside_picture_sql("bbox_json", "NEW.width", "NEW.height"), recount_sql("NEW.id"));
+  Result<Statement> stored = connection.query(
+      "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = "
+      "'faces_follow_picture_size'");
+  if (!stored) return fail(std::move(stored.error()));
+  Result<bool> found = stored->step();
+  if (!found) return fail(std::move(found.error()));
+  if (*found && stored->column_text(0).value_or("") == trigger) return {};
+  Status dropped = connection.exec("DROP TRIGGER IF EXISTS faces_follow_picture_size");
+  if (!dropped) return dropped;
+  return connection.exec(trigger);
+}
+
+Status record_pictures_looked_at_for_faces(Connection& connection) {
+  Result<bool> present = has_column(connection, "media_items", "faces_picture_key");
+  if (!present) return fail(std::move(present.error()));
+  if (*present) return {};
+  Result<bool> faces = has_column(connection, "face_instances", "picture_key");
+  if (!faces) return fail(std::move(faces.error()));
+  // The column and its keys in one transaction, so an open that finds the column never
+  // skips the keys.
+  Result<Transaction> transaction = Transaction::begin(connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  if (Status added = connection.exec("ALTER TABLE media_items ADD COLUMN faces_picture_key TEXT");
+      !added) {
+    return added;
+  }
+  const std::string now = picture_key_sql("media_items");
+  const std::string earlier =
+      *faces ? fmt::format("(SELECT f.picture_key FROM face_instances f WHERE f.media_item_id = "
+                           "media_items.id AND f.picture_key IS NOT NULL AND f.picture_key != {} "
+                           "LIMIT 1)",
+                           now)
+             : std::string("NULL");
+  Status keyed = connection.exec(
+      fmt::format("UPDATE media_items SET faces_picture_key = COALESCE({}, {}) WHERE face_count "
+                  "IS NOT NULL",
+                  earlier, now));
+  if (!keyed) return keyed;
+  return transaction->commit();
 }
 
 }  // namespace sorvi::db

@@ -20,7 +20,10 @@
 // A box lies in a picture when at least half its area lies inside it; a picture of
 // unknown size, and a box that is no list of four numbers, count as placed. The column
 // is kept current by the face writes (face_store.h) and by a trigger on every change of
-// a media row's width or height, which also recounts its face_count.
+// a media row's width or height, which also recounts its face_count. Besides 0 (placed)
+// and 1 (outside), the column holds kNotFoundAgain for a confirmed face that was not
+// found again when its picture changed: hidden like one outside, whatever its box says,
+// until it is found again.
 
 #include <cstdint>
 #include <string>
@@ -41,6 +44,7 @@ std::string picture_key_sql(std::string_view alias);
 // The SQL condition that holds for the placed faces of face_instances, its columns
 // named bare or through `alias`.
 inline constexpr std::string_view kPlacedFaceSql = "outside_picture = 0";
+inline constexpr int kNotFoundAgain = 2;
 std::string placed_face_sql(std::string_view alias);
 
 // The SQL condition that holds for the sure faces, the least score being the statement's
@@ -61,8 +65,15 @@ Status place_faces_of_media(Connection& connection, std::int64_t media_item_id);
 // Adds the columns outside_picture and detection_score to face_instances where missing,
 // places every face once when outside_picture comes (faces of pictures cropped before
 // this build are then no longer shown), and creates the index of the placed faces by
-// person and score and the trigger that keeps faces placed.
+// person and score and the trigger that keeps faces placed (replacing one of an older
+// build that placed faces not found again).
 // Safe to repeat; on a connection nobody else uses yet (the schema's migration).
 Status keep_faces_placed(Connection& connection);
+
+// Adds media_items.faces_picture_key, the picture key (kPictureKeySql) of the picture its
+// faces were last looked for in, where missing. Items looked at before it came take the
+// key their faces record when one records an earlier picture (so that they are looked at
+// again), else the key of their picture now. Safe to repeat.
+Status record_pictures_looked_at_for_faces(Connection& connection);
 
 }  // namespace sorvi::db

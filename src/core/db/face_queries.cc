@@ -179,7 +179,7 @@ Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item
   return count->value_or(0);
 }
 
-Result<std::vector<std::int64_t>> photos_with_faces_of_another_picture(
+Result<std::vector<std::int64_t>> photos_whose_picture_changed(
     CatalogDb& db, const std::vector<std::int64_t>& media_item_ids) {
   std::vector<std::int64_t> found;
   if (media_item_ids.empty()) return found;
@@ -189,8 +189,8 @@ Result<std::vector<std::int64_t>> photos_with_faces_of_another_picture(
     Result<Statement> select = prepare_with_list(
         *connection,
         fmt::format("SELECT m.id FROM media_items m WHERE m.id IN ({}) AND m.media_type = "
-                    "'photo' AND EXISTS (SELECT 1 FROM face_instances f WHERE f.media_item_id = "
-                    "m.id AND f.picture_key IS NOT NULL AND f.picture_key != {}) ORDER BY m.id",
+                    "'photo' AND m.faces_picture_key IS NOT NULL AND m.faces_picture_key != {} "
+                    "ORDER BY m.id",
                     placeholders(chunk.size()), picture_key_sql("m")),
         chunk);
     if (!select) return fail(std::move(select.error()));

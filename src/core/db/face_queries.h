@@ -82,10 +82,11 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_e
 
 Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item_id);
 
-// Of the listed media items (any number), the photos that hold a face found in another
-// picture than the one they show now (face_conditions.h: an edit changed its size or
-// look since), by ascending id: their faces are to be found again.
-Result<std::vector<std::int64_t>> photos_with_faces_of_another_picture(
+// Of the listed media items (any number), the photos whose faces were last looked for in
+// another picture than the one they show now (media_items.faces_picture_key,
+// face_conditions.h: an edit changed its size or look since), whether faces were found
+// or not, by ascending id: their faces are to be looked for again.
+Result<std::vector<std::int64_t>> photos_whose_picture_changed(
     CatalogDb& db, const std::vector<std::int64_t>& media_item_ids);
 
 }  // namespace sorvi::db

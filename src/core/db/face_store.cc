@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "base/json_codec.h"
 #include "base/number_text.h"
 #include "core/db/archived_media.h"
 #include "core/db/embedding_blob.h"
@@ -125,14 +124,6 @@ std::optional<FaceBox> face_box(std::string_view bbox_json) {
   return FaceBox{box[0], box[1], box[2], box[3]};
 }
 
-// The stored text of a box carried into a changed picture: as the worker's boxes are
-// stored, 32-bit values widened.
-std::string carried_box_json(const FaceBox& box) {
-  const std::array<double, 4> widened{static_cast<float>(box[0]), static_cast<float>(box[1]),
-                                      static_cast<float>(box[2]), static_cast<float>(box[3])};
-  return to_json_text(widened);
-}
-
 bool same_frame(std::optional<double> a, std::optional<double> b) {
   if (!a || !b) return !a && !b;
   return std::fabs(*a - *b) < kSameFrameSecs;
@@ -220,7 +211,8 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
         kept[*match] = true;
         static const std::string update = fmt::format(
             "UPDATE face_instances SET bbox_json = ?1, embedding = ?2, detection_score = ?3, "
-            "picture_key = (SELECT {} FROM media_items WHERE id = ?4) WHERE id = ?5",
+            "outside_picture = 0, picture_key = (SELECT {} FROM media_items WHERE id = ?4) "
+            "WHERE id = ?5",
             kPictureKeySql);
         Status found_again = connection->execute(update, face.bbox_json, Blob{face.embedding},
                                                  face.detection_score, media_item_id, old.id);
@@ -239,18 +231,17 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
       for (std::size_t e = 0; e < same_picture.size(); ++e) {
         if (kept[e]) continue;
         const OldFace& face = *same_picture[e];
-        // What the user said stays, found again or not: in a picture changed since, the
-        // face moves where the edit took it (and is no longer shown once that lies
-        // outside the picture), so that a name is never lost to a crop.
+        // What the user said stays, found again or not. In a picture changed since, a
+        // face not found again is hidden (where the edit took it is not known, and a name
+        // must never be drawn on someone else) with its box and picture as they were:
+        // still the person's reference, and found again should the picture come back.
         if (face_match_state(face.person_id, face.match_confidence) == FaceMatchState::kConfirmed) {
-          if (!earlier[e].picture_changed || !again.carried_boxes[e]) continue;
-          static const std::string carry = fmt::format(
-              "UPDATE face_instances SET bbox_json = ?1, picture_key = (SELECT {} FROM "
-              "media_items WHERE id = ?2) WHERE id = ?3",
-              kPictureKeySql);
-          Status carried = connection->execute(carry, carried_box_json(*again.carried_boxes[e]),
-                                               media_item_id, face.id);
-          if (!carried) return fail(std::move(carried.error()));
+          if (!earlier[e].picture_changed) continue;
+          static const std::string hide = fmt::format(
+              "UPDATE face_instances SET outside_picture = {} WHERE id = ?1", kNotFoundAgain);
+          if (Status hidden = connection->execute(hide, face.id); !hidden) {
+            return fail(std::move(hidden.error()));
+          }
           continue;
         }
         gone.push_back(face.id);
@@ -290,6 +281,11 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
     }
     if (Status counted = recount_faces(*connection, {media_item_id}); !counted) {
       return fail(std::move(counted.error()));
+    }
+    static const std::string looked_at = fmt::format(
+        "UPDATE media_items SET faces_picture_key = {} WHERE id = ?1", kPictureKeySql);
+    if (Status recorded = connection->execute(looked_at, media_item_id); !recorded) {
+      return fail(std::move(recorded.error()));
     }
     Result<std::vector<std::string>> unshared =
         previews_no_face_names(*connection, std::move(dropped_previews));

@@ -80,15 +80,17 @@ inline constexpr double kSameFrameSecs = 0.15;
 // found in (the item's size and difference hash then; faces stored before these were
 // recorded count as found in the picture as it is now). A new face that is one of them
 // found again (faces_found_again.h: in the same picture by its place alone; in a picture
-// changed since, by its place carried through the edit and by its look) keeps its id,
-// person and match state, and takes the new box, embedding, score, picture and preview.
-// Of the faces not found again, those the user confirmed (face_match_state.h) stay: in a
-// changed picture with their box carried into it (where it may lie outside the picture,
-// face_conditions.h). The others go, previews included, unless `merge` (then every old
-// face stays). The remaining new faces are added without person or confidence and with
-// the frame time; none takes the id of a face set aside or of one that goes here. Then
-// the item's faces are placed in its picture and its face_count becomes the number of
-// its placed faces.
+// changed since, by its place carried through the edit, a turn or a mirror included, and
+// by its look) keeps its id, person and match state, and takes the new box, embedding,
+// score, picture and preview (and is shown again if it was hidden). Of the faces not
+// found again, those the user confirmed (face_match_state.h) stay: in a changed picture
+// hidden (face_conditions.h, kNotFoundAgain) with the box and picture they were found in,
+// so that no name is drawn where no face was found. The others go, previews included,
+// unless `merge` (then every old face stays). The remaining new faces are added without
+// person or confidence and with the frame time; none takes the id of a face set aside or
+// of one that goes here. Then the item's faces are placed in its picture, its face_count
+// becomes the number of its placed faces, and the picture is recorded as the one its
+// faces were looked for in (faces_picture_key).
 //
 // `write_previews` runs once inside the transaction, under the connection's lock, so
 // that a preview path is never seen before its file exists; it gets the faces' ids in

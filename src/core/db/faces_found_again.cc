@@ -7,13 +7,22 @@
 namespace sorvi::db {
 namespace {
 
-// Proportions within this share of each other count as kept by a resize.
-constexpr double kSameProportions = 0.01;
+constexpr Orientation kOrientations[] = {
+    Orientation::kAsItWas,    Orientation::kMirrored,    Orientation::kHalfTurn,
+    Orientation::kMirroredUpsideDown, Orientation::kTransposed, Orientation::kQuarterTurn,
+    Orientation::kTransverse, Orientation::kThreeQuarterTurn};
 
-// How the earlier picture became the one now: x' = x * scale_x + shift_x, and alike for y.
+bool lies_across(Orientation o) {
+  return o == Orientation::kTransposed || o == Orientation::kQuarterTurn ||
+         o == Orientation::kTransverse || o == Orientation::kThreeQuarterTurn;
+}
+
+// How the earlier picture became the one now: laid `orientation`, then resized (kResize),
+// or scaled and shifted: x' = x * scale + shift_x, and alike for y.
 struct Move {
   enum class Kind { kResize, kNone, kScaleAndShift };
   Kind kind = Kind::kNone;
+  Orientation orientation = Orientation::kAsItWas;
   double scale = 1;
   double shift_x = 0;
   double shift_y = 0;
@@ -39,34 +48,41 @@ std::optional<FaceBox> carried(const EarlierFace& face, const Move& move,
     case Move::Kind::kResize: {
       if (!size || !face.earlier_size || face.earlier_size->width <= 0 ||
           face.earlier_size->height <= 0) {
-        return b;
+        return move.orientation == Orientation::kAsItWas ? std::optional<FaceBox>(b) : std::nullopt;
       }
-      const double sx = size->width / face.earlier_size->width;
-      const double sy = size->height / face.earlier_size->height;
-      return FaceBox{b[0] * sx, b[1] * sy, b[2] * sx, b[3] * sy};
+      const PictureSize before = *face.earlier_size;
+      const FaceBox turned = oriented_box(b, move.orientation, before);
+      const bool across = lies_across(move.orientation);
+      const double sx = size->width / (across ? before.height : before.width);
+      const double sy = size->height / (across ? before.width : before.height);
+      return FaceBox{turned[0] * sx, turned[1] * sy, turned[2] * sx, turned[3] * sy};
     }
-    case Move::Kind::kScaleAndShift:
-      return FaceBox{b[0] * move.scale + move.shift_x, b[1] * move.scale + move.shift_y,
-                     b[2] * move.scale, b[3] * move.scale};
+    case Move::Kind::kScaleAndShift: {
+      const FaceBox turned = oriented_box(b, move.orientation, PictureSize{});
+      return FaceBox{turned[0] * move.scale + move.shift_x, turned[1] * move.scale + move.shift_y,
+                     turned[2] * move.scale, turned[3] * move.scale};
+    }
   }
   return b;
 }
 
-// The move that takes `from` onto `to`: the scale of their areas, the centres aligned.
-std::optional<Move> move_between(const FaceBox& from, const FaceBox& to) {
+// The move that takes `from`, laid `orientation`, onto `to`: the scale of their areas,
+// the centres aligned.
+std::optional<Move> move_between(const FaceBox& from, const FaceBox& to, Orientation orientation) {
   if (!has_area(from) || !has_area(to)) return std::nullopt;
-  const double scale = std::sqrt((to[2] * to[3]) / (from[2] * from[3]));
+  const FaceBox turned = oriented_box(from, orientation, PictureSize{});
+  const double scale = std::sqrt((to[2] * to[3]) / (turned[2] * turned[3]));
   if (!std::isfinite(scale) || scale <= 0) return std::nullopt;
   return Move{.kind = Move::Kind::kScaleAndShift,
+              .orientation = orientation,
               .scale = scale,
-              .shift_x = to[0] + to[2] / 2 - (from[0] + from[2] / 2) * scale,
-              .shift_y = to[1] + to[3] / 2 - (from[1] + from[3] / 2) * scale};
+              .shift_x = to[0] + to[2] / 2 - (turned[0] + turned[2] / 2) * scale,
+              .shift_y = to[1] + to[3] / 2 - (turned[1] + turned[3] / 2) * scale};
 }
 
 struct Pairing {
   std::vector<std::optional<std::size_t>> earlier_of;
   std::size_t pairs = 0;
-  std::size_t changed_pairs = 0;
   double overlap = 0;
 
   bool better_than(const Pairing& other) const {
@@ -105,25 +121,9 @@ Pairing pair_under(const Move& move, const std::vector<EarlierFace>& earlier,
     pairing.earlier_of[pair.found] = pair.earlier;
     taken[pair.earlier] = true;
     ++pairing.pairs;
-    if (earlier[pair.earlier].picture_changed) ++pairing.changed_pairs;
     pairing.overlap += pair.overlap;
   }
   return pairing;
-}
-
-// The move for earlier boxes that no face found explains: a resize that kept the
-// picture's proportions, else none.
-Move unexplained_move(const std::vector<EarlierFace>& earlier, std::optional<PictureSize> size) {
-  if (!size || size->width <= 0 || size->height <= 0) return {};
-  for (const EarlierFace& face : earlier) {
-    if (!face.picture_changed || !face.earlier_size) continue;
-    const PictureSize& before = *face.earlier_size;
-    if (before.width <= 0 || before.height <= 0) continue;
-    const double was = before.width / before.height;
-    const double is = size->width / size->height;
-    if (std::fabs(is - was) > kSameProportions * was) return {};
-  }
-  return Move{.kind = Move::Kind::kResize};
 }
 
 }  // namespace
@@ -138,33 +138,49 @@ double box_overlap(const FaceBox& a, const FaceBox& b) {
   return joined > 0 && std::isfinite(share) ? share : 0;
 }
 
+FaceBox oriented_box(const FaceBox& box, Orientation orientation, PictureSize size) {
+  const double w = size.width, h = size.height;
+  const auto point = [&](double x, double y) -> std::pair<double, double> {
+    switch (orientation) {
+      case Orientation::kAsItWas: return {x, y};
+      case Orientation::kMirrored: return {w - x, y};
+      case Orientation::kHalfTurn: return {w - x, h - y};
+      case Orientation::kMirroredUpsideDown: return {x, h - y};
+      case Orientation::kTransposed: return {y, x};
+      case Orientation::kQuarterTurn: return {h - y, x};
+      case Orientation::kTransverse: return {h - y, w - x};
+      case Orientation::kThreeQuarterTurn: return {y, w - x};
+    }
+    return {x, y};
+  };
+  const auto [x1, y1] = point(box[0], box[1]);
+  const auto [x2, y2] = point(box[0] + box[2], box[1] + box[3]);
+  return FaceBox{std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+}
+
 FacesFoundAgain faces_found_again(const std::vector<EarlierFace>& earlier,
                                   const std::vector<FoundFace>& found,
                                   std::optional<PictureSize> size) {
   std::vector<Move> moves{Move{.kind = Move::Kind::kResize}, Move{.kind = Move::Kind::kNone}};
-  for (const EarlierFace& face : earlier) {
-    if (!face.picture_changed || !face.box) continue;
-    for (const FoundFace& seen : found) {
-      if (similarity(face.embedding, seen.embedding) < kSameFaceSimilarity) continue;
-      if (std::optional<Move> move = move_between(*face.box, seen.box)) moves.push_back(*move);
+  for (Orientation o : kOrientations) {
+    if (o == Orientation::kAsItWas) continue;
+    moves.push_back(Move{.kind = Move::Kind::kResize, .orientation = o});
+  }
+  for (Orientation o : kOrientations) {
+    for (const EarlierFace& face : earlier) {
+      if (!face.picture_changed || !face.box) continue;
+      for (const FoundFace& seen : found) {
+        if (similarity(face.embedding, seen.embedding) < kSameFaceSimilarity) continue;
+        if (std::optional<Move> move = move_between(*face.box, seen.box, o)) moves.push_back(*move);
+      }
     }
   }
-  Move chosen = moves.front();
-  Pairing best = pair_under(chosen, earlier, found, size);
+  Pairing best = pair_under(moves.front(), earlier, found, size);
   for (std::size_t m = 1; m < moves.size(); ++m) {
     Pairing pairing = pair_under(moves[m], earlier, found, size);
-    if (pairing.better_than(best)) {
-      best = std::move(pairing);
-      chosen = moves[m];
-    }
+    if (pairing.better_than(best)) best = std::move(pairing);
   }
-  if (best.changed_pairs == 0) chosen = unexplained_move(earlier, size);
-
-  FacesFoundAgain result;
-  result.earlier_of = std::move(best.earlier_of);
-  result.carried_boxes.reserve(earlier.size());
-  for (const EarlierFace& face : earlier) result.carried_boxes.push_back(carried(face, chosen, size));
-  return result;
+  return FacesFoundAgain{std::move(best.earlier_of)};
 }
 
 }  // namespace sorvi::db

@@ -10,19 +10,21 @@
 //   unchanged picture   a new face is an earlier one when their boxes overlap by
 //                       kSameFaceOverlap or more (intersection over union)
 //   changed picture     the earlier boxes are first carried into the new picture by the
-//                       move that explains the most faces: the resize from the earlier
+//                       edit that explains the most faces: the resize from the earlier
 //                       picture's size to the new one; none (a crop from the top-left
-//                       corner, or an edit of the pixels alone); or the scale and shift
-//                       that takes one earlier face onto a new face that looks like it.
-//                       A new face is then an earlier one when their boxes overlap by
-//                       kSameFaceOverlap or more and their embeddings are at least
-//                       kSameFaceSimilarity alike
+//                       corner, or an edit of the pixels alone); the scale and shift that
+//                       takes one earlier face onto a new face that looks like it; and
+//                       each of these after the picture was turned a quarter, half or
+//                       three quarters of a turn, or mirrored (the seven other ways a
+//                       picture can be laid, Orientation). A new face is then an earlier
+//                       one when their boxes overlap by kSameFaceOverlap or more and
+//                       their embeddings are at least kSameFaceSimilarity alike
 //
-// Each face is paired at most once, the pairs of highest overlap first. Of two moves
+// Each face is paired at most once, the pairs of highest overlap first. Of two edits
 // that explain as many faces, the one whose pairs overlap more wins, then the one tried
-// first (in the order above). When no move explains any face, the earlier boxes are
-// carried by the resize when the picture kept its proportions (within 1 %), else left
-// where they were.
+// first (the picture as it lay before the turned ones, in the order above). An earlier
+// face no edit pairs with a new one is not found again: where it would be now is not
+// known, and no box is guessed for it.
 
 #include <array>
 #include <cstddef>
@@ -66,10 +68,15 @@ struct EarlierFace {
 struct FacesFoundAgain {
   // For each face found, the index of the earlier face it is, if any.
   std::vector<std::optional<std::size_t>> earlier_of;
-  // For each earlier face, its box carried into the picture as it is now (unchanged for
-  // a face of an unchanged picture; none for an unreadable box).
-  std::vector<std::optional<FaceBox>> carried_boxes;
 };
+
+// The eight ways a picture can lie: as it was, turned (clockwise) or mirrored (left to
+// right), or both.
+enum class Orientation { kAsItWas, kMirrored, kHalfTurn, kMirroredUpsideDown, kTransposed,
+                         kQuarterTurn, kTransverse, kThreeQuarterTurn };
+
+// The box of a picture of `size`, as it lies in that picture laid `orientation`.
+FaceBox oriented_box(const FaceBox& box, Orientation orientation, PictureSize size);
 
 // Intersection over union of two boxes; 0 when their union has no area.
 double box_overlap(const FaceBox& a, const FaceBox& b);

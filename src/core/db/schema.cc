@@ -506,8 +506,8 @@ Status migrate_schema(Connection& connection) {
   }
   // Before the tables of rows set aside, which take the library's columns as they are
   // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand,
-  // dated_by_file_time, software and the faces' picture_key, detection_score and
-  // outside_picture among them.
+  // dated_by_file_time, faces_picture_key, software and the faces' picture_key,
+  // detection_score and outside_picture among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
@@ -522,6 +522,9 @@ Status migrate_schema(Connection& connection) {
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
+  if (Status recorded = record_pictures_looked_at_for_faces(connection); !recorded) {
+    return recorded;
+  }
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

@@ -48,9 +48,9 @@ inline constexpr int kGeocoderFailureLimit = 5;
 // Each call passes over an item the step has nothing for.
 
 // Faces of photos and videos whose face count is unknown (a stored 0 counts as done),
-// and of photos whose picture changed since their faces were found (an edit outside
-// Sorvi, which the scan took in): those are found again, and what the user named is
-// carried into the new picture (core/db/face_store.h).
+// and of photos whose picture changed since their faces were looked for, found or not
+// (an edit outside Sorvi, which the scan took in): those are looked at again, and what
+// the user named is carried into the new picture (core/db/face_store.h).
 class FaceStep {
  public:
   FaceStep(EnrichmentAi& ai, db::CatalogDb& db, std::filesystem::path data_dir,

@@ -24,14 +24,15 @@ bool FaceStep::needs_faces(const MediaItem& item) const {
 
 void FaceStep::look_at_page(const std::vector<MediaItem>& page) {
   changed_pictures_.clear();
-  // Items whose faces were never looked for go anyway; those looked for may hold faces
-  // even with a count of 0, when an edit left them all outside the picture.
+  // Items whose faces were never looked for go anyway; of those looked for, the ones
+  // whose picture changed since go again, with faces found or not (a photo saved
+  // sideways or too dark, then mended).
   std::vector<std::int64_t> looked_at;
   for (const MediaItem& item : page) {
     if (item.face_count) looked_at.push_back(item.id);
   }
   Result<std::vector<std::int64_t>> changed =
-      db::photos_with_faces_of_another_picture(db_, looked_at);
+      db::photos_whose_picture_changed(db_, looked_at);
   if (!changed) {
     fmt::print(stderr, "[enrich] changed pictures: {}\n", changed.error().full_text());
     return;

@@ -225,12 +225,17 @@ TEST_F(FaceStorage, AChangedPictureKeepsTheNamesOfTheFacesFoundAgainInIt) {
     sql(c.change);
     ASSERT_TRUE(store(m, {face({100, 100, 40, 40}, c.look)}));
     const std::vector<FaceRecord> faces = *db::list_faces_for_media(db_, m);
-    // A named face not found again stays, in its place.
-    ASSERT_EQ(faces.size(), c.found_again ? 1u : 2u);
-    EXPECT_EQ(faces[0].id, old_id);
-    EXPECT_EQ(faces[0].person_id, ann);
-    EXPECT_EQ(faces.back().person_id.has_value(), c.found_again);
-    EXPECT_EQ(preview_files(), previews_of_rows(m));
+    // A named face not found again stays, hidden: her name is not drawn on the stranger.
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].id == old_id, c.found_again);
+    EXPECT_EQ(faces[0].person_id.has_value(), c.found_again);
+    EXPECT_EQ(db::list_faces_for_person(db_, ann, 10)->size(), c.found_again ? 1u : 0u);
+    EXPECT_EQ(db::list_confirmed_face_embeddings(db_)->size(), 1u);
+    // The hidden face keeps its preview.
+    std::vector<std::string> previews = previews_of_rows(m);
+    if (!c.found_again) previews.push_back(fmt::format("{}.jpg", old_id));
+    std::sort(previews.begin(), previews.end());
+    EXPECT_EQ(preview_files(), previews);
   }
 }
 

@@ -87,8 +87,10 @@ void prepare_data_dir() {
 
 // A face: the detector's cell (col, row) of a picture, and where its magenta mark is.
 // Faces marked differently are far apart (left and right thirds: a cosine of 0.21, each
-// against the bottom half: 0.25); a plain face is close to each (0.76).
-enum class Mark { none, left_third, right_third, bottom_half };
+// against the bottom half: 0.25); a plain face is close to each (0.76). A mark in the
+// centre looks the same turned or mirrored, as a real face does to a recogniser that
+// aligns it by its eyes.
+enum class Mark { none, left_third, right_third, bottom_half, centre };
 struct Face {
   int col, row;
   Mark mark = Mark::none;
@@ -105,6 +107,12 @@ std::vector<std::string> face_drawing(int width, int height, const std::vector<F
     args.insert(args.end(), {"-fill", "blue", "-draw",
                              fmt::format("rectangle {},{} {},{}", x, y, x + cw - 1, y + ch - 1)});
     if (f.mark == Mark::none) continue;
+    if (f.mark == Mark::centre) {
+      args.insert(args.end(), {"-fill", "magenta", "-draw",
+                               fmt::format("rectangle {},{} {},{}", x + third + 1, y + third + 1,
+                                           x + cw - third - 2, y + ch - third - 2)});
+      continue;
+    }
     const int mx = f.mark == Mark::right_third ? x + cw - third : x;
     const int my = f.mark == Mark::bottom_half ? y + ch / 2 : y;
     const int mw = f.mark == Mark::bottom_half ? cw : third;
@@ -296,6 +304,60 @@ TEST_F(FacePipeline, DetectingFacesOnAnEditedPhotoKeepsTheirNames) {
   EXPECT_EQ(after[0].person_id, ann);
   EXPECT_EQ(after[1].person_id, bo);
   EXPECT_EQ(face_count(item.id), 2);
+}
+
+// Regression: a photo turned or mirrored outside Sorvi kept its named faces where they had
+// been, one name on the other person's face and the other off the picture.
+TEST_F(FacePipeline, ATurnedOrMirroredPhotoKeepsItsNamesOnTheRightFaces) {
+  const struct {
+    const char* name;
+    std::vector<std::string> edit;  // ImageMagick's
+    int width, height;
+    std::vector<float> ann, bo;      // where they are now
+  } cases[] = {
+      {"a quarter turn clockwise", {"-rotate", "90"}, 480, 640, {320, 96, 32, 32},
+       {128, 384, 32, 32}},
+      {"a quarter turn counter-clockwise", {"-rotate", "-90"}, 480, 640, {128, 512, 32, 32},
+       {320, 224, 32, 32}},
+      {"mirrored", {"-flop"}, 640, 480, {512, 128, 32, 32}, {224, 320, 32, 32}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = draw_photo(dir_ / fmt::format("{}.jpg", c.name),
+                                     {{3, 4, Mark::none}, {12, 10, Mark::centre}});
+    const MediaItem item = add(path);
+    const auto scanned = [&](int width, int height, std::string_view look) {
+      ASSERT_TRUE(catalogue().lock()->execute(
+          "UPDATE media_items SET width = ?1, height = ?2, phash = ?3 WHERE id = ?4", width,
+          height, look, item.id));
+    };
+    scanned(640, 480, "before");
+    ASSERT_TRUE(index(item));
+    const std::vector<FaceRecord> before = faces_of(item.id);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0].bbox, (std::vector<float>{96, 128, 32, 32}));
+    const std::int64_t ann = *db::insert_person(catalogue(), fmt::format("Ann {}", c.name));
+    const std::int64_t bo = *db::insert_person(catalogue(), fmt::format("Bo {}", c.name));
+    ASSERT_TRUE(db::set_face_person(catalogue(), before[0].id, ann, std::nullopt));
+    ASSERT_TRUE(db::set_face_person(catalogue(), before[1].id, bo, std::nullopt));
+
+    std::vector<std::string> edit{kConvert, path.string()};
+    edit.insert(edit.end(), c.edit.begin(), c.edit.end());
+    edit.push_back(path.string());
+    run_ok(edit);
+    scanned(c.width, c.height, "after");
+    Result<FaceIndexResult> again = index(item);
+    ASSERT_TRUE(again) << again.error().full_text();
+    EXPECT_EQ(again->count, 2u);
+    const std::vector<FaceRecord> after = faces_of(item.id);
+    ASSERT_EQ(after.size(), 2u);
+    for (const FaceRecord& face : after) {
+      SCOPED_TRACE(face.id);
+      EXPECT_EQ(face.person_id, face.id == before[0].id ? ann : bo);
+      EXPECT_EQ(face.bbox, face.person_id == ann ? c.ann : c.bo);
+    }
+    EXPECT_EQ(face_count(item.id), 2);
+  }
 }
 
 TEST_F(FacePipeline, AVideoFrameAtATimeAddsItsFacesWhenMerging) {

@@ -1,15 +1,20 @@
-// The people overview: grouping unnamed faces (against the plain greedy loop), and the
-// tiles built from the catalogue: who gets one, which face stands for it, the order.
+// The people overview: grouping unnamed faces into people (average link, measured on
+// embeddings drawn to a real recogniser's figures), and the tiles built from the
+// catalogue: who gets one, which face stands for it, the order.
 
 #include "core/ai/people_overview.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <cmath>
 
 #include "base/json_codec.h"
+#include "core/ai/alike_faces.h"
+#include "core/ai/average_link.h"
 #include "core/ai/face_grouping.h"
+#include "core/ai/face_grouping_memory.h"
 #include "core/ai/straightforward_faces.h"
+#include "core/ai/synthetic_face_library.h"
 #include "core/db/catalog_fixture.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_store.h"
@@ -22,52 +27,132 @@ namespace {
 using db::testing::photo;
 using Groups = std::vector<std::size_t>;
 
-TEST(FaceGrouping, FirstGroupWithAnAlikeMemberSingleLink) {
-  const float t = 0.5f;
-  // A, B, C with sim(A, B) < t, sim(A, C) >= t, sim(B, C) >= t: C joins A's group.
-  EXPECT_EQ(group_faces(std::vector<std::vector<float>>{{1, 0}, {0, 1}, {0.8f, 0.6f}}, t),
-            (Groups{0, 1, 0}));
-  // sim(A, B) >= t, sim(B, C) >= t, sim(A, C) < t: one group, linked through B.
-  EXPECT_EQ(group_faces(std::vector<std::vector<float>>{{1, 0}, {0.8f, 0.6f}, {0, 1}}, t),
-            (Groups{0, 0, 0}));
-  // Empty embeddings and lone lengths stay alone, unless 0 is alike enough.
-  const std::vector<std::vector<float>> odd{{1, 0}, {}, {1, 0, 0}, {1, 0}, {}};
-  EXPECT_EQ(group_faces(odd, t), (Groups{0, 1, 2, 0, 3}));
-  EXPECT_EQ(group_faces(odd, 0.0f), (Groups{0, 0, 0, 0, 0}));
+// Unit vectors of two dimensions at the given angles (degrees): their similarity is the
+// cosine of the angle between them.
+std::vector<std::vector<float>> at_angles(std::initializer_list<double> degrees) {
+  std::vector<std::vector<float>> faces;
+  for (double d : degrees) {
+    const double r = d * M_PI / 180;
+    faces.push_back({static_cast<float>(std::cos(r)), static_cast<float>(std::sin(r))});
+  }
+  return faces;
 }
 
-TEST(FaceGrouping, AgreesWithThePlainLoop) {
-  std::mt19937 random(3);
-  for (int round = 0; round < 30; ++round) {
-    SCOPED_TRACE(round);
-    // Faces of a few people (a centre plus noise), some of other lengths, some repeated.
-    const std::size_t dimension = 40;
-    std::vector<std::vector<float>> centres;
-    std::normal_distribution<float> normal(0.0f, 1.0f);
-    for (int p = 0; p < 8; ++p) {
-      std::vector<float> centre(dimension);
-      for (float& v : centre) v = normal(random);
-      centres.push_back(centre);
-    }
+TEST(FaceGrouping, AFaceJoinsAGroupOnlyWhenCloseToTheGroupAsAWhole) {
+  const std::vector<std::vector<float>> odd{{1, 0}, {}, {1, 0, 0}, {1, 0}, {}, {NAN, 0}, {1, 0, 0}};
+  const struct {
+    const char* name;
     std::vector<std::vector<float>> faces;
-    const int count = static_cast<int>(random() % 300);
-    for (int k = 0; k < count; ++k) {
-      if (random() % 17 == 0) {
-        faces.push_back(std::vector<float>(random() % 3));
-        continue;
-      }
-      std::vector<float> face = centres[random() % centres.size()];
-      for (float& v : face) v += 0.6f * normal(random);
-      float norm = 0;
-      for (float v : face) norm += v * v;
-      for (float& v : face) v /= std::sqrt(norm);
-      faces.push_back(std::move(face));
-    }
-    for (float t : {0.0f, 0.35f, 0.6f, 0.95f}) {
-      EXPECT_EQ(group_faces(faces, t), testing::straightforward_groups(faces, t))
-          << "threshold " << t;
+    Groups groups;
+  } cases[] = {
+      // A and B alike (cos 50 = 0.64), B and C alike, A and C not (cos 100 < 0): single
+      // link chains all three; here C is alike to A and B together by only (0.64 - 0.17)
+      // / 2 = 0.23 and stays alone.
+      {"a chain is not one group", at_angles({0, 50, 100}), Groups{0, 0, 1}},
+      // A is 0.57 alike to B, but B belongs to a group A is 0.495 alike to as a whole.
+      {"a look-alike of one member stays out", at_angles({0, 55, 60, 62, 64}),
+       Groups{0, 1, 1, 1, 1}},
+      // Two tight groups whose nearest members are 0.56 alike, their whole groups 0.46.
+      {"two people with a look-alike pair", at_angles({0, 3, 6, 62, 65, 68}),
+       Groups{0, 0, 0, 1, 1, 1}},
+      {"alone below the threshold", at_angles({0, 61}), Groups{0, 1}},
+      {"together at it", at_angles({0, 60}), Groups{0, 0}},
+      // Only embeddings of one length are compared; empty ones and those that are not
+      // numbers throughout stay alone.
+      {"lengths, empties, not numbers", odd, Groups{0, 1, 2, 0, 3, 4, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(group_faces(c.faces, 0.5f), c.groups);
+  }
+}
+
+// The library of a real recogniser's figures: single link at the matching threshold
+// chains people and strangers into a few mixed groups; average link at the grouping
+// threshold keeps nearly every group one person and nearly every person in one group.
+TEST(FaceGrouping, OnARealLibrarysFiguresGroupsArePeople) {
+  const testing::SyntheticFaces library = testing::measured_library();
+  const testing::LibraryFigures figures = testing::library_figures(library);
+  ASSERT_EQ(library.embeddings.size(), 204u);
+  EXPECT_EQ(figures.same_pairs, 320u);
+  EXPECT_EQ(figures.different_pairs, 7306u);
+  EXPECT_NEAR(figures.same_lowest, 0.36, 0.04);
+  EXPECT_NEAR(figures.same_tenth, 0.51, 0.04);
+  EXPECT_NEAR(figures.same_median, 0.72, 0.03);
+  EXPECT_NEAR(figures.different_highest, 0.61, 0.05);
+  EXPECT_NEAR(figures.different_share_from_035, 0.026, 0.005);
+  EXPECT_GE(figures.nearest_same, 119u);
+
+  const testing::PairScores chained =
+      testing::pair_scores(testing::single_link_groups(library.embeddings, 0.35f), library.person);
+  EXPECT_LT(chained.precision, 0.2);
+  const testing::PairScores grouped =
+      testing::pair_scores(group_faces(library.embeddings), library.person);
+  EXPECT_GE(grouped.precision, 0.9);
+  EXPECT_GE(grouped.recall, 0.9);
+}
+
+// Seven people, some of them look-alikes, each photographed a few times: seven groups,
+// each all of one person.
+TEST(FaceGrouping, SevenPeopleAreSevenPureGroups) {
+  testing::FaceLibraryMaker maker(77);
+  std::vector<std::vector<float>> faces;
+  std::vector<int> person;
+  for (int p = 0; p < 7; ++p) {
+    const std::vector<float> identity = maker.identity();
+    for (int k = 0; k < 4 + p % 3; ++k) {
+      faces.push_back(maker.face(identity));
+      person.push_back(p);
     }
   }
+  const Groups groups = group_faces(faces);
+  EXPECT_EQ(*std::max_element(groups.begin(), groups.end()) + 1, 7u);
+  const testing::PairScores scores = testing::pair_scores(groups, person);
+  EXPECT_EQ(scores.precision, 1.0);
+  EXPECT_EQ(scores.recall, 1.0);
+}
+
+// Past the faces compared pair by pair, the faces met in the same random-projection
+// buckets are compared: the groups are as good as when every pair is compared.
+TEST(FaceGrouping, BucketsFindTheGroupsEveryPairWould) {
+  const testing::SyntheticFaces library = testing::large_library(kComparedPairwiseUpTo + 500);
+  std::vector<float> data;
+  for (const std::vector<float>& e : library.embeddings) {
+    data.insert(data.end(), e.begin(), e.end());
+  }
+  const EmbeddingRows rows{data.data(), library.embeddings.size(), testing::kFaceDimension};
+  const float t = kFaceGroupingThreshold;
+  const Groups bucketed = average_link_groups(rows, alike_faces(rows, t), t);
+  const Groups pairwise = average_link_groups(rows, alike_faces(rows, t, true), t);
+  EXPECT_EQ(bucketed, group_faces(library.embeddings));
+  const testing::PairScores by_buckets = testing::pair_scores(bucketed, library.person);
+  const testing::PairScores by_pairs = testing::pair_scores(pairwise, library.person);
+  EXPECT_GE(by_pairs.precision, 0.9);
+  EXPECT_GE(by_pairs.recall, 0.9);
+  EXPECT_GE(by_buckets.precision, by_pairs.precision - 0.01);
+  EXPECT_GE(by_buckets.recall, by_pairs.recall - 0.02);
+}
+
+TEST(FaceGroupingMemory, KeepsTheGroupsWhileFacesOnlyLeaveThem) {
+  FaceGroupingMemory memory;
+  const auto face = [](std::int64_t id, std::uint64_t print = 1) {
+    return FaceGroupingMemory::Face{id, print};
+  };
+  // Two groups; the fifth face joins the first.
+  std::vector<std::vector<float>> faces = at_angles({0, 10, 90, 95, 40});
+  std::vector<FaceGroupingMemory::Face> ids{face(1), face(2), face(3), face(4), face(5)};
+  const Groups first = memory.groups(ids, faces);
+  EXPECT_EQ(first, group_faces(faces));
+  EXPECT_EQ(memory.groups(ids, faces), first);
+  // Faces 1 and 3 named: the rest keep their groups, renumbered.
+  const std::vector<std::vector<float>> left = at_angles({10, 95, 40});
+  ASSERT_EQ(first, (Groups{0, 0, 1, 1, 0}));
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5)}, left), (Groups{0, 1, 0}));
+  // A face found again with another embedding, or a new face: grouped afresh.
+  const std::vector<std::vector<float>> moved = at_angles({10, 95, 97});
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2)}, moved), (Groups{0, 1, 1}));
+  const std::vector<std::vector<float>> added = at_angles({10, 95, 97, 12});
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2), face(6)}, added), (Groups{0, 1, 1, 0}));
 }
 
 class PeopleOverview : public db::testing::CatalogTest {
@@ -85,7 +170,7 @@ class PeopleOverview : public db::testing::CatalogTest {
     return *id;
   }
 
-  std::vector<TrombinoscopeRow> build(std::int64_t limit = 4000) {
+  std::vector<TrombinoscopeRow> build(std::optional<std::int64_t> limit = std::nullopt) {
     Result<std::vector<TrombinoscopeRow>> rows = build_trombinoscope(db_, limit);
     EXPECT_TRUE(rows) << rows.error().full_text();
     return rows.value_or(std::vector<TrombinoscopeRow>{});
@@ -141,11 +226,6 @@ TEST_F(PeopleOverview, NamedTilesShowTheCoverFaceOrTheLargestFace) {
 }
 
 TEST_F(PeopleOverview, UnnamedGroupsTheirRepresentativesAndTheOrder) {
-  ASSERT_TRUE(db::store_settings(db_, [] {
-    db::AppSettings settings = db::default_settings();
-    settings.face_match_threshold = 0.5;
-    return settings;
-  }()));
   const std::int64_t m = add(photo("/photos/1.jpg"));
   // Group X: equal areas; the one with a preview stands for it, though its id is higher.
   const std::int64_t x1 = face(m, "[0,0,10,10]", {1, 0}, std::nullopt, false);
@@ -187,14 +267,17 @@ TEST_F(PeopleOverview, UnnamedGroupsTheirRepresentativesAndTheOrder) {
   EXPECT_EQ(to_json_text(rows[0]).find("socialCategory"), std::string::npos);
 }
 
-TEST_F(PeopleOverview, OnlyTheLowestIdsUpToTheLimitAreGrouped) {
+TEST_F(PeopleOverview, EveryFaceIsGroupedUnlessALimitIsGiven) {
   const std::int64_t m = add(photo("/photos/1.jpg"));
   std::vector<std::int64_t> ids;
   for (int k = 0; k < 25; ++k) ids.push_back(face(m, "[0,0,1,1]", {1, 0}));
-  const std::vector<TrombinoscopeRow> rows = build(10);
+  std::vector<TrombinoscopeRow> rows = build(10);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].face_instance_ids, std::vector<std::int64_t>(ids.begin(), ids.begin() + 10));
   EXPECT_EQ(rows[0].representative_face_id, ids[0]);
+  rows = build(std::nullopt);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].face_instance_ids, ids);
 }
 
 }  // namespace

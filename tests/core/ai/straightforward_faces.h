@@ -1,7 +1,8 @@
 #pragma once
-// The face matching and grouping rules as the straightforward loops they were first
-// written as: one pair of faces at a time, one running sum per pair. The fast code must
-// agree with them bit for bit (the tests), and is measured beside them (bench/face_bench).
+// The face matching rule as the straightforward loop it was first written as: one pair of
+// faces at a time, one running sum per pair. The fast code must agree with it bit for bit
+// (the tests), and is measured beside it (bench/face_bench). Beside it, the grouping rule
+// the people overview once had, single link, against which the grouping is measured.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +42,11 @@ std::optional<FaceMatcher::Match> straightforward_match(const References& refere
   return FaceMatcher::Match{*person, best};
 }
 
-// Groups in the order they started, members in the order they joined, the first member
-// alike enough taking the face; empty embeddings are alike to nothing but at a
-// threshold of 0 or less. The group number of each face.
-inline std::vector<std::size_t> straightforward_groups(const std::vector<std::vector<float>>& faces,
+// Single link, first fit: groups in the order they started, members in the order they
+// joined, the first member alike enough taking the face, so one close pair joins two
+// people and chains join many; empty embeddings are alike to nothing but at a threshold of
+// 0 or less. The group number of each face.
+inline std::vector<std::size_t> single_link_groups(const std::vector<std::vector<float>>& faces,
                                                        float threshold) {
   std::vector<std::vector<std::size_t>> groups;
   std::vector<std::size_t> group_of(faces.size());

@@ -1,5 +1,5 @@
 // Faces found again: which new faces of a picture are the faces stored for it before,
-// in the same picture and in one edited since, and where the earlier boxes go.
+// in the same picture and in one edited since: cropped, resized, turned or mirrored.
 
 #include "core/db/faces_found_again.h"
 
@@ -83,54 +83,33 @@ TEST(FacesFoundAgain, WhichNewFaceIsWhichEarlierOne) {
   }
 }
 
-TEST(FacesFoundAgain, EarlierBoxesAreCarriedByTheEditThatExplainsTheFaces) {
-  using Boxes = std::vector<std::optional<FaceBox>>;
+// A photo of Ann and Bo turned or mirrored outside Sorvi: only the edit that lays the
+// picture the new way explains both faces; without it one name would go to one face at
+// best, and none to the other.
+TEST(FacesFoundAgain, TurnsAndMirrorsAreAmongTheEdits) {
+  const std::vector<EarlierFace> earlier{changed_picture({100, 100, 50, 50}, kAnn, {640, 480}),
+                                         changed_picture({400, 300, 50, 50}, kBo, {640, 480})};
   const struct {
     const char* name;
-    std::vector<EarlierFace> earlier;
-    std::vector<FoundFace> found;
-    std::optional<PictureSize> size;
-    Boxes carried;
+    FaceBox ann, bo;
+    PictureSize size;
   } cases[] = {
-      // Bo found 350 pixels left and 20 up: Ann, not found, goes the same way, out of
-      // the picture.
-      {"cropped to one of two",
-       {changed_picture({100, 100, 50, 50}, kAnn, {640, 480}),
-        changed_picture({400, 100, 50, 50}, kBo, {640, 480})},
-       {{{50, 80, 50, 50}, kBo}},
-       PictureSize{240, 300},
-       {FaceBox{-250, 80, 50, 50}, FaceBox{50, 80, 50, 50}}},
-      {"nobody found, proportions kept: a resize",
-       {changed_picture({100, 100, 60, 60}, kAnn, {1280, 960})},
-       {},
-       PictureSize{640, 480},
-       {FaceBox{50, 50, 30, 30}}},
-      {"nobody found, proportions changed: a crop, the box stays",
-       {changed_picture({100, 100, 60, 60}, kAnn, {1280, 960})},
-       {},
-       PictureSize{640, 640},
-       {FaceBox{100, 100, 60, 60}}},
-      {"the same picture: boxes stay",
-       {same_picture({100, 100, 60, 60}, kAnn)},
-       {{{500, 100, 60, 60}, kBo}},
-       PictureSize{640, 480},
-       {FaceBox{100, 100, 60, 60}}},
-      {"an unreadable box stays unreadable",
-       {{.embedding = kAnn, .picture_changed = true, .earlier_size = PictureSize{640, 480}}},
-       {},
-       PictureSize{320, 240},
-       {std::nullopt}},
+      {"a quarter turn clockwise", {330, 100, 50, 50}, {130, 400, 50, 50}, {480, 640}},
+      {"a quarter turn counter-clockwise", {100, 490, 50, 50}, {300, 190, 50, 50}, {480, 640}},
+      {"mirrored", {490, 100, 50, 50}, {190, 300, 50, 50}, {640, 480}},
+      {"upside down", {490, 330, 50, 50}, {190, 130, 50, 50}, {640, 480}},
+      {"a quarter turn and halved", {165, 50, 25, 25}, {65, 200, 25, 25}, {240, 320}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const FacesFoundAgain again = faces_found_again(c.earlier, c.found, c.size);
-    ASSERT_EQ(again.carried_boxes.size(), c.carried.size());
-    for (std::size_t i = 0; i < c.carried.size(); ++i) {
-      ASSERT_EQ(again.carried_boxes[i].has_value(), c.carried[i].has_value()) << i;
-      if (!c.carried[i]) continue;
-      for (int k = 0; k < 4; ++k) EXPECT_NEAR((*again.carried_boxes[i])[k], (*c.carried[i])[k], 1e-9);
-    }
+    // Found in the other order, as a detector may list them.
+    const std::vector<FoundFace> found{{c.bo, kBo}, {c.ann, kAnn}};
+    EXPECT_EQ(faces_found_again(earlier, found, c.size).earlier_of, (Match{1, 0}));
   }
+  EXPECT_EQ(oriented_box({100, 100, 50, 50}, Orientation::kQuarterTurn, {640, 480}),
+            (FaceBox{330, 100, 50, 50}));
+  EXPECT_EQ(oriented_box({100, 100, 50, 60}, Orientation::kTransposed, {640, 480}),
+            (FaceBox{100, 100, 60, 50}));
 }
 
 TEST(FacesFoundAgain, BoxOverlap) {

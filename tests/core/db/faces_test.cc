@@ -10,6 +10,7 @@
 #include "catalog_fixture.h"
 #include "core/db/embedding_blob.h"
 #include "core/db/face_previews.h"
+#include "core/db/face_conditions.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_queries.h"
@@ -324,7 +325,7 @@ TEST_F(StoredFaces, AnEditedPhotosNamesFollowItsFacesAndAFaceCroppedAwayIsNotSho
   ASSERT_TRUE(set_face_person(db_, first[0], ann, std::nullopt));
   ASSERT_TRUE(set_face_person(db_, first[1], bo, std::nullopt));
   EXPECT_EQ(face_count(m), "3");
-  EXPECT_EQ(*photos_with_faces_of_another_picture(db_, {m}), Ids{});
+  EXPECT_EQ(*photos_whose_picture_changed(db_, {m}), Ids{});
 
   // Cropped to Bo, who is now at (50, 80). Until the faces are found again their boxes
   // are judged against the new size: Bo's and the stranger's lie outside it, and the
@@ -333,7 +334,7 @@ TEST_F(StoredFaces, AnEditedPhotosNamesFollowItsFacesAndAFaceCroppedAwayIsNotSho
   EXPECT_EQ(ids_of(list_faces_for_media(db_, m)), Ids{first[0]});
   EXPECT_EQ(face_count(m), "1");
   EXPECT_EQ(ids_of(list_faces_for_person(db_, bo, 100)), Ids{});
-  EXPECT_EQ(*photos_with_faces_of_another_picture(db_, {m, 404}), Ids{m});
+  EXPECT_EQ(*photos_whose_picture_changed(db_, {m, 404}), Ids{m});
 
   const Ids again = store(m, {found_face("[50.0,80.0,50.0,50.0]", bo_)});
   EXPECT_EQ(again, Ids{first[1]});  // Bo found again, his name kept
@@ -342,12 +343,13 @@ TEST_F(StoredFaces, AnEditedPhotosNamesFollowItsFacesAndAFaceCroppedAwayIsNotSho
   EXPECT_EQ(shown->front().person_id, bo);
   EXPECT_EQ(shown->front().bbox, (std::vector<float>{50, 80, 50, 50}));
   EXPECT_EQ(face_count(m), "1");
-  // Ann's name stays with her face, carried out of the picture with the crop: shown
-  // nowhere and counted nowhere, yet still what her later photos are matched against.
+  // Ann's name stays with her face, not found again: hidden with the box it had in the
+  // picture it was found in, shown nowhere and counted nowhere, yet still what her later
+  // photos are matched against.
   EXPECT_EQ(scalar(fmt::format("SELECT bbox_json || ' ' || outside_picture FROM face_instances "
                                "WHERE id = {}",
                                first[0])),
-            "[-250.0,80.0,50.0,50.0] 1");
+            "[100.0,100.0,50.0,50.0] 2");
   EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, 100)), Ids{});
   const Result<std::vector<PersonSummary>> people = list_people_with_counts(db_);
   ASSERT_EQ(people->size(), 2u);
@@ -357,7 +359,39 @@ TEST_F(StoredFaces, AnEditedPhotosNamesFollowItsFacesAndAFaceCroppedAwayIsNotSho
   // The stranger, whom nobody named, is gone.
   EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM face_instances WHERE id = {}", first[2])), "0");
   // Found again once: the photo is not looked at again.
-  EXPECT_EQ(*photos_with_faces_of_another_picture(db_, {m}), Ids{});
+  EXPECT_EQ(*photos_whose_picture_changed(db_, {m}), Ids{});
+  // Hidden whatever its box says, also when the picture's size changes again.
+  edited(m, 640, 480);
+  EXPECT_EQ(
+      scalar(fmt::format("SELECT outside_picture FROM face_instances WHERE id = {}", first[0])),
+      "2");
+  EXPECT_EQ(face_count(m), "1");
+}
+
+// Photos whose picture changed since their faces were looked for, found or not; a file
+// of an earlier build knew this only of photos with faces, through their faces.
+TEST_F(StoredFaces, APhotosPictureChangedSinceItsFacesWereLookedForFoundOrNot) {
+  const std::int64_t with_faces = add_photo("faces.jpg");
+  const std::int64_t without = add_photo("none.jpg");
+  const std::int64_t never = add_photo("never.jpg");
+  const std::int64_t edited_before = add_photo("edited.jpg");
+  store(with_faces, {found_face("[100.0,100.0,50.0,50.0]", ann_)});
+  store(without, {});
+  store(edited_before, {found_face("[100.0,100.0,50.0,50.0]", bo_)});
+  edited(edited_before, 640, 480);
+  const Ids all{with_faces, without, never, edited_before};
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), Ids{edited_before});
+  edited(without, 480, 640);
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), (Ids{without, edited_before}));
+
+  sql("UPDATE media_items SET phash = '1111', width = 640, height = 480 WHERE id = " +
+      std::to_string(without));
+  sql("ALTER TABLE media_items DROP COLUMN faces_picture_key");
+  ASSERT_TRUE(record_pictures_looked_at_for_faces(*db_.lock()));
+  ASSERT_TRUE(record_pictures_looked_at_for_faces(*db_.lock()));  // safe to repeat
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), Ids{edited_before});
+  edited(without, 480, 640);
+  EXPECT_EQ(*photos_whose_picture_changed(db_, all), (Ids{without, edited_before}));
 }
 
 TEST_F(StoredFaces, ANewScoreOfTheSamePictureAndAStrangerWhereANamedFaceStood) {
@@ -366,13 +400,16 @@ TEST_F(StoredFaces, ANewScoreOfTheSamePictureAndAStrangerWhereANamedFaceStood) {
   const std::int64_t ann = *insert_person(db_, "Ann");
   ASSERT_TRUE(set_face_person(db_, first[0], ann, std::nullopt));
 
-  // Touched up, same size: someone else's face where Ann's was is no Ann.
+  // Touched up, same size: someone else's face where Ann's was is no Ann, and her name
+  // is not drawn there: her face is kept, hidden.
   edited(m, 640, 480);
   const Ids again = store(m, {found_face("[100.0,100.0,50.0,50.0]", stranger_)});
   ASSERT_EQ(again.size(), 1u);
   EXPECT_NE(again[0], first[0]);
-  EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, 100)), Ids{first[0]});  // kept, in place
-  EXPECT_EQ(face_count(m), "2");
+  EXPECT_EQ(ids_of(list_faces_for_person(db_, ann, 100)), Ids{});
+  EXPECT_EQ(ids_of(list_faces_for_media(db_, m)), Ids{again[0]});
+  EXPECT_EQ(list_confirmed_face_embeddings(db_)->size(), 1u);
+  EXPECT_EQ(face_count(m), "1");
 }
 
 // Regression: paintings, pets and blurred strangers that the detector was unsure of

@@ -239,6 +239,27 @@ TEST_F(EnrichmentPipeline, AnEditedPhotosFacesAreFoundAgainWithTheirNames) {
   EXPECT_EQ(enrich().at("facesRan"), 0);
 }
 
+// Regression: a photo in which no face was found (saved sideways) was never looked at
+// again after the user turned it upright: only faces recorded their picture.
+TEST_F(EnrichmentPipeline, APhotoWithoutFacesIsLookedAtAgainWhenItsPictureChanges) {
+  // Upright, 640 x 496, the face sits on the detector's grid; saved a quarter turn
+  // clockwise, 496 x 640, it lies half across two cells, too faint to be a face.
+  const fs::path photo = library() / "sideways.jpg";
+  run_ok({kConvert, "-size", "640x496", "xc:white", "-fill", "blue", "-draw",
+          "rectangle 96,128 127,159", "-rotate", "90", photo.string()});
+  index({photo});
+  ASSERT_EQ(enrich().at("facesRan"), 1);
+  EXPECT_EQ(row_of(photo).face_count, 0);
+  EXPECT_EQ(enrich().at("facesRan"), 0);
+
+  run_ok({kConvert, photo.string(), "-rotate", "-90", photo.string()});
+  index({photo});
+  EXPECT_EQ(enrich().at("facesRan"), 1);
+  EXPECT_EQ(row_of(photo).face_count, 1);
+  // Looked at once: the next run leaves it alone.
+  EXPECT_EQ(enrich().at("facesRan"), 0);
+}
+
 // The job sends the next photo to the workers while it stores the one before, decodes
 // only the part of a photo its previews need, and prepares the aesthetic score on a
 // thread of its own: what each item gets must still be what that item alone gives (the

@@ -2,6 +2,7 @@
 // and friends, sorting, which card stays selected across reloads, and the counters.
 
 import type { PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
+import type { TFunction } from "@/lib/i18n/i18n";
 import { compareText } from "@/lib/i18n/locale-format";
 
 export type PeopleChip = "all" | "named" | "review" | "families" | "friends" | "otherSocial" | "recent";
@@ -92,8 +93,8 @@ export interface PeopleCounters {
   // Items of the library that show a face; null until counted.
   photosWithFaces: number | null;
   // Faces nobody is named for, over the whole library (the groups' faces until
-  // counted), and how many of them the groups hold: the overview groups only the
-  // first few thousand.
+  // counted), and how many of them the groups hold: a face whose embedding cannot be
+  // read waits in no group.
   facesToReview: number;
   facesGrouped: number;
   family: number;
@@ -122,4 +123,10 @@ export function peopleCounters(rows: TrombinoscopeRow[], figures: PeopleFigures 
 export function photoCount(row: TrombinoscopeRow, people: PersonSummary[]): number {
   const person = row.personId === null ? undefined : people.find((p) => p.id === row.personId);
   return person?.faceCount ?? row.faceCount;
+}
+
+// What a card counts, in words that say what: a person's photos, an unnamed group's
+// faces (a group holds faces, several of them may come from one photo).
+export function cardCount(t: TFunction, row: TrombinoscopeRow): string {
+  return isNamed(row) ? t("people.photoCount", { count: row.faceCount }) : t("people.faceCount", { count: row.faceCount });
 }

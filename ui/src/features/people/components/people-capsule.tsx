@@ -8,7 +8,7 @@ import { useT } from "@/lib/i18n/i18n";
 import { alertText, assetUrl, confirmText, core } from "@/platform";
 import type { FaceRecord, MediaItem, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { useCapsuleFaces } from "../hooks/use-capsule-faces";
-import { isNamed, savedCategory } from "../people-cards";
+import { cardCount, isNamed, savedCategory } from "../people-cards";
 import { FacePicture } from "./face-picture";
 import { SocialCategoryChooser } from "./social-category-chooser";
 import { formatNumber } from "@/lib/i18n/locale-format";
@@ -85,9 +85,7 @@ export function PeopleCapsule({ row, people, onClose, onBulkNamed, onFilterByPer
       <header className="flex flex-wrap items-center gap-3 pe-10">
         <span className="text-xs font-semibold uppercase tracking-[0.18em] text-[#ef623f]">{t("people.capsuleEyebrow")}</span>
         <h2 className="font-serif text-3xl">{title}</h2>
-        <span className="text-sm text-sorvi-muted">
-          {t("people.photoCount", { count: row.faceCount })}
-        </span>
+        <span className="text-sm text-sorvi-muted">{cardCount(t, row)}</span>
         <span className="rounded-full bg-[#ffe7d8] px-2.5 py-0.5 text-xs font-semibold text-[#c94f37]">{badge}</span>
       </header>
       <div className="flex flex-col gap-6 lg:flex-row">
@@ -119,7 +117,7 @@ export function PeopleCapsule({ row, people, onClose, onBulkNamed, onFilterByPer
               </button>
             </div>
             <p className="text-xs text-sorvi-muted">
-              {t("trombinoscope.faceCount", { count: row.faceCount })}
+              {cardCount(t, row)}
               {named ? t("trombinoscope.namedSuffix") : t("trombinoscope.notLinkedSuffix")}
             </p>
           </section>

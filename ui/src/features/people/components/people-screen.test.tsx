@@ -72,7 +72,7 @@ describe("the people screen's counters", () => {
     showPeople([ann, bob, group], { figures: { faceCount: 9000, unnamedFaceCount: 6000, photosWithFaces: 4321 } });
     expect(counter("Photos with faces")).toContain("4,321");
     expect(counter("Ready to review")).toContain("6,000");
-    // The overview groups only the first unnamed faces; the card says so.
+    // Fewer faces grouped than wait for a name: the card says so.
     expect(counter("Unnamed groups")).toContain("Grouped from 2 of 6,000 faces");
   });
 
@@ -81,6 +81,21 @@ describe("the people screen's counters", () => {
     expect(counter("Photos with faces")).toContain("—");
     expect(counter("Ready to review")).toContain("2");
     expect(counter("Unnamed groups")).toContain("Needs review");
+  });
+});
+
+// Regression: an unnamed group's card said "62 photos" for 62 faces from 33 photos.
+describe("the cards' counts", () => {
+  it("say photos for a person and faces for an unnamed group, in the card and its capsule", async () => {
+    showPeople([ann, group]);
+    expect(within(wall()).getByRole("button", { name: "Ann" }).textContent).toContain("2 photos");
+    const card = within(wall()).getByRole("button", { name: "Unnamed group" });
+    expect(card.textContent).toContain("2 faces");
+    expect(card.textContent).not.toContain("photos");
+    fireEvent.doubleClick(card);
+    const dialog = await screen.findByRole("dialog", { name: "Unnamed group" });
+    expect(within(dialog).getByRole("heading", { level: 2 }).parentElement?.textContent).toContain("2 faces");
+    expect(dialog.textContent).not.toContain("photos");
   });
 });
 

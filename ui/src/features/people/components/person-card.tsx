@@ -6,7 +6,7 @@ import { useT } from "@/lib/i18n/i18n";
 import { itemFromTrombinoscopeRow, thumbnailUrl } from "@/lib/media-sources";
 import { assetUrl } from "@/platform";
 import type { TrombinoscopeRow } from "@/types/records";
-import { isNamed, savedCategory } from "../people-cards";
+import { cardCount, isNamed, savedCategory } from "../people-cards";
 import { faceCrop } from "../person-details";
 
 export interface CardActions {
@@ -137,9 +137,7 @@ export const PersonCard = memo(function PersonCard({ row, selected, menuOpen, la
         <CardPicture row={row} className={grid ? "aspect-square w-full rounded-t-3xl" : "size-20 shrink-0 rounded-2xl"} />
         <span className={cn("flex flex-col gap-0.5", grid ? "p-3" : "")}>
           <span className="truncate font-serif text-lg text-sorvi-ink">{name}</span>
-          <span className="text-xs text-sorvi-muted">
-            {t("people.photoCount", { count: row.faceCount })}
-          </span>
+          <span className="text-xs text-sorvi-muted">{cardCount(t, row)}</span>
           {category ? (
             <span className="mt-1 self-start rounded-full bg-[#e4f4ef] px-2 py-0.5 text-[11px] font-semibold text-[#168f83]">
               {t(`people.category${category[0].toUpperCase()}${category.slice(1)}`)}

@@ -69,7 +69,7 @@ export function SidePanel(props: SidePanelProps) {
           })}
         </div>
         <dl className="grid grid-cols-2 gap-x-4 gap-y-2 text-sm">
-          <Field label={t("people.detailPhotos")} value={formatNumber(named ? photoCount(row, props.people) : row.faceCount)} />
+          <Field label={named ? t("people.detailPhotos") : t("people.detailFaces")} value={formatNumber(named ? photoCount(row, props.people) : row.faceCount)} />
           <Field label={t("people.detailFirstSeen")} value={first} />
           <Field label={t("people.detailLastSeen")} value={last} />
           <Field label={t("people.detailPlaces")} value={place ?? t("people.detailPlacesPlaceholder")} />

@@ -71,6 +71,7 @@ export const people: ResourceTree = {
   sidebarPick: "Select someone from the grid to see details.",
   rename: "Rename",
   detailPhotos: "Photos",
+  detailFaces: "Faces",
   detailFirstSeen: "First seen",
   detailLastSeen: "Last seen",
   detailPlaces: "Common places",

@@ -79,6 +79,7 @@ export const people: ResourceTree = {
   sidebarPick: "اختر شخصًا من الشبكة لعرض التفاصيل.",
   rename: "إعادة التسمية",
   detailPhotos: "الصور",
+  detailFaces: "الوجوه",
   detailFirstSeen: "أول ظهور",
   detailLastSeen: "آخر ظهور",
   detailPlaces: "الأماكن المتكررة",

@@ -71,6 +71,7 @@ export const dePeople: ResourceTree = {
   sidebarPick: "Wählen Sie jemanden im Raster, um Details zu sehen.",
   rename: "Umbenennen",
   detailPhotos: "Fotos",
+  detailFaces: "Gesichter",
   detailFirstSeen: "Zuerst gesehen",
   detailLastSeen: "Zuletzt gesehen",
   detailPlaces: "Häufige Orte",

@@ -71,6 +71,7 @@ export const people: ResourceTree = {
   sidebarPick: "Selecciona a alguien en la cuadrícula para ver los detalles.",
   rename: "Renombrar",
   detailPhotos: "Fotos",
+  detailFaces: "Caras",
   detailFirstSeen: "Vista por primera vez",
   detailLastSeen: "Vista por última vez",
   detailPlaces: "Lugares habituales",

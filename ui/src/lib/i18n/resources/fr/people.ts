@@ -71,6 +71,7 @@ export const people: ResourceTree = {
   sidebarPick: "Sélectionnez quelqu’un dans la grille pour voir les détails.",
   rename: "Renommer",
   detailPhotos: "Photos",
+  detailFaces: "Visages",
   detailFirstSeen: "Première apparition",
   detailLastSeen: "Dernière apparition",
   detailPlaces: "Lieux fréquents",

@@ -71,6 +71,7 @@ export const people: ResourceTree = {
   sidebarPick: "Seleziona qualcuno nella griglia per vederne i dettagli.",
   rename: "Rinomina",
   detailPhotos: "Foto",
+  detailFaces: "Volti",
   detailFirstSeen: "Prima apparizione",
   detailLastSeen: "Ultima apparizione",
   detailPlaces: "Luoghi ricorrenti",

@@ -69,6 +69,7 @@ export const people: ResourceTree = {
   sidebarPick: "グリッドから人物を選ぶと詳細が表示されます。",
   rename: "名前を変更",
   detailPhotos: "写真",
+  detailFaces: "顔",
   detailFirstSeen: "初登場",
   detailLastSeen: "最終登場",
   detailPlaces: "よく行く場所",

@@ -69,6 +69,7 @@ export const people: ResourceTree = {
   sidebarPick: "격자에서 인물을 선택하면 세부 정보가 표시됩니다.",
   rename: "이름 변경",
   detailPhotos: "사진",
+  detailFaces: "얼굴",
   detailFirstSeen: "처음 등장",
   detailLastSeen: "마지막 등장",
   detailPlaces: "자주 간 장소",

@@ -71,6 +71,7 @@ export const nlPeople: ResourceTree = {
   sidebarPick: "Kies iemand in het raster om details te zien.",
   rename: "Hernoemen",
   detailPhotos: "Foto's",
+  detailFaces: "Gezichten",
   detailFirstSeen: "Eerst gezien",
   detailLastSeen: "Laatst gezien",
   detailPlaces: "Vaste plekken",

@@ -75,6 +75,7 @@ export const plPeople: ResourceTree = {
   sidebarPick: "Wybierz kogoś z siatki, aby zobaczyć szczegóły.",
   rename: "Zmień nazwę",
   detailPhotos: "Zdjęcia",
+  detailFaces: "Twarze",
   detailFirstSeen: "Pierwszy raz",
   detailLastSeen: "Ostatni raz",
   detailPlaces: "Częste miejsca",

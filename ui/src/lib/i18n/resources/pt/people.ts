@@ -71,6 +71,7 @@ export const people: ResourceTree = {
   sidebarPick: "Selecione alguém na grade para ver os detalhes.",
   rename: "Renomear",
   detailPhotos: "Fotos",
+  detailFaces: "Rostos",
   detailFirstSeen: "Visto pela primeira vez",
   detailLastSeen: "Visto pela última vez",
   detailPlaces: "Lugares frequentes",

@@ -75,6 +75,7 @@ export const people: ResourceTree = {
   sidebarPick: "Выберите человека в сетке, чтобы увидеть подробности.",
   rename: "Переименовать",
   detailPhotos: "Фото",
+  detailFaces: "Лица",
   detailFirstSeen: "Впервые",
   detailLastSeen: "Последний раз",
   detailPlaces: "Частые места",

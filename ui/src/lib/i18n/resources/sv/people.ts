@@ -71,6 +71,7 @@ export const svPeople: ResourceTree = {
   sidebarPick: "Välj någon i rutnätet för att se detaljer.",
   rename: "Byt namn",
   detailPhotos: "Foton",
+  detailFaces: "Ansikten",
   detailFirstSeen: "Först sedd",
   detailLastSeen: "Senast sedd",
   detailPlaces: "Vanliga platser",

@@ -71,6 +71,7 @@ export const people: ResourceTree = {
   sidebarPick: "Ayrıntıları görmek için ızgaradan birini seçin.",
   rename: "Yeniden adlandır",
   detailPhotos: "Fotoğraflar",
+  detailFaces: "Yüzler",
   detailFirstSeen: "İlk görülme",
   detailLastSeen: "Son görülme",
   detailPlaces: "Sık gidilen yerler",

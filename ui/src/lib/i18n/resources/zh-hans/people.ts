@@ -69,6 +69,7 @@ export const people: ResourceTree = {
   sidebarPick: "从网格中选择一个人以查看详情。",
   rename: "重命名",
   detailPhotos: "照片",
+  detailFaces: "人脸",
   detailFirstSeen: "首次出现",
   detailLastSeen: "最近出现",
   detailPlaces: "常去地点",

@@ -1,0 +1,278 @@
+#include "core/ai/alike_faces.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <span>
+#include <system_error>
+#include <thread>
+
+#include "base/vector_clones.h"
+#include "core/ai/embedding_dot.h"
+
+namespace sorvi::ai {
+namespace {
+
+// Sign bits of each face: 256 random directions, 4 words.
+constexpr std::size_t kSignatureBits = 256;
+constexpr std::size_t kSignatureWords = kSignatureBits / 64;
+using Signature = std::array<std::uint64_t, kSignatureWords>;
+// Buckets hold this many faces on average: the number of signs a bucket agrees on
+// follows from it and the number of faces.
+constexpr double kFacesPerBucket = 8;
+constexpr int kFewestBucketBits = 8;
+constexpr int kMostBucketBits = 16;
+// Besides its own bucket, a face looks in those one uncertain sign away: the signs whose
+// dot products are nearest to 0, this many per table.
+constexpr int kProbedFlips = 4;
+// Faces gathered from the buckets, at most; of these, the ones agreeing on the most
+// signs are compared exactly.
+constexpr std::size_t kGatheredMost = 768;
+constexpr std::size_t kComparedMost = 48;
+
+// At most this many threads, each given at least this many faces.
+constexpr unsigned kMaxThreads = 4;
+constexpr std::size_t kFacesPerThread = 256;
+
+// Runs work(begin, end) over [0, count) in contiguous shares on a few threads; a thread
+// that cannot be had leaves its share to this one.
+void share_out(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads =
+      std::clamp<std::size_t>(count / kFacesPerThread, 1, std::min(kMaxThreads, cores));
+  const std::size_t share = (count + threads - 1) / threads;
+  std::vector<std::jthread> helpers;
+  std::vector<std::pair<std::size_t, std::size_t>> left;
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t begin = std::min(count, t * share), end = std::min(count, begin + share);
+    try {
+      helpers.emplace_back(work, begin, end);
+    } catch (const std::system_error&) {
+      left.emplace_back(begin, end);
+    }
+  }
+  work(0, std::min(count, share));
+  for (const auto& [begin, end] : left) work(begin, end);
+}
+
+// Keeps the best kMaxAlikeFaces of `found`, most alike first, then by number.
+void keep_most_alike(std::vector<AlikeFace>& found) {
+  const auto better = [](const AlikeFace& a, const AlikeFace& b) {
+    return a.similarity != b.similarity ? a.similarity > b.similarity : a.face < b.face;
+  };
+  if (found.size() > kMaxAlikeFaces) {
+    std::nth_element(found.begin(), found.begin() + kMaxAlikeFaces, found.end(), better);
+    found.resize(kMaxAlikeFaces);
+  }
+  std::sort(found.begin(), found.end(), better);
+}
+
+std::vector<std::vector<AlikeFace>> pairwise_alike(const EmbeddingRows& rows, float threshold) {
+  std::vector<std::vector<AlikeFace>> alike(rows.count);
+  share_out(rows.count, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      std::vector<AlikeFace>& found = alike[i];
+      for (std::size_t j = 0; j < rows.count; ++j) {
+        if (j == i) continue;
+        const float similarity = embedding_dot(rows.row(i), rows.row(j), rows.dimension);
+        if (similarity >= threshold) found.push_back({static_cast<std::uint32_t>(j), similarity});
+      }
+      keep_most_alike(found);
+    }
+  });
+  return alike;
+}
+
+// The random directions, laid out direction-fastest (element i of every direction
+// together), so one pass over a face advances all its dot products side by side. Each
+// component is +1 or -1: as good as Gaussian directions for sorting faces by sign, and
+// the same from one standard library to another.
+std::vector<float> directions(std::size_t dimension) {
+  std::mt19937_64 random(0x5f0a11ce + dimension);
+  std::vector<float> out(dimension * kSignatureBits);
+  for (std::size_t k = 0; k < out.size(); k += 64) {
+    const std::uint64_t bits = random();
+    for (std::size_t b = 0; b < 64 && k + b < out.size(); ++b) {
+      out[k + b] = (bits >> b) & 1 ? 1.0f : -1.0f;
+    }
+  }
+  return out;
+}
+
+struct Projected {
+  std::vector<Signature> signatures;
+  std::vector<float> margins;  // |dot product| of each face with each direction
+};
+
+SORVI_VECTOR_CLONES
+void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, std::size_t begin,
+                   std::size_t end, Projected& out) {
+  std::array<float, kSignatureBits> dots;
+  for (std::size_t f = begin; f < end; ++f) {
+    dots.fill(0.0f);
+    const float* face = rows.row(f);
+    for (std::size_t i = 0; i < rows.dimension; ++i) {
+      const float x = face[i];
+      const float* column = toward.data() + i * kSignatureBits;
+      for (std::size_t k = 0; k < kSignatureBits; ++k) dots[k] += x * column[k];
+    }
+    Signature signature{};
+    for (std::size_t k = 0; k < kSignatureBits; ++k) {
+      if (dots[k] > 0) signature[k / 64] |= std::uint64_t{1} << (k % 64);
+      out.margins[f * kSignatureBits + k] = std::fabs(dots[k]);
+    }
+    out.signatures[f] = signature;
+  }
+}
+
+Projected project(const EmbeddingRows& rows) {
+  const std::vector<float> toward = directions(rows.dimension);
+  Projected out{std::vector<Signature>(rows.count),
+                std::vector<float>(rows.count * kSignatureBits)};
+  share_out(rows.count, [&](std::size_t begin, std::size_t end) {
+    project_faces(rows, toward, begin, end, out);
+  });
+  return out;
+}
+
+// The `bits` signs from sign `first` on, as a number.
+[[gnu::always_inline]] inline std::uint32_t bucket_key(const Signature& signature,
+                                                      std::size_t first, int bits) {
+  std::uint32_t key = 0;
+  for (int b = 0; b < bits; ++b) {
+    const std::size_t k = first + static_cast<std::size_t>(b);
+    key |= static_cast<std::uint32_t>((signature[k / 64] >> (k % 64)) & 1) << b;
+  }
+  return key;
+}
+
+[[gnu::always_inline]] inline int differing_signs(const Signature& a, const Signature& b) {
+  int count = 0;
+  for (std::size_t w = 0; w < kSignatureWords; ++w) count += std::popcount(a[w] ^ b[w]);
+  return count;
+}
+
+// One table: every face's key for a stretch of signs, faces sorted by key.
+struct Table {
+  std::size_t first_sign = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_key;  // (key, face)
+
+  std::span<const std::pair<std::uint32_t, std::uint32_t>> bucket(std::uint32_t key) const {
+    const auto [from, to] = std::equal_range(
+        by_key.begin(), by_key.end(), std::pair<std::uint32_t, std::uint32_t>{key, 0},
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    return {from, to};
+  }
+};
+
+// What one thread needs to look for the faces alike to one face at a time.
+struct Search {
+  const EmbeddingRows& rows;
+  const Projected& projected;
+  const std::vector<Table>& tables;
+  int bits = 0;
+  float threshold = 0;
+  std::vector<std::uint32_t> seen_by;  // the face that gathered each face last
+  std::vector<std::uint32_t> gathered;
+  std::vector<std::pair<int, std::uint32_t>> nearest;  // (differing signs, face)
+};
+
+// Gathers the faces of one bucket into search.gathered; false once it holds enough.
+bool gather(Search& search, std::uint32_t face, const Table& table, std::uint32_t key) {
+  for (const auto& [bucket_key, other] : table.bucket(key)) {
+    if (search.gathered.size() >= kGatheredMost) return false;
+    if (other == face || search.seen_by[other] == face) continue;
+    search.seen_by[other] = face;
+    search.gathered.push_back(other);
+  }
+  return search.gathered.size() < kGatheredMost;
+}
+
+SORVI_VECTOR_CLONES
+std::vector<AlikeFace> alike_to(Search& search, std::uint32_t face) {
+  const Signature& own = search.projected.signatures[face];
+  const float* margins = search.projected.margins.data() + std::size_t{face} * kSignatureBits;
+  const int bits = search.bits;
+  const int flips = std::min(kProbedFlips, bits);
+  search.gathered.clear();
+  // Each table's own bucket first, then, flip by flip, the buckets one uncertain sign
+  // away (the least certain sign first), so that a full gathering has the likeliest faces.
+  std::vector<std::array<int, kMostBucketBits>> order(search.tables.size());
+  bool room = true;
+  for (std::size_t t = 0; t < search.tables.size() && room; ++t) {
+    const std::size_t first = search.tables[t].first_sign;
+    for (int b = 0; b < bits; ++b) order[t][b] = b;
+    std::partial_sort(order[t].begin(), order[t].begin() + flips, order[t].begin() + bits,
+                      [&](int a, int b) {
+                        return margins[first + a] != margins[first + b]
+                                   ? margins[first + a] < margins[first + b]
+                                   : a < b;
+                      });
+    room = gather(search, face, search.tables[t], bucket_key(own, first, bits));
+  }
+  for (int flip = 0; flip < flips && room; ++flip) {
+    for (std::size_t t = 0; t < search.tables.size() && room; ++t) {
+      const std::uint32_t key = bucket_key(own, search.tables[t].first_sign, bits);
+      room = gather(search, face, search.tables[t], key ^ (std::uint32_t{1} << order[t][flip]));
+    }
+  }
+
+  search.nearest.clear();
+  for (std::uint32_t other : search.gathered) {
+    search.nearest.emplace_back(differing_signs(own, search.projected.signatures[other]), other);
+  }
+  if (search.nearest.size() > kComparedMost) {
+    std::nth_element(search.nearest.begin(), search.nearest.begin() + kComparedMost,
+                     search.nearest.end());
+    search.nearest.resize(kComparedMost);
+  }
+  std::vector<AlikeFace> found;
+  const EmbeddingRows& rows = search.rows;
+  for (const auto& [signs, other] : search.nearest) {
+    const float similarity = embedding_dot(rows.row(face), rows.row(other), rows.dimension);
+    if (similarity >= search.threshold) found.push_back({other, similarity});
+  }
+  keep_most_alike(found);
+  return found;
+}
+
+std::vector<std::vector<AlikeFace>> bucketed_alike(const EmbeddingRows& rows, float threshold) {
+  const Projected projected = project(rows);
+  const int bits = std::clamp(
+      static_cast<int>(std::lround(std::log2(static_cast<double>(rows.count) / kFacesPerBucket))),
+      kFewestBucketBits, kMostBucketBits);
+  std::vector<Table> tables(kSignatureBits / static_cast<std::size_t>(bits));
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    Table& table = tables[t];
+    table.first_sign = t * static_cast<std::size_t>(bits);
+    table.by_key.reserve(rows.count);
+    for (std::size_t f = 0; f < rows.count; ++f) {
+      table.by_key.emplace_back(bucket_key(projected.signatures[f], table.first_sign, bits),
+                                static_cast<std::uint32_t>(f));
+    }
+    std::sort(table.by_key.begin(), table.by_key.end());
+  }
+
+  std::vector<std::vector<AlikeFace>> alike(rows.count);
+  share_out(rows.count, [&](std::size_t begin, std::size_t end) {
+    Search search{rows, projected, tables, bits, threshold,
+                  std::vector<std::uint32_t>(rows.count, UINT32_MAX), {}, {}};
+    for (std::size_t f = begin; f < end; ++f) {
+      alike[f] = alike_to(search, static_cast<std::uint32_t>(f));
+    }
+  });
+  return alike;
+}
+
+}  // namespace
+
+std::vector<std::vector<AlikeFace>> alike_faces(const EmbeddingRows& rows, float threshold,
+                                                bool pairwise) {
+  if (pairwise || rows.count <= kComparedPairwiseUpTo) return pairwise_alike(rows, threshold);
+  return bucketed_alike(rows, threshold);
+}
+
+}  // namespace sorvi::ai

@@ -1,0 +1,52 @@
+#include "core/ai/face_grouping_memory.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "core/ai/face_grouping.h"
+
+namespace sorvi::ai {
+namespace {
+
+// The groups of `group_of` renumbered in the order of their first face.
+std::vector<std::size_t> numbered_in_order(const std::vector<std::size_t>& group_of) {
+  std::map<std::size_t, std::size_t> numbers;
+  std::vector<std::size_t> out;
+  out.reserve(group_of.size());
+  for (std::size_t group : group_of) {
+    out.push_back(numbers.try_emplace(group, numbers.size()).first->second);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t FaceGroupingMemory::fingerprint(std::string_view embedding_blob) {
+  return std::hash<std::string_view>{}(embedding_blob);
+}
+
+std::vector<std::size_t> FaceGroupingMemory::groups(
+    const std::vector<Face>& faces, std::span<const std::vector<float>> embeddings) {
+  std::lock_guard hold(mutex_);
+  if (faces == faces_) return group_of_;
+  // Every face kept as it was: the groups it was in.
+  std::vector<std::size_t> kept;
+  kept.reserve(faces.size());
+  std::size_t at = 0;
+  for (const Face& face : faces) {
+    while (at < faces_.size() && faces_[at].id < face.id) ++at;
+    if (at == faces_.size() || faces_[at] != face) break;
+    kept.push_back(group_of_[at]);
+  }
+  if (kept.size() == faces.size() && !faces.empty()) {
+    faces_ = faces;
+    group_of_ = numbered_in_order(kept);
+    return group_of_;
+  }
+  group_of_ = group_faces(embeddings);
+  faces_ = faces;
+  return group_of_;
+}
+
+}  // namespace sorvi::ai

@@ -1,0 +1,48 @@
+#pragma once
+// FaceGroupingMemory: the people overview's last grouping of unnamed faces, kept so that
+// the faces are not grouped again while they stay as they were, and so that the groups a
+// user sees stay put while they work through them.
+//
+//   the same faces         (the same ids, each with the same embedding): the same groups,
+//                          without grouping again
+//   some faces gone        (named, deleted, hidden by an edit; none added or changed):
+//                          the groups they leave, less them; no other group changes, so
+//                          naming one group never reshuffles the rest
+//   anything else          (a face added, or found again with a new embedding): grouped
+//                          afresh (face_grouping.h), and kept
+//
+// Safe for concurrent use; a grouping in progress makes other callers wait for it (the
+// work is the same).
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace sorvi::ai {
+
+class FaceGroupingMemory {
+ public:
+  // A face as grouped: its id and the fingerprint of its stored embedding.
+  struct Face {
+    std::int64_t id = 0;
+    std::uint64_t fingerprint = 0;
+    friend bool operator==(const Face&, const Face&) = default;
+  };
+
+  static std::uint64_t fingerprint(std::string_view embedding_blob);
+
+  // The group number of each face (groups numbered 0, 1, ... in the order of their first
+  // face). `faces` are in ascending id order, `embeddings` theirs (decoded).
+  std::vector<std::size_t> groups(const std::vector<Face>& faces,
+                                  std::span<const std::vector<float>> embeddings);
+
+ private:
+  std::mutex mutex_;
+  std::vector<Face> faces_;             // guarded by mutex_; ascending ids
+  std::vector<std::size_t> group_of_;   // guarded by mutex_; of each of faces_
+};
+
+}  // namespace sorvi::ai
