@@ -19,11 +19,6 @@
 //
 //   query_bench [rows] [runs]
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +26,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +41,7 @@
 #include "core/db/query_text.h"
 #include "records/request_records.h"
 #include "catalogue_door.h"
+#include "served_sorvi.h"
 #include "synthetic_catalogue.h"
 
 namespace {
@@ -217,72 +211,6 @@ void run_grid_cases(app::Dispatcher& dispatcher, const std::filesystem::path& fi
   }
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// `sorvi serve` on a data directory, ended when the object goes.
-class ServedSorvi {
- public:
-  explicit ServedSorvi(const std::filesystem::path& data_dir) : out_(data_dir / "serve.out") {
-    std::vector<std::string> args = {SORVI_PROGRAM, "serve", "--data-dir", data_dir.string()};
-    std::vector<std::string> env = {
-        "PATH=/usr/bin:/bin",
-        "HOME=" + (data_dir / "home").string(),
-        // Nothing may leave the machine: the launch update check and the model store
-        // meet a closed port, and the AI prefetch finds no Python to install with.
-        "SORVI_UPDATE_ENDPOINT=http://127.0.0.1:1/{{target}}/{{arch}}/{{current_version}}",
-        "SORVI_MODEL_STORE=https://127.0.0.1:1/models",
-        "SORVI_PYTHON=" + (data_dir / "no-python").string(),
-    };
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, SORVI_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~ServedSorvi() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  ServedSorvi(const ServedSorvi&) = delete;
-  ServedSorvi& operator=(const ServedSorvi&) = delete;
-
-  // The port and the launch token, once the door says where it serves; none when it
-  // has not said so within a minute.
-  std::optional<std::pair<int, std::string>> address() const {
-    static const std::regex kLine(R"(Sorvi is serving at http://127\.0\.0\.1:(\d+)/\?token=(\w+))");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      const std::string out = read_file(out_);
-      std::smatch found;
-      if (std::regex_search(out, found, kLine)) {
-        return std::pair(std::stoi(found[1]), std::string(found[2]));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::filesystem::path out_;
-  pid_t pid_ = -1;
-};
-
 // curl's median total time of `runs` POSTs of `body` to the command: each on a
 // connection of its own, or all on one kept-alive connection (curl's --next). A
 // negative number when curl is not there.
@@ -322,23 +250,13 @@ std::string figure(double ms) { return ms < 0 ? std::string("n/a") : fmt::format
 // sqlite3 shell's figure of each case.
 void run_loopback_cases(const std::filesystem::path& data_dir, int runs,
                         const std::vector<double>& shell_ms) {
-  ServedSorvi served(data_dir);
-  const auto address = served.address();
-  if (!address) {
-    fmt::print("\nthe loopback door did not start; no figures\n");
-    return;
-  }
-  const auto& [port, token] = *address;
+  const bench::ServedSorvi served(SORVI_PROGRAM, data_dir);
+  const auto session = served.session();
+  if (!session) return;
+  const auto& [port, cookie] = *session;
   httplib::Client client("127.0.0.1", port);
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);  // as browsers and curl do
-  const httplib::Result launch = client.Get("/?token=" + token);
-  if (!launch || !launch->has_header("Set-Cookie")) {
-    fmt::print("\nthe loopback door gave no session; no figures\n");
-    return;
-  }
-  const std::string set_cookie = launch->get_header_value("Set-Cookie");
-  const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
   const httplib::Headers headers = {{"Cookie", cookie}};
   // One call on the kept-alive connection; its time, or none when it failed.
   const auto timed_call = [&](const std::string& command,

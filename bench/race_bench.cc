@@ -2,7 +2,8 @@
 // catalogue (100,000 media rows unless told), through the command dispatcher as the
 // page calls it, a page of 100 items of one month is asked for alone, and then 5 ms
 // after each slow command was sent, while that command runs. Beside each race: the
-// slow command's own time, asked for alone, and the page's time alone. Before every
+// slow command's own time, asked for alone, and the page's time alone; then the page
+// sent 5 ms after all of them at once, as a page start sends them. Before every
 // timed call one item's protection is switched, so the catalogue has changed and no
 // figure kept from an earlier call can answer: the times are those of a library that
 // just changed. Prints median milliseconds; asserts nothing.
@@ -146,6 +147,19 @@ int main(int argc, char** argv) {
     }
     fmt::print("{:<28} {:>14.0f} {:>22.1f}\n", slow.label, median(own), median(behind));
   }
+  // As a page start sends them: every slow command at once, then the page.
+  std::vector<double> behind_all;
+  for (int i = 0; i < runs; ++i) {
+    changer.change();
+    std::vector<std::future<double>> running;
+    for (const Slow& slow : slow_commands()) {
+      running.push_back(send(dispatcher, slow.command, Json::parse(slow.arguments)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    behind_all.push_back(send(dispatcher, "get_media_month_page", page).get());
+    for (std::future<double>& slow : running) slow.wait();
+  }
+  fmt::print("{:<28} {:>14} {:>22.1f}\n", "all of them at once", "", median(behind_all));
   fmt::print("\nmedians of {} runs\n", runs);
   return 0;
 }

@@ -19,7 +19,8 @@ Result<AppState> open_app_state(const std::filesystem::path& data_dir) {
       .thumbs_dir = thumbs_dir,
       .data_dir = data_dir,
       .db = db::make_shared_db(std::move(*catalog)),
-      .readers = std::make_shared<db::CatalogReaders>(file, kCatalogueReaders),
+      .readers =
+          std::make_shared<db::CatalogReaders>(file, kCatalogueReaders, kShortReadConnections),
   };
 }
 

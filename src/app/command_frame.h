@@ -239,6 +239,15 @@ CommandRow figure_command(std::string name, Handler handler, Keys... key_list) {
   return row;
 }
 
+// A command that waits on something slower than the catalogue (CommandMode::kSlow). Its
+// handler takes the outer lock, if at all, only for short holds, never while it waits.
+template <class Handler, class... Keys>
+CommandRow slow_command(std::string name, Handler handler, Keys... key_list) {
+  CommandRow row = command(std::move(name), handler, key_list...);
+  row.mode = CommandMode::kSlow;
+  return row;
+}
+
 // An asynchronous command: its whole frame runs as a task on a task thread of the
 // runtime.
 template <class Handler, class... Keys>

@@ -38,6 +38,10 @@ enum class CommandMode {
   kFigure,  // the same for a read of much of the library (a figure of the whole library,
             // every folder, trip or place): on a thread of the figures' own, so that
             // however many run, short reads still find a thread
+  kSlow,    // waits on something slower than the catalogue (the video tool, the
+            // network, a dialog, the library's turn, reading files) and writes at most
+            // in short holds of its own: runs on a thread of the slow commands' own,
+            // after the writers sent before it, and holds up nothing sent after it
   kAsync,   // runs as a task on the asynchronous runtime, beside everything else
 };
 
@@ -63,8 +67,8 @@ struct CommandRow {
 
   // The command frame for one call: takes the inputs, runs the handler and answers,
   // exactly once, a panic included. The dispatcher runs a sync row on its command
-  // thread, a read row on a reader thread and an async row on a task thread of the
-  // runtime.
+  // thread, a read, figure or slow row on a thread of that kind and an async row on a
+  // task thread of the runtime.
   std::function<void(const CommandContext&, const std::optional<Json>& arguments, CallAnswer)> run;
 };
 

@@ -36,12 +36,12 @@ CommandTable standard_command_table() {
   CommandTable t;
 
   // Library folders and scans.
-  t.add(command("pick_folder", &pick_folder));
+  t.add(slow_command("pick_folder", &pick_folder));
   t.add(command("add_library_folder", &add_library_folder, "path"));
   t.add(read_command("list_library_folders", &list_library_folders));
   t.add(command("remove_library_folder", &remove_library_folder, "path", "purgeIndex"));
   t.add(command("start_scan", &start_scan, "paths", "sessionId"));
-  t.add(command("incremental_scan_paths", &incremental_scan_paths, "paths"));
+  t.add(slow_command("incremental_scan_paths", &incremental_scan_paths, "paths"));
   t.add(command("start_library_enrichment", &start_library_enrichment, "sessionId", "mode"));
   t.add(read_command("disk_usage_for_roots", &disk_usage_for_roots));
   t.add(read_command("list_library_profiles_cmd", &list_library_profiles_cmd));
@@ -52,7 +52,9 @@ CommandTable standard_command_table() {
   t.add(read_command("get_media_filtered", &get_media_filtered, "req"));
   t.add(read_command("get_media_item_by_id_cmd", &get_media_item_by_id_cmd, "id"));
   t.add(task_command("search_media_cmd", kBare, &search_media_cmd, "query"));
-  t.add(read_command("home_stats", &home_stats));
+  t.add(figure_command("home_stats", &home_stats));
+  t.add(read_command("list_unreadable_files_cmd", &list_unreadable_files_cmd, "limit"));
+  t.add(read_command("get_capture_time_cmd", &get_capture_time_cmd, "mediaId"));
 
   // Calendar and map.
   t.add(read_command("get_calendar_range_counts", &get_calendar_range_counts, "req"));
@@ -63,7 +65,7 @@ CommandTable standard_command_table() {
   t.add(figure_command("get_map_places_cmd", &get_map_places_cmd, "filter"));
 
   // The paged grids of the library and time screens.
-  t.add(read_command("get_media_months", &get_media_months, "req"));
+  t.add(figure_command("get_media_months", &get_media_months, "req"));
   t.add(read_command("get_media_month_page", &get_media_month_page, "req"));
   t.add(figure_command("get_media_ids", &get_media_ids, "req"));
   t.add(figure_command("get_media_folders", &get_media_folders, "req"));
@@ -90,7 +92,7 @@ CommandTable standard_command_table() {
                 "prefix", "limit"));
   t.add(read_command("list_place_city_suggestions_cmd", &list_place_city_suggestions_cmd, "prefix",
                 "country", "limit"));
-  t.add(command("resolve_place_coordinates", &resolve_place_coordinates, "labels"));
+  t.add(slow_command("resolve_place_coordinates", &resolve_place_coordinates, "labels"));
 
   // Clean-up and recipes.
   t.add(figure_command("list_cleanup_recipes", &list_cleanup_recipes));
@@ -102,7 +104,7 @@ CommandTable standard_command_table() {
   t.add(command("cleanup_progress_increment", &cleanup_progress_increment, "category",
                 "reviewedDelta", "archivedDelta"));
   t.add(task_command("get_duplicate_groups", kBare, &get_duplicate_groups, "nearThreshold"));
-  t.add(command("recompute_organization_scores_cmd", &recompute_organization_scores_cmd));
+  t.add(slow_command("recompute_organization_scores_cmd", &recompute_organization_scores_cmd));
 
   // Curation and protection.
   t.add(command("set_curation_label_cmd", &set_curation_label_cmd, "mediaId", "label"));
@@ -128,12 +130,13 @@ CommandTable standard_command_table() {
       task_command("archive_media_paths", kNamed, &archive_media_paths, "paths", "archiveParent"));
   t.add(task_command("undo_last_manifest", kNamed, &undo_last_manifest));
   t.add(task_command("undo_manifest", kNamed, &undo_manifest, "manifestId"));
-  t.add(command("list_operation_manifests", &list_operation_manifests, "limit"));
+  t.add(slow_command("list_operation_manifests", &list_operation_manifests, "limit"));
 
   // Video.
-  t.add(command("video_scene_timestamps", &video_scene_timestamps, "path", "threshold"));
-  t.add(command("video_filmstrip_paths", &video_filmstrip_paths, "path", "everySecs"));
-  t.add(command("preview_video_frame_at_secs", &preview_video_frame_at_secs, "mediaId", "secs"));
+  t.add(slow_command("video_scene_timestamps", &video_scene_timestamps, "path", "threshold"));
+  t.add(slow_command("video_filmstrip_paths", &video_filmstrip_paths, "path", "everySecs"));
+  t.add(slow_command("preview_video_frame_at_secs", &preview_video_frame_at_secs, "mediaId",
+                     "secs"));
 
   // Faces and people.
   t.add(task_command("face_ensure_models", kNamed, &face_ensure_models));
@@ -152,10 +155,10 @@ CommandTable standard_command_table() {
                 "displayName"));
   t.add(command("face_reassign_person_display_name", &face_reassign_person_display_name,
                 "personId", "displayName"));
-  t.add(read_command("face_list_trombinoscope", &face_list_trombinoscope, "unnamedLimit"));
+  t.add(figure_command("face_list_trombinoscope", &face_list_trombinoscope, "unnamedLimit"));
   t.add(command("face_match_unassigned", &face_match_unassigned, "limit"));
-  t.add(read_command("face_list_people", &face_list_people));
-  t.add(read_command("people_figures_cmd", &people_figures_cmd, "filter"));
+  t.add(figure_command("face_list_people", &face_list_people));
+  t.add(figure_command("people_figures_cmd", &people_figures_cmd, "filter"));
   t.add(command("face_merge_people", &face_merge_people, "keepId", "removeId"));
   t.add(command("face_delete_person", &face_delete_person, "personId"));
   t.add(command("face_set_person_social_category", &face_set_person_social_category, "personId",

@@ -1,6 +1,12 @@
 #include "app/dispatcher.h"
 
+#include <optional>
+#include <stop_token>
 #include <utility>
+
+#include "base/call_stop.h"
+#include "base/panic.h"
+#include "core/db/catalog_readers.h"
 
 namespace sorvi::app {
 
@@ -16,6 +22,13 @@ CallAnswer answer_through(std::function<void(Reply)> reply) {
   };
 }
 
+// Each reader thread finds a connection kept for it.
+static_assert(Dispatcher::kReaderThreads <= kShortReadConnections);
+
+bool only_reads(CommandMode mode) {
+  return mode == CommandMode::kRead || mode == CommandMode::kFigure;
+}
+
 }  // namespace
 
 Dispatcher::Dispatcher(CommandTable table, std::shared_ptr<const AppState> state, AppHandle app,
@@ -24,7 +37,8 @@ Dispatcher::Dispatcher(CommandTable table, std::shared_ptr<const AppState> state
       context_{.state = std::move(state), .app = std::move(app), .runtime = &runtime},
       command_thread_(1),
       reader_threads_(kReaderThreads),
-      figure_threads_(kFigureThreads) {}
+      figure_threads_(kFigureThreads),
+      slow_threads_(kSlowThreads) {}
 
 Dispatcher::~Dispatcher() {
   {
@@ -33,8 +47,9 @@ Dispatcher::~Dispatcher() {
   }
   // Reads waiting for a writer that will never run give up, so the threads can end.
   writer_ended_.notify_all();
-  for (ThreadPool* pool : {&command_thread_, &reader_threads_, &figure_threads_}) pool->shut_down();
-  for (ThreadPool* pool : {&command_thread_, &reader_threads_, &figure_threads_}) pool->join();
+  const auto pools = {&command_thread_, &reader_threads_, &figure_threads_, &slow_threads_};
+  for (ThreadPool* pool : pools) pool->shut_down();
+  for (ThreadPool* pool : pools) pool->join();
 }
 
 bool Dispatcher::wait_for_writers(std::uint64_t writes) {
@@ -51,12 +66,36 @@ void Dispatcher::writer_ended() {
   writer_ended_.notify_all();
 }
 
+ThreadPool& Dispatcher::threads_for(CommandMode mode) {
+  switch (mode) {
+    case CommandMode::kRead: return reader_threads_;
+    case CommandMode::kFigure: return figure_threads_;
+    case CommandMode::kSlow: return slow_threads_;
+    case CommandMode::kSync: return command_thread_;
+    case CommandMode::kAsync: break;
+  }
+  panic("no dispatcher threads for an asynchronous command");
+}
+
 bool Dispatcher::dispatch(Invocation invocation) {
   const CommandRow* row = table_->find(invocation.command);
   if (row == nullptr) return false;
   // The job shares the table so that `row` stays valid however long the task runs.
   Job job = [table = table_, row, context = context_, arguments = std::move(invocation.arguments),
-             answer = answer_through(std::move(invocation.reply))]() mutable {
+             answer = answer_through(std::move(invocation.reply)),
+             stop = std::move(invocation.stop)]() mutable {
+    // A read nobody waits for any more is not begun, and stops at its next step; every
+    // other command runs to its end, so that nothing a caller asked to be written is lost
+    // with its page.
+    const bool reads = only_reads(row->mode);
+    if (reads && stop.stop_requested()) {
+      answer(std::unexpected(commands::Refusal{std::string(kWithdrawnCallText), {}}));
+      return;
+    }
+    const CallStopScope current(reads ? std::move(stop) : std::stop_token());
+    // A short read may take the connections kept for short reads.
+    std::optional<db::ShortReads> short_reads;
+    if (row->mode == CommandMode::kRead) short_reads.emplace();
     row->run(context, arguments, std::move(answer));
   };
   switch (row->mode) {
@@ -76,14 +115,14 @@ bool Dispatcher::dispatch(Invocation invocation) {
       break;
     }
     case CommandMode::kRead:
-    case CommandMode::kFigure: {
+    case CommandMode::kFigure:
+    case CommandMode::kSlow: {
       std::uint64_t writers_before = 0;
       {
         std::lock_guard lock(order_mutex_);
         writers_before = writers_sent_;
       }
-      ThreadPool& threads = row->mode == CommandMode::kRead ? reader_threads_ : figure_threads_;
-      threads.post([this, writers_before, job = std::move(job)]() mutable {
+      threads_for(row->mode).post([this, writers_before, job = std::move(job)]() mutable {
         if (wait_for_writers(writers_before)) job();
       });
       break;

@@ -1,18 +1,24 @@
 #pragma once
 // Dispatcher: the CommandDispatcher of the running application; every door hands its
-// calls to it.
+// calls to it. docs/lanes-and-locks.md describes the lanes and what each may wait for.
 //
 // Commands that may write run one at a time, in the order their calls arrived, on one
-// command thread of the dispatcher's own: a command that waits for the catalogue lock
-// holds up the writers behind it but no door. Commands that only read the catalogue run
-// on reader threads beside one another (each on a read-only connection of its own,
-// commands/catalog_access.h), the reads of much of the library (figures) on threads of
-// their own, so a page of the grid never waits behind a figure, however many run; each
-// read starts only once every command that may write sent before it has ended, so it
-// sees what was written before it was asked for. A writer does not wait
-// for the reads sent before it: they read the catalogue as it was when they began, or as
-// it is after the writer, either being a state the library has had. Asynchronous
-// commands run as tasks on the runtime, concurrently with everything else.
+// command thread of the dispatcher's own (the ordered lane): a command that waits for
+// the catalogue lock holds up the writers behind it but no door. Nothing slow runs
+// there: commands that wait on something slower than the catalogue (the video tool,
+// the network, a dialog, the library's turn, reading files) run on threads of their own
+// (CommandMode::kSlow) and hold up nothing sent after them. Commands that only read the
+// catalogue run on reader threads beside one another (each on a read-only connection of
+// its own, commands/catalog_access.h), the reads of much of the library (figures) on
+// threads of their own, so a page of the grid never waits behind a figure, however many
+// run. Reads and slow commands start only once every command that may write sent before
+// them has ended, so they see what was written before they were asked for. A writer
+// does not wait for the reads sent before it: they read the catalogue as it was when
+// they began, or as it is after the writer, either being a state the library has had.
+// Asynchronous commands run as tasks on the runtime, concurrently with everything else.
+//
+// A read whose caller stopped waiting (Invocation::stop) is answered at once when it has
+// not begun, and stops at its next step when it has (base/call_stop.h).
 //
 // dispatch() is safe for concurrent use. Destruction waits for the running commands;
 // calls queued behind them stay unanswered.
@@ -21,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "app/command_row.h"
 #include "app/command_table.h"
@@ -29,11 +36,15 @@
 
 namespace sorvi::app {
 
+// What a read whose caller stopped waiting before it began is answered.
+inline constexpr std::string_view kWithdrawnCallText = "the caller no longer waits for this answer";
+
 class Dispatcher final : public CommandDispatcher {
  public:
-  // How many short reads, and how many figures, run at once at most.
+  // How many short reads, figures and slow commands run at once at most.
   static constexpr unsigned kReaderThreads = 4;
-  static constexpr unsigned kFigureThreads = 3;
+  static constexpr unsigned kFigureThreads = 4;
+  static constexpr unsigned kSlowThreads = 8;
 
   // `state` may be null (commands that take it are then rejected with the state text).
   // `runtime` must outlive the dispatcher and every task it starts.
@@ -48,6 +59,7 @@ class Dispatcher final : public CommandDispatcher {
   // going away instead.
   bool wait_for_writers(std::uint64_t writes);
   void writer_ended();
+  ThreadPool& threads_for(CommandMode mode);
 
   // Shared with the tasks, which may outlive the dispatcher.
   const std::shared_ptr<const CommandTable> table_;
@@ -63,6 +75,7 @@ class Dispatcher final : public CommandDispatcher {
   ThreadPool command_thread_;
   ThreadPool reader_threads_;
   ThreadPool figure_threads_;
+  ThreadPool slow_threads_;
 };
 
 }  // namespace sorvi::app

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "base/json_codec.h"
@@ -23,6 +24,10 @@ struct Invocation {
   std::string command;             // the command name exactly as sent
   std::optional<Json> arguments;   // the argument object; none for a raw byte payload
   std::function<void(Reply)> reply;  // called exactly once, from any thread
+  // Stopped by the door when the caller no longer waits for the answer: a read not
+  // begun yet is answered at once, one under way stops at its next step
+  // (base/call_stop.h). Every other command runs to its end all the same.
+  std::stop_token stop;
 };
 
 class CommandDispatcher {

@@ -24,9 +24,11 @@
 namespace sorvi {
 
 // How many read-only connections the commands share: one for each reader and figure
-// thread of the dispatcher, and two for the tasks that read (a text search) and the
-// asset scope.
+// thread of the dispatcher, and one for the tasks that read (a text search); of them,
+// one for each reader thread is kept for short reads (the asset scope's look at the
+// library folders is one), which long ones (figures, searches) cannot take.
 inline constexpr unsigned kCatalogueReaders = 9;
+inline constexpr unsigned kShortReadConnections = 4;
 
 struct AppState {
   std::filesystem::path thumbs_dir;  // "thumbs" inside the data directory

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/call_stop.h"
 #include "commands/app_state.h"
 #include "core/db/catalog_transaction.h"
 
@@ -19,6 +20,10 @@ namespace sorvi::commands {
 // `body` left unfinished and goes on (db::make_shared_db). A lock that stays poisoned
 // answers "poisoned lock: another task failed inside" and `body` does not run. Never
 // call it while holding the lock already.
+//
+// `body` runs catalogue statements and works in memory, nothing else: no file's content
+// is read, no tool or worker run, no network, dialog or other lock waited for while the
+// lock is held (docs/lanes-and-locks.md). Read first, then take the lock to write.
 template <class Body>
 auto with_catalog(const AppState& state, Body&& body)
     -> std::invoke_result_t<Body, db::CatalogDb&> {
@@ -42,12 +47,15 @@ auto with_catalog_in_one_transaction(const AppState& state, Body&& body)
 // `body` sees the same state of the catalogue), without the outer lock, so that it
 // waits neither for a writer nor for other reads. A state without readers reads under
 // the outer lock, as with_catalog. `body` can write nothing: a write fails with the
-// database's "attempt to write a readonly database".
+// database's "attempt to write a readonly database". The reads stop when the caller of
+// the current call stops waiting (base/call_stop.h); a short read's command takes a
+// connection long ones cannot (db::ShortReads).
 template <class Body>
 auto with_catalog_reading(const AppState& state, Body&& body)
     -> std::invoke_result_t<Body, db::CatalogDb&> {
   if (!state.readers) return with_catalog(state, std::forward<Body>(body));
-  Result<db::CatalogReaders::Lease> lease = state.readers->lease();
+  Result<db::CatalogReaders::Lease> lease =
+      state.readers->lease(current_call_stop(), db::current_read_length());
   if (!lease) return std::unexpected(std::move(lease.error()));
   return std::forward<Body>(body)(lease->db());
 }

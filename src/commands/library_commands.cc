@@ -1,10 +1,12 @@
 #include "commands/library_commands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "base/path_text.h"
 #include "base/claimed_paths.h"
 #include "base/job_flags.h"
 #include "base/panic.h"
@@ -20,7 +22,7 @@
 #include "core/places/geocoder.h"
 #include "core/scan/data_folder.h"
 #include "core/scan/file_watcher.h"
-#include "core/scan/media_indexer.h"
+#include "core/scan/shared_indexing.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/paused_roots.h"
 #include "core/scan/root_overlap.h"
@@ -45,7 +47,7 @@ bool covers_every_path(std::string_view folder) {
 bool is_media_file(const std::string& path) {
   if (!scan::media_kind_for_path(path)) return false;
   std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() ==
+  return std::filesystem::symlink_status(os_path(path), error).type() ==
          std::filesystem::file_type::regular;
 }
 
@@ -53,8 +55,8 @@ bool is_media_file(const std::string& path) {
 // symbolic link counts on the volume that really holds it; as given when that fails.
 std::string resolved_folder(const std::string& folder) {
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-  return error ? folder : resolved.string();
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(os_path(folder), error);
+  return error ? folder : path_text(resolved);
 }
 
 // Why a folder cannot join the list: it reaches a listed folder's files by other paths.
@@ -154,25 +156,33 @@ Result<std::uint64_t> incremental_scan_paths(const AppState& state,
   if (Status checked = check_path_arguments(paths); !checked) {
     return fail(std::move(checked.error()));
   }
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<std::uint64_t> {
-    const std::vector<std::string> paused = db::load_settings(db).paused_library_roots;
-    Result<std::vector<std::string>> roots = db::list_library_roots(db);
-    if (!roots) return fail(std::move(roots.error()));
-    const scan::DataFolder data_folder(state.data_dir);
-    std::uint64_t indexed = 0;
-    for (const std::string& given : paths) {
-      // The file's row is keyed by the path the scan gives it, however it was named here.
-      const std::string path = scan::library_spelling(given, *roots);
-      // A path a file operation in progress claims is its to catalogue.
-      if (scan::is_under_paused_root(paused, path) || !is_media_file(path) ||
-          data_folder.holds(path) || is_claimed_path(path)) {
-        continue;
-      }
-      // A file that cannot be indexed is simply not counted.
-      if (scan::index_media_file(db, path, state.thumbs_dir)) ++indexed;
+  std::vector<std::string> paused;
+  Result<std::vector<std::string>> roots =
+      with_catalog(state, [&](db::CatalogDb& db) -> Result<std::vector<std::string>> {
+        paused = db::load_settings(db).paused_library_roots;
+        return db::list_library_roots(db);
+      });
+  if (!roots) return fail(std::move(roots.error()));
+  const scan::DataFolder data_folder(state.data_dir);
+  std::vector<std::string> to_index;
+  for (const std::string& given : paths) {
+    // The file's row is keyed by the path the scan gives it, however it was named here.
+    const std::string path = scan::library_spelling(given, *roots);
+    // A path a file operation in progress claims is its to catalogue.
+    if (scan::is_under_paused_root(paused, path) || !is_media_file(path) ||
+        data_folder.holds(path) || is_claimed_path(path)) {
+      continue;
     }
-    return indexed;
-  });
+    to_index.push_back(path);
+  }
+  // The files are read without the catalogue's lock, their rows written in short holds.
+  const std::vector<Status> outcomes =
+      scan::SharedIndexing(state.db, std::move(to_index), state.thumbs_dir)
+          .read_and_write([](std::string_view path) { return !is_claimed_path(path); });
+  // A file that cannot be indexed is simply not counted.
+  return static_cast<std::uint64_t>(std::ranges::count_if(outcomes, [](const Status& s) {
+    return s.has_value();
+  }));
 }
 
 Result<std::string> start_library_enrichment(AppHandle app, const AppState& state,

@@ -1,6 +1,7 @@
 #include "commands/memory_commands.h"
 
 #include "commands/catalog_access.h"
+#include "core/db/catalog_steps.h"
 #include "core/analysis/event_albums.h"
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"
@@ -69,8 +70,9 @@ Status memory_bucket_set_cover_cmd(const AppState& state, MemoryBucketSetCoverPa
 }
 
 Result<std::uint64_t> recompute_organization_scores_cmd(const AppState& state) {
-  return with_catalog(state,
-                      [](db::CatalogDb& db) { return analysis::recompute_highlight_scores(db); });
+  // The outer lock is taken for each short step only: the groupings and the looks of
+  // thumbnails take long.
+  return analysis::recompute_highlight_scores(db::CatalogSteps(state.db));
 }
 
 }  // namespace sorvi::commands

@@ -7,7 +7,7 @@
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
 #include "core/db/manifest_store.h"
-#include "core/scan/media_indexer.h"
+#include "core/scan/shared_indexing.h"
 
 namespace sorvi::commands {
 
@@ -131,12 +131,9 @@ organise::TakenBack SharedOperationStore::take_back(std::string_view id,
                             rows->left.left_aside.end());
     if (!taken.failure && rows->left.failure) taken.failure = std::move(rows->left.failure);
   }
-  for (const std::string& path : to_index) {
-    // A failure, or a poisoned lock, leaves the file to the next scan.
-    (void)with_catalog(state_, [&](db::CatalogDb& db) {
-      return scan::index_media_file(db, path, state_.thumbs_dir);
-    });
-  }
+  // Read without the lock, written in short holds. A failure, or a poisoned lock, leaves
+  // the file to the next scan.
+  (void)scan::SharedIndexing(state_.db, std::move(to_index), state_.thumbs_dir).read_and_write();
   return taken;
 }
 

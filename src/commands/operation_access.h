@@ -47,7 +47,8 @@ class OperationTurn {
   // kOperationPatience, or with the error of the library's lock files.
   static Result<OperationTurn> wait(const AppState& state);
 
-  // The turn, or none when an operation of this process or another has it now.
+  // The turn, or none when an operation of this process or another, or a scan's
+  // stretch, has the library now. Waits for no one's turn.
   static Result<std::optional<OperationTurn>> try_now(const AppState& state);
 
  private:
@@ -82,7 +83,8 @@ class SharedOperationStore final : public organise::OperationStore {
   Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
               std::string_view text) override;
   Result<std::vector<std::string>> paths_set_aside(std::string_view id) override;
-  // Rows kRowsPerHold at a time, then each file indexed under a hold of its own.
+  // Rows kRowsPerHold at a time, then the files indexed: read without the lock, their
+  // rows written in short holds (scan/shared_indexing.h).
   organise::TakenBack take_back(std::string_view id,
                                 const std::vector<AppliedOp>& operations) override;
   Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override;

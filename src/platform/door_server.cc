@@ -54,6 +54,7 @@ void defer_range_fields(std::string& bytes) {
 // What the current request's handler decided about its connection. One per worker
 // thread at a time: a request is answered on one thread from its head to its last byte.
 struct AnswerState {
+  int socket = -1;
   bool close_requested = false;
 };
 thread_local AnswerState* current_answer = nullptr;
@@ -213,6 +214,13 @@ void DoorServer::close_after_answer(httplib::Response& res) {
   res.set_header("Connection", "close");
 }
 
+bool DoorServer::client_left() {
+  if (current_answer == nullptr) panic("client_left outside a request's handler");
+  pollfd polled{current_answer->socket, POLLRDHUP, 0};
+  if (::poll(&polled, 1, 0) <= 0) return false;
+  return (polled.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool DoorServer::process_and_close_socket(socket_t sock) {
   // Accepted sockets are not handed to child processes, and are read without blocking.
   ::fcntl(sock, F_SETFD, FD_CLOEXEC);
@@ -231,7 +239,7 @@ void DoorServer::serve(DoorConnection connection) {
   run_catching_panic([&] {
     defer_range_fields(connection.pending);
     ConnectionStream stream(connection.socket.get(), std::move(connection.pending), options_);
-    AnswerState state;
+    AnswerState state{.socket = connection.socket.get()};
     const CurrentAnswer current(state);
     bool keep = false;
     bool closed_by_client = false;

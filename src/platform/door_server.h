@@ -59,6 +59,11 @@ class DoorServer : public httplib::Server {
   // For a handler that leaves part of a request unread. Only from inside a handler.
   static void close_after_answer(httplib::Response& res);
 
+  // Whether the client of the current request has closed its end of the connection: it
+  // gave the request up (a page that no longer needs the answer aborts its fetch). Does
+  // not wait. Only from inside a handler, once the request's body has been read.
+  static bool client_left();
+
  private:
   bool process_and_close_socket(socket_t sock) override;
   void serve(DoorConnection connection);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "base/encoding.h"
@@ -35,6 +36,8 @@ constexpr std::size_t kWorkers = 32;
 constexpr int kMaxEventStreams = static_cast<int>(kWorkers / 2);
 // Far above any real command argument or plugin call.
 constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+// How often a request waiting for its command's answer looks whether its client left.
+constexpr std::chrono::milliseconds kLookForLeavingClient{50};
 // Beside a rejected command's text: the code of a failure the interface knows.
 constexpr const char* kErrorCodeHeader = "Sorvi-Error-Code";
 
@@ -179,6 +182,10 @@ struct LoopbackDoor::Impl {
   void serve_asset_file(const httplib::Request& req, httplib::Response& res);
   void serve_plugin(const httplib::Request& req, httplib::Response& res,
                     const httplib::ContentReader& reader);
+  std::optional<Json> page_dialog_arguments(const httplib::Request& req, httplib::Response& res,
+                                            const httplib::ContentReader& reader);
+  void serve_dialog_open(const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader);
   void serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
                            const httplib::ContentReader& reader);
   void serve_page(const httplib::Request& req, httplib::Response& res);
@@ -239,19 +246,24 @@ void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Respons
   auto deliver = [answered, once](app::Reply r) {
     std::call_once(*once, [&] { answered->set_value(std::move(r)); });
   };
-  parts.post_to_main(
-      [dispatcher = parts.dispatcher, command, args = std::move(*arguments), deliver]() mutable {
-        const std::optional<PanicInfo> panicked = run_catching_panic([&] {
-          app::Invocation invocation{command, std::move(args), deliver};
-          if (!dispatcher->dispatch(std::move(invocation))) {
-            deliver({false, fmt::format("Command {} not found", command)});
-          }
-        });
-        // The request must not wait for ever on a call that broke before it answered; a call
-        // that answered first keeps its answer.
-        if (panicked) deliver({false, fmt::format("command {} panicked", command)});
-      });
-  // Commands may take long (an analysis of the whole library): the request waits.
+  std::stop_source stop;
+  parts.post_to_main([dispatcher = parts.dispatcher, command, args = std::move(*arguments),
+                      deliver, stop = stop.get_token()]() mutable {
+    const std::optional<PanicInfo> panicked = run_catching_panic([&] {
+      app::Invocation invocation{command, std::move(args), deliver, std::move(stop)};
+      if (!dispatcher->dispatch(std::move(invocation))) {
+        deliver({false, fmt::format("Command {} not found", command)});
+      }
+    });
+    // The request must not wait for ever on a call that broke before it answered; a call
+    // that answered first keeps its answer.
+    if (panicked) deliver({false, fmt::format("command {} panicked", command)});
+  });
+  // Commands may take long (an analysis of the whole library): the request waits. A page
+  // that gives the request up closes its connection; the call's reads then stop.
+  while (reply.wait_for(kLookForLeavingClient) != std::future_status::ready) {
+    if (!stop.stop_requested() && DoorServer::client_left()) stop.request_stop();
+  }
   answer_reply(res, reply.get());
   res.set_header("Cache-Control", "no-store");
 }
@@ -347,14 +359,39 @@ void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Resp
   res.set_header("Cache-Control", "no-store");
 }
 
-void LoopbackDoor::Impl::serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
-                                             const httplib::ContentReader& reader) {
+// The arguments of a request about the boxes shown in the page; none, with the answer
+// set, where the shell shows no boxes in the page (the window's are native) or the
+// arguments cannot be read.
+std::optional<Json> LoopbackDoor::Impl::page_dialog_arguments(
+    const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
   if (!parts.page_dialogs) {
     answer_text(res, 404, "not found");
     DoorServer::close_after_answer(res);  // its body is left unread
-    return;
+    return std::nullopt;
   }
-  const std::optional<Json> arguments = read_arguments(req, res, reader);
+  return read_arguments(req, res, reader);
+}
+
+// A box the page asks for: answered at once with the box it is to wait for, whose answer
+// comes as "shell-dialog-closed"; no thread waits for it.
+void LoopbackDoor::Impl::serve_dialog_open(const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+  const std::optional<Json> arguments = page_dialog_arguments(req, res, reader);
+  if (!arguments) return;
+  Result<ShellDialogRequest> asked = read_json<ShellDialogRequest>(*arguments);
+  if (!asked) return answer_text(res, 400, asked.error().plain_text());
+  const std::optional<MessageKind> kind = message_kind_from_text(asked->kind);
+  if (!kind) return answer_text(res, 400, "unknown message kind \"" + asked->kind + "\"");
+  std::expected<ShellDialogOpened, std::string> opened =
+      parts.page_dialogs->open(*kind, asked->title, asked->message, asked->question);
+  if (!opened) return answer_text(res, 429, opened.error());
+  answer_json(res, to_json_text(*opened));
+  res.set_header("Cache-Control", "no-store");
+}
+
+void LoopbackDoor::Impl::serve_dialog_answer(const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+  const std::optional<Json> arguments = page_dialog_arguments(req, res, reader);
   if (!arguments) return;
   Result<ShellDialogAnswer> given = read_json<ShellDialogAnswer>(*arguments);
   if (!given) return answer_text(res, 400, given.error().plain_text());
@@ -423,6 +460,10 @@ void LoopbackDoor::Impl::install_routes() {
              [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server.Get(R"(/asset/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     serve_asset_file(req, res);
+  });
+  server.Post("/dialog/open", [this](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+    serve_dialog_open(req, res, reader);
   });
   server.Post("/dialog/answer", [this](const httplib::Request& req, httplib::Response& res,
                                        const httplib::ContentReader& reader) {

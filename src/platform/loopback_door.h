@@ -17,7 +17,10 @@
 // requests; only GET, HEAD and POST are answered (405 otherwise).
 //
 // The door's threads answer requests; each command call is handed to the main thread
-// (through `post_to_main`) and dispatched there, and the request waits for its reply.
+// (through `post_to_main`) and dispatched there, and the request waits for its reply; a
+// client that closes its connection meanwhile gives the call up (Invocation::stop). A
+// box the page asks for is answered at once and holds no thread while it waits
+// (page_dialogs.h).
 //
 // Safe for concurrent use; destroying the door stops it and waits for its threads.
 

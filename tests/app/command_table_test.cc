@@ -24,16 +24,19 @@ constexpr CommandMode kAsync = CommandMode::kAsync;
 // thread of the figures' own.
 constexpr CommandMode kRead = CommandMode::kRead;
 constexpr CommandMode kFigure = CommandMode::kFigure;
+// Waits on something slower than the catalogue (a tool, the network, a dialog, the
+// library's turn, reading files): off the ordered lane.
+constexpr CommandMode kSlow = CommandMode::kSlow;
 
 const std::vector<Expected> kCommandSet = {
     // Library folders and scans. pick_folder reaches its dialog through the application
     // handle.
-    {"pick_folder", "app", ""},
+    {"pick_folder", "app", "", kSlow},
     {"add_library_folder", "state", "path"},
     {"list_library_folders", "state", "", kRead},
     {"remove_library_folder", "state", "path purgeIndex?"},
     {"start_scan", "app state", "paths sessionId"},
-    {"incremental_scan_paths", "state", "paths"},
+    {"incremental_scan_paths", "state", "paths", kSlow},
     {"start_library_enrichment", "app state", "sessionId mode?"},
     {"disk_usage_for_roots", "state", "", kRead},
     {"list_library_profiles_cmd", "", "", kRead},
@@ -43,7 +46,9 @@ const std::vector<Expected> kCommandSet = {
     {"get_media_filtered", "state", "req", kRead},
     {"get_media_item_by_id_cmd", "state", "id", kRead},
     {"search_media_cmd", "state", "query", kAsync},
-    {"home_stats", "state", "", kRead},
+    {"home_stats", "state", "", kFigure},
+    {"list_unreadable_files_cmd", "state", "limit?", kRead},
+    {"get_capture_time_cmd", "state", "mediaId", kRead},
     // Calendar and map.
     {"get_calendar_range_counts", "state", "req", kRead},
     {"get_library_calendar_bounds", "state", "req", kRead},
@@ -52,7 +57,7 @@ const std::vector<Expected> kCommandSet = {
     {"get_media_for_map_cmd", "state", "", kFigure},
     {"get_map_places_cmd", "state", "filter", kFigure},
     // The paged grids.
-    {"get_media_months", "state", "req", kRead},
+    {"get_media_months", "state", "req", kFigure},
     {"get_media_month_page", "state", "req", kRead},
     {"get_media_ids", "state", "req", kFigure},
     {"get_media_folders", "state", "req", kFigure},
@@ -72,7 +77,7 @@ const std::vector<Expected> kCommandSet = {
     // Places.
     {"list_place_country_suggestions_cmd", "state", "prefix limit?", kRead},
     {"list_place_city_suggestions_cmd", "state", "prefix country? limit?", kRead},
-    {"resolve_place_coordinates", "state", "labels"},
+    {"resolve_place_coordinates", "state", "labels", kSlow},
     // Clean-up and recipes.
     {"list_cleanup_recipes", "state", "", kFigure},
     {"get_cleanup_hub_stats_cmd", "state", "", kFigure},
@@ -81,7 +86,7 @@ const std::vector<Expected> kCommandSet = {
     {"cleanup_progress_get", "state", "category", kRead},
     {"cleanup_progress_increment", "state", "category reviewedDelta archivedDelta"},
     {"get_duplicate_groups", "app state", "nearThreshold", kAsync},
-    {"recompute_organization_scores_cmd", "state", ""},
+    {"recompute_organization_scores_cmd", "state", "", kSlow},
     // Curation and protection.
     {"set_curation_label_cmd", "state", "mediaId label?"},
     {"set_protected_cmd", "state", "mediaId protected"},
@@ -100,11 +105,11 @@ const std::vector<Expected> kCommandSet = {
     {"archive_media_paths", "app state", "paths archiveParent?", kAsync},
     {"undo_last_manifest", "app state", "", kAsync},
     {"undo_manifest", "app state", "manifestId?", kAsync},
-    {"list_operation_manifests", "app state", "limit?"},
+    {"list_operation_manifests", "app state", "limit?", kSlow},
     // Video.
-    {"video_scene_timestamps", "state", "path threshold"},
-    {"video_filmstrip_paths", "state", "path everySecs"},
-    {"preview_video_frame_at_secs", "state", "mediaId secs"},
+    {"video_scene_timestamps", "state", "path threshold", kSlow},
+    {"video_filmstrip_paths", "state", "path everySecs", kSlow},
+    {"preview_video_frame_at_secs", "state", "mediaId secs", kSlow},
     // Faces and people.
     {"face_ensure_models", "state", "", kAsync},
     {"face_models_status", "state", "", kRead},
@@ -119,10 +124,10 @@ const std::vector<Expected> kCommandSet = {
     {"face_assign_name", "state", "faceInstanceId displayName"},
     {"face_assign_name_bulk", "state", "faceInstanceIds displayName"},
     {"face_reassign_person_display_name", "state", "personId displayName"},
-    {"face_list_trombinoscope", "state", "unnamedLimit?", kRead},
+    {"face_list_trombinoscope", "state", "unnamedLimit?", kFigure},
     {"face_match_unassigned", "state", "limit"},
-    {"face_list_people", "state", "", kRead},
-    {"people_figures_cmd", "state", "filter", kRead},
+    {"face_list_people", "state", "", kFigure},
+    {"people_figures_cmd", "state", "filter", kFigure},
     {"face_merge_people", "state", "keepId removeId"},
     {"face_delete_person", "state", "personId"},
     {"face_set_person_social_category", "state", "personId category?"},
@@ -166,7 +171,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 102u);
+  ASSERT_EQ(kCommandSet.size(), 104u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -53,15 +54,18 @@ struct DispatchHarness {
         AppHandle{.events = events, .dialogs = dialogs}, runtime);
   }
 
-  // Dispatches the call; its answer, or none when no command has the name.
+  // Dispatches the call, given up once `stop` is requested; its answer, or none when no
+  // command has the name.
   std::optional<std::future<app::Reply>> send(std::string_view command,
-                                              std::optional<Json> arguments) {
+                                              std::optional<Json> arguments,
+                                              std::stop_token stop = {}) {
     auto promise = std::make_shared<std::promise<app::Reply>>();
     std::future<app::Reply> answer = promise->get_future();
     const bool found = dispatcher->dispatch(app::Invocation{
         .command = std::string(command),
         .arguments = std::move(arguments),
         .reply = [promise](app::Reply reply) { promise->set_value(std::move(reply)); },
+        .stop = std::move(stop),
     });
     if (!found) return std::nullopt;
     return answer;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <stop_token>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -109,6 +110,30 @@ Status held_write(const AppState& state) {
       state, [](db::CatalogDb& db) { return db::add_library_root(db, "/written"); });
 }
 
+// A command held as one that waits on a tool or the network: it answers the library
+// folders it finds once let go.
+std::promise<void> g_slow_gate;
+std::shared_future<void> g_slow_opened;
+Result<std::int64_t> held_slow(const AppState& state) {
+  g_slow_opened.wait();
+  return commands::with_catalog(state, [](db::CatalogDb& db) -> Result<std::int64_t> {
+    return static_cast<std::int64_t>(db::list_library_roots(db)->size());
+  });
+}
+
+// A read that only its caller's leaving ends: it counts for ever.
+Result<std::int64_t> endless_read(const AppState& state) {
+  return commands::with_catalog_reading(state, [](db::CatalogDb& db) -> Result<std::int64_t> {
+    auto connection = db.lock();
+    Result<db::Statement> count = connection->prepare(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n");
+    if (!count) return fail(std::move(count.error()));
+    Result<bool> row = count->step();
+    if (!row) return fail(std::move(row.error()));
+    return count->column_int(0);
+  });
+}
+
 CommandTable table_with_test_rows() {
   CommandTable table = standard_command_table();
   table.add(command("echo", &echo, "count", "limit", "secs", "names", "req"));
@@ -126,6 +151,8 @@ CommandTable table_with_test_rows() {
   table.add(read_command("held_read", &held_read));
   table.add(figure_command("held_figure", &held_read));
   table.add(command("held_write", &held_write));
+  table.add(slow_command("held_slow", &held_slow));
+  table.add(read_command("endless_read", &endless_read));
   return table;
 }
 
@@ -492,6 +519,56 @@ TEST(Dispatcher, ReadsRunBesideOneAnotherAndAfterTheWritersSentBeforeThem) {
   g_read_gate.set_value();
   EXPECT_EQ(testing::wait_for(*long_read).body, "1");
   for (std::future<Reply>& figure : figures) EXPECT_EQ(testing::wait_for(figure).body, "1");
+}
+
+// A filmstrip, six place look-ups or the operations list during a scan ran on the
+// ordered lane: every call sent after them waited for the tool, the network or the
+// library's turn.
+TEST(Dispatcher, ASlowCommandHoldsUpNoCallSentAfterIt) {
+  DispatchHarness harness(table_with_test_rows());
+  g_slow_gate = {};
+  g_slow_opened = g_slow_gate.get_future().share();
+  struct OpenGate {
+    ~OpenGate() {
+      try {
+        g_slow_gate.set_value();
+      } catch (const std::future_error&) {  // open already
+      }
+    }
+  } open_gate;
+  std::optional<std::future<Reply>> slow = harness.send("held_slow", Json::object());
+  // A write and a read sent after it are answered while it waits.
+  EXPECT_EQ(harness.call("add_library_folder", R"({"path":"/after"})").body, "null");
+  EXPECT_EQ(harness.call("list_library_folders").body, R"(["/after"])");
+  EXPECT_EQ(slow->wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  g_slow_gate.set_value();
+  EXPECT_EQ(testing::wait_for(*slow).body, "1");
+}
+
+// Superseded reads went on to their end: each keystroke of a search held a reader thread
+// for seconds and a grid page waited behind them.
+TEST(Dispatcher, AReadWhoseCallerLeftFreesItsReader) {
+  DispatchHarness harness(table_with_test_rows());
+  std::vector<std::stop_source> callers(Dispatcher::kReaderThreads + 1);
+  std::vector<std::future<Reply>> endless;
+  for (std::stop_source& caller : callers) {
+    endless.push_back(*harness.send("endless_read", Json::object(), caller.get_token()));
+  }
+  // The last one waits for a thread; its caller leaves before it begins.
+  callers.back().request_stop();
+  std::optional<std::future<Reply>> page = harness.send("list_library_folders", Json::object());
+  // Every reader is taken (a guard of the setting, not a measurement).
+  EXPECT_EQ(page->wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  for (std::stop_source& caller : callers) caller.request_stop();
+  EXPECT_EQ(testing::wait_for(*page).body, "[]");
+  for (std::size_t i = 0; i + 1 < endless.size(); ++i) {
+    const Reply reply = testing::wait_for(endless[i]);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, "interrupted");
+  }
+  const Reply withdrawn = testing::wait_for(endless.back());
+  EXPECT_FALSE(withdrawn.ok);
+  EXPECT_EQ(withdrawn.body, kWithdrawnCallText);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -99,26 +100,29 @@ TEST(ResolvePlaceCoordinates, WithOnlineLookUpsOffOnlyTheCacheAnswers) {
   EXPECT_TRUE(service.targets().empty());
 }
 
-// A look-up waits for the service with the catalogue free: other commands go on.
-TEST(ResolvePlaceCoordinates, TheCatalogueIsFreeWhileALookUpWaits) {
+// A look-up waits for the service with the catalogue free, and off the ordered lane: a
+// read and a write sent after it are answered while it waits (a map of six pins held
+// every call behind it for five seconds).
+TEST(ResolvePlaceCoordinates, ALookUpThatWaitsHoldsUpNoCallSentAfterIt) {
   DispatchHarness harness;
   FakeGeocoder service([](const std::string&) { return GeocoderAnswer{.hang = true}; });
   GeocoderAt geocoder(service, harness);
 
-  auto resolving = std::async(std::launch::async, [&] {
-    return resolve_place_coordinates(*harness.state, {"Oslo"});
-  });
+  std::optional<std::future<app::Reply>> resolving =
+      harness.send("resolve_place_coordinates", Json::parse(R"({"labels":["Oslo"]})"));
   ASSERT_TRUE(service.wait_for_requests(1));
-  auto counting = std::async(std::launch::async,
-                             [&] { return testing::answer(harness, "get_media_count"); });
-  const bool answered = counting.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  std::optional<std::future<app::Reply>> writing =
+      harness.send("add_library_folder", Json::parse(R"({"path":"/photos"})"));
+  std::optional<std::future<app::Reply>> counting =
+      harness.send("get_media_count", Json::object());
+  // A guard against a hang, not a measurement.
+  const bool answered = writing->wait_for(std::chrono::minutes(1)) == std::future_status::ready &&
+                        counting->wait_for(std::chrono::minutes(1)) == std::future_status::ready;
   service.release_hanging();
-  EXPECT_TRUE(answered) << "get_media_count waited for the look-up";
-  EXPECT_EQ(counting.get(), "0");
-
-  const Result<std::vector<PlaceCoordinate>> resolved = resolving.get();
-  ASSERT_TRUE(resolved);
-  EXPECT_TRUE(resolved->empty());
+  EXPECT_TRUE(answered) << "a call sent after the look-up waited for it";
+  EXPECT_EQ(testing::wait_for(*writing).body, "null");
+  EXPECT_EQ(testing::wait_for(*counting).body, "0");
+  EXPECT_EQ(testing::wait_for(*resolving).body, "[]");
 }
 
 }  // namespace

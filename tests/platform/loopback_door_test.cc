@@ -9,11 +9,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 
 #include "base/encoding.h"
@@ -716,7 +720,7 @@ TEST_F(DoorTest, TheShellsBoxesAreAnsweredFromThePage) {
   ASSERT_TRUE(answered);
   EXPECT_EQ(answered->status, 200) << answered->body;
   EXPECT_TRUE(asked.get());
-  EXPECT_EQ(page->next(std::chrono::seconds(30)), sse_frame("shell-dialog-closed", fmt::format(R"({{"id":{}}})", box["id"].get<std::uint64_t>())));
+  EXPECT_EQ(page->next(std::chrono::seconds(30)), sse_frame("shell-dialog-closed", fmt::format(R"({{"id":{},"answer":true}})", box["id"].get<std::uint64_t>())));
 
   // An answer to a box that no longer waits, or that is no answer at all, is refused.
   struct Case {
@@ -730,6 +734,84 @@ TEST_F(DoorTest, TheShellsBoxesAreAnsweredFromThePage) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
   }
+}
+
+// Each box a page raised held one of the door's threads until it was answered, and each
+// tab raised its own for every warning: some thirty left waiting and the door answered
+// nothing, not even the answer to a box.
+TEST_F(DoorTest, ManyWaitingBoxesLeaveCommandsAndAnswersWorking) {
+  auto first_tab = events->subscribe();
+  auto second_tab = events->subscribe();
+  std::map<std::string, std::set<std::uint64_t>> ids_of;
+  int refused = 0;
+  // Two tabs each report the same twenty warnings.
+  for (int tab = 0; tab < 2; ++tab) {
+    for (int warning = 0; warning < 20; ++warning) {
+      const std::string text = fmt::format("warning {}", warning);
+      auto opened = client->Post("/dialog/open", with_cookie(),
+                                 fmt::format(R"({{"message":"{}","kind":"warning"}})", text),
+                                 "application/json");
+      ASSERT_TRUE(opened);
+      if (opened->status == 429) {
+        EXPECT_EQ(opened->body, kTooManyBoxesText);
+        ++refused;
+        continue;
+      }
+      ASSERT_EQ(opened->status, 200) << opened->body;
+      const Json box = Json::parse(opened->body);
+      EXPECT_EQ(box["waiting"], true);
+      ids_of[text].insert(box["id"].get<std::uint64_t>());
+    }
+  }
+  // One box per warning whatever the number of tabs, as many as may wait; the rest of
+  // both tabs refused.
+  EXPECT_EQ(ids_of.size(), kMaxWaitingBoxes);
+  for (const auto& [text, ids] : ids_of) EXPECT_EQ(ids.size(), 1u) << text;
+  EXPECT_EQ(refused, 2 * (20 - static_cast<int>(kMaxWaitingBoxes)));
+
+  auto command = client->Post("/ipc/echo", with_cookie(), R"({"n":1})", "application/json");
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->body, R"({"n":1})");
+  const std::uint64_t first = *ids_of.at("warning 0").begin();
+  auto answered = client->Post("/dialog/answer", with_cookie(),
+                               fmt::format(R"({{"id":{},"answer":true}})", first), "application/json");
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200) << answered->body;
+  // Both tabs hear it closed, with its answer.
+  const std::string closing = sse_frame("shell-dialog-closed", fmt::format(R"({{"id":{},"answer":true}})", first));
+  for (auto* tab : {&first_tab, &second_tab}) {
+    std::optional<std::string> frame;
+    do {
+      frame = (*tab)->next(std::chrono::seconds(30));
+    } while (frame && *frame != closing && frame->starts_with("event: shell-dialog\n"));
+    EXPECT_EQ(frame, closing);
+  }
+}
+
+// A page that no longer needs an answer (a search typed further) closes its request; the
+// call it made went on reading to its end and held a reader meanwhile.
+TEST_F(DoorTest, AClientThatLeavesStopsItsCall) {
+  std::promise<void> begun;
+  std::promise<bool> ended;
+  dispatcher.add_stoppable("held", [&](const Json&, std::stop_token stop) {
+    begun.set_value();
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    // A guard against a hang, not a measurement.
+    ended.set_value(never.wait_for(lock, stop, std::chrono::minutes(1), [] { return false; }) ||
+                    stop.stop_requested());
+    return app::Reply{false, "stopped"};
+  });
+  {
+    RawConnection raw(door->port());
+    raw.send(head("POST", "/ipc/held", "Content-Type: application/json\r\nContent-Length: 2\r\n") + "{}");
+    std::future<void> running = begun.get_future();
+    ASSERT_EQ(running.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  }  // the page gives the request up
+  std::future<bool> stopped = ended.get_future();
+  ASSERT_EQ(stopped.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_TRUE(stopped.get());
 }
 
 TEST_F(DoorTest, TheDoorListensOnTheLoopbackAddressOnly) {

@@ -49,8 +49,8 @@ std::vector<std::optional<media::LookSignature>> take_looks(
 
 }  // namespace
 
-CatalogLooks::CatalogLooks(db::CatalogDb& db, std::span<const MediaRow> rows)
-    : db_(db), rows_(rows) {}
+CatalogLooks::CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows)
+    : catalog_(std::move(catalog)), rows_(rows) {}
 
 std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
     std::span<const db::LookSource> missing) {
@@ -64,7 +64,9 @@ std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
     to_store.push_back(
         {missing[k].media_item_id, missing[k].source, media::encode_look(*taken[k])});
   }
-  if (Status stored = db::store_looks(db_, to_store); !stored) {
+  if (Status stored =
+          catalog_.run([&](db::CatalogDb& db) { return db::store_looks(db, to_store); });
+      !stored) {
     // The looks are in hand for this analysis; the next one takes them again.
     fmt::print(stderr, "[looks] keep failed looks={} error={}\n", to_store.size(),
                stored.error().full_text());
@@ -76,8 +78,8 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
   std::vector<std::int64_t> ids;
   ids.reserve(rows.size());
   for (std::size_t row : rows) ids.push_back(rows_[row].id);
-  Result<std::vector<db::LookSource>> missing =
-      db::load_looks_to_take(db_, ids, media::kLookFormat);
+  Result<std::vector<db::LookSource>> missing = catalog_.run(
+      [&](db::CatalogDb& db) { return db::load_looks_to_take(db, ids, media::kLookFormat); });
   if (!missing) return fail(std::move(missing.error()));
   std::erase_if(*missing, [&](const db::LookSource& source) {
     return unreadable_.contains(source.media_item_id);
@@ -102,7 +104,8 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
 
   std::vector<std::int64_t> ids;
   for (std::size_t row : prepared_) ids.push_back(rows_[row].id);
-  Result<std::vector<db::LookSource>> sources = db::load_look_sources(db_, ids);
+  Result<std::vector<db::LookSource>> sources =
+      catalog_.run([&](db::CatalogDb& db) { return db::load_look_sources(db, ids); });
   if (!sources) return fail(std::move(sources.error()));
   std::unordered_map<std::int64_t, const db::LookSource*> source_of;
   for (const db::LookSource& source : *sources) source_of[source.media_item_id] = &source;

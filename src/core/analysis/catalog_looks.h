@@ -8,6 +8,9 @@
 // thumbnail has no look and is alike to nothing: without a second look nothing is
 // linked.
 //
+// The catalogue is reached a short step at a time (db/catalog_steps.h): no lock is held
+// while thumbnails are read.
+//
 // take_missing() and prepare() from one thread at a time; alike() from any number
 // between prepare() calls.
 
@@ -21,7 +24,7 @@
 
 #include "core/analysis/media_row.h"
 #include "core/analysis/second_look.h"
-#include "core/db/catalog_db.h"
+#include "core/db/catalog_steps.h"
 #include "core/db/look_signatures.h"
 #include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
@@ -36,9 +39,8 @@ class CatalogLooks final : public SecondLook {
   // Told how many of the looks to take are taken: (taken, to take).
   using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
 
-  // `rows` are the rows the groupings are given; borrowed, as is `db`, for the life of
-  // the object.
-  CatalogLooks(db::CatalogDb& db, std::span<const MediaRow> rows);
+  // `rows` are the rows the groupings are given; borrowed for the life of the object.
+  CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows);
 
   // Takes and keeps, ahead of the groupings, the looks these rows lack, so that a long
   // wait can be shown: `progress` hears (0, n) first and then after every batch of
@@ -61,7 +63,7 @@ class CatalogLooks final : public SecondLook {
   std::vector<std::optional<media::LookSignature>> take_and_keep(
       std::span<const db::LookSource> missing);
 
-  db::CatalogDb& db_;
+  const db::CatalogSteps catalog_;
   const std::span<const MediaRow> rows_;
   // Media items whose thumbnail could not be read by this object: not tried again.
   std::unordered_set<std::int64_t> unreadable_;

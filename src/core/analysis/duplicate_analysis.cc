@@ -39,29 +39,38 @@ class LookNeeds final : public SecondLook {
 };
 
 // The groups as the interface sees them: their members' items, read from the catalogue
-// in one go once the groups are known, so that only members are ever copied.
-Result<std::vector<DuplicateGroup>> duplicate_groups_of(db::CatalogDb& db,
+// in one go once the groups are known, so that only members are ever copied. The rows
+// were loaded in an earlier step: a member whose row is gone since (archived or removed
+// between the steps) is left out, and a group left with fewer than two members, or
+// without its keeper, until the next analysis.
+Result<std::vector<DuplicateGroup>> duplicate_groups_of(const db::CatalogSteps& catalog,
                                                         std::span<const MediaRow> rows,
                                                         const std::vector<JoinedGroup>& groups) {
   std::vector<std::int64_t> ids;
   for (const JoinedGroup& group : groups) {
     for (std::size_t member : group.members) ids.push_back(rows[member].id);
   }
-  Result<std::vector<MediaItem>> items = db::list_media_recent_by_ids(db, ids);
+  Result<std::vector<MediaItem>> items =
+      catalog.run([&](db::CatalogDb& db) { return db::list_media_recent_by_ids(db, ids); });
   if (!items) return fail(std::move(items.error()));
   std::unordered_map<std::int64_t, const MediaItem*> item_of;
   for (const MediaItem& item : *items) item_of.emplace(item.id, &item);
   std::vector<DuplicateGroup> out;
   out.reserve(groups.size());
   for (const JoinedGroup& group : groups) {
-    DuplicateGroup& made = out.emplace_back();
-    made.id = new_uuid_v4();
+    DuplicateGroup made;
     made.items.reserve(group.members.size());
-    // The rows were read under the same hold of the lock: every member still has its row.
-    for (std::size_t member : group.members) made.items.push_back(*item_of.at(rows[member].id));
+    for (std::size_t member : group.members) {
+      if (const auto found = item_of.find(rows[member].id); found != item_of.end()) {
+        made.items.push_back(*found->second);
+      }
+    }
+    if (made.items.size() < 2 || !item_of.contains(rows[group.keeper].id)) continue;
+    made.id = new_uuid_v4();
     made.best_id = rows[group.keeper].id;
     made.reason = std::string(group.reason);
     made.confidence = std::string(confidence_text(group.confidence));
+    out.push_back(std::move(made));
   }
   return out;
 }
@@ -75,12 +84,12 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
                   DupAnalyzeProgress{std::move(phase), current, total});
 }
 
-Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::SharedDb& shared,
+Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
+                                                       const db::CatalogSteps& catalog,
                                                        std::uint32_t near_threshold) {
   emit_dup_analyze_progress(events, "loading", 0, 1);
-  auto catalog = shared->lock();
-  if (!catalog) return fail(std::move(catalog.error()));
-  Result<std::vector<MediaRow>> loaded = load_media_rows(**catalog, kDuplicateAnalysisRows);
+  Result<std::vector<MediaRow>> loaded = catalog.run(
+      [](db::CatalogDb& db) { return load_media_rows(db, kDuplicateAnalysisRows); });
   if (!loaded) return fail(AppError(loaded.error().plain_text()));
   const std::vector<MediaRow>& rows = *loaded;
   const std::uint64_t n = rows.size();
@@ -89,7 +98,7 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::Sh
       near_threshold > std::numeric_limits<std::uint32_t>::max() - kBurstHashSlack
           ? std::numeric_limits<std::uint32_t>::max()
           : near_threshold + kBurstHashSlack;
-  CatalogLooks looks(**catalog, rows);
+  CatalogLooks looks(catalog, rows);
   emit_dup_analyze_progress(events, "exact", 0, n);
   const std::vector<RowGroup> exact = exact_duplicate_groups(rows);
 
@@ -116,7 +125,7 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::Sh
   if (!bursts) return fail(AppError(bursts.error().plain_text()));
   Result<std::vector<JoinedGroup>> joined = join_groups(rows, exact, *near, *bursts, looks);
   if (!joined) return fail(AppError(joined.error().plain_text()));
-  Result<std::vector<DuplicateGroup>> groups = duplicate_groups_of(**catalog, rows, *joined);
+  Result<std::vector<DuplicateGroup>> groups = duplicate_groups_of(catalog, rows, *joined);
   if (!groups) return fail(AppError(groups.error().plain_text()));
   emit_dup_analyze_progress(events, "done", groups->size(), n);
   return groups;

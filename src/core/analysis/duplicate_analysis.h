@@ -10,7 +10,7 @@
 
 #include "base/app_error.h"
 #include "base/event_sink.h"
-#include "core/db/catalog_db.h"
+#include "core/db/catalog_steps.h"
 #include "records/organise_records.h"
 
 namespace sorvi::analysis {
@@ -42,15 +42,16 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
 // items (read once the groups are known, transcript and scene tags left out), its
 // keeper's id, its reason and its confidence.
 //
-// Events: "loading" (0 of 1) before the outer lock is taken; then "exact" (0 of n rows);
+// Events: "loading" (0 of 1) before the rows are read; then "exact" (0 of n rows);
 // when looks are missing, "looks" (0 of m looks to take, then after every batch of
 // kLooksPerBatch the looks taken so far of m); "near" (exact groups so far of n),
-// "burst" (exact and near groups of n) and "done" (all groups of n), the last still
-// under the lock. The outer lock of `shared` is held from loading the rows to the
-// "done" event. Fails with "poisoned lock: another task failed inside" or with the row
-// query's error, when only "loading" was sent, or with the error of reading the stored
-// looks.
-Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events, db::SharedDb& shared,
+// "burst" (exact and near groups of n) and "done" (all groups of n). The catalogue is
+// reached in short steps (db/catalog_steps.h): to read the rows, and the looks of
+// thumbnails to read and keep; the groupings and the reading of thumbnails hold no lock.
+// Fails with "poisoned lock: another task failed inside" or with the row query's error,
+// when only "loading" was sent, or with the error of reading the stored looks.
+Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
+                                                       const db::CatalogSteps& catalog,
                                                        std::uint32_t near_threshold);
 
 }  // namespace sorvi::analysis

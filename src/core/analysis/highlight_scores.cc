@@ -52,13 +52,17 @@ Result<std::vector<db::HighlightUpdate>> highlight_updates(std::span<const Media
   return updates;
 }
 
-Result<std::uint64_t> recompute_highlight_scores(db::CatalogDb& db) {
-  Result<std::vector<MediaRow>> rows = load_media_rows(db, kHighlightRows);
+Result<std::uint64_t> recompute_highlight_scores(const db::CatalogSteps& catalog) {
+  Result<std::vector<MediaRow>> rows =
+      catalog.run([](db::CatalogDb& db) { return load_media_rows(db, kHighlightRows); });
   if (!rows) return fail(std::move(rows.error()));
-  CatalogLooks looks(db, *rows);
+  // The groupings and the looks they need are worked out between the steps.
+  CatalogLooks looks(catalog, *rows);
   Result<std::vector<db::HighlightUpdate>> updates = highlight_updates(*rows, looks);
   if (!updates) return fail(std::move(updates.error()));
-  if (Status stored = db::store_highlight_scores(db, *updates); !stored) {
+  if (Status stored = catalog.run(
+          [&](db::CatalogDb& db) { return db::store_highlight_scores(db, *updates); });
+      !stored) {
     return fail(std::move(stored.error()));
   }
   return rows->size();

@@ -10,6 +10,7 @@
 #include "core/analysis/media_row.h"
 #include "core/analysis/second_look.h"
 #include "core/db/catalog_db.h"
+#include "core/db/catalog_steps.h"
 #include "core/db/highlight_scores.h"
 
 namespace sorvi::analysis {
@@ -29,11 +30,12 @@ Result<std::vector<db::HighlightUpdate>> highlight_updates(std::span<const Media
                                                            SecondLook& looks);
 
 // Scores the newest kHighlightRows rows of the catalogue and stores every score and
-// flag in one transaction, after the whole computation (so the catalogue's lock is
-// taken only to read and then to write, and by the second look to read and keep the
-// looks of thumbnails, catalog_looks.h). Rows beyond the limit keep their values.
+// flag in one transaction, after the whole computation: the catalogue is reached in
+// short steps (db/catalog_steps.h), to read and then to write, and by the second look to
+// read and keep the looks of thumbnails (catalog_looks.h), none of them while a
+// thumbnail is read or a group worked out. Rows beyond the limit keep their values.
 // Result: the number of rows scored; the database's error of the read or the write (a
 // failed write changes nothing).
-Result<std::uint64_t> recompute_highlight_scores(db::CatalogDb& db);
+Result<std::uint64_t> recompute_highlight_scores(const db::CatalogSteps& catalog);
 
 }  // namespace sorvi::analysis

@@ -7,6 +7,9 @@
 // being worked out for the same generation is waited for, not worked out twice (the
 // start of the interface asks for some side by side). A failure is not kept.
 //
+// A computation stopped because its caller no longer waits (base/call_stop.h) is begun
+// again by a waiter that still does.
+//
 // Only values that depend on nothing but the catalogue's content belong here (not on
 // the clock, the disk, or the files). Values of an older generation are dropped when a
 // newer one is kept; at most kMaxEntries are kept, the oldest dropped first.
@@ -25,6 +28,7 @@
 #include <utility>
 
 #include "base/app_error.h"
+#include "base/call_stop.h"
 
 namespace sorvi::db {
 
@@ -38,40 +42,47 @@ class CatalogMemo {
   // the generation from before it. A `key` holds values of one type only.
   template <class T, class Compute>
   Result<T> remember(const std::string& key, std::uint64_t generation, Compute&& compute) {
-    using Shared = std::shared_future<Result<T>>;
-    std::promise<Result<T>> promise;
-    Shared shared;
-    bool computes = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (Entry* kept = find(key, generation)) {
-        shared = std::any_cast<Shared>(kept->value);
-      } else {
-        shared = promise.get_future().share();
-        keep(Entry{key, generation, shared});
-        computes = true;
+    // None: the computing call was stopped (its caller no longer waits); the waiters
+    // then work it out themselves, as if no one had begun.
+    using Shared = std::shared_future<std::optional<Result<T>>>;
+    for (;;) {
+      std::promise<std::optional<Result<T>>> promise;
+      Shared shared;
+      bool computes = false;
+      {
+        std::lock_guard lock(mutex_);
+        if (Entry* kept = find(key, generation)) {
+          shared = std::any_cast<Shared>(kept->value);
+        } else {
+          shared = promise.get_future().share();
+          keep(Entry{key, generation, shared});
+          computes = true;
+        }
       }
+      if (!computes) {
+        if (const std::optional<Result<T>>& value = shared.get()) return *value;
+        continue;
+      }
+      std::optional<Result<T>> value;
+      try {
+        value.emplace(std::forward<Compute>(compute)());
+      } catch (...) {
+        // A panic: the waiters' futures break and they panic in turn, as they would have
+        // computing it themselves; the next asker tries afresh.
+        forget(key, generation);
+        throw;
+      }
+      if (!*value) forget(key, generation);
+      promise.set_value(!*value && current_call_stop().stop_requested() ? std::nullopt : value);
+      return std::move(*value);
     }
-    if (!computes) return shared.get();
-    std::optional<Result<T>> value;
-    try {
-      value.emplace(std::forward<Compute>(compute)());
-    } catch (...) {
-      // A panic: the waiters' futures break and they panic in turn, as they would have
-      // computing it themselves; the next asker tries afresh.
-      forget(key, generation);
-      throw;
-    }
-    if (!*value) forget(key, generation);
-    promise.set_value(*value);
-    return std::move(*value);
   }
 
  private:
   struct Entry {
     std::string key;
     std::uint64_t generation = 0;
-    std::any value;  // std::shared_future<Result<T>>
+    std::any value;  // std::shared_future<std::optional<Result<T>>>
   };
 
   // Requires mutex_.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/cores.h"
+#include "core/system/background_thread.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/media_reading.h"
 
@@ -20,7 +21,13 @@ ContentReaderPool::ContentReaderPool(std::vector<std::filesystem::path> files,
       ready_(window_, false) {
   const std::size_t workers = std::min<std::size_t>(std::max(options.workers, 1u), files_.size());
   try {
-    for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < workers; ++i) {
+      workers_.emplace_back([this] {
+        // Reading a folder of photos is background work: the page is answered first.
+        system::lower_this_threads_priority();
+        work();
+      });
+    }
   } catch (...) {
     stop_and_join();
     throw;

@@ -8,8 +8,8 @@
 // most `window` files ahead of the consumer, so finished results waiting for a slow
 // earlier file never pile up.
 //
-// A panic inside a worker is carried over and rethrown by next(), on the consumer's
-// thread. The destructor lets the files being read finish, starts no new one, and joins
+// The workers run at a background priority (system/background_thread.h). A panic inside
+// a worker is carried over and rethrown by next(), on the consumer's thread. The destructor lets the files being read finish, starts no new one, and joins
 // the workers.
 //
 // One consumer thread at a time.

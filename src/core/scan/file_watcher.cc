@@ -179,14 +179,20 @@ class WatcherLoop {
 
   // The batch is taken only once the catalogue is ours: what changes while a command
   // holds it joins this batch, so a file renamed again meanwhile is followed to its
-  // last name instead of being found gone under the one before.
+  // last name instead of being found gone under the one before. The lock is held for
+  // the renames alone; the files are read without it (watch_batch.h).
   WatchBatch take_and_apply_batch() {
-    auto catalog = db_->lock();
-    WatchBatch batch = take_batch();
-    // A poisoned catalogue changes nothing; the batch is still reported.
-    if (catalog && !batch.paths.empty()) {
-      apply_watch_batch(**catalog, batch, thumbs_dir_, options_.video_tools);
+    WatchBatch batch;
+    std::optional<WatchedFiles> watched;
+    {
+      auto catalog = db_->lock();
+      batch = take_batch();
+      // A poisoned catalogue changes nothing; the batch is still reported.
+      if (catalog && !batch.paths.empty()) {
+        watched = apply_watch_moves(**catalog, batch, thumbs_dir_);
+      }
     }
+    if (watched) index_watched_files(db_, std::move(*watched), thumbs_dir_, options_.video_tools);
     return batch;
   }
 

@@ -3,8 +3,9 @@
 //
 // It watches every library root recursively (tree_notifier.h), collects the paths that
 // change and the renames among them, waits for a burst of changes to settle (2.2 s
-// after the first signal), and then, holding the SharedDb lock for the whole batch,
-// applies it to the catalogue (watch_batch.h) unless it lies under a paused root
+// after the first signal), and then applies it to the catalogue (watch_batch.h), holding
+// the SharedDb lock only for short stretches and never while a file is read, unless it
+// lies under a paused root
 // (paused_roots.h): rows follow files renamed or moved within the library (also moves
 // across drives, which arrive as a new file and a deleted one), existing media files
 // are indexed, and rows of files that are gone are removed with their tags and faces.

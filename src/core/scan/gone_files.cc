@@ -1,19 +1,25 @@
 #include "core/scan/gone_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/db/carried_rows.h"
 #include "core/db/catalog_paths.h"
 #include "core/db/face_previews.h"
 #include "core/db/media_removal.h"
+#include "core/media/content_hash.h"
+#include "core/scan/base_media_item.h"
 #include "core/scan/files_on_record.h"
 #include "core/scan/row_carrier.h"
+#include "core/system/background_thread.h"
 
 namespace sorvi::scan {
 namespace {
@@ -91,14 +97,18 @@ DevicesInPlace devices_in_place(const std::vector<db::PathRow>& rows,
   return devices;
 }
 
+// The walk takes nothing from these roots: nothing under them is known to be gone.
+bool walk_takes_nothing(const std::string& root, const DataFolder& data_folder) {
+  return root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root);
+}
+
 Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::string> roots,
                                       const std::unordered_set<std::string_view>& listed,
                                       const DataFolder& data_folder,
                                       const FileSystemView& files) {
   MissingRows missing;
   for (const std::string& root : roots) {
-    // The walk takes nothing from these: nothing under them is known to be gone.
-    if (root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root)) continue;
+    if (walk_takes_nothing(root, data_folder)) continue;
     Result<std::vector<db::PathRow>> rows = db::media_rows_below(db, root);
     if (!rows) return fail(std::move(rows.error()));
     const std::vector<db::PathRow>& kept = missing.rows_by_root.emplace_back(std::move(*rows));
@@ -139,33 +149,111 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
   return missing;
 }
 
+// The paths of the listed files, each once, though a root given twice lists it twice.
+std::vector<std::string> once_each(std::span<const fs::path> listed) {
+  std::vector<std::string> once;
+  std::unordered_set<std::string_view> seen;
+  for (const fs::path& file : listed) {
+    if (seen.insert(file.native()).second) once.push_back(file.native());
+  }
+  return once;
+}
+
+// The base records of the files with their hashes, each taken on one of `threads`
+// threads of a background priority; records that cannot be read are left out.
+std::vector<MediaItem> hashed_records(const std::vector<std::string>& paths, unsigned threads) {
+  std::vector<std::optional<MediaItem>> records(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    system::lower_this_threads_priority();
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      Result<MediaItem> base = base_media_item_for_path(paths[i]);
+      if (!base) continue;
+      Result<std::string> hash = media::sha256_file_hex(paths[i]);
+      if (!hash) continue;
+      base->file_hash = std::move(*hash);
+      records[i] = std::move(*base);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    const std::size_t count = std::min<std::size_t>(std::max(threads, 1U), paths.size());
+    for (std::size_t t = 0; t < count; ++t) workers.emplace_back(work);
+  }
+  std::vector<MediaItem> hashed;
+  for (std::optional<MediaItem>& record : records) {
+    if (record) hashed.push_back(std::move(*record));
+  }
+  return hashed;
+}
+
 }  // namespace
+
+KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> roots,
+                                std::span<const fs::path> listed, const DataFolder& data_folder,
+                                unsigned threads) {
+  KnownHashes known;
+  std::unordered_set<std::string_view> in_place;
+  for (const fs::path& file : listed) in_place.insert(file.native());
+  std::vector<std::int64_t> absent;
+  for (const std::string& root : roots) {
+    if (walk_takes_nothing(root, data_folder)) continue;
+    Result<std::vector<db::PathRow>> rows = db::media_rows_below(db, root);
+    if (!rows) return known;
+    for (const db::PathRow& row : *rows) {
+      if (!in_place.contains(row.file_path)) absent.push_back(row.id);
+    }
+  }
+  if (absent.empty()) return known;
+  Result<std::vector<db::RowContent>> gone = db::read_row_contents(db, absent);
+  if (!gone) return known;
+  std::unordered_set<std::int64_t> sizes;
+  std::vector<std::string> gone_hashes;
+  for (const db::RowContent& row : *gone) {
+    if (!row.file_size || !row.file_hash) continue;
+    sizes.insert(*row.file_size);
+    gone_hashes.push_back(*row.file_hash);
+  }
+  if (sizes.empty()) return known;
+  const std::vector<std::string> listed_once = once_each(listed);
+  Result<FilesOnRecord> on_record = files_on_record(db, listed_once);
+  if (!on_record) return known;
+  std::vector<std::string> candidates = std::move(on_record->unknown);
+  for (StaleFile& file : on_record->stale) candidates.push_back(std::move(file.path));
+  if (Result<std::vector<db::RowContent>> copies = db::rows_with_content(db, gone_hashes, {})) {
+    const std::unordered_set<std::int64_t> absent_ids(absent.begin(), absent.end());
+    for (db::RowContent& row : *copies) {
+      if (!absent_ids.contains(row.id)) candidates.push_back(std::move(row.file_path));
+    }
+  }
+  std::erase_if(candidates, [&](const std::string& path) {
+    const Result<MediaItem> base = base_media_item_for_path(path);
+    return !base || !base->file_size || !sizes.contains(*base->file_size);
+  });
+  for (const MediaItem& read : hashed_records(candidates, threads)) known.keep(read);
+  return known;
+}
 
 Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
                                                  std::span<const std::string> roots,
                                                  std::span<const fs::path> listed,
                                                  const DataFolder& data_folder,
                                                  const fs::path& thumbs_dir,
-                                                 const FileSystemView& files) {
+                                                 const FileSystemView& files,
+                                                 const KnownHashes* hashes) {
   std::unordered_set<std::string_view> in_place;
   for (const fs::path& file : listed) in_place.insert(file.native());
   Result<MissingRows> missing = find_missing_rows(db, roots, in_place, data_folder, files);
   if (!missing) return fail(std::move(missing.error()));
-  // Each file once, though a root given twice lists it twice.
-  std::vector<std::string> listed_once;
-  {
-    std::unordered_set<std::string_view> seen;
-    for (const fs::path& file : listed) {
-      if (seen.insert(file.native()).second) listed_once.push_back(file.native());
-    }
-  }
+  const std::vector<std::string> listed_once = once_each(listed);
   // Rows whose files are in place but hold another content now (names swapped, a file
   // saved over another) follow their content too, and may take a gone row's.
   Result<FilesOnRecord> on_record = files_on_record(db, listed_once);
   if (!on_record) return fail(std::move(on_record.error()));
   SettledRows settled;
   Result<CarriedRows> carried = carry_gone_rows(
-      db, missing->gone, {.unknown = on_record->unknown, .stale = on_record->stale}, thumbs_dir);
+      db, missing->gone,
+      {.unknown = on_record->unknown, .stale = on_record->stale, .hashes = hashes}, thumbs_dir);
   if (!carried) return fail(std::move(carried.error()));
   settled.carried = carried->carried;
   for (const std::int64_t id : carried->settled) {

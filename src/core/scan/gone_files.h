@@ -43,6 +43,7 @@
 #include "core/db/catalog_db.h"
 #include "core/scan/data_folder.h"
 #include "core/scan/file_system_view.h"
+#include "core/scan/known_hashes.h"
 
 namespace sorvi::scan {
 
@@ -61,12 +62,25 @@ struct SettledRows {
 // `listed` is the walk's file list for `roots`. A failure to carry one row keeps that
 // row and is written to standard error ("sorvi: carry {} -> {}: {}"); the call fails
 // only with the database's error of reading the rows or removing them (no row is
-// removed then).
+// removed then). `hashes` (hashes_for_settling) spares it reading files; without them
+// it hashes the files it compares itself.
 Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
                                                  std::span<const std::string> roots,
                                                  std::span<const std::filesystem::path> listed,
                                                  const DataFolder& data_folder,
                                                  const std::filesystem::path& thumbs_dir,
-                                                 const FileSystemView& files);
+                                                 const FileSystemView& files,
+                                                 const KnownHashes* hashes = nullptr);
+
+// The hashes of the files that settling the rows below `roots` compares with rows whose
+// files are gone, read ahead on up to `threads` threads, so that the scan's stretch
+// that settles them reads no file. Taken for every file the walk listed that has no row
+// or a row that no longer describes it, and every file whose row has the content of a
+// row the walk did not list, when its size is one of those rows' with a hash: a few
+// more than settling may ask for. Nothing is read when every row's file was listed; a
+// failure to read the rows reads nothing either (settling then hashes what it needs).
+KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> roots,
+                                std::span<const std::filesystem::path> listed,
+                                const DataFolder& data_folder, unsigned threads);
 
 }  // namespace sorvi::scan

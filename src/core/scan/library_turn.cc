@@ -42,8 +42,16 @@ Result<std::optional<LibraryTurn>> LibraryTurn::for_operation(
   if (!*queue) return std::optional<LibraryTurn>();
   turn.queue_ = std::move(**queue);
   // Now only scans hold the turn, each for one short stretch, and none starts another.
-  Result<system::FileLock> alone =
-      system::FileLock::wait(beside(catalogue_file, kLibraryTurnFileName), Mode::kAlone);
+  const std::filesystem::path turn_file = beside(catalogue_file, kLibraryTurnFileName);
+  if (patience.count() == 0) {
+    Result<std::optional<system::FileLock>> alone =
+        system::FileLock::try_for(turn_file, Mode::kAlone);
+    if (!alone) return fail(std::move(alone.error()));
+    if (!*alone) return std::optional<LibraryTurn>();
+    turn.turn_ = std::move(**alone);
+    return std::optional<LibraryTurn>(std::move(turn));
+  }
+  Result<system::FileLock> alone = system::FileLock::wait(turn_file, Mode::kAlone);
   if (!alone) return fail(std::move(alone.error()));
   turn.turn_ = std::move(*alone);
   return std::optional<LibraryTurn>(std::move(turn));

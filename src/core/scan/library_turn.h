@@ -3,12 +3,13 @@
 // the catalogue describes. A file operation (applying a plan, archiving, undoing, and
 // finishing the ones a killed process left) has the library alone from before its
 // first catalogue write until after its last, while files move. A scan writes rows only
-// in turns of its own, each one short stretch (settling the rows of gone files, one
-// seeding chunk, one batch of indexed rows), and between two it waits while an
-// operation has the library. So a scan never writes a row while files move, and an
-// operation started during a scan waits only for the scan's current stretch. What a
-// scan read before an operation is written only where its file is still as it was read
-// (still_as_read).
+// in turns of its own, each one short stretch of catalogue work (settling the rows of
+// gone files, one seeding chunk, one batch of indexed rows) that reads no file's
+// content: what a stretch needs of the files (their contents, their hashes) is read
+// before it begins. Between two stretches a scan waits while an operation has the
+// library. So a scan never writes a row while files move, and an operation started
+// during a scan waits only for the scan's current stretch. What a scan read before an
+// operation is written only where its file is still as it was read (still_as_read).
 //
 // The turns are locks (core/system/file_lock.h) on two files beside the catalogue file,
 // between the threads of one process as between processes, so a `sorvi invoke` beside
@@ -42,8 +43,9 @@ class LibraryTurn {
 
   // An operation's turn, once every scan's turn has ended; none when another
   // operation (of this process or another) keeps the library for longer than
-  // `patience`. A scan's stretch under way is waited for in any case: it is short.
-  // Fails as for_scan does.
+  // `patience`. With some patience, a scan's stretch under way is waited for in any
+  // case (it is short); with none, the turn is only tried, and a stretch under way
+  // gives none too: nothing is waited for. Fails as for_scan does.
   static Result<std::optional<LibraryTurn>> for_operation(
       const std::filesystem::path& catalogue_file, std::chrono::milliseconds patience);
 

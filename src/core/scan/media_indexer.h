@@ -1,12 +1,15 @@
 #pragma once
-// Indexing one media file into the catalogue: the library scan, the file watcher, the
-// incremental_scan_paths command and the undo of an archive all go through here.
+// Indexing one media file into the catalogue: what a row of an indexed file holds and
+// when it is current. The library scan, the file watcher, the incremental_scan_paths
+// command and the undo of an archive all decide by stored_row_state and write through
+// the same upsert.
 //
-// The function takes no lock beyond the CatalogDb lock each catalogue call takes; the
-// caller decides the rest (the watcher and the commands hold the SharedDb lock around
-// it). It does slow work (reading, decoding, the video tool) while the caller's locks
-// are held. Two callers indexing the same path both write through the upsert keyed by
-// file_path; the later write wins. Safe from any thread.
+// index_media_file takes no lock beyond the CatalogDb lock each catalogue call takes,
+// and reads the file between its catalogue calls: it is for a catalogue the caller has
+// to itself. Whoever shares a catalogue behind SharedDb's outer lock indexes through
+// shared_indexing.h instead, which reads files while the lock is free. Two callers
+// indexing the same path both write through the upsert keyed by file_path; the later
+// write wins. Safe from any thread.
 
 #include <filesystem>
 #include <optional>

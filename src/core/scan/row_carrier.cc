@@ -194,6 +194,7 @@ Result<CarriedRows> carry_gone_rows(db::CatalogDb& db, std::span<const GoneRow> 
   Result<std::vector<FoundFile>> found = files_to_compare(db, *rows, files);
   if (!found) return fail(std::move(found.error()));
   const auto content_hash = [&](std::size_t index) -> std::optional<std::string> {
+    if (files.hashes) return files.hashes->hash_of((*found)[index].path);
     Result<std::string> hash = media::sha256_file_hex((*found)[index].path);
     if (!hash) return std::nullopt;
     return std::move(*hash);

@@ -28,6 +28,7 @@
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/scan/known_hashes.h"
 
 namespace sorvi::scan {
 
@@ -53,6 +54,9 @@ struct FilesToTake {
   // The files are indexed afterwards: a carried row's thumbnail is made anew rather than
   // renamed after the new path.
   bool read_again = false;
+  // Hashes of files read before the caller's lock was taken; none: every file compared
+  // is hashed here.
+  const KnownHashes* hashes = nullptr;
 };
 
 struct CarriedRows {

@@ -271,12 +271,16 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
   const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
   std::vector<std::string> out_of_reach;
+  // The files the settling compares by content are hashed before its turn, which then
+  // reads none (library_turn.h).
+  const KnownHashes hashes =
+      hashes_for_settling(db, roots, files, options.data_folder, options.workers);
   // Whether a row's file is gone is decided in the turn that removes it.
   if (Result<SettledRows> settled = in_scan_turn(catalogue,
                                                  [&] {
                                                    return settle_rows_of_missing_files(
                                                        db, roots, files, options.data_folder,
-                                                       thumbs_dir, *options.file_system);
+                                                       thumbs_dir, *options.file_system, &hashes);
                                                  })) {
     out_of_reach = std::move(settled->out_of_reach);
   } else {
@@ -310,8 +314,9 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
       Result<MediaContent> read = reader.next();
       if (read) {
         // Its row is kept with what could be read, but the scan does not pass it as
-        // indexed: it has no thumbnail and none of the picture's fingerprints.
-        file.outcome.failure = std::move(read->undecodable);
+        // indexed: it has no thumbnail and none of the picture's fingerprints. The row
+        // keeps the reason too (read_failures.h), so it is copied, not moved out.
+        file.outcome.failure = read->undecodable;
         file.row = std::move(*read);
       } else {
         file.outcome.failure = std::move(read.error());

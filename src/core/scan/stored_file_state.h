@@ -29,6 +29,8 @@ struct StoredFileState {
   std::optional<std::int64_t> video_time_version;
   // The device the file was last found on (db/file_devices.h); none before a scan found it.
   std::optional<std::int64_t> file_device;
+
+  friend bool operator==(const StoredFileState&, const StoredFileState&) = default;
 };
 
 // The row's state, or none when no row has exactly that file_path. Fails with the

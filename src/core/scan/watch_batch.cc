@@ -10,6 +10,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/claimed_paths.h"
 #include "base/text.h"
 #include "core/db/carried_rows.h"
@@ -26,6 +27,7 @@
 #include "core/scan/paused_roots.h"
 #include "core/scan/row_freshness.h"
 #include "core/scan/row_carrier.h"
+#include "core/scan/shared_indexing.h"
 #include "core/scan/stored_file_state.h"
 #include "core/scan/thumbnail_renames.h"
 
@@ -39,7 +41,7 @@ enum class PathState { kFolder, kFile, kOther, kGone, kUnknown };
 
 PathState state_of(const std::string& path) {
   struct stat info{};
-  if (::lstat(path.c_str(), &info) != 0) {
+  if (::lstat(os_path(path).c_str(), &info) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? PathState::kGone : PathState::kUnknown;
   }
   if (S_ISDIR(info.st_mode)) return PathState::kFolder;
@@ -49,7 +51,7 @@ PathState state_of(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat info{};
-  return ::stat(path.c_str(), &info) == 0;
+  return ::stat(os_path(path).c_str(), &info) == 0;
 }
 
 // The library root that `path` lies strictly below, among those that exist now.
@@ -146,14 +148,15 @@ bool media_file_to_index(const Library& library, const std::string& path) {
   const PathState state = state_of(path);
   if (state != PathState::kFile && state != PathState::kOther) return false;
   std::error_code unreadable;
-  return media_kind_for_path(path) && fs::is_regular_file(path, unreadable);
+  return media_kind_for_path(path) && fs::is_regular_file(os_path(path), unreadable);
 }
 
 // The rows of the gone paths go, but those carried to a file holding their content: a
 // move across drives, or by a copy and a delete, reports a new file and a gone one. The
 // rows of the batch's files that hold another content now follow theirs as well.
 void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
-                       const std::vector<std::string>& files, const fs::path& thumbs_dir) {
+                       const std::vector<std::string>& files, const fs::path& thumbs_dir,
+                       const KnownHashes& hashes) {
   std::vector<GoneRow> gone_ids;
   std::vector<std::string_view> read;
   for (const std::string& path : gone) {
@@ -168,10 +171,12 @@ void settle_gone_paths(db::CatalogDb& db, const std::vector<std::string>& gone,
   if (gone_ids.empty() && on_record->stale.empty()) return;
   // Without it, nothing is carried and nothing is removed: the next change or scan
   // tries again. The files are indexed right after.
-  const Result<CarriedRows> carried = carry_gone_rows(
-      db, gone_ids,
-      {.unknown = on_record->unknown, .stale = on_record->stale, .read_again = true},
-      thumbs_dir);
+  const Result<CarriedRows> carried = carry_gone_rows(db, gone_ids,
+                                                      {.unknown = on_record->unknown,
+                                                       .stale = on_record->stale,
+                                                       .read_again = true,
+                                                       .hashes = &hashes},
+                                                      thumbs_dir);
   if (!carried) return;
   const std::vector<std::int64_t> keep(carried->settled.begin(), carried->settled.end());
   for (const std::string_view path : read) {
@@ -198,8 +203,8 @@ std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<Mo
   return moves;
 }
 
-void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::path& thumbs_dir,
-                       const video::VideoTools& tools) {
+WatchedFiles apply_watch_moves(db::CatalogDb& db, const WatchBatch& batch,
+                               const fs::path& thumbs_dir) {
   Library library;
   library.paused = db::load_settings(db).paused_library_roots;
   // Without the roots nothing is known to be inside the library: nothing is removed or
@@ -210,18 +215,39 @@ void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch, const fs::pat
     const auto& [from, to] = batch.moves[i];
     if (ends[i]) apply_move(db, library, from, to, *ends[i], thumbs_dir);
   }
-  std::vector<std::string> gone;
-  std::vector<std::string> files;
+  WatchedFiles watched;
   for (const std::string& path : batch.paths) {
-    if (gone_for_good(library, path)) gone.push_back(path);
-    if (media_file_to_index(library, path)) files.push_back(path);
+    if (gone_for_good(library, path)) watched.gone.push_back(path);
+    if (media_file_to_index(library, path)) watched.files.push_back(path);
   }
-  settle_gone_paths(db, gone, files, thumbs_dir);
-  for (const std::string& path : files) {
-    // A file that cannot be indexed now is left as it is; its next change or the next
-    // scan tries again.
-    (void)index_media_file(db, path, thumbs_dir, tools);
+  watched.paused = std::move(library.paused);
+  watched.roots = std::move(library.roots);
+  return watched;
+}
+
+void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
+                         const fs::path& thumbs_dir, const video::VideoTools& tools,
+                         unsigned workers) {
+  const Library library{std::move(watched.roots), std::move(watched.paused)};
+  SharedIndexing indexing(shared, watched.files, thumbs_dir, tools, workers);
+  const MayWrite ours = [&](std::string_view path) {
+    return !library.paused_at(std::string(path)) && !is_claimed_path(path);
+  };
+  // A file that cannot be indexed now is left as it is; its next change or the next
+  // scan tries again.
+  if (watched.gone.empty() && !indexing.any_on_record()) {
+    // Nothing to settle (new files, a card copied in): each row shows as it is read.
+    (void)indexing.read_and_write(ours);
+    return;
   }
+  indexing.read_all();
+  if (auto catalog = shared->lock()) {
+    // Judged again: a path may have come back, or been claimed, while the files were read.
+    std::erase_if(watched.gone,
+                  [&](const std::string& path) { return !gone_for_good(library, path); });
+    settle_gone_paths(**catalog, watched.gone, watched.files, thumbs_dir, indexing.hashes());
+  }
+  (void)indexing.write(ours);
 }
 
 }  // namespace sorvi::scan

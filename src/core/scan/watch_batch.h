@@ -25,6 +25,14 @@
 // 3. Every changed path that is neither paused nor claimed and is an existing regular
 //    media file is indexed (index_media_file).
 //
+// Step 1 runs under one hold of the catalogue's outer lock (apply_watch_moves): it reads
+// no file's content. Steps 2 and 3 (index_watched_files) read the files without the
+// lock, as shared_indexing.h does, and take it for short holds only: one to settle the
+// gone paths, with the hashes of the files read, and one per few files written; a
+// path's state on disk is examined again when its rows are settled or written. A batch
+// with nothing to settle (no gone path, no file with a row: a card copied in) writes
+// each few rows as soon as their files are read.
+//
 // Failures of single steps are dropped: the next change or scan tries again.
 
 #include <filesystem>
@@ -33,6 +41,7 @@
 #include <vector>
 
 #include "core/db/catalog_db.h"
+#include "core/scan/content_reader_pool.h"
 #include "core/scan/tree_notifier.h"
 #include "core/video/video_tool.h"
 
@@ -47,8 +56,21 @@ struct WatchBatch {
 // destination end of the same cookie. Ends without a partner are left out.
 std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<MoveEnd>& ends);
 
-// Applies the batch; the caller holds whatever lock guards `db` for the whole call.
-void apply_watch_batch(db::CatalogDb& db, const WatchBatch& batch,
-                       const std::filesystem::path& thumbs_dir, const video::VideoTools& tools);
+// What step 1 leaves to the others.
+struct WatchedFiles {
+  std::vector<std::string> paused;  // the paused library roots
+  std::vector<std::string> roots;
+  std::vector<std::string> gone;   // the paths whose rows may go
+  std::vector<std::string> files;  // the media files to index
+};
+
+// Step 1; the caller holds the outer lock of `db` for the whole call.
+WatchedFiles apply_watch_moves(db::CatalogDb& db, const WatchBatch& batch,
+                               const std::filesystem::path& thumbs_dir);
+
+// Steps 2 and 3; the caller holds no lock of `shared`.
+void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
+                         const std::filesystem::path& thumbs_dir, const video::VideoTools& tools,
+                         unsigned workers = default_index_workers());
 
 }  // namespace sorvi::scan

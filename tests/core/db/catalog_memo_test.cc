@@ -4,9 +4,12 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "base/call_stop.h"
 
 namespace sorvi::db {
 namespace {
@@ -65,6 +68,35 @@ TEST(CatalogMemo, ASecondAskerWaitsForTheFirst) {
   EXPECT_EQ(first.get(), 7);
   EXPECT_EQ(second.get(), 7);
   EXPECT_EQ(computed, 1);
+}
+
+// Two tabs asked for the same months; the one that gave up stopped the reading, and the
+// other was answered with its "interrupted" though it still waited.
+TEST(CatalogMemo, AWaiterWorksTheValueOutWhenTheOneWorkingItOutWasStopped) {
+  CatalogMemo memo;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> started;
+  std::stop_source first_caller;
+  std::future<Result<int>> first = std::async(std::launch::async, [&] {
+    const CallStopScope call(first_caller.get_token());
+    return memo.remember<int>("months", 1, [&]() -> Result<int> {
+      started.set_value();
+      released.wait();
+      return fail("interrupted");
+    });
+  });
+  started.get_future().wait();
+  std::future<Result<int>> second = std::async(std::launch::async, [&] {
+    return memo.remember<int>("months", 1, []() -> Result<int> { return 8; });
+  });
+  first_caller.request_stop();
+  release.set_value();
+  // A guard against a hang, not a measurement.
+  ASSERT_EQ(second.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_FALSE(first.get());
+  EXPECT_EQ(second.get(), 8);
+  EXPECT_EQ(memo.remember<int>("months", 1, []() -> Result<int> { return 9; }), 8);
 }
 
 }  // namespace

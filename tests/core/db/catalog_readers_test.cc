@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
+#include <stop_token>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -85,6 +88,67 @@ TEST_F(CatalogReadersTest, ALeaseWaitsWhileAllAreOut) {
   // A guard against a hang, not a measurement.
   ASSERT_EQ(third.wait_for(std::chrono::minutes(1)), std::future_status::ready);
   EXPECT_EQ(third.get(), "1");
+}
+
+}  // namespace
+}  // namespace sorvi::db
+
+namespace sorvi::db {
+namespace {
+
+// Counts for ever: a read that only its stop token ends.
+constexpr std::string_view kEndlessRead =
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT COUNT(*) FROM n";
+
+std::string run_to_its_end(CatalogDb& reader) {
+  auto connection = reader.lock();
+  Result<Statement> statement = connection->prepare(kEndlessRead);
+  if (!statement) return statement.error().full_text();
+  Result<bool> row = statement->step();
+  return row ? "ended" : row.error().full_text();
+}
+
+// Three connections, one of them kept for short reads.
+class StoppedReadsTest : public CatalogReadersTest {
+ protected:
+  CatalogReaders kept_{dir_.path() / "sorvi.db", 3, 1};
+};
+
+// Each letter of a search typed asked for its months, and every one was read to its end
+// though the page had dropped it, holding a reader all the while.
+TEST_F(StoppedReadsTest, AReadWhoseCallerLeftStopsAndItsConnectionComesBack) {
+  std::stop_source caller;
+  Result<CatalogReaders::Lease> lease = kept_.lease(caller.get_token(), ReadLength::kLong);
+  ASSERT_TRUE(lease);
+  std::future<std::string> reading =
+      std::async(std::launch::async, [&] { return run_to_its_end(lease->db()); });
+  caller.request_stop();
+  ASSERT_EQ(reading.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_NE(reading.get().find("interrupted"), std::string::npos);
+  lease = fail("given back");
+  // The connection reads again for the next holder, to its end.
+  Result<CatalogReaders::Lease> next = kept_.lease();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(read_count(next->db()), "0");
+}
+
+TEST_F(StoppedReadsTest, LongReadsLeaveTheConnectionsKeptForShortOnes) {
+  std::optional<CatalogReaders::Lease> first(*kept_.lease({}, ReadLength::kLong));
+  std::optional<CatalogReaders::Lease> second(*kept_.lease({}, ReadLength::kLong));
+  std::stop_source caller;
+  std::future<Result<CatalogReaders::Lease>> third = std::async(std::launch::async, [&] {
+    return kept_.lease(caller.get_token(), ReadLength::kLong);
+  });
+  // The last connection is a short read's, however long the long one waits.
+  Result<CatalogReaders::Lease> page = kept_.lease({}, ReadLength::kShort);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(read_count(page->db()), "0");
+  // A long read waiting for a connection gives up when its caller leaves.
+  caller.request_stop();
+  ASSERT_EQ(third.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  Result<CatalogReaders::Lease> given_up = third.get();
+  ASSERT_FALSE(given_up);
+  EXPECT_EQ(given_up.error().plain_text(), kStoppedLeaseText);
 }
 
 }  // namespace

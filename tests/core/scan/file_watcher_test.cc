@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/time_text.h"
@@ -388,6 +390,45 @@ TEST_F(FileWatcherTest, ABurstOfChangesIsOneBatch) {
   std::size_t events = 0;
   EXPECT_EQ(changed_paths(&events).size(), 20u);
   EXPECT_EQ(events, 1u);
+}
+
+// The watcher held the catalogue's lock for its whole batch while it hashed, decoded and
+// made thumbnails: a card of photos copied in froze every screen, a tag given meanwhile
+// included, until the last photo was read.
+TEST_F(FileWatcherTest, ABatchReadsItsFilesWithTheCatalogueFree) {
+  add_root(root_);
+  // A probe held until the test lets it go, as a slow video would hold it.
+  const fs::path started = dir_ / "probe-started";
+  const fs::path gate = dir_ / "probe-gate";
+  const fs::path probe = dir_ / "held-ffprobe";
+  write_file(probe, fmt::format("#!/bin/sh\ntouch '{}'\nwhile [ ! -e '{}' ]; do sleep 0.05; done\n"
+                                "exec ffprobe \"$@\"\n",
+                                started.string(), gate.string()));
+  fs::permissions(probe, fs::perms::owner_all);
+  const auto watcher = std::make_unique<FileWatcher>(
+      events_, shared_, dir_ / "thumbs",
+      WatcherOptions{.settle_time = std::chrono::milliseconds(300),
+                     .video_tools = {.ffprobe = probe.string()}});
+  testing::make_plain_jpeg(root_ / "a.jpg", "red");
+  write_file(root_ / "clip.mp4", "not really a video");
+  // A guard against a hang, not a measurement.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(started));
+  std::future<bool> held = std::async(std::launch::async, [&] {
+    auto catalog = shared_->lock();
+    return catalog.has_value() &&
+           db::add_library_root(**catalog, (dir_ / "elsewhere").string()).has_value();
+  });
+  const bool free = held.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  write_file(gate, "");
+  EXPECT_TRUE(free) << "the catalogue's lock was held while a file was read";
+  EXPECT_TRUE(held.get());
+  ASSERT_TRUE(listed({root_ / "a.jpg", root_ / "clip.mp4"}));
+  EXPECT_TRUE(has_row(db_, root_ / "a.jpg"));
+  EXPECT_TRUE(has_row(db_, root_ / "clip.mp4"));
 }
 
 TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {

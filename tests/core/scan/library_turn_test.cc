@@ -69,6 +69,23 @@ TEST_F(LibraryTurnTest, AnOperationGoesBeforeTheScansNextStretch) {
   EXPECT_TRUE(next_stretch.get());
 }
 
+// Trying for the turn, as the operations list does, waited for a scan's stretch without
+// bound, and the stretch that settled moved files hashed each of them meanwhile.
+TEST_F(LibraryTurnTest, TryingForTheTurnDuringAScansStretchAnswersAtOnce) {
+  Result<LibraryTurn> stretch = LibraryTurn::for_scan(catalogue_);
+  ASSERT_TRUE(stretch);
+  std::future<bool> tried = std::async(std::launch::async, [this] {
+    return operation_turn().has_value();
+  });
+  // A guard against a hang, not a measurement.
+  ASSERT_EQ(tried.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_FALSE(tried.get());
+  // Tried, it leaves the scan's next stretch free to come.
+  EXPECT_TRUE(scan_turn().get());
+  stretch = fail("ended");
+  EXPECT_TRUE(operation_turn());
+}
+
 TEST_F(LibraryTurnTest, ScansShareTheLibraryAndACatalogueInMemoryNeedsNoTurns) {
   Result<LibraryTurn> first = LibraryTurn::for_scan(catalogue_);
   ASSERT_TRUE(first);

@@ -136,6 +136,40 @@ describe("reloadMediaList", () => {
     // The true count of the matches, not the first page's.
     expect([shown.total, shown.videos, shown.source.at(0)]).toEqual([250, 3, makeItem(9)]);
   });
+
+  // Each letter typed asked for its search's months at a million items, and every one was
+  // worked out to its end, holding the core's readers while the grid waited.
+  it("gives up the months of a search typed further and shows the last one's", async () => {
+    const held = [deferred<unknown>(), deferred<unknown>(), deferred<unknown>()];
+    host.answer({ vector_search_cmd: [], get_media_month_page: [makeItem(9)] }).on("get_media_months", () => held[host.callsOf("get_media_months").length - 1].promise);
+    app().setTab("library");
+    const typed: Promise<void>[] = [];
+    for (const [i, text] of ["b", "be", "bea"].entries()) {
+      app().setSearchQuery(text);
+      typed.push(search());
+      await waitFor(() => expect(host.callsOf("get_media_months")).toHaveLength(i + 1));
+    }
+    expect(host.givenUp).toEqual(["get_media_months", "get_media_months"]);
+    held[2].resolve([{ month: "2024-05", count: 1, videos: 0 }]);
+    await Promise.all(typed);
+    expect(useGridLists.getState().library!.total).toBe(1);
+    expect(app().items).toEqual([makeItem(9)]);
+  });
+
+  it("gives up months another screen still waits for only when that screen gives up too", async () => {
+    const held = deferred<MediaMonthCount[]>();
+    host.answer({ get_media_count: 3, get_media_folders: [] }).on("get_media_months", () => held.promise);
+    app().setTab("library");
+    const first = reloadMediaList();
+    await waitFor(() => expect(host.callsOf("get_media_months")).toHaveLength(1));
+    // The same months, asked for again by a newer reload: one request serves both.
+    const second = reloadMediaList();
+    await Promise.resolve();
+    expect(host.givenUp).toEqual([]);
+    held.resolve([{ month: "2024-05", count: 3, videos: 0 }]);
+    await Promise.all([first, second]);
+    expect(host.callsOf("get_media_months")).toHaveLength(1);
+  });
 });
 
 // A catalogue of `count` items over the given months, answering the grid's commands.

@@ -10,7 +10,9 @@
 //
 // Answers can arrive out of order (reloads started by state changes are not
 // serialised), so every load that replaces the list takes a ticket, and an answer
-// older than the newest answer already shown is dropped: the latest request wins.
+// older than the newest answer already shown is dropped: the latest request wins. A new
+// ticket gives up the loads of the older ones (a search typed letter by letter asks
+// anew at each): the core stops their reads, and they end quietly, showing nothing.
 
 import { useMemo } from "react";
 import { create } from "zustand";
@@ -32,6 +34,8 @@ export interface GridList {
   key: string;
   // The folder group it lists, when it is an open folder of the folders view.
   folder: string | null;
+  // The text of the search whose matches it lists, which no filter narrows.
+  search?: string | null;
   source: MediaSource;
   total: number;
   videos: number;
@@ -59,13 +63,28 @@ export function mediaListLimit(count: number): number {
   return Math.min(kMaxListItems, Math.max(count, kMinDefaultLoad));
 }
 
+// What a load given up for a newer one rejects with; reloadMediaList passes it over.
+export class Superseded extends Error {
+  constructor() {
+    super("superseded by a newer load");
+  }
+}
+
 class LatestWins {
   private issued = 0;
   private shown = 0;
+  private newest = new AbortController();
 
   issue(): number {
+    this.newest.abort(new Superseded());
+    this.newest = new AbortController();
     this.issued += 1;
     return this.issued;
+  }
+
+  // Aborted once a newer ticket is issued.
+  signalOf(ticket: number): AbortSignal {
+    return ticket === this.issued ? this.newest.signal : AbortSignal.abort(new Superseded());
   }
 
   // Runs show() unless a newer ticket's answer is already shown.
@@ -226,7 +245,7 @@ async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts:
     );
     await source.load(0);
   }
-  const list: GridList = { key, folder: scope.folder ?? null, source, ...figuresOf(counts) };
+  const list: GridList = { key, folder: scope.folder ?? null, search: scope.search?.text ?? null, source, ...figuresOf(counts) };
   return { list, relayout };
 }
 
@@ -256,16 +275,53 @@ const kListlessTabs = new Set(["activity", "settings", "memories", "people"]);
 // The months of a scope as the core counts them. A scope asked for while the same is
 // on its way, the library unchanged since, waits for that answer: the library's list
 // made ready ahead and the library's own first load, or the time screen's reloads at
-// its start, ask for the same months side by side.
-const monthsOnTheirWay = new Map<string, Promise<MediaMonthCount[]>>();
+// its start, ask for the same months side by side. An asker that gives up through its
+// signal rejects with Superseded; the request itself is given up once every asker has,
+// the reload that took over included.
+interface MonthsAsked {
+  answer: Promise<MediaMonthCount[]>;
+  request: AbortController;
+  askers: number;
+}
 
-function monthsOf(scope: MediaScope): Promise<MediaMonthCount[]> {
+const monthsOnTheirWay = new Map<string, MonthsAsked>();
+
+function monthsOf(scope: MediaScope, signal?: AbortSignal): Promise<MediaMonthCount[]> {
+  if (signal?.aborted) return Promise.reject(new Superseded());
   const key = JSON.stringify([scope, shell().libraryVersion]);
-  const running = monthsOnTheirWay.get(key);
-  if (running) return running;
-  const asked = core.getMediaMonths(scope).finally(() => monthsOnTheirWay.delete(key));
-  monthsOnTheirWay.set(key, asked);
-  return asked;
+  let asked = monthsOnTheirWay.get(key);
+  if (!asked) {
+    const request = new AbortController();
+    const answer = core.getMediaMonths(scope, request.signal);
+    const made: MonthsAsked = { answer, request, askers: 0 };
+    const done = () => {
+      if (monthsOnTheirWay.get(key) === made) monthsOnTheirWay.delete(key);
+    };
+    answer.then(done, done);
+    monthsOnTheirWay.set(key, made);
+    asked = made;
+  }
+  const shared = asked;
+  shared.askers += 1;
+  if (!signal) return shared.answer;
+  return new Promise((resolve, reject) => {
+    signal.addEventListener(
+      "abort",
+      () => {
+        reject(new Superseded());
+        shared.askers -= 1;
+        // The reload that took over asks for its months right away: the same ones keep
+        // their request.
+        queueMicrotask(() => {
+          if (shared.askers > 0) return;
+          shared.request.abort();
+          if (monthsOnTheirWay.get(key) === shared) monthsOnTheirWay.delete(key);
+        });
+      },
+      { once: true },
+    );
+    shared.answer.then(resolve, reject);
+  });
 }
 
 // The library's list made ready while another screen is shown, once, so that a first
@@ -311,16 +367,18 @@ async function reloadTimeList(ticket: number, app: AppData, filter: MediaFilter)
     });
     return;
   }
-  const counts = await monthsOf(scope);
+  const counts = await monthsOf(scope, mediaListTickets.signalOf(ticket));
   await showPaged(ticket, "time", app, scope, counts);
 }
 
 // A search's matches as the library grid's list until the next reload: a scope of its
 // own, counted and paged as any list, over the whole library whatever the filter.
+// Rejects with Superseded when a newer load took over first.
 export async function showSearch(ticket: number, search: MediaSearch): Promise<void> {
   const app = useAppStore.getState();
   const scope: MediaScope = { filter: {}, search };
-  await showPaged(ticket, "library", app, scope, await monthsOf(scope), { folders: null });
+  const counts = await monthsOf(scope, mediaListTickets.signalOf(ticket));
+  await showPaged(ticket, "library", app, scope, counts, { folders: null });
 }
 
 async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
@@ -328,7 +386,7 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
   const showsFolders = app.libraryViewMode === "folders" && !scope.folder;
   const [count, counts, folders] = await Promise.all([
     core.getMediaCount(),
-    monthsOf(scope),
+    monthsOf(scope, mediaListTickets.signalOf(ticket)),
     showsFolders ? core.getMediaFolders({ sortBy: app.sortBy, ascending: app.sortAsc, filter }) : null,
   ]);
   patchShell({ mediaTotal: count });
@@ -336,8 +394,16 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
 }
 
 // Reloads the media list of the current screen. Rejects when a command fails; the
-// list then keeps its old value.
+// list then keeps its old value. A reload that a newer one took over ends quietly.
 export async function reloadMediaList(): Promise<void> {
+  try {
+    await reloadCurrentList();
+  } catch (error) {
+    if (!(error instanceof Superseded)) throw error;
+  }
+}
+
+async function reloadCurrentList(): Promise<void> {
   const app = useAppStore.getState();
   const filter = currentEffectiveFilter();
   if (app.tab === "home") {

@@ -21,7 +21,9 @@ import type {
   FaceIndexResult,
   FaceModelsStatus,
   FaceRecord,
+  CaptureTime,
   HomeStats,
+  UnreadableFiles,
   ManualPersonLink,
   MediaFilter,
   MediaFolderGroup,
@@ -48,8 +50,8 @@ import type {
   TrombinoscopeRow,
 } from "@/types/records";
 
-function call<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  return host().invoke<T>(command, args);
+function call<T>(command: string, args: Record<string, unknown> = {}, signal?: AbortSignal): Promise<T> {
+  return host().invoke<T>(command, args, signal);
 }
 
 // ---- Library folders, scans and enrichment ----------------------------------------
@@ -73,7 +75,8 @@ export const getMapPlaces = (filter: MediaFilter) => call<MapPlaces>("get_map_pl
 
 // The paged grids: a scope's months with their counts, one page of one month, every id
 // of a scope, and the folder groups of the folders view.
-export const getMediaMonths = (scope: MediaScope) => call<MediaMonthCount[]>("get_media_months", { req: scope });
+export const getMediaMonths = (scope: MediaScope, signal?: AbortSignal) =>
+  call<MediaMonthCount[]>("get_media_months", { req: scope }, signal);
 export const getMediaMonthPage = (req: MediaMonthPageQuery) => call<MediaItem[]>("get_media_month_page", { req });
 export const getMediaIds = (scope: MediaScope) => call<number[]>("get_media_ids", { req: scope });
 export const getMediaFolders = (req: MediaFoldersQuery) => call<MediaFolderGroup[]>("get_media_folders", { req });
@@ -132,6 +135,9 @@ export const getMediaForCalendarDate = (a: CalendarDateArgs) =>
 
 export const getMediaItemById = (id: number) => call<MediaItem | null>("get_media_item_by_id_cmd", { id });
 export const homeStats = () => call<HomeStats>("home_stats");
+export const getCaptureTime = (mediaId: number) => call<CaptureTime>("get_capture_time_cmd", { mediaId });
+export const listUnreadableFiles = (limit: number | null = null) =>
+  call<UnreadableFiles>("list_unreadable_files_cmd", { limit });
 
 // ---- Settings and taxonomy ---------------------------------------------------------
 

@@ -18,8 +18,9 @@ export type DialogKind = "info" | "warning" | "error";
 export interface Host {
   // Calls a core command by name with its camelCase argument object. Resolves with the
   // command's JSON result; rejects with the core's error text as a plain string, or,
-  // for a failure the core names by a code, with a CoreFailure carrying both.
-  invoke<T>(command: string, args: Record<string, unknown>): Promise<T>;
+  // for a failure the core names by a code, with a CoreFailure carrying both. Aborting
+  // `signal` gives the call up: it rejects, and the core stops the reads it was making.
+  invoke<T>(command: string, args: Record<string, unknown>, signal?: AbortSignal): Promise<T>;
   // Subscribes to a core event; the returned function removes the subscription.
   listen<P>(event: string, handler: (event: CoreEvent<P>) => void): Unlisten;
   // The URL under which the page can load a local file, or null when the path cannot

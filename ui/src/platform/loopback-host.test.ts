@@ -74,8 +74,66 @@ describe("loopback host", () => {
   it("counts a failed or refused question as no", async () => {
     vi.stubGlobal("fetch", answer(403, "forbidden"));
     expect(await createLoopbackHost().confirm("Remove?", "warning")).toBe(false);
-    vi.stubGlobal("fetch", answer(200, "true"));
-    expect(await createLoopbackHost().confirm("Remove?", "warning")).toBe(true);
+    vi.stubGlobal("fetch", answer(429, "too many boxes are waiting for an answer: answer those shown first", "text/plain"));
+    expect(await createLoopbackHost().confirm("Remove?", "warning")).toBe(false);
+  });
+
+  // A box waiting in the page kept its request open: a browser opens a few connections
+  // to one host, and a handful of waiting boxes left the page unable to send anything.
+  it.each([
+    ["before", true],
+    ["after", false],
+  ])("opens a box in the page, waits for its answer on the event stream (answer %s the id)", async (_when, early) => {
+    let opened!: (r: Response) => void;
+    const fetch = vi.fn((..._args: FetchArgs) => new Promise<Response>((resolve) => (opened = resolve)));
+    vi.stubGlobal("fetch", fetch);
+    const asked = createLoopbackHost().confirm("Remove?", "warning");
+    await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(1));
+    const [url, init] = fetch.mock.calls[0];
+    expect(url).toBe("/dialog/open");
+    expect(JSON.parse(init.body as string)).toEqual({ title: "Sorvi", message: "Remove?", kind: "warning", question: true });
+    const stream = FakeEventSource.instances[0];
+    stream.send("shell-dialog-closed", '{"id":6,"answer":false}');
+    if (early) stream.send("shell-dialog-closed", '{"id":7,"answer":true}');
+    opened(new Response('{"id":7,"waiting":true,"answer":null}', { status: 200 }));
+    if (!early) {
+      await Promise.resolve();
+      stream.send("shell-dialog-closed", '{"id":7,"answer":true}');
+    }
+    expect(await asked).toBe(true);
+    expect(stream.closed).toBe(true);
+  });
+
+  it.each([
+    ["a question answered in advance", '{"id":0,"waiting":false,"answer":true}', true],
+    ["a box no page listens for", '{"id":0,"waiting":false,"answer":null}', false],
+  ])("takes %s as the core gives it", async (_name, body, yes) => {
+    vi.stubGlobal("fetch", answer(200, body));
+    expect(await createLoopbackHost().confirm("Remove?", "warning")).toBe(yes);
+  });
+
+  it("shows native boxes through the dialog plugin where the page shows none", async () => {
+    const fetch = vi.fn(async (url: string, _init: RequestInit) =>
+      url === "/dialog/open" ? new Response("not found", { status: 404 }) : new Response("true", { status: 200 }),
+    );
+    vi.stubGlobal("fetch", fetch);
+    const host = createLoopbackHost();
+    expect(await host.confirm("Remove?", "warning")).toBe(true);
+    await host.message("Done", "info");
+    expect(fetch.mock.calls.map(([url]) => url)).toEqual(["/dialog/open", "/plugin/dialog/confirm", "/plugin/dialog/message"]);
+  });
+
+  it("gives a call up when its signal is aborted", async () => {
+    const fetch = vi.fn(
+      (_url: string, init: RequestInit) =>
+        new Promise<Response>((_, reject) => init.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")))),
+    );
+    vi.stubGlobal("fetch", fetch);
+    const given = new AbortController();
+    const months = createLoopbackHost().invoke("get_media_months", { req: {} }, given.signal);
+    given.abort();
+    await expect(months).rejects.toMatch("aborted");
+    expect(fetch.mock.calls[0][1].signal?.aborted).toBe(true);
   });
 
   it("shares one event stream, hands payloads over and closes it with the last listener", () => {

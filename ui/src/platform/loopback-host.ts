@@ -8,11 +8,13 @@
 
 import { CoreFailure } from "./core-failure";
 import type { CoreEvent, DialogKind, Host, Unlisten } from "./host";
-import type { UpdateInfo, UpdateProgress } from "@/types/records";
+import type { ShellDialogClosed, ShellDialogOpened, UpdateInfo, UpdateProgress } from "@/types/records";
 
 const kDialogTitle = "Sorvi";
 
-async function post<T>(path: string, args: Record<string, unknown>): Promise<T> {
+// An aborted request closes its connection: the core sees its caller go and stops the
+// call's reads.
+async function post<T>(path: string, args: Record<string, unknown>, signal?: AbortSignal): Promise<T> {
   let response: Response;
   try {
     response = await fetch(path, {
@@ -20,6 +22,7 @@ async function post<T>(path: string, args: Record<string, unknown>): Promise<T> 
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify(args),
       credentials: "same-origin",
+      signal,
     });
   } catch (error) {
     throw error instanceof Error ? error.message : String(error);
@@ -66,11 +69,66 @@ class EventStream {
   }
 }
 
+// The shell's boxes the page asks for. Under `sorvi serve` the core shows them in the
+// pages (POST /dialog/open answers at once, and the answer comes as
+// "shell-dialog-closed"), so that no request stays open while a box waits: a browser
+// opens only a few connections to one host, and boxes left waiting would take them all.
+// The desktop window has no such route (404) and shows native boxes through the dialog
+// plugin instead.
+class PageBoxes {
+  private inPage: boolean | null = null;
+
+  constructor(private readonly events: EventStream) {}
+
+  // The answer: true for OK and Yes; false for No, and for a box no one answered.
+  async ask(text: string, kind: DialogKind, question: boolean): Promise<boolean> {
+    if (this.inPage === false) return this.native(text, kind, question);
+    // Listening first: the answer may come before the box's id does.
+    const closings = new Map<number, boolean | null>();
+    let wanted: number | null = null;
+    let answered: (answer: boolean | null) => void = () => undefined;
+    const closed = new Promise<boolean | null>((resolve) => (answered = resolve));
+    const unlisten = this.events.add<ShellDialogClosed>("shell-dialog-closed", ({ payload }) => {
+      if (payload.id === wanted) answered(payload.answer);
+      else if (wanted === null) closings.set(payload.id, payload.answer);
+    });
+    try {
+      const response = await fetch("/dialog/open", {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ title: kDialogTitle, message: text, kind, question }),
+        credentials: "same-origin",
+      });
+      if (response.status === 404) {
+        this.inPage = false;
+        return this.native(text, kind, question);
+      }
+      if (!response.ok) throw (await response.text().catch(() => "")) || `${response.status} ${response.statusText}`;
+      this.inPage = true;
+      const opened = (await response.json()) as ShellDialogOpened;
+      if (!opened.waiting) return opened.answer ?? false;
+      wanted = opened.id;
+      if (closings.has(opened.id)) return closings.get(opened.id) ?? false;
+      return (await closed) ?? false;
+    } finally {
+      unlisten();
+    }
+  }
+
+  private async native(text: string, kind: DialogKind, question: boolean): Promise<boolean> {
+    const args = { title: kDialogTitle, message: text, kind };
+    if (question) return (await post<boolean>("/plugin/dialog/confirm", args)) === true;
+    await post<null>("/plugin/dialog/message", args);
+    return true;
+  }
+}
+
 export function createLoopbackHost(): Host {
   const events = new EventStream();
+  const boxes = new PageBoxes(events);
   return {
-    invoke: <T>(command: string, args: Record<string, unknown>) =>
-      post<T>(`/ipc/${encodeURIComponent(command)}`, args),
+    invoke: <T>(command: string, args: Record<string, unknown>, signal?: AbortSignal) =>
+      post<T>(`/ipc/${encodeURIComponent(command)}`, args, signal),
     listen: (event, handler) => events.add(event, handler),
     assetUrl(path) {
       try {
@@ -80,15 +138,11 @@ export function createLoopbackHost(): Host {
       }
     },
     message: async (text: string, kind: DialogKind) => {
-      await post<null>("/plugin/dialog/message", { title: kDialogTitle, message: text, kind });
+      await boxes.ask(text, kind, false);
     },
     confirm: async (text: string, kind: DialogKind) => {
       try {
-        return (await post<boolean>("/plugin/dialog/confirm", {
-          title: kDialogTitle,
-          message: text,
-          kind,
-        })) === true;
+        return await boxes.ask(text, kind, true);
       } catch {
         return false;
       }

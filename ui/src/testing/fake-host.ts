@@ -15,6 +15,8 @@ export interface RecordedCall {
 
 export class FakeHost implements Host {
   readonly calls: RecordedCall[] = [];
+  // The commands whose calls were given up through their signal, in order.
+  readonly givenUp: string[] = [];
   readonly messages: string[] = [];
   readonly questions: string[] = [];
   // Answers given to the shell's boxes shown in the page, in order.
@@ -24,6 +26,8 @@ export class FakeHost implements Host {
   update: UpdateInfo | null = null;
   // When set, the update check fails with this text.
   updateCheckFailure: string | null = null;
+  // How many times the update server was asked.
+  updateChecks = 0;
   private readonly handlers = new Map<string, CommandHandler>();
   private readonly listeners = new Map<string, Set<(event: CoreEvent<unknown>) => void>>();
 
@@ -51,11 +55,25 @@ export class FakeHost implements Host {
     return this.listeners.get(event)?.size ?? 0;
   }
 
-  async invoke<T>(command: string, args: Args): Promise<T> {
+  // A call given up through its signal rejects at once, as a fetch does; the handler's
+  // answer, when it comes, goes nowhere.
+  async invoke<T>(command: string, args: Args, signal?: AbortSignal): Promise<T> {
     this.calls.push({ command, args });
     const handler = this.handlers.get(command);
     if (!handler) throw `Command ${command} not found`;
-    return (await handler(args)) as T;
+    if (!signal) return (await handler(args)) as T;
+    signal.throwIfAborted();
+    const given = new Promise<never>((_, reject) =>
+      signal.addEventListener(
+        "abort",
+        () => {
+          this.givenUp.push(command);
+          reject(signal.reason);
+        },
+        { once: true },
+      ),
+    );
+    return (await Promise.race([handler(args), given])) as T;
   }
 
   listen<P>(event: string, handler: (event: CoreEvent<P>) => void) {
@@ -89,6 +107,7 @@ export class FakeHost implements Host {
   async openPath(_path: string) {}
 
   async checkUpdate() {
+    this.updateChecks += 1;
     if (this.updateCheckFailure !== null) throw this.updateCheckFailure;
     return this.update;
   }

@@ -239,6 +239,29 @@ export interface ModelDownloadProgress {
   phase: string;
 }
 
+// When an item was taken: "camera" when capturedAt is the camera's wall-clock time
+// (its digits are the time where it was taken), with the zone the camera wrote when it
+// did ("+02:00"); "instant" when capturedAt is a moment in UTC (a file's time, a
+// video's recording time).
+export interface CaptureTime {
+  capturedAt: string | null;
+  clock: string;
+  offset: string | null;
+}
+
+// A catalogued file whose picture could not be read, and the reader's reason.
+export interface UnreadableFile {
+  id: number;
+  filePath: string;
+  reason: string;
+}
+
+// How many files could not be read, and the first of them by path.
+export interface UnreadableFiles {
+  total: number;
+  files: UnreadableFile[];
+}
+
 export interface HomeStats {
   mediaCount: number;
   photoCount: number;
@@ -525,9 +548,19 @@ export interface ShellDialog {
   question: boolean;
 }
 
-// Payload of "shell-dialog-closed": the box was answered (here or in another page).
+// Payload of "shell-dialog-closed": the box was answered (here or in another page),
+// true for OK and Yes; null when no page answered it.
 export interface ShellDialogClosed {
   id: number;
+  answer: boolean | null;
+}
+
+// The answer to opening a box in the page (POST /dialog/open): the box to wait for, or
+// (not waiting) the answer given already.
+export interface ShellDialogOpened {
+  id: number;
+  waiting: boolean;
+  answer: boolean | null;
 }
 
 // Payload of "updater-progress": bytes received so far, and the download's length
