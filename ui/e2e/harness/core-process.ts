@@ -92,7 +92,13 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
   const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
   const dataDir = options.dataDir ?? join(root, "data");
   const lines: string[] = [];
-  let current = await serve(root, dataDir, options, lines);
+  let current: Serving;
+  try {
+    current = await serve(root, dataDir, options, lines);
+  } catch (error) {
+    await rm(root, { recursive: true, force: true });
+    throw error;
+  }
   const end = async () => {
     current.child.kill("SIGTERM");
     await waitForExit(current.child);
