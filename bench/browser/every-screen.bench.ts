@@ -1,5 +1,5 @@
 // The page's start and every screen's first content, at start and later, on 100,000 and
-// 1,000,000 rows (SORVI_SPEED_ROWS for one size of your choice).
+// 1,000,000 rows (SORVI_BENCH_ROWS for sizes of your choice).
 
 import { everyScreenFlows } from "../../ui/e2e/flows/every-screen";
 import { benchSizes, kPrinted } from "../../ui/e2e/harness/figures";

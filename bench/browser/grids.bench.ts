@@ -1,5 +1,5 @@
 // The library and time grids scrolled and jumped through on 100,000 and 1,000,000 rows
-// (SORVI_SPEED_ROWS for one size of your choice), one photo every 53 minutes back from
+// (SORVI_BENCH_ROWS for sizes of your choice), one photo every 53 minutes back from
 // the end of 2024: ten years of them at 100,000. A smaller size is spread over ten years
 // too, so that the year the flows open is in it.
 

@@ -1,5 +1,5 @@
 // How long the home, memories and people screens take to show their figures on 100,000
-// and 1,000,000 rows (SORVI_SPEED_ROWS for one size of your choice).
+// and 1,000,000 rows (SORVI_BENCH_ROWS for sizes of your choice).
 
 import { screenFigureFlows } from "../../ui/e2e/flows/screen-figures";
 import { benchSizes, kPrinted } from "../../ui/e2e/harness/figures";

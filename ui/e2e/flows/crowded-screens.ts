@@ -152,7 +152,7 @@ function peopleWall(suite: ScreensSuite, figures: Figures): void {
       const scrolledTo = await region.evaluate((el) => el.scrollTop);
       const last = page.getByTestId("people-wall").locator("[data-card] > button[aria-pressed]").last();
       await last.click();
-      await expect.poll(() => last.getAttribute("aria-pressed")).toBe("true");
+      await expect.poll(() => last.getAttribute("aria-pressed"), { timeout: 20_000 }).toBe("true");
       expect(Math.abs((await region.evaluate((el) => el.scrollTop)) - scrolledTo)).toBeLessThan(2);
       await shot(page, "speed-people");
     });

@@ -32,7 +32,8 @@ function sqliteMs(dataDir: string, sql: string): string {
   return seconds === undefined ? "no time printed" : `${(Number(seconds) * 1000).toFixed(0)} ms`;
 }
 
-// The sizes a bench runs at: SORVI_SPEED_ROWS when set, else the given ones.
+// The sizes a bench runs at: those of SORVI_BENCH_ROWS ("100000,1000000") when set, else
+// the given ones.
 export function benchSizes(sizes: number[]): number[] {
-  return process.env.SORVI_SPEED_ROWS ? [Number(process.env.SORVI_SPEED_ROWS)] : sizes;
+  return process.env.SORVI_BENCH_ROWS ? process.env.SORVI_BENCH_ROWS.split(",").map(Number) : sizes;
 }
