@@ -9,18 +9,14 @@ const kServeWithinMs = 60_000;
 
 export default async function preflight(): Promise<void> {
   const binary = sorviBinary();
-  let timer: NodeJS.Timeout | undefined;
-  const tooSlow = new Promise<never>((_, fail) => {
-    timer = setTimeout(() => fail(new Error(`it printed no serving address within ${kServeWithinMs / 1000} s`)), kServeWithinMs);
-  });
-  const starting = startCore();
+  const tooSlow = new AbortController();
+  const timer = setTimeout(() => tooSlow.abort(), kServeWithinMs);
   try {
-    const core = await Promise.race([starting, tooSlow]);
+    const core = await startCore({ signal: tooSlow.signal });
     await core.stop();
   } catch (error) {
-    // A start that lost the race is ended once it serves, if it ever does.
-    starting.then((core) => core.stop(), () => {});
-    throw new Error(`the browser suite cannot run: ${binary} does not serve: ${(error as Error).message}`);
+    const reason = tooSlow.signal.aborted ? `it printed no serving address within ${kServeWithinMs / 1000} s` : (error as Error).message;
+    throw new Error(`the browser suite cannot run: ${binary} does not serve: ${reason}`);
   } finally {
     clearTimeout(timer);
   }
