@@ -435,6 +435,13 @@ Status mark_rows_dated_by_file_time(Connection& connection) {
       "WHERE dated_by_file_time = 1");
 }
 
+// Safe to repeat. The software a photo's EXIF names (media_store.h), which tells an
+// editor's file from a camera's. Rows catalogued before have none until their file is
+// indexed again: the analysis then knows of no editor, as before the column came.
+Status add_edit_software(Connection& connection) {
+  return add_column_if_missing(connection, "media_items", "software", "TEXT");
+}
+
 // Safe to repeat. A capture kind the user chose stays through every later indexing and
 // analysis of the file (media_store.h). Rows edited by hand before the column came, whose
 // modified_at is still the stamp a hand edit leaves (row_freshness.h), count as chosen:
@@ -632,8 +639,8 @@ Status migrate_schema(Connection& connection) {
   }
   // Before the tables of rows set aside, which take the library's columns as they are
   // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand,
-  // dated_by_file_time, faces_picture_key and the faces' picture_key, detection_score and
-  // outside_picture among them.
+  // dated_by_file_time, faces_picture_key, software and the faces' picture_key,
+  // detection_score and outside_picture among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
@@ -643,6 +650,7 @@ Status migrate_schema(Connection& connection) {
   if (Status added = add_file_devices(connection); !added) return added;
   if (Status kept = keep_hand_set_capture_kinds(connection); !kept) return kept;
   if (Status marked = mark_rows_dated_by_file_time(connection); !marked) return marked;
+  if (Status added = add_edit_software(connection); !added) return added;
   // After the columns above: the filter's indexes hold some of them.
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
