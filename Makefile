@@ -12,7 +12,7 @@ TESTS = ON
 run: TESTS = OFF
 run: BUILD_TARGET = --target sorvi
 
-.PHONY: run test build configure setup clean
+.PHONY: run test build configure setup clean bench-browser
 
 setup:
 	@scripts/setup $(if $(filter OFF,$(TESTS)),--no-tests)
@@ -31,6 +31,15 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# The browser benchmarks (bench/browser; run on demand, never by make test): every screen
+# on the kept shaped libraries, and the browser suite's flows on catalogues of 100,000 and
+# 1,000,000 rows, printing their timings beside the sqlite3 shell's. BENCH=grids runs one
+# file; SORVI_BENCH_ROWS=N (or N,M) the sizes.
+bench-browser: build
+	@cd ui && SORVI_BIN=$(abspath $(BUILD_DIR))/sorvi SORVI_BUILD_DIR=$(abspath $(BUILD_DIR)) \
+		SORVI_E2E_ARTIFACTS=$(abspath $(BUILD_DIR))/bench-artifacts \
+		npx vitest run --config ../bench/browser/vitest.config.mjs $(BENCH)
 
 # The desktop window where there is a display; else the loopback door, which prints the
 # address to open in a browser.

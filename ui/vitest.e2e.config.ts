@@ -5,6 +5,7 @@ export default defineConfig({
   test: {
     environment: "node",
     include: ["e2e/**/*.test.ts"],
+    globalSetup: ["e2e/harness/preflight.ts"],
     testTimeout: 60_000,
     hookTimeout: 120_000,
     // A page answers after the core and the renders it waits for; on a loaded machine

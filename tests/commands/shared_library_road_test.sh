@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A library of a few thousand photos shared by two processes, as a script shares it
+# A library of a thousand photos shared by two processes, as a script shares it
 # with the running application: one `sorvi invoke` scans the library while others
 # archive a third of it, list the operations beside it, and undo the archive. Every
 # call must answer what it did, and at the end the library folder, the archive and the
@@ -9,7 +9,9 @@
 # Usage: shared_library_road_test.sh PATH_TO_SORVI [PHOTO_COUNT]
 set -euo pipefail
 sorvi=$1
-count=${2:-3000}
+# A thousand photos keep the scan going well past the archive and the undo, which are
+# called beside it, while it writes dozens of row batches.
+count=${2:-1000}
 source "$(dirname "$0")/../testing/invoke_checks.sh"
 
 now_ms() { date +%s%3N; }

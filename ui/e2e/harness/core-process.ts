@@ -35,6 +35,8 @@ export interface CoreOptions {
   // A data directory to serve (kept when the core stops), so a test can start the
   // program again on what the first run left; a fresh one when absent.
   dataDir?: string;
+  // Ends the program when aborted: a start that never serves is stopped with it.
+  signal?: AbortSignal;
 }
 
 // A home of its own for a child process, so nothing reaches the real home directory;
@@ -75,6 +77,7 @@ async function serve(root: string, dataDir: string, options: CoreOptions, lines:
   const child = spawn(sorviBinary(), ["serve", "--data-dir", dataDir, "--port", "0"], {
     env: { ...privateEnv(root), ...options.env },
     stdio: ["ignore", "pipe", "pipe"],
+    signal: options.signal,
   });
   const serving = await new Promise<RegExpExecArray>((done, fail) => {
     for (const stream of [child.stdout!, child.stderr!]) {
@@ -94,7 +97,13 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
   const root = await mkdtemp(join(tmpdir(), "sorvi-e2e-core-"));
   const dataDir = options.dataDir ?? join(root, "data");
   const lines: string[] = [];
-  let current = await serve(root, dataDir, options, lines);
+  let current: Serving;
+  try {
+    current = await serve(root, dataDir, options, lines);
+  } catch (error) {
+    await rm(root, { recursive: true, force: true });
+    throw error;
+  }
   const end = async () => {
     current.child.kill("SIGTERM");
     await waitForExit(current.child);

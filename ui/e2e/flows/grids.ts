@@ -1,28 +1,42 @@
-// The library and time grids on catalogues of 100,000 and 1,000,000 rows (set
-// SORVI_SPEED_ROWS for one size of your choice), measured in Chromium against the real
-// core: every month reached by scrolling from the first to the last, in both sort
-// orders, in a folder of the folders view and on the time screen, and jumps anywhere.
-// The figures are printed for the reader, never asserted: how fast a shared machine
-// runs is not a property of the code. What is asserted is that every month and the
-// last items are reached with their thumbnails, and that the grids stay virtualised.
+// The library and time grids, measured in Chromium against the real core: every month
+// reached by scrolling from the first to the last, in both sort orders, in a folder of
+// the folders view and on the time screen, and jumps anywhere. What is asserted is that
+// every month and the last items are reached with their thumbnails, and that the grids
+// stay virtualised. Run by the browser tests on a small library spread over years, and by
+// the browser benches on 100,000 and 1,000,000 rows, printing the figures.
 
 import { describe, expect, it } from "vitest";
-import { findInScroll, gridTile, openApp, shot, showTab, type App } from "./harness/app";
-import { addBusyDay, addGeneratedRows } from "./harness/catalogue";
-import { heapMetrics, jumpTo, longTaskText, monthTitle, scrollThrough } from "./harness/grid-speed";
-import { screensSuite } from "./harness/suite";
+import { findInScroll, gridTile, openApp, shot, showTab, type App } from "../harness/app";
+import { addBusyDay, addGeneratedRows } from "../harness/catalogue";
+import type { Figures } from "../harness/figures";
+import { heapMetrics, jumpTo, longTaskText, monthTitle, scrollThrough } from "../harness/grid-speed";
+import { screensSuite, type ScreensSuite } from "../harness/suite";
 
-const kSizes = process.env.SORVI_SPEED_ROWS ? [Number(process.env.SORVI_SPEED_ROWS)] : [100_000, 1_000_000];
 // A wedding: more photos on one day than a page, or the old list, held.
 const kBusyDay = "2019-06-15";
 const kBusyCount = 3000;
 const kPersonal = { excludeCaptureKinds: ["screenshot", "document", "reference"] };
 
-const suite = screensSuite();
+// Statements comparable to the grid's months and to one of its pages, for the reference.
+const kMonthsSql = `SELECT substr(captured_at, 1, 7) AS month, count(*) FROM media_items
+  WHERE capture_kind IS NULL OR capture_kind NOT IN ('screenshot', 'document', 'reference') GROUP BY month ORDER BY month DESC`;
+const pageSql = (offset: number) => `SELECT * FROM media_items
+  WHERE capture_kind IS NULL OR capture_kind NOT IN ('screenshot', 'document', 'reference')
+  ORDER BY captured_at DESC, id LIMIT 200 OFFSET ${offset}`;
 
-for (const kRows of kSizes) flowsOn(kRows);
+export interface GridLibrary {
+  rows: number;
+  // Minutes between two generated photos.
+  minutesApart: number;
+}
 
-function flowsOn(kRows: number): void {
+// The flows on each library, with one generated library and browser for them all.
+export function gridFlows(libraries: GridLibrary[], figures: Figures): void {
+  const suite = screensSuite();
+  for (const library of libraries) flowsOn(suite, library, figures);
+}
+
+function flowsOn(suite: ScreensSuite, { rows: kRows, minutesApart }: GridLibrary, figures: Figures): void {
   // Up to this size every month's heading is checked on the way down; a larger library is
   // scrolled a few screens at a time, its headings checked for their order.
   const kEveryMonth = kRows <= 200_000;
@@ -35,14 +49,14 @@ function flowsOn(kRows: number): void {
     app = await openApp(suite.browser, suite.cores, {
       library: suite.library.folder,
       prepare: (core) => {
-        addGeneratedRows(core.dataDir, kRows);
+        addGeneratedRows(core.dataDir, kRows, minutesApart);
         addBusyDay(core.dataDir, kBusyDay, kBusyCount);
       },
     });
     return app;
   }
 
-  const report = (line: string) => console.log(`[speed] ${line}`);
+  const report = figures.line;
   const rows = kRows.toLocaleString("en-US");
 
   type MonthCount = { month: string; count: number };
@@ -108,8 +122,10 @@ function flowsOn(kRows: number): void {
 
   describe(`the library on ${rows} rows`, () => {
     it("paints at once, and scrolls every month newest first and oldest first", { timeout: 900_000 }, async () => {
-      const { page, client } = await openLarge();
+      const { page, client, core } = await openLarge();
       expect(await client.invoke<number>("get_media_count")).toBe(kRows + kBusyCount + suite.library.count);
+      figures.reference(core.dataDir, `the months of ${rows} rows counted`, kMonthsSql);
+      figures.reference(core.dataDir, `a page of 200 rows from the middle of ${rows}`, pageSql(Math.floor(kRows / 2)));
       const newest = await monthsOf({ filter: kPersonal });
 
       // A fresh page: from the start of its navigation to the library's first thumbnail
