@@ -120,12 +120,13 @@ int run(int rows, std::size_t dimension, int runs) {
   std::vector<std::vector<float>> queries;
   for (int i = 0; i < runs; ++i) queries.push_back(unit_vector(random, dimension));
 
+  db::CatalogReaders readers(dir / "sorvi.db", 2);
   db::ClipVectorIndex index;
   const double before_mb = resident_mb();
   double cold_ms = 0;
   {
     const Timer timer;
-    if (!index.rank(db, queries[0], 80)) return 1;
+    if (!index.rank(readers, queries[0], 80)) return 1;
     cold_ms = timer.ms();
   }
   const double index_mb = resident_mb() - before_mb;
@@ -144,7 +145,7 @@ int run(int rows, std::size_t dimension, int runs) {
     int q = 0;
     Ids last;
     in_memory[column] =
-        median_ms(runs, [&] { last = *index.rank(db, queries[q++ % runs], limit); });
+        median_ms(runs, [&] { last = *index.rank(readers, queries[q++ % runs], limit); });
     check(last, queries[(q - 1) % runs], limit);
     q = 0;
     plain[column] =
@@ -176,7 +177,7 @@ int run(int rows, std::size_t dimension, int runs) {
   {
     if (!db::set_clip_embedding(db, 1, unit_vector(random, dimension))) return 1;
     const Timer timer;
-    if (!index.rank(db, queries[0], 80)) return 1;
+    if (!index.rank(readers, queries[0], 80)) return 1;
     reload_ms = timer.ms();
   }
   fmt::print(

@@ -13,9 +13,7 @@ Result<std::vector<std::int64_t>> vector_search_cmd_blocking(const ClipSearchCon
   Result<std::vector<float>> embedding = clip_embed_query(search.data_dir, search.settings, query);
   if (!embedding) return fail(AppError(embedding.error().plain_text()));
 
-  auto catalog = search.db->lock();
-  if (!catalog) return fail(std::move(catalog.error()));
-  Result<std::vector<std::int64_t>> ranked = search.vectors->rank(**catalog, *embedding, limit);
+  Result<std::vector<std::int64_t>> ranked = search.vectors->rank(*search.readers, *embedding, limit);
   if (!ranked) return fail(AppError(ranked.error().plain_text()));
   return ranked;
 }
