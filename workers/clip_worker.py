@@ -34,6 +34,9 @@ from PIL import Image, ImageOps
 from tokenizers import Tokenizer
 
 DEFAULT_MIN_RELATIVE_TO_PEAK = 0.22
+# Catalogue texts name the bytes of a file name that is not UTF-8 by these characters.
+RAW_BYTE_FIRST = 0xEF80
+RAW_BYTE_LAST = 0xEFFF
 VISION_INPUT_CANDIDATES = ["pixel_values", "input"]
 TEXT_INPUT_IDS = "input_ids"
 TEXT_ATTENTION_MASK = "attention_mask"
@@ -213,13 +216,29 @@ def resize_plan(width: int, height: int, size: int, mode: str) -> Tuple[int, int
 REDUCING_GAP = 3.0
 
 
+def os_path(path: str):
+    """The path the system knows a file by, from its catalogue text: each private-use
+    character U+EF80..U+EFFF stands for one byte of a name that is not UTF-8 (a name
+    from an old Latin-1 disk). A text without them is the path itself."""
+    if not any(RAW_BYTE_FIRST <= ord(c) <= RAW_BYTE_LAST for c in path):
+        return path
+    name = bytearray()
+    for c in path:
+        code = ord(c)
+        if RAW_BYTE_FIRST <= code <= RAW_BYTE_LAST:
+            name.append(code - 0xEF00)
+        else:
+            name += c.encode("utf-8")
+    return bytes(name)
+
+
 def load_picture(path: str, size: int) -> Image.Image:
     """The picture upright (EXIF orientation applied) as 8-bit RGB.
 
     A JPEG is decoded at the smallest of its reduced scales whose sides still cover
     size x size: several times faster for camera pictures, which are brought down to
     that size anyway. Turned and converted where it was decoded, without copies."""
-    image = Image.open(path)
+    image = Image.open(os_path(path))
     try:
         image.draft("RGB", (size, size))
         image.load()

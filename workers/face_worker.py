@@ -33,6 +33,9 @@ import onnxruntime as ort
 from PIL import Image, ImageOps
 
 YUNET_SCORE_THRESHOLD = 0.6
+# Catalogue texts name the bytes of a file name that is not UTF-8 by these characters.
+RAW_BYTE_FIRST = 0xEF80
+RAW_BYTE_LAST = 0xEFFF
 YUNET_NMS_THRESHOLD = 0.3
 YUNET_STRIDES = [8, 16, 32]
 YUNET_OUTPUT_NAMES = [
@@ -133,6 +136,22 @@ class Picture(NamedTuple):
     size: Tuple[int, int]  # the whole picture's upright width and height
 
 
+def os_path(path: str):
+    """The path the system knows a file by, from its catalogue text: each private-use
+    character U+EF80..U+EFFF stands for one byte of a name that is not UTF-8 (a name
+    from an old Latin-1 disk). A text without them is the path itself."""
+    if not any(RAW_BYTE_FIRST <= ord(c) <= RAW_BYTE_LAST for c in path):
+        return path
+    name = bytearray()
+    for c in path:
+        code = ord(c)
+        if RAW_BYTE_FIRST <= code <= RAW_BYTE_LAST:
+            name.append(code - 0xEF00)
+        else:
+            name += c.encode("utf-8")
+    return bytes(name)
+
+
 def load_picture(path: str, cover: Optional[Tuple[int, int]] = None) -> Picture:
     """The picture upright (EXIF orientation applied) as 8-bit RGB.
 
@@ -141,7 +160,7 @@ def load_picture(path: str, cover: Optional[Tuple[int, int]] = None) -> Picture:
     camera picture: enough to find faces in at the detector's size. Turned and
     converted where it was decoded: a copy of a whole photo for each step costs a fifth
     of the worker's time per photo."""
-    image = Image.open(path)
+    image = Image.open(os_path(path))
     try:
         stored_width, stored_height = image.size
         turned = image.getexif().get(ORIENTATION_TAG) in QUARTER_TURNS

@@ -53,6 +53,8 @@ CommandTable standard_command_table() {
   t.add(read_command("get_media_item_by_id_cmd", &get_media_item_by_id_cmd, "id"));
   t.add(task_command("search_media_cmd", kBare, &search_media_cmd, "query"));
   t.add(figure_command("home_stats", &home_stats));
+  t.add(read_command("list_unreadable_files_cmd", &list_unreadable_files_cmd, "limit"));
+  t.add(read_command("get_capture_time_cmd", &get_capture_time_cmd, "mediaId"));
 
   // Calendar and map.
   t.add(read_command("get_calendar_range_counts", &get_calendar_range_counts, "req"));

@@ -78,10 +78,12 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
   db::SharedDb shared = db::make_shared_db(std::move(*opened));
 
   bool watcher_enabled = false;
+  bool agreement_accepted = false;
   {
     Result<Poisonable<db::CatalogDb>::Guard> guard = shared->lock();
     if (!guard) return std::unexpected(SetupFailure{false, guard.error().plain_text()});
     watcher_enabled = services.file_watcher_enabled(**guard);
+    agreement_accepted = services.agreement_accepted(**guard);
   }
 
   running.state = std::make_shared<const AppState>(AppState{
@@ -99,7 +101,10 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
   });
   services.start_ai_prefetch(services.handle, data_dir, services.ai_settings);
   if (watcher_enabled) services.start_file_watcher(services.handle, *running.state);
-  if (services.make_update_check) {
+  if (services.make_update_check && !agreement_accepted) {
+    // The first run says what goes online before anything does.
+    services.launch_log->append("update check skipped: the agreement is not accepted yet");
+  } else if (services.make_update_check) {
     spawn_detached([make = services.make_update_check, log = services.launch_log] {
       check_updates_at_launch(make, *log);
     });

@@ -46,6 +46,11 @@ struct SetupServices {
   std::function<bool(db::CatalogDb&)> file_watcher_enabled = [](db::CatalogDb& db) {
     return db::load_settings(db).file_watcher_enabled;
   };
+  // Whether the user accepted the agreement, which names the update check at start;
+  // called under the outer lock. Until then no start asks the update server.
+  std::function<bool(db::CatalogDb&)> agreement_accepted = [](db::CatalogDb& db) {
+    return db::load_settings(db).eula_accepted;
+  };
   // How the on-device AI finds its interpreters and model files; kept in AppState.
   ai::AiSettings ai_settings;
   // Starts the AI prefetch; the shell sets the on-device AI's (ai/ai_prefetch.h). None
@@ -58,7 +63,8 @@ struct SetupServices {
   // None by default, so that tests of start-up watch nothing.
   std::function<void(const AppHandle&, const AppState&)> start_file_watcher =
       [](const AppHandle&, const AppState&) {};
-  // The launch update check's client; none runs when unset.
+  // The launch update check's client; none runs when unset, nor before the agreement
+  // is accepted.
   MakeUpdateCheck make_update_check;
 };
 

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include "base/path_text.h"
+
 namespace sorvi {
 
 namespace {
@@ -161,7 +163,7 @@ std::string debug_quote(std::string_view text) {
   return out;
 }
 
-std::string display_path(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+std::string display_path(const std::filesystem::path& path) { return path_text(path); }
 
 std::string quoted_path(const std::filesystem::path& path) {
   return debug_quote(display_path(path));

@@ -34,7 +34,8 @@ std::string lossy_utf8(std::string_view text);
 // control characters escaped by a backslash ("a\"b" for a"b).
 std::string debug_quote(std::string_view text);
 
-// A path as shown in messages: its text, unrepresentable bytes replaced by U+FFFD.
+// A path as shown in messages: its catalogue text (base/path_text.h), so a message
+// names a file as every screen does.
 std::string display_path(const std::filesystem::path& path);
 
 // A path in its quoted form: the debug form of its displayed text.

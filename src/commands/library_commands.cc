@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/path_text.h"
 #include "base/claimed_paths.h"
 #include "base/job_flags.h"
 #include "base/panic.h"
@@ -46,7 +47,7 @@ bool covers_every_path(std::string_view folder) {
 bool is_media_file(const std::string& path) {
   if (!scan::media_kind_for_path(path)) return false;
   std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() ==
+  return std::filesystem::symlink_status(os_path(path), error).type() ==
          std::filesystem::file_type::regular;
 }
 
@@ -54,8 +55,8 @@ bool is_media_file(const std::string& path) {
 // symbolic link counts on the volume that really holds it; as given when that fails.
 std::string resolved_folder(const std::string& folder) {
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-  return error ? folder : resolved.string();
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(os_path(folder), error);
+  return error ? folder : path_text(resolved);
 }
 
 // Why a folder cannot join the list: it reaches a listed folder's files by other paths.

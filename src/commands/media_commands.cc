@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "base/path_text.h"
 #include "commands/catalog_access.h"
 #include "core/analysis/memory_places.h"
 #include "core/db/calendar_queries.h"
 #include "core/db/grid_queries.h"
 #include "core/db/media_queries.h"
 #include "core/db/media_store.h"
+#include "core/db/read_failures.h"
+#include "core/media/exif_reader.h"
+#include "core/scan/media_kind.h"
 #include "core/stats/library_stats.h"
 
 namespace sorvi::commands {
@@ -34,6 +38,36 @@ Result<std::vector<MediaItem>> get_media_filtered(const AppState& state, MediaQu
 
 Result<std::optional<MediaItem>> get_media_item_by_id_cmd(const AppState& state, std::int64_t id) {
   return with_catalog_reading(state, [&](db::CatalogDb& db) { return db::get_media_item_by_id(db, id); });
+}
+
+Result<CaptureTime> get_capture_time_cmd(const AppState& state, std::int64_t media_id) {
+  struct Row {
+    MediaItem item;
+    bool by_file = false;
+  };
+  Result<Row> row = with_catalog_reading(state, [&](db::CatalogDb& db) -> Result<Row> {
+    Result<std::optional<MediaItem>> item = db::get_media_item_by_id(db, media_id);
+    if (!item) return fail(std::move(item.error()));
+    if (!*item) return fail("Media id {} not found", media_id);
+    Result<std::optional<bool>> by_file = db::is_dated_by_file_time(db, media_id);
+    if (!by_file) return fail(std::move(by_file.error()));
+    return Row{std::move(**item), by_file->value_or(false)};
+  });
+  if (!row) return fail(std::move(row.error()));
+  CaptureTime time{.captured_at = row->item.captured_at, .clock = "instant"};
+  // The file is read with no catalogue lock held.
+  if (row->item.captured_at && row->item.media_type != scan::kVideo && !row->by_file) {
+    time.clock = "camera";
+    time.offset = media::read_exif(text_path(row->item.file_path)).capture_offset;
+  }
+  return time;
+}
+
+Result<UnreadableFiles> list_unreadable_files_cmd(const AppState& state,
+                                                  std::optional<std::int64_t> limit) {
+  const std::int64_t listed = std::clamp<std::int64_t>(limit.value_or(100), 1, 1000);
+  return with_catalog_reading(
+      state, [&](db::CatalogDb& db) { return db::list_read_failures(db, listed); });
 }
 
 Result<HomeStats> home_stats(const AppState& state) {

@@ -35,6 +35,16 @@ Result<std::optional<MediaItem>> get_media_item_by_id_cmd(const AppState& state,
 // The home screen's statistics.
 Result<HomeStats> home_stats(const AppState& state);
 
+// When the item was taken, and in which zone when its file says (CaptureTime). A photo
+// dated by its camera has its EXIF read again for the zone, which the catalogue does
+// not keep. Fails with "Media id {} not found".
+Result<CaptureTime> get_capture_time_cmd(const AppState& state, std::int64_t media_id);
+
+// The catalogued files whose pictures could not be read, and why: how many, and the
+// first `limit` of them by path (100 when absent, at most 1000).
+Result<UnreadableFiles> list_unreadable_files_cmd(const AppState& state,
+                                                  std::optional<std::int64_t> limit);
+
 // Per-day media counts between two dates.
 Result<std::vector<CalendarDayCount>> get_calendar_range_counts(const AppState& state,
                                                                 CalendarRangeQuery req);

@@ -144,7 +144,7 @@ Result<std::string> undo_newest(const AppHandle& app, const AppState& state,
   organise::OperationContext context = operation_context(state, store);
   Result<std::string> undone = [&]() -> Result<std::string> {
     if (Status finished = finish_earlier_runs(state, context); !finished) {
-      return fail(std::move(finished.error()));
+      return fail(organise::refused_before_moving(std::move(finished.error()), "undone"));
     }
     return organise::undo_newest_operation(context, manifest_id);
   }();
@@ -177,11 +177,15 @@ Result<std::string> apply_plan(const AppHandle& app, const AppState& state,
   }
   if (Status finished = finish_earlier_runs(state, context); !finished) {
     send_warnings(app, context);
-    return fail(std::move(finished.error()));
+    return fail(organise::refused_before_moving(std::move(finished.error()), "moved or copied"));
   }
   Result<std::vector<std::string>> leaving = plan_leaving_paths(state, req.entries, mode);
-  if (!leaving) return fail(std::move(leaving.error()));
-  if (Status set = run.set_aside(*leaving); !set) return fail(std::move(set.error()));
+  if (!leaving) {
+    return fail(organise::refused_before_moving(std::move(leaving.error()), "moved or copied"));
+  }
+  if (Status set = run.set_aside(*leaving); !set) {
+    return fail(organise::refused_before_moving(std::move(set.error()), "moved or copied"));
+  }
 
   Result<std::string> applied = with_rows_put_back(
       run, context,
@@ -200,9 +204,11 @@ Result<std::string> archive_paths(const AppHandle& app, const AppState& state,
   organise::OperationContext context = operation_context(state, store);
   if (Status finished = finish_earlier_runs(state, context); !finished) {
     send_warnings(app, context);
-    return fail(std::move(finished.error()));
+    return fail(organise::refused_before_moving(std::move(finished.error()), "archived"));
   }
-  if (Status set = run.set_aside(paths); !set) return fail(std::move(set.error()));
+  if (Status set = run.set_aside(paths); !set) {
+    return fail(organise::refused_before_moving(std::move(set.error()), "archived"));
+  }
 
   Result<std::string> archived =
       with_rows_put_back(run, context, organise::archive_media(context, paths, archive_parent));

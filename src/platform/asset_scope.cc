@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/path_text.h"
 #include "base/text.h"
 #include "config/app_config.h"
 
@@ -142,7 +143,8 @@ bool AssetScope::admits(const std::filesystem::path& resolved) const {
 }
 
 std::expected<ScopedFile, AssetRefusal> AssetScope::open(std::string_view text) const {
-  const std::filesystem::path requested(text);
+  // The page names a file by its catalogue text; the scope checks the system's path.
+  const std::filesystem::path requested = text_path(text);
   if (!requested.is_absolute() || text.find('\0') != std::string_view::npos) {
     return std::unexpected(AssetRefusal::kOutsideScope);
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/path_text.h"
 #include "platform/gtk_main_thread.h"
 
 namespace sorvi::platform {
@@ -57,7 +58,8 @@ std::optional<std::string> GtkDialogs::pick_folder(const std::string& title) {
         if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
           std::unique_ptr<gchar, decltype(&g_free)> name(
               gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)), &g_free);
-          if (name) folder = name.get();
+          // The chooser gives the folder in the file system's own bytes.
+          if (name) folder = path_text(name.get());
         }
         gtk_widget_destroy(chooser);
       },

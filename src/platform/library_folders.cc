@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "core/db/library_roots.h"
 
 namespace sorvi::platform {
@@ -16,7 +17,7 @@ LibraryFolders catalogue_library_folders(std::shared_ptr<db::CatalogReaders> rea
     if (!lease) return folders;
     for (std::string& root :
          db::list_library_roots(lease->db()).value_or(std::vector<std::string>())) {
-      folders.emplace_back(std::move(root));
+      folders.push_back(text_path(root));
     }
     return folders;
   });

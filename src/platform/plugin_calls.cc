@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/json_writer.h"
 #include "base/text.h"
 #include "commands/path_argument.h"
@@ -115,7 +116,7 @@ app::Reply PluginCalls::open_path(const Json& args) {
   if (Status checked = commands::check_path_argument(path->path); !checked) {
     return rejected(checked.error().plain_text());
   }
-  const std::filesystem::path requested(path->path);
+  const std::filesystem::path requested = text_path(path->path);
   std::error_code error;
   if (!requested.is_absolute()) return rejected("not an absolute path: " + path->path);
   const std::filesystem::file_status status = std::filesystem::status(requested, error);

@@ -33,6 +33,30 @@ struct CalendarBounds {
   std::string max;
 };
 
+// When an item was taken, as the viewer shows it: `captured_at` as the catalogue keeps
+// it; `clock` "camera" when that is the camera's wall-clock time (its digits are the
+// time where it was taken, written as if UTC), with `offset` the zone the camera wrote
+// for it ("+02:00") when it did; "instant" when it is a moment in UTC (the file's time,
+// a video's recording time).
+struct CaptureTime {
+  std::optional<std::string> captured_at;
+  std::string clock;
+  std::optional<std::string> offset;
+};
+
+// A catalogued file whose picture could not be read, and why (the reader's message).
+struct UnreadableFile {
+  std::int64_t id = 0;
+  std::string file_path;
+  std::string reason;
+};
+
+// The files that could not be read: how many there are, and the first of them by path.
+struct UnreadableFiles {
+  std::int64_t total = 0;
+  std::vector<UnreadableFile> files;
+};
+
 struct CalendarDayCount {
   std::string date;  // ISO date
   std::int64_t count = 0;
@@ -106,6 +130,29 @@ struct JsonRecord<HomeStats> {
       field("momentsLabelCount", &HomeStats::moments_label_count),
       field("topPlaces", &HomeStats::top_places), field("topScenes", &HomeStats::top_scenes),
       field("libraryHealthScore", &HomeStats::library_health_score));
+};
+
+template <>
+struct JsonRecord<CaptureTime> {
+  static constexpr std::string_view kName = "CaptureTime";
+  static constexpr auto kFields = std::make_tuple(field("capturedAt", &CaptureTime::captured_at),
+                                                  field("clock", &CaptureTime::clock),
+                                                  field("offset", &CaptureTime::offset));
+};
+
+template <>
+struct JsonRecord<UnreadableFile> {
+  static constexpr std::string_view kName = "UnreadableFile";
+  static constexpr auto kFields =
+      std::make_tuple(field("id", &UnreadableFile::id), field("filePath", &UnreadableFile::file_path),
+                      field("reason", &UnreadableFile::reason));
+};
+
+template <>
+struct JsonRecord<UnreadableFiles> {
+  static constexpr std::string_view kName = "UnreadableFiles";
+  static constexpr auto kFields = std::make_tuple(field("total", &UnreadableFiles::total),
+                                                  field("files", &UnreadableFiles::files));
 };
 
 template <>

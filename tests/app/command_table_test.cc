@@ -47,6 +47,8 @@ const std::vector<Expected> kCommandSet = {
     {"get_media_item_by_id_cmd", "state", "id", kRead},
     {"search_media_cmd", "state", "query", kAsync},
     {"home_stats", "state", "", kFigure},
+    {"list_unreadable_files_cmd", "state", "limit?", kRead},
+    {"get_capture_time_cmd", "state", "mediaId", kRead},
     // Calendar and map.
     {"get_calendar_range_counts", "state", "req", kRead},
     {"get_library_calendar_bounds", "state", "req", kRead},
@@ -169,7 +171,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 102u);
+  ASSERT_EQ(kCommandSet.size(), 104u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

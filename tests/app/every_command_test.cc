@@ -32,6 +32,8 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
     {"get_media_item_by_id_cmd", R"({"id":1})"},
     {"search_media_cmd", R"({"query":"beach"})"},
     {"home_stats", "{}"},
+    {"list_unreadable_files_cmd", R"({"limit":null})"},
+    {"get_capture_time_cmd", R"({"mediaId":1})"},
     {"get_calendar_range_counts", R"({"req":{"start":"2024-01-01","endExclusive":"2024-02-01"}})"},
     {"get_library_calendar_bounds", R"({"req":{}})"},
     {"get_media_for_calendar_date",

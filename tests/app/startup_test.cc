@@ -199,9 +199,25 @@ TEST(Startup, AnUnresolvableDataDirectoryIsShownAndNotLogged) {
   EXPECT_EQ(f.log.folder(), nullptr);
 }
 
+TEST(Startup, TheLaunchUpdateCheckWaitsForTheAgreement) {
+  ScratchDir scratch;
+  Fixture f(scratch.path());
+  bool made = false;
+  f.services.make_update_check = [&made] {
+    made = true;
+    return Result<UpdateCheck>([] { return Result<std::optional<std::string>>("9.0.0"); });
+  };
+  // A first start: the agreement that names the check is not accepted yet.
+  ASSERT_TRUE(setup_app(f.services).has_value());
+  EXPECT_NE(f.log_text().find("update check skipped: the agreement is not accepted yet"),
+            std::string::npos);
+  EXPECT_FALSE(made);
+}
+
 TEST(Startup, TheLaunchUpdateCheckRunsDetachedAndLogsItsOutcome) {
   ScratchDir scratch;
   Fixture f(scratch.path());
+  f.services.agreement_accepted = [](db::CatalogDb&) { return true; };
   f.services.make_update_check = [] {
     return Result<UpdateCheck>([] { return Result<std::optional<std::string>>("9.0.0"); });
   };

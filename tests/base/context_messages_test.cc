@@ -53,8 +53,11 @@ TEST(ContextMessages, CopyFileQuotesBothPathsWhileCopyToDestinationDoesNot) {
             "copy /a/we\\ird \"name\".jpg -> /b/x.jpg");
 }
 
-TEST(ContextMessages, UnrepresentableBytesOfAPathBecomeReplacementCharacters) {
-  EXPECT_EQ(context_open_file(Path("/a/\xff.jpg"))(), "open /a/\xEF\xBF\xBD.jpg");
+// A message names a file as the catalogue and every screen do (base/path_text.h): two
+// names that differ only in bytes that are not UTF-8 are told apart.
+TEST(ContextMessages, BytesOfAPathThatAreNotUtf8AreNamedAsTheCatalogueNamesThem) {
+  EXPECT_EQ(context_open_file(Path("/a/\xff.jpg"))(), "open /a/\uefff.jpg");
+  EXPECT_NE(context_open_file(Path("/a/\xfe.jpg"))(), context_open_file(Path("/a/\xff.jpg"))());
 }
 
 TEST(ContextMessages, PlainTextOfAFailedStepIsTheMessageAlone) {

@@ -101,10 +101,10 @@ rejects "capture kind [Document] of a batch" set_media_capture_kind_batch_cmd \
 answers "set the batch back" set_media_capture_kind_batch_cmd \
   "{\"mediaIds\":[$png,$other],\"kind\":\"camera\"}" 2
 
-check "scene labels by hand" '"[{\"label\":\"Beach\",\"score\":0.95},{\"label\":\"Sunset\",\"score\":0.95}]"' \
+check "scene labels by hand" '"[{\"label\":\"beach\",\"score\":0.95},{\"label\":\"sunset\",\"score\":0.95}]"' \
   "$(invoke set_media_scene_tags_cmd "{\"mediaId\":$jpg,\"labels\":[\" Beach\",\"beach\",\"\",\"Sunset \"]}" | jq .sceneTags)"
 check "the library filter finds a label set by hand" "[$jpg]" \
-  "$(invoke get_media_filtered '{"req":{"offset":0,"limit":10,"sortBy":"","ascending":true,"filter":{"smartLabel":"Sunset"}}}' | jq -c '[.[].id]')"
+  "$(invoke get_media_filtered '{"req":{"offset":0,"limit":10,"sortBy":"","ascending":true,"filter":{"smartLabel":"sunset"}}}' | jq -c '[.[].id]')"
 many=$(jq -nc '[range(30) | "label\(.)"]')
 check "30 labels keep the first 24" '[24,"label0","label23"]' \
   "$(invoke set_media_scene_tags_cmd "{\"mediaId\":$jpg,\"labels\":$many}" | jq -c '.sceneTags | fromjson | [length, .[0].label, .[-1].label]')"

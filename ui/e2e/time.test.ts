@@ -160,7 +160,7 @@ describe("the time screen's calendar", () => {
     const period = page.getByTestId("time-period-scroll");
     await button(period, "Select for export").click();
     await button(period, "Select all").click();
-    await button(period, "Clear (2)").waitFor();
+    await button(period, "Clear selection (2)").waitFor();
     await button(period, "Export… (2)").click();
     await page.getByRole("navigation").locator("[aria-current=page]", { hasText: "Export" }).waitFor();
 

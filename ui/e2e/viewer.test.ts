@@ -25,7 +25,9 @@ async function openViewer(fileName: string, settings: Record<string, unknown> = 
 describe("the media viewer", () => {
   it("shows a photo with its size and capture time, and closes from its button", async () => {
     const { page, viewer } = await openViewer("harbour.jpg");
-    await viewer.getByText(/^320x240 \| [\d.]+ KB \| 2023-07-14T09:30:00/).waitFor();
+    // The camera's clock time in the interface language, with no zone it did not write
+    // (it read "2023-07-14T09:30:00+00:00", naming UTC).
+    await viewer.getByText(/^320x240 \| [\d.]+ KB \| Jul 14, 2023, 09:30 AM$/).waitFor();
     // The generated library lies outside the home folder; as a library folder it is
     // served, so the viewer shows the original.
     const image = viewer.getByRole("img", { name: "harbour.jpg" });

@@ -343,18 +343,29 @@ Result<MemoryBucketPage> largest_buckets(db::CatalogDb& db, const BuiltQuery& ro
                           std::nullopt};
 }
 
+// One bucket per place whatever the case its items spell it in (place_key), named by
+// the spelling most of them carry; its id, the key of its stored cover, is made from
+// that spelling, as before places were one whatever their case.
 Result<MemoryBucketPage> place_buckets(db::CatalogDb& db, const MediaFilter& filter) {
-  return largest_buckets(
+  PlaceSpellings spellings;
+  Result<MemoryBucketPage> page = largest_buckets(
       db, place_rows_query(filter),
-      [](const Statement&, const ItemFacts& item) -> Result<std::optional<std::string>> {
-        return item.place;
+      [&spellings](const Statement&, const ItemFacts& item) -> Result<std::optional<std::string>> {
+        if (!item.place) return std::optional<std::string>();
+        return std::optional<std::string>(spellings.add(*item.place));
       },
-      [](MemoryBucketSummary& bucket, const std::string& place) {
-        bucket.id = "place:" + place;
+      [](MemoryBucketSummary& bucket, const std::string& key) {
         bucket.kind = "places";
-        bucket.place_key = place;
-        bucket.place_label = place;
+        bucket.place_key = key;
       });
+  if (!page) return page;
+  for (MemoryBucketSummary& bucket : page->buckets) {
+    const std::string& place = spellings.spelling(bucket.place_key.value_or(""));
+    bucket.id = "place:" + place;
+    bucket.place_key = place;
+    bucket.place_label = place;
+  }
+  return page;
 }
 
 Result<MemoryBucketPage> moment_buckets(db::CatalogDb& db, const MediaFilter& filter) {
@@ -472,6 +483,7 @@ std::optional<MediaFilter> narrowed_to(const MediaFilter& filter, std::vector<st
 Result<std::vector<std::int64_t>> place_member_ids(db::CatalogDb& db, const MediaFilter& filter,
                                                    const std::string& place) {
   const BuiltQuery rows = filtered("id, place_city, place_country", kNamedPlace, {}, filter);
+  const std::string wanted = place_key(place);
   std::vector<std::int64_t> ids;
   Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
     std::int64_t id = 0;
@@ -481,7 +493,8 @@ Result<std::vector<std::int64_t>> place_member_ids(db::CatalogDb& db, const Medi
     r.read(city, &Statement::column_optional_text);
     r.read(country, &Statement::column_optional_text);
     if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
-    if (place_label(city, country) == place) ids.push_back(id);
+    const std::optional<std::string> label = place_label(city, country);
+    if (label && place_key(*label) == wanted) ids.push_back(id);
     return {};
   });
   if (!read) return fail(std::move(read.error()));

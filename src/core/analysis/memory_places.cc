@@ -79,9 +79,11 @@ struct PlacesScan {
 Result<PlacesScan> scan_places(db::CatalogDb& db, const MediaFilter& filter) {
   const db::BuiltQuery query = memory_places_query(filter);
 
-  std::set<std::pair<std::string, std::string>> named;
+  // Places by key (place_key): one place whatever the case its items spell it in.
+  PlaceSpellings spellings;
+  std::set<std::string> named;
   std::set<std::pair<double, double>> unnamed_cells;
-  // By place text and cell; items without coordinates by place text.
+  // By place key and cell; items without coordinates by place key.
   std::map<std::tuple<std::string, double, double>, Spot> located;
   std::map<std::string, Spot> unlocated;
   Extremes extremes;
@@ -101,19 +103,19 @@ Result<PlacesScan> scan_places(db::CatalogDb& db, const MediaFilter& filter) {
     const std::string k(trim(country.value_or("")));
     const bool has_name = !c.empty() || !k.empty();
     const bool located_item = lat && lon && std::isfinite(*lat) && std::isfinite(*lon);
-    const std::string text = place_label(c, k).value_or("");
-    if (has_name) named.emplace(c, k);
+    const std::string key = has_name ? spellings.add(place_label(c, k).value_or("")) : "";
+    if (has_name) named.insert(key);
     if (located_item) {
       const double cell_lat = round_to_tenth(*lat);
       const double cell_lon = round_to_tenth(*lon);
       if (!has_name) unnamed_cells.emplace(cell_lat, cell_lon);
-      Spot& spot = located[{text, cell_lat, cell_lon}];
+      Spot& spot = located[{key, cell_lat, cell_lon}];
       ++spot.count;
       spot.lat_sum += *lat;
       spot.lon_sum += *lon;
       extremes.add(id, *lat, *lon);
     } else if (has_name) {
-      ++unlocated[text].count;
+      ++unlocated[key].count;
     }
     return {};
   });
@@ -124,10 +126,11 @@ Result<PlacesScan> scan_places(db::CatalogDb& db, const MediaFilter& filter) {
   places.place_count = static_cast<std::int64_t>(named.size() + unnamed_cells.size());
   for (const auto& [key, spot] : located) {
     const auto n = static_cast<double>(spot.count);
-    places.spots.push_back({std::get<0>(key), spot.lat_sum / n, spot.lon_sum / n, spot.count});
+    places.spots.push_back(
+        {spellings.spelling(std::get<0>(key)), spot.lat_sum / n, spot.lon_sum / n, spot.count});
   }
-  for (const auto& [text, spot] : unlocated) {
-    places.spots.push_back({text, std::nullopt, std::nullopt, spot.count});
+  for (const auto& [key, spot] : unlocated) {
+    places.spots.push_back({spellings.spelling(key), std::nullopt, std::nullopt, spot.count});
   }
   std::stable_sort(places.spots.begin(), places.spots.end(),
                    [](const PlaceSpot& a, const PlaceSpot& b) { return a.count > b.count; });

@@ -1,5 +1,7 @@
 #include "core/analysis/place_label.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +20,29 @@ std::optional<std::string> place_label(std::optional<std::string_view> city,
   if (!c.empty()) return std::string(c);
   if (!k.empty()) return std::string(k);
   return std::nullopt;
+}
+
+std::string place_key(std::string_view label) { return to_lower(label); }
+
+std::string PlaceSpellings::add(std::string_view label) {
+  std::string key = place_key(label);
+  Place& place = places_[key];
+  auto known = std::ranges::find_if(place.spellings,
+                                    [&](const auto& entry) { return entry.first == label; });
+  if (known == place.spellings.end()) {
+    place.spellings.emplace_back(std::string(label), 0);
+    known = std::prev(place.spellings.end());
+  }
+  ++known->second;
+  const auto at = static_cast<std::size_t>(known - place.spellings.begin());
+  if (known->second > place.spellings[place.best].second) place.best = at;
+  return key;
+}
+
+const std::string& PlaceSpellings::spelling(const std::string& key) const {
+  const auto found = places_.find(key);
+  if (found == places_.end() || found->second.spellings.empty()) return key;
+  return found->second.spellings[found->second.best].first;
 }
 
 std::optional<std::string> dominant_place_label(std::span<const MediaRow> rows,

@@ -27,7 +27,8 @@ constexpr std::string_view kHoldsNothingOfTheUsers = R"((
                     WHERE c.cover_media_id = media_items.id)))";
 
 constexpr std::string_view kContentColumns =
-    "id, file_path, file_name, media_type, file_size, file_hash, modified_at, thumbnail_path";
+    "id, file_path, file_name, media_type, file_size, file_hash, modified_at, "
+    "data_file(thumbnail_path)";
 
 Result<RowContent> content_row(const Statement& row) {
   RowContent content;
@@ -178,7 +179,7 @@ Status yield_into(Connection& connection, std::int64_t from, std::int64_t into,
 Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
                          std::vector<std::string>& previews) {
   Result<Statement> at_from = connection.query(
-      "SELECT phash, modified_at, thumbnail_path FROM media_items WHERE id = ?1 AND "
+      "SELECT phash, modified_at, data_file(thumbnail_path) FROM media_items WHERE id = ?1 AND "
       "file_path = ?2",
       carry.id, carry.from);
   if (!at_from) return fail(std::move(at_from.error()));
@@ -215,7 +216,8 @@ Result<Carried> carry_on(Connection& connection, const RowCarry& carry,
     }
   }
   Status carried = connection.execute(
-      "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = ?4 WHERE id = ?1",
+      "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = stored_data_file(?4) "
+      "WHERE id = ?1",
       carry.id, carry.to, last_path_component(carry.to), carry.thumbnail);
   if (!carried) return fail(std::move(carried.error()));
   if (carry.thumbnail) {
@@ -345,7 +347,8 @@ Result<Carried> carry_media_row(CatalogDb& db, const RowCarry& carry,
 
 Status forget_thumbnail(CatalogDb& db, std::int64_t id, std::string_view thumbnail) {
   return db.lock()->execute(
-      "UPDATE media_items SET thumbnail_path = NULL WHERE id = ?1 AND thumbnail_path = ?2", id,
+      "UPDATE media_items SET thumbnail_path = NULL WHERE id = ?1 AND data_file(thumbnail_path) = ?2",
+      id,
       thumbnail);
 }
 

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/db/data_files.h"
 #include "core/db/folder_groups.h"
+#include "core/db/text_functions.h"
 #include "core/db/schema.h"
 
 namespace sorvi::db {
@@ -73,6 +75,12 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
       "PRAGMA cache_size=-32768;");
   if (!pragmas) return fail(std::move(pragmas.error()));
   if (Status registered = register_folder_group_function(*connection); !registered) {
+    return fail(std::move(registered.error()));
+  }
+  if (Status registered = register_data_file_functions(*connection); !registered) {
+    return fail(std::move(registered.error()));
+  }
+  if (Status registered = register_text_functions(*connection); !registered) {
     return fail(std::move(registered.error()));
   }
   if (Status migrated = migrate_schema(*connection); !migrated) {

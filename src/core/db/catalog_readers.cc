@@ -4,7 +4,9 @@
 
 #include <utility>
 
+#include "core/db/data_files.h"
 #include "core/db/folder_groups.h"
+#include "core/db/text_functions.h"
 
 namespace sorvi::db {
 
@@ -51,6 +53,12 @@ Result<std::unique_ptr<CatalogReaders::Reader>> CatalogReaders::open_reader() co
     return fail(std::move(cache.error()));
   }
   if (Status registered = register_folder_group_function(*connection); !registered) {
+    return fail(std::move(registered.error()));
+  }
+  if (Status registered = register_data_file_functions(*connection); !registered) {
+    return fail(std::move(registered.error()));
+  }
+  if (Status registered = register_text_functions(*connection); !registered) {
     return fail(std::move(registered.error()));
   }
   auto reader = std::make_unique<Reader>(Reader{CatalogDb::read_only(std::move(*connection)), {}});

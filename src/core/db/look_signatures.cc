@@ -51,7 +51,7 @@ Result<std::vector<LookSource>> load_sources(CatalogDb& db, std::span<const std:
     auto connection = db.lock();
     Result<Statement> statement = prepare_with_list(
         *connection,
-        fmt::format("SELECT m.id, m.phash, m.modified_at, m.thumbnail_path, l.source{} FROM "
+        fmt::format("SELECT m.id, m.phash, m.modified_at, data_file(m.thumbnail_path), l.source{} FROM "
                     "media_items m LEFT JOIN look_signatures l ON l.media_item_id = m.id "
                     "WHERE m.id IN ({})",
                     signatures == Signatures::kRead ? ", l.signature"

@@ -18,7 +18,7 @@ inline constexpr std::string_view kMediaColumns =
     "id, file_path, file_name, file_size, file_hash, media_type,\n"
     "    width, height, captured_at, gps_lat, gps_lon,\n"
     "    camera_make, camera_model, lens, iso, aperture, shutter_speed, focal_length,\n"
-    "    duration_secs, thumbnail_path, phash, blur_score, aesthetic_score,\n"
+    "    duration_secs, data_file(thumbnail_path), phash, blur_score, aesthetic_score,\n"
     "    scene_tags, indoor_outdoor, face_count, transcript,\n"
     "    place_country, place_city, indexed_at, modified_at,\n"
     "    COALESCE(is_protected, 0), curation_label, cleanup_reviewed_at,\n"

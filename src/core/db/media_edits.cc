@@ -38,12 +38,13 @@ Status update_protected(CatalogDb& db, std::int64_t media_item_id, bool is_prote
 
 std::vector<std::string> normalize_scene_labels(std::span<const std::string> labels) {
   std::vector<std::string> kept;
-  std::unordered_set<std::string> seen;  // lower-case forms
+  std::unordered_set<std::string> seen;
   for (const std::string& label : labels) {
     if (kept.size() == kMaxHandSetTags) break;
     const std::string_view trimmed = trim(label);
-    if (trimmed.empty() || !seen.insert(to_lower(trimmed)).second) continue;
-    kept.emplace_back(trimmed);
+    if (trimmed.empty()) continue;
+    std::string lowered = to_lower(trimmed);
+    if (seen.insert(lowered).second) kept.push_back(std::move(lowered));
   }
   return kept;
 }

@@ -29,9 +29,9 @@ Status update_curation_label(CatalogDb& db, std::int64_t media_item_id,
 // Sets the protected flag; an id with no row is no error.
 Status update_protected(CatalogDb& db, std::int64_t media_item_id, bool is_protected);
 
-// The labels as they are kept: each trimmed, blanks dropped, a label whose full Unicode
-// lower-case form repeats an earlier one dropped (the earlier one keeps its own case),
-// at most kMaxHandSetTags.
+// The labels as they are kept: each trimmed and lower-cased (full Unicode), blanks and
+// repeats dropped, at most kMaxHandSetTags. Labels found by the analysis are lower case,
+// and the scene filter compares labels exactly: "Beach" typed by hand is "beach".
 std::vector<std::string> normalize_scene_labels(std::span<const std::string> labels);
 
 // The compact JSON array stored in scene_tags: {"label": label, "score": 0.95} per label.

@@ -113,7 +113,8 @@ Result<std::unordered_map<std::int64_t, std::optional<std::string>>> thumbnails_
   std::unordered_map<std::int64_t, std::optional<std::string>> thumbnails;
   if (ids.empty()) return thumbnails;
   Result<Statement> statement = connection.query(
-      "SELECT id, thumbnail_path FROM media_items WHERE id IN (SELECT value FROM json_each(?1))",
+      "SELECT id, data_file(thumbnail_path) FROM media_items WHERE id IN "
+      "(SELECT value FROM json_each(?1))",
       json_id_array(ids));
   if (!statement) return fail(std::move(statement.error()));
   for (;;) {

@@ -132,7 +132,7 @@ Result<std::vector<ThumbnailMove>> follow_thumbnails(Connection& connection,
     ThumbnailMove move{.id = row.id,
                        .from = *row.thumbnail_path,
                        .to = thumbnail_of(moved_path, row.media_type)};
-    Status named = connection.execute("UPDATE media_items SET thumbnail_path = ?2 WHERE id = ?1",
+    Status named = connection.execute("UPDATE media_items SET thumbnail_path = stored_data_file(?2) WHERE id = ?1",
                                       row.id, move.to);
     if (!named) return fail(std::move(named.error()));
     Status look_kept = follow_thumbnail_on(connection, row.id, row.phash, row.modified_at,
@@ -180,7 +180,7 @@ Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::str
   std::vector<RowBeforeMove> before;
   if (thumbnail_of) {
     Result<Statement> select = connection->query(
-        "SELECT id, file_path, media_type, thumbnail_path, phash, modified_at FROM media_items "
+        "SELECT id, file_path, media_type, data_file(thumbnail_path), phash, modified_at FROM media_items "
         "WHERE " +
             covered("file_path"),
         from);

@@ -22,7 +22,7 @@ constexpr std::string_view kUpsert = R"(INSERT INTO media_items (
     modified_at, is_protected, curation_label, cleanup_reviewed_at, capture_kind,
     blur_score_version, video_time_version, dated_by_file_time
 ) VALUES ({}, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
-    ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35,
+    ?18, stored_data_file(?19), ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35,
     COALESCE(?38, 0))
 ON CONFLICT(file_path) DO UPDATE SET
     file_name=excluded.file_name,
@@ -183,6 +183,11 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
                 {.capture_kind = true, .captured_at = extras.dated_by_file_time},
                 extras.dated_by_file_time);
   if (!id) return id;
+  if (Status noted = connection->execute("UPDATE media_items SET read_failure = ?2 WHERE id = ?1",
+                                         *id, extras.read_failure);
+      !noted) {
+    return fail(std::move(noted.error()));
+  }
   if (extras.picture_unreadable) {
     Status dropped = connection->execute(
         "UPDATE media_items SET thumbnail_path = NULL, phash = NULL, blur_score = NULL, "
@@ -240,6 +245,19 @@ Result<bool> store_place_names(CatalogDb& db, std::int64_t id, std::string_view 
 
 Result<std::optional<MediaItem>> get_media_item_by_id(CatalogDb& db, std::int64_t id) {
   return get_media_item_where(db, "id", id);
+}
+
+Result<std::optional<bool>> is_dated_by_file_time(CatalogDb& db, std::int64_t id) {
+  auto connection = db.lock();
+  Result<Statement> row =
+      connection->query("SELECT dated_by_file_time FROM media_items WHERE id = ?1", id);
+  if (!row) return fail(std::move(row.error()));
+  Result<bool> found = row->step();
+  if (!found) return fail(std::move(found.error()));
+  if (!*found) return std::optional<bool>();
+  Result<std::int64_t> dated = row->column_int(0);
+  if (!dated) return fail(std::move(dated.error()));
+  return std::optional<bool>(*dated != 0);
 }
 
 Result<std::optional<MediaItem>> get_media_item_by_path(CatalogDb& db, std::string_view path) {

@@ -55,6 +55,9 @@ struct IndexedExtras {
   // a row kept from an earlier version of the file are dropped with its look, since
   // they show a picture the file no longer holds.
   bool picture_unreadable = false;
+  // Why the file could not be read, kept in the row's read_failure until it is read
+  // again (read_failures.h); none clears it.
+  std::optional<std::string> read_failure;
   // The record's captured_at is only the file's time (no capture time in its metadata).
   bool dated_by_file_time = false;
 };
@@ -87,6 +90,10 @@ Result<bool> store_place_names(CatalogDb& db, std::int64_t id, std::string_view 
 // The whole row (transcript included), or none when no row has the id or path. The
 // path is compared exactly.
 Result<std::optional<MediaItem>> get_media_item_by_id(CatalogDb& db, std::int64_t id);
+
+// Whether the row's captured_at is only its file's time (IndexedExtras); none when no
+// row has the id.
+Result<std::optional<bool>> is_dated_by_file_time(CatalogDb& db, std::int64_t id);
 Result<std::optional<MediaItem>> get_media_item_by_path(CatalogDb& db, std::string_view path);
 
 }  // namespace sorvi::db

@@ -3,13 +3,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/json_codec.h"
+#include "base/text.h"
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
 #include "core/db/clip_embeddings.h"
+#include "core/db/data_files.h"
 #include "core/db/face_conditions.h"
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
@@ -477,6 +481,119 @@ Status add_column_if_missing(Connection& connection, std::string_view table,
   return connection.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, declaration));
 }
 
+namespace {
+
+// Safe to repeat. Why a file could not be read (read_failures.h); rows catalogued
+// before the column came have none until they are indexed again. The partial index
+// holds only the failures, so listing them reads nothing else.
+Status add_read_failures(Connection& connection) {
+  Status added = add_column_if_missing(connection, "media_items", "read_failure", "TEXT");
+  if (!added) return added;
+  return connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_media_read_failure ON media_items(file_path) "
+      "WHERE read_failure IS NOT NULL");
+}
+
+// Safe to repeat. Thumbnails are recorded relative to the data folder (data_files.h);
+// rows written before record the whole path, under whatever folder the data folder was
+// then. Each such path whose file lies in a folder named "thumbs", the only place
+// indexing writes them, becomes "thumbs/<name>" here, once: a data folder moved or
+// restored elsewhere then finds them in its own "thumbs". Any other whole path is read
+// as it stands. A partial index holds the whole paths, so an open that finds none reads
+// nothing and writes nothing.
+Status record_thumbnails_in_data_folder(Connection& connection) {
+  Status indexed = connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_media_thumbnail_whole ON media_items(id) "
+      "WHERE substr(thumbnail_path, 1, 1) = '/'");
+  if (!indexed) return indexed;
+  Result<Statement> whole = connection.prepare(
+      "SELECT id, thumbnail_path FROM media_items INDEXED BY idx_media_thumbnail_whole "
+      "WHERE substr(thumbnail_path, 1, 1) = '/'");
+  if (!whole) return fail(std::move(whole.error()));
+  std::vector<std::pair<std::int64_t, std::string>> moved;
+  for (;;) {
+    Result<bool> row = whole->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    Result<std::int64_t> id = whole->column_int(0);
+    Result<std::string> path = whole->column_text(1);
+    if (!id) return fail(std::move(id.error()));
+    if (!path) return fail(std::move(path.error()));
+    if (std::optional<std::string> relative = thumbnail_in_data_folder(*path)) {
+      moved.emplace_back(*id, std::move(*relative));
+    }
+  }
+  whole->reset();
+  if (moved.empty()) return {};
+  Result<Transaction> transaction = Transaction::begin(connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  for (const auto& [id, relative] : moved) {
+    Status written =
+        connection.execute("UPDATE media_items SET thumbnail_path = ?2 WHERE id = ?1", id, relative);
+    if (!written) return written;
+  }
+  return transaction->commit();
+}
+
+// The label list with each label lower-cased (full Unicode) and repeats dropped, the
+// first kept; none when the text is no JSON array (left as it is).
+std::optional<std::string> lower_cased_labels(std::string_view scene_tags) {
+  Result<Json> parsed = parse_json_text(scene_tags);
+  if (!parsed || !parsed->is_array()) return std::nullopt;
+  Json kept = Json::array();
+  std::unordered_set<std::string> seen;
+  for (Json element : *parsed) {
+    if (element.is_object() && element.contains("label") && element["label"].is_string()) {
+      std::string lowered = to_lower(element["label"].get<std::string>());
+      if (!seen.insert(lowered).second) continue;
+      element["label"] = std::move(lowered);
+    }
+    kept.push_back(std::move(element));
+  }
+  return kept.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Safe to repeat. Scene labels are lower case, as the analysis gives them and as the
+// scene filter compares them (media_edits.h); labels set by hand before that kept the
+// case they were typed in ("Beach"), which no filter found. Those are lower-cased here,
+// once. A partial index holds the rows whose labels have capitals, so an open that
+// finds none reads nothing more and writes nothing.
+Status lower_case_scene_labels(Connection& connection) {
+  constexpr std::string_view kCapitals = "scene_tags GLOB '*[A-Z]*'";
+  Status indexed = connection.exec(fmt::format(
+      "CREATE INDEX IF NOT EXISTS idx_media_scene_tags_capitals ON media_items(id) WHERE {}",
+      kCapitals));
+  if (!indexed) return indexed;
+  Result<Statement> rows = connection.prepare(fmt::format(
+      "SELECT id, scene_tags FROM media_items INDEXED BY idx_media_scene_tags_capitals WHERE {}",
+      kCapitals));
+  if (!rows) return fail(std::move(rows.error()));
+  std::vector<std::pair<std::int64_t, std::string>> lowered;
+  for (;;) {
+    Result<bool> row = rows->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    Result<std::int64_t> id = rows->column_int(0);
+    Result<std::string> tags = rows->column_text(1);
+    if (!id) return fail(std::move(id.error()));
+    if (!tags) return fail(std::move(tags.error()));
+    std::optional<std::string> kept = lower_cased_labels(*tags);
+    if (kept && *kept != *tags) lowered.emplace_back(*id, std::move(*kept));
+  }
+  rows->reset();
+  if (lowered.empty()) return {};
+  Result<Transaction> transaction = Transaction::begin(connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  for (const auto& [id, tags] : lowered) {
+    Status written =
+        connection.execute("UPDATE media_items SET scene_tags = ?2 WHERE id = ?1", id, tags);
+    if (!written) return written;
+  }
+  return transaction->commit();
+}
+
+}  // namespace
+
 Status migrate_schema(Connection& connection) {
   Result<int> version = read_user_version(connection);
   if (!version) return fail(std::move(version.error()));
@@ -519,6 +636,9 @@ Status migrate_schema(Connection& connection) {
   if (Status recorded = record_pictures_looked_at_for_faces(connection); !recorded) {
     return recorded;
   }
+  if (Status added = add_read_failures(connection); !added) return added;
+  if (Status recorded = record_thumbnails_in_data_folder(connection); !recorded) return recorded;
+  if (Status lowered = lower_case_scene_labels(connection); !lowered) return lowered;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

@@ -2,11 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/json_writer.h"
 #include "core/db/capture_day.h"
 #include "core/db/id_lists.h"
 #include "core/db/placed_media.h"
+#include "core/db/text_functions.h"
 
 namespace sorvi::db {
 
@@ -35,9 +40,26 @@ const std::string& on_the_map_sql() {
 }
 
 // A position rounds to a cell (a tenth of a degree, halves up, a hair below a half
-// counting as one) when ten times it lies in [cell - 0.5 - 1e-9, cell + 0.5 - 1e-9).
-constexpr double kHalf = 0.5;
-constexpr double kHair = 1e-9;
+// counting as one): the cell is floor(10 * position + 0.5 + 1e-9). SQLite's CAST
+// truncates toward zero, so the floor of a negative value that is not whole is one less.
+std::string cell_of_sql(std::string_view column) {
+  const std::string scaled = fmt::format("{} * 10 + 0.5 + 1e-9", column);
+  return fmt::format("(CAST(({0}) AS INTEGER) - (({0}) < CAST(({0}) AS INTEGER)))", scaled);
+}
+
+// A cell as one text, "latitude,longitude" in tenths, on both sides of the match.
+std::string cell_key(const std::array<std::int64_t, 2>& cell) {
+  return fmt::format("{},{}", cell[0], cell[1]);
+}
+
+std::string cells_json(const std::vector<std::array<std::int64_t, 2>>& cells) {
+  std::string json;
+  JsonWriter writer(json);
+  writer.begin_array();
+  for (const auto& cell : cells) writer.string(cell_key(cell));
+  writer.end_array();
+  return json;
+}
 
 class Binder {
  public:
@@ -58,30 +80,22 @@ class Binder {
   int next_;
 };
 
-std::string cell_sql(const std::array<std::int64_t, 2>& cell, Binder& b) {
-  const auto lower = [](std::int64_t tenths) { return static_cast<double>(tenths) - kHalf - kHair; };
-  const auto upper = [](std::int64_t tenths) { return static_cast<double>(tenths) + kHalf - kHair; };
-  const int lat_low = b.bind(lower(cell[0]));
-  const int lat_high = b.bind(upper(cell[0]));
-  const int lon_low = b.bind(lower(cell[1]));
-  const int lon_high = b.bind(upper(cell[1]));
-  return fmt::format(
-      "(gps_lat * 10 >= ?{} AND gps_lat * 10 < ?{} AND gps_lon * 10 >= ?{} AND gps_lon * 10 < ?{})",
-      lat_low, lat_high, lon_low, lon_high);
-}
-
+// A place may join thousands of cells: they are bound as one JSON array of cell keys,
+// never written into the statement, whose expression tree SQLite caps.
 std::string place_sql(const MapPlace& place, Binder& b) {
   const bool named = place.named && !place.text.empty();
   if (place.cells.empty() && !named) return "0";
   const int text = b.bind(place.text);
   std::vector<std::string> where;
   if (!place.cells.empty()) {
-    std::vector<std::string> cells;
-    for (const auto& cell : place.cells) cells.push_back(cell_sql(cell, b));
-    where.push_back(fmt::format("({} AND ({}))", kLocatedSql, fmt::join(cells, " OR ")));
+    where.push_back(fmt::format(
+        "({} AND ({} || ',' || {}) IN (SELECT value FROM json_each(?{})))", kLocatedSql,
+        cell_of_sql("gps_lat"), cell_of_sql("gps_lon"), b.bind(cells_json(place.cells))));
   }
   if (named) where.push_back(fmt::format("NOT {}", kLocatedSql));
-  return fmt::format("{} = ?{} AND ({})", kPlaceTextSql, text, fmt::join(where, " OR "));
+  // One place whatever the case its items spell it in, as the map counts it.
+  return fmt::format("{}({}) = {}(?{}) AND ({})", kFoldFunction, kPlaceTextSql, kFoldFunction,
+                     text, fmt::join(where, " OR "));
 }
 
 }  // namespace

@@ -11,9 +11,19 @@ namespace sorvi::db {
 
 namespace {
 
+// Another connection holding the catalogue past the busy timeout is a failure the
+// interface words itself (kCatalogueBusyCode); every other one is SQLite's text alone.
+AppError with_busy_code(AppError error, int code) {
+  const int primary = code & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    return std::move(error).with_code(kCatalogueBusyCode);
+  }
+  return error;
+}
+
 AppError error_of(sqlite3* db, int code) {
-  if (db) return AppError(sqlite3_errmsg(db));
-  return AppError(sqlite3_errstr(code));
+  if (db) return with_busy_code(AppError(sqlite3_errmsg(db)), code);
+  return with_busy_code(AppError(sqlite3_errstr(code)), code);
 }
 
 // Where a text stops being valid UTF-8, in the words the catalogue's readers have
@@ -128,7 +138,7 @@ Status Connection::exec(std::string_view sql) {
   if (code == SQLITE_OK) return {};
   AppError error(message ? message : sqlite3_errstr(code));
   sqlite3_free(message);
-  return fail(std::move(error));
+  return fail(with_busy_code(std::move(error), code));
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {

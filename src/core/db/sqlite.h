@@ -24,6 +24,10 @@ struct sqlite3_stmt;
 
 namespace sorvi::db {
 
+// The code of a failure because another connection held the catalogue past the busy
+// timeout (SQLITE_BUSY or SQLITE_LOCKED): the interface words it in its own language.
+inline constexpr std::string_view kCatalogueBusyCode = "catalogue_busy";
+
 // The most numbered parameters one statement may bind; set on every connection at
 // open, so that a statement fails the same way whatever SQLite build runs it.
 inline constexpr int kMaxBoundParameters = 32766;

@@ -4,6 +4,7 @@
 #include <exiv2/exiv2.hpp>
 #include <memory>
 
+#include "base/path_text.h"
 #include "base/text.h"
 #include "core/media/exif_value_text.h"
 #include "core/system/file_bytes.h"
@@ -29,6 +30,8 @@ constexpr Tag kFNumber{0x829d, "Photo"};
 constexpr Tag kPhotographicSensitivity{0x8827, "Photo"};
 constexpr Tag kIsoSpeed{0x8833, "Photo"};
 constexpr Tag kDateTimeOriginal{0x9003, "Photo"};
+constexpr Tag kOffsetTime{0x9010, "Photo"};
+constexpr Tag kOffsetTimeOriginal{0x9011, "Photo"};
 constexpr Tag kFocalLength{0x920a, "Photo"};
 constexpr Tag kLensModel{0xa434, "Photo"};
 constexpr Tag kGpsLatitudeRef{1, "GPSInfo"};
@@ -72,6 +75,25 @@ std::optional<std::string> capture_time(const Exiv2::ExifData& data) {
   return parsed->utc_text();
 }
 
+// The zone of the capture time: the offset written for the tag the time came from.
+// Only "+HH:MM" or "-HH:MM" with hours to 14 and minutes below 60 count.
+std::optional<std::string> capture_offset(const Exiv2::ExifData& data) {
+  const Exiv2::Value* value =
+      find(data, find(data, kDateTimeOriginal) ? kOffsetTimeOriginal : kOffsetTime);
+  const std::optional<std::string> written = name_text(value);
+  if (!written) return std::nullopt;
+  const std::string& text = *written;
+  const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':' ||
+      !digit(1) || !digit(2) || !digit(4) || !digit(5)) {
+    return std::nullopt;
+  }
+  const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+  const int minutes = (text[4] - '0') * 10 + (text[5] - '0');
+  if (hours > 14 || minutes > 59) return std::nullopt;
+  return text;
+}
+
 // One coordinate: counts only when its reference and its value are both there.
 std::optional<double> coordinate(const Exiv2::ExifData& data, Tag ref_tag, Tag value_tag,
                                  char negative_ref) {
@@ -87,6 +109,7 @@ std::optional<double> coordinate(const Exiv2::ExifData& data, Tag ref_tag, Tag v
 ExifInfo exif_info_from(const Exiv2::ExifData& data) {
   ExifInfo info;
   info.captured_at = capture_time(data);
+  if (info.captured_at) info.capture_offset = capture_offset(data);
 
   const auto lat = coordinate(data, kGpsLatitudeRef, kGpsLatitude, 'S');
   const auto lon = coordinate(data, kGpsLongitudeRef, kGpsLongitude, 'W');
@@ -198,7 +221,7 @@ ExifInfo read_exif(const std::filesystem::path& path) {
     // A FileIo, not open(path): exiv2 would read names like "-" or "http://..." as
     // standard input or a URL.
     // exiv2's interface takes ownership through its own smart pointer.
-    Exiv2::BasicIo::AutoPtr file(new Exiv2::FileIo(path.string()));
+    Exiv2::BasicIo::AutoPtr file(new Exiv2::FileIo(os_path(path).string()));
     return read_from(Exiv2::ImageFactory::open(file),
                      [&] { return picture_source_from_file(path); });
   } catch (const std::exception&) {

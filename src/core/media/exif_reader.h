@@ -23,6 +23,9 @@ struct ExifInfo {
   // wall-clock time taken as UTC (2019-07-14T18:03:00+00:00). A DateTimeOriginal that
   // is present but unreadable gives nothing; DateTime is not tried then.
   std::optional<std::string> captured_at;
+  // The zone of that wall-clock time as the camera wrote it (OffsetTimeOriginal, or
+  // OffsetTime beside DateTime): "+02:00", "-05:30"; none when absent or malformed.
+  std::optional<std::string> capture_offset;
   // Decimal degrees, negative in the south and west. Both or neither.
   std::optional<double> gps_lat;
   std::optional<double> gps_lon;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/path_text.h"
 #include "core/media/content_hash.h"
 #include "core/media/memory_budget.h"
 #include "core/system/file_bytes.h"
@@ -13,7 +14,7 @@ namespace {
 // cannot be examined counts as empty: reading it reports why.
 std::optional<std::uint64_t> size_to_hold(const std::filesystem::path& path) {
   struct stat info{};
-  if (::stat(path.c_str(), &info) != 0) return 0;
+  if (::stat(os_path(path).c_str(), &info) != 0) return 0;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > kReadOnceLimit) return std::nullopt;
   return size;

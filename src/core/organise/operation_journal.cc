@@ -109,6 +109,14 @@ std::optional<JournalContents> read_journal(std::string_view text) {
       }
       continue;
     }
+    if (line.contains("walked") && line["walked"].is_array()) {
+      std::vector<std::string> back;
+      for (const Json& path : line["walked"]) {
+        if (path.is_string()) back.push_back(path.get<std::string>());
+      }
+      contents->walked = std::move(back);
+      continue;
+    }
     if (line.contains("reversed") && line["reversed"].is_number_unsigned()) {
       contents->reversed.push_back(line["reversed"].get<std::size_t>());
       continue;
@@ -197,6 +205,13 @@ Status OperationJournal::note_done(std::size_t n, bool done, bool source_left) {
 
 Status OperationJournal::note_reversed(std::size_t entry) {
   return writer_->append_line(line_text(Json{{"reversed", entry}}));
+}
+
+Status OperationJournal::note_walked(const std::vector<std::string>& back_in_place) {
+  if (Status written = writer_->append_line(line_text(Json{{"walked", back_in_place}})); !written) {
+    return written;
+  }
+  return writer_->sync();
 }
 
 Status OperationJournal::sync() { return writer_->sync(); }

@@ -24,6 +24,8 @@
 //   {"n":N,"done":true|false}             step N ended ("source_left":true: a rename
 //                                         across file systems kept its source)
 //   {"reversed":<entry>}                  (undo) the entry needs nothing more done
+//   {"walked":[<path>,...]}               (undo) every entry is settled and these files
+//                                         are back; only the mark "undone" is left
 // "source" is the file the step acts on as it was looked at (the file renamed, copied
 // or removed), "op" the manifest record of an apply's or archive's step, "entry" the
 // manifest entry an undo step reverses. An earlier version wrote {"step":AppliedOp,
@@ -86,6 +88,8 @@ struct JournalContents {
   Json head;  // the first line
   std::map<std::size_t, JournaledStep> steps;
   std::vector<std::size_t> reversed;  // (undo) from the first line and "reversed" lines
+  // (undo) The files back in place once the walk was over, when it got that far.
+  std::optional<std::vector<std::string>> walked;
 };
 
 // Reads a journal's text; none when it holds no readable first line (a run that died
@@ -106,6 +110,7 @@ class OperationJournal {
   Status note_placed(std::size_t n);
   Status note_done(std::size_t n, bool done, bool source_left);
   Status note_reversed(std::size_t entry);
+  Status note_walked(const std::vector<std::string>& back_in_place);
   Status sync();
 
   // A number for the next step, unique within the journal.

@@ -12,6 +12,7 @@
 #include "base/encoding.h"
 #include "base/text.h"
 #include "base/time_text.h"
+#include "core/db/sqlite.h"
 #include "core/organise/file_operations.h"
 #include "core/organise/operation_journal.h"
 #include "core/organise/step_recovery.h"
@@ -19,6 +20,11 @@
 namespace sorvi::organise {
 
 namespace {
+
+// What refused_before_moving says was not done.
+constexpr std::string_view kNothingApplied = "moved or copied";
+constexpr std::string_view kNothingArchived = "archived";
+constexpr std::string_view kNothingUndone = "undone";
 
 Status refuse_relative(std::string_view path) {
   if (Status clean = refuse_nul(path); !clean) return clean;
@@ -184,7 +190,14 @@ Status forget_finished_undos(OperationContext& context) {
     if (!stored) return fail(std::move(stored.error()));
     Result<bool> undone = *stored ? context.store.is_undone(id) : Result<bool>(true);
     if (!undone) return fail(std::move(undone.error()));
-    if (!*undone) continue;
+    if (!*undone) {
+      // An undo whose walk was over but whose mark could not be written: it is written
+      // now. Any other undo still to be finished stays for its next attempt.
+      if (!contents->walked) continue;
+      if (Status marked = context.store.mark_undone(id, *contents->walked); !marked) {
+        return fail(std::move(marked.error()));
+      }
+    }
     Result<SettledSteps> settled = settle_steps(context.fs, contents->steps);
     if (!settled) return fail(std::move(settled.error()));
     if (settled->temporaries_left.empty()) (void)context.fs.remove_file(journal.path);
@@ -193,6 +206,17 @@ Status forget_finished_undos(OperationContext& context) {
 }
 
 }  // namespace
+
+AppError refused_before_moving(AppError cause, std::string_view what) {
+  if (cause.code() == db::kCatalogueBusyCode) {
+    return std::move(cause)
+        .with_context(fmt::format(
+            "Nothing was {}: the catalogue is busy with other work; try again in a moment", what))
+        .with_code(kBusyNothingMovedCode);
+  }
+  std::string reason = with_reason(cause).plain_text();
+  return std::move(cause).with_context(fmt::format("Nothing was {}: {}", what, reason));
+}
 
 Path default_archive_folder(const Path& archive_root) {
   return archive_root / local_time_text("%Y%m%d_%H%M%S");
@@ -271,10 +295,10 @@ Result<std::string> apply_sort_plan(OperationContext& context,
   }
   if (dry_run) return write_operation_manifest(planned);
   if (Status recovered = recover_interrupted_operations(context); !recovered) {
-    return fail(std::move(recovered.error()));
+    return fail(refused_before_moving(std::move(recovered.error()), kNothingApplied));
   }
   Result<std::vector<std::string>> unknown = context.store.uncatalogued(sources);
-  if (!unknown) return fail(std::move(unknown.error()));
+  if (!unknown) return fail(refused_before_moving(std::move(unknown.error()), kNothingApplied));
   if (!unknown->empty()) return fail("not a catalogued file: {}", unknown->front());
 
   // The rows of moved files follow them when the manifest is kept; the watcher must not
@@ -284,7 +308,7 @@ Result<std::string> apply_sort_plan(OperationContext& context,
   Result<OperationJournal> journal = OperationJournal::start(
       context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
       run_head(run_id, OperationKind::kApply));
-  if (!journal) return fail(std::move(journal.error()));
+  if (!journal) return fail(refused_before_moving(std::move(journal.error()), kNothingApplied));
   RunOutcome outcome =
       apply_plan_entries(context.fs, entries, mode, default_archive_folder(context.archive_root),
                          {run_id, &*journal}, sidecars);
@@ -303,10 +327,10 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
     }
   }
   if (Status recovered = recover_interrupted_operations(context); !recovered) {
-    return fail(std::move(recovered.error()));
+    return fail(refused_before_moving(std::move(recovered.error()), kNothingArchived));
   }
   Result<std::vector<std::string>> unknown = context.store.uncatalogued(paths);
-  if (!unknown) return fail(std::move(unknown.error()));
+  if (!unknown) return fail(refused_before_moving(std::move(unknown.error()), kNothingArchived));
   const std::unordered_set<std::string_view> uncatalogued(unknown->begin(), unknown->end());
   std::vector<std::string> catalogued;
   catalogued.reserve(paths.size());
@@ -321,7 +345,7 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
   Result<OperationJournal> journal = OperationJournal::start(
       context.fs, context.journal_folder, run_id + std::string(kJournalSuffix),
       run_head(run_id, OperationKind::kArchive));
-  if (!journal) return fail(std::move(journal.error()));
+  if (!journal) return fail(refused_before_moving(std::move(journal.error()), kNothingArchived));
   RunOutcome outcome = archive_files(context.fs, catalogued, folder, {run_id, &*journal});
   // An archive that moved nothing has nothing to undo.
   return finish_run(context, *journal, run_id, /*keep_empty=*/false, std::move(outcome));
@@ -330,11 +354,11 @@ Result<std::string> archive_media(OperationContext& context, const std::vector<s
 Result<std::string> undo_newest_operation(OperationContext& context,
                                           const std::optional<std::string>& manifest_id) {
   if (Status recovered = recover_interrupted_operations(context); !recovered) {
-    return fail(std::move(recovered.error()));
+    return fail(refused_before_moving(std::move(recovered.error()), kNothingUndone));
   }
   Result<std::optional<std::pair<std::string, std::string>>> newest =
       context.store.newest_undoable();
-  if (!newest) return fail(std::move(newest.error()));
+  if (!newest) return fail(refused_before_moving(std::move(newest.error()), kNothingUndone));
   if (!*newest) return fail("No manifest to undo");
   const auto& [id, text] = **newest;
   if (manifest_id && *manifest_id != id) return fail("Undo the most recent action first.");
@@ -343,23 +367,25 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   // Files whose rows wait aside come back without them at first: until the store has
   // taken each one back, nothing else may catalogue them as new files.
   Result<std::vector<std::string>> returning = context.store.paths_set_aside(id);
-  if (!returning) return fail(std::move(returning.error()));
+  if (!returning) return fail(refused_before_moving(std::move(returning.error()), kNothingUndone));
   // So are both ends of each move, whose rows the undo takes back along.
   std::vector<std::string> moving = moved_paths(*entries);
   returning->insert(returning->end(), moving.begin(), moving.end());
   const PathClaim claim(std::move(*returning));
 
   Result<EarlierAttempts> earlier = read_earlier_attempts(context, id);
-  if (!earlier)
-    return fail(
-        std::move(earlier.error()).with_context(fmt::format("continue the undo of {}", id)));
+  if (!earlier) {
+    return fail(refused_before_moving(
+        std::move(earlier.error()).with_context(fmt::format("continue the undo of {}", id)),
+        kNothingUndone));
+  }
   std::set<std::size_t> reversed = std::move(earlier->reversed);
   const std::string attempt = new_uuid_v4();
   const Json head = {{"undo", id},
                      {"reversed", std::vector<std::size_t>(reversed.begin(), reversed.end())}};
   Result<OperationJournal> journal = OperationJournal::start(
       context.fs, context.journal_folder, attempt + std::string(kUndoJournalSuffix), head);
-  if (!journal) return fail(std::move(journal.error()));
+  if (!journal) return fail(refused_before_moving(std::move(journal.error()), kNothingUndone));
   // This attempt's journal now knows all that the earlier ones knew.
   for (const ClaimedJournal& old : earlier->journals) (void)context.fs.remove_file(old.path);
   earlier->journals.clear();
@@ -405,9 +431,21 @@ Result<std::string> undo_newest_operation(OperationContext& context,
   }
   std::vector<std::string> back_in_place;
   for (const AppliedOp& op : returned) back_in_place.push_back(op.from_path);
+  // Once every file is back, the undo has happened whatever the record says: a mark
+  // that cannot be written now (other work holds the catalogue) is left to the next
+  // recovery, which reads it from the journal, and the answer is the undo's. Should the
+  // journal fail to say so, the next undo attempt finds every entry reversed and only
+  // writes the mark.
+  (void)journal->note_walked(back_in_place);
   if (Status marked = context.store.mark_undone(id, back_in_place); !marked) {
     journal->finish(/*keep=*/true);
-    return fail(std::move(marked.error()));
+    context.warnings.push_back(fmt::format(
+        "Undo put the files back, but the activity list could not record it yet ({}). "
+        "Sorvi records it at the next file operation or when it starts.",
+        with_reason(marked.error()).plain_text()));
+    if (!outcome.problems.empty())
+      return fail(AppError(describe_problems(outcome.problems, reversible)));
+    return id;
   }
   // Temporary files left keep the journal, which recovery finishes now that the
   // manifest is undone.

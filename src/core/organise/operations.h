@@ -56,6 +56,12 @@ struct OperationContext {
   std::vector<AppliedOp> done = {};
 };
 
+// A failure met before any file moved, as the user reads it: "Nothing was {what}: "
+// and the reason. While other work holds the catalogue, the reason is that it is busy
+// and the failure carries kBusyNothingMovedCode, which the interface words itself.
+inline constexpr std::string_view kBusyNothingMovedCode = "busy_nothing_moved";
+AppError refused_before_moving(AppError cause, std::string_view what);
+
 // The folder "<archive_root>/<local time as %Y%m%d_%H%M%S>".
 Path default_archive_folder(const Path& archive_root);
 

@@ -23,9 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/path_text.h"
 #include "core/organise/file_system.h"
 
 namespace sorvi::organise {
+// The file operations name files by their catalogue text (base/path_text.h): each call
+// below hands the system the bytes that text stands for (os_path).
+
 namespace {
 
 // A file descriptor with one owner.
@@ -121,7 +125,7 @@ Status copy_bytes(int in, int out) {
 
 // Opens `path` (a file or a folder) only to flush it, and flushes it.
 Status fsync_path(const Path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  Fd fd(::open(os_path(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return fail_errno(errno);
   if (::fsync(fd.get()) != 0) return fail_errno(errno);
   return {};
@@ -166,9 +170,9 @@ Status syncfs_all(std::span<const Path> paths) {
   std::set<dev_t> done;
   for (const Path& path : paths) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return fail_errno(errno);
+    if (::lstat(os_path(path).c_str(), &st) != 0) return fail_errno(errno);
     if (!done.insert(st.st_dev).second) continue;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::open(os_path(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return fail_errno(errno);
     // Since Linux 5.8 a write-back error on the file system since `fd` was opened is
     // reported here; before that only the writing itself is waited for.
@@ -189,7 +193,7 @@ void start_writing(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_W
 // kTaken when something stands there; on failure the partial file is removed.
 template <class Fill>
 Result<Placement> create_new_file(const Path& to, mode_t mode, Fill&& fill) {
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  Fd out(::open(os_path(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!out.valid()) {
     if (errno == EEXIST) return Placement::kTaken;
     return fail_errno(errno);
@@ -200,7 +204,7 @@ Result<Placement> create_new_file(const Path& to, mode_t mode, Fill&& fill) {
     out = Fd();
     // We created it. Should the folder refuse the removal (it turned read-only), the
     // caller's journal still names the file, and a later run removes it.
-    ::unlink(to.c_str());
+    ::unlink(os_path(to).c_str());
     return fail(std::move(filled.error()));
   }
   return Placement::kDone;
@@ -232,7 +236,7 @@ class RealFileSystem final : public FileSystem {
  public:
   Result<std::optional<Entry>> look(const Path& path) override {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (::lstat(os_path(path).c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return std::optional<Entry>();
       return fail_errno(errno);
     }
@@ -245,7 +249,7 @@ class RealFileSystem final : public FileSystem {
     std::vector<Path> missing;
     for (Path at = folder; !at.empty(); at = at.parent_path()) {
       struct stat st {};
-      if (::stat(at.c_str(), &st) == 0) {
+      if (::stat(os_path(at).c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) return fail_errno(ENOTDIR);
         break;
       }
@@ -254,7 +258,7 @@ class RealFileSystem final : public FileSystem {
       if (at == at.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-      if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return fail_errno(errno);
+      if (::mkdir(os_path(*it).c_str(), 0777) != 0 && errno != EEXIST) return fail_errno(errno);
     }
     // Each new folder must be named durably in its parent, or a power cut could take
     // it away with the files placed in it.
@@ -264,28 +268,28 @@ class RealFileSystem final : public FileSystem {
   }
 
   Result<Placement> rename_new(const Path& from, const Path& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(AT_FDCWD, os_path(from).c_str(), AT_FDCWD, os_path(to).c_str(), RENAME_NOREPLACE) == 0) {
       return Placement::kDone;
     }
     if (errno == EEXIST) return Placement::kTaken;
     if (errno == EXDEV) return Placement::kOtherDevice;
     if (errno != EINVAL && errno != ENOSYS) return fail_errno(errno);
     // This file system has no no-replace rename: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::link(os_path(from).c_str(), os_path(to).c_str()) != 0) {
       if (errno == EEXIST) return Placement::kTaken;
       if (errno == EXDEV) return Placement::kOtherDevice;
       return fail_errno(errno);
     }
-    if (::unlink(from.c_str()) != 0) {
+    if (::unlink(os_path(from).c_str()) != 0) {
       const int code = errno;
-      ::unlink(to.c_str());  // back to one name; the source is untouched either way
+      ::unlink(os_path(to).c_str());  // back to one name; the source is untouched either way
       return fail_errno(code);
     }
     return Placement::kDone;
   }
 
   Result<Placement> copy_new(const Path& from, const Path& to) override {
-    Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd in(::open(os_path(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) return fail_errno(errno);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return fail_errno(errno);
@@ -309,14 +313,14 @@ class RealFileSystem final : public FileSystem {
   }
 
   Status remove_file(const Path& path) override {
-    if (::unlink(path.c_str()) != 0) return fail_errno(errno);
+    if (::unlink(os_path(path).c_str()) != 0) return fail_errno(errno);
     return {};
   }
 
   Result<bool> same_contents(const Path& a, const Path& b) override {
-    Fd first(::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd first(::open(os_path(a).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!first.valid()) return fail_errno(errno);
-    Fd second(::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd second(::open(os_path(b).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!second.valid()) return fail_errno(errno);
     struct stat sa {}, sb {};
     if (::fstat(first.get(), &sa) != 0 || ::fstat(second.get(), &sb) != 0) {
@@ -337,7 +341,7 @@ class RealFileSystem final : public FileSystem {
   }
 
   Result<std::string> read_small_file(const Path& path, std::size_t max_bytes) override {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::open(os_path(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return fail_errno(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return fail_errno(errno);
@@ -364,12 +368,12 @@ class RealFileSystem final : public FileSystem {
     // unlocked journal of a live run.
     const Path opening = folder / ("." + std::string(name) + std::string(kOpeningSuffix));
     const Path final_path = folder / std::string(name);
-    Fd fd(::open(opening.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
+    Fd fd(::open(os_path(opening).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
     if (!fd.valid()) return fail_errno(errno);
     if (::flock(fd.get(), LOCK_EX) != 0 ||
-        ::renameat2(AT_FDCWD, opening.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0) {
+        ::renameat2(AT_FDCWD, os_path(opening).c_str(), AT_FDCWD, os_path(final_path).c_str(), RENAME_NOREPLACE) != 0) {
       const int code = errno;
-      ::unlink(opening.c_str());
+      ::unlink(os_path(opening).c_str());
       return fail_errno(code);
     }
     const Path folders[] = {folder};
@@ -380,7 +384,7 @@ class RealFileSystem final : public FileSystem {
   Result<std::vector<ClaimedJournal>> claim_abandoned_journals(const Path& folder,
                                                                std::string_view suffix) override {
     std::vector<ClaimedJournal> claimed;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(os_path(folder).c_str()), &::closedir);
     if (!dir) {
       if (errno == ENOENT) return claimed;
       return fail_errno(errno);
@@ -389,8 +393,8 @@ class RealFileSystem final : public FileSystem {
       const std::string_view name = entry->d_name;
       const bool opening = name.starts_with(".") && name.ends_with(kOpeningSuffix);
       if (!opening && (name.starts_with(".") || !name.ends_with(suffix))) continue;
-      const Path path = folder / std::string(name);
-      Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      const Path path = folder / bytes_text(name);
+      Fd fd(::open(os_path(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid()) {
         if (errno == ENOENT) continue;  // finished and removed meanwhile
         return fail_errno(errno);
@@ -401,7 +405,7 @@ class RealFileSystem final : public FileSystem {
       }
       if (opening) {
         // Its writer died before the journal had a name, so before any file step.
-        ::unlink(path.c_str());
+        ::unlink(os_path(path).c_str());
         continue;
       }
       std::string text;

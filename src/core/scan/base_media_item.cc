@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/path_text.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "core/scan/media_kind.h"
@@ -27,16 +28,17 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
   return rfc3339_utc(unix_seconds);
 }
 
-Result<BaseRecord> base_record_for_path(const std::filesystem::path& path) {
-  if (!is_valid_utf8(path.native())) return fail("path is not valid UTF-8");
+Result<BaseRecord> base_record_for_path(const std::filesystem::path& given) {
   // The system would read the path only up to the NUL: another file under this text.
-  if (path.native().find('\0') != std::string::npos) return fail("path contains a NUL character");
+  if (given.native().find('\0') != std::string::npos) return fail("path contains a NUL character");
+  // A name in any bytes is catalogued under its text (base/path_text.h).
+  const std::filesystem::path path = os_path(given);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail_errno(errno);
   BaseRecord record{.device = static_cast<std::uint64_t>(info.st_dev)};
   MediaItem& item = record.item;
-  item.file_path = path.native();
-  item.file_name = path.filename().native();
+  item.file_path = path_text(path);
+  item.file_name = path_text(path.filename());
   item.file_size = static_cast<std::int64_t>(info.st_size);
   item.media_type = std::string(media_kind_for_path(path).value_or(kPhoto));
   item.modified_at = file_time_text(info.st_mtim.tv_sec);

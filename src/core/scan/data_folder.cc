@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "base/path_text.h"
+
 namespace sorvi::scan {
 
 namespace fs = std::filesystem;
@@ -18,7 +20,7 @@ DataFolder::DataFolder(const fs::path& folder) {
 bool DataFolder::is(const std::string& path) const {
   if (!identity_) return false;
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && info.st_dev == identity_->device &&
+  return ::stat(os_path(path).c_str(), &info) == 0 && info.st_dev == identity_->device &&
          info.st_ino == identity_->inode;
 }
 

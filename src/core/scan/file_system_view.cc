@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/path_text.h"
+
 namespace sorvi::scan {
 namespace {
 
@@ -18,18 +20,18 @@ class RealFileSystemView final : public FileSystemView {
  public:
   EntryState entry_at(const std::string& path) const override {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) return EntryState::kPresent;
+    if (::lstat(os_path(path).c_str(), &info) == 0) return EntryState::kPresent;
     return errno == ENOENT || errno == ENOTDIR ? EntryState::kGone : EntryState::kUnknown;
   }
 
   std::optional<std::uint64_t> folder_device(const std::string& path) const override {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if (::stat(os_path(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_dev);
   }
 
   bool folder_is_empty(const std::string& path) const override {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(os_path(path).c_str()));
     if (!dir) return false;
     for (;;) {
       errno = 0;

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "base/path_text.h"
+
 namespace sorvi::scan {
 namespace {
 
@@ -32,7 +34,7 @@ EntryType type_of(int dir_fd, const dirent& entry) {
 
 std::vector<FolderEntry> list_folder(const std::string& path, bool follow_link) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-  const int fd = ::open(path.c_str(), flags);
+  const int fd = ::open(os_path(path).c_str(), flags);
   if (fd < 0) return {};
   const DirPtr dir(::fdopendir(fd));
   if (!dir) {
@@ -43,7 +45,8 @@ std::vector<FolderEntry> list_folder(const std::string& path, bool follow_link) 
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), type_of(fd, *entry)});
+    // Names in any bytes are listed by their catalogue text (base/path_text.h).
+    entries.push_back({bytes_text(name), type_of(fd, *entry)});
   }
   return entries;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "core/scan/folder_listing.h"
 #include "core/scan/media_kind.h"
 
@@ -41,7 +42,7 @@ std::vector<std::string> missing_roots(std::span<const std::string> roots) {
   std::vector<std::string> missing;
   for (const std::string& root : roots) {
     std::error_code error;
-    const bool folder = walkable(root) && std::filesystem::is_directory(root, error);
+    const bool folder = walkable(root) && std::filesystem::is_directory(os_path(root), error);
     if (!folder && std::find(missing.begin(), missing.end(), root) == missing.end()) {
       missing.push_back(root);
     }

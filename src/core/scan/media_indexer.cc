@@ -14,6 +14,9 @@ db::IndexedExtras extras_of(const MediaContent& content) {
   return {.look = content.look ? std::optional<std::string_view>(*content.look) : std::nullopt,
           .recording_time_read = content.recording_time_read,
           .picture_unreadable = content.undecodable.has_value(),
+          .read_failure = content.undecodable
+                              ? std::optional<std::string>(content.undecodable->full_text())
+                              : std::nullopt,
           .dated_by_file_time = content.dated_by_file_time};
 }
 

@@ -1,5 +1,6 @@
 #include "core/scan/media_reading.h"
 
+#include "base/path_text.h"
 #include "base/text.h"
 #include "core/media/blur_score.h"
 #include "core/media/capture_kind.h"
@@ -111,7 +112,7 @@ fs::path thumbnail_path_for(const fs::path& file, std::string_view media_type,
 
 MediaContent read_media_content(MediaItem base, const fs::path& thumbs_dir,
                                 const video::VideoTools& tools) {
-  const fs::path path = base.file_path;
+  const fs::path path = text_path(base.file_path);
   MediaContent content{.item = std::move(base)};
   if (content.item.media_type == kVideo) {
     read_video_content(content, path, thumbs_dir, tools);

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/path_text.h"
 #include "core/scan/folder_listing.h"
 
 namespace sorvi::scan {
@@ -11,10 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder as the system resolves it, in the system's own bytes (base/path_text.h).
 fs::path resolved(std::string_view text) {
   std::error_code error;
-  fs::path absolute = fs::absolute(fs::path(text), error);
-  if (error) absolute = fs::path(text);
+  const fs::path given = os_path(fs::path(text));
+  fs::path absolute = fs::absolute(given, error);
+  if (error) absolute = given;
   fs::path canonical = fs::weakly_canonical(absolute, error);
   if (error) return absolute.lexically_normal();
   // weakly_canonical keeps a trailing separator of a missing tail: "/x/new/" and "/x/new"
@@ -36,7 +39,7 @@ std::optional<std::vector<std::string>> names_at_or_below(const fs::path& inner,
   }
   std::vector<std::string> names;
   for (; i != inner.end(); ++i) {
-    if (!i->empty()) names.push_back(i->native());
+    if (!i->empty()) names.push_back(path_text(*i));
   }
   return names;
 }

@@ -314,8 +314,9 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
       Result<MediaContent> read = reader.next();
       if (read) {
         // Its row is kept with what could be read, but the scan does not pass it as
-        // indexed: it has no thumbnail and none of the picture's fingerprints.
-        file.outcome.failure = std::move(read->undecodable);
+        // indexed: it has no thumbnail and none of the picture's fingerprints. The row
+        // keeps the reason too (read_failures.h), so it is copied, not moved out.
+        file.outcome.failure = read->undecodable;
         file.row = std::move(*read);
       } else {
         file.outcome.failure = std::move(read.error());

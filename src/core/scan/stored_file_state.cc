@@ -6,7 +6,7 @@ namespace sorvi::scan {
 namespace {
 
 constexpr std::string_view kColumns =
-    "file_path, file_size, modified_at, thumbnail_path, blur_score_version, video_time_version, "
+    "file_path, file_size, modified_at, data_file(thumbnail_path), blur_score_version, video_time_version, "
     "file_device, id";
 
 // The current row's state, columns as in kColumns.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "core/scan/folder_listing.h"
 
 namespace sorvi::scan {
@@ -59,7 +60,7 @@ Status TreeNotifier::watch_tree(const std::filesystem::path& root) {
 Status TreeNotifier::add_watches(const std::string& folder, bool is_root,
                                  std::vector<std::filesystem::path>* found) {
   const std::uint32_t mask = kWatchedChanges | (is_root ? 0 : IN_DONT_FOLLOW | IN_ONLYDIR);
-  const int watch = ::inotify_add_watch(inotify_fd_.get(), folder.c_str(), mask);
+  const int watch = ::inotify_add_watch(inotify_fd_.get(), os_path(folder).c_str(), mask);
   if (watch < 0) return fail_errno(errno);
   {
     // A folder renamed inside the tree keeps its watch; the new path replaces the old.
@@ -120,7 +121,7 @@ void TreeNotifier::handle_events(const char* buffer, std::size_t length) {
     // deleted, and the watch's IN_IGNORED that follows drops the folder above.
     if (event.mask & IN_UNMOUNT) continue;
     const std::string path =
-        event.len > 0 ? join_path(folder, std::string_view(name, ::strnlen(name, event.len)))
+        event.len > 0 ? join_path(folder, bytes_text(std::string_view(name, ::strnlen(name, event.len))))
                       : folder;
     if ((event.mask & IN_ISDIR) && left_out_.is(path)) continue;
     paths.emplace_back(path);

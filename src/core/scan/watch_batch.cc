@@ -10,6 +10,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/claimed_paths.h"
 #include "base/text.h"
 #include "core/db/carried_rows.h"
@@ -40,7 +41,7 @@ enum class PathState { kFolder, kFile, kOther, kGone, kUnknown };
 
 PathState state_of(const std::string& path) {
   struct stat info{};
-  if (::lstat(path.c_str(), &info) != 0) {
+  if (::lstat(os_path(path).c_str(), &info) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? PathState::kGone : PathState::kUnknown;
   }
   if (S_ISDIR(info.st_mode)) return PathState::kFolder;
@@ -50,7 +51,7 @@ PathState state_of(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat info{};
-  return ::stat(path.c_str(), &info) == 0;
+  return ::stat(os_path(path).c_str(), &info) == 0;
 }
 
 // The library root that `path` lies strictly below, among those that exist now.
@@ -147,7 +148,7 @@ bool media_file_to_index(const Library& library, const std::string& path) {
   const PathState state = state_of(path);
   if (state != PathState::kFile && state != PathState::kOther) return false;
   std::error_code unreadable;
-  return media_kind_for_path(path) && fs::is_regular_file(path, unreadable);
+  return media_kind_for_path(path) && fs::is_regular_file(os_path(path), unreadable);
 }
 
 // The rows of the gone paths go, but those carried to a file holding their content: a

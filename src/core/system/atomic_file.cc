@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/path_text.h"
 #include "base/context_messages.h"
 #include "base/encoding.h"
 #include "core/system/file_bytes.h"
@@ -65,7 +66,7 @@ std::vector<Status> write_files_atomically(std::span<const FileContents> files) 
   std::vector<Pending> pending(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     Pending& p = pending[i];
-    p.temporary = std::make_unique<TemporaryFile>(files[i].destination.parent_path() /
+    p.temporary = std::make_unique<TemporaryFile>(os_path(files[i].destination).parent_path() /
                                                   (".sorvi-" + new_uuid_v4() + ".tmp"));
     const int fd =
         ::open(p.temporary->path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -95,7 +96,7 @@ std::vector<Status> write_files_atomically(std::span<const FileContents> files) 
       results.push_back(add_context(std::move(written), context_write_file(p.temporary->path())));
       continue;
     }
-    if (::rename(p.temporary->path().c_str(), files[i].destination.c_str()) != 0) {
+    if (::rename(p.temporary->path().c_str(), os_path(files[i].destination).c_str()) != 0) {
       results.push_back(add_context<void>(
           fail_errno(errno), context_rename_part_file(p.temporary->path(), files[i].destination)));
       continue;

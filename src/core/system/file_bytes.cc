@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/path_text.h"
+
 namespace sorvi::system {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -46,7 +48,8 @@ Result<FileDescriptor> regular_file(int fd) {
 Result<FileDescriptor> open_for_reading(const std::filesystem::path& path) {
   // Non-blocking, so a FIFO is opened at once to be refused; reads from a regular file
   // never block, whatever the flag says.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A file named in any bytes is opened by them (base/path_text.h).
+  const int fd = ::open(os_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail_errno(errno);
   return regular_file(fd);
 }
@@ -112,7 +115,8 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
 }
 
 Result<std::optional<std::string>> read_file_bytes_if_present(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A file named in any bytes is opened by them (base/path_text.h).
+  const int fd = ::open(os_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     return fail_errno(errno);

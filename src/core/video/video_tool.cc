@@ -9,6 +9,7 @@
 
 #include "base/json_codec.h"
 #include "base/number_text.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "core/system/child_process.h"
@@ -44,7 +45,9 @@ Status create_folder(const fs::path& folder) {
 
 // The tool's operand for a file: its own protocol prefix and the absolute path, so the
 // text is never read as a URL or an option.
-std::string file_operand(const fs::path& path) {
+// A video named in any bytes is handed over in the system's own (base/path_text.h).
+std::string file_operand(const fs::path& given) {
+  const fs::path path = os_path(given);
   std::error_code ignored;  // absolute() fails only without a working directory
   const fs::path whole = fs::absolute(path, ignored);
   return "file:" + (whole.empty() ? path : whole).native();
@@ -173,7 +176,6 @@ std::optional<std::string> text_member(const Json& object, std::string_view key)
 }  // namespace
 
 VideoProbe probe_video(const fs::path& video, const VideoTools& tools) {
-  if (!is_valid_utf8(video.native())) return {};
   const Result<system::ProgramRun> run = run_tool(
       {tools.ffprobe, "-v", "error", "-show_entries",
        fmt::format("format=duration:format_tags={},{}", kCreationTimeTag, kQuickTimeCreationTag),
@@ -201,7 +203,6 @@ Result<fs::path> extract_first_frame(const fs::path& video, const fs::path& fold
                                      const VideoTools& tools) {
   if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
   const fs::path output = folder / first_frame_name(video);
-  if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
   if (Status ok = require_utf8(output, "out"); !ok) return fail(std::move(ok.error()));
   return extract_one_frame(video, output, std::nullopt, tools, "ffmpeg first frame failed");
 }
@@ -211,7 +212,6 @@ Result<fs::path> extract_frame_at(const fs::path& video, const fs::path& folder,
   if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
   const fs::path output =
       folder / fmt::format("{}_at_{}ms.jpg", frame_name_stem(video), frame_time_millis(seconds));
-  if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
   double seek = seconds > 0 ? seconds : 0;  // NaN compares false and seeks to 0
   if (const std::optional<double> duration = probe_video_duration(video, tools);
       duration && *duration > 0) {
@@ -228,7 +228,6 @@ Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, cons
   if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
   const std::string stem = frame_name_stem(video);
   const fs::path pattern = folder / (stem + "_%04d.jpg");
-  if (Status ok = require_utf8(video, "path"); !ok) return fail(std::move(ok.error()));
   const std::string filter = "fps=1/" + plain_number_text(every_seconds);
   if (Status ok = require_utf8(pattern, "pattern"); !ok) return fail(std::move(ok.error()));
   // The frames of an earlier run at another interval would mix with this run's.
@@ -261,7 +260,6 @@ Result<std::vector<fs::path>> export_video_filmstrip(const fs::path& video, cons
 
 Result<std::vector<double>> detect_scene_changes(const fs::path& video, std::string_view threshold,
                                                  const VideoTools& tools) {
-  if (Status ok = require_utf8(video, "path utf8"); !ok) return fail(std::move(ok.error()));
   if (!is_plain_decimal(threshold)) {
     return fail("scene threshold is not a number: {}", debug_quote(threshold));
   }

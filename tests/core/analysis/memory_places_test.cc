@@ -61,6 +61,11 @@ TEST_F(MemoryPlacesTest, CountsNamedPlacesAndTheCellsOfPositionsWithoutNames) {
        {{"Paris", "France", 48.86, 2.35}, {"Paris", "France", 48.9, 2.3}, {.lat = 48.86, .lon = 2.35}},
        2},
       {"a position without its second coordinate is none", {{.lat = 48.86}}, 0},
+      // Counted twice here and once on the map (13 places against 11).
+      {"one place whatever the case of its name",
+       {{"Washington", "USA"}, {"WASHINGTON", "USA"}, {"washington", "usa"}, {"Ébène", "Mauritius"},
+        {"ÉBÈNE", "MAURITIUS"}},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +95,21 @@ TEST_F(MemoryPlacesTest, SpotsCountItemsByPlaceAndCellAtTheirMeanPosition) {
   }
   EXPECT_EQ(spots, (std::vector<std::string>{"Helsinki, Finland 60.165 2", "Oslo, Norway - 2",
                                              " -33.450 1", "Helsinki, Finland - 1"}));
+}
+
+TEST_F(MemoryPlacesTest, APlaceIsNamedByTheSpellingMostOfItsItemsCarry) {
+  place({"WASHINGTON", "USA", 38.9, -77.03});
+  place({"Washington", "USA", 38.9, -77.03});
+  place({"Washington", "USA"});
+  place({"Washington", "USA"});
+  place({"washington", "usa"});
+  const MemoryPlaces found = places();
+  EXPECT_EQ(found.place_count, 1);
+  std::vector<std::string> spots;
+  for (const PlaceSpot& spot : found.spots) {
+    spots.push_back(fmt::format("{} {} {}", spot.place, spot.lat ? "located" : "-", spot.count));
+  }
+  EXPECT_EQ(spots, (std::vector<std::string>{"Washington, USA - 3", "Washington, USA located 2"}));
 }
 
 TEST(RoundToTenth, RoundsAsTheMapViewsDo) {

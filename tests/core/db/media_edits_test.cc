@@ -53,11 +53,11 @@ TEST_F(MediaEdits, SceneLabelsAreTrimmedDeduplicatedAndCapped) {
   }
   first_24 += "]";
   const Case cases[] = {
-      {"blanks, repeats in another case", {" Beach", "beach", "", "Sunset "},
-       R"([{"label":"Beach","score":0.95},{"label":"Sunset","score":0.95}])"},
+      {"blanks, repeats in another case, all lower-cased", {" Beach", "beach", "", "Sunset "},
+       R"([{"label":"beach","score":0.95},{"label":"sunset","score":0.95}])"},
       {"full Unicode lower-casing", {"ÉTÉ", "été", "Straße", "STRASSE"},
-       R"([{"label":"ÉTÉ","score":0.95},{"label":"Straße","score":0.95},)"
-       R"({"label":"STRASSE","score":0.95}])"},
+       R"([{"label":"été","score":0.95},{"label":"straße","score":0.95},)"
+       R"({"label":"strasse","score":0.95}])"},
       {"nothing", {}, "[]"},
       {"thirty distinct labels keep the first 24", thirty, first_24.c_str()},
   };
@@ -75,12 +75,13 @@ TEST_F(MediaEdits, SceneTagsAndCaptureKindStampTheRow) {
   const Result<MediaItem> updated = update_scene_tags(db_, id, labels);
   ASSERT_TRUE(updated) << updated.error().full_text();
   EXPECT_EQ(updated->scene_tags,
-            R"([{"label":"Beach","score":0.95},{"label":"Sunset","score":0.95}])");
+            R"([{"label":"beach","score":0.95},{"label":"sunset","score":0.95}])");
   EXPECT_NE(updated->modified_at, item.modified_at);
 
-  // Hand-set tags carry a score the smart-label filter accepts.
+  // Hand-set tags carry a score the smart-label filter accepts, under the lower-case
+  // label the analysis would give (typed "Beach" once stayed "Beach" and was not found).
   MediaFilter filter;
-  filter.smart_label = "Beach";
+  filter.smart_label = "beach";
   EXPECT_EQ(testing::ids_of(list_media_filtered(db_, 0, 10, "captured_at", false, filter)),
             (testing::Ids{id}));
 

@@ -135,6 +135,14 @@ TEST_F(ScopeNarrowings, APlaceIsItsTextAtItsCellsAndItsUnlocatedItemsWhenNamed) 
   const std::int64_t half_lat_only = at("lat.jpg", {}, {}, 48.85, {});
   const std::int64_t south_west = at("sw.jpg", "Lima", "Peru", -12.05, -77.04);
 
+  // A pin that joins thousands of cells: past what one condition per cell could hold.
+  MapPlace wide{"Paris, France", {}, false};
+  for (std::int64_t lat = 400; lat < 450; ++lat) {
+    for (std::int64_t lon = -50; lon < 50; ++lon) wide.cells.push_back({lat, lon});
+  }
+  wide.cells.push_back({489, 24});
+  wide.cells.push_back({488, 24});
+
   struct Case {
     const char* name;
     MapPlace place;
@@ -149,6 +157,9 @@ TEST_F(ScopeNarrowings, APlaceIsItsTextAtItsCellsAndItsUnlocatedItemsWhenNamed) 
       {"pinned place", {"", {{{489, 24}}}, true}, {pinned}},
       {"south and west of zero, halves up", {"Lima, Peru", {{{-120, -770}}}, false}, {south_west}},
       {"no cell, not named", {"Paris, France", {}, false}, {}},
+      {"5,002 cells", wide, {half, below}},
+      {"one place whatever the case of its name", {"PARIS, FRANCE", {{{489, 24}}}, true},
+       {half, unlocated}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -253,6 +254,9 @@ TEST_F(EnrichmentPipeline, APhotoWithoutFacesIsLookedAtAgainWhenItsPictureChange
   EXPECT_EQ(enrich().at("facesRan"), 0);
 
   run_ok({kConvert, photo.string(), "-rotate", "-90", photo.string()});
+  // Turned upright it keeps its byte size; a person does so later than the second it was
+  // indexed in, which is what tells the indexer the file changed.
+  fs::last_write_time(photo, fs::last_write_time(photo) + std::chrono::seconds(2));
   index({photo});
   EXPECT_EQ(enrich().at("facesRan"), 1);
   EXPECT_EQ(row_of(photo).face_count, 1);

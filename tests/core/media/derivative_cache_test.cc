@@ -22,8 +22,11 @@ TEST(DerivativeCache, NamesFollowTheSourcePathAndSize) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\Photos\\a.jpg", "QzpcUGhvdG9zXGEuanBn_512_o3.jpg"},
       {"C:\\Photos\\\xc3\xa4.jpg", "QzpcUGhvdG9zXMOkLmpwZw_512_o3.jpg"},
-      // An invalid byte becomes U+FFFD before encoding, as in every path text.
-      {"/a\xff.jpg", "L2Hvv70uanBn_512_o3.jpg"},
+      // A byte that is not UTF-8 is encoded as its catalogue text names it (U+EFFF,
+      // base/path_text.h), so two such names never share a thumbnail.
+      {"/a\xff.jpg", "L2Huv78uanBn_512_o3.jpg"},
+      {"/a\uefff.jpg", "L2Huv78uanBn_512_o3.jpg"},
+      {"/a\xfe.jpg", "L2Huv74uanBn_512_o3.jpg"},
   };
   for (const auto& [source, name] : cases) {
     SCOPED_TRACE(name);

@@ -16,7 +16,7 @@ using namespace testing;
 constexpr std::uint16_t kMake = 0x010f, kModel = 0x0110, kSoftware = 0x0131, kDateTime = 0x0132;
 constexpr std::uint16_t kExposureTime = 0x829a, kFNumber = 0x829d, kIso = 0x8827,
                         kIsoSpeed = 0x8833, kDateTimeOriginal = 0x9003,
-                        kOffsetTimeOriginal = 0x9011, kFocalLength = 0x920a, kLensModel = 0xa434;
+                        kOffsetTime = 0x9010, kOffsetTimeOriginal = 0x9011, kFocalLength = 0x920a, kLensModel = 0xa434;
 constexpr std::uint16_t kLatRef = 1, kLat = 2, kLonRef = 3, kLon = 4;
 
 struct Case {
@@ -27,10 +27,20 @@ struct Case {
 
 TEST(ExifReader, ReadsEachFieldInItsStoredForm) {
   const Case cases[] = {
-      {"capture time; its offset tag changes nothing",
+      // The time stays the camera's clock; its zone comes beside it, for the viewer.
+      {"capture time and the zone its offset tag names",
        {.exif = {ascii(kDateTimeOriginal, "2019:07:14 18:03:00"),
                  ascii(kOffsetTimeOriginal, "+02:00")}},
+       {.captured_at = "2019-07-14T18:03:00+00:00", .capture_offset = "+02:00"}},
+      {"a malformed offset names no zone",
+       {.exif = {ascii(kDateTimeOriginal, "2019:07:14 18:03:00"),
+                 ascii(kOffsetTimeOriginal, "+2:00")}},
        {.captured_at = "2019-07-14T18:03:00+00:00"}},
+      {"beside DateTime, its own offset",
+       {.ifd0 = {ascii(kDateTime, "2020:01:02 03:04:05")},
+        .exif = {ascii(kOffsetTime, "-05:30"), ascii(kOffsetTimeOriginal, "+09:00")}},
+       {.captured_at = "2020-01-02T03:04:05+00:00", .capture_offset = "-05:30"}},
+      {"an offset without a time is nothing", {.exif = {ascii(kOffsetTimeOriginal, "+02:00")}}, {}},
       {"hyphens between the date fields",
        {.exif = {ascii(kDateTimeOriginal, "2019-07-14 18:03:00")}},
        {.captured_at = "2019-07-14T18:03:00+00:00"}},
@@ -234,7 +244,7 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
   const Tags files[] = {
       {"canon.jpg",
        {"-Make=Canon", "-Model=EOS R5", "-LensModel=RF24-105mm F4 L IS USM",
-        "-DateTimeOriginal=2021:08:09 10:11:12", "-ISO=3200", "-FNumber=4.0", "-FocalLength=105",
+        "-DateTimeOriginal=2021:08:09 10:11:12", "-OffsetTimeOriginal=+05:30", "-ISO=3200", "-FNumber=4.0", "-FocalLength=105",
         "-ExposureTime=1/500", "-GPSLatitude=60.1699", "-GPSLatitudeRef=N", "-GPSLongitude=24.9384",
         "-GPSLongitudeRef=E"}},
       {"south_west.jpg",
@@ -242,7 +252,8 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
         "-FNumber=1.8", "-FocalLength=35", "-GPSLatitude=33.8688", "-GPSLatitudeRef=S",
         "-GPSLongitude=70.6693", "-GPSLongitudeRef=W"}},
       {"phone.png",
-       {"-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:29 07:00:00", "-ISO=50",
+       {"-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:29 07:00:00",
+        "-OffsetTimeOriginal=-08:00", "-ISO=50",
         "-FNumber=1.68", "-FocalLength=6.9"}},
       {"web.webp",
        {"-Make=Sony", "-Model=ILCE-7M4", "-DateTimeOriginal=2022:12:24 18:30:00",
@@ -253,6 +264,7 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
                                       "-j",
                                       "-n",
                                       "-DateTimeOriginal",
+                                      "-OffsetTimeOriginal",
                                       "-ModifyDate",
                                       "-Composite:GPSLatitude",
                                       "-Composite:GPSLongitude",
@@ -295,7 +307,7 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
   listing.push_back((dir / "olympus.jpg").string());
 
   const nlohmann::json expected = nlohmann::json::parse(run_ok(listing));
-  ASSERT_EQ(expected.size(), listing.size() - 13);
+  ASSERT_EQ(expected.size(), listing.size() - 14);
   for (const nlohmann::json& tool : expected) {
     const std::string file = tool["SourceFile"];
     SCOPED_TRACE(file);
@@ -303,6 +315,11 @@ TEST(ExifReader, AgreesWithExiftoolOnGeneratedFiles) {
     const std::string when = tool.value("DateTimeOriginal", tool.value("ModifyDate", ""));
     ASSERT_FALSE(when.empty());
     EXPECT_EQ(ours.captured_at, parse_exif_datetime(when)->utc_text());
+    // The zone the camera wrote, as exiftool reads it; none where it wrote none.
+    EXPECT_EQ(ours.capture_offset,
+              tool.contains("OffsetTimeOriginal")
+                  ? std::optional<std::string>(tool["OffsetTimeOriginal"].get<std::string>())
+                  : std::nullopt);
     EXPECT_EQ(ours.camera_make, tool["Make"].get<std::string>());
     EXPECT_EQ(ours.camera_model, tool["Model"].get<std::string>());
     const auto number = [&](const char* key) -> std::optional<double> {

@@ -129,7 +129,8 @@ TEST(FaultInjection, EveryFailingCallLeavesEveryFileRecoverable) {
         const Result<std::vector<AppliedOp>> done = parse_operation_manifest(*outcome);
         ASSERT_TRUE(done);
         EXPECT_TRUE(std::ranges::any_of(*done, [](const AppliedOp& op) {
-          return op.action != "copy" && fs::exists(op.from_path) && fs::exists(op.to_path);
+          return op.action != "copy" && fs::exists(os_path(op.from_path)) &&
+                 fs::exists(os_path(op.to_path));
         })) << "a fault was passed over";
       }
       expect_everything_restored(box, before);
@@ -232,7 +233,8 @@ TEST(FaultInjection, AKilledUndoIsFinishedByTheNext) {
     const Action action = scenario.prepare(box);
     const Before before = before_of(box);
     OperationContext real = box.context();
-    ASSERT_TRUE(action(real));
+    const Result<std::string> applied = action(real);
+    ASSERT_TRUE(applied) << applied.error().full_text();
     run_killed_at(box, scenario, undo_newest, call, fault);
     expect_everything_restored(box, before);
     if (::testing::Test::HasFailure()) return;

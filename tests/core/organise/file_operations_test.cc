@@ -75,7 +75,7 @@ TEST_F(FileOperationsTest, TheUndoOfACopyKeepsCopiesWhoseOriginalsAreGone) {
   const Result<std::string> undone = undo();
   ASSERT_FALSE(undone);
   EXPECT_THAT(undone.error().plain_text(),
-              StartsWith("Undo is done, but 2 of 6 file operations could not be reversed: "));
+              StartsWith("Undo is done, but 2 of 7 file operations could not be reversed: "));
   EXPECT_THAT(undone.error().plain_text(), HasSubstr("the copy stays: its original " + files[0]));
   // Only the two copies whose originals were deleted are left; the manifest is done.
   EXPECT_EQ(files_below(destination_).size(), 2u);
@@ -490,6 +490,109 @@ TEST_F(FileOperationsTest, AnExportGivesEachCopyItsOwnSidecarAndItsUndoRemovesTh
   EXPECT_EQ(files_below(destination_),
             (std::vector<std::string>{"beach.CR2", "beach.xmp", "dune.jpg.xmp", "dune.xmp",
                                       "photo.jpg", "photo.xmp"}));
+}
+
+}  // namespace
+}  // namespace sorvi::organise::testing
+
+namespace sorvi::organise::testing {
+namespace {
+
+// The catalogue as another writer leaves it while it holds the write lock past the busy
+// timeout: the chosen calls fail as SQLite's do then, the rest reach the real store.
+class BusyCatalogue final : public OperationStore {
+ public:
+  explicit BusyCatalogue(OperationStore& store) : store_(store) {}
+
+  bool mark_busy = false;
+  bool newest_busy = false;
+
+  Result<std::vector<std::string>> uncatalogued(const std::vector<std::string>& paths) override {
+    return store_.uncatalogued(paths);
+  }
+  Result<bool> has_manifest(std::string_view id) override { return store_.has_manifest(id); }
+  Result<bool> is_undone(std::string_view id) override { return store_.is_undone(id); }
+  Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
+              std::string_view text) override {
+    return store_.keep(id, operations, text);
+  }
+  Result<std::vector<std::string>> paths_set_aside(std::string_view id) override {
+    return store_.paths_set_aside(id);
+  }
+  TakenBack take_back(std::string_view id, const std::vector<AppliedOp>& operations) override {
+    return store_.take_back(id, operations);
+  }
+  Result<std::optional<std::pair<std::string, std::string>>> newest_undoable() override {
+    if (newest_busy) return fail(locked());
+    return store_.newest_undoable();
+  }
+  Result<std::vector<std::pair<std::string, std::string>>> partly_undone() override {
+    return store_.partly_undone();
+  }
+  Status mark_undone(std::string_view id, const std::vector<std::string>& returned) override {
+    if (mark_busy) return fail(locked());
+    return store_.mark_undone(id, returned);
+  }
+
+ private:
+  static AppError locked() {
+    return AppError("database is locked").with_code(db::kCatalogueBusyCode);
+  }
+  OperationStore& store_;
+};
+
+class BusyCatalogueTest : public FileOperationsTest {
+ protected:
+  OperationContext busy_context() {
+    return {*real_fs_, busy_, data_ / "operation_journals", data_ / "Sorvi_Archive",
+            scan::DataFolder(data_)};
+  }
+  BusyCatalogue busy_{store_};
+};
+
+// 3 of 20 undos beside a writer that held the catalogue answered "database is locked"
+// after every file and row had come back, and Activity still offered them.
+TEST_F(BusyCatalogueTest, AnUndoWhoseFilesCameBackIsDoneThoughItsMarkMustWait) {
+  const std::vector<std::string> files = add_sample_library();
+  const auto before = snapshot(library_);
+  ASSERT_TRUE(apply(plan_into(destination_, files, "move"), CollisionMode::kRename));
+  const std::string id = newest_manifest_id();
+
+  busy_.mark_busy = true;
+  OperationContext c = busy_context();
+  const Result<std::string> undone = undo_newest_operation(c, std::nullopt);
+  ASSERT_TRUE(undone) << undone.error().full_text();
+  EXPECT_EQ(*undone, id);
+  ASSERT_EQ(c.warnings.size(), 1u);
+  EXPECT_THAT(c.warnings[0], HasSubstr("could not record it yet (database is locked)"));
+  EXPECT_EQ(snapshot(library_), before);  // every file back, byte for byte
+
+  // Once the catalogue is free, the next operation's recovery writes the mark: the run
+  // is no longer offered for undo, and nothing moves again.
+  busy_.mark_busy = false;
+  OperationContext free = context();
+  ASSERT_TRUE(recover_interrupted_operations(free));
+  EXPECT_TRUE(*store_.is_undone(id));
+  EXPECT_EQ(newest_manifest_id(), "");
+  EXPECT_EQ(snapshot(library_), before);
+  EXPECT_TRUE(files_below(data_ / "operation_journals").empty());
+}
+
+TEST_F(BusyCatalogueTest, ARefusalBeforeAnythingMovedSaysSoInTheUsersWords) {
+  const std::vector<std::string> files = add_sample_library();
+  ASSERT_TRUE(apply(plan_into(destination_, files, "move"), CollisionMode::kRename));
+  const auto moved = snapshot(destination_);
+  busy_.newest_busy = true;
+  OperationContext c = busy_context();
+  const Result<std::string> undone = undo_newest_operation(c, std::nullopt);
+  ASSERT_FALSE(undone);
+  EXPECT_EQ(undone.error().plain_text(),
+            "Nothing was undone: the catalogue is busy with other work; try again in a moment");
+  EXPECT_EQ(undone.error().code(), kBusyNothingMovedCode);
+  EXPECT_EQ(snapshot(destination_), moved);
+  EXPECT_FALSE(newest_manifest_id().empty());  // still offered, and undone once free
+  busy_.newest_busy = false;
+  EXPECT_TRUE(undo());
 }
 
 }  // namespace

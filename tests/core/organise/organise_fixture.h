@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/path_text.h"
+#include "base/text.h"
 #include "core/db/catalog_db.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
@@ -97,27 +99,28 @@ class Sandbox {
   }
   OperationContext context() { return context(*real_fs_); }
 
-  // Writes the file and gives it a catalogue row; its path text.
+  // Writes the file and gives it a catalogue row; its path text (base/path_text.h).
   std::string add_library_file(std::string_view relative, std::string_view bytes, int second = 0) {
     const fs::path path = library_ / relative;
     write_dated(path, bytes, second);
-    catalogue(path.string());
-    return path.string();
+    catalogue(path_text(path));
+    return path_text(path);
   }
 
   void catalogue(const std::string& path) {
     MediaItem item;
     item.file_path = path;
-    item.file_name = fs::path(path).filename().string();
+    item.file_name = std::string(last_path_component(path));
     item.media_type = "photo";
     Result<std::int64_t> id = db::upsert_media_item(db_, item);
     ASSERT_TRUE(id) << id.error().full_text();
   }
 
-  std::string target(std::string_view relative) const { return (destination_ / relative).string(); }
+  std::string target(std::string_view relative) const { return path_text(destination_ / relative); }
 
   // A library with the names that trouble file operations: the same name in two
-  // folders, no extension, a dot file, non-ASCII names and a 200-byte name.
+  // folders, no extension, a dot file, non-ASCII names, a name that is not UTF-8 (Latin-1
+  // bytes from an old disk) and a 200-byte name.
   std::vector<std::string> add_sample_library() {
     return {
         add_library_file("a/IMG_0001.JPG", "first photo", 1),
@@ -126,6 +129,7 @@ class Sandbox {
         add_library_file("c/.hidden.jpg", "dot file", 4),
         add_library_file("d/\xC3\x84iti ja \xE9\x9B\xAA.jpg", "UTF-8 name", 5),
         add_library_file("e/" + std::string(196, 'n') + ".jpg", "a 200-byte name", 6),
+        add_library_file("f/caf\xE9 2.jpg", "a Latin-1 name", 7),
     };
   }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/path_text.h"
 #include "core/scan/scan_fixtures.h"
 
 namespace sorvi::scan {
@@ -53,22 +54,31 @@ TEST(BaseMediaItemTest, FillsWhatTheFileSystemTells) {
   }
 }
 
-TEST(BaseMediaItemTest, FailsForMissingFilesAndPathsThatAreNoText) {
+TEST(BaseMediaItemTest, FailsForMissingFilesAndPathsWithANul) {
   ScratchDir dir;
   const Result<MediaItem> missing = base_media_item_for_path(dir / "gone.jpg");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().plain_text(), "No such file or directory (os error 2)");
 
-  const fs::path mangled = dir / "bad\xff.jpg";
-  write_file(mangled, "x");
-  const Result<MediaItem> item = base_media_item_for_path(mangled);
-  ASSERT_FALSE(item);
-  EXPECT_EQ(item.error().plain_text(), "path is not valid UTF-8");
-
   // Up to its NUL the text names the folder, which exists: no row may come of it.
   const Result<MediaItem> cut = base_media_item_for_path(dir.path().string() + '\0' + "/x.jpg");
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().plain_text(), "path contains a NUL character");
+}
+
+// A name that is not UTF-8 was refused: such files appeared nowhere in the library.
+TEST(BaseMediaItemTest, ANameInAnyBytesIsRecordedUnderItsText) {
+  ScratchDir dir;
+  const fs::path latin1 = dir / "caf\xe9.jpg";
+  write_file(latin1, "x");
+  for (const fs::path& given : {latin1, fs::path(path_text(latin1))}) {
+    SCOPED_TRACE(path_text(given));
+    const Result<MediaItem> item = base_media_item_for_path(given);
+    ASSERT_TRUE(item) << item.error().full_text();
+    EXPECT_EQ(item->file_path, path_text(dir / "caf\uefe9.jpg"));
+    EXPECT_EQ(item->file_name, "caf\uefe9.jpg");
+    EXPECT_EQ(item->file_size, 1);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/scan/scan_fixtures.h"
 
+#include "base/path_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -70,13 +72,13 @@ std::string sha256sum(const fs::path& path) {
 }
 
 MediaItem row_of(db::CatalogDb& db, const fs::path& path) {
-  Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path.string());
+  Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path_text(path));
   EXPECT_TRUE(row && *row) << "no row for " << path;
   return row && *row ? **row : MediaItem{};
 }
 
 bool has_row(db::CatalogDb& db, const fs::path& path) {
-  Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path.string());
+  Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path_text(path));
   return row && row->has_value();
 }
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/job_flags.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/media_store.h"
+#include "core/db/read_failures.h"
 #include "core/media/derivative_cache.h"
 #include "core/scan/library_walker.h"
 #include "core/scan/media_indexer.h"
@@ -82,7 +84,7 @@ TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
   const ScanOutcome outcome = scan(roots);
   EXPECT_EQ(outcome.discovered, 10u);
   EXPECT_EQ(outcome.indexed_ok, 9u);
-  EXPECT_EQ(outcome.indexed_failed, 1u);  // the name that is no text
+  EXPECT_EQ(outcome.indexed_failed, 1u);  // the file without a picture, whatever its name
 
   const auto events = take_events();
   ASSERT_EQ(events.size(), 3u);
@@ -101,8 +103,9 @@ TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
     ASSERT_TRUE(progress["itemsPerSec"].is_number());
     EXPECT_GT(progress["itemsPerSec"].get<double>(), 0);
   }
-  // "scan-done" is the thread's; the scan itself ends with its last progress.
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "9");
+  // "scan-done" is the thread's; the scan itself ends with its last progress. The file
+  // whose name is not UTF-8 has its row too.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "10");
 
   const MediaItem cam = row_of(db_, camera);
   EXPECT_EQ(cam.media_type, "photo");
@@ -136,10 +139,10 @@ TEST_F(ScanJobTest, ScansASmallLibraryIntoCompleteRows) {
   EXPECT_FALSE(clip.file_hash);
   EXPECT_TRUE(fs::exists(clip.thumbnail_path.value_or("")));
 
+  const fs::path no_picture = library_ / "bad\xff.jpg";
   for (const fs::path& p : listed) {
-    if (!is_valid_utf8(p.native())) continue;
     SCOPED_TRACE(p);
-    EXPECT_TRUE(row_of(db_, p).thumbnail_path);
+    EXPECT_EQ(row_of(db_, p).thumbnail_path.has_value(), os_path(p) != no_picture);
   }
 }
 
@@ -372,6 +375,44 @@ TEST_F(ScanJobTest, APictureThatDoesNotDecodeCountsAsFailedAndKeepsItsRow) {
   EXPECT_EQ(row.file_hash, testing::sha256sum(broken));
   EXPECT_FALSE(row.width);
   EXPECT_FALSE(row.thumbnail_path);
+  // The screens list it with why, not only count it.
+  Result<UnreadableFiles> unreadable = db::list_read_failures(db_, 10);
+  ASSERT_TRUE(unreadable) << unreadable.error().full_text();
+  ASSERT_EQ(unreadable->total, 1);
+  EXPECT_EQ(unreadable->files[0].file_path, broken.string());
+  EXPECT_NE(unreadable->files[0].reason.find("cannot decode the picture"), std::string::npos)
+      << unreadable->files[0].reason;
+
+  // Once the file holds a picture, it is read again and leaves the list.
+  testing::make_plain_jpeg(broken, "blue");
+  testing::set_file_time(broken, 1'700'000'000);
+  scan({library_.string()});
+  EXPECT_EQ(db::list_read_failures(db_, 10)->total, 0);
+}
+
+// Names that are not UTF-8 (a disk from an old Windows machine) were refused at seeding,
+// appeared nowhere, and still counted among the first run's items.
+TEST_F(ScanJobTest, NamesInAnyBytesAreCataloguedAndReadUnderTheirText) {
+  const fs::path photo = testing::make_plain_jpeg(library_ / "caf\xe9 2.jpg", "red");
+  const fs::path video = testing::make_video(library_ / "cl\xe9.mp4");
+  const fs::path folder_photo =
+      testing::make_plain_jpeg(library_ / "\xe9t\xe9" / "plage.jpg", "blue");
+  const ScanOutcome outcome = scan({library_.string()});
+  EXPECT_EQ(outcome.discovered, 3u);
+  EXPECT_EQ(outcome.indexed_ok, 3u);
+  EXPECT_EQ(outcome.indexed_failed, 0u);
+  for (const fs::path& file : {photo, video, folder_photo}) {
+    SCOPED_TRACE(path_text(file));
+    const MediaItem row = row_of(db_, file);
+    EXPECT_TRUE(is_valid_utf8(row.file_path));
+    EXPECT_EQ(text_path(row.file_path), file);
+    EXPECT_EQ(row.file_name, path_text(file.filename()));
+    ASSERT_TRUE(row.thumbnail_path);
+    EXPECT_TRUE(fs::exists(*row.thumbnail_path));
+  }
+  EXPECT_EQ(row_of(db_, photo).file_name, "caf\uefe9 2.jpg");
+  EXPECT_EQ(row_of(db_, photo).file_hash, testing::sha256sum(photo));
+  EXPECT_TRUE(row_of(db_, video).duration_secs);
 }
 
 TEST_F(ScanJobTest, ProgressAfterEveryEighthFileAndTheLast) {
@@ -422,7 +463,7 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
   const auto all_rows = [&](db::CatalogDb& db) {
     std::vector<MediaItem> rows;
     for (const fs::path& path : list_media_files(roots)) {
-      Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path.string());
+      Result<std::optional<MediaItem>> row = db::get_media_item_by_path(db, path_text(path));
       if (!row || !*row) continue;
       MediaItem item = **row;
       item.id = 0;
@@ -432,7 +473,8 @@ TEST_F(ScanJobTest, FilesOfManyWorkersGiveTheRowsOfOneAtATime) {
     return rows;
   };
   const std::vector<MediaItem> scanned = all_rows(db_);
-  EXPECT_EQ(scanned.size(), 26u);  // the files under p/ are listed twice
+  // The files under p/ are listed twice; the one whose name is not UTF-8 has its row.
+  EXPECT_EQ(scanned.size(), 27u);
   EXPECT_EQ(scanned, all_rows(*model));
 }
 

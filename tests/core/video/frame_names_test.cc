@@ -11,9 +11,10 @@ namespace {
 
 TEST(FrameNamesTest, StemIsTheUrlSafeBase64OfThePathText) {
   EXPECT_EQ(frame_name_stem("/v/a.mp4"), "L3YvYS5tcDQ");
-  // Bytes that are not UTF-8 are replaced first, so such a path shares its stem with
-  // the replacement's text rather than failing.
-  EXPECT_EQ(frame_name_stem(std::string("/v/\xff.mp4")), frame_name_stem("/v/\xEF\xBF\xBD.mp4"));
+  // A path in bytes that are not UTF-8 has the stem of its catalogue text
+  // (base/path_text.h): the same file either way, and another name another stem.
+  EXPECT_EQ(frame_name_stem(std::string("/v/\xff.mp4")), frame_name_stem("/v/\uefff.mp4"));
+  EXPECT_NE(frame_name_stem(std::string("/v/\xff.mp4")), frame_name_stem(std::string("/v/\xfe.mp4")));
 }
 
 TEST(FrameNamesTest, LongPathsGetAHashedStemThatKeepsEveryNameWithinALimit) {

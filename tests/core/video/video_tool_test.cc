@@ -252,6 +252,21 @@ TEST_F(VideoToolTest, TheToolSpeaksOnlyThroughAFailuresCause) {
       << strip_failed.error().full_text();
 }
 
+// A video whose name is not UTF-8 (an old Latin-1 disk) was refused before ffmpeg ran.
+TEST_F(VideoToolTest, AVideoNamedInAnyBytesIsReadByItsNameOrItsText) {
+  const fs::path video = make_video(dir_ / "cl\xe9.mp4", "1");
+  const fs::path out = dir_ / "out";
+  for (const fs::path& named : {video, fs::path(dir_ / "cl\uefe9.mp4")}) {
+    SCOPED_TRACE(named.string());
+    const Result<fs::path> frame = extract_first_frame(named, out);
+    ASSERT_TRUE(frame) << frame.error().full_text();
+    EXPECT_TRUE(fs::exists(*frame));
+    EXPECT_TRUE(probe_video_duration(named));
+    EXPECT_TRUE(extract_frame_at(named, out, 0.5));
+    EXPECT_TRUE(export_video_filmstrip(named, out, 1));
+  }
+}
+
 TEST_F(VideoToolTest, FailuresCarryTheirMessages) {
   const fs::path video = make_video(dir_ / "v.mp4", "1");
   write_file(dir_ / "notes.mp4", "not a video");
@@ -259,7 +274,6 @@ TEST_F(VideoToolTest, FailuresCarryTheirMessages) {
   const VideoTools hanging{.ffmpeg = make_hanging_tool(dir_ / "bin" / "ffmpeg").string(),
                            .frame_limit = std::chrono::seconds(1),
                            .whole_video_limit = std::chrono::seconds(1)};
-  const std::string not_utf8 = (dir_ / "\xff.mp4").string();
   const fs::path out = dir_ / "out";
   const std::string kNotStarted = "No such file or directory (os error 2)";
 
@@ -273,8 +287,6 @@ TEST_F(VideoToolTest, FailuresCarryTheirMessages) {
       {"not a video", extract_first_frame(dir_ / "notes.mp4", out), "ffmpeg first frame failed"},
       {"not a video, frame at", extract_frame_at(dir_ / "notes.mp4", out, 0.5),
        "ffmpeg frame-at-time failed"},
-      {"path not UTF-8", extract_first_frame(not_utf8, out), "path"},
-      {"path not UTF-8, frame at", extract_frame_at(not_utf8, out, 1), "path"},
       {"folder not UTF-8", extract_first_frame(video, dir_ / "\xfe"), "out"},
       {"hanging tool", extract_first_frame(video, out, hanging), "ffmpeg timed out after 1 s"},
   };
@@ -289,7 +301,6 @@ TEST_F(VideoToolTest, FailuresCarryTheirMessages) {
   };
   EXPECT_EQ(strip_error(export_video_filmstrip(video, out, 1, missing)), kNotStarted);
   EXPECT_EQ(strip_error(export_video_filmstrip(dir_ / "notes.mp4", out, 1)), "ffmpeg failed");
-  EXPECT_EQ(strip_error(export_video_filmstrip(not_utf8, out, 1)), "path");
   EXPECT_EQ(strip_error(export_video_filmstrip(video, dir_ / "\xfe", 1)), "pattern");
   EXPECT_EQ(strip_error(export_video_filmstrip(video, out, 1, hanging)),
             "ffmpeg timed out after 1 s");
@@ -298,7 +309,6 @@ TEST_F(VideoToolTest, FailuresCarryTheirMessages) {
     return r ? std::string("succeeded") : r.error().plain_text();
   };
   EXPECT_EQ(scene_error(detect_scene_changes(video, "0.3", missing)), kNotStarted);
-  EXPECT_EQ(scene_error(detect_scene_changes(not_utf8, "0.3")), "path utf8");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ describe("buildExportPlan", () => {
   ])("stops with %j", async (patch, text) => {
     patchShell(patch);
     await buildExportPlan({});
-    expect(shell().exportFeedback).toEqual({ kind: "err", text });
+    expect(shell().exportFeedback).toMatchObject({ kind: "err", text });
     expect(host.callsOf("build_sort_plan_cmd")).toEqual([]);
   });
 
@@ -47,7 +47,7 @@ describe("buildExportPlan", () => {
   ])("explains an empty plan for %j", async (criteria, text) => {
     host.answer({ build_sort_plan_cmd: [] });
     await buildExportPlan(criteria);
-    expect(shell().exportFeedback).toEqual({ kind: "err", text });
+    expect(shell().exportFeedback).toMatchObject({ kind: "err", text });
   });
 
   // The estimate and the thumbnails came from the first 1,200 items the screen had
@@ -164,7 +164,7 @@ describe("applyExportPlan", () => {
 
   it("asks for a plan first", async () => {
     await applyExportPlan(false);
-    expect(shell().exportFeedback).toEqual({ kind: "err", text: "Build a plan first." });
+    expect(shell().exportFeedback).toMatchObject({ kind: "err", text: "Build a plan first." });
   });
 });
 

@@ -25,8 +25,10 @@ import { formatNumber } from "@/lib/i18n/locale-format";
 export const kPlanPage = 5000;
 
 const ignore = () => undefined;
-const ok = (text: string): Feedback => ({ kind: "ok", text });
 const err = (text: string): Feedback => ({ kind: "err", text });
+// A message of the interface's own, shown in whatever language is chosen later.
+const okKey = (key: string, values?: Record<string, unknown>): Feedback => ({ kind: "ok", text: t(key, values), key, values });
+const errKey = (key: string, values?: Record<string, unknown>): Feedback => ({ kind: "err", text: t(key, values), key, values });
 
 // Changing any of these makes the plan and its outcome stale.
 const kPlanInputs = [
@@ -120,11 +122,11 @@ export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
   patchShell({ exportFeedback: null });
   const s = shell();
   if (s.exportDestination.trim() === "") {
-    patchShell({ exportFeedback: err(t("sortFeedback.destRequired")) });
+    patchShell({ exportFeedback: errKey("sortFeedback.destRequired") });
     return;
   }
   if (s.exportPattern.trim() === "") {
-    patchShell({ exportFeedback: err(t("sortFeedback.patternEmpty")) });
+    patchShell({ exportFeedback: errKey("sortFeedback.patternEmpty") });
     return;
   }
   patchShell({ loading: true });
@@ -132,9 +134,9 @@ export async function buildExportPlan(criteria: MediaFilter): Promise<void> {
     const plan = await planPages(criteria);
     const sources = plan.length > 0 ? await planSources(criteria) : null;
     let feedback: Feedback;
-    if (plan.length > 0) feedback = ok(t("sortFeedback.previewReady", { count: formatNumber(plan.length) }));
-    else if (criteriaHoldCondition(criteria)) feedback = err(t("sortFeedback.previewEmptyFiltered"));
-    else feedback = err(t("sortFeedback.previewEmpty"));
+    if (plan.length > 0) feedback = okKey("sortFeedback.previewReady", { count: formatNumber(plan.length) });
+    else if (criteriaHoldCondition(criteria)) feedback = errKey("sortFeedback.previewEmptyFiltered");
+    else feedback = errKey("sortFeedback.previewEmpty");
     patchShell({ exportPlan: plan, exportPlanSources: sources, exportOutcome: null, exportFeedback: feedback });
   } catch (error) {
     patchShell({ exportPlan: [], exportPlanSources: null, exportFeedback: err(errorText(error)) });
@@ -150,7 +152,7 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
   const sidecars = !dryRun && s.exportAlsoXmp;
   const plan = s.exportPlan;
   if (plan.length === 0) {
-    patchShell({ exportFeedback: err(t("sortFeedback.buildFirst")) });
+    patchShell({ exportFeedback: errKey("sortFeedback.buildFirst") });
     return;
   }
   patchShell({ loading: true, exportFeedback: null });
@@ -173,10 +175,10 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
       parts += 1;
     }
     const feedback = dryRun
-      ? t("sortFeedback.dryDone", { count: formatNumber(count) })
+      ? okKey("sortFeedback.dryDone", { count: formatNumber(count) })
       : parts > 1
-        ? t("sortFeedback.appliedParts", { count: formatNumber(count), parts })
-        : t("sortFeedback.applied", { count: formatNumber(count) });
+        ? okKey("sortFeedback.appliedParts", { count: formatNumber(count), parts })
+        : okKey("sortFeedback.applied", { count: formatNumber(count) });
     const outcome: ExportOutcome = {
       copied,
       skipped: Math.max(0, plan.length - copied),
@@ -188,10 +190,10 @@ export async function applyExportPlan(dryRun: boolean): Promise<void> {
       outcome.xmpWritten = xmp.written;
       outcome.xmpSkipped = xmp.skipped;
     }
-    patchShell({ exportFeedback: ok(feedback), exportOutcome: outcome });
+    patchShell({ exportFeedback: feedback, exportOutcome: outcome });
   } catch (error) {
     const text = errorText(error);
-    patchShell({ exportFeedback: err(parts > 0 && !dryRun ? t("sortFeedback.partlyApplied", { count: formatNumber(count), error: text }) : text) });
+    patchShell({ exportFeedback: parts > 0 && !dryRun ? errKey("sortFeedback.partlyApplied", { count: formatNumber(count), error: text }) : err(text) });
   } finally {
     if (!dryRun && parts > 0) await refreshAfterFileWork();
     patchShell({ loading: false });
@@ -246,7 +248,7 @@ export function newExport(): void {
 // settings screen's export of a person leads there.
 export function exportForPerson(personId: number, name: string): void {
   setExportCriteria({ personId });
-  patchShell({ exportFeedback: ok(t("sortFeedback.exportCriteriaPrefilled", { name })) });
+  patchShell({ exportFeedback: okKey("sortFeedback.exportCriteriaPrefilled", { name }) });
   useAppStore.getState().setTab("export");
 }
 

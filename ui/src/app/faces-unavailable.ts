@@ -1,10 +1,7 @@
 // Why people cannot be found right now, for the people screen.
 
+import { technicalCause } from "@/lib/technical-cause";
 import type { AiPrefetchStatus, EnrichmentDone } from "@/types/records";
-
-// The core's failures that say in the user's words what went wrong give the technical
-// cause after this; the screen says the rest in the user's language.
-const kCauseMark = " Cause: ";
 
 // What is missing: a Python on the computer (the user installs it), the Python packages
 // or the face models (downloads to try again).
@@ -26,6 +23,5 @@ export function facesUnavailable(status: AiPrefetchStatus | null, lastRun: Enric
   else if (!status.faceReady) missing = "models";
   else return null;
   const failure = lastRun && !lastRun.ok && lastRun.error ? lastRun.error : (status.lastError ?? "");
-  const at = failure.indexOf(kCauseMark);
-  return { missing, cause: at < 0 ? failure : failure.slice(at + kCauseMark.length) };
+  return { missing, cause: technicalCause(failure) };
 }

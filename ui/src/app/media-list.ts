@@ -34,6 +34,8 @@ export interface GridList {
   key: string;
   // The folder group it lists, when it is an open folder of the folders view.
   folder: string | null;
+  // The text of the search whose matches it lists, which no filter narrows.
+  search?: string | null;
   source: MediaSource;
   total: number;
   videos: number;
@@ -243,7 +245,7 @@ async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts:
     );
     await source.load(0);
   }
-  const list: GridList = { key, folder: scope.folder ?? null, source, ...figuresOf(counts) };
+  const list: GridList = { key, folder: scope.folder ?? null, search: scope.search?.text ?? null, source, ...figuresOf(counts) };
   return { list, relayout };
 }
 

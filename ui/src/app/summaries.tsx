@@ -1,5 +1,9 @@
+import { useState, type ReactNode } from "react";
+import { errorText } from "@/lib/error-text";
 import { useT, type TFunction } from "@/lib/i18n/i18n";
-import type { EnrichmentDone, ScanDone } from "@/types/records";
+import { readablePath } from "@/lib/paths";
+import { core } from "@/platform";
+import type { EnrichmentDone, ScanDone, UnreadableFiles } from "@/types/records";
 import { patchShell, useShellStore } from "./shell-store";
 
 // A folder the scan could not find or reach is named, so that "0 discovered" does not
@@ -42,13 +46,56 @@ export function enrichmentSummaryText(summary: EnrichmentDone, t: TFunction): st
   return [t(failed ? "enrichSummary.okWithProblems" : "enrichSummary.ok", counts), ...notes].join(" ");
 }
 
-function Summary({ text, dismissLabel, onDismiss }: { text: string; dismissLabel: string; onDismiss: () => void }) {
+function Summary({ text, dismissLabel, onDismiss, children }: { text: string; dismissLabel: string; onDismiss: () => void; children?: ReactNode }) {
   return (
-    <div role="status" className="sorvi-glass mx-8 mt-4 flex items-center justify-between gap-4 rounded-2xl px-4 py-2 text-sm">
-      <span>{text}</span>
-      <button type="button" onClick={onDismiss} className="shrink-0 font-semibold text-sorvi-accent-strong">
-        {dismissLabel}
+    <div role="status" className="sorvi-glass mx-8 mt-4 flex flex-col gap-2 rounded-2xl px-4 py-2 text-sm">
+      <div className="flex items-center justify-between gap-4">
+        <span>{text}</span>
+        <button type="button" onClick={onDismiss} className="shrink-0 font-semibold text-sorvi-accent-strong">
+          {dismissLabel}
+        </button>
+      </div>
+      {children}
+    </div>
+  );
+}
+
+// The first of them are listed, each with the reader's reason.
+const kListedUnreadable = 100;
+
+// The files the scan could not read, by name and with why, once asked for: a count
+// alone left the user to search the logs for which files lack a preview.
+function UnreadableFilesList({ t }: { t: TFunction }) {
+  const [shown, setShown] = useState<UnreadableFiles | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const toggle = async () => {
+    if (shown) return setShown(null);
+    try {
+      setShown(await core.listUnreadableFiles(kListedUnreadable));
+      setFailure(null);
+    } catch (error) {
+      setFailure(errorText(error));
+    }
+  };
+  const more = shown ? shown.total - shown.files.length : 0;
+  return (
+    <div className="flex flex-col gap-1">
+      <button type="button" onClick={() => void toggle()} aria-expanded={shown !== null} className="self-start text-xs font-semibold text-sorvi-accent-strong">
+        {shown ? t("scanSummary.hideUnreadable") : t("scanSummary.showUnreadable")}
       </button>
+      {failure ? <p className="text-xs text-sorvi-muted">{failure}</p> : null}
+      {shown ? (
+        <ul aria-label={t("scanSummary.unreadableTitle")} className="max-h-48 overflow-y-auto text-xs">
+          {shown.files.map((file) => (
+            <li key={file.id} className="flex flex-col border-t border-sorvi-border/60 py-1">
+              <bdi dir="ltr" className="truncate font-medium">{readablePath(file.filePath)}</bdi>
+              <span className="text-sorvi-muted">{file.reason}</span>
+            </li>
+          ))}
+          {shown.files.length === 0 ? <li className="py-1 text-sorvi-muted">{t("scanSummary.noneUnreadable")}</li> : null}
+          {more > 0 ? <li className="py-1 text-sorvi-muted">{t("scanSummary.unreadableMore", { count: more })}</li> : null}
+        </ul>
+      ) : null}
     </div>
   );
 }
@@ -61,7 +108,9 @@ export function Summaries() {
   return (
     <>
       {scan ? (
-        <Summary text={scanSummaryText(scan, t)} dismissLabel={t("scanSummary.dismiss")} onDismiss={() => patchShell({ scanSummary: null })} />
+        <Summary text={scanSummaryText(scan, t)} dismissLabel={t("scanSummary.dismiss")} onDismiss={() => patchShell({ scanSummary: null })}>
+          {scan.indexedFailed > 0 ? <UnreadableFilesList key={scan.sessionId} t={t} /> : null}
+        </Summary>
       ) : null}
       {enrichment ? (
         <Summary

@@ -2,14 +2,19 @@ import { X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { ProgressBar } from "@/components/progress-bar";
 import { useT } from "@/lib/i18n/i18n";
+import { useAppStore } from "@/store/app-store";
 import { checkForUpdate, installUpdate, readDismissedUpdate, relaunch, writeDismissedUpdate } from "@/platform";
 import type { UpdateInfo } from "@/types/records";
 import { downloadPercent } from "./update-progress";
 
-// The update offered at start, unless the user already dismissed that version.
+// The update offered at start, unless the user already dismissed that version. The
+// update server is asked only once the user accepted the agreement, which names the
+// check: a first run says what goes online before anything does.
 function useOfferedUpdate(): [UpdateInfo | null, (update: UpdateInfo | null) => void] {
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
+  const agreed = useAppStore((s) => s.settings?.eulaAccepted === true);
   useEffect(() => {
+    if (!agreed) return undefined;
     let alive = true;
     // A check that fails at start offers nothing; the settings screen says why.
     checkForUpdate()
@@ -20,7 +25,7 @@ function useOfferedUpdate(): [UpdateInfo | null, (update: UpdateInfo | null) => 
     return () => {
       alive = false;
     };
-  }, []);
+  }, [agreed]);
   return [update, setUpdate];
 }
 

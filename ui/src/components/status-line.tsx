@@ -1,4 +1,5 @@
 import { cn } from "@/lib/cn";
+import { useT } from "@/lib/i18n/i18n";
 
 // One line telling how the last action of a section went; nothing when there is none.
 // Errors often carry a path or an address with no blank in it: such a word wraps
@@ -12,12 +13,18 @@ export function StatusLine({ text, tone = "plain" }: { text: string | null; tone
   );
 }
 
-// How a screen's last command went: "ok" or "err" with its text.
+// How a screen's last command went: "ok" or "err" with its text. A text of the
+// interface's own also keeps its key and values, so that it is shown in the language
+// chosen since; `text` is then what it read when it was made.
 export interface Feedback {
   kind: "ok" | "err";
   text: string;
+  key?: string;
+  values?: Record<string, unknown>;
 }
 
 export function FeedbackLine({ feedback }: { feedback: Feedback | null }) {
-  return <StatusLine text={feedback?.text ?? null} tone={feedback?.kind === "err" ? "error" : "plain"} />;
+  const t = useT();
+  const text = feedback ? (feedback.key ? t(feedback.key, feedback.values) : feedback.text) : null;
+  return <StatusLine text={text} tone={feedback?.kind === "err" ? "error" : "plain"} />;
 }

@@ -21,7 +21,9 @@ import type {
   FaceIndexResult,
   FaceModelsStatus,
   FaceRecord,
+  CaptureTime,
   HomeStats,
+  UnreadableFiles,
   ManualPersonLink,
   MediaFilter,
   MediaFolderGroup,
@@ -133,6 +135,9 @@ export const getMediaForCalendarDate = (a: CalendarDateArgs) =>
 
 export const getMediaItemById = (id: number) => call<MediaItem | null>("get_media_item_by_id_cmd", { id });
 export const homeStats = () => call<HomeStats>("home_stats");
+export const getCaptureTime = (mediaId: number) => call<CaptureTime>("get_capture_time_cmd", { mediaId });
+export const listUnreadableFiles = (limit: number | null = null) =>
+  call<UnreadableFiles>("list_unreadable_files_cmd", { limit });
 
 // ---- Settings and taxonomy ---------------------------------------------------------
 

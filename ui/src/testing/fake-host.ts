@@ -26,6 +26,8 @@ export class FakeHost implements Host {
   update: UpdateInfo | null = null;
   // When set, the update check fails with this text.
   updateCheckFailure: string | null = null;
+  // How many times the update server was asked.
+  updateChecks = 0;
   private readonly handlers = new Map<string, CommandHandler>();
   private readonly listeners = new Map<string, Set<(event: CoreEvent<unknown>) => void>>();
 
@@ -105,6 +107,7 @@ export class FakeHost implements Host {
   async openPath(_path: string) {}
 
   async checkUpdate() {
+    this.updateChecks += 1;
     if (this.updateCheckFailure !== null) throw this.updateCheckFailure;
     return this.update;
   }

@@ -239,6 +239,29 @@ export interface ModelDownloadProgress {
   phase: string;
 }
 
+// When an item was taken: "camera" when capturedAt is the camera's wall-clock time
+// (its digits are the time where it was taken), with the zone the camera wrote when it
+// did ("+02:00"); "instant" when capturedAt is a moment in UTC (a file's time, a
+// video's recording time).
+export interface CaptureTime {
+  capturedAt: string | null;
+  clock: string;
+  offset: string | null;
+}
+
+// A catalogued file whose picture could not be read, and the reader's reason.
+export interface UnreadableFile {
+  id: number;
+  filePath: string;
+  reason: string;
+}
+
+// How many files could not be read, and the first of them by path.
+export interface UnreadableFiles {
+  total: number;
+  files: UnreadableFile[];
+}
+
 export interface HomeStats {
   mediaCount: number;
   photoCount: number;

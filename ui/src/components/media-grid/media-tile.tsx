@@ -5,6 +5,7 @@ import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { isStrongPick } from "@/lib/quality";
 import type { MediaItem } from "@/types/records";
+import { readablePath } from "@/lib/paths";
 
 export interface MediaTileProps {
   item: MediaItem;
@@ -41,7 +42,7 @@ export const MediaTile = memo(function MediaTile({
       >
         <button
           type="button"
-          aria-label={item.fileName}
+          aria-label={readablePath(item.fileName)}
           aria-pressed={checked}
           onClick={() => onClick(item)}
           onDoubleClick={() => onDoubleClick(item)}

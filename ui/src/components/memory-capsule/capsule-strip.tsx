@@ -6,6 +6,7 @@ import { formatDay } from "@/lib/i18n/locale-format";
 import { thumbnailUrl } from "@/lib/media-sources";
 import type { MediaItem } from "@/types/records";
 import { captureDay, centredScrollLeft, kStripSlot, stripWindow } from "./capsule-figures";
+import { readablePath } from "@/lib/paths";
 
 interface CapsuleStripProps {
   items: MediaItem[];
@@ -62,7 +63,7 @@ export function CapsuleStrip({ items, index, onPick, reducedMotion, label }: Cap
               type="button"
               role="listitem"
               aria-current={position === index ? "true" : undefined}
-              aria-label={item.fileName}
+              aria-label={readablePath(item.fileName)}
               onClick={() => onPick(position)}
               className={cn(
                 "absolute top-0 flex h-full w-[152px] flex-col gap-1 rounded-xl p-1.5 text-start text-white/85",
@@ -74,7 +75,7 @@ export function CapsuleStrip({ items, index, onPick, reducedMotion, label }: Cap
                 {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : <ImageIcon className="size-5" aria-hidden />}
               </span>
               <span className="text-[11px] font-semibold">{stripDate(item.capturedAt, language)}</span>
-              <span className="truncate text-[11px] opacity-75">{item.fileName}</span>
+              <span className="truncate text-[11px] opacity-75">{readablePath(item.fileName)}</span>
             </button>
           );
         })}

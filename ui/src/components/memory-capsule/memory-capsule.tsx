@@ -15,6 +15,7 @@ import { CapsuleStrip } from "./capsule-strip";
 import { useCapsulePeople, useItemPeople, useTaxonomy } from "./use-capsule-data";
 import { usePrefersReducedMotion } from "./use-reduced-motion";
 import { ZoomablePhoto } from "./zoomable-photo";
+import { readablePath } from "@/lib/paths";
 
 export interface MemoryCapsuleProps {
   open: boolean;
@@ -277,9 +278,9 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
           {source?.kind === "video" ? (
             <PlayableVideo key={item.id} src={source.src} poster={source.posterSrc} filePath={item.filePath} className="size-full" videoClassName="size-full rounded-2xl bg-black object-contain" />
           ) : source ? (
-            <ZoomablePhoto src={source.src} fallbackSrc={source.fallbackSrc} alt={item.fileName} />
+            <ZoomablePhoto src={source.src} fallbackSrc={source.fallbackSrc} alt={readablePath(item.fileName)} />
           ) : (
-            <div className="grid size-full place-items-center text-sm opacity-80">{item.fileName}</div>
+            <div className="grid size-full place-items-center text-sm opacity-80">{readablePath(item.fileName)}</div>
           )}
           <span className="pointer-events-none absolute start-3 top-3 flex items-center gap-1 rounded-full bg-black/55 px-2.5 py-1 text-xs">
             <Badge className="size-3" aria-hidden />
@@ -291,7 +292,7 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
       <div className="flex items-center justify-between gap-3 text-sm">
         <div className="min-w-0">
           <p className="font-semibold">{longDateText(item.capturedAt) ?? t("placeRelive.undatedMemory")}</p>
-          <p className="truncate text-xs opacity-75">{item.fileName}</p>
+          <p className="truncate text-xs opacity-75">{readablePath(item.fileName)}</p>
         </div>
         <div className="flex items-center gap-3">
           <span className="tabular-nums text-xs opacity-80" aria-label="position">

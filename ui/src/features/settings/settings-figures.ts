@@ -1,7 +1,25 @@
 // The settings screen's rules: its search, the drive count, the face preset shown,
 // folder names, and the patches some controls write.
 
-import type { AppSettings } from "@/types/records";
+import { technicalCause } from "@/lib/technical-cause";
+import type { AiPrefetchStatus, AppSettings } from "@/types/records";
+
+// Why the on-device AI is not ready once its preparation has ended: the text that says
+// what is missing and what to do (its key), and the technical cause; null while it is
+// ready or being prepared, or when nothing failed.
+export interface AiSetupProblem {
+  body: "people.pythonMissingBody" | "people.packagesMissingBody" | "people.modelsMissingBody" | "settings.sceneModelsMissingBody";
+  cause: string;
+}
+
+export function aiSetupProblem(status: AiPrefetchStatus | null): AiSetupProblem | null {
+  if (!status || status.running || !status.lastError) return null;
+  const cause = technicalCause(status.lastError);
+  if (!status.pythonReady) return { body: status.pythonMissing ? "people.pythonMissingBody" : "people.packagesMissingBody", cause };
+  if (!status.faceReady) return { body: "people.modelsMissingBody", cause };
+  if (!status.clipReady) return { body: "settings.sceneModelsMissingBody", cause };
+  return null;
+}
 
 export type SectionId = "summary" | "folders" | "privacy" | "performance" | "language" | "people" | "safety";
 

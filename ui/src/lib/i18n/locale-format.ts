@@ -65,6 +65,19 @@ export function formatMoment(moment: Date, options: Intl.DateTimeFormatOptions, 
   return dateFormat(language, options).format(moment);
 }
 
+// A wall-clock time ("YYYY-MM-DDTHH:MM" with optional seconds; anything after is not
+// read) as its digits say, in whatever zone the viewer is: a camera's clock time is
+// the time where the photo was taken, never moved to the viewer's zone. Null when the
+// text does not start that way.
+export function formatWallClock(text: string, options: Intl.DateTimeFormatOptions, language: string = currentLanguage()): string | null {
+  const match = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2}))?/.exec(text);
+  if (!match) return null;
+  const [year, month, day, hour, minute, second] = match.slice(1).map((part) => Number(part ?? "0"));
+  const at = new Date(Date.UTC(year, month - 1, day, hour, minute, second));
+  if (Number.isNaN(at.getTime())) return null;
+  return dateFormat(language, { ...options, timeZone: "UTC", timeZoneName: undefined }).format(at);
+}
+
 export interface CalendarDay {
   year: number;
   month: number; // 1 to 12

@@ -9,6 +9,7 @@ import { thumbnailUrl } from "@/lib/media-sources";
 import { blurScoreText } from "@/lib/quality";
 import type { DuplicateGroup, MediaItem } from "@/types/records";
 import { confidenceText, folderOf, reasonTitle, shortFolder } from "../cleanup-figures";
+import { readablePath } from "@/lib/paths";
 
 export interface GroupCardProps {
   group: DuplicateGroup;
@@ -31,10 +32,10 @@ export function PreviewThumb({ item, onPreview, className }: { item: MediaItem; 
     <button
       type="button"
       onClick={onPreview}
-      aria-label={t("duplicates.preview", { name: item.fileName })}
+      aria-label={t("duplicates.preview", { name: readablePath(item.fileName) })}
       className={cn("grid place-items-center overflow-hidden rounded-2xl bg-sorvi-elevated", className)}
     >
-      {src ? <FallbackImage src={src} fallbackSrc={null} alt={item.fileName} className="size-full object-cover" unavailable={unavailable} /> : unavailable}
+      {src ? <FallbackImage src={src} fallbackSrc={null} alt={readablePath(item.fileName)} className="size-full object-cover" unavailable={unavailable} /> : unavailable}
     </button>
   );
 }
@@ -42,9 +43,9 @@ export function PreviewThumb({ item, onPreview, className }: { item: MediaItem; 
 // The folder a copy lies in, so that the user sees which file stays and which goes.
 export function FolderLine({ filePath }: { filePath: string }) {
   return (
-    <span className="flex min-w-0 items-center gap-1 text-xs text-[#5f6875]" title={folderOf(filePath)} data-folder>
+    <span className="flex min-w-0 items-center gap-1 text-xs text-[#5f6875]" title={readablePath(folderOf(filePath))} data-folder>
       <Folder className="size-3.5 shrink-0" aria-hidden />
-      <span className="truncate">{shortFolder(filePath)}</span>
+      <span className="truncate">{readablePath(shortFolder(filePath))}</span>
     </span>
   );
 }
@@ -53,13 +54,13 @@ function ItemCard({ item, chosen, onChoose, onPreview }: { item: MediaItem; chos
   const t = useT();
   return (
     <div
-      data-item-card={item.fileName}
+      data-item-card={readablePath(item.fileName)}
       className={cn("flex flex-col gap-2 rounded-3xl border-2 bg-white/80 p-3", chosen ? "border-[#ef623f]" : "border-sorvi-border")}
     >
       <PreviewThumb item={item} onPreview={onPreview} className="aspect-[4/3] w-full" />
-      <span className="flex items-center gap-1 truncate text-sm font-semibold" title={item.filePath}>
+      <span className="flex items-center gap-1 truncate text-sm font-semibold" title={readablePath(item.filePath)}>
         {item.isProtected ? <Heart className="size-3.5 shrink-0 fill-[#ef623f] text-[#ef623f]" aria-label={t("cleanup.favoriteBadge")} /> : null}
-        <span className="truncate">{item.fileName}</span>
+        <span className="truncate">{readablePath(item.fileName)}</span>
       </span>
       <FolderLine filePath={item.filePath} />
       <span className="text-xs text-sorvi-muted">

@@ -34,5 +34,5 @@ export async function deletePreset(id: number, reload: () => Promise<void>, t: (
     return { kind: "err", text: `${t("exportScreen.presetDeleteFailed")} ${errorText(error)}` };
   }
   await reload();
-  return { kind: "ok", text: t("exportScreen.presetDeleted") };
+  return { kind: "ok", text: t("exportScreen.presetDeleted"), key: "exportScreen.presetDeleted" };
 }

@@ -57,7 +57,7 @@ describe("the export screen's presets", () => {
     const { result } = renderExport();
     act(() => result.current.chooseScope("person"));
     await act(async () => result.current.savePreset("Anna"));
-    expect(result.current.state.feedback).toEqual({ kind: "ok", text: "Saved preset “Anna”." });
+    expect(result.current.state.feedback).toMatchObject({ kind: "ok", text: "Saved preset “Anna”." });
     await waitFor(() => expect(result.current.presets).toHaveLength(1));
     const saved = result.current.state;
     act(() => result.current.newExport());

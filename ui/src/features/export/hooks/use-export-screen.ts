@@ -55,7 +55,7 @@ export function useExportScreen(state: ExportState, context: ExportContext, acti
     },
     build: () => {
       if (scope === "selected" && context.selectedIds.length === 0) {
-        setFeedback({ kind: "err", text: t("exportScreen.selectItemsFirst") });
+        setFeedback({ kind: "err", text: t("exportScreen.selectItemsFirst"), key: "exportScreen.selectItemsFirst" });
         return;
       }
       actions.build(effective());
@@ -77,12 +77,12 @@ export function useExportScreen(state: ExportState, context: ExportContext, acti
         return;
       }
       await reloadPresets();
-      setFeedback({ kind: "ok", text: t("exportScreen.presetSaved", { name }) });
+      setFeedback({ kind: "ok", text: t("exportScreen.presetSaved", { name }), key: "exportScreen.presetSaved", values: { name } });
     },
     loadPreset: (preset: ExportPreset) => {
       const read = readPresetCriteria(preset.criteriaJson);
       if (!read) {
-        setFeedback({ kind: "err", text: t("exportScreen.presetLoadFailed") });
+        setFeedback({ kind: "err", text: t("exportScreen.presetLoadFailed"), key: "exportScreen.presetLoadFailed" });
         return;
       }
       setScope(read.scopeTab);
@@ -92,7 +92,7 @@ export function useExportScreen(state: ExportState, context: ExportContext, acti
         collision: read.collision,
         albumFolder: read.albumFolder,
         fileNamePattern: read.fileNamePattern,
-        feedback: { kind: "ok", text: t("exportScreen.presetLoaded", { name: preset.name }) },
+        feedback: { kind: "ok", text: t("exportScreen.presetLoaded", { name: preset.name }), key: "exportScreen.presetLoaded", values: { name: preset.name } },
       });
     },
     removePreset: async (preset: ExportPreset) => {

@@ -12,6 +12,7 @@ import type { MediaItem } from "@/types/records";
 import { useItemFaces } from "../hooks/use-item-faces";
 import { peopleText } from "../people-text";
 import { formatCoordinate } from "@/lib/i18n/locale-format";
+import { readablePath } from "@/lib/paths";
 
 export interface DetailsPanelProps {
   selected: MediaItem | null;
@@ -86,12 +87,12 @@ export function DetailsPanel(props: DetailsPanelProps) {
   const changeKind = props.onCaptureKindChange;
 
   return (
-    <aside className="sorvi-panel flex flex-col gap-4 p-5" aria-label={item.fileName}>
+    <aside className="sorvi-panel flex flex-col gap-4 p-5" aria-label={readablePath(item.fileName)}>
       <button type="button" onClick={props.onOpenLightbox} aria-label={t("details.openPreviewMenu")} className="grid aspect-[4/3] place-items-center overflow-hidden rounded-2xl bg-sorvi-elevated">
-        {src ? <img src={src} alt={item.fileName} className="size-full object-cover" /> : <span className="flex flex-col items-center gap-1 text-xs text-sorvi-muted"><ImageIcon className="size-6" aria-hidden />{t("details.previewUnavailable")}</span>}
+        {src ? <img src={src} alt={readablePath(item.fileName)} className="size-full object-cover" /> : <span className="flex flex-col items-center gap-1 text-xs text-sorvi-muted"><ImageIcon className="size-6" aria-hidden />{t("details.previewUnavailable")}</span>}
       </button>
-      <h2 className="truncate font-serif text-lg" title={item.fileName}>
-        {item.fileName}
+      <h2 className="truncate font-serif text-lg" title={readablePath(item.fileName)}>
+        {readablePath(item.fileName)}
       </h2>
       <dl className="flex flex-col gap-3">
         <Row label={t("details.dateTaken")}>{capturedDateText(item.capturedAt, language) ?? dash}</Row>
@@ -216,7 +217,7 @@ export function DetailsPanel(props: DetailsPanelProps) {
           {props.nearbyItems.slice(0, 3).map((near) => {
             const nearSrc = thumbnailUrl(near);
             return (
-              <button key={near.id} type="button" aria-label={near.fileName} onClick={() => props.onSelectNearby(near)} className="grid aspect-square place-items-center overflow-hidden rounded-xl bg-sorvi-elevated">
+              <button key={near.id} type="button" aria-label={readablePath(near.fileName)} onClick={() => props.onSelectNearby(near)} className="grid aspect-square place-items-center overflow-hidden rounded-xl bg-sorvi-elevated">
                 {nearSrc ? <img src={nearSrc} alt="" className="size-full object-cover" /> : <ImageIcon className="size-4 text-sorvi-muted" aria-hidden />}
               </button>
             );

@@ -160,6 +160,16 @@ describe("the library's filters", () => {
     await userEvent.click(within(bar).getByRole("button", { name: "Reset filters" }));
     expect(props.actions.applyFilter).toHaveBeenCalledWith({}, false);
   });
+
+  // A search looks through the whole library, yet its line said "Hiding screenshots,
+  // scans & reference" and an applied filter's bar stayed.
+  it("says that a search's results come from the whole library", () => {
+    useAppStore.getState().setLibraryFilter({ mediaType: "video" });
+    showLibrary({ filtersActive: true, list: { ...listOf(items), search: "beach" } });
+    expect(screen.getByText("Results for “beach” across the whole library; filters do not apply to a search")).toBeTruthy();
+    expect(screen.queryByText(/Hiding screenshots/)).toBeNull();
+    expect(screen.queryByRole("button", { name: "Reset filters" })).toBeNull();
+  });
 });
 
 describe("selection", () => {

@@ -60,6 +60,8 @@ export interface LibraryList {
   total: number;
   videos: number;
   folder: string | null;
+  // The search whose matches are listed: the whole library's, whatever the filter.
+  search?: string | null;
 }
 
 export interface LibraryScreenProps {
@@ -111,8 +113,10 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const firstSlug = props.smartLabelSlugs[0] ?? null;
   const labelName = useCallback((slug: string) => smartLabelName(slug, { exists: keyExists, t }), [t]);
   const chip = activeQuickChip(filter, props.filtersActive, firstSlug);
-  const summaryBarShown = !panelOpen && props.filtersActive && isFilterActive(filter);
-  const summary = filterSummaryText(
+  // A search looks through the whole library, so its line says that, not the filter's.
+  const searched = list?.search ?? null;
+  const summaryBarShown = searched === null && !panelOpen && props.filtersActive && isFilterActive(filter);
+  const summary = searched !== null ? t("library.searchSummary", { query: searched }) : filterSummaryText(
     {
       filter,
       filtersActive: props.filtersActive,

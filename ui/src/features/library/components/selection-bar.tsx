@@ -70,7 +70,7 @@ export function SelectionBar({ count, onExport, onTag, onSetKind, onClear }: Sel
       <button type="button" disabled={busy} onClick={() => void run(() => onSetKind(kind))} className={pill}>
         {t("library.applyCaptureKindBatch")}
       </button>
-      <button type="button" onClick={onClear} className="ms-auto text-sm font-semibold text-sorvi-accent-strong">
+      <button type="button" onClick={onClear} className="ms-auto rounded-full border border-sorvi-border bg-white/70 px-3 py-1 text-sm font-semibold text-sorvi-ink">
         {t("exportScreen.clearSelection", { count: formatNumber(count) })}
       </button>
     </div>

@@ -145,9 +145,24 @@ describe("the settings screen", () => {
   it("says why the on-device AI is not ready, and tries again on request", async () => {
     const failed = { running: false, faceReady: false, clipReady: true, pythonReady: true, lastError: "Could not download the face models: HTTP status 404", pythonMissing: false };
     const actions = showSettings({}, { aiStatus: failed });
-    expect(screen.getByText("On-device AI is not ready: Could not download the face models: HTTP status 404")).toBeTruthy();
+    expect(screen.getByText(/Sorvi needs its face models to find people/)).toBeTruthy();
+    expect(screen.getByText("Cause: Could not download the face models: HTTP status 404")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Try again" }));
     expect(actions.retryAiSetup).toHaveBeenCalledTimes(1);
+  });
+
+  // The explanation and its "Cause" line were the core's English in every language.
+  it("explains a missing Python in the interface language, the technical cause beside it", () => {
+    switchLanguage("de");
+    const missing = {
+      running: false, faceReady: false, clipReady: false, pythonReady: false, pythonMissing: true,
+      lastError: "Sorvi needs Python 3.9 or newer. Cause: no python3 on PATH",
+    };
+    showSettings({}, { aiStatus: missing });
+    expect(screen.getByText(/Sorvi braucht Python 3.9 oder neuer/)).toBeTruthy();
+    expect(screen.getByText("Ursache: no python3 on PATH")).toBeTruthy();
+    expect(screen.queryByText(/Sorvi needs Python/)).toBeNull();
+    switchLanguage("en");
   });
 
   it("keeps quiet about an old failure once everything is ready", () => {

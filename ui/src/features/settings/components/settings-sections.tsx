@@ -5,9 +5,10 @@ import { OptionCard } from "@/components/option-card";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import type { AiPrefetchStatus, AppSettings } from "@/types/records";
-import { folderName, kPerformanceKeys, localScanningPatch, pausedPatch, performanceCard, type PerformanceCard } from "../settings-figures";
+import { aiSetupProblem, folderName, kPerformanceKeys, localScanningPatch, pausedPatch, performanceCard, type PerformanceCard } from "../settings-figures";
 import { SettingsSection, Switch } from "./controls";
 import type { SettingsActions } from "./settings-screen";
+import { readablePath } from "@/lib/paths";
 
 interface SectionProps {
   settings: AppSettings;
@@ -69,10 +70,10 @@ export function FoldersSection({ settings, actions, roots, jobRunning }: Section
           return (
             <li key={path} className="flex items-center gap-3 rounded-2xl border border-sorvi-border bg-white/70 px-4 py-3" aria-label={path}>
               <div className="min-w-0 flex-1">
-                <span className="block truncate font-semibold">{folderName(path)}</span>
+                <span className="block truncate font-semibold">{readablePath(folderName(path))}</span>
                 {/* A path reads left to right in every language; isolated, it keeps its slashes in place in Arabic too. */}
                 <span className="block truncate text-xs text-sorvi-muted">
-                  <bdi dir="ltr">{path}</bdi>
+                  <bdi dir="ltr">{readablePath(path)}</bdi>
                 </span>
               </div>
               <span
@@ -99,15 +100,18 @@ export function FoldersSection({ settings, actions, roots, jobRunning }: Section
   );
 }
 
-// Why the on-device AI is not ready, in the words of the step that failed (its cause
-// after them), with a way to try again; nothing while it is ready or being prepared.
+// Why the on-device AI is not ready, in the interface language with the technical
+// cause beside it, and a way to try again; nothing while it is ready or being prepared.
 function AiSetupProblem({ status, onRetry }: { status: AiPrefetchStatus | null; onRetry: () => void }) {
   const t = useT();
-  if (!status || status.running || !status.lastError) return null;
-  if (status.faceReady && status.clipReady && status.pythonReady) return null;
+  const problem = aiSetupProblem(status);
+  if (!problem) return null;
   return (
     <div role="status" className="flex flex-wrap items-center gap-3 py-3 text-sm">
-      <span className="min-w-0 flex-1 break-words text-[#b4442a]">{t("aiPrefetch.failed", { err: status.lastError })}</span>
+      <span className="flex min-w-0 flex-1 flex-col gap-1 break-words">
+        <span className="text-[#b4442a]">{t(problem.body, { button: t("aiPrefetch.retry") })}</span>
+        {problem.cause ? <span className="text-xs text-sorvi-muted">{t("people.modelsMissingCause", { cause: problem.cause })}</span> : null}
+      </span>
       <button type="button" onClick={onRetry} className="rounded-full border border-sorvi-border bg-white/70 px-4 py-2 font-semibold">
         {t("aiPrefetch.retry")}
       </button>

@@ -10,6 +10,7 @@ import { thumbnailUrl } from "@/lib/media-sources";
 import { assetUrl } from "@/platform";
 import type { MediaItem } from "@/types/records";
 import { blurScoreText } from "@/lib/quality";
+import { readablePath } from "@/lib/paths";
 
 export interface ComparatorProps {
   left: MediaItem;
@@ -35,7 +36,7 @@ function Side({ item, chosen, onChoose, showMetrics }: { item: MediaItem; chosen
       role="button"
       tabIndex={0}
       aria-pressed={chosen}
-      aria-label={item.fileName}
+      aria-label={readablePath(item.fileName)}
       onClick={onChoose}
       onKeyDown={(event) => {
         if (event.key === "Enter" || event.key === " ") {
@@ -53,12 +54,12 @@ function Side({ item, chosen, onChoose, showMetrics }: { item: MediaItem; chosen
       </span>
       <div className="grid aspect-[4/3] place-items-center overflow-hidden rounded-2xl bg-sorvi-elevated">
         {src ? (
-          <FallbackImage src={src} fallbackSrc={thumbnail !== src ? thumbnail : null} alt={item.fileName} className="max-h-full max-w-full object-contain" unavailable={unavailable} />
+          <FallbackImage src={src} fallbackSrc={thumbnail !== src ? thumbnail : null} alt={readablePath(item.fileName)} className="max-h-full max-w-full object-contain" unavailable={unavailable} />
         ) : (
           unavailable
         )}
       </div>
-      <span className="truncate text-sm font-semibold">{item.fileName}</span>
+      <span className="truncate text-sm font-semibold">{readablePath(item.fileName)}</span>
       <span className="text-xs text-sorvi-muted">
         {sizeText(item)} · {byteSizeText(item.fileSize)}
       </span>

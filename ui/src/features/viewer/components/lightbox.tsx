@@ -8,13 +8,15 @@ import { useMemo, useRef } from "react";
 import { numberFaces } from "../face-figures";
 import { useFaceModels, useFaceTagging } from "../hooks/use-face-tagging";
 import { useItemTags } from "../hooks/use-item-tags";
-import { headerLine } from "../viewer-figures";
+import { useCaptureTime } from "../hooks/use-capture-time";
+import { captureTimeText, headerLine } from "../viewer-figures";
 import { CaptureKindSection } from "./capture-kind-section";
 import { FacesSection } from "./faces-section";
 import { MediaStage, type StageFaces } from "./media-stage";
 import { SceneLabelsSection } from "./scene-labels-section";
 import { UserTagsSection, XmpSection } from "./user-tags-section";
 import { formatNumber } from "@/lib/i18n/locale-format";
+import { readablePath } from "@/lib/paths";
 
 export interface LightboxProps {
   // The item shown, its position in the list the viewer steps through, and the list's
@@ -39,6 +41,7 @@ export function Lightbox(props: LightboxProps) {
   const t = useT();
   const { item, index, count } = props;
   const { tags, reload: reloadTags } = useItemTags(item.id);
+  const captureTime = useCaptureTime(item.id, item.capturedAt);
   const videoRef = useRef<HTMLVideoElement | null>(null);
   const { models, refresh: refreshModels } = useFaceModels();
   const tagging = useFaceTagging(item, props.onFacesUpdated, refreshModels);
@@ -56,14 +59,14 @@ export function Lightbox(props: LightboxProps) {
   const navButton = "absolute top-1/2 -translate-y-1/2 rounded-full bg-white/15 p-2 text-[#f5efe8] hover:bg-white/25 disabled:opacity-30";
 
   return (
-    <OverlayLayer level="viewer" label={item.fileName} onBackdropClick={props.onClose} className="bg-black/85 p-4">
+    <OverlayLayer level="viewer" label={readablePath(item.fileName)} onBackdropClick={props.onClose} className="bg-black/85 p-4">
       <div className="flex h-full w-full max-w-[1500px] animate-[sorvi-lightbox-in_0.18s_ease-out] gap-4 rounded-3xl bg-[#17120f] p-4">
         <div className="flex min-w-0 flex-1 flex-col gap-3">
           <header className="flex items-start justify-between gap-3 text-[#f5efe8]">
             <div className="min-w-0">
               <span className="text-xs font-semibold uppercase tracking-wide text-sorvi-accent">{t("home.brandName")}</span>
-              <h2 className="truncate font-serif text-xl">{item.fileName}</h2>
-              <p className="text-xs opacity-75">{headerLine(item, t("lightbox.noCaptureDate"))}</p>
+              <h2 className="truncate font-serif text-xl">{readablePath(item.fileName)}</h2>
+              <p className="text-xs opacity-75">{headerLine(item, captureTimeText(item.capturedAt, captureTime) ?? t("lightbox.noCaptureDate"))}</p>
             </div>
             <div className="flex shrink-0 items-center gap-3">
               <button

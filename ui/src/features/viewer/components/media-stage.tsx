@@ -7,6 +7,7 @@ import type { FaceRecord, MediaItem } from "@/types/records";
 import { facesOnFrame, type NumberedFace } from "../face-figures";
 import { useFilmstrip } from "../hooks/use-filmstrip";
 import { FaceBoxes } from "./face-boxes";
+import { readablePath } from "@/lib/paths";
 
 export interface StageFaces {
   faces: NumberedFace[];
@@ -33,7 +34,7 @@ function Photo({ item, src, fallbackSrc, faces }: { item: MediaItem; src: string
       <FallbackImage
         src={src}
         fallbackSrc={fallbackSrc}
-        alt={item.fileName}
+        alt={readablePath(item.fileName)}
         imgRef={setImage}
         className="max-h-full max-w-full object-contain"
         unavailable={<p className="text-sm text-white/80">{t("lightbox.previewUnavailable")}</p>}
@@ -80,7 +81,7 @@ function VideoExtras({ item, faces }: { item: MediaItem; faces: StageFaces }) {
       {frame ? (
         <figure className="flex flex-col items-center gap-1">
           <div className="relative">
-            <img ref={setImage} src={frame} alt={t("lightbox.repFrameAlt", { fileName: item.fileName })} className="max-h-48 rounded-lg" />
+            <img ref={setImage} src={frame} alt={t("lightbox.repFrameAlt", { fileName: readablePath(item.fileName) })} className="max-h-48 rounded-lg" />
             <FaceBoxes image={image} item={item} faces={facesOnFrame(faces.faces, faces.frameSecs)} selectedId={faces.selectedId} onSelect={faces.onSelect} videoFrame />
           </div>
           <figcaption className="text-xs text-white/70">{t("lightbox.repFrameHint")}</figcaption>

@@ -39,7 +39,7 @@ export const enSettings: ResourceTree = {
     togglePlaceNames: "Place names from online lookup",
     togglePlaceNamesHint: "When on, the GPS positions of your photos and their place names are sent to an online service (OpenStreetMap Nominatim) to find cities, countries and map positions. When off, nothing leaves this computer.",
     toggleTelemetry: "Anonymous usage analytics (opt-in)",
-    privacyFootnote: "Duplicate detection and indexing stay local. Turn on place lookup only if you want city/country names from GPS via OpenStreetMap (optional internet).",
+    privacyFootnote: "Duplicate detection, indexing, faces and scenes stay on this device. Sorvi goes online to download its AI models, to check for updates at each start, and, if you turn on place lookup, to get city and country names from GPS via OpenStreetMap.",
     performanceModeTitle: "Performance mode",
     perfQuiet: "Quiet",
     perfQuietBody: "Minimal CPU. Sorvi stays in the background.",
@@ -118,6 +118,7 @@ export const enSettings: ResourceTree = {
     restoreDefaultsConfirm: "Reset your preferences to their defaults? Your library folders are kept.",
     openHelp: "Open help",
     sidebarPrivacyTitle: "Your library stays yours",
-    sidebarPrivacyBody: "Sorvi works on this device. Nothing is uploaded, and originals are never changed.",
+    sidebarPrivacyBody: "Sorvi works on this device. Your photos are never uploaded, and originals are never changed. It goes online only for its AI models, the update check at start and the place names you allow.",
+    sceneModelsMissingBody: "Sorvi needs its scene models to label photos and to search them by what they show, and they could not be downloaded. Check your internet connection, then choose {{button}} again.",
   },
 };

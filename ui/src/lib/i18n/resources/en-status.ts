@@ -20,5 +20,7 @@ export const enStatus: ResourceTree = {
     enrichment_running: "Library enrichment is running. Wait for it to finish.",
     people_off: "Turn on local photo scanning and face grouping in Settings to find people.",
     scenes_off: "Turn on local photo scanning and scene labels in Settings.",
+    catalogue_busy: "The catalogue is busy with other work. Try again in a moment.",
+    busy_nothing_moved: "Nothing was moved: the catalogue is busy with other work. Try again in a moment.",
   },
 };

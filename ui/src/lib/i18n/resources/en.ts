@@ -84,8 +84,7 @@ export const en: ResourceTree = {
   },
   eula: {
     title: "Welcome to Sorvi",
-    body1:
-      "Sorvi processes your photos and videos locally on this computer. Network features such as place-name lookup run only when you turn them on.",
+    body1: "Sorvi processes your photos and videos locally on this computer; they are never uploaded. It goes online only to download its on-device AI models, to check once at each start whether a new version is available (from when you accept), and for place names when you turn that on.",
     body2:
       "You use this software at your own risk. Keep backups of your originals before you reorganise, archive or export files.",
     accept: "Accept & continue",
@@ -96,7 +95,7 @@ export const en: ResourceTree = {
     stepWelcomeTitle: "Welcome to Sorvi",
     stepWelcomeLead: "A calm place to organize photos without sending files to the cloud.",
     stepWelcomeBullet1: "Your originals stay where they are until you choose otherwise.",
-    stepWelcomeBullet2: "Nothing leaves this device unless you export or opt in to optional online place lookup.",
+    stepWelcomeBullet2: "Your photos never leave this device. Sorvi goes online only to download its on-device AI models, to check for updates at each start, and for place names if you turn that on.",
     stepWelcomeBullet3: "Sorvi finds duplicates, people, and moments on your machine.",
     continue: "Continue",
     back: "Back",
@@ -153,11 +152,16 @@ export const en: ResourceTree = {
   scanSummary: {
     indexed_one: "Scan finished: {{count}} indexed",
     indexed_other: "Scan finished: {{count}} indexed",
-    failed: ", {{n}} failed (see console / logs)",
+    failed: ", {{n}} could not be read",
     missingFolder: "The library folder {{path}} was not found; its items are kept.",
     discovered_one: ". {{count}} media file discovered.",
     discovered_other: ". {{count}} media files discovered.",
     dismiss: "Dismiss",
+    showUnreadable: "Show which files",
+    hideUnreadable: "Hide the list",
+    unreadableTitle: "Files Sorvi could not read",
+    noneUnreadable: "No catalogued file is unreadable now; the others could not be reached while the scan ran.",
+    unreadableMore: "Not listed here: {{count}}",
   },
   enrichSummary: {
     ok_one: "Enrich finished: {{count}} item. Faces indexed {{faces}}, scene tags {{clip}}, places {{places}}, auto-matched faces {{matched}}.",
@@ -177,7 +181,6 @@ export const en: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparing on-device AI…",
-    failed: "On-device AI is not ready: {{err}}",
     retry: "Try again",
     dismiss: "Dismiss",
   },
@@ -249,6 +252,7 @@ export const en: ResourceTree = {
     enrichScenes: "Scenes & moments",
     enrichScenesHint: "Label scenes and moments with on-device AI. Searchable in filters.",
     enrichScenesNeedSetting: "Turn on Scene labels and Local photo scanning in Settings.",
+    searchSummary: "Results for “{{query}}” across the whole library; filters do not apply to a search",
   },
   libraryScreen: {
     title: "Library",
@@ -422,7 +426,7 @@ export const en: ResourceTree = {
   exportScreen: {
     selectForExport: "Select for export",
     doneSelecting: "Done",
-    clearSelection: "Clear ({{count}})",
+    clearSelection: "Clear selection ({{count}})",
   },
   settings: {
     title: "Settings",

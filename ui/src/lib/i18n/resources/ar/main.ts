@@ -88,8 +88,7 @@ export const arMain: ResourceTree = {
   },
   eula: {
     title: "مرحبًا بك في Sorvi",
-    body1:
-      "يعالج Sorvi صورك وفيديوهاتك محليًا على هذا الكمبيوتر. ولا تعمل ميزات الشبكة، مثل البحث عن أسماء الأماكن، إلا عندما تفعّلها.",
+    body1: "يعالج Sorvi صورك ومقاطع الفيديو محليًا على هذا الحاسوب، ولا تُرفع أبدًا. لا يتصل بالإنترنت إلا لتنزيل نماذج الذكاء الاصطناعي التي تعمل على الجهاز، وللتحقق مرة عند كل تشغيل من توفر إصدار جديد (بدءًا من موافقتك)، ولأسماء الأماكن عندما تفعّل ذلك.",
     body2:
       "تستخدم هذا البرنامج على مسؤوليتك الخاصة. احتفظ بنسخ احتياطية من ملفاتك الأصلية قبل إعادة تنظيم الملفات أو أرشفتها أو تصديرها.",
     accept: "موافقة ومتابعة",
@@ -100,7 +99,7 @@ export const arMain: ResourceTree = {
     stepWelcomeTitle: "مرحبًا بك في Sorvi",
     stepWelcomeLead: "مكان هادئ لتنظيم صورك دون إرسال الملفات إلى السحابة.",
     stepWelcomeBullet1: "تبقى ملفاتك الأصلية في مكانها حتى تقرر غير ذلك.",
-    stepWelcomeBullet2: "لا يغادر أي شيء هذا الجهاز إلا إذا صدّرته أو فعّلت البحث الاختياري عن الأماكن عبر الإنترنت.",
+    stepWelcomeBullet2: "لا تغادر صورك هذا الجهاز أبدًا. لا يتصل Sorvi بالإنترنت إلا لتنزيل نماذج الذكاء الاصطناعي التي تعمل على الجهاز، وللتحقق من التحديثات عند كل تشغيل، ولأسماء الأماكن إن فعّلت ذلك.",
     stepWelcomeBullet3: "يعثر Sorvi على النسخ المكررة والأشخاص واللحظات على جهازك.",
     continue: "متابعة",
     back: "رجوع",
@@ -173,7 +172,7 @@ export const arMain: ResourceTree = {
     indexed_few: "انتهى الفحص: فُهرس {{count}}",
     indexed_many: "انتهى الفحص: فُهرس {{count}}",
     indexed_other: "انتهى الفحص: فُهرس {{count}}",
-    failed: "، وفشل {{n}} (راجع وحدة التحكم / السجلات)",
+    failed: "، وتعذّرت قراءة {{n}}",
     missingFolder: "لم يُعثر على مجلد المكتبة {{path}}؛ تُحفظ عناصره.",
     discovered_zero: ". ملفات الوسائط المكتشفة: {{count}}.",
     discovered_one: ". ملفات الوسائط المكتشفة: {{count}}.",
@@ -182,6 +181,11 @@ export const arMain: ResourceTree = {
     discovered_many: ". ملفات الوسائط المكتشفة: {{count}}.",
     discovered_other: ". ملفات الوسائط المكتشفة: {{count}}.",
     dismiss: "تجاهل",
+    showUnreadable: "اعرض الملفات",
+    hideUnreadable: "أخفِ القائمة",
+    unreadableTitle: "ملفات تعذّر على Sorvi قراءتها",
+    noneUnreadable: "لا يوجد الآن ملف مفهرس غير قابل للقراءة؛ أما الملفات الأخرى فتعذّر الوصول إليها أثناء الفحص.",
+    unreadableMore: "غير مدرجة هنا: {{count}}",
   },
   enrichSummary: {
     ok_zero: "انتهى التحليل: العناصر {{count}}. الوجوه المفهرسة {{faces}}، وسوم المشاهد {{clip}}، الأماكن {{places}}، الوجوه المطابقة تلقائيًا {{matched}}.",
@@ -225,7 +229,6 @@ export const arMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "جارٍ تجهيز الذكاء الاصطناعي على الجهاز…",
-    failed: "الذكاء الاصطناعي على الجهاز غير جاهز: {{err}}",
     retry: "إعادة المحاولة",
     dismiss: "تجاهل",
   },
@@ -297,6 +300,7 @@ export const arMain: ResourceTree = {
     enrichScenes: "المشاهد واللحظات",
     enrichScenesHint: "تصنيف المشاهد واللحظات بالذكاء الاصطناعي على الجهاز. قابلة للبحث في عوامل التصفية.",
     enrichScenesNeedSetting: "فعّل «تصنيفات المشاهد» و«فحص الصور محليًا» من الإعدادات.",
+    searchSummary: "نتائج «{{query}}» في المكتبة كلها؛ لا تنطبق عوامل التصفية على البحث",
   },
   libraryScreen: {
     title: "المكتبة",
@@ -486,7 +490,7 @@ export const arMain: ResourceTree = {
   exportScreen: {
     selectForExport: "تحديد للتصدير",
     doneSelecting: "تم",
-    clearSelection: "مسح ({{count}})",
+    clearSelection: "إلغاء التحديد ({{count}})",
   },
   settings: {
     title: "الإعدادات",

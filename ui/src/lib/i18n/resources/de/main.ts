@@ -84,8 +84,7 @@ export const deMain: ResourceTree = {
   },
   eula: {
     title: "Willkommen bei Sorvi",
-    body1:
-      "Sorvi verarbeitet Ihre Fotos und Videos lokal auf diesem Computer. Netzwerkfunktionen wie die Ortsnamensuche laufen nur, wenn Sie sie einschalten.",
+    body1: "Sorvi verarbeitet Ihre Fotos und Videos lokal auf diesem Computer; sie werden nie hochgeladen. Sorvi geht nur online, um seine KI-Modelle für das Gerät herunterzuladen, bei jedem Start einmal nach einer neuen Version zu suchen (ab Ihrer Zustimmung) und Ortsnamen abzurufen, wenn Sie das einschalten.",
     body2:
       "Sie nutzen diese Software auf eigene Verantwortung. Sichern Sie Ihre Originale, bevor Sie Dateien neu ordnen, archivieren oder exportieren.",
     accept: "Zustimmen & fortfahren",
@@ -96,7 +95,7 @@ export const deMain: ResourceTree = {
     stepWelcomeTitle: "Willkommen bei Sorvi",
     stepWelcomeLead: "Ein ruhiger Ort, um Fotos zu ordnen, ohne Dateien in die Cloud zu schicken.",
     stepWelcomeBullet1: "Ihre Originale bleiben, wo sie sind, bis Sie etwas anderes entscheiden.",
-    stepWelcomeBullet2: "Nichts verlässt dieses Gerät, es sei denn, Sie exportieren oder schalten die optionale Online-Ortssuche ein.",
+    stepWelcomeBullet2: "Ihre Fotos verlassen dieses Gerät nie. Sorvi geht nur online, um seine KI-Modelle für das Gerät herunterzuladen, bei jedem Start nach Updates zu suchen und – wenn Sie es einschalten – Ortsnamen abzurufen.",
     stepWelcomeBullet3: "Sorvi findet Duplikate, Personen und Momente auf Ihrem Rechner.",
     continue: "Weiter",
     back: "Zurück",
@@ -153,11 +152,16 @@ export const deMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Scan abgeschlossen: {{count}} indexiert",
     indexed_other: "Scan abgeschlossen: {{count}} indexiert",
-    failed: ", {{n}} fehlgeschlagen (siehe Konsole/Protokolle)",
+    failed: ", {{n}} nicht lesbar",
     missingFolder: "Der Mediathek-Ordner {{path}} wurde nicht gefunden; seine Objekte bleiben erhalten.",
     discovered_one: ". {{count}} Mediendatei gefunden.",
     discovered_other: ". {{count}} Mediendateien gefunden.",
     dismiss: "Schließen",
+    showUnreadable: "Welche Dateien?",
+    hideUnreadable: "Liste ausblenden",
+    unreadableTitle: "Dateien, die Sorvi nicht lesen konnte",
+    noneUnreadable: "Keine katalogisierte Datei ist jetzt unlesbar; die übrigen waren während des Scans nicht erreichbar.",
+    unreadableMore: "Hier nicht aufgeführt: {{count}}",
   },
   enrichSummary: {
     ok_one: "Analyse abgeschlossen: {{count}} Element. Indexierte Gesichter: {{faces}}, Szenenlabels: {{clip}}, Orte: {{places}}, automatisch zugeordnete Gesichter: {{matched}}.",
@@ -177,7 +181,6 @@ export const deMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "On-Device-KI wird vorbereitet…",
-    failed: "Die On-Device-KI ist nicht bereit: {{err}}",
     retry: "Erneut versuchen",
     dismiss: "Schließen",
   },
@@ -249,6 +252,7 @@ export const deMain: ResourceTree = {
     enrichScenes: "Szenen & Momente",
     enrichScenesHint: "Szenen und Momente mit KI auf dem Gerät beschriften. In den Filtern durchsuchbar.",
     enrichScenesNeedSetting: "Schalten Sie in den Einstellungen „Szenen- und Momentanalyse“ und „Lokale Fotoanalyse“ ein.",
+    searchSummary: "Ergebnisse für „{{query}}“ in der ganzen Mediathek; Filter gelten nicht für die Suche",
   },
   libraryScreen: {
     title: "Mediathek",
@@ -422,7 +426,7 @@ export const deMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Für Export auswählen",
     doneSelecting: "Fertig",
-    clearSelection: "Aufheben ({{count}})",
+    clearSelection: "Auswahl aufheben ({{count}})",
   },
   settings: {
     title: "Einstellungen",

@@ -39,7 +39,7 @@ export const deSettings: ResourceTree = {
     togglePlaceNames: "Ortsnamen per Online-Suche",
     togglePlaceNamesHint: "Eingeschaltet werden die GPS-Positionen Ihrer Fotos und ihre Ortsnamen an einen Online-Dienst (OpenStreetMap Nominatim) gesendet, um Städte, Länder und Kartenpositionen zu finden. Ausgeschaltet verlässt nichts diesen Computer.",
     toggleTelemetry: "Anonyme Nutzungsstatistik (freiwillig)",
-    privacyFootnote: "Duplikaterkennung und Indexierung bleiben lokal. Schalten Sie die Ortssuche nur ein, wenn Sie Stadt- und Ländernamen aus GPS-Daten über OpenStreetMap möchten (optionaler Internetzugriff).",
+    privacyFootnote: "Dublettensuche, Indizierung, Gesichter und Szenen bleiben auf diesem Gerät. Sorvi geht online, um seine KI-Modelle herunterzuladen, bei jedem Start nach Updates zu suchen und – wenn Sie die Ortssuche einschalten – Städte- und Ländernamen aus GPS über OpenStreetMap abzurufen.",
     performanceModeTitle: "Leistungsmodus",
     perfQuiet: "Leise",
     perfQuietBody: "Minimale CPU-Last. Sorvi bleibt im Hintergrund.",
@@ -118,6 +118,7 @@ export const deSettings: ResourceTree = {
     restoreDefaultsConfirm: "Ihre Einstellungen auf die Standardwerte zurücksetzen? Ihre Mediathek-Ordner bleiben erhalten.",
     openHelp: "Hilfe öffnen",
     sidebarPrivacyTitle: "Ihre Mediathek bleibt Ihre",
-    sidebarPrivacyBody: "Sorvi arbeitet auf diesem Gerät. Nichts wird hochgeladen, und Originale werden nie verändert.",
+    sidebarPrivacyBody: "Sorvi arbeitet auf diesem Gerät. Ihre Fotos werden nie hochgeladen, und Originale werden nie verändert. Online geht es nur für seine KI-Modelle, die Update-Suche beim Start und die Ortsnamen, die Sie erlauben.",
+    sceneModelsMissingBody: "Sorvi braucht seine Szenenmodelle, um Fotos zu beschriften und nach ihrem Inhalt zu durchsuchen, und sie konnten nicht heruntergeladen werden. Prüfen Sie Ihre Internetverbindung und wählen Sie dann erneut „{{button}}“.",
   },
 };

@@ -19,5 +19,7 @@ export const deStatus: ResourceTree = {
     enrichment_running: "Die Mediathek wird gerade angereichert. Warten Sie, bis das fertig ist.",
     people_off: "Schalten Sie in den Einstellungen das lokale Fotoscannen und die Gesichtsgruppierung ein, um Personen zu finden.",
     scenes_off: "Schalten Sie in den Einstellungen das lokale Fotoscannen und die Szenenlabels ein.",
+    catalogue_busy: "Der Katalog ist gerade mit anderer Arbeit beschäftigt. Versuchen Sie es gleich noch einmal.",
+    busy_nothing_moved: "Es wurde nichts verschoben: Der Katalog ist gerade mit anderer Arbeit beschäftigt. Versuchen Sie es gleich noch einmal.",
   },
 };

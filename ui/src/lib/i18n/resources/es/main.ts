@@ -84,8 +84,7 @@ export const esMain: ResourceTree = {
   },
   eula: {
     title: "Te damos la bienvenida a Sorvi",
-    body1:
-      "Sorvi procesa tus fotos y vídeos localmente en este equipo. Las funciones de red, como la búsqueda de nombres de lugares, solo se ejecutan si las activas.",
+    body1: "Sorvi procesa tus fotos y vídeos localmente en este ordenador; nunca se suben. Solo se conecta para descargar sus modelos de IA en el dispositivo, comprobar una vez en cada inicio si hay una versión nueva (desde que aceptes) y obtener nombres de lugares cuando lo actives.",
     body2:
       "Usas este software bajo tu propia responsabilidad. Haz copias de seguridad de tus originales antes de reorganizar, archivar o exportar archivos.",
     accept: "Aceptar y continuar",
@@ -96,7 +95,7 @@ export const esMain: ResourceTree = {
     stepWelcomeTitle: "Te damos la bienvenida a Sorvi",
     stepWelcomeLead: "Un lugar tranquilo para organizar tus fotos sin enviar archivos a la nube.",
     stepWelcomeBullet1: "Tus originales se quedan donde están, a menos que decidas lo contrario.",
-    stepWelcomeBullet2: "Nada sale de este dispositivo, salvo que exportes o actives la búsqueda opcional de lugares en línea.",
+    stepWelcomeBullet2: "Tus fotos nunca salen de este dispositivo. Sorvi solo se conecta para descargar sus modelos de IA en el dispositivo, buscar actualizaciones en cada inicio y, si lo activas, obtener nombres de lugares.",
     stepWelcomeBullet3: "Sorvi encuentra duplicados, personas y momentos en tu propio equipo.",
     continue: "Continuar",
     back: "Atrás",
@@ -153,11 +152,16 @@ export const esMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Análisis completado: {{count}} indexado",
     indexed_other: "Análisis completado: {{count}} indexados",
-    failed: ", {{n}} con errores (consulta la consola o los registros)",
+    failed: ", {{n}} no se pudieron leer",
     missingFolder: "No se encontró la carpeta de la biblioteca {{path}}; sus elementos se conservan.",
     discovered_one: ". {{count}} archivo multimedia encontrado.",
     discovered_other: ". {{count}} archivos multimedia encontrados.",
     dismiss: "Cerrar",
+    showUnreadable: "Mostrar qué archivos",
+    hideUnreadable: "Ocultar la lista",
+    unreadableTitle: "Archivos que Sorvi no pudo leer",
+    noneUnreadable: "Ahora no hay ningún archivo catalogado ilegible; los demás no se pudieron alcanzar durante el análisis.",
+    unreadableMore: "No listados aquí: {{count}}",
   },
   enrichSummary: {
     ok_one: "Enriquecimiento completado: {{count}} elemento. Caras indexadas: {{faces}}; etiquetas de escena: {{clip}}; lugares: {{places}}; caras asociadas automáticamente: {{matched}}.",
@@ -177,7 +181,6 @@ export const esMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparando la IA local…",
-    failed: "La IA local no está lista: {{err}}",
     retry: "Reintentar",
     dismiss: "Cerrar",
   },
@@ -249,6 +252,7 @@ export const esMain: ResourceTree = {
     enrichScenes: "Escenas y momentos",
     enrichScenesHint: "Etiqueta escenas y momentos con IA en el dispositivo. Se pueden buscar con los filtros.",
     enrichScenesNeedSetting: "Activa Análisis de escenas y momentos y Análisis local de fotos en Ajustes.",
+    searchSummary: "Resultados de «{{query}}» en toda la biblioteca; los filtros no se aplican a la búsqueda",
   },
   libraryScreen: {
     title: "Biblioteca",
@@ -422,7 +426,7 @@ export const esMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Seleccionar para exportar",
     doneSelecting: "Hecho",
-    clearSelection: "Borrar ({{count}})",
+    clearSelection: "Quitar selección ({{count}})",
   },
   settings: {
     title: "Ajustes",

@@ -39,7 +39,7 @@ export const esSettings: ResourceTree = {
     togglePlaceNames: "Nombres de lugares mediante búsqueda en línea",
     togglePlaceNamesHint: "Si está activado, las posiciones GPS de tus fotos y sus nombres de lugar se envían a un servicio en línea (OpenStreetMap Nominatim) para encontrar ciudades, países y posiciones en el mapa. Si está desactivado, nada sale de este ordenador.",
     toggleTelemetry: "Estadísticas de uso anónimas (opcional)",
-    privacyFootnote: "La detección de duplicados y la indexación se hacen en local. Activa la búsqueda de lugares solo si quieres obtener nombres de ciudades y países a partir del GPS mediante OpenStreetMap (requiere internet, opcional).",
+    privacyFootnote: "La detección de duplicados, la indexación, las caras y las escenas se quedan en este dispositivo. Sorvi se conecta para descargar sus modelos de IA, buscar actualizaciones en cada inicio y, si activas la búsqueda de lugares, obtener nombres de ciudades y países a partir del GPS mediante OpenStreetMap.",
     performanceModeTitle: "Modo de rendimiento",
     perfQuiet: "Silencioso",
     perfQuietBody: "Uso mínimo de CPU. Sorvi trabaja en segundo plano.",
@@ -118,6 +118,7 @@ export const esSettings: ResourceTree = {
     restoreDefaultsConfirm: "¿Restablecer tus preferencias a los valores predeterminados? Se conservan las carpetas de tu biblioteca.",
     openHelp: "Abrir la ayuda",
     sidebarPrivacyTitle: "Tu biblioteca sigue siendo tuya",
-    sidebarPrivacyBody: "Sorvi funciona en este dispositivo. No se sube nada y los originales nunca cambian.",
+    sidebarPrivacyBody: "Sorvi funciona en este dispositivo. Tus fotos nunca se suben y los originales nunca se modifican. Solo se conecta para sus modelos de IA, la búsqueda de actualizaciones al iniciar y los nombres de lugares que permitas.",
+    sceneModelsMissingBody: "Sorvi necesita sus modelos de escenas para etiquetar fotos y buscarlas por lo que muestran, y no se han podido descargar. Comprueba tu conexión a internet y vuelve a elegir «{{button}}».",
   },
 };

@@ -20,5 +20,7 @@ export const esStatus: ResourceTree = {
     enrichment_running: "Se está enriqueciendo la biblioteca. Espera a que termine.",
     people_off: "Activa el escaneo local de fotos y la agrupación de caras en Ajustes para encontrar personas.",
     scenes_off: "Activa el escaneo local de fotos y las etiquetas de escena en Ajustes.",
+    catalogue_busy: "El catálogo está ocupado con otro trabajo. Inténtalo de nuevo en un momento.",
+    busy_nothing_moved: "No se ha movido nada: el catálogo está ocupado con otro trabajo. Inténtalo de nuevo en un momento.",
   },
 };

@@ -85,8 +85,7 @@ export const frMain: ResourceTree = {
   },
   eula: {
     title: "Bienvenue dans Sorvi",
-    body1:
-      "Sorvi traite vos photos et vidéos localement, sur cet ordinateur. Les fonctions réseau, comme la recherche des noms de lieux, ne s’exécutent que si vous les activez.",
+    body1: "Sorvi traite vos photos et vidéos localement sur cet ordinateur ; elles ne sont jamais envoyées. Il ne se connecte que pour télécharger ses modèles d’IA locaux, vérifier une fois à chaque démarrage si une nouvelle version existe (dès que vous acceptez) et obtenir des noms de lieux lorsque vous l’activez.",
     body2:
       "Vous utilisez ce logiciel à vos propres risques. Conservez des sauvegardes de vos originaux avant de réorganiser, d’archiver ou d’exporter des fichiers.",
     accept: "Accepter et continuer",
@@ -97,7 +96,7 @@ export const frMain: ResourceTree = {
     stepWelcomeTitle: "Bienvenue dans Sorvi",
     stepWelcomeLead: "Un endroit serein pour organiser vos photos sans envoyer de fichiers dans le cloud.",
     stepWelcomeBullet1: "Vos originaux restent où ils sont, sauf si vous en décidez autrement.",
-    stepWelcomeBullet2: "Rien ne quitte cet appareil, sauf si vous exportez ou activez la recherche facultative des lieux en ligne.",
+    stepWelcomeBullet2: "Vos photos ne quittent jamais cet appareil. Sorvi ne se connecte que pour télécharger ses modèles d’IA locaux, vérifier les mises à jour à chaque démarrage et, si vous l’activez, obtenir des noms de lieux.",
     stepWelcomeBullet3: "Sorvi trouve les doublons, les personnes et les moments directement sur votre machine.",
     continue: "Continuer",
     back: "Retour",
@@ -154,11 +153,16 @@ export const frMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Analyse terminée : {{count}} indexé",
     indexed_other: "Analyse terminée : {{count}} indexés",
-    failed: ", {{n}} en échec (voir la console / les journaux)",
+    failed: ", illisibles : {{n}}",
     missingFolder: "Le dossier de la bibliothèque {{path}} est introuvable ; ses éléments sont conservés.",
     discovered_one: ". {{count}} fichier multimédia découvert.",
     discovered_other: ". {{count}} fichiers multimédias découverts.",
     dismiss: "Fermer",
+    showUnreadable: "Voir lesquels",
+    hideUnreadable: "Masquer la liste",
+    unreadableTitle: "Fichiers que Sorvi n’a pas pu lire",
+    noneUnreadable: "Aucun fichier catalogué n’est illisible à présent ; les autres étaient inaccessibles pendant l’analyse.",
+    unreadableMore: "Non listés ici : {{count}}",
   },
   enrichSummary: {
     ok_one: "Enrichissement terminé : {{count}} élément. Visages indexés : {{faces}}, étiquettes de scène : {{clip}}, lieux : {{places}}, visages associés automatiquement : {{matched}}.",
@@ -178,7 +182,6 @@ export const frMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Préparation de l’IA locale…",
-    failed: "L’IA locale n’est pas prête : {{err}}",
     retry: "Réessayer",
     dismiss: "Fermer",
   },
@@ -250,6 +253,7 @@ export const frMain: ResourceTree = {
     enrichScenes: "Scènes et moments",
     enrichScenesHint: "Étiquette les scènes et les moments grâce à l’IA de l’appareil. Utilisable dans les filtres.",
     enrichScenesNeedSetting: "Activez l’analyse des scènes et l’analyse locale des photos dans les Paramètres.",
+    searchSummary: "Résultats pour « {{query}} » dans toute la photothèque ; les filtres ne s’appliquent pas à la recherche",
   },
   libraryScreen: {
     title: "Bibliothèque",
@@ -423,7 +427,7 @@ export const frMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Sélectionner pour l’export",
     doneSelecting: "Terminé",
-    clearSelection: "Effacer ({{count}})",
+    clearSelection: "Désélectionner ({{count}})",
   },
   settings: {
     title: "Paramètres",

@@ -39,7 +39,7 @@ export const frSettings: ResourceTree = {
     togglePlaceNames: "Noms de lieux par recherche en ligne",
     togglePlaceNamesHint: "Activé, les positions GPS de vos photos et leurs noms de lieux sont envoyés à un service en ligne (OpenStreetMap Nominatim) pour trouver villes, pays et positions sur la carte. Désactivé, rien ne quitte cet ordinateur.",
     toggleTelemetry: "Statistiques d’utilisation anonymes (sur activation)",
-    privacyFootnote: "La détection des doublons et l’indexation restent locales. N’activez la recherche de lieux que si vous voulez obtenir les noms de villes et de pays à partir du GPS via OpenStreetMap (connexion Internet facultative).",
+    privacyFootnote: "La détection des doublons, l’indexation, les visages et les scènes restent sur cet appareil. Sorvi se connecte pour télécharger ses modèles d’IA, vérifier les mises à jour à chaque démarrage et, si vous activez la recherche de lieux, obtenir les noms de villes et de pays à partir du GPS via OpenStreetMap.",
     performanceModeTitle: "Mode de performance",
     perfQuiet: "Discret",
     perfQuietBody: "Processeur très peu sollicité. Sorvi reste en arrière-plan.",
@@ -118,6 +118,7 @@ export const frSettings: ResourceTree = {
     restoreDefaultsConfirm: "Rétablir vos préférences par défaut ? Vos dossiers de bibliothèque sont conservés.",
     openHelp: "Ouvrir l’aide",
     sidebarPrivacyTitle: "Votre bibliothèque reste la vôtre",
-    sidebarPrivacyBody: "Sorvi fonctionne sur cet appareil. Rien n’est envoyé en ligne et les originaux ne sont jamais modifiés.",
+    sidebarPrivacyBody: "Sorvi fonctionne sur cet appareil. Vos photos ne sont jamais envoyées et les originaux ne sont jamais modifiés. Il ne se connecte que pour ses modèles d’IA, la vérification des mises à jour au démarrage et les noms de lieux que vous autorisez.",
+    sceneModelsMissingBody: "Sorvi a besoin de ses modèles de scènes pour étiqueter les photos et les rechercher selon ce qu’elles montrent, et ils n’ont pas pu être téléchargés. Vérifiez votre connexion Internet, puis choisissez de nouveau « {{button}} ».",
   },
 };

@@ -20,5 +20,7 @@ export const frStatus: ResourceTree = {
     enrichment_running: "L’enrichissement de la photothèque est en cours. Attendez qu’il se termine.",
     people_off: "Activez l’analyse locale des photos et le regroupement des visages dans les Réglages pour trouver des personnes.",
     scenes_off: "Activez l’analyse locale des photos et les étiquettes de scène dans les Réglages.",
+    catalogue_busy: "Le catalogue est occupé par une autre tâche. Réessayez dans un instant.",
+    busy_nothing_moved: "Rien n’a été déplacé : le catalogue est occupé par une autre tâche. Réessayez dans un instant.",
   },
 };

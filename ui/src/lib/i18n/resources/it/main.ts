@@ -84,8 +84,7 @@ export const itMain: ResourceTree = {
   },
   eula: {
     title: "Ti diamo il benvenuto in Sorvi",
-    body1:
-      "Sorvi elabora foto e video in locale, su questo computer. Le funzioni di rete, come la ricerca dei nomi dei luoghi, si attivano solo se le abiliti tu.",
+    body1: "Sorvi elabora foto e video localmente su questo computer; non vengono mai caricati. Si collega solo per scaricare i suoi modelli di IA sul dispositivo, verificare una volta a ogni avvio se è disponibile una nuova versione (da quando accetti) e ottenere i nomi dei luoghi quando lo attivi.",
     body2:
       "Usi questo software a tuo rischio. Conserva un backup degli originali prima di riorganizzare, archiviare o esportare file.",
     accept: "Accetta e continua",
@@ -96,7 +95,7 @@ export const itMain: ResourceTree = {
     stepWelcomeTitle: "Ti diamo il benvenuto in Sorvi",
     stepWelcomeLead: "Un posto tranquillo per organizzare le foto senza inviare file al cloud.",
     stepWelcomeBullet1: "Gli originali restano dove sono, a meno che tu non decida diversamente.",
-    stepWelcomeBullet2: "Nulla lascia questo dispositivo, a meno che tu non esporti o attivi la ricerca facoltativa dei luoghi online.",
+    stepWelcomeBullet2: "Le tue foto non lasciano mai questo dispositivo. Sorvi si collega solo per scaricare i suoi modelli di IA sul dispositivo, cercare aggiornamenti a ogni avvio e, se lo attivi, ottenere i nomi dei luoghi.",
     stepWelcomeBullet3: "Sorvi trova duplicati, persone e momenti direttamente sul tuo computer.",
     continue: "Continua",
     back: "Indietro",
@@ -153,11 +152,16 @@ export const itMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Scansione completata: {{count}} indicizzato",
     indexed_other: "Scansione completata: {{count}} indicizzati",
-    failed: ", {{n}} non riusciti (vedi console / log)",
+    failed: ", {{n}} non leggibili",
     missingFolder: "La cartella della libreria {{path}} non è stata trovata; i suoi elementi vengono conservati.",
     discovered_one: ". File multimediali trovati: {{count}}.",
     discovered_other: ". File multimediali trovati: {{count}}.",
     dismiss: "Chiudi",
+    showUnreadable: "Mostra quali file",
+    hideUnreadable: "Nascondi l’elenco",
+    unreadableTitle: "File che Sorvi non è riuscito a leggere",
+    noneUnreadable: "Ora nessun file catalogato è illeggibile; gli altri non erano raggiungibili durante la scansione.",
+    unreadableMore: "Non elencati qui: {{count}}",
   },
   enrichSummary: {
     ok_one: "Arricchimento completato. Elementi: {{count}}. Volti indicizzati: {{faces}}, etichette di scena: {{clip}}, luoghi: {{places}}, volti abbinati automaticamente: {{matched}}.",
@@ -177,7 +181,6 @@ export const itMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparazione dell’IA locale…",
-    failed: "L’IA locale non è pronta: {{err}}",
     retry: "Riprova",
     dismiss: "Chiudi",
   },
@@ -249,6 +252,7 @@ export const itMain: ResourceTree = {
     enrichScenes: "Scene e momenti",
     enrichScenesHint: "Etichetta scene e momenti con l’IA sul dispositivo. Ricercabili nei filtri.",
     enrichScenesNeedSetting: "Attiva Analisi di scene e momenti e Scansione locale delle foto nelle Impostazioni.",
+    searchSummary: "Risultati per «{{query}}» in tutta la libreria; i filtri non valgono per la ricerca",
   },
   libraryScreen: {
     title: "Libreria",
@@ -422,7 +426,7 @@ export const itMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Seleziona per l’esportazione",
     doneSelecting: "Fatto",
-    clearSelection: "Cancella ({{count}})",
+    clearSelection: "Annulla selezione ({{count}})",
   },
   settings: {
     title: "Impostazioni",

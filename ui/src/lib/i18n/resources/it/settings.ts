@@ -39,7 +39,7 @@ export const itSettings: ResourceTree = {
     togglePlaceNames: "Nomi dei luoghi tramite ricerca online",
     togglePlaceNamesHint: "Se attivo, le posizioni GPS delle tue foto e i loro nomi di luogo vengono inviati a un servizio online (OpenStreetMap Nominatim) per trovare città, paesi e posizioni sulla mappa. Se disattivo, nulla lascia questo computer.",
     toggleTelemetry: "Statistiche d’uso anonime (facoltative)",
-    privacyFootnote: "Il rilevamento dei duplicati e l’indicizzazione restano in locale. Attiva la ricerca dei luoghi solo se vuoi i nomi di città e paesi ricavati dal GPS tramite OpenStreetMap (richiede internet, facoltativo).",
+    privacyFootnote: "Rilevamento dei duplicati, indicizzazione, volti e scene restano su questo dispositivo. Sorvi si collega per scaricare i suoi modelli di IA, cercare aggiornamenti a ogni avvio e, se attivi la ricerca dei luoghi, ottenere nomi di città e paesi dal GPS tramite OpenStreetMap.",
     performanceModeTitle: "Modalità prestazioni",
     perfQuiet: "Silenziosa",
     perfQuietBody: "Uso minimo della CPU. Sorvi resta in secondo piano.",
@@ -118,6 +118,7 @@ export const itSettings: ResourceTree = {
     restoreDefaultsConfirm: "Ripristinare le preferenze ai valori predefiniti? Le cartelle della libreria vengono mantenute.",
     openHelp: "Apri la guida",
     sidebarPrivacyTitle: "La tua libreria resta tua",
-    sidebarPrivacyBody: "Sorvi lavora su questo dispositivo. Non viene caricato nulla e gli originali non vengono mai modificati.",
+    sidebarPrivacyBody: "Sorvi funziona su questo dispositivo. Le tue foto non vengono mai caricate e gli originali non vengono mai modificati. Si collega solo per i suoi modelli di IA, la ricerca di aggiornamenti all’avvio e i nomi dei luoghi che consenti.",
+    sceneModelsMissingBody: "Sorvi ha bisogno dei suoi modelli di scena per etichettare le foto e cercarle in base a ciò che mostrano, e non è stato possibile scaricarli. Controlla la connessione a Internet, poi scegli di nuovo «{{button}}».",
   },
 };

@@ -20,5 +20,7 @@ export const itStatus: ResourceTree = {
     enrichment_running: "L’arricchimento della libreria è in corso. Attendi che finisca.",
     people_off: "Attiva la scansione locale delle foto e il raggruppamento dei volti nelle Impostazioni per trovare le persone.",
     scenes_off: "Attiva la scansione locale delle foto e le etichette delle scene nelle Impostazioni.",
+    catalogue_busy: "Il catalogo è occupato da un altro lavoro. Riprova tra un momento.",
+    busy_nothing_moved: "Non è stato spostato nulla: il catalogo è occupato da un altro lavoro. Riprova tra un momento.",
   },
 };

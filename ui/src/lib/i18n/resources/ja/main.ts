@@ -83,8 +83,7 @@ export const jaMain: ResourceTree = {
   },
   eula: {
     title: "Sorvi へようこそ",
-    body1:
-      "Sorvi は写真と動画をこのコンピュータ上で処理します。地名の検索などのネットワーク機能は、オンにしたときだけ動作します。",
+    body1: "Sorvi は写真と動画をこのコンピューター上で処理し、アップロードすることはありません。オンラインになるのは、端末上で動く AI モデルのダウンロード、起動時ごとに新しいバージョンがあるかの確認（同意した後から）、そして有効にした場合の地名の取得だけです。",
     body2:
       "本ソフトウェアはご自身の責任でご利用ください。ファイルの再整理、アーカイブ、書き出しの前に、オリジナルのバックアップを取っておいてください。",
     accept: "同意して続ける",
@@ -95,7 +94,7 @@ export const jaMain: ResourceTree = {
     stepWelcomeTitle: "Sorvi へようこそ",
     stepWelcomeLead: "クラウドにファイルを送らずに、落ち着いて写真を整理できる場所です。",
     stepWelcomeBullet1: "オリジナルは、あなたが別の操作を選ぶまで元の場所に残ります。",
-    stepWelcomeBullet2: "書き出すか、任意のオンライン地名検索をオンにしない限り、このデバイスから何も送信されません。",
+    stepWelcomeBullet2: "写真がこのデバイスから出ることはありません。Sorvi がオンラインになるのは、端末上で動く AI モデルのダウンロード、起動時ごとの更新確認、そして有効にした場合の地名の取得だけです。",
     stepWelcomeBullet3: "Sorvi は重複、人物、モーメントをこのコンピュータ上で見つけます。",
     continue: "続ける",
     back: "戻る",
@@ -148,10 +147,15 @@ export const jaMain: ResourceTree = {
   },
   scanSummary: {
     indexed_other: "スキャン完了：{{count}}件をインデックスに登録",
-    failed: "、{{n}}件が失敗（コンソールまたはログを参照）",
+    failed: "、読み取れなかったファイル {{n}} 件",
     missingFolder: "ライブラリのフォルダ {{path}} が見つかりませんでした。その項目は保持されます。",
     discovered_other: "。{{count}}件のメディアファイルが見つかりました。",
     dismiss: "閉じる",
+    showUnreadable: "どのファイルか表示",
+    hideUnreadable: "一覧を隠す",
+    unreadableTitle: "Sorvi が読み取れなかったファイル",
+    noneUnreadable: "現在、読み取れないカタログ済みファイルはありません。その他のファイルはスキャン中にアクセスできませんでした。",
+    unreadableMore: "ここに表示されていないもの: {{count}}",
   },
   enrichSummary: {
     ok_other: "解析完了：{{count}}件。インデックス登録した顔 {{faces}}、シーンタグ {{clip}}、場所 {{places}}、自動照合した顔 {{matched}}。",
@@ -165,7 +169,6 @@ export const jaMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "デバイス上のAIを準備しています…",
-    failed: "デバイス上のAIの準備ができていません：{{err}}",
     retry: "再試行",
     dismiss: "閉じる",
   },
@@ -237,6 +240,7 @@ export const jaMain: ResourceTree = {
     enrichScenes: "シーンとモーメント",
     enrichScenesHint: "デバイス上の AI でシーンやモーメントを分類します。フィルタで検索できます。",
     enrichScenesNeedSetting: "設定で「シーンラベル」と「ローカルの写真スキャン」をオンにしてください。",
+    searchSummary: "ライブラリ全体での「{{query}}」の検索結果（検索にはフィルターは適用されません）",
   },
   libraryScreen: {
     title: "ライブラリ",
@@ -406,7 +410,7 @@ export const jaMain: ResourceTree = {
   exportScreen: {
     selectForExport: "書き出し用に選択",
     doneSelecting: "完了",
-    clearSelection: "クリア（{{count}}）",
+    clearSelection: "選択を解除（{{count}}）",
   },
   settings: {
     title: "設定",

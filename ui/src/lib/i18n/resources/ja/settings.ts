@@ -38,7 +38,7 @@ export const jaSettings: ResourceTree = {
     togglePlaceNames: "オンライン検索による地名",
     togglePlaceNamesHint: "オンにすると、写真の GPS 位置と地名がオンラインサービス（OpenStreetMap Nominatim）に送信され、都市・国・地図上の位置を調べます。オフの間は、何もこのコンピューターの外に出ません。",
     toggleTelemetry: "匿名の利用状況の分析（オプトイン）",
-    privacyFootnote: "重複の検出とインデックス作成はローカルで行われます。地名の検索は、OpenStreetMap を使って GPS から市区町村や国の名前を取得したい場合にだけオンにしてください（インターネット接続は任意です）。",
+    privacyFootnote: "重複の検出、インデックス作成、顔、シーンはこのデバイス上で処理されます。Sorvi がオンラインになるのは、AI モデルのダウンロード、起動時ごとの更新確認、そして地名検索を有効にした場合に OpenStreetMap で GPS から都市名と国名を取得するときです。",
     performanceModeTitle: "パフォーマンスモード",
     perfQuiet: "静音",
     perfQuietBody: "CPU 使用を最小限に抑え、Sorvi はバックグラウンドで控えめに動作します。",
@@ -116,6 +116,7 @@ export const jaSettings: ResourceTree = {
     restoreDefaultsConfirm: "設定を既定値に戻しますか？ライブラリのフォルダはそのまま残ります。",
     openHelp: "ヘルプを開く",
     sidebarPrivacyTitle: "ライブラリはあなたのもの",
-    sidebarPrivacyBody: "Sorvi はこのデバイス上で動作します。何もアップロードされず、オリジナルが変更されることもありません。",
+    sidebarPrivacyBody: "Sorvi はこのデバイス上で動作します。写真がアップロードされることはなく、元のファイルが変更されることもありません。オンラインになるのは AI モデル、起動時の更新確認、そして許可した地名の取得のときだけです。",
+    sceneModelsMissingBody: "Sorvi が写真にラベルを付け、写っている内容で検索するにはシーンモデルが必要ですが、ダウンロードできませんでした。インターネット接続を確認してから、もう一度「{{button}}」を選んでください。",
   },
 };

@@ -83,8 +83,7 @@ export const koMain: ResourceTree = {
   },
   eula: {
     title: "Sorvi에 오신 것을 환영합니다",
-    body1:
-      "Sorvi는 사진과 동영상을 이 컴퓨터에서 로컬로 처리합니다. 장소 이름 조회 같은 네트워크 기능은 사용자가 켰을 때만 작동합니다.",
+    body1: "Sorvi는 사진과 동영상을 이 컴퓨터에서 로컬로 처리하며 업로드하지 않습니다. 기기 내 AI 모델을 내려받을 때, 시작할 때마다 새 버전이 있는지 한 번 확인할 때(동의한 뒤부터), 그리고 켜 둔 경우 장소 이름을 가져올 때만 온라인에 연결합니다.",
     body2:
       "이 소프트웨어의 사용에 따른 책임은 사용자에게 있습니다. 파일을 재정리, 보관 또는 내보내기 전에 원본을 백업해 두세요.",
     accept: "동의하고 계속",
@@ -95,7 +94,7 @@ export const koMain: ResourceTree = {
     stepWelcomeTitle: "Sorvi에 오신 것을 환영합니다",
     stepWelcomeLead: "파일을 클라우드로 보내지 않고 차분하게 사진을 정리하는 공간입니다.",
     stepWelcomeBullet1: "원본은 사용자가 달리 선택하기 전까지 지금 있는 곳에 그대로 있습니다.",
-    stepWelcomeBullet2: "내보내거나 선택 사항인 온라인 장소 조회를 켜지 않는 한 이 기기에서 아무것도 전송되지 않습니다.",
+    stepWelcomeBullet2: "사진은 이 기기를 떠나지 않습니다. Sorvi는 기기 내 AI 모델을 내려받을 때, 시작할 때마다 업데이트를 확인할 때, 그리고 켜 둔 경우 장소 이름을 가져올 때만 온라인에 연결합니다.",
     stepWelcomeBullet3: "Sorvi는 중복 항목, 인물, 순간을 이 컴퓨터에서 찾습니다.",
     continue: "계속",
     back: "뒤로",
@@ -148,10 +147,15 @@ export const koMain: ResourceTree = {
   },
   scanSummary: {
     indexed_other: "스캔 완료: {{count}}개 색인됨",
-    failed: ", {{n}}개 실패(콘솔/로그 참조)",
+    failed: ", 읽지 못한 파일 {{n}}개",
     missingFolder: "라이브러리 폴더 {{path}}을(를) 찾을 수 없습니다. 해당 항목은 유지됩니다.",
     discovered_other: ". 미디어 파일 {{count}}개를 찾았습니다.",
     dismiss: "닫기",
+    showUnreadable: "어떤 파일인지 보기",
+    hideUnreadable: "목록 숨기기",
+    unreadableTitle: "Sorvi가 읽지 못한 파일",
+    noneUnreadable: "지금은 읽을 수 없는 카탈로그 파일이 없습니다. 나머지는 스캔하는 동안 접근할 수 없었습니다.",
+    unreadableMore: "여기에 표시되지 않은 항목: {{count}}",
   },
   enrichSummary: {
     ok_other: "분석 완료: 항목 {{count}}개. 색인된 얼굴 {{faces}}, 장면 태그 {{clip}}, 장소 {{places}}, 자동 연결된 얼굴 {{matched}}.",
@@ -165,7 +169,6 @@ export const koMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "기기 내 AI 준비 중…",
-    failed: "기기 내 AI가 준비되지 않았습니다: {{err}}",
     retry: "다시 시도",
     dismiss: "닫기",
   },
@@ -237,6 +240,7 @@ export const koMain: ResourceTree = {
     enrichScenes: "장면 및 순간",
     enrichScenesHint: "기기 내 AI로 장면과 순간을 분류합니다. 필터에서 검색할 수 있습니다.",
     enrichScenesNeedSetting: "설정에서 ‘장면 레이블’과 ‘로컬 사진 스캔’을 켜세요.",
+    searchSummary: "라이브러리 전체에서 “{{query}}” 검색 결과(검색에는 필터가 적용되지 않음)",
   },
   libraryScreen: {
     title: "라이브러리",
@@ -406,7 +410,7 @@ export const koMain: ResourceTree = {
   exportScreen: {
     selectForExport: "내보낼 항목 선택",
     doneSelecting: "완료",
-    clearSelection: "지우기({{count}})",
+    clearSelection: "선택 해제 ({{count}})",
   },
   settings: {
     title: "설정",

@@ -38,7 +38,7 @@ export const koSettings: ResourceTree = {
     togglePlaceNames: "온라인 조회로 장소 이름 가져오기",
     togglePlaceNamesHint: "켜면 사진의 GPS 위치와 장소 이름이 온라인 서비스(OpenStreetMap Nominatim)로 전송되어 도시, 국가, 지도 위치를 찾습니다. 꺼져 있으면 이 컴퓨터 밖으로 아무것도 나가지 않습니다.",
     toggleTelemetry: "익명 사용 통계(선택 참여)",
-    privacyFootnote: "중복 항목 감지와 색인은 로컬에서 이루어집니다. OpenStreetMap을 통해 GPS에서 도시/국가 이름을 가져오려는 경우에만 장소 조회를 켜세요(인터넷 사용은 선택 사항).",
+    privacyFootnote: "중복 감지, 색인, 얼굴, 장면은 이 기기에 머뭅니다. Sorvi는 AI 모델을 내려받을 때, 시작할 때마다 업데이트를 확인할 때, 그리고 장소 조회를 켠 경우 OpenStreetMap을 통해 GPS로 도시와 국가 이름을 가져올 때 온라인에 연결합니다.",
     performanceModeTitle: "성능 모드",
     perfQuiet: "저소음",
     perfQuietBody: "CPU를 최소한으로 사용하며 Sorvi가 백그라운드에서 조용히 작동합니다.",
@@ -116,6 +116,7 @@ export const koSettings: ResourceTree = {
     restoreDefaultsConfirm: "환경설정을 기본값으로 되돌리시겠습니까? 라이브러리 폴더는 유지됩니다.",
     openHelp: "도움말 열기",
     sidebarPrivacyTitle: "라이브러리는 온전히 사용자의 것입니다",
-    sidebarPrivacyBody: "Sorvi는 이 기기에서 작동합니다. 아무것도 업로드되지 않으며 원본은 절대 변경되지 않습니다.",
+    sidebarPrivacyBody: "Sorvi는 이 기기에서 작동합니다. 사진은 업로드되지 않으며 원본은 변경되지 않습니다. AI 모델, 시작 시 업데이트 확인, 허용한 장소 이름 조회를 위해서만 온라인에 연결합니다.",
+    sceneModelsMissingBody: "Sorvi가 사진에 라벨을 붙이고 보이는 내용으로 검색하려면 장면 모델이 필요하지만 다운로드하지 못했습니다. 인터넷 연결을 확인한 다음 “{{button}}”을(를) 다시 선택하세요.",
   },
 };

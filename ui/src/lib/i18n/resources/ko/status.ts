@@ -18,5 +18,7 @@ export const koStatus: ResourceTree = {
     enrichment_running: "라이브러리 보강이 진행 중입니다. 끝날 때까지 기다려 주세요.",
     people_off: "인물을 찾으려면 설정에서 로컬 사진 스캔과 얼굴 그룹화를 켜세요.",
     scenes_off: "설정에서 로컬 사진 스캔과 장면 라벨을 켜세요.",
+    catalogue_busy: "카탈로그가 다른 작업으로 사용 중입니다. 잠시 후 다시 시도하세요.",
+    busy_nothing_moved: "아무것도 옮기지 않았습니다. 카탈로그가 다른 작업으로 사용 중입니다. 잠시 후 다시 시도하세요.",
   },
 };

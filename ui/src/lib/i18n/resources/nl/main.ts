@@ -84,8 +84,7 @@ export const nlMain: ResourceTree = {
   },
   eula: {
     title: "Welkom bij Sorvi",
-    body1:
-      "Sorvi verwerkt je foto's en video's lokaal op deze computer. Netwerkfuncties zoals het opzoeken van plaatsnamen werken alleen als je ze inschakelt.",
+    body1: "Sorvi verwerkt je foto’s en video’s lokaal op deze computer; ze worden nooit geüpload. Sorvi gaat alleen online om zijn AI-modellen voor op het apparaat te downloaden, bij elke start eenmaal te kijken of er een nieuwe versie is (vanaf je akkoord) en plaatsnamen op te zoeken als je dat aanzet.",
     body2:
       "Je gebruikt deze software op eigen risico. Maak back-ups van je originelen voordat je bestanden herindeelt, archiveert of exporteert.",
     accept: "Accepteren en doorgaan",
@@ -96,7 +95,7 @@ export const nlMain: ResourceTree = {
     stepWelcomeTitle: "Welkom bij Sorvi",
     stepWelcomeLead: "Een rustige plek om foto's te ordenen zonder bestanden naar de cloud te sturen.",
     stepWelcomeBullet1: "Je originelen blijven waar ze zijn, tot jij anders beslist.",
-    stepWelcomeBullet2: "Niets verlaat dit apparaat, tenzij je exporteert of kiest voor het optionele online opzoeken van plaatsen.",
+    stepWelcomeBullet2: "Je foto’s verlaten dit apparaat nooit. Sorvi gaat alleen online om zijn AI-modellen voor op het apparaat te downloaden, bij elke start op updates te controleren en, als je dat aanzet, plaatsnamen op te zoeken.",
     stepWelcomeBullet3: "Sorvi vindt duplicaten, personen en momenten op je eigen computer.",
     continue: "Doorgaan",
     back: "Terug",
@@ -153,11 +152,16 @@ export const nlMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Scan voltooid: {{count}} geïndexeerd",
     indexed_other: "Scan voltooid: {{count}} geïndexeerd",
-    failed: ", {{n}} mislukt (zie console/logboeken)",
+    failed: ", {{n}} niet leesbaar",
     missingFolder: "De bibliotheekmap {{path}} is niet gevonden; de items ervan blijven bewaard.",
     discovered_one: ". {{count}} mediabestand gevonden.",
     discovered_other: ". {{count}} mediabestanden gevonden.",
     dismiss: "Sluiten",
+    showUnreadable: "Toon welke bestanden",
+    hideUnreadable: "Lijst verbergen",
+    unreadableTitle: "Bestanden die Sorvi niet kon lezen",
+    noneUnreadable: "Geen enkel gecatalogiseerd bestand is nu onleesbaar; de andere waren tijdens de scan niet bereikbaar.",
+    unreadableMore: "Hier niet vermeld: {{count}}",
   },
   enrichSummary: {
     ok_one: "Analyse voltooid – onderdelen: {{count}}. Geïndexeerde gezichten: {{faces}}, scènelabels: {{clip}}, plaatsen: {{places}}, automatisch gekoppelde gezichten: {{matched}}.",
@@ -177,7 +181,6 @@ export const nlMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "AI op het apparaat wordt voorbereid…",
-    failed: "De AI op het apparaat is niet klaar: {{err}}",
     retry: "Opnieuw proberen",
     dismiss: "Sluiten",
   },
@@ -249,6 +252,7 @@ export const nlMain: ResourceTree = {
     enrichScenes: "Scènes en momenten",
     enrichScenesHint: "Scènes en momenten labelen met AI op het apparaat. Doorzoekbaar in filters.",
     enrichScenesNeedSetting: "Zet Analyse van scènes en momenten en Lokaal foto's scannen aan in Instellingen.",
+    searchSummary: "Resultaten voor ‘{{query}}’ in de hele bibliotheek; filters gelden niet voor zoeken",
   },
   libraryScreen: {
     title: "Bibliotheek",
@@ -422,7 +426,7 @@ export const nlMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Selecteren voor export",
     doneSelecting: "Klaar",
-    clearSelection: "Wissen ({{count}})",
+    clearSelection: "Selectie wissen ({{count}})",
   },
   settings: {
     title: "Instellingen",

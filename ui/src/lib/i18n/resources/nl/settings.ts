@@ -39,7 +39,7 @@ export const nlSettings: ResourceTree = {
     togglePlaceNames: "Plaatsnamen via online opzoeken",
     togglePlaceNamesHint: "Als dit aan staat, worden de gps-posities van je foto’s en hun plaatsnamen naar een onlinedienst (OpenStreetMap Nominatim) gestuurd om steden, landen en kaartposities te vinden. Als het uit staat, verlaat niets deze computer.",
     toggleTelemetry: "Anonieme gebruiksstatistieken (vrijwillig)",
-    privacyFootnote: "Duplicaatdetectie en indexering blijven lokaal. Zet het opzoeken van plaatsen alleen aan als je stads- en landnamen uit gps wilt via OpenStreetMap (optioneel internet).",
+    privacyFootnote: "Duplicaatdetectie, indexering, gezichten en scènes blijven op dit apparaat. Sorvi gaat online om zijn AI-modellen te downloaden, bij elke start op updates te controleren en, als je het opzoeken van plaatsen aanzet, stads- en landnamen uit GPS op te halen via OpenStreetMap.",
     performanceModeTitle: "Prestatiemodus",
     perfQuiet: "Stil",
     perfQuietBody: "Minimaal processorgebruik. Sorvi blijft op de achtergrond.",
@@ -118,6 +118,7 @@ export const nlSettings: ResourceTree = {
     restoreDefaultsConfirm: "Je voorkeuren terugzetten naar de standaardwaarden? Je bibliotheekmappen blijven behouden.",
     openHelp: "Help openen",
     sidebarPrivacyTitle: "Je bibliotheek blijft van jou",
-    sidebarPrivacyBody: "Sorvi werkt op dit apparaat. Er wordt niets geüpload en originelen worden nooit gewijzigd.",
+    sidebarPrivacyBody: "Sorvi werkt op dit apparaat. Je foto’s worden nooit geüpload en originelen worden nooit gewijzigd. Het gaat alleen online voor zijn AI-modellen, de updatecontrole bij het starten en de plaatsnamen die je toestaat.",
+    sceneModelsMissingBody: "Sorvi heeft zijn scènemodellen nodig om foto’s te labelen en te doorzoeken op wat ze tonen, en die konden niet worden gedownload. Controleer je internetverbinding en kies daarna opnieuw ‘{{button}}’.",
   },
 };

@@ -19,5 +19,7 @@ export const nlStatus: ResourceTree = {
     enrichment_running: "De bibliotheek wordt verrijkt. Wacht tot dat klaar is.",
     people_off: "Zet in Instellingen lokaal foto’s scannen en gezichten groeperen aan om personen te vinden.",
     scenes_off: "Zet in Instellingen lokaal foto’s scannen en scènelabels aan.",
+    catalogue_busy: "De catalogus is bezig met ander werk. Probeer het zo meteen opnieuw.",
+    busy_nothing_moved: "Er is niets verplaatst: de catalogus is bezig met ander werk. Probeer het zo meteen opnieuw.",
   },
 };

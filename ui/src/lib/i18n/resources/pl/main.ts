@@ -88,8 +88,7 @@ export const plMain: ResourceTree = {
   },
   eula: {
     title: "Witamy w Sorvi",
-    body1:
-      "Sorvi przetwarza Twoje zdjęcia i filmy lokalnie na tym komputerze. Funkcje sieciowe, takie jak wyszukiwanie nazw miejsc, działają tylko wtedy, gdy je włączysz.",
+    body1: "Sorvi przetwarza zdjęcia i filmy lokalnie na tym komputerze; nigdy nie są wysyłane. Łączy się z siecią tylko po to, by pobrać swoje modele SI działające na urządzeniu, przy każdym uruchomieniu raz sprawdzić, czy jest nowa wersja (od chwili akceptacji), oraz pobrać nazwy miejsc, gdy to włączysz.",
     body2:
       "Korzystasz z tego oprogramowania na własne ryzyko. Zrób kopie zapasowe oryginałów, zanim zaczniesz reorganizować, archiwizować lub eksportować pliki.",
     accept: "Akceptuję i kontynuuję",
@@ -100,7 +99,7 @@ export const plMain: ResourceTree = {
     stepWelcomeTitle: "Witamy w Sorvi",
     stepWelcomeLead: "Spokojne miejsce do porządkowania zdjęć bez wysyłania plików do chmury.",
     stepWelcomeBullet1: "Oryginały zostają tam, gdzie są, dopóki nie zdecydujesz inaczej.",
-    stepWelcomeBullet2: "Nic nie opuszcza tego urządzenia, chyba że wyeksportujesz pliki lub włączysz opcjonalne wyszukiwanie miejsc online.",
+    stepWelcomeBullet2: "Twoje zdjęcia nigdy nie opuszczają tego urządzenia. Sorvi łączy się z siecią tylko po to, by pobrać swoje modele SI działające na urządzeniu, sprawdzić aktualizacje przy każdym uruchomieniu oraz – jeśli to włączysz – pobrać nazwy miejsc.",
     stepWelcomeBullet3: "Sorvi znajduje duplikaty, osoby i chwile na Twoim komputerze.",
     continue: "Dalej",
     back: "Wstecz",
@@ -165,13 +164,18 @@ export const plMain: ResourceTree = {
     indexed_few: "Skanowanie zakończone, zaindeksowano: {{count}}",
     indexed_many: "Skanowanie zakończone, zaindeksowano: {{count}}",
     indexed_other: "Skanowanie zakończone, zaindeksowano: {{count}}",
-    failed: ", niepowodzenia: {{n}} (zob. konsola/logi)",
+    failed: ", nieczytelne: {{n}}",
     missingFolder: "Nie znaleziono folderu biblioteki {{path}}; jego elementy zostają zachowane.",
     discovered_one: ". Znalezione pliki multimedialne: {{count}}.",
     discovered_few: ". Znalezione pliki multimedialne: {{count}}.",
     discovered_many: ". Znalezione pliki multimedialne: {{count}}.",
     discovered_other: ". Znalezione pliki multimedialne: {{count}}.",
     dismiss: "Zamknij",
+    showUnreadable: "Pokaż, które pliki",
+    hideUnreadable: "Ukryj listę",
+    unreadableTitle: "Pliki, których Sorvi nie mógł odczytać",
+    noneUnreadable: "Żaden skatalogowany plik nie jest teraz nieczytelny; pozostałe były niedostępne podczas skanowania.",
+    unreadableMore: "Niewymienione tutaj: {{count}}",
   },
   enrichSummary: {
     ok_one: "Analiza zakończona, elementy: {{count}}. Zaindeksowane twarze: {{faces}}, etykiety scen: {{clip}}, miejsca: {{places}}, automatycznie dopasowane twarze: {{matched}}.",
@@ -203,7 +207,6 @@ export const plMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Przygotowywanie lokalnej AI…",
-    failed: "Lokalna AI nie jest gotowa: {{err}}",
     retry: "Spróbuj ponownie",
     dismiss: "Zamknij",
   },
@@ -275,6 +278,7 @@ export const plMain: ResourceTree = {
     enrichScenes: "Sceny i chwile",
     enrichScenesHint: "Etykietuje sceny i chwile za pomocą AI na urządzeniu. Do wyszukania w filtrach.",
     enrichScenesNeedSetting: "Włącz w Ustawieniach opcje Analiza scen i chwil oraz Lokalne skanowanie zdjęć.",
+    searchSummary: "Wyniki dla „{{query}}” w całej bibliotece; filtry nie dotyczą wyszukiwania",
   },
   libraryScreen: {
     title: "Biblioteka",
@@ -456,7 +460,7 @@ export const plMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Zaznacz do eksportu",
     doneSelecting: "Gotowe",
-    clearSelection: "Wyczyść ({{count}})",
+    clearSelection: "Wyczyść zaznaczenie ({{count}})",
   },
   settings: {
     title: "Ustawienia",

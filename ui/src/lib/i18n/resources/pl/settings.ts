@@ -41,7 +41,7 @@ export const plSettings: ResourceTree = {
     togglePlaceNames: "Nazwy miejsc z wyszukiwania online",
     togglePlaceNamesHint: "Gdy włączone, pozycje GPS Twoich zdjęć i nazwy ich miejsc są wysyłane do usługi online (OpenStreetMap Nominatim), aby znaleźć miasta, kraje i położenie na mapie. Gdy wyłączone, nic nie opuszcza tego komputera.",
     toggleTelemetry: "Anonimowe statystyki użycia (dobrowolne)",
-    privacyFootnote: "Wykrywanie duplikatów i indeksowanie odbywają się lokalnie. Włącz wyszukiwanie miejsc tylko wtedy, gdy chcesz nazwy miast i krajów z GPS przez OpenStreetMap (opcjonalny dostęp do internetu).",
+    privacyFootnote: "Wykrywanie duplikatów, indeksowanie, twarze i sceny pozostają na tym urządzeniu. Sorvi łączy się z siecią, aby pobrać swoje modele SI, sprawdzać aktualizacje przy każdym uruchomieniu oraz – jeśli włączysz wyszukiwanie miejsc – pobierać nazwy miast i krajów z GPS przez OpenStreetMap.",
     performanceModeTitle: "Tryb wydajności",
     perfQuiet: "Cichy",
     perfQuietBody: "Minimalne użycie procesora. Sorvi działa w tle.",
@@ -122,6 +122,7 @@ export const plSettings: ResourceTree = {
     restoreDefaultsConfirm: "Przywrócić domyślne preferencje? Foldery biblioteki zostaną zachowane.",
     openHelp: "Otwórz pomoc",
     sidebarPrivacyTitle: "Twoja biblioteka należy do Ciebie",
-    sidebarPrivacyBody: "Sorvi działa na tym urządzeniu. Nic nie jest przesyłane, a oryginały nigdy nie są zmieniane.",
+    sidebarPrivacyBody: "Sorvi działa na tym urządzeniu. Twoje zdjęcia nigdy nie są wysyłane, a oryginały nigdy nie są zmieniane. Łączy się z siecią tylko po modele SI, by sprawdzić aktualizacje przy uruchomieniu oraz po nazwy miejsc, na które pozwolisz.",
+    sceneModelsMissingBody: "Sorvi potrzebuje modeli scen, aby opisywać zdjęcia i wyszukiwać je według tego, co przedstawiają, a nie udało się ich pobrać. Sprawdź połączenie z internetem, a potem ponownie wybierz „{{button}}”.",
   },
 };

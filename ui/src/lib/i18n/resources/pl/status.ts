@@ -21,5 +21,7 @@ export const plStatus: ResourceTree = {
     enrichment_running: "Trwa wzbogacanie biblioteki. Poczekaj, aż się zakończy.",
     people_off: "Aby znaleźć osoby, włącz w Ustawieniach lokalne skanowanie zdjęć i grupowanie twarzy.",
     scenes_off: "Włącz w Ustawieniach lokalne skanowanie zdjęć i etykiety scen.",
+    catalogue_busy: "Katalog jest zajęty inną pracą. Spróbuj ponownie za chwilę.",
+    busy_nothing_moved: "Nic nie zostało przeniesione: katalog jest zajęty inną pracą. Spróbuj ponownie za chwilę.",
   },
 };

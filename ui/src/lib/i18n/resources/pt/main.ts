@@ -84,8 +84,7 @@ export const ptMain: ResourceTree = {
   },
   eula: {
     title: "Boas-vindas ao Sorvi",
-    body1:
-      "O Sorvi processa suas fotos e vídeos localmente neste computador. Recursos de rede, como a pesquisa de nomes de lugares, só funcionam quando você os ativa.",
+    body1: "O Sorvi processa suas fotos e vídeos localmente neste computador; eles nunca são enviados. Ele só se conecta para baixar seus modelos de IA no dispositivo, verificar uma vez a cada início se há uma nova versão (a partir do seu aceite) e obter nomes de lugares quando você ativar.",
     body2:
       "Você usa este software por sua conta e risco. Faça backup dos seus originais antes de reorganizar, arquivar ou exportar arquivos.",
     accept: "Aceitar e continuar",
@@ -96,7 +95,7 @@ export const ptMain: ResourceTree = {
     stepWelcomeTitle: "Boas-vindas ao Sorvi",
     stepWelcomeLead: "Um lugar tranquilo para organizar fotos sem enviar arquivos para a nuvem.",
     stepWelcomeBullet1: "Seus originais ficam onde estão, a menos que você decida o contrário.",
-    stepWelcomeBullet2: "Nada sai deste dispositivo, a menos que você exporte ou ative a pesquisa on-line opcional de lugares.",
+    stepWelcomeBullet2: "Suas fotos nunca saem deste dispositivo. O Sorvi só se conecta para baixar seus modelos de IA no dispositivo, procurar atualizações a cada início e, se você ativar, obter nomes de lugares.",
     stepWelcomeBullet3: "O Sorvi encontra duplicatas, pessoas e momentos no seu próprio computador.",
     continue: "Continuar",
     back: "Voltar",
@@ -153,11 +152,16 @@ export const ptMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Análise concluída: {{count}} indexado",
     indexed_other: "Análise concluída: {{count}} indexados",
-    failed: ", {{n}} com falha (veja o console / os logs)",
+    failed: ", {{n}} não puderam ser lidos",
     missingFolder: "A pasta da biblioteca {{path}} não foi encontrada; os itens dela são mantidos.",
     discovered_one: ". {{count}} arquivo de mídia encontrado.",
     discovered_other: ". {{count}} arquivos de mídia encontrados.",
     dismiss: "Fechar",
+    showUnreadable: "Mostrar quais arquivos",
+    hideUnreadable: "Ocultar a lista",
+    unreadableTitle: "Arquivos que o Sorvi não conseguiu ler",
+    noneUnreadable: "Agora nenhum arquivo catalogado está ilegível; os outros não puderam ser acessados durante a verificação.",
+    unreadableMore: "Não listados aqui: {{count}}",
   },
   enrichSummary: {
     ok_one: "Enriquecimento concluído: {{count}} item. Rostos indexados: {{faces}}; rótulos de cena: {{clip}}; lugares: {{places}}; rostos associados automaticamente: {{matched}}.",
@@ -177,7 +181,6 @@ export const ptMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Preparando a IA local…",
-    failed: "A IA local não está pronta: {{err}}",
     retry: "Tentar novamente",
     dismiss: "Fechar",
   },
@@ -249,6 +252,7 @@ export const ptMain: ResourceTree = {
     enrichScenes: "Cenas e momentos",
     enrichScenesHint: "Rotula cenas e momentos com IA no dispositivo. Pesquisável nos filtros.",
     enrichScenesNeedSetting: "Ative Análise de cenas e momentos e Análise local de fotos em Configurações.",
+    searchSummary: "Resultados para “{{query}}” em toda a biblioteca; os filtros não se aplicam à pesquisa",
   },
   libraryScreen: {
     title: "Biblioteca",
@@ -422,7 +426,7 @@ export const ptMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Selecionar para exportar",
     doneSelecting: "Concluído",
-    clearSelection: "Limpar ({{count}})",
+    clearSelection: "Limpar seleção ({{count}})",
   },
   settings: {
     title: "Configurações",

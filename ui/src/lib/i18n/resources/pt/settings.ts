@@ -39,7 +39,7 @@ export const ptSettings: ResourceTree = {
     togglePlaceNames: "Nomes de lugares por pesquisa on-line",
     togglePlaceNamesHint: "Ligado, as posições GPS das suas fotos e os nomes dos locais são enviados para um serviço online (OpenStreetMap Nominatim) para encontrar cidades, países e posições no mapa. Desligado, nada sai deste computador.",
     toggleTelemetry: "Estatísticas de uso anônimas (opcional)",
-    privacyFootnote: "A detecção de duplicatas e a indexação são feitas localmente. Ative a pesquisa de lugares só se quiser nomes de cidades e países a partir do GPS via OpenStreetMap (usa a internet, opcional).",
+    privacyFootnote: "A detecção de duplicatas, a indexação, os rostos e as cenas ficam neste dispositivo. O Sorvi se conecta para baixar seus modelos de IA, procurar atualizações a cada início e, se você ativar a busca de lugares, obter nomes de cidades e países a partir do GPS pelo OpenStreetMap.",
     performanceModeTitle: "Modo de desempenho",
     perfQuiet: "Silencioso",
     perfQuietBody: "Uso mínimo de CPU. O Sorvi fica em segundo plano.",
@@ -118,6 +118,7 @@ export const ptSettings: ResourceTree = {
     restoreDefaultsConfirm: "Redefinir suas preferências para o padrão? As pastas da sua biblioteca são mantidas.",
     openHelp: "Abrir ajuda",
     sidebarPrivacyTitle: "Sua biblioteca continua sua",
-    sidebarPrivacyBody: "O Sorvi funciona neste dispositivo. Nada é enviado e os originais nunca são alterados.",
+    sidebarPrivacyBody: "O Sorvi funciona neste dispositivo. Suas fotos nunca são enviadas e os originais nunca são alterados. Ele só se conecta para seus modelos de IA, a verificação de atualizações ao iniciar e os nomes de lugares que você permitir.",
+    sceneModelsMissingBody: "O Sorvi precisa dos modelos de cenas para rotular as fotos e pesquisá-las pelo que mostram, e não foi possível baixá-los. Verifique sua conexão com a internet e escolha “{{button}}” novamente.",
   },
 };

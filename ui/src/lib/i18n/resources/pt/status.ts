@@ -20,5 +20,7 @@ export const ptStatus: ResourceTree = {
     enrichment_running: "A biblioteca está a ser enriquecida. Aguarde que termine.",
     people_off: "Ative a análise local de fotos e o agrupamento de rostos nas Definições para encontrar pessoas.",
     scenes_off: "Ative a análise local de fotos e as etiquetas de cena nas Definições.",
+    catalogue_busy: "O catálogo está ocupado com outro trabalho. Tente novamente daqui a pouco.",
+    busy_nothing_moved: "Nada foi movido: o catálogo está ocupado com outro trabalho. Tente novamente daqui a pouco.",
   },
 };

@@ -84,8 +84,7 @@ export const svMain: ResourceTree = {
   },
   eula: {
     title: "Välkommen till Sorvi",
-    body1:
-      "Sorvi bearbetar dina foton och videor lokalt på den här datorn. Nätverksfunktioner som uppslag av platsnamn körs bara om du slår på dem.",
+    body1: "Sorvi bearbetar dina foton och videor lokalt på den här datorn; de laddas aldrig upp. Sorvi går bara ut på nätet för att ladda ned sina AI-modeller för enheten, kontrollera en gång vid varje start om en ny version finns (från det att du godkänner) och hämta platsnamn när du slår på det.",
     body2:
       "Du använder programmet på egen risk. Säkerhetskopiera dina original innan du omorganiserar, arkiverar eller exporterar filer.",
     accept: "Godkänn och fortsätt",
@@ -96,7 +95,7 @@ export const svMain: ResourceTree = {
     stepWelcomeTitle: "Välkommen till Sorvi",
     stepWelcomeLead: "En lugn plats att ordna foton på, utan att skicka filer till molnet.",
     stepWelcomeBullet1: "Dina original stannar där de är tills du själv väljer något annat.",
-    stepWelcomeBullet2: "Inget lämnar den här enheten om du inte exporterar eller slår på det valfria uppslaget av platser på nätet.",
+    stepWelcomeBullet2: "Dina foton lämnar aldrig den här enheten. Sorvi går bara ut på nätet för att ladda ned sina AI-modeller för enheten, söka efter uppdateringar vid varje start och, om du slår på det, hämta platsnamn.",
     stepWelcomeBullet3: "Sorvi hittar dubbletter, personer och ögonblick på din dator.",
     continue: "Fortsätt",
     back: "Tillbaka",
@@ -153,11 +152,16 @@ export const svMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Skanningen klar: {{count}} indexerad",
     indexed_other: "Skanningen klar: {{count}} indexerade",
-    failed: ", {{n}} misslyckades (se konsol/loggar)",
+    failed: ", {{n}} kunde inte läsas",
     missingFolder: "Biblioteksmappen {{path}} hittades inte; dess objekt behålls.",
     discovered_one: ". {{count}} mediefil hittades.",
     discovered_other: ". {{count}} mediefiler hittades.",
     dismiss: "Stäng",
+    showUnreadable: "Visa vilka filer",
+    hideUnreadable: "Dölj listan",
+    unreadableTitle: "Filer som Sorvi inte kunde läsa",
+    noneUnreadable: "Ingen katalogiserad fil är oläslig nu; de övriga gick inte att nå under genomsökningen.",
+    unreadableMore: "Inte listade här: {{count}}",
   },
   enrichSummary: {
     ok_one: "Analysen klar: {{count}} objekt. Indexerade ansikten: {{faces}}, scenetiketter: {{clip}}, platser: {{places}}, automatiskt matchade ansikten: {{matched}}.",
@@ -177,7 +181,6 @@ export const svMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Förbereder AI på enheten…",
-    failed: "AI på enheten är inte redo: {{err}}",
     retry: "Försök igen",
     dismiss: "Stäng",
   },
@@ -249,6 +252,7 @@ export const svMain: ResourceTree = {
     enrichScenes: "Scener och ögonblick",
     enrichScenesHint: "Etikettera scener och ögonblick med AI på enheten. Sökbart i filtren.",
     enrichScenesNeedSetting: "Slå på Analys av scener och ögonblick och Lokal skanning av foton i Inställningar.",
+    searchSummary: "Resultat för ”{{query}}” i hela biblioteket; filter gäller inte för sökningar",
   },
   libraryScreen: {
     title: "Bibliotek",
@@ -422,7 +426,7 @@ export const svMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Välj för export",
     doneSelecting: "Klar",
-    clearSelection: "Rensa ({{count}})",
+    clearSelection: "Avmarkera ({{count}})",
   },
   settings: {
     title: "Inställningar",

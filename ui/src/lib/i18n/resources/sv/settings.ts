@@ -39,7 +39,7 @@ export const svSettings: ResourceTree = {
     togglePlaceNames: "Platsnamn via uppslag på nätet",
     togglePlaceNamesHint: "När det är på skickas dina fotons GPS-positioner och platsnamn till en onlinetjänst (OpenStreetMap Nominatim) för att hitta städer, länder och positioner på kartan. När det är av lämnar inget den här datorn.",
     toggleTelemetry: "Anonym användningsstatistik (frivilligt)",
-    privacyFootnote: "Dubblettsökning och indexering sker lokalt. Slå bara på platsuppslag om du vill ha stads- och landsnamn från GPS via OpenStreetMap (valfri internetanslutning).",
+    privacyFootnote: "Dubblettsökning, indexering, ansikten och scener stannar på den här enheten. Sorvi går ut på nätet för att ladda ned sina AI-modeller, söka efter uppdateringar vid varje start och, om du slår på platsuppslag, hämta stads- och landsnamn från GPS via OpenStreetMap.",
     performanceModeTitle: "Prestandaläge",
     perfQuiet: "Tyst",
     perfQuietBody: "Minimal processoranvändning. Sorvi håller sig i bakgrunden.",
@@ -118,6 +118,7 @@ export const svSettings: ResourceTree = {
     restoreDefaultsConfirm: "Återställa dina inställningar till standardvärdena? Dina biblioteksmappar behålls.",
     openHelp: "Öppna hjälpen",
     sidebarPrivacyTitle: "Ditt bibliotek förblir ditt",
-    sidebarPrivacyBody: "Sorvi arbetar på den här enheten. Inget laddas upp, och originalen ändras aldrig.",
+    sidebarPrivacyBody: "Sorvi arbetar på den här enheten. Dina foton laddas aldrig upp och originalen ändras aldrig. Den går bara ut på nätet för sina AI-modeller, uppdateringskontrollen vid start och de platsnamn du tillåter.",
+    sceneModelsMissingBody: "Sorvi behöver sina scenmodeller för att märka foton och söka efter det de visar, och de kunde inte laddas ned. Kontrollera internetanslutningen och välj sedan ”{{button}}” igen.",
   },
 };

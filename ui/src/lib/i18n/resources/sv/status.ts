@@ -19,5 +19,7 @@ export const svStatus: ResourceTree = {
     enrichment_running: "Biblioteket berikas. Vänta tills det är klart.",
     people_off: "Slå på lokal fotogenomsökning och ansiktsgruppering i Inställningar för att hitta personer.",
     scenes_off: "Slå på lokal fotogenomsökning och scenetiketter i Inställningar.",
+    catalogue_busy: "Katalogen är upptagen av annat arbete. Försök igen om en stund.",
+    busy_nothing_moved: "Inget flyttades: katalogen är upptagen av annat arbete. Försök igen om en stund.",
   },
 };

@@ -84,8 +84,7 @@ export const trMain: ResourceTree = {
   },
   eula: {
     title: "Sorvi'ye hoş geldiniz",
-    body1:
-      "Sorvi fotoğraflarınızı ve videolarınızı bu bilgisayarda yerel olarak işler. Yer adı arama gibi ağ özellikleri yalnızca siz açtığınızda çalışır.",
+    body1: "Sorvi fotoğraflarınızı ve videolarınızı bu bilgisayarda yerel olarak işler; asla yüklenmezler. Yalnızca cihaz üzerindeki yapay zekâ modellerini indirmek, her açılışta bir kez yeni sürüm olup olmadığını denetlemek (onayınızdan itibaren) ve siz açtığınızda yer adlarını almak için internete bağlanır.",
     body2:
       "Bu yazılımı kullanmanın riski size aittir. Dosyaları yeniden düzenlemeden, arşivlemeden veya dışa aktarmadan önce orijinallerinizin yedeğini alın.",
     accept: "Kabul et ve devam et",
@@ -96,7 +95,7 @@ export const trMain: ResourceTree = {
     stepWelcomeTitle: "Sorvi'ye hoş geldiniz",
     stepWelcomeLead: "Dosyaları buluta göndermeden fotoğrafları düzenlemek için sakin bir yer.",
     stepWelcomeBullet1: "Siz aksini seçene kadar orijinalleriniz bulundukları yerde kalır.",
-    stepWelcomeBullet2: "Dışa aktarmadıkça veya isteğe bağlı çevrimiçi yer aramasını açmadıkça hiçbir şey bu cihazdan çıkmaz.",
+    stepWelcomeBullet2: "Fotoğraflarınız bu cihazdan asla çıkmaz. Sorvi yalnızca cihaz üzerindeki yapay zekâ modellerini indirmek, her açılışta güncellemeleri denetlemek ve siz açarsanız yer adlarını almak için internete bağlanır.",
     stepWelcomeBullet3: "Sorvi yinelenenleri, kişileri ve anları bilgisayarınızda bulur.",
     continue: "Devam",
     back: "Geri",
@@ -153,11 +152,16 @@ export const trMain: ResourceTree = {
   scanSummary: {
     indexed_one: "Tarama bitti: {{count}} dizinlendi",
     indexed_other: "Tarama bitti: {{count}} dizinlendi",
-    failed: ", {{n}} başarısız (konsola / günlüklere bakın)",
+    failed: ", {{n}} okunamadı",
     missingFolder: "Kitaplık klasörü {{path}} bulunamadı; içindeki öğeler korunuyor.",
     discovered_one: ". {{count}} medya dosyası bulundu.",
     discovered_other: ". {{count}} medya dosyası bulundu.",
     dismiss: "Kapat",
+    showUnreadable: "Hangi dosyalar olduğunu göster",
+    hideUnreadable: "Listeyi gizle",
+    unreadableTitle: "Sorvi'nin okuyamadığı dosyalar",
+    noneUnreadable: "Şu anda okunamayan kataloglanmış dosya yok; diğerlerine tarama sırasında erişilemedi.",
+    unreadableMore: "Burada listelenmeyen: {{count}}",
   },
   enrichSummary: {
     ok_one: "Analiz bitti: {{count}} öğe. Dizinlenen yüzler {{faces}}, sahne etiketleri {{clip}}, yerler {{places}}, otomatik eşleşen yüzler {{matched}}.",
@@ -177,7 +181,6 @@ export const trMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "Cihaz içi yapay zekâ hazırlanıyor…",
-    failed: "Cihaz içi yapay zekâ hazır değil: {{err}}",
     retry: "Yeniden dene",
     dismiss: "Kapat",
   },
@@ -249,6 +252,7 @@ export const trMain: ResourceTree = {
     enrichScenes: "Sahneler ve anlar",
     enrichScenesHint: "Sahneleri ve anları cihazdaki yapay zekâyla etiketler. Filtrelerde aranabilir.",
     enrichScenesNeedSetting: "Ayarlar'da Sahne etiketleri ve Yerel fotoğraf taramayı açın.",
+    searchSummary: "Tüm kitaplıkta “{{query}}” için sonuçlar; filtreler aramaya uygulanmaz",
   },
   libraryScreen: {
     title: "Kitaplık",
@@ -422,7 +426,7 @@ export const trMain: ResourceTree = {
   exportScreen: {
     selectForExport: "Dışa aktarmak için seç",
     doneSelecting: "Bitti",
-    clearSelection: "Temizle ({{count}})",
+    clearSelection: "Seçimi kaldır ({{count}})",
   },
   settings: {
     title: "Ayarlar",

@@ -39,7 +39,7 @@ export const trSettings: ResourceTree = {
     togglePlaceNames: "Çevrimiçi aramayla yer adları",
     togglePlaceNamesHint: "Açıkken fotoğraflarınızın GPS konumları ve yer adları; şehirleri, ülkeleri ve harita konumlarını bulmak için çevrimiçi bir hizmete (OpenStreetMap Nominatim) gönderilir. Kapalıyken bu bilgisayardan hiçbir şey çıkmaz.",
     toggleTelemetry: "Anonim kullanım analizi (isteğe bağlı)",
-    privacyFootnote: "Yinelenen algılama ve dizinleme yerel kalır. Yer aramasını yalnızca GPS'ten OpenStreetMap aracılığıyla şehir/ülke adları istiyorsanız açın (isteğe bağlı internet).",
+    privacyFootnote: "Kopya tespiti, dizinleme, yüzler ve sahneler bu cihazda kalır. Sorvi yapay zekâ modellerini indirmek, her açılışta güncellemeleri denetlemek ve yer aramayı açarsanız OpenStreetMap üzerinden GPS'ten şehir ve ülke adlarını almak için internete bağlanır.",
     performanceModeTitle: "Performans modu",
     perfQuiet: "Sessiz",
     perfQuietBody: "En az işlemci kullanımı. Sorvi arka planda kalır.",
@@ -118,6 +118,7 @@ export const trSettings: ResourceTree = {
     restoreDefaultsConfirm: "Tercihleriniz varsayılanlara sıfırlansın mı? Kitaplık klasörleriniz korunur.",
     openHelp: "Yardımı aç",
     sidebarPrivacyTitle: "Kitaplığınız sizin kalır",
-    sidebarPrivacyBody: "Sorvi bu cihazda çalışır. Hiçbir şey yüklenmez ve orijinaller asla değiştirilmez.",
+    sidebarPrivacyBody: "Sorvi bu cihazda çalışır. Fotoğraflarınız asla yüklenmez ve orijinaller asla değiştirilmez. Yalnızca yapay zekâ modelleri, açılıştaki güncelleme denetimi ve izin verdiğiniz yer adları için internete bağlanır.",
+    sceneModelsMissingBody: "Sorvi'nin fotoğrafları etiketlemek ve gösterdiklerine göre aramak için sahne modellerine ihtiyacı var, ancak bunlar indirilemedi. İnternet bağlantınızı kontrol edin, ardından yeniden “{{button}}” seçeneğini seçin.",
   },
 };

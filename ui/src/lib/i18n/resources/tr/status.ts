@@ -19,5 +19,7 @@ export const trStatus: ResourceTree = {
     enrichment_running: "Kitaplık zenginleştiriliyor. Bitmesini bekleyin.",
     people_off: "Kişileri bulmak için Ayarlar'da yerel fotoğraf taramasını ve yüz gruplamayı açın.",
     scenes_off: "Ayarlar'da yerel fotoğraf taramasını ve sahne etiketlerini açın.",
+    catalogue_busy: "Katalog başka bir işle meşgul. Birazdan yeniden deneyin.",
+    busy_nothing_moved: "Hiçbir şey taşınmadı: katalog başka bir işle meşgul. Birazdan yeniden deneyin.",
   },
 };

@@ -83,8 +83,7 @@ export const zhHansMain: ResourceTree = {
   },
   eula: {
     title: "欢迎使用 Sorvi",
-    body1:
-      "Sorvi 在这台电脑上本地处理你的照片和视频。地名查询等网络功能只有在你开启后才会运行。",
+    body1: "Sorvi 在这台电脑上本地处理你的照片和视频，绝不上传。它只会为下载本机 AI 模型、每次启动时检查一次是否有新版本（从你同意时起），以及在你开启时查询地名而联网。",
     body2:
       "使用本软件的风险由你自行承担。在重新整理、归档或导出文件之前，请先备份原始文件。",
     accept: "接受并继续",
@@ -95,7 +94,7 @@ export const zhHansMain: ResourceTree = {
     stepWelcomeTitle: "欢迎使用 Sorvi",
     stepWelcomeLead: "一个无需把文件传到云端、能安心整理照片的地方。",
     stepWelcomeBullet1: "除非你另作选择，原始文件会一直留在原处。",
-    stepWelcomeBullet2: "除非你导出或开启可选的在线地点查询，否则不会有任何内容离开这台设备。",
+    stepWelcomeBullet2: "你的照片绝不会离开此设备。Sorvi 只会为下载本机 AI 模型、每次启动时检查更新，以及在你开启时查询地名而联网。",
     stepWelcomeBullet3: "Sorvi 在你的电脑上查找重复项、人物和时刻。",
     continue: "继续",
     back: "返回",
@@ -148,10 +147,15 @@ export const zhHansMain: ResourceTree = {
   },
   scanSummary: {
     indexed_other: "扫描完成：已索引 {{count}} 项",
-    failed: "，{{n}} 项失败（见控制台/日志）",
+    failed: "，{{n}} 个无法读取",
     missingFolder: "未找到图库文件夹 {{path}}；其中的项目会保留。",
     discovered_other: "。共发现 {{count}} 个媒体文件。",
     dismiss: "关闭",
+    showUnreadable: "显示是哪些文件",
+    hideUnreadable: "隐藏列表",
+    unreadableTitle: "Sorvi 无法读取的文件",
+    noneUnreadable: "目前没有无法读取的已编目文件；其余文件在扫描期间无法访问。",
+    unreadableMore: "此处未列出：{{count}}",
   },
   enrichSummary: {
     ok_other: "分析完成：{{count}} 项。已索引人脸 {{faces}}，场景标签 {{clip}}，地点 {{places}}，自动匹配的人脸 {{matched}}。",
@@ -165,7 +169,6 @@ export const zhHansMain: ResourceTree = {
   },
   aiPrefetch: {
     preparing: "正在准备本机 AI…",
-    failed: "本机 AI 尚未就绪：{{err}}",
     retry: "重试",
     dismiss: "关闭",
   },
@@ -237,6 +240,7 @@ export const zhHansMain: ResourceTree = {
     enrichScenes: "场景与时刻",
     enrichScenesHint: "用设备端 AI 为场景和时刻添加标签，可在筛选中搜索。",
     enrichScenesNeedSetting: "请在“设置”中开启“场景标签”和“本地照片扫描”。",
+    searchSummary: "在整个图库中搜索“{{query}}”的结果；筛选条件不适用于搜索",
   },
   libraryScreen: {
     title: "图库",
@@ -406,7 +410,7 @@ export const zhHansMain: ResourceTree = {
   exportScreen: {
     selectForExport: "选择要导出的项目",
     doneSelecting: "完成",
-    clearSelection: "清除（{{count}}）",
+    clearSelection: "取消选择（{{count}}）",
   },
   settings: {
     title: "设置",

@@ -38,7 +38,7 @@ export const zhHansSettings: ResourceTree = {
     togglePlaceNames: "通过在线查询获取地名",
     togglePlaceNamesHint: "开启后，照片的 GPS 位置及其地名会发送到在线服务（OpenStreetMap Nominatim），用于查找城市、国家和地图位置。关闭时，任何数据都不会离开这台电脑。",
     toggleTelemetry: "匿名使用情况统计（自愿加入）",
-    privacyFootnote: "重复项检测和索引都在本地完成。只有当你希望通过 OpenStreetMap 从 GPS 获取城市/国家名称时，才需开启地点查询（可选联网）。",
+    privacyFootnote: "重复检测、索引、人脸和场景都留在此设备上。Sorvi 联网只为下载 AI 模型、每次启动时检查更新，以及在你开启地点查询时通过 OpenStreetMap 根据 GPS 获取城市和国家名称。",
     performanceModeTitle: "性能模式",
     perfQuiet: "安静",
     perfQuietBody: "CPU 占用最低，Sorvi 在后台安静运行。",
@@ -116,6 +116,7 @@ export const zhHansSettings: ResourceTree = {
     restoreDefaultsConfirm: "要将偏好设置恢复为默认值吗？图库文件夹会保留。",
     openHelp: "打开帮助",
     sidebarPrivacyTitle: "你的图库只属于你",
-    sidebarPrivacyBody: "Sorvi 在这台设备上运行。不会上传任何内容，也绝不会更改原始文件。",
+    sidebarPrivacyBody: "Sorvi 在此设备上运行。你的照片绝不会上传，原始文件也绝不会被修改。它只为 AI 模型、启动时的更新检查以及你允许的地名查询而联网。",
+    sceneModelsMissingBody: "Sorvi 需要场景模型来给照片加标签并按内容搜索，但无法下载这些模型。请检查网络连接，然后再次选择“{{button}}”。",
   },
 };

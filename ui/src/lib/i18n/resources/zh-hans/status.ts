@@ -18,5 +18,7 @@ export const zhHansStatus: ResourceTree = {
     enrichment_running: "正在补充图库信息，请等待其完成。",
     people_off: "要查找人物，请在设置中开启本地照片扫描和人脸分组。",
     scenes_off: "请在设置中开启本地照片扫描和场景标签。",
+    catalogue_busy: "目录正被其他任务占用。请稍后再试。",
+    busy_nothing_moved: "未移动任何文件：目录正被其他任务占用。请稍后再试。",
   },
 };

@@ -1,7 +1,11 @@
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import { t } from "@/lib/i18n/i18n";
+import { freshState } from "@/testing/fresh-state";
 import type { EnrichmentDone, ScanDone } from "@/types/records";
-import { enrichmentSummaryText, scanSummaryText } from "./summaries";
+import { patchShell } from "./shell-store";
+import { enrichmentSummaryText, scanSummaryText, Summaries } from "./summaries";
 
 const clean: EnrichmentDone = { sessionId: "e1", ok: true, mediaTotal: 3, photosTotal: 3, facesRan: 3, clipRan: 3, placesRan: 1, matchedFaces: 0 };
 
@@ -49,7 +53,7 @@ describe("the scan summary", () => {
   const done: ScanDone = { sessionId: "s", discovered: 4, indexedOk: 3, indexedFailed: 1 };
   // A library folder that was gone gave "0 discovered" and nothing about the folder.
   it.each([
-    ["a scan of every folder", done, "Scan finished: 3 indexed, 1 failed (see console / logs). 4 media files discovered."],
+    ["a scan of every folder", done, "Scan finished: 3 indexed, 1 could not be read. 4 media files discovered."],
     [
       "a folder that is gone",
       { ...done, discovered: 0, indexedOk: 0, indexedFailed: 0, missingRoots: ["/media/usb/Photos"] },
@@ -59,9 +63,44 @@ describe("the scan summary", () => {
     [
       "a drive that is away",
       { ...done, missingRoots: [], outOfReach: ["/mnt/card"] },
-      "Scan finished: 3 indexed, 1 failed (see console / logs). 4 media files discovered. /mnt/card could not be reached (a drive that is away, or a folder moved or deleted); its items are kept.",
+      "Scan finished: 3 indexed, 1 could not be read. 4 media files discovered. /mnt/card could not be reached (a drive that is away, or a folder moved or deleted); its items are kept.",
     ],
   ])("names what happened: %s", (_name, summary, text) => {
     expect(scanSummaryText(summary, t)).toBe(text);
+  });
+});
+
+// No screen listed which files could not be read, only how many.
+describe("the files a scan could not read", () => {
+  it("are listed on request, each readably named with the reader's reason", async () => {
+    const host = freshState();
+    host.answer({
+      list_unreadable_files_cmd: {
+        total: 3,
+        files: [
+          { id: 7, filePath: "/photos/caf\uefe9 2.jpg", reason: "decode image: Not a JPEG file" },
+          { id: 9, filePath: "/photos/broken.png", reason: "open image: unsupported format" },
+        ],
+      },
+    });
+    act(() => patchShell({ scanSummary: { sessionId: "s", discovered: 5, indexedOk: 2, indexedFailed: 3 } }));
+    render(<Summaries />);
+    expect(screen.queryByRole("list")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Show which files" }));
+    const list = await screen.findByRole("list", { name: "Files Sorvi could not read" });
+    // A Latin-1 name shows as the letters it was written in.
+    expect(list.textContent).toContain("/photos/café 2.jpg");
+    expect(list.textContent).toContain("decode image: Not a JPEG file");
+    expect(list.textContent).toContain("Not listed here: 1");
+    expect(host.callsOf("list_unreadable_files_cmd")).toEqual([{ limit: 100 }]);
+    await userEvent.click(screen.getByRole("button", { name: "Hide the list" }));
+    expect(screen.queryByRole("list")).toBeNull();
+  });
+
+  it("are not offered when every file was read", () => {
+    freshState();
+    act(() => patchShell({ scanSummary: { sessionId: "s", discovered: 2, indexedOk: 2, indexedFailed: 0 } }));
+    render(<Summaries />);
+    expect(screen.queryByRole("button", { name: "Show which files" })).toBeNull();
   });
 });
