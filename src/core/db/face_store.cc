@@ -377,12 +377,12 @@ Status set_faces_person(CatalogDb& db, const std::vector<std::int64_t>& face_ids
   return transaction->commit();
 }
 
-Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
-                             const std::filesystem::path& face_preview_dir) {
-  if (face_ids.empty()) return {};
+Result<std::vector<std::string>> remove_face_rows(CatalogDb& db,
+                                                  const std::vector<std::int64_t>& face_ids) {
+  std::vector<std::string> previews;
+  if (face_ids.empty()) return previews;
   const std::vector<std::int64_t> ids = distinct_sorted(face_ids);
   const auto chunks = chunks_of(ids);
-  std::vector<std::string> previews;
   {
     auto connection = db.lock();
     Result<Transaction> transaction = Transaction::begin(*connection);
@@ -417,19 +417,28 @@ Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& fac
           fmt::format("DELETE FROM face_instances WHERE id IN ({})", placeholders(chunk.size())),
           chunk);
       if (!remove) return fail(std::move(remove.error()));
-      if (Status done = remove->run(); !done) return done;
+      if (Status done = remove->run(); !done) return fail(std::move(done.error()));
     }
     if (Status counted = recount_faces(*connection, distinct_sorted(std::move(media_ids)));
         !counted) {
-      return counted;
+      return fail(std::move(counted.error()));
     }
     Result<std::vector<std::string>> unshared =
         previews_no_face_names(*connection, std::move(previews));
     if (!unshared) return fail(std::move(unshared.error()));
     previews = std::move(*unshared);
-    if (Status committed = transaction->commit(); !committed) return committed;
+    if (Status committed = transaction->commit(); !committed) {
+      return fail(std::move(committed.error()));
+    }
   }
-  remove_face_previews(previews, face_preview_dir);
+  return previews;
+}
+
+Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
+                             const std::filesystem::path& face_preview_dir) {
+  Result<std::vector<std::string>> previews = remove_face_rows(db, face_ids);
+  if (!previews) return fail(std::move(previews.error()));
+  remove_face_previews(*previews, face_preview_dir);
   return {};
 }
 

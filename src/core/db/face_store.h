@@ -46,11 +46,14 @@ Status set_faces_person(CatalogDb& db, const std::vector<std::int64_t>& face_ids
 
 // Deletes the listed faces (any order, repeats allowed, any number) and recounts the
 // face count (placed faces, face_conditions.h) of each media item that lost a face, in
-// one transaction: all of it or
-// none. Then their preview files inside `face_preview_dir` are removed (face_previews.h;
-// one that cannot be removed is passed over, and so is one another face still names;
-// the lock is not held meanwhile). A failure leaves rows, counts and files as they
-// were.
+// one transaction: all of it or none. Touches no file: returns the faces' preview files
+// that no face names any more (face_previews.h), for remove_face_previews once the
+// caller holds no lock; a failure leaves rows, counts and files as they were.
+Result<std::vector<std::string>> remove_face_rows(CatalogDb& db,
+                                                  const std::vector<std::int64_t>& face_ids);
+
+// remove_face_rows, then its previews inside `face_preview_dir` removed (one that cannot
+// be removed is passed over): for a catalogue the caller has to itself.
 Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
                              const std::filesystem::path& face_preview_dir);
 
