@@ -138,7 +138,9 @@ TEST_F(ClipVectorIndexTest, FollowsRandomHistoriesAsTheCatalogueRanks) {
   };
   std::vector<std::int64_t> rows;
   ASSERT_TRUE(db_.lock()->exec("BEGIN"));
-  for (int i = 0; i < 3000; ++i) rows.push_back(add_with_vector("/r" + std::to_string(i), vector_of(8)));
+  for (int i = 0; i < 3000; ++i) {
+    rows.push_back(add_with_vector("/r" + std::to_string(i), vector_of(8)));
+  }
   ASSERT_TRUE(db_.lock()->exec("COMMIT"));
   int next_path = 0;
   for (int round = 0; round < 40; ++round) {
