@@ -18,6 +18,7 @@
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
 #include "core/db/scene_label_index.h"
+#include "core/db/search_index.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {
@@ -457,6 +458,21 @@ Status keep_hand_set_capture_kinds(Connection& connection) {
   return transaction->commit();
 }
 
+// Safe to repeat. Every screen's start lists the people with the number of items each
+// is found in: from this index alone, instead of one face row (with its embedding,
+// kilobytes) per face to learn its item (people_store.h). The index holds the column of
+// its own condition too: SQLite reads a column the query tests from the row unless the
+// index holds it, even where the index's condition already settles the test.
+Status index_people_by_their_items(Connection& connection) {
+  Result<bool> placed = has_column(connection, "face_instances", "outside_picture");
+  if (!placed) return fail(std::move(placed.error()));
+  if (!*placed) return {};
+  return connection.exec(fmt::format(
+      "CREATE INDEX IF NOT EXISTS idx_face_instances_person_media ON face_instances(person_id, "
+      "media_item_id, outside_picture) WHERE {}",
+      kPlacedFaceSql));
+}
+
 }  // namespace
 
 Result<bool> has_column(Connection& connection, std::string_view table,
@@ -639,6 +655,9 @@ Status migrate_schema(Connection& connection) {
   if (Status added = add_read_failures(connection); !added) return added;
   if (Status recorded = record_thumbnails_in_data_folder(connection); !recorded) return recorded;
   if (Status lowered = lower_case_scene_labels(connection); !lowered) return lowered;
+  // After the scene labels are lower-cased: the search's texts are filled from them.
+  if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
+  if (Status kept = keep_search_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

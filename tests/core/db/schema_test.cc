@@ -102,6 +102,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_archived_tags", "archived_tags"},
       {"index", "idx_face_instances_media", "face_instances"},
       {"index", "idx_face_instances_person", "face_instances"},
+      {"index", "idx_face_instances_person_media", "face_instances"},
       {"index", "idx_face_instances_placed", "face_instances"},
       {"index", "idx_media_blur_unversioned", "media_items"},
       {"index", "idx_media_camera", "media_items"},
@@ -136,6 +137,21 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"trigger", "media_id_retired", "media_items"},
       {"table", "media_items", "media_items"},
       {"table", "media_people", "media_people"},
+      {"table", "media_search", "media_search"},
+      {"trigger", "media_search_added", "media_items"},
+      {"trigger", "media_search_changed", "media_items"},
+      {"table", "media_search_config", "media_search_config"},
+      {"table", "media_search_data", "media_search_data"},
+      {"table", "media_search_docsize", "media_search_docsize"},
+      {"table", "media_search_idx", "media_search_idx"},
+      {"trigger", "media_search_removed", "media_items"},
+      {"trigger", "media_search_tag_added", "tags"},
+      {"trigger", "media_search_tag_changed", "tags"},
+      {"trigger", "media_search_tag_removed", "tags"},
+      {"table", "media_search_text", "media_search_text"},
+      {"trigger", "media_search_text_added", "media_search_text"},
+      {"trigger", "media_search_text_changed", "media_search_text"},
+      {"trigger", "media_search_text_removed", "media_search_text"},
       {"table", "memory_bucket_covers", "memory_bucket_covers"},
       {"table", "operation_manifests", "operation_manifests"},
       {"table", "people", "people"},
@@ -513,6 +529,7 @@ TEST(Schema, FacesOutsideTheirPicturesOfAnEarlierBuildsFileArePlacedOnOpen) {
     RawFile raw(file);
     raw.sql("DROP TRIGGER faces_follow_picture_size");
     raw.sql("DROP INDEX idx_face_instances_placed");
+    raw.sql("DROP INDEX idx_face_instances_person_media");
     raw.sql("ALTER TABLE face_instances DROP COLUMN outside_picture");
     raw.sql("ALTER TABLE face_instances DROP COLUMN detection_score");
     raw.sql(
