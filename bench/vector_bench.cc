@@ -8,14 +8,18 @@
 //   embedding through a statement for each search;
 // - the memory floor: one thread reading the vectors' bytes once, doing nothing with
 //   them (the search shares its reading between up to four threads).
-// Every ranking is checked against the catalogue's. Prints milliseconds (median of the
-// warm runs); asserts nothing.
+// Every ranking is checked against the catalogue's. Then a one-row read and a one-row
+// write on the connection the commands share, alone and while searches rank on another
+// thread (the first of them loading every vector into an empty index): searches read on
+// read-only connections and hold no lock the commands take. Prints milliseconds (median
+// of the warm runs, and the slowest beside it); asserts nothing.
 //
 //   vector_bench [ROWS] [DIMENSION] [RUNS]   (100000, 768, 15 by default)
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,8 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +38,7 @@
 #include "core/db/catalog_db.h"
 #include "core/db/clip_embeddings.h"
 #include "core/db/clip_vector_index.h"
+#include "core/db/media_store.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
@@ -120,12 +127,13 @@ int run(int rows, std::size_t dimension, int runs) {
   std::vector<std::vector<float>> queries;
   for (int i = 0; i < runs; ++i) queries.push_back(unit_vector(random, dimension));
 
+  db::CatalogReaders readers(dir / "sorvi.db", 2);
   db::ClipVectorIndex index;
   const double before_mb = resident_mb();
   double cold_ms = 0;
   {
     const Timer timer;
-    if (!index.rank(db, queries[0], 80)) return 1;
+    if (!index.rank(readers, queries[0], 80)) return 1;
     cold_ms = timer.ms();
   }
   const double index_mb = resident_mb() - before_mb;
@@ -144,7 +152,7 @@ int run(int rows, std::size_t dimension, int runs) {
     int q = 0;
     Ids last;
     in_memory[column] =
-        median_ms(runs, [&] { last = *index.rank(db, queries[q++ % runs], limit); });
+        median_ms(runs, [&] { last = *index.rank(readers, queries[q++ % runs], limit); });
     check(last, queries[(q - 1) % runs], limit);
     q = 0;
     plain[column] =
@@ -176,7 +184,7 @@ int run(int rows, std::size_t dimension, int runs) {
   {
     if (!db::set_clip_embedding(db, 1, unit_vector(random, dimension))) return 1;
     const Timer timer;
-    if (!index.rank(db, queries[0], 80)) return 1;
+    if (!index.rank(readers, queries[0], 80)) return 1;
     reload_ms = timer.ms();
   }
   fmt::print(
@@ -185,6 +193,53 @@ int run(int rows, std::size_t dimension, int runs) {
       cold_ms, reload_ms);
   fmt::print("memory held by the kept vectors: {:.0f} MB\n", index_mb);
   fmt::print("rankings equal to the catalogue's: {}\n", same ? "yes" : "NO");
+
+  // The commands' connection while searches run.
+  {
+    std::int64_t next = 0;
+    const auto read_one = [&] { (void)db::get_media_item_by_id(db, 1 + next++ % rows); };
+    const auto write_one = [&] {
+      (void)db::set_clip_embedding(db, 1 + next++ % rows, unit_vector(random, dimension));
+    };
+    struct Timing {
+      double median_ms = 0;
+      double slowest_ms = 0;
+    };
+    const auto time = [&](const auto& body, int times) {
+      std::vector<double> all;
+      for (int i = 0; i < times; ++i) {
+        const Timer timer;
+        body();
+        all.push_back(timer.ms());
+      }
+      return Timing{median(all), *std::max_element(all.begin(), all.end())};
+    };
+    const int times = runs * 20;
+    const Timing read_alone = time(read_one, times);
+    const Timing write_alone = time(write_one, times);
+    db::ClipVectorIndex empty_index;
+    std::atomic<bool> stop = false;
+    std::atomic<int> searches = 0;
+    std::thread searching([&] {
+      for (int q = 0; !stop.load(); ++q) {
+        (void)empty_index.rank(readers, queries[q % runs], 80);
+        ++searches;
+      }
+    });
+    const Timing read_during = time(read_one, times);
+    const Timing write_during = time(write_one, times);
+    stop = true;
+    searching.join();
+    fmt::print("\non the commands' connection, ms        alone (slowest)   during {} searches "
+               "(slowest)\n",
+               searches.load());
+    for (const auto& [what, alone, during] :
+         {std::tuple{"one-row read", read_alone, read_during},
+          std::tuple{"one-row write", write_alone, write_during}}) {
+      fmt::print("  {:<36} {:>7.2f} ({:>6.2f})   {:>7.2f} ({:>6.2f})\n", what, alone.median_ms,
+                 alone.slowest_ms, during.median_ms, during.slowest_ms);
+    }
+  }
 
   std::error_code ignored;
   fs::remove_all(dir, ignored);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/path_text.h"
 #include "base/claimed_paths.h"
@@ -14,6 +15,7 @@
 #include "commands/catalog_access.h"
 #include "commands/disk_volumes.h"
 #include "commands/path_argument.h"
+#include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
 #include "core/db/root_purge.h"
 #include "core/db/settings.h"
@@ -33,9 +35,6 @@
 namespace sorvi::commands {
 
 namespace {
-
-// Where face indexing writes its preview pictures; purging removes only files there.
-constexpr std::string_view kFacePreviewFolder = "face_previews";
 
 // A blank path, "/" or "." (with any separators and "." around them) lies above every
 // catalogued file, so purging under it would empty the catalogue.
@@ -108,23 +107,31 @@ Result<RemoveFolderResult> remove_library_folder(const AppState& state, std::str
   if (Status checked = check_path_argument(path); !checked) {
     return fail(std::move(checked.error()));
   }
-  return with_catalog(state, [&](db::CatalogDb& db) -> Result<RemoveFolderResult> {
-    RemoveFolderResult result;
-    if (purge_index.value_or(false)) {
-      if (covers_every_path(path)) {
-        return fail("refusing to purge a blank or root-only library folder: it would remove "
-                    "every media item");
-      }
-      Result<std::int64_t> purged =
-          db::purge_media_under_root(db, path, state.thumbs_dir / kFacePreviewFolder);
-      if (!purged) return fail(std::move(purged.error()));
-      result.purged_media_count = static_cast<std::uint64_t>(*purged);
-    }
-    Result<std::int64_t> removed = db::remove_library_root(db, path);
-    if (!removed) return fail(std::move(removed.error()));
-    result.removed_from_list = *removed > 0;
-    return result;
-  });
+  // The face previews of the purged rows go once the rows are gone and the lock is let
+  // go: other commands wait for no file removed.
+  std::vector<std::string> previews;
+  Result<RemoveFolderResult> removed =
+      with_catalog(state, [&](db::CatalogDb& db) -> Result<RemoveFolderResult> {
+        RemoveFolderResult result;
+        if (purge_index.value_or(false)) {
+          if (covers_every_path(path)) {
+            return fail("refusing to purge a blank or root-only library folder: it would "
+                        "remove every media item");
+          }
+          Result<db::RemovedRows> purged = db::purge_media_under_root(db, path);
+          if (!purged) return fail(std::move(purged.error()));
+          result.purged_media_count = static_cast<std::uint64_t>(purged->count);
+          previews = std::move(purged->previews);
+        }
+        Result<std::int64_t> unlisted = db::remove_library_root(db, path);
+        if (!unlisted) return fail(std::move(unlisted.error()));
+        result.removed_from_list = *unlisted > 0;
+        return result;
+      });
+  // Only the purge's own transaction decides what goes: a later failure to unlist the
+  // folder leaves its rows removed all the same.
+  db::remove_face_previews(previews, db::face_preview_dir(state.thumbs_dir));
+  return removed;
 }
 
 Result<std::string> start_scan(AppHandle app, const AppState& state,

@@ -124,9 +124,12 @@ Status face_clear_assignment(const AppState& state, std::int64_t face_instance_i
 
 Status face_delete_face_instances(const AppState& state,
                                   std::vector<std::int64_t> face_instance_ids) {
-  return with_catalog(state, [&](db::CatalogDb& db) {
-    return db::delete_face_instances(db, face_instance_ids, db::face_preview_dir(state.thumbs_dir));
-  });
+  // Their previews (thousands for a large group) go once the lock is let go.
+  Result<std::vector<std::string>> previews = with_catalog(
+      state, [&](db::CatalogDb& db) { return db::remove_face_rows(db, face_instance_ids); });
+  if (!previews) return fail(std::move(previews.error()));
+  db::remove_face_previews(*previews, db::face_preview_dir(state.thumbs_dir));
+  return {};
 }
 
 Status face_delete_unnamed_cluster(const AppState& state,

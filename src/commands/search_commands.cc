@@ -21,7 +21,7 @@ constexpr std::int64_t kDefaultVectorLimit = 24;
 constexpr std::int64_t kMaxVectorLimit = 500;
 
 ai::ClipSearchContext search_context(const AppState& state) {
-  return {.db = state.db,
+  return {.readers = state.readers,
           .vectors = state.clip_vectors,
           .data_dir = state.data_dir,
           .settings = state.ai_settings};

@@ -122,9 +122,19 @@ TEST(LibraryFolders, AnAddedFolderIsWatchedAtOnce) {
 
 TEST(LibraryFolders, RemovingOneTouchesMediaOnlyWhenAskedToPurge) {
   DispatchHarness harness;
+  std::vector<std::int64_t> ids;
   for (const char* path : {"/photos/a.jpg", "/photos/2020/b.jpg", "/photos2/c.jpg"}) {
-    add_media(harness, photo_at(path));
+    ids.push_back(add_media(harness, photo_at(path)));
   }
+  // Face previews: the purge removes those of its rows, and only those no face left
+  // names (c.jpg's face shares b.jpg's preview).
+  const std::filesystem::path previews = harness.state->thumbs_dir / "face_previews";
+  for (const char* name : {"1.jpg", "2.jpg"}) testing::write_file(previews / name, "x");
+  run_sql(harness, fmt::format(R"(INSERT INTO face_instances
+      (media_item_id, bbox_json, embedding, face_preview_path) VALUES
+      ({}, '[]', x'', 'thumbs/face_previews/1.jpg'), ({}, '[]', x'', 'thumbs/face_previews/2.jpg'),
+      ({}, '[]', x'', 'thumbs/face_previews/2.jpg'))",
+                               ids[0], ids[1], ids[2]));
   answer(harness, "add_library_folder", path_argument("/photos"));
   answer(harness, "add_library_folder", path_argument("/photos2"));
 
@@ -149,8 +159,11 @@ TEST(LibraryFolders, RemovingOneTouchesMediaOnlyWhenAskedToPurge) {
     SCOPED_TRACE(step.arguments);
     EXPECT_EQ(answer(harness, "remove_library_folder", step.arguments), step.result);
     EXPECT_EQ(answer(harness, "get_media_count"), step.media_left);
+    const bool a_is_left = std::string_view(step.media_left) == "3";
+    EXPECT_EQ(std::filesystem::exists(previews / "1.jpg"), a_is_left);
   }
   EXPECT_EQ(answer(harness, "list_library_folders"), "[]");
+  EXPECT_TRUE(std::filesystem::exists(previews / "2.jpg"));
 }
 
 TEST(LibraryFolders, APurgeAboveEveryFileIsRefusedAndTheFolderStaysListed) {

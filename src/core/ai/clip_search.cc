@@ -13,9 +13,11 @@ Result<std::vector<std::int64_t>> vector_search_cmd_blocking(const ClipSearchCon
   Result<std::vector<float>> embedding = clip_embed_query(search.data_dir, search.settings, query);
   if (!embedding) return fail(AppError(embedding.error().plain_text()));
 
-  auto catalog = search.db->lock();
-  if (!catalog) return fail(std::move(catalog.error()));
-  Result<std::vector<std::int64_t>> ranked = search.vectors->rank(**catalog, *embedding, limit);
+  // The vectors are read on no other connection: the shared one would hold up every
+  // command while they load.
+  if (!search.readers) return fail("free-text search needs the catalogue's read-only connections");
+  Result<std::vector<std::int64_t>> ranked =
+      search.vectors->rank(*search.readers, *embedding, limit);
   if (!ranked) return fail(AppError(ranked.error().plain_text()));
   return ranked;
 }

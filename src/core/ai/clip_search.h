@@ -4,9 +4,9 @@
 // against it in memory (ClipVectorIndex). The two bodies the search commands run on the
 // blocking pool.
 //
-// The text is embedded before the shared handle's lock is taken, so other commands
-// keep working while the worker starts; the lock is held for the ranking only. Errors
-// are plain texts (an AppError of one message), as the commands return them.
+// No catalogue lock is taken: the worker runs and the vectors are read and ranked while
+// every other command goes on (the vectors on a read-only connection, clip_vector_index.h).
+// Errors are plain texts (an AppError of one message), as the commands return them.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,16 +17,16 @@
 
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
-#include "core/db/catalog_db.h"
+#include "core/db/catalog_readers.h"
 #include "core/db/clip_vector_index.h"
 
 namespace sorvi::ai {
 
-// What every search needs: the catalogue, the vectors kept for it, and where the
-// worker and its models are. One per application; copies share the catalogue and the
-// vectors.
+// What every search needs: the catalogue's read-only connections, the vectors kept for
+// it, and where the worker and its models are. One per application; copies share the
+// connections and the vectors.
 struct ClipSearchContext {
-  db::SharedDb db;
+  std::shared_ptr<db::CatalogReaders> readers;
   std::shared_ptr<db::ClipVectorIndex> vectors;
   std::filesystem::path data_dir;
   AiSettings settings;
@@ -34,8 +34,8 @@ struct ClipSearchContext {
 
 // The ids of at most `limit` media, best match first (no score floor: an unrelated
 // text still returns the best-scoring items). A blank text or a limit of 0 gives an
-// empty list and starts no process. Errors: clip_embed_query's outermost message,
-// "poisoned lock: another task failed inside", or the catalogue error's message.
+// empty list and starts no process. Errors: clip_embed_query's outermost message, or the
+// catalogue error's message.
 Result<std::vector<std::int64_t>> vector_search_cmd_blocking(const ClipSearchContext& search,
                                                              std::string_view text,
                                                              std::size_t limit);

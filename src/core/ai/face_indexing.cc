@@ -64,15 +64,6 @@ std::vector<std::array<float, 4>> boxes_of(const std::vector<PythonFaceRecord>& 
   return boxes;
 }
 
-// The part of `image` the previews of `faces` are cut from; none when there are none.
-// Decoded before the catalogue is locked, never under the lock: other connections would
-// wait for the decoder.
-std::optional<Result<media::PictureArea>> preview_picture(
-    const fs::path& image, const std::vector<PythonFaceRecord>& faces) {
-  if (faces.empty()) return std::nullopt;
-  return decode_for_face_previews(image, boxes_of(faces));
-}
-
 void log_preview_failure(std::int64_t id, const fs::path& path, const AppError& error) {
   std::fprintf(stderr, "[face] preview write failed face_id=%lld path=%s: %s\n",
                static_cast<long long>(id), display_path(path).c_str(), error.full_text().c_str());
@@ -127,16 +118,48 @@ Result<FaceIndexOutcome> index_faces_unlocked(const FindFaces& find_faces, const
 
   Result<std::vector<PythonFaceRecord>> faces = find_faces(source->image);
   if (!faces) return fail(std::move(faces.error()));
-  std::optional<Result<media::PictureArea>> picture = preview_picture(source->image, *faces);
-
-  auto catalogue = shared->lock();
-  if (!catalogue) return fail(std::move(catalogue.error()));
   Result<std::uint64_t> count =
-      store_face_records(**catalogue, item.id, thumbs, *faces, merge && is_video,
-                         is_video ? frame_secs : std::nullopt, [&] { return std::move(*picture); });
+      store_face_records(db::CatalogSteps(shared), item.id, source->image, thumbs, *faces,
+                         merge && is_video, is_video ? frame_secs : std::nullopt);
   if (!count) return fail(std::move(count.error()));
   outcome.count = *count;
   return outcome;
+}
+
+// Encodes the previews of the faces stored under `ids` and writes them together (the
+// disk is waited for once, not once per face); the previews written. A preview that
+// cannot be cut, encoded or written is logged and left out.
+std::vector<db::FacePreview> write_face_previews(PreviewSource& source, const fs::path& previews,
+                                                 const std::vector<PythonFaceRecord>& faces,
+                                                 const std::vector<std::int64_t>& ids) {
+  std::vector<std::string> jpegs;
+  std::vector<system::FileContents> files;
+  std::vector<std::int64_t> ids_of_files;
+  jpegs.reserve(ids.size());
+  for (std::size_t i = 0; i < ids.size() && i < faces.size(); ++i) {
+    const fs::path path = previews / fmt::format("{}.jpg", ids[i]);
+    Result<std::string> jpeg = source.jpeg(faces[i].bbox, path);
+    if (!jpeg) {
+      log_preview_failure(ids[i], path, jpeg.error());
+      continue;
+    }
+    jpegs.push_back(std::move(*jpeg));
+    files.push_back({path, jpegs.back()});
+    ids_of_files.push_back(ids[i]);
+  }
+  const std::vector<Status> written = system::write_files_atomically(files);
+  std::vector<db::FacePreview> done;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    if (!written[f]) {
+      log_preview_failure(ids_of_files[f], files[f].destination,
+                          AppError(written[f].error())
+                              .with_context(context_write_face_preview(files[f].destination)()));
+      continue;
+    }
+    done.push_back(
+        {ids_of_files[f], db::stored_face_preview_path(files[f].destination.filename().string())});
+  }
+  return done;
 }
 
 }  // namespace
@@ -172,16 +195,15 @@ Result<fs::path> face_index_image_source(db::CatalogDb& db, const fs::path& thum
   return std::move(source->image);
 }
 
-Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+Result<std::uint64_t> store_face_records(const db::CatalogSteps& catalogue, std::int64_t media_id,
                                          const fs::path& image, const fs::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs) {
-  std::optional<Result<media::PictureArea>> picture = preview_picture(image, faces);
-  return store_face_records(db, media_id, thumbs, faces, merge, source_frame_secs,
-                            [&] { return std::move(*picture); });
+  return store_face_records(catalogue, media_id, thumbs, faces, merge, source_frame_secs,
+                            [&] { return decode_for_face_previews(image, boxes_of(faces)); });
 }
 
-Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+Result<std::uint64_t> store_face_records(const db::CatalogSteps& catalogue, std::int64_t media_id,
                                          const fs::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs,
@@ -193,44 +215,31 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
     rows.push_back(
         {face_box_json(face.bbox), db::encode_embedding(face.embedding), face.score});
   }
+  Result<db::StoredFaces> stored = catalogue.run([&](db::CatalogDb& db) {
+    return db::store_faces_of_media(db, media_id, rows, merge, source_frame_secs);
+  });
+  if (!stored) return fail(std::move(stored.error()));
+  db::remove_face_previews(stored->dropped_previews, previews);
+
+  // No lock is held while the picture is decoded and the previews encoded and written.
   std::error_code ignored;  // a folder that cannot be made fails each preview, which is logged
   fs::create_directories(previews, ignored);
   PreviewSource source(std::move(picture));
-  const auto write_previews = [&](const std::vector<std::int64_t>& ids) {
-    std::vector<std::optional<std::string>> recorded(ids.size());
-    // Encoded one by one, then written together: the disk is waited for once, not
-    // once per face.
-    std::vector<std::string> jpegs;
-    std::vector<system::FileContents> files;
-    std::vector<std::size_t> faces_of_files;
-    jpegs.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      const fs::path path = previews / fmt::format("{}.jpg", ids[i]);
-      Result<std::string> jpeg = source.jpeg(faces[i].bbox, path);
-      if (!jpeg) {
-        log_preview_failure(ids[i], path, jpeg.error());
-        continue;
-      }
-      jpegs.push_back(std::move(*jpeg));
-      files.push_back({path, jpegs.back()});
-      faces_of_files.push_back(i);
+  const std::vector<db::FacePreview> written =
+      write_face_previews(source, previews, faces, stored->ids);
+  Result<std::vector<std::string>> unnamed = catalogue.run([&](db::CatalogDb& db) {
+    return db::record_face_previews(db, written, previews);
+  });
+  if (!unnamed) {
+    // The faces stay stored, without their new previews; each file left is named after
+    // its face, and written again when the picture is looked at again.
+    for (const db::FacePreview& preview : written) {
+      std::fprintf(stderr, "[face] preview path db face_id=%lld: %s\n",
+                   static_cast<long long>(preview.face_id), unnamed.error().full_text().c_str());
     }
-    const std::vector<Status> written = system::write_files_atomically(files);
-    for (std::size_t f = 0; f < files.size(); ++f) {
-      const std::size_t i = faces_of_files[f];
-      if (!written[f]) {
-        log_preview_failure(ids[i], files[f].destination,
-                            AppError(written[f].error())
-                                .with_context(context_write_face_preview(files[f].destination)()));
-        continue;
-      }
-      recorded[i] = db::stored_face_preview_path(files[f].destination.filename().string());
-    }
-    return recorded;
-  };
-  Result<std::vector<std::int64_t>> ids = db::store_faces_of_media(
-      db, media_id, rows, merge, source_frame_secs, previews, write_previews);
-  if (!ids) return fail(std::move(ids.error()));
+    return faces.size();
+  }
+  db::remove_face_previews(*unnamed, previews);
   return faces.size();
 }
 

@@ -19,15 +19,18 @@
 // (db::store_faces_of_media): a face found again, in the same picture or in one edited
 // since, keeps its id, person and match state; a face the user named stays even where
 // the detector no longer finds it; the other old faces of the picture go, previews
-// included, unless merging (videos only: the new frame's faces join those stored). The rows, their
-// previews' paths and the count are stored in one transaction (one commit per picture:
-// every commit waits for the disk, and a commit per face made storing cost more than
-// finding the faces). A preview that cannot be written is logged and the face kept
+// included, unless merging (videos only: the new frame's faces join those stored). The
+// rows and the count are stored in one transaction (one commit per picture: every commit
+// waits for the disk, and a commit per face made storing cost more than finding the
+// faces); then the previews are cut, encoded and written with no lock held and no
+// transaction open, and their paths recorded in a second short transaction. A preview
+// that cannot be written, or whose path cannot be recorded, is logged and the face kept
 // without one (or with its old one); a failure to store the rows ends the call and
 // leaves the item's rows and previews as they were.
 //
-// The functions run on the caller's thread; each takes the CatalogDb's lock only for
-// its own statements, never across a worker run.
+// The functions run on the caller's thread; each reaches the catalogue in short steps
+// of statements (db::CatalogSteps), never across a worker run, a decoding, an encoding
+// or a file written.
 
 #include <array>
 #include <cstdint>
@@ -41,6 +44,7 @@
 #include "core/ai/ai_settings.h"
 #include "core/ai/face_worker.h"
 #include "core/db/catalog_db.h"
+#include "core/db/catalog_steps.h"
 #include "core/media/picture_decoder.h"
 #include "records/media_item.h"
 #include "records/people_records.h"
@@ -74,9 +78,10 @@ Result<std::filesystem::path> face_index_image_source(db::CatalogDb& db,
                                                       std::optional<double> frame_secs);
 
 // Stores the faces found in `image` for the media item (see above); returns how many
-// were given. The previews' part of the image is decoded first, when there are faces,
-// so the catalogue is never locked while it decodes.
-Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+// were given. The previews' part of the image is decoded once the rows are stored, with
+// no lock held. `catalogue`: the shared catalogue, each step under a hold of its outer
+// lock, or one the caller has to itself (the enrichment job's).
+Result<std::uint64_t> store_face_records(const db::CatalogSteps& catalogue, std::int64_t media_id,
                                          const std::filesystem::path& image,
                                          const std::filesystem::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
@@ -84,12 +89,12 @@ Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_i
 
 // What the previews of one image's faces are cut from: the part of the image that holds
 // them, decoded upright at full size, as decode_for_face_previews (face_preview.h) gives
-// it for these faces. Called once, when the first preview needs it.
+// it for these faces.
 using PreviewPicture = std::function<Result<media::PictureArea>()>;
 
-// The same, the previews cut from `picture`: for a caller that must decode the image
-// before it takes a lock of its own.
-Result<std::uint64_t> store_face_records(db::CatalogDb& db, std::int64_t media_id,
+// The same, the previews cut from what `picture` gives: called at most once, when the
+// first preview is made, once the rows are stored, with no lock held.
+Result<std::uint64_t> store_face_records(const db::CatalogSteps& catalogue, std::int64_t media_id,
                                          const std::filesystem::path& thumbs,
                                          const std::vector<PythonFaceRecord>& faces, bool merge,
                                          std::optional<double> source_frame_secs,

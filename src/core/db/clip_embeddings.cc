@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/db/embedding_blob.h"
 #include "core/db/row_readers.h"
 
@@ -51,6 +53,81 @@ Result<std::vector<std::int64_t>> rank_media_by_clip_embedding(CatalogDb& db,
   std::vector<std::int64_t> ids;
   for (std::size_t i = 0; i < std::min(limit, scored.size()); ++i) ids.push_back(scored[i].first);
   return ids;
+}
+
+Status create_clip_vector_changes(Connection& connection) {
+  // An id that changes is logged under both; a row's other columns never are. The log is
+  // pruned once in every kPruneEvery entries, so that it costs one deletion of a stretch
+  // of old entries, not one per change.
+  constexpr std::int64_t kPruneEvery = 1024;
+  return connection.exec(fmt::format(R"sql(
+CREATE TABLE IF NOT EXISTS clip_vector_changes (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  media_id INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS clip_vector_added AFTER INSERT ON media_items
+  WHEN NEW.clip_embedding IS NOT NULL
+  BEGIN INSERT INTO clip_vector_changes (media_id) VALUES (NEW.id); END;
+CREATE TRIGGER IF NOT EXISTS clip_vector_changed AFTER UPDATE OF id, clip_embedding ON media_items
+  WHEN NEW.id IS NOT OLD.id OR NEW.clip_embedding IS NOT OLD.clip_embedding
+  BEGIN
+    INSERT INTO clip_vector_changes (media_id) VALUES (OLD.id);
+    INSERT INTO clip_vector_changes (media_id) SELECT NEW.id WHERE NEW.id IS NOT OLD.id;
+  END;
+CREATE TRIGGER IF NOT EXISTS clip_vector_removed AFTER DELETE ON media_items
+  WHEN OLD.clip_embedding IS NOT NULL
+  BEGIN INSERT INTO clip_vector_changes (media_id) VALUES (OLD.id); END;
+CREATE TRIGGER IF NOT EXISTS clip_vector_changes_pruned AFTER INSERT ON clip_vector_changes
+  WHEN NEW.seq % {0} = 0
+  BEGIN DELETE FROM clip_vector_changes WHERE seq <= NEW.seq - {1}; END;
+)sql",
+                                     kPruneEvery, kKeptVectorChanges));
+}
+
+Result<std::optional<VectorChangeSpan>> clip_vector_changes_held(CatalogDb& db) {
+  auto connection = db.lock();
+  Result<Statement> select =
+      connection->query("SELECT MIN(seq), MAX(seq) FROM clip_vector_changes");
+  if (!select) return fail(std::move(select.error()));
+  Result<bool> row = select->step();
+  if (!row) return fail(std::move(row.error()));
+  if (!*row || select->column_type(0) == Statement::Type::kNull) {
+    return std::optional<VectorChangeSpan>();
+  }
+  Result<std::int64_t> first = select->column_int(0);
+  if (!first) return fail(std::move(first.error()));
+  Result<std::int64_t> last = select->column_int(1);
+  if (!last) return fail(std::move(last.error()));
+  return std::optional<VectorChangeSpan>(VectorChangeSpan{*first, *last});
+}
+
+Status visit_changed_clip_embeddings(CatalogDb& db, std::size_t dimension, std::int64_t since,
+                                     const ChangedEmbeddingVisitor& visit) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(
+      "SELECT changed.media_id, m.clip_embedding FROM (SELECT DISTINCT media_id FROM "
+      "clip_vector_changes WHERE seq > ?1) AS changed LEFT JOIN media_items AS m ON m.id = "
+      "changed.media_id AND m.clip_embedding IS NOT NULL AND length(m.clip_embedding) = ?2 "
+      "ORDER BY changed.media_id",
+      since, static_cast<std::int64_t>(4 * dimension));
+  if (!select) return fail(std::move(select.error()));
+  for (;;) {
+    Result<bool> row = select->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return {};
+    Result<std::int64_t> id = select->column_int(0);
+    if (!id) return fail(std::move(id.error()));
+    if (select->column_type(1) == Statement::Type::kNull) {
+      visit(*id, std::nullopt);
+      continue;
+    }
+    Result<std::string> blob = select->column_blob(1);
+    if (!blob) return fail(std::move(blob.error()));
+    if (blob->size() == 4 * dimension) {
+      visit(*id, std::string_view(*blob));
+    } else {
+      visit(*id, std::nullopt);
+    }
+  }
 }
 
 }  // namespace sorvi::db

@@ -4,11 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numeric>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "base/vector_clones.h"
 #include "core/db/clip_embeddings.h"
@@ -28,31 +30,12 @@ constexpr std::size_t kVectorsPerChunk = kLanes * kBlocksPerChunk;
 constexpr std::size_t kMaxThreads = 4;
 constexpr std::size_t kFloatsPerThread = 4 * 1024 * 1024;
 
-// Counts, per connection, the writes that can change the set of stored vectors; writes
-// of other connections show in PRAGMA data_version. Safe to run again.
-constexpr std::string_view kTrackVectorChanges = R"sql(
-CREATE TEMP TABLE IF NOT EXISTS clip_vector_changes(n INTEGER NOT NULL);
-INSERT INTO temp.clip_vector_changes(n)
-  SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.clip_vector_changes);
-CREATE TEMP TRIGGER IF NOT EXISTS clip_vectors_inserted AFTER INSERT ON main.media_items
-  WHEN NEW.clip_embedding IS NOT NULL
-  BEGIN UPDATE clip_vector_changes SET n = n + 1; END;
-CREATE TEMP TRIGGER IF NOT EXISTS clip_vectors_updated
-  AFTER UPDATE OF id, clip_embedding ON main.media_items
-  BEGIN UPDATE clip_vector_changes SET n = n + 1; END;
-CREATE TEMP TRIGGER IF NOT EXISTS clip_vectors_deleted AFTER DELETE ON main.media_items
-  WHEN OLD.clip_embedding IS NOT NULL
-  BEGIN UPDATE clip_vector_changes SET n = n + 1; END;
-)sql";
+// A refresh reads the rows the change log names when they are at most this many, or
+// at most half the vectors held; beyond that it reads every vector again.
+constexpr std::int64_t kMinChangesRead = 4096;
 
-Result<std::int64_t> single_integer(Connection& connection, std::string_view sql) {
-  Result<Statement> statement = connection.query(sql);
-  if (!statement) return fail(std::move(statement.error()));
-  Result<bool> row = statement->step();
-  if (!row) return fail(std::move(row.error()));
-  return *row ? statement->column_int(0) : 0;
-}
-
+// The id of a slot whose vector left: its place is taken back by compact().
+constexpr std::int64_t kFreedSlot = std::numeric_limits<std::int64_t>::min();
 
 using Doubles4 = double __attribute__((vector_size(32)));
 using Floats4 = float __attribute__((vector_size(16)));
@@ -92,22 +75,76 @@ float float_at(const char* bytes) {
 
 struct ClipVectorIndex::Vectors {
   std::size_t dimension = 0;
-  std::vector<std::int64_t> ids;                 // in id order
-  std::vector<std::unique_ptr<float[]>> chunks;  // kVectorsPerChunk vectors each
+  // The id of each slot's vector (kFreedSlot for none): in id order as loaded, then as
+  // rows gain vectors.
+  std::vector<std::int64_t> ids;
+  std::vector<std::unique_ptr<float[]>> chunks;  // kVectorsPerChunk slots each
+  std::unordered_map<std::int64_t, std::size_t> slot_of;
+  std::size_t freed = 0;
 
-  void add(std::int64_t id, std::string_view blob) {
-    const std::size_t row = ids.size();
-    if (row % kVectorsPerChunk == 0) {
-      chunks.push_back(std::make_unique<float[]>(kVectorsPerChunk * dimension));  // zeroed
-    }
-    const std::size_t in_chunk = row % kVectorsPerChunk;
-    float* block = chunks.back().get() + (in_chunk / kLanes) * kLanes * dimension;
-    const std::size_t lane = in_chunk % kLanes;
+  std::size_t held() const { return ids.size() - freed; }
+
+  void write(std::size_t slot, std::string_view blob) {
+    float* block = block_of(slot);
+    const std::size_t lane = slot % kLanes;
     for (std::size_t i = 0; i < dimension; ++i) block[i * kLanes + lane] = float_at(&blob[4 * i]);
-    ids.push_back(id);
   }
 
-  // One score per vector, in id order (and the padding of the last block after them).
+  void add(std::int64_t id, std::string_view blob) {
+    const std::size_t slot = ids.size();
+    if (slot % kVectorsPerChunk == 0) {
+      chunks.push_back(std::make_unique<float[]>(kVectorsPerChunk * dimension));  // zeroed
+    }
+    ids.push_back(id);
+    slot_of.emplace(id, slot);
+    write(slot, blob);
+  }
+
+  // The row's vector as it is now; none: it has none of this dimension any more.
+  void follow(std::int64_t id, std::optional<std::string_view> blob) {
+    const auto found = slot_of.find(id);
+    if (found == slot_of.end()) {
+      if (blob) add(id, *blob);
+      return;
+    }
+    if (blob) {
+      write(found->second, *blob);
+      return;
+    }
+    ids[found->second] = kFreedSlot;
+    slot_of.erase(found);
+    ++freed;
+  }
+
+  // Takes back the slots freed, once they are a quarter of all: the vectors held move
+  // down in order, in place, so that this never holds two copies.
+  void compact() {
+    if (freed * 4 <= ids.size()) return;
+    std::size_t kept = 0;
+    for (std::size_t slot = 0; slot < ids.size(); ++slot) {
+      if (ids[slot] == kFreedSlot) continue;
+      if (slot != kept) {
+        const float* from = block_of(slot);
+        float* to = block_of(kept);
+        for (std::size_t i = 0; i < dimension; ++i) {
+          to[i * kLanes + kept % kLanes] = from[i * kLanes + slot % kLanes];
+        }
+        ids[kept] = ids[slot];
+        slot_of[ids[kept]] = kept;
+      }
+      ++kept;
+    }
+    ids.resize(kept);
+    chunks.resize((kept + kVectorsPerChunk - 1) / kVectorsPerChunk);
+    freed = 0;
+  }
+
+  float* block_of(std::size_t slot) const {
+    const std::size_t in_chunk = slot % kVectorsPerChunk;
+    return chunks[slot / kVectorsPerChunk].get() + (in_chunk / kLanes) * kLanes * dimension;
+  }
+
+  // One score per slot (and the padding of the last block after them).
   // Reading the vectors is what takes the time, so a large set is shared out between a
   // few threads, each scoring whole chunks, which draws on more of the memory's
   // bandwidth than one core can.
@@ -144,64 +181,82 @@ struct ClipVectorIndex::Vectors {
 ClipVectorIndex::ClipVectorIndex() = default;
 ClipVectorIndex::~ClipVectorIndex() = default;
 
-Status ClipVectorIndex::refresh(CatalogDb& db, std::size_t dimension) {
-  Stamp current{&db, dimension};
-  {
-    auto connection = db.lock();
-    if (Status tracked = connection->exec(kTrackVectorChanges); !tracked) return tracked;
-    // Read before the vectors: a change that lands in between only costs a second load.
-    Result<std::int64_t> data_version = single_integer(*connection, "PRAGMA data_version");
-    if (!data_version) return fail(std::move(data_version.error()));
-    Result<std::int64_t> local_changes =
-        single_integer(*connection, "SELECT n FROM temp.clip_vector_changes");
-    if (!local_changes) return fail(std::move(local_changes.error()));
-    current.data_version = *data_version;
-    current.local_changes = *local_changes;
-  }
-  if (vectors_ && current == loaded_) return {};
-
+Status ClipVectorIndex::load_all(CatalogDb& db, std::size_t dimension, std::int64_t logged_to) {
   // The old vectors go first, so a reload never holds two copies.
   vectors_.reset();
-  loaded_ = Stamp{};
+  logged_to_ = 0;
   auto vectors = std::make_unique<Vectors>();
   vectors->dimension = dimension;
   Status loaded = visit_clip_embeddings(
       db, dimension, [&](std::int64_t id, std::string_view blob) { vectors->add(id, blob); });
   if (!loaded) return loaded;
   vectors_ = std::move(vectors);
-  loaded_ = current;
+  logged_to_ = logged_to;
   return {};
 }
 
-Result<std::vector<std::int64_t>> ClipVectorIndex::rank(CatalogDb& db, std::span<const float> query,
-                                                        std::size_t limit) {
+Status ClipVectorIndex::refresh(CatalogDb& db, std::size_t dimension) {
+  // Read in the transaction that reads the vectors: a change committed in between shows
+  // in neither, and is read by the next search.
+  Result<std::optional<VectorChangeSpan>> log = clip_vector_changes_held(db);
+  if (!log) return fail(std::move(log.error()));
+  const std::int64_t last = *log ? (*log)->last : 0;
+  if (!vectors_ || vectors_->dimension != dimension) return load_all(db, dimension, last);
+  if (last == logged_to_) return {};
+  const bool reaches_back = *log && (*log)->first <= logged_to_ + 1 && last > logged_to_;
+  const bool few = last - logged_to_ <= std::max(kMinChangesRead,
+                                                 static_cast<std::int64_t>(vectors_->held() / 2));
+  if (!reaches_back || !few) return load_all(db, dimension, last);
+  // A failure part-way leaves some rows followed and the log's place where it was: the
+  // next search reads every one of them again.
+  Status followed = visit_changed_clip_embeddings(
+      db, dimension, logged_to_,
+      [&](std::int64_t id, std::optional<std::string_view> blob) { vectors_->follow(id, blob); });
+  if (!followed) return followed;
+  vectors_->compact();
+  logged_to_ = last;
+  return {};
+}
+
+Result<std::vector<std::int64_t>> ClipVectorIndex::rank(CatalogReaders& readers,
+                                                        std::span<const float> query,
+                                                        std::size_t limit, std::stop_token stop) {
   if (query.empty() || limit == 0) return std::vector<std::int64_t>();
   std::lock_guard hold(mutex_);
-  if (Status refreshed = refresh(db, query.size()); !refreshed) {
-    return fail(std::move(refreshed.error()));
+  {
+    Result<CatalogReaders::Lease> lease = readers.lease(std::move(stop), ReadLength::kLong);
+    if (!lease) return fail(std::move(lease.error()));
+    if (Status refreshed = refresh(lease->db(), query.size()); !refreshed) {
+      return fail(std::move(refreshed.error()));
+    }
   }
 
   const std::vector<double> scores = vectors_->scores(query);
-  const std::size_t count = vectors_->ids.size();
-  // Positions in id order; a number before one that is not, higher first, then id order.
+  const std::vector<std::int64_t>& ids = vectors_->ids;
+  // Slots held; a number before one that is not, higher first, then id order.
   const auto better = [&](std::uint32_t a, std::uint32_t b) {
     const bool a_nan = std::isnan(scores[a]), b_nan = std::isnan(scores[b]);
     if (a_nan != b_nan) return b_nan;
     if (!a_nan && scores[a] != scores[b]) return scores[a] > scores[b];
-    return a < b;
+    return ids[a] < ids[b];
   };
-  std::vector<std::uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
+  std::vector<std::uint32_t> order;
+  order.reserve(vectors_->held());
+  for (std::uint32_t slot = 0; slot < ids.size(); ++slot) {
+    if (ids[slot] != kFreedSlot) order.push_back(slot);
+  }
+  const std::size_t count = order.size();
   const std::size_t kept = std::min(limit, count);
   if (kept < count / 8) {
-    std::partial_sort(order.begin(), order.begin() + kept, order.end(), better);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept),
+                      order.end(), better);
   } else {
     std::sort(order.begin(), order.end(), better);
   }
-  std::vector<std::int64_t> ids;
-  ids.reserve(kept);
-  for (std::size_t i = 0; i < kept; ++i) ids.push_back(vectors_->ids[order[i]]);
-  return ids;
+  std::vector<std::int64_t> ranked;
+  ranked.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) ranked.push_back(ids[order[i]]);
+  return ranked;
 }
 
 }  // namespace sorvi::db

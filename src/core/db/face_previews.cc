@@ -46,14 +46,18 @@ std::optional<std::filesystem::path> face_preview_file(
   return face_preview_dir / relative;
 }
 
-Result<std::vector<std::string>> face_preview_paths(CatalogDb& db, std::int64_t media_item_id) {
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(
+Result<std::vector<std::string>> face_preview_paths(Connection& connection,
+                                                    std::int64_t media_item_id) {
+  Result<Statement> select = connection.query(
       "SELECT face_preview_path FROM face_instances WHERE media_item_id = ?1 AND "
       "face_preview_path IS NOT NULL",
       media_item_id);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, text_row);
+}
+
+Result<std::vector<std::string>> face_preview_paths(CatalogDb& db, std::int64_t media_item_id) {
+  return face_preview_paths(*db.lock(), media_item_id);
 }
 
 Status delete_face_preview_files(CatalogDb& db, std::int64_t media_item_id,

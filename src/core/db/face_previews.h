@@ -47,6 +47,9 @@ std::optional<std::filesystem::path> face_preview_file(
 
 // The preview paths recorded for the media item's faces, in row order.
 Result<std::vector<std::string>> face_preview_paths(CatalogDb& db, std::int64_t media_item_id);
+// The same on a connection already held (inside the caller's transaction).
+Result<std::vector<std::string>> face_preview_paths(Connection& connection,
+                                                    std::int64_t media_item_id);
 
 // Removes from disk every preview file recorded for the media item's faces that lies
 // inside `face_preview_dir`; the rows stay. The catalogue's lock is released before any

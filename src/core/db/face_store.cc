@@ -160,10 +160,9 @@ Status set_face_preview_path(CatalogDb& db, std::int64_t face_id, std::string_vi
                             face_id);
 }
 
-Result<std::vector<std::int64_t>> store_faces_of_media(
-    CatalogDb& db, std::int64_t media_item_id, const std::vector<NewFace>& faces, bool merge,
-    std::optional<double> source_frame_secs, const std::filesystem::path& face_preview_dir,
-    const WriteFacePreviews& write_previews) {
+Result<StoredFaces> store_faces_of_media(CatalogDb& db, std::int64_t media_item_id,
+                                         const std::vector<NewFace>& faces, bool merge,
+                                         std::optional<double> source_frame_secs) {
   std::vector<std::string> dropped_previews;
   std::vector<std::int64_t> ids;
   {
@@ -257,25 +256,6 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
       }
     }
 
-    const std::vector<std::optional<std::string>> previews = write_previews(ids);
-    for (std::size_t i = 0; i < ids.size() && i < previews.size(); ++i) {
-      if (!previews[i]) continue;
-      // A face found again whose preview was kept elsewhere leaves that file behind
-      // (the same file recorded in another form is no other file).
-      if (const std::optional<std::size_t> match = again.earlier_of[i]) {
-        const std::optional<std::string>& old_preview = same_picture[*match]->preview;
-        if (old_preview && face_preview_file(*old_preview, face_preview_dir) !=
-                               face_preview_file(*previews[i], face_preview_dir)) {
-          dropped_previews.push_back(*old_preview);
-        }
-      }
-      if (Status set = connection->execute(
-              "UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", *previews[i],
-              ids[i]);
-          !set) {
-        return fail(std::move(set.error()));
-      }
-    }
     if (Status placed = place_faces_of_media(*connection, media_item_id); !placed) {
       return fail(std::move(placed.error()));
     }
@@ -295,8 +275,66 @@ Result<std::vector<std::int64_t>> store_faces_of_media(
       return fail(std::move(committed.error()));
     }
   }
-  remove_face_previews(dropped_previews, face_preview_dir);
-  return ids;
+  return StoredFaces{std::move(ids), std::move(dropped_previews)};
+}
+
+Result<std::vector<std::string>> record_face_previews(
+    CatalogDb& db, const std::vector<FacePreview>& previews,
+    const std::filesystem::path& face_preview_dir) {
+  if (previews.empty()) return std::vector<std::string>();
+  std::vector<std::string> unnamed;
+  auto connection = db.lock();
+  Result<Transaction> transaction = Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  for (const FacePreview& preview : previews) {
+    Result<Statement> select = connection->query(
+        "SELECT face_preview_path FROM face_instances WHERE id = ?1", preview.face_id);
+    if (!select) return fail(std::move(select.error()));
+    Result<bool> row = select->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) {
+      unnamed.push_back(preview.path);
+      continue;
+    }
+    Result<std::optional<std::string>> old = select->column_optional_text(0);
+    if (!old) return fail(std::move(old.error()));
+    if (*old && face_preview_file(**old, face_preview_dir) !=
+                    face_preview_file(preview.path, face_preview_dir)) {
+      unnamed.push_back(**old);
+    }
+    if (Status set = connection->execute(
+            "UPDATE face_instances SET face_preview_path = ?1 WHERE id = ?2", preview.path,
+            preview.face_id);
+        !set) {
+      return fail(std::move(set.error()));
+    }
+  }
+  Result<std::vector<std::string>> unshared =
+      previews_no_face_names(*connection, std::move(unnamed));
+  if (!unshared) return fail(std::move(unshared.error()));
+  if (Status committed = transaction->commit(); !committed) {
+    return fail(std::move(committed.error()));
+  }
+  return std::move(*unshared);
+}
+
+Result<std::vector<std::int64_t>> store_faces_of_media(
+    CatalogDb& db, std::int64_t media_item_id, const std::vector<NewFace>& faces, bool merge,
+    std::optional<double> source_frame_secs, const std::filesystem::path& face_preview_dir,
+    const WriteFacePreviews& write_previews) {
+  Result<StoredFaces> stored =
+      store_faces_of_media(db, media_item_id, faces, merge, source_frame_secs);
+  if (!stored) return fail(std::move(stored.error()));
+  remove_face_previews(stored->dropped_previews, face_preview_dir);
+  const std::vector<std::optional<std::string>> written = write_previews(stored->ids);
+  std::vector<FacePreview> previews;
+  for (std::size_t i = 0; i < stored->ids.size() && i < written.size(); ++i) {
+    if (written[i]) previews.push_back({stored->ids[i], *written[i]});
+  }
+  Result<std::vector<std::string>> unnamed = record_face_previews(db, previews, face_preview_dir);
+  if (!unnamed) return fail(std::move(unnamed.error()));
+  remove_face_previews(*unnamed, face_preview_dir);
+  return std::move(stored->ids);
 }
 
 Status set_face_count(CatalogDb& db, std::int64_t media_item_id, std::int32_t count) {
@@ -339,12 +377,12 @@ Status set_faces_person(CatalogDb& db, const std::vector<std::int64_t>& face_ids
   return transaction->commit();
 }
 
-Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
-                             const std::filesystem::path& face_preview_dir) {
-  if (face_ids.empty()) return {};
+Result<std::vector<std::string>> remove_face_rows(CatalogDb& db,
+                                                  const std::vector<std::int64_t>& face_ids) {
+  std::vector<std::string> previews;
+  if (face_ids.empty()) return previews;
   const std::vector<std::int64_t> ids = distinct_sorted(face_ids);
   const auto chunks = chunks_of(ids);
-  std::vector<std::string> previews;
   {
     auto connection = db.lock();
     Result<Transaction> transaction = Transaction::begin(*connection);
@@ -379,19 +417,28 @@ Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& fac
           fmt::format("DELETE FROM face_instances WHERE id IN ({})", placeholders(chunk.size())),
           chunk);
       if (!remove) return fail(std::move(remove.error()));
-      if (Status done = remove->run(); !done) return done;
+      if (Status done = remove->run(); !done) return fail(std::move(done.error()));
     }
     if (Status counted = recount_faces(*connection, distinct_sorted(std::move(media_ids)));
         !counted) {
-      return counted;
+      return fail(std::move(counted.error()));
     }
     Result<std::vector<std::string>> unshared =
         previews_no_face_names(*connection, std::move(previews));
     if (!unshared) return fail(std::move(unshared.error()));
     previews = std::move(*unshared);
-    if (Status committed = transaction->commit(); !committed) return committed;
+    if (Status committed = transaction->commit(); !committed) {
+      return fail(std::move(committed.error()));
+    }
   }
-  remove_face_previews(previews, face_preview_dir);
+  return previews;
+}
+
+Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
+                             const std::filesystem::path& face_preview_dir) {
+  Result<std::vector<std::string>> previews = remove_face_rows(db, face_ids);
+  if (!previews) return fail(std::move(previews.error()));
+  remove_face_previews(*previews, face_preview_dir);
   return {};
 }
 

@@ -46,11 +46,14 @@ Status set_faces_person(CatalogDb& db, const std::vector<std::int64_t>& face_ids
 
 // Deletes the listed faces (any order, repeats allowed, any number) and recounts the
 // face count (placed faces, face_conditions.h) of each media item that lost a face, in
-// one transaction: all of it or
-// none. Then their preview files inside `face_preview_dir` are removed (face_previews.h;
-// one that cannot be removed is passed over, and so is one another face still names;
-// the lock is not held meanwhile). A failure leaves rows, counts and files as they
-// were.
+// one transaction: all of it or none. Touches no file: returns the faces' preview files
+// that no face names any more (face_previews.h), for remove_face_previews once the
+// caller holds no lock; a failure leaves rows, counts and files as they were.
+Result<std::vector<std::string>> remove_face_rows(CatalogDb& db,
+                                                  const std::vector<std::int64_t>& face_ids);
+
+// remove_face_rows, then its previews inside `face_preview_dir` removed (one that cannot
+// be removed is passed over): for a catalogue the caller has to itself.
 Status delete_face_instances(CatalogDb& db, const std::vector<std::int64_t>& face_ids,
                              const std::filesystem::path& face_preview_dir);
 
@@ -62,18 +65,23 @@ struct NewFace {
   std::optional<double> detection_score;
 };
 
-// Writes the previews of the faces being stored, whose rows got `ids` (in the order of
-// the faces); the path to record for each, or none where no preview could be written.
-using WriteFacePreviews =
-    std::function<std::vector<std::optional<std::string>>(const std::vector<std::int64_t>& ids)>;
-
 // Frames this close in a video (seconds) are one picture for its faces, as the viewer
 // draws them.
 inline constexpr double kSameFrameSecs = 0.15;
 
+// What storing a picture's faces did: the faces' ids, in the order of the faces given,
+// and the preview files of the faces that went, which no face names any more (as face
+// rows record them): for remove_face_previews once no lock is held.
+struct StoredFaces {
+  std::vector<std::int64_t> ids;
+  std::vector<std::string> dropped_previews;
+};
+
 // Stores the faces found in one picture of the media item (a photo; a video's frame at
 // `source_frame_secs`, or its first frame) in one transaction, so a picture costs one
-// commit, not several per face (each commit waits for the disk).
+// commit, not several per face (each commit waits for the disk). Touches no file: the
+// new faces' previews are written afterwards, with no lock held, and recorded with
+// record_face_previews.
 //
 // The faces stored before for the same picture are the item's faces (with `merge`:
 // only those of the same frame, kSameFrameSecs). Each face records the picture it was
@@ -82,22 +90,47 @@ inline constexpr double kSameFrameSecs = 0.15;
 // found again (faces_found_again.h: in the same picture by its place alone; in a picture
 // changed since, by its place carried through the edit, a turn or a mirror included, and
 // by its look) keeps its id, person and match state, and takes the new box, embedding,
-// score, picture and preview (and is shown again if it was hidden). Of the faces not
-// found again, those the user confirmed (face_match_state.h) stay: in a changed picture
-// hidden (face_conditions.h, kNotFoundAgain) with the box and picture they were found in,
-// so that no name is drawn where no face was found. The others go, previews included,
-// unless `merge` (then every old face stays). The remaining new faces are added without
-// person or confidence and with the frame time; none takes the id of a face set aside or
-// of one that goes here. Then the item's faces are placed in its picture, its face_count
-// becomes the number of its placed faces, and the picture is recorded as the one its
-// faces were looked for in (faces_picture_key).
-//
-// `write_previews` runs once inside the transaction, under the connection's lock, so
-// that a preview path is never seen before its file exists; it gets the faces' ids in
-// the order of `faces` and gives the path to record for each (none: the face keeps its
-// old preview, or has none). Returns those ids. A failure leaves every row as it was
-// (preview files written meanwhile stay, named after ids no row keeps, or holding the
-// new crop of a face found again).
+// score and picture (and is shown again if it was hidden); it keeps its old preview
+// until the new one is recorded. Of the faces not found again, those the user confirmed
+// (face_match_state.h) stay: in a changed picture hidden (face_conditions.h,
+// kNotFoundAgain) with the box and picture they were found in, so that no name is drawn
+// where no face was found. The others go, unless `merge` (then every old face stays).
+// The remaining new faces are added without person, confidence or preview and with the
+// frame time; none takes the id of a face set aside or of one that goes here. Then the
+// item's faces are placed in its picture, its face_count becomes the number of its
+// placed faces, and the picture is recorded as the one its faces were looked for in
+// (faces_picture_key). A failure leaves every row as it was.
+Result<StoredFaces> store_faces_of_media(CatalogDb& db, std::int64_t media_item_id,
+                                         const std::vector<NewFace>& faces, bool merge,
+                                         std::optional<double> source_frame_secs);
+
+// A preview written for a stored face: its id and the path to record
+// (stored_face_preview_path).
+struct FacePreview {
+  std::int64_t face_id = 0;
+  std::string path;
+};
+
+// Records the previews written for faces, in one transaction, once their files exist,
+// so that a preview path is never seen before its file. A face gone meanwhile records
+// nothing. Returns the files no face names any more, for remove_face_previews once no
+// lock is held: a preview written for a face gone meanwhile, and the one a face found
+// again kept elsewhere (the same file recorded in another form is no other file). A
+// failure records none of them and returns the database's error.
+Result<std::vector<std::string>> record_face_previews(
+    CatalogDb& db, const std::vector<FacePreview>& previews,
+    const std::filesystem::path& face_preview_dir);
+
+// Writes the previews of the faces stored, whose rows got `ids` (in the order of the
+// faces); the path to record for each, or none where no preview could be written.
+using WriteFacePreviews =
+    std::function<std::vector<std::optional<std::string>>(const std::vector<std::int64_t>& ids)>;
+
+// The three steps for a catalogue the caller has to itself: stores the faces, removes
+// the dropped previews, has `write_previews` write the new ones (no lock held) and
+// records them. Returns the faces' ids. A failure to store leaves every row as it was;
+// a failure to record the previews leaves the faces stored with their old previews, or
+// none, and is returned.
 Result<std::vector<std::int64_t>> store_faces_of_media(
     CatalogDb& db, std::int64_t media_item_id, const std::vector<NewFace>& faces, bool merge,
     std::optional<double> source_frame_secs, const std::filesystem::path& face_preview_dir,

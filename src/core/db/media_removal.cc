@@ -1,24 +1,23 @@
 #include "core/db/media_removal.h"
 
+#include <iterator>
 #include <vector>
 
 #include "core/db/face_previews.h"
 
 namespace sorvi::db {
 
-Result<std::int64_t> delete_media_items(CatalogDb& db, std::span<const std::int64_t> ids,
-                                        const std::filesystem::path& face_preview_dir) {
-  if (ids.empty()) return 0;
-  for (const std::int64_t id : ids) {
-    if (Status removed = delete_face_preview_files(db, id, face_preview_dir); !removed) {
-      return fail(std::move(removed.error()));
-    }
-  }
+Result<RemovedRows> remove_media_rows(CatalogDb& db, std::span<const std::int64_t> ids) {
+  RemovedRows removed;
+  if (ids.empty()) return removed;
   auto connection = db.lock();
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
-  std::int64_t removed = 0;
   for (const std::int64_t id : ids) {
+    Result<std::vector<std::string>> previews = face_preview_paths(*connection, id);
+    if (!previews) return fail(std::move(previews.error()));
+    removed.previews.insert(removed.previews.end(), std::make_move_iterator(previews->begin()),
+                            std::make_move_iterator(previews->end()));
     // Tags first: their reference to the row has no delete action.
     if (Status done = connection->execute("DELETE FROM tags WHERE media_id = ?1", id); !done) {
       return fail(std::move(done.error()));
@@ -26,12 +25,25 @@ Result<std::int64_t> delete_media_items(CatalogDb& db, std::span<const std::int6
     if (Status done = connection->execute("DELETE FROM media_items WHERE id = ?1", id); !done) {
       return fail(std::move(done.error()));
     }
-    removed += connection->changes();
+    removed.count += connection->changes();
   }
+  // A preview another face still names (one set aside among them) stays.
+  Result<std::vector<std::string>> unnamed =
+      previews_no_face_names(*connection, std::move(removed.previews));
+  if (!unnamed) return fail(std::move(unnamed.error()));
+  removed.previews = std::move(*unnamed);
   if (Status committed = transaction->commit(); !committed) {
     return fail(std::move(committed.error()));
   }
   return removed;
+}
+
+Result<std::int64_t> delete_media_items(CatalogDb& db, std::span<const std::int64_t> ids,
+                                        const std::filesystem::path& face_preview_dir) {
+  Result<RemovedRows> removed = remove_media_rows(db, ids);
+  if (!removed) return fail(std::move(removed.error()));
+  remove_face_previews(removed->previews, face_preview_dir);
+  return removed->count;
 }
 
 Result<std::int64_t> delete_media_items_found(CatalogDb& db, std::span<const FoundRow> rows,

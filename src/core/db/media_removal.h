@@ -5,17 +5,30 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
 
 namespace sorvi::db {
 
-// Removes the face preview files of the rows' faces that lie inside `face_preview_dir`
-// (a file that cannot be removed is passed over), then, in one transaction, the rows'
-// tags and the rows, whose faces, manual person links and cover uses go with them: all
-// rows or none. The catalogue's lock is released while preview files are removed.
-// Returns the number of rows removed; an id without a row counts nothing.
+// What removing rows did: how many went (an id without a row counts nothing), and the
+// preview files of their faces that no face names any more, as face rows record them:
+// for remove_face_previews once no lock is held.
+struct RemovedRows {
+  std::int64_t count = 0;
+  std::vector<std::string> previews;
+};
+
+// Removes, in one transaction, the rows' tags and the rows, whose faces, manual person
+// links and cover uses go with them: all rows or none. Touches no file: the previews of
+// the faces that went are returned, so that a caller holding a lock removes them after
+// letting it go, and a failure leaves every preview in place.
+Result<RemovedRows> remove_media_rows(CatalogDb& db, std::span<const std::int64_t> ids);
+
+// remove_media_rows, then the previews it returns that lie inside `face_preview_dir`
+// (a file that cannot be removed is passed over): for a catalogue the caller has to
+// itself. Returns the number of rows removed.
 Result<std::int64_t> delete_media_items(CatalogDb& db, std::span<const std::int64_t> ids,
                                         const std::filesystem::path& face_preview_dir);
 

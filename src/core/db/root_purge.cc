@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/db/media_removal.h"
 #include "core/db/row_readers.h"
 
 namespace sorvi::db {
@@ -60,13 +59,12 @@ bool path_is_under_root(std::string_view file_path, std::string_view root) {
   return true;
 }
 
-Result<std::int64_t> purge_media_under_root(CatalogDb& db, std::string_view root,
-                                            const std::filesystem::path& face_preview_dir) {
+Result<RemovedRows> purge_media_under_root(CatalogDb& db, std::string_view root) {
   const std::string_view trimmed_root = trim(root);
   if (trimmed_root.empty()) return fail("refusing to purge a blank library root");
   Result<std::vector<std::int64_t>> ids = ids_under_root(db, trimmed_root);
   if (!ids) return fail(std::move(ids.error()));
-  return delete_media_items(db, *ids, face_preview_dir);
+  return remove_media_rows(db, *ids);
 }
 
 }  // namespace sorvi::db

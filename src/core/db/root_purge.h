@@ -2,11 +2,11 @@
 // Removing a library folder's media from the catalogue.
 
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
 
 #include "base/app_error.h"
 #include "core/db/catalog_db.h"
+#include "core/db/media_removal.h"
 
 namespace sorvi::db {
 
@@ -19,15 +19,12 @@ bool path_is_under_root(std::string_view file_path, std::string_view root);
 
 // Removes every media row under the root (trimmed of white space first) with its tags,
 // faces and manual person links, in one transaction: all rows or none; memory covers
-// that used a removed row become NULL. Before that, it removes the face preview files
-// of those rows that lie inside `face_preview_dir`; a file elsewhere is left alone and
-// a file that cannot be removed is passed over. Thumbnails stay. Returns the number of
-// rows removed.
+// that used a removed row become NULL. Touches no file: the face previews of the rows
+// removed that no face names any more are returned (remove_media_rows), for the caller
+// to remove once it holds no lock; a failure leaves them all. Thumbnails stay.
 //
 // A root that is blank after trimming would cover every path; it is refused with
-// "refusing to purge a blank library root". The catalogue's lock is released while
-// preview files are removed, so a row added under the root meanwhile is not purged.
-Result<std::int64_t> purge_media_under_root(CatalogDb& db, std::string_view root,
-                                            const std::filesystem::path& face_preview_dir);
+// "refusing to purge a blank library root".
+Result<RemovedRows> purge_media_under_root(CatalogDb& db, std::string_view root);
 
 }  // namespace sorvi::db

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "core/db/archived_media.h"
 #include "core/db/capture_day.h"
+#include "core/db/clip_embeddings.h"
 #include "core/db/data_files.h"
 #include "core/db/face_conditions.h"
 #include "core/db/retired_media_ids.h"
@@ -654,6 +655,7 @@ Status migrate_schema(Connection& connection) {
   // After the columns above: the filter's indexes hold some of them.
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
+  if (Status logged = create_clip_vector_changes(connection); !logged) return logged;
   if (Status kept = keep_scene_label_index(connection); !kept) return kept;
   if (Status recorded = record_pictures_looked_at_for_faces(connection); !recorded) {
     return recorded;

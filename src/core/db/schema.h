@@ -40,9 +40,10 @@ inline constexpr int kSchemaVersion = 3;
 // a capture kind the user chose (media_store.h), dated_by_file_time, which tells a
 // capture time that is only the file's (media_store.h; rows catalogued before are marked
 // where the capture time equals the file time), and the high water of removed media
-// ids with its trigger (retired_media_ids.h); face_instances gets detection_score and
-// outside_picture with the trigger that keeps faces placed in their pictures
-// (face_conditions.h). Every current file gets the first scene
+// ids with its trigger (retired_media_ids.h), and the log of changes to the stored
+// image embeddings with its triggers (clip_embeddings.h); face_instances gets
+// detection_score and outside_picture with the trigger that keeps faces placed in their
+// pictures (face_conditions.h). Every current file gets the first scene
 // label of each item and the totals of labels (scene_label_index.h; made once, which
 // reads every item's labels). Then every current file gets the tables of rows set
 // aside with the columns the library's tables have now (archived_media.h).

@@ -21,10 +21,12 @@ using Ids = std::vector<std::int64_t>;
 // model counts keywords, so "sea" means blue and "paper" means white.
 TEST(ClipSearch, FindsLabelledPicturesByFreeText) {
   sorvi::testing::RealClipData data;
-  const ClipSearchContext search{.db = sorvi::testing::open_shared_catalog(data.catalog_dir()),
-                                 .vectors = std::make_shared<db::ClipVectorIndex>(),
-                                 .data_dir = data.data_dir(),
-                                 .settings = data.settings()};
+  const db::SharedDb shared = sorvi::testing::open_shared_catalog(data.catalog_dir());
+  const ClipSearchContext search{
+      .readers = std::make_shared<db::CatalogReaders>(data.catalog_dir() / "sorvi.db", 2),
+      .vectors = std::make_shared<db::ClipVectorIndex>(),
+      .data_dir = data.data_dir(),
+      .settings = data.settings()};
   Ids ids;
   const std::vector<std::pair<std::string, std::string>> pictures = {
       {"white.png", "white"}, {"blue.png", "blue"}, {"green.png", "lime"}, {"red.png", "red"}};
@@ -33,9 +35,9 @@ TEST(ClipSearch, FindsLabelledPicturesByFreeText) {
     item.file_path = data.picture(name, colour).string();
     item.file_name = name;
     item.media_type = "photo";
-    ids.push_back(*db::upsert_media_item(**search.db->lock(), item));
+    ids.push_back(*db::upsert_media_item(**shared->lock(), item));
   }
-  ASSERT_TRUE(run_ai_heuristic_batch_blocking(10, search.db, data.data_dir(), data.settings()));
+  ASSERT_TRUE(run_ai_heuristic_batch_blocking(10, shared, data.data_dir(), data.settings()));
   const std::int64_t white = ids[0], blue = ids[1], green = ids[2], red = ids[3];
 
   Result<std::vector<float>> sea = clip_embed_query(data.data_dir(), data.settings(), "Sea");
@@ -84,10 +86,12 @@ TEST(ClipSearch, FindsLabelledPicturesByFreeText) {
 // environment to run one in).
 TEST(ClipSearch, BlankTextOrNoLimitStartsNothing) {
   sorvi::testing::ScratchDir dir;
-  const ClipSearchContext search{.db = sorvi::testing::open_shared_catalog(dir / "catalog"),
-                                 .vectors = std::make_shared<db::ClipVectorIndex>(),
-                                 .data_dir = dir / "data",
-                                 .settings = sorvi::testing::offline_ai_settings()};
+  const db::SharedDb shared = sorvi::testing::open_shared_catalog(dir / "catalog");
+  const ClipSearchContext search{
+      .readers = std::make_shared<db::CatalogReaders>(dir / "catalog" / "sorvi.db", 2),
+      .vectors = std::make_shared<db::ClipVectorIndex>(),
+      .data_dir = dir / "data",
+      .settings = sorvi::testing::offline_ai_settings()};
   EXPECT_EQ(vector_search_cmd_blocking(search, " \t\n", 10), Ids{});
   EXPECT_EQ(vector_search_cmd_blocking(search, "sea", 0), Ids{});
   EXPECT_EQ(semantic_search_top80(search, ""), Ids{});

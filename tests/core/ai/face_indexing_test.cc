@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
 
 #include "core/db/catalog_fixture.h"
 #include "core/db/embedding_blob.h"
+#include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
+#include "core/ai/face_preview.h"
 #include "testing/tool_run.h"
 
 namespace sorvi::ai {
@@ -251,6 +254,59 @@ TEST_F(FaceStorage, AVideoFrameFoundAgainLeavesTheOtherFramesFaces) {
                    "(SELECT * FROM face_instances ORDER BY id)"),
             "2.0:[100.0,100.0,40.0,40.0] 5.0:[102.0,100.0,40.0,40.0] 5.0:[10.0,20.0,30.0,40.0]");
   EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "3");
+}
+
+// Faces were stored with their previews cut, encoded and written inside the catalogue's
+// transaction, under the shared lock: every other command waited for the JPEG encoder
+// and the disk, and the enrichment's own connection kept every writer out meanwhile.
+// Now the rows are committed first, the previews made with nothing held, then recorded;
+// a face deleted in between records nothing and leaves no file.
+TEST_F(FaceStorage, PreviewsAreMadeWithNoLockHeldAndRecordedOnceWritten) {
+  const db::SharedDb shared = db::make_shared_db(open());
+  for (const bool through_shared : {true, false}) {
+    SCOPED_TRACE(through_shared ? "the shared catalogue" : "a catalogue of its own");
+    const std::int64_t m = add(photo((dir_ / (through_shared ? "s.png" : "o.png")).string()));
+    std::vector<std::int64_t> stored_ids;
+    bool made = false;
+    const auto picture = [&]() -> Result<media::PictureArea> {
+      made = true;
+      // The rows are committed: another connection sees them, without previews yet.
+      Result<std::vector<FaceRecord>> rows = db::list_faces_for_media(db_, m);
+      EXPECT_TRUE(rows && rows->size() == 2);
+      for (const FaceRecord& row : rows.value_or(std::vector<FaceRecord>{})) {
+        EXPECT_FALSE(row.face_preview_path);
+        stored_ids.push_back(row.id);
+      }
+      // No transaction stays open, and the shared lock is free: another writer gets in.
+      EXPECT_FALSE(db_.lock()->in_transaction());
+      std::future<bool> writer = std::async(std::launch::async, [&] {
+        auto catalog = shared->lock();
+        return catalog.has_value() &&
+               db::delete_face_instances(**catalog, {stored_ids.front()},
+                                         db::face_preview_dir(thumbs_))
+                   .has_value();
+      });
+      EXPECT_EQ(writer.wait_for(std::chrono::minutes(1)), std::future_status::ready)
+          << "a lock was held while the previews were made";
+      EXPECT_TRUE(writer.get());
+      return decode_for_face_previews(picture_, {{{100, 100, 40, 40}, {10, 20, 30, 40}}});
+    };
+    const db::CatalogSteps catalogue =
+        through_shared ? db::CatalogSteps(shared) : db::CatalogSteps(db_);
+    const std::vector<PythonFaceRecord> found{face({100, 100, 40, 40}), face({10, 20, 30, 40})};
+    Result<std::uint64_t> stored =
+        store_face_records(catalogue, m, thumbs_, found, /*merge=*/false, std::nullopt, picture);
+    ASSERT_TRUE(stored) << stored.error().full_text();
+    EXPECT_EQ(*stored, 2u);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(stored_ids.size(), 2u);
+    // The face deleted meanwhile left no file; the other's preview is recorded.
+    const std::string kept = std::to_string(stored_ids.back()) + ".jpg";
+    EXPECT_EQ(previews_of_rows(m), std::vector<std::string>{kept});
+    const std::string deleted = std::to_string(stored_ids.front()) + ".jpg";
+    EXPECT_FALSE(fs::exists(thumbs_ / "face_previews" / deleted));
+    EXPECT_TRUE(fs::is_regular_file(thumbs_ / "face_previews" / kept));
+  }
 }
 
 TEST_F(FaceStorage, APreviewThatFailsLeavesTheFaceWithoutOne) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "core/db/face_previews.h"
 #include "core/db/media_queries.h"
 
 namespace sorvi::db {
@@ -66,10 +67,15 @@ TEST_F(RootPurge, RemovesTheRootsRowsWithEverythingThatHangsOnThem) {
       INSERT INTO memory_bucket_covers VALUES ('bucket', {1});)",
                   a, b, inside.string(), outside.string(), previews().string()));
 
-  Result<std::int64_t> purged = purge_media_under_root(db_, " /photos/ ", previews());
+  Result<RemovedRows> purged = purge_media_under_root(db_, " /photos/ ");
   ASSERT_TRUE(purged) << purged.error().full_text();
-  EXPECT_EQ(*purged, 2);
+  EXPECT_EQ(purged->count, 2);
   EXPECT_EQ(remaining(), (std::vector<std::string>{"/photos2/c.jpg", "/other/d.jpg"}));
+  // The purge touches no file: it names the previews its rows left, for the caller to
+  // remove once it holds no lock; only those inside the previews' folder go then.
+  EXPECT_TRUE(std::filesystem::exists(inside));
+  EXPECT_EQ(purged->previews.size(), 3u);
+  remove_face_previews(purged->previews, previews());
   EXPECT_FALSE(std::filesystem::exists(inside));
   EXPECT_TRUE(std::filesystem::exists(outside));  // not where previews are written
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM face_instances"), "0");
@@ -77,30 +83,35 @@ TEST_F(RootPurge, RemovesTheRootsRowsWithEverythingThatHangsOnThem) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "0");
   EXPECT_EQ(scalar("SELECT cover_media_id FROM memory_bucket_covers"), "NULL");
 
-  EXPECT_EQ(*purge_media_under_root(db_, "/empty", previews()), 0);
+  EXPECT_EQ(purge_media_under_root(db_, "/empty")->count, 0);
 }
 
 TEST_F(RootPurge, ABlankRootIsRefused) {
   add(photo("/photos/a.jpg"));
   for (const char* root : {"", "  \t"}) {
-    Result<std::int64_t> purged = purge_media_under_root(db_, root, previews());
+    Result<RemovedRows> purged = purge_media_under_root(db_, root);
     ASSERT_FALSE(purged);
     EXPECT_EQ(purged.error().plain_text(), "refusing to purge a blank library root");
   }
   EXPECT_EQ(remaining().size(), 1u);
 }
 
-TEST_F(RootPurge, AFailureRemovesNoRow) {
+// Previews were removed before the rows' transaction: one that failed left faces
+// whose pictures were gone.
+TEST_F(RootPurge, AFailureRemovesNoRowAndNamesNoPreview) {
   add(photo("/photos/a.jpg"));
   add(photo("/photos/b.jpg"));
   sql(R"(INSERT INTO tags (media_id, tag_key, tag_value) VALUES (1, 'sorvi_user', 'x');
+      INSERT INTO face_instances (media_item_id, bbox_json, embedding, face_preview_path)
+        VALUES (1, '[]', x'', 'thumbs/face_previews/1.jpg');
       CREATE TRIGGER keep BEFORE DELETE ON media_items WHEN OLD.file_path = '/photos/b.jpg'
       BEGIN SELECT RAISE(ABORT, 'kept'); END)");
-  Result<std::int64_t> purged = purge_media_under_root(db_, "/photos", previews());
+  Result<RemovedRows> purged = purge_media_under_root(db_, "/photos");
   ASSERT_FALSE(purged);
   EXPECT_EQ(purged.error().plain_text(), "kept");
   EXPECT_EQ(remaining().size(), 2u);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "1");
+  EXPECT_EQ(scalar("SELECT face_preview_path FROM face_instances"), "thumbs/face_previews/1.jpg");
 }
 
 }  // namespace
