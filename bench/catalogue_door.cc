@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-#include <cstdlib>
-
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -13,7 +11,7 @@
 #include "app/app_state_factory.h"
 #include "app/command_table.h"
 #include "base/event_sink.h"
-#include "synthetic_catalogue.h"
+#include "shaped_library.h"
 
 namespace sorvi::bench {
 namespace {
@@ -29,37 +27,24 @@ class NoDialogs final : public Dialogs {
 }  // namespace
 
 std::unique_ptr<CatalogueDoor> CatalogueDoor::build(int rows) {
+  Result<ShapedLibrary> library = kept_library(rows);
+  if (!library) {
+    fmt::print(stderr, "{}\n", library.error().full_text());
+    return nullptr;
+  }
   std::string folder = (std::filesystem::temp_directory_path() / "sorvi-bench-XXXXXX").string();
   if (!::mkdtemp(folder.data())) {
     fmt::print(stderr, "cannot make a folder under {}\n", folder);
     return nullptr;
   }
   std::unique_ptr<CatalogueDoor> door(new CatalogueDoor(folder));
-  const char* kept = std::getenv("SORVI_BENCH_CATALOGUE");
   std::error_code copied;
-  if (kept && std::filesystem::exists(kept)) {
-    std::filesystem::copy_file(kept, door->catalogue_file(), copied);
-    if (copied) {
-      fmt::print(stderr, "copy {}: {}\n", kept, copied.message());
-      return nullptr;
-    }
-    fmt::print("catalogue: a copy of {}\n", kept);
-  } else {
-    {
-      Result<AppState> fresh = app::open_app_state(door->data_dir_);
-      if (!fresh) {
-        fmt::print(stderr, "{}\n", fresh.error().full_text());
-        return nullptr;
-      }
-      Timer build;
-      build_catalogue(*fresh->db->lock_or_panic(), rows);
-      fmt::print("catalogue: {} media rows built in {:.1f} s\n", rows, build.ms() / 1000);
-    }
-    if (kept) {
-      std::filesystem::copy_file(door->catalogue_file(), kept, copied);
-      if (copied) fmt::print(stderr, "keep {}: {}\n", kept, copied.message());
-    }
+  std::filesystem::copy_file(library->pristine, door->catalogue_file(), copied);
+  if (copied) {
+    fmt::print(stderr, "copy {}: {}\n", library->pristine.string(), copied.message());
+    return nullptr;
   }
+  fmt::print("catalogue: a copy of {}\n", library->pristine.string());
   Result<AppState> state = app::open_app_state(door->data_dir_);
   if (!state) {
     fmt::print(stderr, "{}\n", state.error().full_text());

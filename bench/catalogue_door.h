@@ -1,7 +1,8 @@
 #pragma once
-// A synthetic catalogue in a fresh temporary folder, reopened as at the next start and
-// answered through the standard command table, the way the page's calls are: what the
-// benchmarks that time commands beside the sqlite3 shell share. One thread at a time.
+// A copy of the kept library of a size shaped like a real one (shaped_library.h) in a
+// fresh temporary folder, opened as at the next start and answered through the
+// standard command table, the way the page's calls are: what the benchmarks that time
+// commands beside the sqlite3 shell share. One thread at a time.
 
 #include <filesystem>
 #include <memory>
@@ -15,11 +16,8 @@ namespace sorvi::bench {
 
 class CatalogueDoor {
  public:
-  // Builds `rows` media rows and prints how long that took; null, with the reason
-  // printed, when the catalogue cannot be made. With SORVI_BENCH_CATALOGUE naming a
-  // file, a copy of that file serves instead when it exists, and the catalogue built is
-  // kept there when it does not (for the next run of the same size: the name is the
-  // caller's to choose).
+  // Serves a copy of the kept library of `rows` items, built first when there is none;
+  // null, with the reason printed, when it cannot be made or copied.
   static std::unique_ptr<CatalogueDoor> build(int rows);
 
   CatalogueDoor(const CatalogueDoor&) = delete;

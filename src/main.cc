@@ -19,6 +19,7 @@
 #include "app/command_table.h"
 #include "app/dispatcher.h"
 #include "app/panic_hook.h"
+#include "app/process_heap.h"
 #include "base/panic.h"
 #include "platform/cli_door.h"
 #include "platform/shell.h"
@@ -50,6 +51,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sorvi::app::keep_heap_small();
   const std::vector<std::string> args(argv, argv + argc);
   if (args.size() == 2 && args[1] == "--version") {
     std::printf("sorvi %s\n", SORVI_VERSION);

@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <system_error>
 
 #include "app/launch_dialogs.h"
 #include "base/panic.h"
 #include "base/text.h"
 #include "commands/organise_commands.h"
+#include "core/db/page_size.h"
 
 namespace sorvi::app {
 
@@ -16,6 +18,26 @@ namespace {
 void create_directories_ignoring_failure(const std::filesystem::path& dir) {
   std::error_code ignored;  // a folder that cannot be made shows up when the catalogue opens
   std::filesystem::create_directories(dir, ignored);
+}
+
+// Brings the catalogue's pages to their size once (page_size.h), saying how far it has
+// come: at a million items it takes a minute, before the window or the door can open. A
+// failure is logged and the old file is opened as it is.
+void upgrade_page_size(const std::filesystem::path& catalogue, const SetupServices& services) {
+  db::PageSizeUpgrade options;
+  options.progress = [](const db::PageSizeProgress& progress) {
+    std::fprintf(stderr,
+                 "sorvi: rewriting the catalogue in larger pages, once: %.1f GB written of a "
+                 "%.1f GB catalogue\n",
+                 static_cast<double>(progress.written) / 1e9,
+                 static_cast<double>(progress.old_size) / 1e9);
+  };
+  Result<bool> upgraded = db::upgrade_page_size(catalogue, options);
+  if (!upgraded) {
+    services.launch_log->append("catalogue kept in its pages: " + upgraded.error().full_text());
+  } else if (*upgraded) {
+    std::fprintf(stderr, "sorvi: the catalogue is rewritten in larger pages\n");
+  }
 }
 
 // Opens the catalogue, offering the reset when that fails; the error is the text the
@@ -73,6 +95,7 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
     running.instance_lock = std::move(*lock);
   }
 
+  upgrade_page_size(catalogue, services);
   std::expected<db::CatalogDb, std::string> opened = open_catalogue(catalogue, services);
   if (!opened) return std::unexpected(SetupFailure{false, opened.error()});
   db::SharedDb shared = db::make_shared_db(std::move(*opened));

@@ -17,6 +17,8 @@ struct DuplicateGroup {
   std::vector<MediaItem> items;
   std::optional<std::int64_t> best_id;
   std::string reason;  // "exact_duplicate", "near_duplicate" or "burst"
+  // How alike the members are: "high", "medium" or "low".
+  std::string confidence;
 };
 
 struct EventAlbum {
@@ -103,7 +105,8 @@ struct JsonRecord<DuplicateGroup> {
   static constexpr std::string_view kName = "DuplicateGroup";
   static constexpr auto kFields = std::make_tuple(
       field("id", &DuplicateGroup::id), field("items", &DuplicateGroup::items),
-      field("bestId", &DuplicateGroup::best_id), field("reason", &DuplicateGroup::reason));
+      field("bestId", &DuplicateGroup::best_id), field("reason", &DuplicateGroup::reason),
+      field("confidence", &DuplicateGroup::confidence));
 };
 
 template <>

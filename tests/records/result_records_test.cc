@@ -93,10 +93,11 @@ TEST(ResultRecords, MediaItemWritesAll37Keys) {
             R"("highlightScore":null,"isDuplicateExtra":false,"captureKind":"camera"})");
   EXPECT_EQ(Json::parse(json).size(), 37u);
 
-  DuplicateGroup group{"g1", {item}, std::nullopt, "exact_duplicate"};
+  DuplicateGroup group{"g1", {item}, std::nullopt, "exact_duplicate", "high"};
   const std::string group_json = to_json_text(group);
   EXPECT_EQ(group_json.substr(0, 19), R"({"id":"g1","items":)");
-  EXPECT_NE(group_json.find(R"(,"bestId":null,"reason":"exact_duplicate"})"), std::string::npos);
+  EXPECT_NE(group_json.find(R"(,"bestId":null,"reason":"exact_duplicate","confidence":"high"})"),
+            std::string::npos);
 }
 
 TEST(ResultRecords, RemainingRecordsKeepDeclaredKeyOrder) {

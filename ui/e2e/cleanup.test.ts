@@ -82,7 +82,9 @@ describe("the clean-up screen", () => {
     await flow.getByRole("button", { name: "Move to archive" }).click();
     await flow.getByText("No blurry candidates match this filter. Great news.").waitFor();
     await flow.getByText("Kept in library this session: 1 · Archived this session: 1").waitFor();
-    expect(questions(app).at(-1)).toContain("Move this file to the archive folder? You can undo from Activity. -> yes");
+    expect(questions(app).at(-1)).toContain(
+      "Move this file out of its folder into Sorvi_Archive (under app data)? You can undo from Activity. -> yes",
+    );
     const archived = library.blurry.find((p) => basename(p) === second)!;
     expect(existsSync(archived)).toBe(false);
     expect(archivedFiles(app.core.dataDir)).toEqual([second]);

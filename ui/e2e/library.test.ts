@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { argsOf, findTile, gridTile, openApp, shot, showTab, type App } from "./harness/app";
 import { untilQuiet } from "./harness/quiet-page";
-import { addGeneratedRows } from "./harness/catalogue";
+import { addFolderRows, addGeneratedRows } from "./harness/catalogue";
 import { jumpTo } from "./harness/grid-speed";
 import { runSql } from "./harness/people";
 import { screensSuite } from "./harness/suite";
@@ -210,6 +210,42 @@ describe("the library screen", () => {
     await page.getByRole("heading", { name: `${root} / 2024` }).waitFor();
     await gridTile(page, "beach.jpg").waitFor();
     await expect.poll(async () => (await readWhileScrolling(page, () => tileNames(page))).sort()).toEqual(["beach.jpg", "clip.mp4", "forest.jpg", "sunset.jpg"]);
+  });
+
+  it("draws only the folders and stacks near the view of a library of hundreds", async () => {
+    const root = suite.library.folder;
+    const app = await openLibrary({ prepare: (core) => addFolderRows(core.dataDir, root, 400) });
+    const { page } = app;
+    const scroller = page.getByTestId("library-scroll");
+    const toEnd = () => scroller.evaluate(async (el) => {
+      while (el.scrollTop + el.clientHeight < el.scrollHeight - 1) {
+        el.scrollBy(0, el.clientHeight);
+        await new Promise((done) => requestAnimationFrame(done));
+      }
+    });
+    await page.getByRole("button", { name: "Folders", exact: true }).click();
+    const folder = (day: number) => page.getByRole("button", { name: `${basename(root)} / day-${String(day).padStart(4, "0")}`, exact: true });
+    await folder(1).waitFor();
+    expect(await page.locator("button[aria-label] .grid-rows-2").count()).toBeLessThan(100);
+    await toEnd();
+    await folder(400).waitFor();
+    await folder(400).click();
+    await gridTile(page, "copy_0400.jpg").waitFor();
+
+    await page.getByRole("button", { name: "Stacks", exact: true }).click();
+    const stacks = page.getByRole("region", { name: "Stacks" });
+    const stack = stacks.locator("details");
+    await stack.first().waitFor({ timeout: 60_000 });
+    expect(await stack.count()).toBeLessThan(100);
+    // A stack opened far down stays open when it leaves the page and comes back.
+    await toEnd();
+    await stack.last().locator("summary").click();
+    await stack.last().locator("[data-media-id]").first().waitFor();
+    const opened = await stack.last().locator("[data-media-id] button").first().getAttribute("aria-label");
+    await scroller.evaluate((el) => el.scrollTo(0, 0));
+    await expect.poll(() => stacks.locator("details[open]").count()).toBe(0);
+    await toEnd();
+    await expect.poll(() => page.locator("details[open] [data-media-id] button").first().getAttribute("aria-label")).toBe(opened);
   });
 
   it("asks for the duplicate groups once for the stacks view", async () => {

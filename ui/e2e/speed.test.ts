@@ -7,7 +7,7 @@
 // last items are reached with their thumbnails, and that the grids stay virtualised.
 
 import { describe, expect, it } from "vitest";
-import { gridTile, openApp, shot, showTab, type App } from "./harness/app";
+import { findInScroll, gridTile, openApp, shot, showTab, type App } from "./harness/app";
 import { addBusyDay, addGeneratedRows } from "./harness/catalogue";
 import { heapMetrics, jumpTo, longTaskText, monthTitle, scrollThrough } from "./harness/grid-speed";
 import { screensSuite } from "./harness/suite";
@@ -180,9 +180,10 @@ function flowsOn(kRows: number): void {
       await page.getByRole("button", { name: "Folders", exact: true }).click();
       const folder = await monthsOf({ filter: kPersonal, folder: "2019" });
       const startedAt = Date.now();
-      const tile = page.getByRole("button", { name: "2019", exact: true });
-      await tile.waitFor();
+      await page.locator("button[aria-label] .grid-rows-2").first().waitFor();
       report(`folders view: ${await page.locator("button[aria-label] .grid-rows-2").count()} folder tiles shown ${Date.now() - startedAt} ms after the view was chosen`);
+      // Only the rows of tiles near the view are drawn: the year is scrolled to.
+      const tile = await findInScroll(page, page.getByRole("button", { name: "2019", exact: true }), "folder 2019");
       await tile.getByText(`${total(folder).toLocaleString("en-US")} items`).waitFor();
       await shot(page, "speed-library-folders");
       const openedAt = Date.now();

@@ -7,8 +7,9 @@
 namespace sorvi::analysis {
 namespace {
 
-constexpr std::array<std::string_view, 5> kCopyWords = {"copy", "copies", "kopie", "backup",
-                                                        "backups"};
+constexpr std::array<std::string_view, 12> kCopyWords = {
+    "copy",   "copies", "kopie", "backup",     "backups", "edit",
+    "edited", "edits",  "export", "exports",   "exported", "bearbeitet"};
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
@@ -46,10 +47,24 @@ bool has_bracketed_number(std::string_view path) {
   return digits >= 1 && digits <= 3 && at >= 1 && name[at - 1] == '(';
 }
 
+// "IMG_E1234.JPG": the name a phone gives the edited version of "IMG_1234.JPG".
+bool is_phone_edit_name(std::string_view path) {
+  const std::string_view name = path.substr(path.find_last_of('/') + 1);
+  constexpr std::string_view kPrefix = "IMG_E";
+  if (name.size() <= kPrefix.size() || !name.starts_with(kPrefix)) return false;
+  std::size_t digits = 0;
+  while (kPrefix.size() + digits < name.size() &&
+         std::isdigit(static_cast<unsigned char>(name[kPrefix.size() + digits]))) {
+    ++digits;
+  }
+  const std::size_t end = kPrefix.size() + digits;
+  return digits >= 1 && (end == name.size() || name[end] == '.');
+}
+
 }  // namespace
 
 bool path_marks_copy(std::string_view path) {
-  return has_copy_word(path) || has_bracketed_number(path);
+  return has_copy_word(path) || has_bracketed_number(path) || is_phone_edit_name(path);
 }
 
 }  // namespace sorvi::analysis

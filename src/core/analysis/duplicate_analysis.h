@@ -30,16 +30,17 @@ struct DupAnalyzeProgress {
 void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64_t current,
                                std::uint64_t total);
 
-// Loads the newest rows (list_media_recent, at most kDuplicateAnalysisRows) and returns
-// every exact group, then every near-duplicate group at `near_threshold` bits, then
-// every burst (at most 2 s between shots, hashes within near_threshold + 4 bits, no
-// more than the largest 32-bit value). Near duplicates and bursts link only pictures
-// whose thumbnails look alike (catalog_looks.h). Indexing keeps the look of every
-// thumbnail it writes; the looks the rows concerned still lack (rows indexed before
-// that) are taken from their thumbnails and kept in the "looks" phase, before the
-// groupings. Groups may overlap: one item can be in groups of several kinds. Each
-// group gets a fresh random UUID, copies of its member items (as loaded, transcript and
-// scene tags left out), its best member's id and its reason.
+// Loads the newest rows (load_media_rows, at most kDuplicateAnalysisRows) and returns
+// the exact copies, near duplicates at `near_threshold` bits and bursts (at most 2 s
+// between shots, hashes within near_threshold + 4 bits, no more than the largest 32-bit
+// value), joined so that an item stands in one group only (joined_groups.h): every
+// group of exact copies, then of near duplicates, then every burst. Near duplicates and
+// bursts link only pictures whose thumbnails look alike (catalog_looks.h). Indexing
+// keeps the look of every thumbnail it writes; the looks the rows concerned still lack
+// (rows indexed before that) are taken from their thumbnails and kept in the "looks"
+// phase, before the groupings. Each group gets a fresh random UUID, copies of its member
+// items (read once the groups are known, transcript and scene tags left out), its
+// keeper's id, its reason and its confidence.
 //
 // Events: "loading" (0 of 1) before the rows are read; then "exact" (0 of n rows);
 // when looks are missing, "looks" (0 of m looks to take, then after every batch of

@@ -13,6 +13,7 @@
 
 #include "base/cores.h"
 #include "core/analysis/capture_time.h"
+#include "core/analysis/look_batches.h"
 #include "core/analysis/quality.h"
 
 namespace sorvi::analysis {
@@ -20,36 +21,12 @@ namespace sorvi::analysis {
 namespace {
 
 
-// The second look is asked about this many rows at most at a time (one component or
-// stretch of shots may be larger), so its memory stays small on large libraries.
-constexpr std::size_t kLookBatch = 4096;
 // Below this many rows a batch is not worth more threads.
 constexpr std::size_t kParallelRows = 64;
 
 // Durations of copies of one video lie within the larger of these apart.
 constexpr double kSameDurationSeconds = 0.5;
 constexpr double kSameDurationShare = 0.05;
-
-// Runs `handle` over consecutive batches of the parts (lists of row positions), each
-// batch as many whole parts as fit in kLookBatch rows (at least one part), after
-// preparing the second look for the batch's rows that `needs_look` picks. `handle` gets
-// the batch's parts.
-template <class NeedsLook, class Handle>
-Status in_look_batches(const std::vector<std::vector<std::size_t>>& parts, SecondLook& looks,
-                       NeedsLook&& needs_look, Handle&& handle) {
-  for (std::size_t next = 0; next < parts.size();) {
-    std::vector<std::size_t> batch_rows;
-    const std::size_t first = next;
-    do {
-      std::copy_if(parts[next].begin(), parts[next].end(), std::back_inserter(batch_rows),
-                   needs_look);
-      ++next;
-    } while (next < parts.size() && batch_rows.size() + parts[next].size() <= kLookBatch);
-    if (Status prepared = looks.prepare(batch_rows); !prepared) return prepared;
-    handle(std::span(parts).subspan(first, next - first));
-  }
-  return {};
-}
 
 // Runs work(k) for k in [0, count) on up to `threads` threads, each taking the next k
 // from a shared counter.
@@ -180,7 +157,10 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
         if (joins) group.insert(std::upper_bound(group.begin(), group.end(), at), at);
         return joins;
       });
-      if (group.size() > 1) found.push_back({std::move(group), centre});
+      if (group.size() > 1) {
+        const std::size_t original = *pick_original(rows, group, colourless);
+        found.push_back({std::move(group), original});
+      }
       left = std::move(rest);
     }
     return found;

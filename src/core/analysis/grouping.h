@@ -11,7 +11,8 @@
 // that have a close hash to compare, a batch at a time.
 //
 // Every group has at least two members and the member to keep: the original of exact
-// copies (pick_original), the best copy of the others (pick_best).
+// copies and of near duplicates (pick_original), the best shot of a burst (pick_best).
+// The three kinds overlap; joined_groups.h joins them into groups a photo stands in once.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +55,10 @@ bool hash_has_detail(std::uint64_t hash);
 // the second look) keeps the rows that are copies of it (on the strict look when either
 // hash lacks detail; two videos must also last about as long), and the copies turned
 // grey of those in colour (a greyscale copy keeps the grey levels of the copy it was
-// made from, which an edit of the best one changes); then the next best copy of the rows
-// left, and so on. So every member of a group is a copy or an edit of the group's best
-// member, never linked through a chain of look-alikes; the hashes only say which rows
-// are compared.
+// made from, which an edit of the best one changes); then the next best copy of the
+// rows left, and so on. So every member of a group is a copy or an edit of the group's
+// best copy, never linked through a chain of look-alikes; the hashes only say which rows
+// are compared. The member to keep is the group's original (pick_original).
 // Every such group of two rows or more counts. Groups come in the order of their first
 // row; members in row order. Fails with the second look's failure.
 Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,

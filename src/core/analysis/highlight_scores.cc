@@ -5,6 +5,7 @@
 
 #include "core/analysis/catalog_looks.h"
 #include "core/analysis/grouping.h"
+#include "core/analysis/joined_groups.h"
 #include "core/analysis/quality.h"
 
 namespace sorvi::analysis {
@@ -15,12 +16,9 @@ constexpr std::uint32_t kNearThreshold = 10;
 constexpr std::int64_t kBurstGapSeconds = 2;
 constexpr std::uint32_t kBurstHashLimit = 14;
 
-void mark_extras(std::span<const MediaRow> rows, const std::vector<RowGroup>& groups,
-                 std::vector<bool>& extra) {
-  for (const RowGroup& group : groups) {
-    for (std::size_t member : group.members) {
-      if (rows[member].id != rows[group.best].id) extra[member] = true;
-    }
+void mark_extras(const std::vector<JoinedGroup>& groups, std::vector<bool>& extra) {
+  for (const JoinedGroup& group : groups) {
+    for (std::size_t member : group.members) extra[member] = member != group.keeper;
   }
 }
 
@@ -36,14 +34,16 @@ double highlight_score(const MediaRow& row, bool duplicate_extra) {
 Result<std::vector<db::HighlightUpdate>> highlight_updates(std::span<const MediaRow> rows,
                                                            SecondLook& looks) {
   std::vector<bool> extra(rows.size(), false);
-  mark_extras(rows, exact_duplicate_groups(rows), extra);
+  const std::vector<RowGroup> exact = exact_duplicate_groups(rows);
   Result<std::vector<RowGroup>> near = near_duplicate_groups(rows, kNearThreshold, looks);
   if (!near) return fail(std::move(near.error()));
-  mark_extras(rows, *near, extra);
   Result<std::vector<RowGroup>> bursts =
       burst_groups(rows, kBurstGapSeconds, kBurstHashLimit, looks);
   if (!bursts) return fail(std::move(bursts.error()));
-  mark_extras(rows, *bursts, extra);
+  // The groups the clean-up shows: a photo kept there is no extra here.
+  Result<std::vector<JoinedGroup>> joined = join_groups(rows, exact, *near, *bursts, looks);
+  if (!joined) return fail(std::move(joined.error()));
+  mark_extras(*joined, extra);
   std::vector<db::HighlightUpdate> updates;
   updates.reserve(rows.size());
   for (std::size_t at = 0; at < rows.size(); ++at) {

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/time_text.h"
 #include "core/analysis/copy_names.h"
+#include "core/analysis/edit_software.h"
 #include "core/analysis/phash_text.h"
 #include "core/analysis/place_label.h"
 #include "core/db/row_readers.h"
@@ -23,20 +24,37 @@ constexpr std::string_view kNewestRows =
     "SELECT id, media_type, file_hash, phash, captured_at, width, height, file_size, blur_score,\n"
     "duration_secs,\n"
     "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country, file_path,\n"
-    "modified_at, camera_model\n"
+    "modified_at, camera_make, camera_model, software, dated_by_file_time\n"
     "FROM media_items\n"
     "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
     "LIMIT ?1";
 
-// Reads what the file's path and time say; after captured_at is set.
-void set_file(MediaRow& row, std::string_view file_path,
-              const std::optional<std::string>& modified_at,
-              const std::optional<std::string>& camera_model) {
+bool named(const std::optional<std::string>& text) { return text && !is_blank(*text); }
+
+// What the file that wrote the row's metadata was.
+struct Provenance {
+  const std::optional<std::string>& modified_at;
+  const std::optional<std::string>& camera_make;
+  const std::optional<std::string>& camera_model;
+  const std::optional<std::string>& software;
+  // Whether the row's capture time is only a file time, as the catalogue knows it;
+  // none where only the item is at hand.
+  std::optional<bool> dated_by_file_time = std::nullopt;
+};
+
+// Reads what the file's path, time and metadata say; after captured_at is set.
+void set_file(MediaRow& row, std::string_view file_path, const Provenance& file) {
   row.marked_as_copy = path_marks_copy(file_path);
   row.path_length = file_path.size();
-  if (modified_at) row.file_time = parse_rfc3339(*modified_at);
-  row.shot_time_known = (camera_model && !is_blank(*camera_model)) ||
-                        (row.captured_at && row.captured_at != modified_at);
+  if (file.modified_at) row.file_time = parse_rfc3339(*file.modified_at);
+  // The catalogue keeps a file time as the capture time of a file that was copied or
+  // touched since (its picture is as old as before): then the two times differ, and
+  // still the capture time is no picture's own.
+  const bool own_time = file.dated_by_file_time ? !*file.dated_by_file_time
+                                                : row.captured_at != file.modified_at;
+  row.shot_time_known = named(file.camera_model) || (row.captured_at && own_time);
+  row.camera_known = named(file.camera_make) || named(file.camera_model);
+  row.edited_by_software = file.software && software_marks_edit(*file.software);
 }
 
 void set_phash(MediaRow& row, const std::optional<std::string>& phash) {
@@ -49,7 +67,9 @@ void set_phash(MediaRow& row, const std::optional<std::string>& phash) {
 Result<MediaRow> read_row(const Statement& statement) {
   MediaRow row;
   std::string media_type;
-  std::optional<std::string> phash, city, country, modified_at, camera_model;
+  std::optional<std::string> phash, city, country, modified_at, camera_make, camera_model,
+      software;
+  std::int64_t dated_by_file_time = 0;
   std::string file_path;
   db::ColumnReader r(statement);
   r.read(row.id, &Statement::column_int);
@@ -70,18 +90,22 @@ Result<MediaRow> read_row(const Statement& statement) {
   r.read(country, &Statement::column_optional_text);
   r.read(file_path, &Statement::column_text);
   r.read(modified_at, &Statement::column_optional_text);
+  r.read(camera_make, &Statement::column_optional_text);
   r.read(camera_model, &Statement::column_optional_text);
+  r.read(software, &Statement::column_optional_text);
+  r.read(dated_by_file_time, &Statement::column_int);
   row.is_photo = media_type == "photo";
   row.is_video = media_type == "video";
   set_phash(row, phash);
   row.place_label = place_label(city, country);
-  set_file(row, file_path, modified_at, camera_model);
+  set_file(row, file_path,
+           {modified_at, camera_make, camera_model, software, dated_by_file_time != 0});
   return r.finish(std::move(row));
 }
 
 }  // namespace
 
-MediaRow media_row_of(const MediaItem& item) {
+MediaRow media_row_of(const MediaItem& item, const std::optional<std::string>& software) {
   MediaRow row;
   row.id = item.id;
   row.is_photo = item.media_type == "photo";
@@ -99,7 +123,8 @@ MediaRow media_row_of(const MediaItem& item) {
   row.gps_lat = item.gps_lat;
   row.gps_lon = item.gps_lon;
   row.place_label = place_label(item.place_city, item.place_country);
-  set_file(row, item.file_path, item.modified_at, item.camera_model);
+  set_file(row, item.file_path,
+           {item.modified_at, item.camera_make, item.camera_model, software});
   return row;
 }
 

@@ -38,14 +38,22 @@ struct MediaRow {
   std::optional<double> gps_lon;
   std::optional<std::string> place_label;  // place_label of city and country
   // The capture time is the picture's own: a camera model is known, or the capture time
-  // differs from the file's modification time (which stands in for a missing one).
+  // came from the picture's metadata (the catalogue's dated_by_file_time is not set; for
+  // an item alone, the capture time differs from the file's modification time, which
+  // stands in for a missing one).
   bool shot_time_known = false;
-  bool marked_as_copy = false;             // path_marks_copy of file_path
+  bool camera_known = false;               // a camera make or model that is not blank
+  // The software its EXIF names is an editor (software_marks_edit); false when it names
+  // none, or none is known (the row was indexed before the software was kept).
+  bool edited_by_software = false;
+  bool marked_as_copy = false;             // path_marks_copy of file_path: a copy or an edit
   std::size_t path_length = 0;             // of file_path, in bytes
   std::optional<std::int64_t> file_time;   // modified_at as Unix seconds
 };
 
-MediaRow media_row_of(const MediaItem& item);
+// The row of an item whose EXIF software is `software` (none: no editor is known).
+MediaRow media_row_of(const MediaItem& item,
+                      const std::optional<std::string>& software = std::nullopt);
 
 // Up to `limit` (at least 1) rows of the catalogue, newest capture first, rows without
 // a capture time last, equal times by ascending id: the order of the library's

@@ -1,8 +1,14 @@
 #pragma once
 // The quality of one media item, 0 to 100, from its resolution, sharpness and faces,
-// which weighs in highlight scores; and the copy of a group to keep: among copies of one
-// content the original, among copies and edits of one picture the one with the most of
-// the picture in it.
+// which weighs in highlight scores; and the member of a group to keep, by one order for
+// every kind of group.
+//
+// A group holds one picture or several: the copies and edits of one picture (exact
+// copies, near duplicates), or the shots of one burst, each perhaps with copies and
+// edits of its own. Of the files showing one picture the original is kept, the file the
+// camera or phone wrote (more_original); of several pictures, the best of their
+// originals (better_picture). An edit, a filter or a re-save is therefore never kept
+// in its original's place, whatever kind of group they share.
 
 #include <cstddef>
 #include <functional>
@@ -24,39 +30,57 @@ double quality_score(const MediaRow& row);
 // of one burst, saved alike, differ by a few percent with their content alone.
 inline constexpr double kSameCompressionShare = 0.1;
 
-// Whether `a` is more likely the original than `b`, of files with the same content:
-// a path that does not mark a copy (path_marks_copy) before one that does, then the
-// earlier file time (a missing one counts as the latest), then the shorter path.
-bool more_original(const MediaRow& a, const MediaRow& b);
-
-// Of files with the same content, the original (more_original): walking the members in
-// order, a later member takes the place of the kept one unless the kept one is more
-// original, so a full tie goes to the later member. None for no members.
-std::optional<std::size_t> pick_original(std::span<const MediaRow> rows,
-                                         std::span<const std::size_t> members);
-
 // Whether the picture of the row at a position has no colour (a greyscale copy); an
 // empty test knows of none.
 using ColourlessTest = std::function<bool(std::size_t)>;
 
-// The best copy of `members` (positions into `rows`) of one picture, deciding in this
-// order:
-// - a copy that kept its colour over one that lost it (`colourless`), whatever else:
-//   colour lost is lost for good;
-// - a copy that kept its capture time (shot_time_known: the camera's metadata) over one
-//   dated only by its file, as a copy a messenger or a web page stripped, and perhaps
-//   enlarged, is;
-// - more pixels (width x height; a missing or non-positive side counts as none), since
-//   a smaller copy has lost detail for good;
-// - less compression: more file bytes per pixel, by more than kSameCompressionShare
-//   (not compared when either size is unknown);
-// - sharper: the higher blur score (none counts as 0);
-// - more faces found (none counts as 0);
-// - the more original (more_original).
-// Walking the members in order, a later member takes the place of the best one unless
-// the best one is better, so a full tie goes to the later member. None for no members.
+// Whether the row at position `a` is more likely the file a camera or phone wrote than
+// the row at `b`, of two files showing one picture (copies and edits of it). In order:
+// - the colour kept (`colourless`): colour lost is lost for good;
+// - the camera's own: a camera make or model known with a capture time of its own,
+//   then a capture time of its own alone (shot_time_known), over a file a messenger or
+//   a web page stripped;
+// - no editing software named in its EXIF (edited_by_software);
+// - a path that marks no copy or edit (path_marks_copy);
+// - more pixels (width x height; a missing or non-positive side counts as none): a
+//   smaller copy or a crop has lost part of the picture;
+// - the earlier file time (a missing one counts as the latest): an edit or a re-save is
+//   written after the file it was made from;
+// - less compression (more file bytes per pixel, by more than kSameCompressionShare,
+//   not compared when either size is unknown), then sharper (the higher blur score,
+//   none counting as 0), then more faces found;
+// - the shorter path.
+bool more_original(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
+                   const ColourlessTest& colourless = {});
+
+// Whether the row at `a` is the better of two pictures (two shots of one burst) than the
+// row at `b`: the colour kept, then a capture time of its own (shot_time_known), no
+// editing software, a path that marks no copy or edit (an edit that was not known for
+// one still loses to the camera's shots), more pixels, less compression (as above),
+// sharper, more faces, and then more_original.
+bool better_picture(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
+                    const ColourlessTest& colourless = {});
+
+// Of the members (positions into `rows`) showing one picture, the original
+// (more_original); walking them in order, a later member takes the place of the kept
+// one unless the kept one is more original, so a full tie goes to the later member.
+// None for no members.
+std::optional<std::size_t> pick_original(std::span<const MediaRow> rows,
+                                         std::span<const std::size_t> members,
+                                         const ColourlessTest& colourless = {});
+
+// The best of the members as pictures (better_picture), walked the same way.
 std::optional<std::size_t> pick_best(std::span<const MediaRow> rows,
                                      std::span<const std::size_t> members,
                                      const ColourlessTest& colourless = {});
+
+// The member of a group to keep: the members are split into the pictures they show
+// (`picture_of` gives each member's picture, a number, in the order of `members`); of
+// each picture its original (pick_original), and of those originals the best picture
+// (pick_best). None for no members.
+std::optional<std::size_t> pick_keeper(std::span<const MediaRow> rows,
+                                       std::span<const std::size_t> members,
+                                       std::span<const std::size_t> picture_of,
+                                       const ColourlessTest& colourless = {});
 
 }  // namespace sorvi::analysis

@@ -8,10 +8,17 @@
 // rows), then alike() and colourless() for those rows, possibly from several threads at
 // once; the next prepare() replaces the prepared rows. Implementations: catalog_looks.h.
 //
+// The second look confirms candidate pairs, whichever search found them: the groupings
+// ask it about pairs their hashes bring together, and any other search for candidates
+// can ask it the same; what it needs of each row is taken once and kept with the row
+// (catalog_looks.h), never read from the original file per pair.
+//
 // Shots of one burst get the usual look (media::looks_alike): one scene, whatever moved
 // in it. Near duplicates whose hashes carry detail get the look for copies
 // (media::looks_copies): one picture, resized, re-saved or edited, with no region that
-// shows something else. A pair with a hash that has (nearly) no detail, as a flat or
+// shows something else; pages (screenshots of notes, chats, an app's screens) also at
+// the detail of a line of text, so that another line, code or message is another
+// picture. A pair with a hash that has (nearly) no detail, as a flat or
 // smoothly graded picture has, is only linked on a strict look (media::looks_the_same):
 // such hashes are close whatever the pictures show, so only a copy that agrees
 // everywhere, in grey and colour, counts.

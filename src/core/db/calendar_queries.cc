@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/db/capture_day.h"
+#include "core/db/id_lists.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
@@ -133,9 +134,32 @@ Result<std::vector<MediaItem>> list_media_for_calendar_date(
   return collect_rows(*statement, map_media_row);
 }
 
-Result<std::vector<MediaItem>> list_media_recent(CatalogDb& db, std::int64_t limit) {
+const std::string& recent_columns() {
   static const std::string columns = media_columns_without({"transcript", "scene_tags"});
-  return newest_first(db, columns, limit);
+  return columns;
+}
+
+Result<std::vector<MediaItem>> list_media_recent(CatalogDb& db, std::int64_t limit) {
+  return newest_first(db, recent_columns(), limit);
+}
+
+Result<std::vector<MediaItem>> list_media_recent_by_ids(CatalogDb& db,
+                                                        std::span<const std::int64_t> ids) {
+  const std::vector<std::int64_t> sorted =
+      distinct_sorted(std::vector<std::int64_t>(ids.begin(), ids.end()));
+  std::vector<MediaItem> items;
+  for (std::span<const std::int64_t> chunk : chunks_of(sorted)) {
+    const std::string sql =
+        fmt::format("SELECT {} FROM media_items WHERE id IN ({}) ORDER BY id", recent_columns(),
+                    placeholders(chunk.size()));
+    auto connection = db.lock();
+    Result<Statement> statement = prepare_with_list(*connection, sql, chunk);
+    if (!statement) return fail(std::move(statement.error()));
+    Result<std::vector<MediaItem>> rows = collect_rows(*statement, map_media_row);
+    if (!rows) return fail(std::move(rows.error()));
+    std::move(rows->begin(), rows->end(), std::back_inserter(items));
+  }
+  return items;
 }
 
 Result<std::vector<MediaItem>> list_media_slim(CatalogDb& db, std::int64_t limit) {

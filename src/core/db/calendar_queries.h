@@ -15,6 +15,7 @@
 // database's error as an AppError; lists are all or nothing.
 
 #include <cstdint>
+#include <span>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,12 @@ Result<std::vector<MediaItem>> list_media_for_calendar_date(
 // Up to `limit` (at least 1) items, newest capture first, items without a capture time
 // last, ties by ascending id; transcript and scene_tags blanked.
 Result<std::vector<MediaItem>> list_media_recent(CatalogDb& db, std::int64_t limit);
+
+// The items of these ids as list_media_recent gives them, in ascending id order; an id
+// without a row is passed over. Reads the ids in chunks (id_lists.h), taking the
+// CatalogDb's lock for each; fails with the database's error, with no partial list.
+Result<std::vector<MediaItem>> list_media_recent_by_ids(CatalogDb& db,
+                                                        std::span<const std::int64_t> ids);
 
 // The same order with most text columns blanked: file_path and file_name are empty
 // texts; camera make, model, lens, shutter speed, thumbnail path, scene tags,

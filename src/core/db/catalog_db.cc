@@ -7,8 +7,11 @@
 #include <string_view>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "core/db/data_files.h"
 #include "core/db/folder_groups.h"
+#include "core/db/page_size.h"
 #include "core/db/text_functions.h"
 #include "core/db/schema.h"
 
@@ -69,10 +72,13 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   // files just moved, the only record of how to move them back.
   // A page cache of 32 MiB instead of SQLite's 2 MiB: a page of 1,200 media items reads
   // more than 2 MiB of the file, so each page shown came through the operating system
-  // again, a sixth of the time it took. The cache grows only as far as it is used.
-  Status pragmas = connection->exec(
-      "PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL;"
-      "PRAGMA cache_size=-32768;");
+  // again, a sixth of the time it took. The cache grows only as far as it is used, and
+  // only while all connections together stay within their budget (sqlite.h).
+  // The page size counts only for a file not made yet (page_size.h).
+  Status pragmas = connection->exec(fmt::format(
+      "PRAGMA page_size={};PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;"
+      "PRAGMA synchronous=FULL;PRAGMA cache_size=-32768;",
+      kCataloguePageSize));
   if (!pragmas) return fail(std::move(pragmas.error()));
   if (Status registered = register_folder_group_function(*connection); !registered) {
     return fail(std::move(registered.error()));

@@ -73,7 +73,7 @@ SharedDb make_shared_db(CatalogDb db);
 // Opens the catalogue file (creating it and its missing parent folders), switches on
 // the write-ahead log (synchronous=FULL: a commit has reached the disk when it returns,
 // so a power cut loses no committed change) and foreign keys, gives the connection a
-// page cache of up to 32 MiB, makes the folder-group function known (folder_groups.h),
+// page cache of up to 32 MiB within the budget all connections share (sqlite.h), makes the folder-group function known (folder_groups.h),
 // brings the schema to the current version (schema.h), and
 // renews the query planner's statistics when the library has grown or shrunk twofold
 // since they were taken (a failure there is passed over). Safe to call again on the

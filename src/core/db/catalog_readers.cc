@@ -48,7 +48,8 @@ Result<std::unique_ptr<CatalogReaders::Reader>> CatalogReaders::open_reader() co
   Result<Connection> connection = Connection::open_read_only(file_);
   if (!connection) return fail(std::move(connection.error()));
   // The page cache of the writer's connection (catalog_db.cc): a page of the grid reads
-  // more than SQLite's default 2 MiB.
+  // more than SQLite's default 2 MiB. Nine readers do not hold nine such caches: they
+  // grow only within the budget all connections share (sqlite.h).
   if (Status cache = connection->exec("PRAGMA cache_size=-32768"); !cache) {
     return fail(std::move(cache.error()));
   }

@@ -148,6 +148,31 @@ std::optional<std::string> folder_label_part(std::string_view label) {
   return std::string(joint == std::string_view::npos ? label : label.substr(joint + 3));
 }
 
+FolderPathRanges folder_path_ranges(std::string_view label, std::span<const std::string> prefixes) {
+  FolderPathRanges found;
+  const std::size_t joint = label.find(" / ");
+  if (joint == std::string_view::npos) return found;
+  const std::string_view name = label.substr(0, joint);
+  const std::string_view segment = label.substr(joint + 3);
+  // "0" is the character after "/": every path that begins with a text and a slash sorts
+  // between the text with the slash and the text with a "0".
+  const auto below = [&](const std::string& folder) {
+    found.ranges.emplace_back(folder + "/", folder + "0");
+  };
+  for (const std::string& prefix : prefixes) {
+    if (last_segment(prefix) != name) continue;
+    const std::string folder = fmt::format("{}/{}", prefix, segment);
+    below(folder);
+    found.paths.push_back(folder);
+    below(prefix + "/");
+  }
+  return found;
+}
+
+std::vector<std::string> folder_prefixes_of_json(std::string_view roots_json) {
+  return prefixes_from_json(roots_json).value_or(std::vector<std::string>());
+}
+
 std::string folder_roots_json(std::span<const std::string> roots) {
   std::string json;
   JsonWriter writer(json);

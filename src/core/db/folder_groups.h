@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -50,8 +51,24 @@ std::string folder_group_label(const FolderGroupPart& part, std::span<const std:
 // "Library" of single-segment paths).
 std::optional<std::string> folder_label_part(std::string_view label);
 
-// The roots argument of the SQL function.
+// Ranges of paths that hold every path of the group with this label, among library
+// folders made by folder_prefixes: for each library folder of the label's name, the
+// paths below its segment ([from, to), in SQLite's byte order), the segment's own path
+// (a file lying directly in the folder), and the paths below the folder that begin with
+// an empty segment, which the rule passes over. They may hold paths of other groups
+// (a folder inside another library folder); none for a label that names no library
+// folder, whose paths (files outside every library folder) are found only by testing
+// each one.
+struct FolderPathRanges {
+  std::vector<std::pair<std::string, std::string>> ranges;
+  std::vector<std::string> paths;
+};
+FolderPathRanges folder_path_ranges(std::string_view label, std::span<const std::string> prefixes);
+
+// The roots argument of the SQL function, and the library folders read back from it as
+// folder_prefixes makes them (none for a text that is no such argument).
 std::string folder_roots_json(std::span<const std::string> roots);
+std::vector<std::string> folder_prefixes_of_json(std::string_view roots_json);
 
 // Makes sorvi_folder_group known to the connection; the database's error when it
 // cannot be.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/db/capture_day.h"
 #include "core/db/folder_groups.h"
@@ -73,10 +74,29 @@ FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_vi
                                   calendar_day_present_sql(scope.use_mtime_fallback));
   }
   if (scope.folder) {
-    // A row of the group holds the label's last part in its path as it is written; that
-    // quick test spares the rest of the library the folder-group function.
+    // The group's paths lie in a few ranges of the path index when its label names a
+    // library folder, the folders view's usual case: a folder of a day is read as the
+    // day's rows, not found by testing every row of the library. Otherwise a row of the
+    // group holds the label's last part in its path as it is written; that quick test
+    // spares the rest of the library the folder-group function. Either way the function
+    // decides.
     std::string test;
-    if (const std::optional<std::string> part = folder_label_part(*scope.folder)) {
+    const FolderPathRanges ranges =
+        folder_path_ranges(*scope.folder, folder_prefixes_of_json(roots_json));
+    if (!ranges.ranges.empty()) {
+      std::vector<std::string> within;
+      for (const auto& [from, to] : ranges.ranges) {
+        within.push_back(fmt::format("(file_path >= ?{} AND file_path < ?{})", next, next + 1));
+        next += 2;
+        conditions.values.emplace_back(from);
+        conditions.values.emplace_back(to);
+      }
+      for (const std::string& path : ranges.paths) {
+        within.push_back(fmt::format("file_path = ?{}", next++));
+        conditions.values.emplace_back(path);
+      }
+      test = fmt::format("({}) AND ", fmt::join(within, " OR "));
+    } else if (const std::optional<std::string> part = folder_label_part(*scope.folder)) {
       test = fmt::format("instr(file_path, ?{}) > 0 AND ", next++);
       conditions.values.emplace_back(*part);
     }
@@ -131,12 +151,14 @@ BuiltQuery media_month_page_query(const MediaScope& scope, std::string_view root
   const std::size_t k = conditions.values.size();
   const std::string order = order_by(scope_sort_column(scope, sort_key), ascending);
   // As with the filtered list: the page's ids are ranked first from the month's index
-  // entries, then only those rows are read whole.
+  // entries, then only those rows are read whole. The month's entries come first
+  // whatever else the scope asks: left to itself the planner would look up every match
+  // of a search (a tenth of the library for a common word) to find the month's few.
   BuiltQuery query;
   query.sql = fmt::format(
       "SELECT {0}\nFROM media_items\n"
       "WHERE id IN (\n"
-      "  SELECT id FROM media_items\n"
+      "  SELECT id FROM media_items INDEXED BY idx_media_month\n"
       "  WHERE {1} = ?1{2}\n"
       "  {3}\n"
       "  LIMIT ?{4} OFFSET ?{5})\n"

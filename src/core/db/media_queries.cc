@@ -10,6 +10,7 @@
 #include "core/db/query_text.h"
 #include "core/db/row_readers.h"
 #include "core/db/scope_narrowings.h"
+#include "core/db/search_index.h"
 
 namespace sorvi::db {
 
@@ -113,11 +114,12 @@ Result<std::vector<MediaItem>> list_media_filtered(CatalogDb& db, std::int64_t o
 }
 
 Result<std::vector<MediaItem>> search_media_text(CatalogDb& db, std::string_view text) {
-  static const std::string sql = fmt::format(
-      "SELECT {}\nFROM media_items\nWHERE {}\nLIMIT 200", media_list_columns(),
-      search_text_match_sql(1));
+  SearchCondition match = search_text_condition(text, 1);
+  const BuiltQuery query{fmt::format("SELECT {}\nFROM media_items\nWHERE {}\nORDER BY id\nLIMIT 200",
+                                     media_list_columns(), match.sql),
+                         std::move(match.values)};
   auto connection = db.lock();
-  Result<Statement> statement = connection->query(sql, search_pattern(text));
+  Result<Statement> statement = prepare_query(*connection, query);
   if (!statement) return fail(std::move(statement.error()));
   return media_rows(*statement);
 }

@@ -38,9 +38,9 @@ Result<std::vector<MediaItem>> list_media_filtered(CatalogDb& db, std::int64_t o
 // what a sort plan of the same filter copies.
 Result<MediaTotals> media_totals(CatalogDb& db, const MediaFilter& filter);
 
-// At most 200 items whose file name, transcript or scene tags, or one of whose user
-// tags, is LIKE the text between two "%" (the text's own "%" and "_" act as
-// wildcards; ASCII case ignored). An empty text matches every item. No defined order.
+// At most 200 items whose file name, scene labels, user tags or transcript hold the
+// text as the library search matches it (search_index.h), in id order. An empty text
+// matches every item.
 Result<std::vector<MediaItem>> search_media_text(CatalogDb& db, std::string_view text);
 
 // At most 20000 items that have both coordinates, or a country or city that is not

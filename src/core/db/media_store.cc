@@ -183,6 +183,11 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
                 {.capture_kind = true, .captured_at = extras.dated_by_file_time},
                 extras.dated_by_file_time);
   if (!id) return id;
+  if (extras.software_read) {
+    Status written = connection->execute("UPDATE media_items SET software = ?1 WHERE id = ?2",
+                                          extras.software, *id);
+    if (!written) return fail(std::move(written.error()));
+  }
   if (Status noted = connection->execute("UPDATE media_items SET read_failure = ?2 WHERE id = ?1",
                                          *id, extras.read_failure);
       !noted) {

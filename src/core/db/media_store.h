@@ -60,6 +60,11 @@ struct IndexedExtras {
   std::optional<std::string> read_failure;
   // The record's captured_at is only the file's time (no capture time in its metadata).
   bool dated_by_file_time = false;
+  // The photo's EXIF was read: the row's software becomes `software`, what the EXIF
+  // Software tag names (NULL for none), which tells an editor's file from a camera's.
+  // A row whose EXIF was not read (a video) keeps what it holds.
+  bool software_read = false;
+  std::optional<std::string_view> software;
 };
 
 // The write of indexing: upsert_media_item, with the row's video time version, whether

@@ -13,7 +13,7 @@
 
 namespace sorvi::db {
 
-Result<std::vector<PersonSummary>> list_people_with_counts(CatalogDb& db) {
+std::string_view people_with_counts_sql() {
   static const std::string sql = fmt::format(
       "SELECT p.id, p.display_name,\n"
       "              (SELECT COUNT(DISTINCT u.media_item_id) FROM (\n"
@@ -25,8 +25,12 @@ Result<std::vector<PersonSummary>> list_people_with_counts(CatalogDb& db) {
       "              p.social_category\n"
       "              FROM people p ORDER BY p.display_name COLLATE NOCASE",
       kPlacedFaceSql);
+  return sql;
+}
+
+Result<std::vector<PersonSummary>> list_people_with_counts(CatalogDb& db) {
   auto connection = db.lock();
-  Result<Statement> select = connection->query(sql);
+  Result<Statement> select = connection->query(people_with_counts_sql());
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, person_count_row);
 }

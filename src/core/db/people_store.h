@@ -26,6 +26,8 @@ namespace sorvi::db {
 // Every person by name (ASCII case ignored), with the number of distinct media items
 // that hold a face of the person or a manual link to the person.
 Result<std::vector<PersonSummary>> list_people_with_counts(CatalogDb& db);
+// Its statement, for the benchmarks that run it beside the sqlite3 shell.
+std::string_view people_with_counts_sql();
 
 // The lowest id whose name equals `name` with ASCII case ignored, or none.
 Result<std::optional<std::int64_t>> find_person_by_name(CatalogDb& db, std::string_view name);

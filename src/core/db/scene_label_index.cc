@@ -11,35 +11,23 @@ namespace sorvi::db {
 
 namespace {
 
-// The elements of a scene_tags text `tags` that count as labels. SQLite does not
-// promise to test the conditions of a WHERE in order, so the label's type is asked for
-// only inside a CASE once the element is known to be an object: json_type() of a plain
-// string element's unquoted value would fail the whole statement as malformed JSON, and
-// so would json_each() of a text that is no JSON at all.
-std::string label_elements(std::string_view tags) {
-  return fmt::format(
-      "json_each(CASE WHEN json_valid({0}) THEN {0} END) AS j "
-      "WHERE CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'",
-      tags);
-}
-
 std::string add_labels(std::string_view tags) {
   // The WHERE of the SELECT also keeps SQLite from reading ON CONFLICT as a join's ON.
   return fmt::format(
       "INSERT INTO scene_label_totals (label, objects) "
       "SELECT json_extract(j.value, '$.label'), COUNT(*) FROM {} GROUP BY 1 "
       "ON CONFLICT (label) DO UPDATE SET objects = objects + excluded.objects;",
-      label_elements(tags));
+      scene_label_elements_sql(tags));
 }
 
 std::string remove_labels(std::string_view tags) {
   const std::string labels =
-      fmt::format("SELECT json_extract(j.value, '$.label') FROM {}", label_elements(tags));
+      fmt::format("SELECT json_extract(j.value, '$.label') FROM {}", scene_label_elements_sql(tags));
   return fmt::format(
       "UPDATE scene_label_totals SET objects = objects - (SELECT COUNT(*) FROM {} AND "
       "json_extract(j.value, '$.label') = scene_label_totals.label) WHERE label IN ({});"
       "DELETE FROM scene_label_totals WHERE objects <= 0 AND label IN ({});",
-      label_elements(tags), labels, labels);
+      scene_label_elements_sql(tags), labels, labels);
 }
 
 // The first label of a scene_tags text `tags`. A nested CASE, for the same reason as
@@ -82,6 +70,17 @@ Result<bool> exists(Connection& connection, std::string_view sql, std::string_vi
 
 }  // namespace
 
+// SQLite does not promise to test the conditions of a WHERE in order, so the label's
+// type is asked for only inside a CASE once the element is known to be an object:
+// json_type() of a plain string element's unquoted value would fail the whole statement
+// as malformed JSON, and so would json_each() of a text that is no JSON at all.
+std::string scene_label_elements_sql(std::string_view tags) {
+  return fmt::format(
+      "json_each(CASE WHEN json_valid({0}) THEN {0} END) AS j "
+      "WHERE CASE WHEN j.type = 'object' THEN json_type(j.value, '$.label') END = 'text'",
+      tags);
+}
+
 Status keep_scene_label_index(Connection& connection) {
   Result<bool> has_column = false;
   Result<bool> has_totals = false;
@@ -109,7 +108,7 @@ Status keep_scene_label_index(Connection& connection) {
               "INSERT INTO scene_label_totals (label, objects) "
               "SELECT json_extract(j.value, '$.label'), COUNT(*) FROM media_items AS m, {1} "
               "AND m.scene_tags IS NOT NULL GROUP BY 1;",
-              kTotalsTable, label_elements("m.scene_tags"));
+              kTotalsTable, scene_label_elements_sql("m.scene_tags"));
           if (Status made = c.exec(statements); !made) return made;
         }
         const std::string triggers = fmt::format(

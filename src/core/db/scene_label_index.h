@@ -16,6 +16,7 @@
 // are not JSON count nowhere. Both are set up by the schema migration (schema.h); the
 // totals are filled from the existing rows once, when the table is made.
 
+#include <string>
 #include <string_view>
 
 #include "base/app_error.h"
@@ -31,5 +32,10 @@ inline constexpr std::string_view kFirstSceneLabel = "first_scene_label";
 // has them is left as it is. Fails with the database's error (nothing is then left
 // half made).
 Status keep_scene_label_index(Connection& connection);
+
+// The elements of a scene_tags text `tags` (an SQL expression) that count as labels, as
+// "json_each(...) AS j WHERE ...": each row's j.value an object whose "label" is a text.
+// A text that is no JSON has none.
+std::string scene_label_elements_sql(std::string_view tags);
 
 }  // namespace sorvi::db

@@ -18,6 +18,7 @@
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
 #include "core/db/scene_label_index.h"
+#include "core/db/search_index.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {
@@ -436,6 +437,13 @@ Status mark_rows_dated_by_file_time(Connection& connection) {
       "WHERE dated_by_file_time = 1");
 }
 
+// Safe to repeat. The software a photo's EXIF names (media_store.h), which tells an
+// editor's file from a camera's. Rows catalogued before have none until their file is
+// indexed again: the analysis then knows of no editor, as before the column came.
+Status add_edit_software(Connection& connection) {
+  return add_column_if_missing(connection, "media_items", "software", "TEXT");
+}
+
 // Safe to repeat. A capture kind the user chose stays through every later indexing and
 // analysis of the file (media_store.h). Rows edited by hand before the column came, whose
 // modified_at is still the stamp a hand edit leaves (row_freshness.h), count as chosen:
@@ -448,6 +456,21 @@ Status keep_hand_set_capture_kinds(Connection& connection) {
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'"};
   return add_column_if_missing(connection, "media_items", "capture_kind_by_hand",
                                "INTEGER NOT NULL DEFAULT 0", marks);
+}
+
+// Safe to repeat. Every screen's start lists the people with the number of items each
+// is found in: from this index alone, instead of one face row (with its embedding,
+// kilobytes) per face to learn its item (people_store.h). The index holds the column of
+// its own condition too: SQLite reads a column the query tests from the row unless the
+// index holds it, even where the index's condition already settles the test.
+Status index_people_by_their_items(Connection& connection) {
+  Result<bool> placed = has_column(connection, "face_instances", "outside_picture");
+  if (!placed) return fail(std::move(placed.error()));
+  if (!*placed) return {};
+  return connection.exec(fmt::format(
+      "CREATE INDEX IF NOT EXISTS idx_face_instances_person_media ON face_instances(person_id, "
+      "media_item_id, outside_picture) WHERE {}",
+      kPlacedFaceSql));
 }
 
 // Safe to repeat. Why a file could not be read (read_failures.h); rows catalogued
@@ -584,8 +607,8 @@ Status migrate_schema(Connection& connection) {
   }
   // Before the tables of rows set aside, which take the library's columns as they are
   // then: blur_score_version, video_time_version, file_device, capture_kind_by_hand,
-  // dated_by_file_time, faces_picture_key and the faces' picture_key, detection_score and
-  // outside_picture among them.
+  // dated_by_file_time, faces_picture_key, software and the faces' picture_key,
+  // detection_score and outside_picture among them.
   if (Status withdrawn = withdraw_unversioned_blur_scores(connection); !withdrawn) {
     return withdrawn;
   }
@@ -595,6 +618,7 @@ Status migrate_schema(Connection& connection) {
   if (Status added = add_file_devices(connection); !added) return added;
   if (Status kept = keep_hand_set_capture_kinds(connection); !kept) return kept;
   if (Status marked = mark_rows_dated_by_file_time(connection); !marked) return marked;
+  if (Status added = add_edit_software(connection); !added) return added;
   // After the columns above: the filter's indexes hold some of them.
   if (Status kept = keep_filter_indexes_current(connection); !kept) return kept;
   if (Status retired = create_retired_media_ids(connection); !retired) return retired;
@@ -605,6 +629,9 @@ Status migrate_schema(Connection& connection) {
   if (Status added = add_read_failures(connection); !added) return added;
   if (Status recorded = record_thumbnails_in_data_folder(connection); !recorded) return recorded;
   if (Status lowered = lower_case_scene_labels(connection); !lowered) return lowered;
+  // After the scene labels are lower-cased: the search's texts are filled from them.
+  if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
+  if (Status kept = keep_search_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

@@ -11,6 +11,7 @@
 #include "core/db/capture_day.h"
 #include "core/db/id_lists.h"
 #include "core/db/placed_media.h"
+#include "core/db/search_index.h"
 #include "core/db/text_functions.h"
 
 namespace sorvi::db {
@@ -75,6 +76,9 @@ class Binder {
 
   void add(std::string_view condition) { conditions_.sql += fmt::format(" AND {}", condition); }
 
+  // The number the next value bound will take.
+  int next() const { return next_; }
+
  private:
   FilterSql& conditions_;
   int next_;
@@ -100,19 +104,12 @@ std::string place_sql(const MapPlace& place, Binder& b) {
 
 }  // namespace
 
-std::string search_text_match_sql(int n) {
-  return fmt::format(
-      "(file_name LIKE ?{0} OR transcript LIKE ?{0} OR scene_tags LIKE ?{0} "
-      "OR id IN (SELECT media_id FROM tags WHERE tag_key = 'sorvi_user' AND tag_value LIKE ?{0}))",
-      n);
-}
-
-std::string search_pattern(std::string_view text) { return fmt::format("%{}%", text); }
-
 void add_scope_narrowings(const MediaScope& scope, int first_parameter, FilterSql& conditions) {
   Binder b(conditions, first_parameter);
   if (scope.search) {
-    std::string match = search_text_match_sql(b.bind(search_pattern(scope.search->text)));
+    SearchCondition text = search_text_condition(scope.search->text, b.next());
+    for (SqlValue& value : text.values) b.bind(std::move(value));
+    std::string match = std::move(text.sql);
     if (!scope.search->hits.empty()) {
       match = fmt::format("({} OR id IN (SELECT value FROM json_each(?{})))", match,
                           b.bind(json_id_array(scope.search->hits)));

@@ -1,6 +1,7 @@
 #include "core/db/sqlite.h"
 
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -72,7 +73,15 @@ std::optional<std::string> utf8_error(std::string_view text) {
 
 constexpr const char* kTypeNames[] = {"", "Integer", "Real", "Text", "Blob", "Null"};
 
+std::once_flag default_budget_set;
+
 }  // namespace
+
+void set_catalogue_memory_budget(std::int64_t bytes) {
+  // A budget set before the first open stands; the default does not replace it.
+  std::call_once(default_budget_set, [] {});
+  sqlite3_soft_heap_limit64(bytes);
+}
 
 // Prepared statements by their text. Statements are lent out (removed) while in use,
 // so two users of one text never share a handle; a text in use twice gets a second
@@ -120,6 +129,7 @@ Result<Connection> Connection::open_read_only(const std::filesystem::path& path)
 }
 
 Result<Connection> Connection::open_flags(const std::filesystem::path& path, int flags) {
+  std::call_once(default_budget_set, [] { sqlite3_soft_heap_limit64(kCatalogueMemoryBudget); });
   sqlite3* raw = nullptr;
   flags |= SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);

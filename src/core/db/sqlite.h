@@ -32,6 +32,19 @@ inline constexpr std::string_view kCatalogueBusyCode = "catalogue_busy";
 // open, so that a statement fails the same way whatever SQLite build runs it.
 inline constexpr int kMaxBoundParameters = 32766;
 
+// What all the catalogue connections of the process together may hold in SQLite's
+// memory before their page caches stop growing: one budget, not one per connection.
+// A connection alone may grow its cache up to the size it asks for (the catalogue's ask
+// for 32 MiB, a page of the grid reads more than SQLite's default 2 MiB), but once the
+// connections together reach the budget each reuses the pages it has instead of taking
+// more, and a large sort spills to a temporary file. SQLite's soft heap limit; it never
+// makes an allocation fail.
+inline constexpr std::int64_t kCatalogueMemoryBudget = std::int64_t{64} << 20;
+
+// Sets the budget for the whole process (the default applies from the first open on).
+// Safe from any thread.
+void set_catalogue_memory_budget(std::int64_t bytes);
+
 // A value bound to a parameter: an integer, a real or a text.
 using SqlValue = std::variant<std::int64_t, double, std::string>;
 

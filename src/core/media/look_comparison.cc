@@ -198,6 +198,20 @@ struct Offset {
   int dy = 0;
 };
 
+// The range of window corners on a grid of `side` cells, `margin` cells left out at
+// each edge, where b laid over a at `offset` covers a too: [first, last) along each side.
+struct WindowRange {
+  int first_x = 0;
+  int last_x = 0;
+  int first_y = 0;
+  int last_y = 0;
+};
+
+WindowRange window_range(int side, int margin, Offset offset) {
+  return {std::max(margin, margin - offset.dx), std::min(side - margin, side - margin - offset.dx),
+          std::max(margin, margin - offset.dy), std::min(side - margin, side - margin - offset.dy)};
+}
+
 // Which colour cells are grey in both views: where a page's text lies. Colour cells
 // cover kDetailPerColour detail cells along each side.
 constexpr int kDetailPerColour = static_cast<int>(kLookDetailSide / kLookColourSide);
@@ -276,10 +290,7 @@ bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset of
   // Variances and the covariance times kCells squared, in whole numbers.
   constexpr auto kLeastScaledVariance =
       static_cast<std::int64_t>(kRegionContrast * kRegionContrast * kCells * kCells);
-  const int first_x = std::max(kMargin, kMargin - offset.dx);
-  const int last_x = std::min(kSide - kMargin, kSide - kMargin - offset.dx);
-  const int first_y = std::max(kMargin, kMargin - offset.dy);
-  const int last_y = std::min(kSide - kMargin, kSide - kMargin - offset.dy);
+  const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
       std::int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
@@ -384,6 +395,186 @@ bool regions_agree(const PreparedView& a, const PreparedView& b, Alignment align
   return false;
 }
 
+// The fine grid of a view, each flat detail cell at its own grey level.
+using FineGrid = Grid<kFineSide>;
+
+void fill_fine_grid(const PreparedView& prepared, FineGrid& grid) {
+  const LookView& view = prepared.view;
+  for (std::uint32_t y = 0; y < kFineSide; ++y) {
+    const std::size_t cell_row = std::size_t{y / kFinePerCell} * kLookDetailSide;
+    for (std::uint32_t x = 0; x < kFineSide; ++x) {
+      grid[std::size_t{y} * kFineSide + x] = view.grey[cell_row + x / kFinePerCell];
+    }
+  }
+  const FineDetail& fine = *view.fine;
+  for (std::size_t k = 0; k < fine.cells.size(); ++k) {
+    const std::uint32_t top = fine.cells[k] / kLookDetailSide * kFinePerCell;
+    const std::uint32_t left = fine.cells[k] % kLookDetailSide * kFinePerCell;
+    for (std::uint32_t y = 0; y < kFinePerCell; ++y) {
+      for (std::uint32_t x = 0; x < kFinePerCell; ++x) {
+        grid[std::size_t{top + y} * kFineSide + left + x] =
+            fine.levels[k * kFineCellLevels + y * kFinePerCell + x];
+      }
+    }
+  }
+}
+
+// Whether the detail cells a fine window touches hold any fine detail; every window
+// counts for a view enlarged, whose cells no longer lie where its mask says.
+bool touches_fine_detail(const PreparedView& view, bool enlarged, int left, int top) {
+  if (enlarged) return true;
+  constexpr int kWindow = 2 * static_cast<int>(kFinePerCell);
+  constexpr int kCells = static_cast<int>(kLookDetailSide);
+  constexpr int kPerCell = static_cast<int>(kFinePerCell);
+  constexpr int kLast = static_cast<int>(kFineSide) - 1;
+  for (int y = std::max(0, top) / kPerCell; y <= std::min(kLast, top + kWindow - 1) / kPerCell;
+       ++y) {
+    for (int x = std::max(0, left) / kPerCell;
+         x <= std::min(kLast, left + kWindow - 1) / kPerCell; ++x) {
+      if (view.fine_cells[static_cast<std::size_t>(y * kCells + x)]) return true;
+    }
+  }
+  return false;
+}
+
+// Whether every fine window near detail shows the same thing in both grids, b laid over
+// a moved by `offset` fine cells.
+bool fine_windows_agree(const FineGrid& a, const FineGrid& b, const PreparedView& view_a,
+                        const PreparedView& view_b, Alignment alignment, Offset offset) {
+  constexpr int kSide = static_cast<int>(kFineSide);
+  constexpr int kWindow = 2 * static_cast<int>(kFinePerCell);
+  constexpr int kStep = static_cast<int>(kFinePerCell);
+  // The outermost fine cells hold what is left of a peeled frame's edge.
+  constexpr int kMargin = 2;
+  constexpr double kCells = static_cast<double>(kWindow) * kWindow;
+  const bool a_enlarged = alignment == Alignment::kFirstEnlarged;
+  const bool b_enlarged = alignment == Alignment::kSecondEnlarged;
+  const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
+  for (int top = first_y; top + kWindow <= last_y; top += kStep) {
+    for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+      if (!touches_fine_detail(view_a, a_enlarged, left, top) &&
+          !touches_fine_detail(view_b, b_enlarged, left + offset.dx, top + offset.dy)) {
+        continue;
+      }
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      for (int y = top; y < top + kWindow; ++y) {
+        const float* row_a = &a[static_cast<std::size_t>(y * kSide)];
+        const float* row_b = &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
+        for (int x = left; x < left + kWindow; ++x) {
+          const double va = row_a[x];
+          const double vb = row_b[x];
+          sa += va;
+          sb += vb;
+          saa += va * va;
+          sbb += vb * vb;
+          sab += va * vb;
+        }
+      }
+      const double variance_a = std::max(0.0, saa / kCells - (sa / kCells) * (sa / kCells));
+      const double variance_b = std::max(0.0, sbb / kCells - (sb / kCells) * (sb / kCells));
+      const double deviation_a = std::sqrt(variance_a);
+      const double deviation_b = std::sqrt(variance_b);
+      if (deviation_a >= kFineContrast && deviation_b >= kFineContrast) {
+        const double covariance = sab / kCells - (sa / kCells) * (sb / kCells);
+        if (covariance < kFineCorrelation * deviation_a * deviation_b) return false;
+      } else if (std::max(deviation_a, deviation_b) >= kFineClearDetail &&
+                 std::min(deviation_a, deviation_b) < kFineFlat) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether the detail grids of two pages, b laid over a at `offset`, keep their levels
+// through one linear tone map: b = gain x a + lift, fitted over every cell the two
+// share but the outermost, must hold to kPageLevelTolerance (root mean square) in every
+// window of 6 x 6 cells. A re-saved or resized page holds it to a level or two, a
+// darker or paler one through its own gain and lift; a card or a picture on the page
+// showing other shades, however soft, does not.
+bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offset) {
+  constexpr int kSide = static_cast<int>(kLookDetailSide);
+  constexpr int kWindow = kSide / 8;
+  constexpr int kStep = kWindow / 2;
+  constexpr int kMargin = 1;
+  const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
+  const auto at_a = [&](int x, int y) {
+    return static_cast<double>(a[static_cast<std::size_t>(y * kSide + x)]);
+  };
+  const auto at_b = [&](int x, int y) {
+    return static_cast<double>(b[static_cast<std::size_t>((y + offset.dy) * kSide + x + offset.dx)]);
+  };
+  double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+  for (int y = first_y; y < last_y; ++y) {
+    for (int x = first_x; x < last_x; ++x) {
+      const double va = at_a(x, y);
+      const double vb = at_b(x, y);
+      n += 1;
+      sa += va;
+      sb += vb;
+      saa += va * va;
+      sab += va * vb;
+    }
+  }
+  if (n == 0) return true;
+  const double variance = saa / n - (sa / n) * (sa / n);
+  const double gain = variance > 1.0 ? (sab / n - (sa / n) * (sb / n)) / variance : 1.0;
+  const double lift = sb / n - gain * sa / n;
+  for (int top = first_y; top + kWindow <= last_y; top += kStep) {
+    for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+      double squares = 0;
+      for (int y = top; y < top + kWindow; ++y) {
+        for (int x = left; x < left + kWindow; ++x) {
+          const double residual = at_b(x, y) - (gain * at_a(x, y) + lift);
+          squares += residual * residual;
+        }
+      }
+      if (squares > kPageLevelTolerance * kPageLevelTolerance * kWindow * kWindow) return false;
+    }
+  }
+  return true;
+}
+
+// Whether two pages show the same thing: their levels keep one tone map and their fine
+// detail agrees, laid over each other as `alignment` says and as they are or moved by a
+// fine cell either way. Views that are not both pages have nothing finer to compare:
+// true.
+bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
+  if (!a.view.fine || !b.view.fine) return true;
+  const DetailLevels levels_a =
+      alignment == Alignment::kFirstEnlarged ? crop_enlarged(a.view.grey) : a.view.grey;
+  const DetailLevels levels_b =
+      alignment == Alignment::kSecondEnlarged ? crop_enlarged(b.view.grey) : b.view.grey;
+  bool levels_agree = false;
+  for (int dy = -1; dy <= 1 && !levels_agree; ++dy) {
+    for (int dx = -1; dx <= 1 && !levels_agree; ++dx) {
+      levels_agree = page_levels_agree(levels_a, levels_b, {dx, dy});
+    }
+  }
+  if (!levels_agree) return false;
+  // Two fine grids per thread, filled afresh for each pair: kept per view they would
+  // cost 147 KB a page for as long as the looks are prepared.
+  thread_local FineGrid grid_a;
+  thread_local FineGrid grid_b;
+  fill_fine_grid(a, grid_a);
+  fill_fine_grid(b, grid_b);
+  if (alignment == Alignment::kFirstEnlarged) {
+    grid_a = centre_enlarged<kFineSide>(grid_a, kCropShare);
+  }
+  if (alignment == Alignment::kSecondEnlarged) {
+    grid_b = centre_enlarged<kFineSide>(grid_b, kCropShare);
+  }
+  if (fine_windows_agree(grid_a, grid_b, a, b, alignment, {})) return true;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if ((dx != 0 || dy != 0) && fine_windows_agree(grid_a, grid_b, a, b, alignment, {dx, dy})) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 double colour_distance(const LookView& a, const LookView& b) {
   double total = 0;
   for (std::size_t i = 0; i < a.blue_difference.size(); ++i) {
@@ -411,13 +602,23 @@ double colour_deviation(const LookView& view) {
   return std::sqrt(squares / static_cast<double>(n));
 }
 
+double colour_of_cell(const LookView& view, std::size_t i) {
+  return std::hypot(static_cast<double>(view.blue_difference[i]),
+                    static_cast<double>(view.red_difference[i]));
+}
+
 double colour_strength(const LookView& view) {
   double total = 0;
-  for (std::size_t i = 0; i < view.blue_difference.size(); ++i) {
-    total += std::hypot(static_cast<double>(view.blue_difference[i]),
-                        static_cast<double>(view.red_difference[i]));
-  }
+  for (std::size_t i = 0; i < view.blue_difference.size(); ++i) total += colour_of_cell(view, i);
   return total / static_cast<double>(view.blue_difference.size());
+}
+
+double strongest_colour(const LookView& view) {
+  double strongest = 0;
+  for (std::size_t i = 0; i < view.blue_difference.size(); ++i) {
+    strongest = std::max(strongest, colour_of_cell(view, i));
+  }
+  return strongest;
 }
 
 double mean_grey_distance(const PreparedView& a, const PreparedView& b) {
@@ -427,14 +628,16 @@ double mean_grey_distance(const PreparedView& a, const PreparedView& b) {
 }
 
 // Whether the two views' colours can be one picture's: a copy turned grey (which keeps
-// its grey levels), too little colour to go by, or colour cells that are a multiple of
-// each other's (saturation, brightness). Not the same colours at other hues.
+// its grey levels), too little colour anywhere to go by, or colour cells that are a
+// multiple of each other's (saturation, brightness). Not the same colours at other hues.
+// A view is without colour, or without enough to go by, when none of its cells has
+// more: a mean over the picture would call a page with one coloured card grey.
 bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
-  const bool a_grey = a.colour_strength < kColourlessBelow;
-  const bool b_grey = b.colour_strength < kColourlessBelow;
+  const bool a_grey = a.strongest_colour < kColourlessBelow;
+  const bool b_grey = b.strongest_colour < kColourlessBelow;
   if (a_grey && b_grey) return true;
   if (a_grey || b_grey) return mean_grey_distance(a, b) <= kGreyCopyDistance;
-  if (a.colour_strength < kCopyColourFloor && b.colour_strength < kCopyColourFloor) return true;
+  if (a.strongest_colour < kCopyColourFloor && b.strongest_colour < kCopyColourFloor) return true;
   double aa = 0, bb = 0, ab = 0;
   for (std::size_t i = 0; i < a.view.blue_difference.size(); ++i) {
     const double blue_a = a.view.blue_difference[i];
@@ -455,6 +658,11 @@ PreparedView prepare_view(const LookView& view) {
   prepared.grey_deviation = deviation_of(prepared.coarse);
   prepared.colour_deviation = colour_deviation(view);
   prepared.colour_strength = colour_strength(view);
+  prepared.strongest_colour = strongest_colour(view);
+  if (view.fine) {
+    prepared.fine_cells.assign(std::size_t{kLookDetailSide} * kLookDetailSide, false);
+    for (std::uint16_t cell : view.fine->cells) prepared.fine_cells[cell] = true;
+  }
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(prepared.coarse) >= kStrongStructureShare;
   return prepared;
@@ -482,9 +690,11 @@ bool views_copies(const PreparedView& a, const PreparedView& b) {
   if (!have_contrast(a, b) || !colours_of_one_picture(a, b)) return false;
   if (a.strong_structure && b.strong_structure) {
     const StructureMatch match = best_structure_match(a, b);
-    return match.similarity >= kAlikeStructure && regions_agree(a, b, match.alignment);
+    return match.similarity >= kAlikeStructure && regions_agree(a, b, match.alignment) &&
+           pages_agree(a, b, match.alignment);
   }
-  return levels_and_colours_agree(a, b) && regions_agree(a, b, Alignment::kAsTheyAre);
+  return levels_and_colours_agree(a, b) && regions_agree(a, b, Alignment::kAsTheyAre) &&
+         pages_agree(a, b, Alignment::kAsTheyAre);
 }
 
 bool views_the_same(const PreparedView& a, const PreparedView& b) {
@@ -494,7 +704,8 @@ bool views_the_same(const PreparedView& a, const PreparedView& b) {
   if (!has_contrast(a) || !has_contrast(b)) return false;
   return mean_grey_distance(a, b) <= kSameGreyDistance &&
          colour_distance(a.view, b.view) <= kSameColourDistance &&
-         regions_agree(a, b, Alignment::kAsTheyAre);
+         regions_agree(a, b, Alignment::kAsTheyAre) &&
+         pages_agree(a, b, Alignment::kAsTheyAre);
 }
 
 template <class Test>
@@ -507,6 +718,10 @@ bool some_views(const PreparedLook& a, const PreparedLook& b, Test&& test) {
   return false;
 }
 
+bool is_page(const PreparedLook& look) {
+  return !look.views.empty() && look.views.front().view.fine.has_value();
+}
+
 }  // namespace
 
 PreparedLook prepare_look(const LookSignature& look) {
@@ -516,6 +731,9 @@ PreparedLook prepare_look(const LookSignature& look) {
 }
 
 bool looks_alike(const PreparedLook& a, const PreparedLook& b) {
+  // Pages are alike only when they show the same words: a scrolled or another page of one
+  // app is no other shot of one scene.
+  if (is_page(a) && is_page(b)) return looks_copies(a, b);
   return some_views(a, b, [](const PreparedView& view_a, const PreparedView& view_b) {
     return views_alike(view_a, view_b) || views_the_same(view_a, view_b);
   });
@@ -532,7 +750,7 @@ bool looks_the_same(const PreparedLook& a, const PreparedLook& b) {
 }
 
 bool looks_colourless(const PreparedLook& look) {
-  return !look.views.empty() && look.views.front().colour_strength < kColourlessBelow;
+  return !look.views.empty() && look.views.front().strongest_colour < kColourlessBelow;
 }
 
 bool looks_alike(const LookSignature& a, const LookSignature& b) {

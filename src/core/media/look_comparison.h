@@ -6,7 +6,9 @@
 // their views does.
 //
 // Alike (looks_alike, what shots of one burst are to each other): both views need
-// enough contrast to compare (a flat picture is never alike to anything). What decides
+// enough contrast to compare (a flat picture is never alike to anything). Two pages
+// (pictures whose whole view kept its fine detail) are alike only when they are copies: a scrolled
+// or another page of one app is no other shot of one scene. What decides
 // then is the structure of their coarse grey copies (16 x 16, each cell the mean of 3 x 3
 // detail cells), when both have a strong one: a picture whose grey levels a smooth
 // surface (a tilt, a bowl, a glow) leaves largely unexplained, as a photo's are. Each
@@ -40,6 +42,9 @@
 //   does not. Edits change levels, not what a region shows, so their regions still
 //   correlate.
 //
+//   Colours are judged where the pictures have them: a small coloured card on a white
+//   page is as much the page's colour as a whole coloured photo is a photo's.
+//
 // The same (looks_the_same, the strict look, for smooth pictures whose difference
 // hashes are close to every other smooth picture's): some pair of views has something
 // to compare (grey or colour contrast), agrees cell by cell, grey and colour, to within
@@ -47,6 +52,18 @@
 // resized or re-saved copy of a smooth picture is to its original, and what two
 // different smooth pictures, or two pages of text on one white screen, are not. Looks
 // that are the same are alike and copies as well, whatever their grey contrast.
+//
+// Copies and the same, finer: when both views kept their fine detail (pages: chats,
+// notes, screens of an app), their detail grids must keep their levels through one
+// linear tone map (kPageLevelTolerance in every window: an app draws a page, and a copy
+// changes its levels all alike, while a card showing other shades, however soft, does
+// not), and their fine grids (192 x 192), laid over each other
+// as the coarse comparison found best and moved by up to one fine cell either way, must
+// show the same thing in every window of 8 x 8 fine cells near their detail: both with
+// detail of their own (kFineContrast) that correlates (kFineCorrelation), or neither;
+// clear detail on one side over a flat window on the other is content the other lacks
+// (a line of text, a digit of a code). A re-saved or resized page agrees to a level or
+// two; a page with another line of text, another code or another message does not.
 //
 // Plain values; every function here is safe from any thread.
 
@@ -70,17 +87,17 @@ inline constexpr double kAlikeColourDistance = 6.0;
 // The stricter look: mean grey and colour differences of the cells, in 8-bit units.
 inline constexpr double kSameGreyDistance = 2.0;
 inline constexpr double kSameColourDistance = 2.0;
-// A view whose colour cells lie this close to grey on average (8-bit units) has no
+// A view none of whose colour cells lies this far from grey (8-bit units) has no
 // colour: a greyscale picture.
-inline constexpr double kColourlessBelow = 1.0;
+inline constexpr double kColourlessBelow = 2.0;
 // A copy turned grey keeps its grey levels: the mean difference of the coarse cells
 // (8-bit units) from those of the picture in colour stays within this.
 inline constexpr double kGreyCopyDistance = 6.0;
 // Colours one picture's: the colour cells of one view, scaled by the best factor, must
 // explain this share of the other's (their normalised correlation).
 inline constexpr double kCopyColourCorrelation = 0.85;
-// Views whose colour cells stay this close to grey on average (8-bit units) are not
-// told apart by their colours: too little to go by.
+// Views none of whose colour cells lies this far from grey (8-bit units) are not told
+// apart by their colours: too little to go by.
 inline constexpr double kCopyColourFloor = 3.0;
 // A region of the detail grid shows something of its own when its grey levels deviate
 // by this much (8-bit units): text, a photo's content, a mark. Grain and JPEG noise, and
@@ -97,6 +114,17 @@ inline constexpr double kCopyRegionCorrelation = 0.6;
 inline constexpr double kGreyishColour = 8.0;
 inline constexpr double kRowContrast = 4.0;
 inline constexpr double kCopyRowCorrelation = 0.4;
+// Fine windows: a standard deviation of the fine levels (8-bit units) from which a
+// window shows detail of its own, and the correlation two such windows need to show one
+// thing; a window with kFineClearDetail on one side and below kFineFlat on the other
+// shows content the other lacks.
+inline constexpr double kFineContrast = 8.0;
+inline constexpr double kFineCorrelation = 0.8;
+inline constexpr double kFineClearDetail = 16.0;
+inline constexpr double kFineFlat = 4.0;
+// Two pages keep their levels through one tone map to within this (8-bit units, root
+// mean square over a window of the detail grid).
+inline constexpr double kPageLevelTolerance = 6.0;
 
 // One view with what comparing it takes, worked out once: a picture compared with many
 // others pays for it once.
@@ -106,7 +134,10 @@ struct PreparedView {
   double grey_deviation = 0;
   double colour_deviation = 0;
   double colour_strength = 0;  // the mean distance of its colour cells from grey
+  double strongest_colour = 0;  // the largest distance of a colour cell from grey
   bool strong_structure = false;
+  // Which detail cells hold fine detail (FineDetail::cells), when the view kept it.
+  std::vector<bool> fine_cells;
 };
 
 struct PreparedLook {

@@ -175,12 +175,49 @@ std::vector<float> area_average(const Plane& plane, const Box& box, std::uint32_
   return out;
 }
 
+std::uint8_t grey_level(float value) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+// Fine levels are kept in sixteen steps, each at the middle of its step: what the stored
+// form holds, four bits a level.
+std::uint8_t fine_level(std::uint8_t level) {
+  return static_cast<std::uint8_t>((level & 0xF0) | 0x08);
+}
+
+// The fine detail of the box, when few enough of its detail cells vary within themselves.
+std::optional<FineDetail> fine_detail_of(const Plane& luma, const Box& box) {
+  const std::vector<float> fine = area_average(luma, box, kFineSide);
+  FineDetail detail;
+  std::size_t uniform = 0;
+  std::array<std::uint8_t, kFineCellLevels> block{};
+  for (std::uint32_t cell_y = 0; cell_y < kLookDetailSide; ++cell_y) {
+    for (std::uint32_t cell_x = 0; cell_x < kLookDetailSide; ++cell_x) {
+      for (std::uint32_t y = 0; y < kFinePerCell; ++y) {
+        for (std::uint32_t x = 0; x < kFinePerCell; ++x) {
+          const std::size_t at =
+              std::size_t{cell_y * kFinePerCell + y} * kFineSide + cell_x * kFinePerCell + x;
+          block[std::size_t{y} * kFinePerCell + x] = grey_level(fine[at]);
+        }
+      }
+      const auto [lowest, highest] = std::minmax_element(block.begin(), block.end());
+      const int range = *highest - *lowest;
+      uniform += range <= kUniformCellRange;
+      if (range <= kFlatCellRange) continue;
+      if (detail.cells.size() == kMostFineCells) return std::nullopt;
+      detail.cells.push_back(static_cast<std::uint16_t>(cell_y * kLookDetailSide + cell_x));
+      for (std::uint8_t level : block) detail.levels.push_back(fine_level(level));
+    }
+  }
+  if (uniform < kFewestUniformCells) return std::nullopt;
+  return detail;
+}
+
 LookView view_of(const Planes& planes, const Box& box) {
   LookView view;
+  view.fine = fine_detail_of(planes.luma, box);
   const std::vector<float> grey = area_average(planes.luma, box, kLookDetailSide);
-  for (std::size_t i = 0; i < grey.size(); ++i) {
-    view.grey[i] = static_cast<std::uint8_t>(std::clamp(std::lround(grey[i]), 0L, 255L));
-  }
+  for (std::size_t i = 0; i < grey.size(); ++i) view.grey[i] = grey_level(grey[i]);
   const std::vector<float> blue = area_average(planes.blue_difference, box, kLookColourSide);
   const std::vector<float> red = area_average(planes.red_difference, box, kLookColourSide);
   for (std::size_t i = 0; i < blue.size(); ++i) {
@@ -205,6 +242,68 @@ LookSignature look_signature(const Picture& picture) {
   return look;
 }
 
+namespace {
+
+void put_u16(std::string& bytes, std::uint16_t value) {
+  bytes.push_back(static_cast<char>(value & 0xFF));
+  bytes.push_back(static_cast<char>(value >> 8));
+}
+
+// Reads the stored form front to back; every read past the end, or of a value out of
+// its range, marks the bytes as no look.
+class LookReader {
+ public:
+  explicit LookReader(std::string_view bytes) : bytes_(bytes) {}
+
+  std::uint8_t byte() {
+    if (at_ >= bytes_.size()) {
+      ok_ = false;
+      return 0;
+    }
+    return static_cast<std::uint8_t>(bytes_[at_++]);
+  }
+  std::uint16_t u16() {
+    const std::uint8_t low = byte();
+    return static_cast<std::uint16_t>(low | (byte() << 8));
+  }
+  void refuse() { ok_ = false; }
+  bool ok() const { return ok_; }
+  bool at_end() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+std::optional<FineDetail> read_fine(LookReader& reader) {
+  const std::uint8_t kept = reader.byte();
+  if (kept == 0) return std::nullopt;
+  if (kept != 1) {
+    reader.refuse();
+    return std::nullopt;
+  }
+  FineDetail fine;
+  const std::uint16_t count = reader.u16();
+  if (count > kMostFineCells) reader.refuse();
+  for (std::uint16_t k = 0; k < count && reader.ok(); ++k) {
+    const std::uint16_t cell = reader.u16();
+    if (cell >= kLookDetailSide * kLookDetailSide || (k > 0 && cell <= fine.cells.back())) {
+      reader.refuse();
+    }
+    fine.cells.push_back(cell);
+  }
+  fine.levels.resize(std::size_t{count} * kFineCellLevels);
+  for (std::size_t k = 0; k < fine.levels.size(); k += 2) {
+    const std::uint8_t pair = reader.byte();
+    fine.levels[k] = static_cast<std::uint8_t>(((pair & 0x0F) << 4) | 0x08);
+    fine.levels[k + 1] = static_cast<std::uint8_t>((pair & 0xF0) | 0x08);
+  }
+  return fine;
+}
+
+}  // namespace
+
 std::string encode_look(const LookSignature& look) {
   std::string bytes;
   bytes.reserve(2 + look.views.size() * kViewBytes);
@@ -214,25 +313,60 @@ std::string encode_look(const LookSignature& look) {
     for (std::uint8_t value : view.grey) bytes.push_back(static_cast<char>(value));
     for (std::int8_t value : view.blue_difference) bytes.push_back(static_cast<char>(value + 128));
     for (std::int8_t value : view.red_difference) bytes.push_back(static_cast<char>(value + 128));
+    bytes.push_back(view.fine ? 1 : 0);
+    if (!view.fine) continue;
+    put_u16(bytes, static_cast<std::uint16_t>(view.fine->cells.size()));
+    for (std::uint16_t cell : view.fine->cells) put_u16(bytes, cell);
+    const std::vector<std::uint8_t>& levels = view.fine->levels;
+    for (std::size_t k = 0; k + 1 < levels.size(); k += 2) {
+      bytes.push_back(static_cast<char>((levels[k] >> 4) | (levels[k + 1] & 0xF0)));
+    }
   }
   return bytes;
 }
 
 std::optional<LookSignature> decode_look(std::string_view bytes) {
-  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != kLookFormat) return std::nullopt;
-  const auto views = static_cast<std::uint8_t>(bytes[1]);
-  if (views < 1 || views > 2 || bytes.size() != 2 + views * kViewBytes) return std::nullopt;
+  LookReader reader(bytes);
+  if (reader.byte() != kLookFormat) return std::nullopt;
+  const std::uint8_t views = reader.byte();
+  if (views < 1 || views > 2) return std::nullopt;
   LookSignature look;
-  std::size_t at = 2;
-  auto next = [&] { return static_cast<std::uint8_t>(bytes[at++]); };
-  for (std::uint8_t k = 0; k < views; ++k) {
+  for (std::uint8_t k = 0; k < views && reader.ok(); ++k) {
     LookView& view = look.views.emplace_back();
-    for (std::uint8_t& value : view.grey) value = next();
-    for (std::int8_t& value : view.blue_difference) value = static_cast<std::int8_t>(next() - 128);
-    for (std::int8_t& value : view.red_difference) value = static_cast<std::int8_t>(next() - 128);
+    for (std::uint8_t& value : view.grey) value = reader.byte();
+    for (std::int8_t& value : view.blue_difference) {
+      value = static_cast<std::int8_t>(reader.byte() - 128);
+    }
+    for (std::int8_t& value : view.red_difference) {
+      value = static_cast<std::int8_t>(reader.byte() - 128);
+    }
+    view.fine = read_fine(reader);
   }
+  if (!reader.ok() || !reader.at_end()) return std::nullopt;
   return look;
 }
+
+namespace {
+
+bool is_page(const LookSignature& look) {
+  return std::any_of(look.views.begin(), look.views.end(),
+                     [](const LookView& view) { return view.fine.has_value(); });
+}
+
+// The look of a picture decoded by `decode` (a cover size to a picture): small first,
+// whole for a page.
+template <class Decode>
+Result<LookSignature> look_decoded(Decode&& decode) {
+  Result<Picture> picture = decode(kLookThumbnailCover);
+  if (!picture) return fail(std::move(picture.error()));
+  LookSignature look = look_signature(*picture);
+  if (!is_page(look)) return look;
+  Result<Picture> whole = decode(kPageThumbnailCover);
+  if (!whole) return fail(std::move(whole.error()));
+  return look_signature(*whole);
+}
+
+}  // namespace
 
 Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail) {
   // A damaged thumbnail gives no look at all rather than a look at whatever part of it
@@ -243,15 +377,12 @@ Result<LookSignature> look_of_thumbnail(const std::filesystem::path& thumbnail) 
   // threads at once (small_jpeg_decoder.h), into the same pixels; what it leaves (a
   // large or CMYK JPEG) goes to the general decoder.
   if (Result<LookSignature> look = look_of_thumbnail_jpeg(*bytes)) return look;
-  Result<Picture> picture = decode_image_as_stored(thumbnail, kLookThumbnailCover);
-  if (!picture) return fail(std::move(picture.error()));
-  return look_signature(*picture);
+  return look_decoded(
+      [&](std::uint32_t cover) { return decode_image_as_stored(thumbnail, cover); });
 }
 
 Result<LookSignature> look_of_thumbnail_jpeg(std::string_view jpeg) {
-  Result<Picture> picture = decode_small_jpeg(jpeg, kLookThumbnailCover);
-  if (!picture) return fail(std::move(picture.error()));
-  return look_signature(*picture);
+  return look_decoded([&](std::uint32_t cover) { return decode_small_jpeg(jpeg, cover); });
 }
 
 }  // namespace sorvi::media

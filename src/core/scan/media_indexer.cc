@@ -17,7 +17,10 @@ db::IndexedExtras extras_of(const MediaContent& content) {
           .read_failure = content.undecodable
                               ? std::optional<std::string>(content.undecodable->full_text())
                               : std::nullopt,
-          .dated_by_file_time = content.dated_by_file_time};
+          .dated_by_file_time = content.dated_by_file_time,
+          .software_read = content.exif_read,
+          .software = content.software ? std::optional<std::string_view>(*content.software)
+                                       : std::nullopt};
 }
 
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {

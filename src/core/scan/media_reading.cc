@@ -57,6 +57,8 @@ std::optional<AppError> read_photo_content(MediaContent& content, const fs::path
   }
   media::apply_exif(item, reading.exif);
   content.dated_by_file_time = !reading.exif.captured_at;
+  content.exif_read = true;
+  content.software = reading.exif.software;
   item.capture_kind = std::string(media::classify_capture_kind(
       view_of(reading.exif.software), width, height, view_of(item.camera_model)));
   media::apply_xmp_place(item, reading.place.city, reading.place.country);

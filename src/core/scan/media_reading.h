@@ -44,6 +44,10 @@ struct MediaContent {
   bool recording_time_read = false;
   // The file's metadata has no capture time: captured_at is the file's time.
   bool dated_by_file_time = false;
+  // The photo's EXIF was read: `software` holds what its Software tag names (none when
+  // it names nothing). Not for videos.
+  bool exif_read = false;
+  std::optional<std::string> software;
   // Why the photo's picture could not be decoded; none when it was, and for videos.
   std::optional<AppError> undecodable;
 };

@@ -1,6 +1,7 @@
 #include "core/analysis/duplicate_analysis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -21,7 +22,9 @@
 #include "core/media/derivative_cache.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/thumbnail_file.h"
+#include "core/scan/base_media_item.h"
 #include "core/scan/media_indexer.h"
+#include "core/scan/media_reading.h"
 #include "testing/deadline.h"
 #include "testing/file_damage.h"
 #include "testing/look_alikes.h"
@@ -45,6 +48,20 @@ class AnalyzeDuplicates : public ::testing::Test {
   std::int64_t add(const MediaItem& item) {
     auto catalog = shared_->lock();
     return *db::upsert_media_item(**catalog, item);
+  }
+
+  // The row of a file in the pictures' folder as indexing writes it, with what indexing
+  // writes beside it (its look, whether its capture time is only the file's); the record.
+  MediaItem add_indexed(const std::string& name) {
+    Result<MediaItem> base = scan::base_media_item_for_path(pictures_.path(name));
+    if (!base) throw std::runtime_error(base.error().full_text());
+    const scan::MediaContent content =
+        scan::read_media_content(std::move(*base), pictures_.thumbs());
+    auto catalog = shared_->lock();
+    if (!db::upsert_indexed_media_item(**catalog, content.item, scan::extras_of(content))) {
+      throw std::runtime_error("indexing write failed for " + name);
+    }
+    return content.item;
   }
 
   // A camera photo shot `second` seconds after 10:00, with a content hash and a difference hash
@@ -102,18 +119,34 @@ TEST_F(AnalyzeDuplicates, AnEmptyCatalogueReportsEveryPhase) {
                         }));
 }
 
-TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroups) {
-  // Two copies of one photo, and a burst of three alike shots.
+// Two identical files are an exact group and, with the same two files, a near-duplicate
+// group; three alike shots a second apart are a burst and near duplicates of each other.
+// Each file is listed once: in the exact group, and in the burst.
+TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroupsEachFileOnce) {
   MediaItem copy = shot(0, "same", 0x0);
   const std::int64_t first = add(copy);
   copy.file_path = "/lib/copy.jpg";
   copy.blur_score = 20;
   add(copy);
-  for (int s : {30, 31, 32}) add(shot(s, fmt::format("burst{}", s), 0xffff'0000'0000'0000 + s));
+  for (int s : {30, 31, 32}) {
+    add(shot(s, fmt::format("burst{}", s), 0xffff'0000'0000'0000 | (1ull << (s - 30))));
+  }
+  // A photo and its copy at half size, which no burst holds.
+  MediaItem photo_item = shot(50, "photo", 0x00ff'00ff'0000'0000);
+  photo_item.captured_at = "2023-01-01T10:00:00+00:00";
+  photo_item.width = 4000;
+  photo_item.height = 3000;
+  add(photo_item);
+  MediaItem half = photo_item;
+  half.file_path = "/lib/half.jpg";
+  half.file_hash = "half";
+  half.width = 2000;
+  half.height = 1500;
+  const std::int64_t half_id = add(half);
 
   const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
   ASSERT_TRUE(groups) << groups.error().full_text();
-  ASSERT_EQ(groups->size(), 4u);
+  ASSERT_EQ(groups->size(), 3u);
   const DuplicateGroup& exact = (*groups)[0];
   EXPECT_EQ(exact.reason, "exact_duplicate");
   ASSERT_EQ(exact.items.size(), 2u);
@@ -121,30 +154,46 @@ TEST_F(AnalyzeDuplicates, ListsExactThenNearThenBurstGroups) {
   EXPECT_EQ(exact.items[1].file_path, "/lib/copy.jpg");  // full items, as loaded
   EXPECT_EQ(exact.items[0].id, first);
   EXPECT_EQ(exact.id.size(), 36u);
+  EXPECT_EQ(exact.confidence, "high");
 
-  // Near groups come in the order of their first row: the newest first.
-  const DuplicateGroup& near_burst = (*groups)[1];
-  const DuplicateGroup& near_same = (*groups)[2];
-  EXPECT_EQ(near_same.reason, "near_duplicate");
-  EXPECT_EQ(near_same.items, exact.items);
-  EXPECT_NE(near_same.id, exact.id);
-  EXPECT_EQ(near_burst.reason, "near_duplicate");
-  EXPECT_EQ(near_burst.items.size(), 3u);
-  const DuplicateGroup& burst = (*groups)[3];
+  const DuplicateGroup& near = (*groups)[1];
+  EXPECT_EQ(near.reason, "near_duplicate");
+  ASSERT_EQ(near.items.size(), 2u);
+  EXPECT_NE(near.best_id, half_id);
+  const DuplicateGroup& burst = (*groups)[2];
   EXPECT_EQ(burst.reason, "burst");
   ASSERT_EQ(burst.items.size(), 3u);
   EXPECT_EQ(burst.items.front().captured_at, "2024-05-01T10:00:30+00:00");  // time order
+  EXPECT_EQ(burst.confidence, "high");  // shots a few bits apart
 
-  // Added without their looks, as by a build before looks were kept at indexing.
+  // Added without their looks, as by a build before looks were kept at indexing. The
+  // figures before "done" count the groups of each grouping; "done" the groups listed.
   EXPECT_EQ(progress(), (std::vector<std::string>{
                             R"({"phase":"loading","current":0,"total":1})",
-                            R"({"phase":"exact","current":0,"total":5})",
-                            R"({"phase":"looks","current":0,"total":5})",
-                            R"({"phase":"looks","current":5,"total":5})",
-                            R"({"phase":"near","current":1,"total":5})",
-                            R"({"phase":"burst","current":3,"total":5})",
-                            R"({"phase":"done","current":4,"total":5})",
+                            R"({"phase":"exact","current":0,"total":7})",
+                            R"({"phase":"looks","current":0,"total":7})",
+                            R"({"phase":"looks","current":7,"total":7})",
+                            R"({"phase":"near","current":1,"total":7})",
+                            R"({"phase":"burst","current":4,"total":7})",
+                            R"({"phase":"done","current":3,"total":7})",
                         }));
+}
+
+// Regression: files without a capture time of their own (screenshots), copied again so
+// that the catalogue kept their earlier file time as their capture time, were taken for
+// shots with times of their own, and screenshots written seconds apart made a burst.
+TEST_F(AnalyzeDuplicates, FilesDatedOnlyByAFileTimeMakeNoBurst) {
+  for (int second : {0, 1, 2}) {
+    MediaItem item = shot(second, fmt::format("screen{}", second), 0xff00'0000'0000'0000);
+    item.camera_model.reset();
+    item.modified_at = fmt::format("2024-06-01T09:00:{:02}+00:00", second);
+    auto catalog = shared_->lock();
+    ASSERT_TRUE(db::upsert_indexed_media_item(**catalog, item, {.dated_by_file_time = true}));
+  }
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ(groups->front().reason, "near_duplicate");
 }
 
 TEST_F(AnalyzeDuplicates, TheLargestThresholdDoesNotWrapTheBurstLimit) {
@@ -155,10 +204,11 @@ TEST_F(AnalyzeDuplicates, TheLargestThresholdDoesNotWrapTheBurstLimit) {
   const std::uint32_t largest = std::numeric_limits<std::uint32_t>::max();
   const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, largest);
   ASSERT_TRUE(groups) << groups.error().full_text();
-  ASSERT_EQ(groups->size(), 2u);
-  EXPECT_EQ((*groups)[0].reason, "near_duplicate");
-  EXPECT_EQ((*groups)[1].reason, "burst");
-  EXPECT_EQ((*groups)[1].items.size(), 3u);
+  // Near duplicates at that threshold too: one group, the burst.
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ((*groups)[0].reason, "burst");
+  EXPECT_EQ((*groups)[0].items.size(), 3u);
+  EXPECT_EQ((*groups)[0].confidence, "low");  // hashes 32 and 64 bits apart
 }
 
 // Regression: on real wallpapers and photos, groups of unrelated pictures formed even at
@@ -201,7 +251,8 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
   }
 
   using Names = std::vector<std::vector<std::string>>;
-  const Names copies_of_c_but_framed = {{"c.jpg", "c.png", "c-turned.jpg"}};
+  // c's copies are near duplicates (the frame moves the hash 8 bits: too far for
+  // threshold 4) and, copied in one go, a burst as well: one group, the burst.
   const Names copies_of_c = {{"c.jpg", "c.png", "c-framed.png", "c-turned.jpg"}};
   struct Case {
     std::uint32_t threshold;
@@ -209,11 +260,9 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
     Names bursts;
   };
   const Case cases[] = {
-      // The frame moves the hash 8 bits: too far for threshold 4.
-      {4, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c_but_framed[0]},
-       copies_of_c},
-      {10, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, copies_of_c},
-      {16, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}, copies_of_c[0]}, copies_of_c},
+      {4, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}}, copies_of_c},
+      {10, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}}, copies_of_c},
+      {16, {{"a.jpg", "a-small.jpg"}, {"b.png", "b-copy.jpg"}}, copies_of_c},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threshold);
@@ -263,9 +312,8 @@ TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped
   }
   for (const auto& [name, args] : files) {
     sorvi::testing::make_picture(pictures_.path(name), args);
-    MediaItem item = pictures_.read(name);
+    const MediaItem item = add_indexed(name);
     ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
-    add(item);
   }
 
   const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
@@ -319,9 +367,8 @@ TEST_F(AnalyzeDuplicates, AGroupIsOnePictureAndItsCopiesAtEverySimilarity) {
   }
   for (const auto& [name, args] : files) {
     sorvi::testing::make_picture(pictures_.path(name), args);
-    MediaItem item = pictures_.read(name);
+    const MediaItem item = add_indexed(name);
     ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
-    add(item);
   }
   const std::vector<std::vector<std::string>> expected = {
       {"photo-cropped.jpg", "photo-darker.jpg", "photo-grey.jpg", "photo-half.jpg",
@@ -399,6 +446,39 @@ TEST_F(AnalyzeDuplicates, TheOriginalIsKeptAmongIdenticalFiles) {
       ASSERT_TRUE((*catalog)->lock()->exec("DELETE FROM media_items"));
     }
   }
+}
+
+// Regression: an editor's export of a camera photo, written with the camera's EXIF at a
+// higher quality (and, copied from an older disk, dated before the original), was the
+// recommended keeper, and the camera's file was offered for archiving. The editor is
+// known by the software its EXIF names, read at indexing.
+TEST_F(AnalyzeDuplicates, TheCameraOriginalIsKeptOverAnEditorsExport) {
+  const std::string original = pictures_.path("IMG_0042.JPG").string();
+  sorvi::testing::make_picture(original,
+                               sorvi::testing::photo_like(41, "ellipse 150,120 90,60 0,360"));
+  sorvi::testing::run_ok({sorvi::testing::kExiftool, "-q", "-overwrite_original", "-Make=Canon",
+                          "-Model=Canon EOS 80D", "-Software=Firmware Version 1.0.3",
+                          "-DateTimeOriginal=2023:06:10 10:00:00", original});
+  const std::string edit = pictures_.path("IMG_0042-1.jpg").string();
+  sorvi::testing::make_picture(edit, {original, "-modulate", "100,130", "-quality", "97"});
+  sorvi::testing::run_ok({sorvi::testing::kExiftool, "-q", "-overwrite_original",
+                          "-Software=Adobe Photoshop Lightroom Classic 13.0", edit});
+  std::filesystem::last_write_time(edit, std::filesystem::last_write_time(original) -
+                                             std::chrono::hours(24 * 400));
+  {
+    auto catalog = shared_->lock();
+    for (const std::string& path : {original, edit}) {
+      ASSERT_TRUE(scan::index_media_file(**catalog, path, pictures_.thumbs()));
+    }
+  }
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  ASSERT_EQ(groups->size(), 1u);
+  const DuplicateGroup& group = groups->front();
+  const auto kept = std::find_if(group.items.begin(), group.items.end(),
+                                 [&](const MediaItem& item) { return item.id == group.best_id; });
+  ASSERT_NE(kept, group.items.end());
+  EXPECT_EQ(kept->file_path, original);
 }
 
 // Regression: the first analysis of a large library took a look at each of tens of

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/time_text.h"
+#include "core/analysis/edit_software.h"
 #include "core/analysis/phash_text.h"
 #include "core/analysis/quality.h"
 #include "core/analysis/analysis_rows.h"
@@ -243,6 +245,138 @@ TEST(PickBest, ACopyThatLostItsColourIsNeverTheBest) {
   // Not even more pixels make up for the lost colour.
   const auto large_grey = [](std::size_t at) { return at != 2; };
   EXPECT_EQ(pick_best(rows, members, large_grey), 2u);
+}
+
+// What tells a file from another of the same picture.
+struct FileFacts {
+  std::string path = "/photos/Camera/IMG_0412.JPG";
+  bool camera = true;        // a camera model and the camera's capture time kept
+  bool editor = false;       // its EXIF names an editing program
+  std::int32_t width = 4000;
+  std::int32_t height = 3000;
+  std::int64_t file_time = 1'686'400'000;  // Unix seconds
+  std::int64_t bytes = 5'000'000;
+  double blur = 40;
+};
+
+MediaRow row_of(std::int64_t id, const FileFacts& facts) {
+  MediaItem item;
+  item.id = id;
+  item.media_type = "photo";
+  item.file_path = facts.path;
+  item.width = facts.width;
+  item.height = facts.height;
+  item.file_size = facts.bytes;
+  item.blur_score = facts.blur;
+  item.modified_at = rfc3339_utc(facts.file_time);
+  if (facts.camera) {
+    item.camera_make = "Canon";
+    item.camera_model = "Canon EOS 80D";
+    item.captured_at = "2023-06-10T10:00:00+00:00";
+  } else {
+    item.captured_at = item.modified_at;
+  }
+  return media_row_of(item, facts.editor ? std::optional<std::string>("Adobe Photoshop 25.0")
+                                         : std::optional<std::string>("Firmware Version 1.0.3"));
+}
+
+// Regression: a saturated or black-and-white edit made with the camera's EXIF, a re-save
+// at a higher quality or an editor's export was recommended over the camera's file, and
+// "Keep recommended" offered the original for archiving.
+TEST(PickOriginal, KeepsTheFileTheCameraWroteOverItsEditsAndCopies) {
+  const FileFacts original;
+  const auto later = [](FileFacts facts, std::int64_t days = 30) {
+    facts.file_time += days * 86'400;
+    return facts;
+  };
+  struct Case {
+    const char* name;
+    FileFacts other;
+    bool other_grey = false;
+  };
+  const Case cases[] = {
+      {"a saturated edit with the camera's EXIF, more bytes and a later file time",
+       [&] { FileFacts f = later(original); f.path = "/photos/Camera/IMG_0412 sat.jpg"; f.bytes = 6'500'000; return f; }()},
+      {"a re-save at a higher quality, in another folder",
+       [&] { FileFacts f = later(original); f.path = "/photos/Shared/IMG_0412.jpg"; f.bytes = 9'000'000; f.blur = 41; return f; }()},
+      {"an editor's export, even dated before the original",
+       [&] { FileFacts f = later(original, -400); f.editor = true; f.bytes = 8'000'000; return f; }()},
+      {"a phone's edited version",
+       [&] { FileFacts f = later(original); f.path = "/photos/Camera/IMG_E0412.JPG"; f.bytes = 7'000'000; return f; }()},
+      {"a black-and-white edit",
+       [&] { FileFacts f = later(original); f.path = "/photos/IMG_0412_bw.jpg"; f.bytes = 6'000'000; return f; }(),
+       true},
+      {"a cropped edit", [&] { FileFacts f = later(original); f.width = 3600; f.height = 2700; return f; }()},
+      {"a copy a messenger stripped and enlarged",
+       [&] { FileFacts f = later(original); f.camera = false; f.width = 4800; f.height = 3600; return f; }()},
+      {"a half-size copy", [&] { FileFacts f = later(original); f.width = 2000; f.height = 1500; f.blur = 60; return f; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<MediaRow> rows = {row_of(1, original), row_of(2, c.other)};
+    const ColourlessTest grey = [&](std::size_t at) { return c.other_grey && at == 1; };
+    for (const std::vector<std::size_t>& members :
+         {std::vector<std::size_t>{0, 1}, std::vector<std::size_t>{1, 0}}) {
+      EXPECT_EQ(pick_original(rows, members, grey), 0u);
+      // Both files show one picture: the keeper is the original, however the group came.
+      const std::vector<std::size_t> one_picture = {7, 7};
+      EXPECT_EQ(pick_keeper(rows, members, one_picture, grey), 0u);
+    }
+  }
+}
+
+// Of a burst's shots the best picture is kept; a shot's edit never takes its place, and
+// a shot's copies and edits are one picture with it.
+TEST(PickKeeper, KeepsTheBestShotAndOfEachShotItsOriginal) {
+  FileFacts first;
+  first.path = "/photos/Camera/IMG_0510.JPG";
+  FileFacts second = first;
+  second.path = "/photos/Camera/IMG_0511.JPG";
+  second.file_time += 1;
+  second.blur = 55;  // the sharper shot
+  FileFacts second_edit = second;
+  second_edit.path = "/photos/Exports/IMG_0511.jpg";
+  second_edit.file_time += 30 * 86'400;
+  second_edit.bytes = 7'000'000;
+  second_edit.blur = 58;
+  FileFacts first_resave = first;
+  first_resave.path = "/photos/Shared/IMG_0510.jpg";
+  first_resave.file_time += 40 * 86'400;
+  first_resave.bytes = 9'000'000;
+  first_resave.blur = 70;
+  const std::vector<MediaRow> rows = {row_of(1, first), row_of(2, second), row_of(3, second_edit),
+                                      row_of(4, first_resave)};
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> picture_of;  // of rows 0..3
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"each shot with its copies: the sharper shot's original", {0, 1, 1, 0}, 1},
+      // An edit not known for a copy of its shot is a picture of its own, and loses to the
+      // camera's shots by its folder's name.
+      {"the edit not known for its shot's copy", {0, 1, 2, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::size_t> members = {0, 1, 2, 3};
+    EXPECT_EQ(pick_keeper(rows, members, c.picture_of, {}), c.kept);
+    std::vector<std::size_t> reversed(members.rbegin(), members.rend());
+    std::vector<std::size_t> pictures(c.picture_of.rbegin(), c.picture_of.rend());
+    EXPECT_EQ(pick_keeper(rows, reversed, pictures, {}), c.kept);
+  }
+}
+
+TEST(EditSoftware, NamesOfEditorsMarkAnEditFirmwareDoesNot) {
+  for (const char* editor :
+       {"Adobe Photoshop Lightroom Classic 13.0 (Windows)", "GIMP 2.10.34", "Snapseed 2.0",
+        "darktable 4.6.1", "Picasa", "Microsoft Photo Editor", "ImageMagick 6.9.11"}) {
+    EXPECT_TRUE(software_marks_edit(editor)) << editor;
+  }
+  for (const char* camera : {"Firmware Version 1.0.3", "17.1.2", "HDR+ 1.0.520421025zd",
+                             "G991BXXU5CVF3", "ILCE-7M3 v3.01", "Ver.1.00", ""}) {
+    EXPECT_FALSE(software_marks_edit(camera)) << camera;
+  }
 }
 
 TEST(PhashText, ReadsByTheRuleOfEachGrouping) {

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "catalog_fixture.h"
 #include "core/db/library_roots.h"
@@ -88,6 +90,32 @@ TEST_F(CatalogReadersTest, ALeaseWaitsWhileAllAreOut) {
   // A guard against a hang, not a measurement.
   ASSERT_EQ(third.wait_for(std::chrono::minutes(1)), std::future_status::ready);
   EXPECT_EQ(third.get(), "1");
+}
+
+// Readers that each read a table larger than the memory budget hold, together, about
+// the budget: not a cache of the table each, as nine readers of 32 MiB once did.
+TEST_F(CatalogReadersTest, ReadersShareOneMemoryBudget) {
+  constexpr std::int64_t kBudget = std::int64_t{4} << 20;
+  constexpr int kRows = 3000;  // of 4 KiB each: three times the budget
+  set_catalogue_memory_budget(kBudget);
+  sql("CREATE TABLE bulk (id INTEGER PRIMARY KEY, bytes BLOB)");
+  sql(fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
+                  "INSERT INTO bulk SELECT i, randomblob(4096) FROM n",
+                  kRows));
+  CatalogReaders readers(dir_.path() / "sorvi.db", 3);
+  std::vector<CatalogReaders::Lease> leases;
+  for (int i = 0; i < 3; ++i) {
+    Result<CatalogReaders::Lease> lease = readers.lease();
+    ASSERT_TRUE(lease) << lease.error().full_text();
+    auto connection = lease->db().lock();
+    Result<Statement> sum = connection->prepare("SELECT SUM(length(bytes)) FROM bulk");
+    ASSERT_TRUE(sum);
+    ASSERT_EQ(sum->step(), true);
+    EXPECT_EQ(sum->column_int(0), std::int64_t{kRows} * 4096);
+    leases.push_back(std::move(*lease));  // held, with whatever its connection keeps
+  }
+  EXPECT_LT(sqlite3_memory_used(), 2 * kBudget);
+  set_catalogue_memory_budget(kCatalogueMemoryBudget);
 }
 
 }  // namespace

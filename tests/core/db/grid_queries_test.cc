@@ -241,6 +241,17 @@ TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
   EXPECT_NE(plan(media_month_page_query(personal, "", "2024-05", "captured_at", false, 0, 10))
                 .find("idx_media_month (<expr>=?)"),
             std::string::npos);
+  // A search's page looked up every match of its text (a tenth of the library for a
+  // common word) to find the month's few: the planner's choice once its statistics
+  // tell of a million items.
+  sql("ANALYZE; DELETE FROM sqlite_stat1 WHERE tbl = 'media_items'; INSERT INTO sqlite_stat1 "
+      "VALUES ('media_items', 'idx_media_month', '1000000 4167 1 1 1'), ('media_items', "
+      "'sqlite_autoindex_media_items_1', '1000000 1'); ANALYZE sqlite_schema;");
+  MediaScope search = personal;
+  search.search = MediaSearch{.text = "beach"};
+  EXPECT_NE(plan(media_month_page_query(search, "", "2024-05", "captured_at", false, 0, 10))
+                .find("idx_media_month (<expr>=?)"),
+            std::string::npos);
   // A condition the month index does not hold was tested by fetching the rows one by
   // one in month order, seconds at a million items: such rows are found by their own
   // index or read in the table's order, then grouped.
@@ -250,6 +261,50 @@ TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
     const std::string steps = plan(media_month_counts_query(MediaScope{filter}, ""));
     EXPECT_EQ(steps.find("idx_media_month"), std::string::npos) << steps;
   }
+}
+
+// A folder of the folders view is read as ranges of the path index, not found by
+// testing every row of the library; the ranges must still hold every file the rule
+// groups under the label, and no other: names that sort beside the folder's, a library
+// folder inside another, two library folders of one name, empty segments.
+class FolderRanges : public testing::CatalogTest {};
+
+TEST_F(FolderRanges, FindEveryFileTheRuleGroupsAndNoOther) {
+  const std::vector<std::string> roots = {"/lib/Photos", "/other/Photos/", "/lib/Photos/2024"};
+  for (const std::string& root : roots) ASSERT_TRUE(add_library_root(db_, root));
+  const char* paths[] = {
+      "/lib/Photos/2023/a.jpg",      "/lib/Photos/2023/deep/b.jpg", "/lib/Photos/2023",
+      "/lib/Photos/2023-extra/c.jpg", "/lib/Photos/20230/d.jpg",    "/lib/Photos/2023.jpg",
+      "/lib/Photos//2023/e.jpg",     "/other/Photos/2023/f.jpg",   "/lib/Photos/2024/trip/g.jpg",
+      "/lib/Photos/2024/h.jpg",      "/elsewhere/2023/i.jpg",      "/lib/PHOTOS/2023/j.jpg",
+      "k.jpg",
+  };
+  for (const char* path : paths) add(photo(path));
+  const std::vector<std::string> prefixes = folder_prefixes(roots);
+  std::map<std::string, Ids> model;
+  const Result<std::vector<MediaItem>> all = list_media_filtered(db_, 0, 100, "name", true, {});
+  ASSERT_TRUE(all);
+  for (const MediaItem& item : *all) {
+    model[folder_group_label(item.file_path, prefixes)].push_back(item.id);
+  }
+  ASSERT_EQ(model["Photos / 2023"].size(), 5u);  // two library folders of one name
+  for (auto& [label, ids] : model) {
+    SCOPED_TRACE(label);
+    std::ranges::sort(ids);
+    MediaScope scope;
+    scope.folder = label;
+    EXPECT_EQ(list_media_ids(db_, scope), ids);
+    Result<std::vector<MediaMonthCount>> months = media_month_counts(db_, scope);
+    ASSERT_TRUE(months);
+    ASSERT_EQ(months->size(), 1u);
+    EXPECT_EQ(months->front().count, static_cast<std::int64_t>(ids.size()));
+    EXPECT_EQ(ids_of(list_media_month_page(db_, scope, "0000-00", "name", true, 0, 100)).size(),
+              ids.size());
+  }
+  MediaScope day;
+  day.folder = "Photos / 2023";
+  EXPECT_NE(plan(media_month_counts_query(day, folder_roots_json(roots))).find("(file_path>? AND file_path<?)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(MediaQueries, SearchMatchesNamesTagsAndTranscriptsWithLikeRules) {
   };
   EXPECT_EQ(found("beach"), Ids{a});
   EXPECT_EQ(found("SAILING"), Ids{b});
-  EXPECT_EQ(found("label"), Ids{c});  // the JSON text itself is searched
+  EXPECT_EQ(found("dog"), Ids{c});
   EXPECT_EQ(found("holi"), Ids{e});
   EXPECT_EQ(found("secret"), Ids{});
   EXPECT_EQ(found("1_0"), Ids{d});  // "_" is a wildcard

@@ -52,6 +52,18 @@ TEST_F(People, CountsEachMediaItemOnceWhicheverWayItShowsThePerson) {
   EXPECT_EQ(list_people_with_counts(db_)->back().social_category, "family");
 }
 
+// The people list, asked for at every screen's start, read one face row with its
+// embedding per face to learn which item the face is in: a second at a million items.
+TEST_F(People, TheListCountsFromAnIndexNotFromTheFaceRows) {
+  auto connection = db_.lock();
+  Result<Statement> plan =
+      connection->prepare(fmt::format("EXPLAIN QUERY PLAN {}", people_with_counts_sql()));
+  ASSERT_TRUE(plan) << plan.error().full_text();
+  std::string steps;
+  while (*plan->step()) steps += *plan->column_text(3) + "\n";
+  EXPECT_NE(steps.find("SEARCH face_instances USING COVERING INDEX"), std::string::npos) << steps;
+}
+
 TEST_F(People, FindingByNameFoldsAsciiCaseOnly) {
   const std::int64_t anna = person("anna");
   person("ANNA");

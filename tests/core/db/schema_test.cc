@@ -97,6 +97,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_archived_tags", "archived_tags"},
       {"index", "idx_face_instances_media", "face_instances"},
       {"index", "idx_face_instances_person", "face_instances"},
+      {"index", "idx_face_instances_person_media", "face_instances"},
       {"index", "idx_face_instances_placed", "face_instances"},
       {"index", "idx_media_blur_unversioned", "media_items"},
       {"index", "idx_media_camera", "media_items"},
@@ -131,6 +132,21 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"trigger", "media_id_retired", "media_items"},
       {"table", "media_items", "media_items"},
       {"table", "media_people", "media_people"},
+      {"table", "media_search", "media_search"},
+      {"trigger", "media_search_added", "media_items"},
+      {"trigger", "media_search_changed", "media_items"},
+      {"table", "media_search_config", "media_search_config"},
+      {"table", "media_search_data", "media_search_data"},
+      {"table", "media_search_docsize", "media_search_docsize"},
+      {"table", "media_search_idx", "media_search_idx"},
+      {"trigger", "media_search_removed", "media_items"},
+      {"trigger", "media_search_tag_added", "tags"},
+      {"trigger", "media_search_tag_changed", "tags"},
+      {"trigger", "media_search_tag_removed", "tags"},
+      {"table", "media_search_text", "media_search_text"},
+      {"trigger", "media_search_text_added", "media_search_text"},
+      {"trigger", "media_search_text_changed", "media_search_text"},
+      {"trigger", "media_search_text_removed", "media_search_text"},
       {"table", "memory_bucket_covers", "memory_bucket_covers"},
       {"table", "operation_manifests", "operation_manifests"},
       {"table", "people", "people"},
@@ -171,7 +187,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"look_signatures",
        "media_item_id INTEGER, source TEXT NOT NULL, signature BLOB NOT NULL"},
       {"media_items",
-       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, capture_kind_by_hand INTEGER NOT NULL DEFAULT 0, dated_by_file_time INTEGER NOT NULL DEFAULT 0, first_scene_label TEXT, faces_picture_key TEXT, read_failure TEXT"},
+       "id INTEGER, file_path TEXT NOT NULL, file_name TEXT NOT NULL, file_size INTEGER, file_hash TEXT, media_type TEXT NOT NULL, width INTEGER, height INTEGER, captured_at TEXT, gps_lat REAL, gps_lon REAL, camera_make TEXT, camera_model TEXT, lens TEXT, iso INTEGER, aperture REAL, shutter_speed TEXT, focal_length REAL, duration_secs REAL, thumbnail_path TEXT, phash TEXT, blur_score REAL, aesthetic_score REAL, scene_tags TEXT, indoor_outdoor TEXT, clip_embedding BLOB, face_count INTEGER, transcript TEXT, indexed_at TEXT DEFAULT datetime('now'), modified_at TEXT, place_country TEXT, place_city TEXT, is_protected INTEGER NOT NULL DEFAULT 0, curation_label TEXT, cleanup_reviewed_at INTEGER, highlight_score REAL, is_duplicate_extra INTEGER NOT NULL DEFAULT 0, capture_kind TEXT NOT NULL DEFAULT 'camera', blur_score_version INTEGER, video_time_version INTEGER, file_device INTEGER, capture_kind_by_hand INTEGER NOT NULL DEFAULT 0, dated_by_file_time INTEGER NOT NULL DEFAULT 0, software TEXT, first_scene_label TEXT, faces_picture_key TEXT, read_failure TEXT"},
       {"media_people",
        "media_item_id INTEGER NOT NULL, person_id INTEGER NOT NULL, created_at TEXT DEFAULT datetime('now')"},
       {"memory_bucket_covers",
@@ -508,6 +524,7 @@ TEST(Schema, FacesOutsideTheirPicturesOfAnEarlierBuildsFileArePlacedOnOpen) {
     RawFile raw(file);
     raw.sql("DROP TRIGGER faces_follow_picture_size");
     raw.sql("DROP INDEX idx_face_instances_placed");
+    raw.sql("DROP INDEX idx_face_instances_person_media");
     raw.sql("ALTER TABLE face_instances DROP COLUMN outside_picture");
     raw.sql("ALTER TABLE face_instances DROP COLUMN detection_score");
     raw.sql(

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/media/look_fixture.h"
 #include "testing/look_alikes.h"
 #include "testing/photo_edits.h"
+#include "testing/screen_pages.h"
 
 namespace sorvi::media {
 namespace {
@@ -18,7 +21,23 @@ using sorvi::testing::photo_edits;
 using sorvi::testing::photo_like;
 using sorvi::testing::PhotoEdit;
 namespace fs = std::filesystem;
-using LookComparisonTest = LookTest;
+
+// Two pictures, each made by `convert ARGS`, and what a case expects of the pair.
+struct PicturePair {
+  const char* name;
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  bool expected;
+};
+
+class LookComparisonTest : public LookTest {
+ protected:
+  // The looks of a pair's two pictures, the first saved as PNG, the second as JPEG.
+  std::pair<LookSignature, LookSignature> looks_of(const PicturePair& pair) {
+    return {look_of(picture("first.png", pair.first)),
+            look_of(picture("second.jpg", pair.second))};
+  }
+};
 
 TEST_F(LookComparisonTest, CopiesOfAPictureLookAlike) {
   const std::string original = original_.string();
@@ -130,12 +149,6 @@ TEST_F(LookComparisonTest, EditedCopiesOfAPhotoLookAlikeOtherPhotosDoNot) {
 // picture's: resized and re-saved copies are the same, anything else is not, however
 // alike its shape or colours.
 TEST_F(LookComparisonTest, OnlyCopiesOfASmoothPictureAreTheSame) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> first;
-    std::vector<std::string> second;
-    bool same;
-  };
   const std::vector<std::string> glow = {"-size", "800x500", "radial-gradient:#a0b0ff-#60c040"};
   const std::vector<std::string> dusk = {"-size", "800x500", "gradient:#3050a0-#f0e0c0"};
   const std::vector<std::string> clouds = {"-seed",   "8",     "-size", "800x500",
@@ -144,7 +157,7 @@ TEST_F(LookComparisonTest, OnlyCopiesOfASmoothPictureAreTheSame) {
     args.insert(args.end(), {"-resize", "50%", "-quality", "60"});
     return args;
   };
-  const Case cases[] = {
+  const PicturePair cases[] = {
       {"a half-size copy of a gradient", dusk, half_of(dusk), true},
       {"a half-size copy of a soft wallpaper", clouds, half_of(clouds), true},
       // Its grey levels are all but flat: the colours are what it shows.
@@ -166,14 +179,13 @@ TEST_F(LookComparisonTest, OnlyCopiesOfASmoothPictureAreTheSame) {
        {"-size", "800x500", "xc:#808080"},
        false},
   };
-  for (const Case& c : cases) {
+  for (const PicturePair& c : cases) {
     SCOPED_TRACE(c.name);
-    const LookSignature first = look_of(picture("first.png", c.first));
-    const LookSignature second = look_of(picture("second.jpg", c.second));
-    EXPECT_EQ(looks_the_same(first, second), c.same);
-    EXPECT_EQ(looks_the_same(second, first), c.same);
+    const auto [first, second] = looks_of(c);
+    EXPECT_EQ(looks_the_same(first, second), c.expected);
+    EXPECT_EQ(looks_the_same(second, first), c.expected);
     // What is the same is alike and a copy too.
-    if (c.same) {
+    if (c.expected) {
       EXPECT_TRUE(looks_alike(first, second));
       EXPECT_TRUE(looks_copies(first, second));
     }
@@ -210,13 +222,7 @@ TEST_F(LookComparisonTest, PicturesSharingMostOfWhatTheyShowAreNoCopies) {
     return colour_variant(design, kColourVariants[k].dark, kColourVariants[k].light);
   };
   const std::string warm = picture("warm.jpg", variant(0)).string();
-  struct Case {
-    const char* name;
-    std::vector<std::string> first;
-    std::vector<std::string> second;
-    bool copies;
-  };
-  const Case cases[] = {
+  const PicturePair cases[] = {
       {"a screenshot with another photo in the card", {screen}, app_screen(2, 7), false},
       {"a screenshot with other lines of text", {screen}, app_screen(1, 8), false},
       {"a screenshot saved smaller as a JPEG",
@@ -233,12 +239,11 @@ TEST_F(LookComparisonTest, PicturesSharingMostOfWhatTheyShowAreNoCopies) {
       {"a design more saturated", {warm}, {warm, "-modulate", "100,130"}, true},
       {"a design turned grey", {warm}, {warm, "-colorspace", "Gray"}, true},
   };
-  for (const Case& c : cases) {
+  for (const PicturePair& c : cases) {
     SCOPED_TRACE(c.name);
-    const LookSignature first = look_of(picture("first.png", c.first));
-    const LookSignature second = look_of(picture("second.jpg", c.second));
-    EXPECT_EQ(looks_copies(first, second), c.copies);
-    EXPECT_EQ(looks_copies(second, first), c.copies);
+    const auto [first, second] = looks_of(c);
+    EXPECT_EQ(looks_copies(first, second), c.expected);
+    EXPECT_EQ(looks_copies(second, first), c.expected);
   }
 }
 
@@ -257,6 +262,56 @@ TEST_F(LookComparisonTest, PagesOfOtherWordsOnLinesOfTheSameLengthsAreNoCopies) 
   EXPECT_TRUE(looks_copies(page, copy));
 }
 
+// Regression: pages of one app that differ in one line (a door code, a password), in the
+// words of a chat's bubbles, or in the colouring or the clouds of the wallpaper they
+// show were one picture to the look, at every similarity, and "Archive the others"
+// moved the screenshots out of their folders. A page's re-save and its half-size copy
+// are still the page, on the strict look too (a page's difference hash has little
+// detail).
+TEST_F(LookComparisonTest, PagesThatDifferInWhatAPersonReadsAreNoCopies) {
+  using namespace sorvi::testing;
+  const std::string design = picture("design.png", grey_design(601)).string();
+  const std::string other_design = picture("design2.png", grey_design(602)).string();
+  const std::string door = picture("door.png", note_page("Door code 4711#")).string();
+  const auto resaved = [](const std::string& file) {
+    return std::vector<std::string>{file, "-quality", "85"};
+  };
+  const auto half = [](const std::string& file) {
+    return std::vector<std::string>{file, "-resize", "50%", "-quality", "80"};
+  };
+  const PicturePair cases[] = {
+      {"another door code", {door}, note_page("Door code 8064#"), false},
+      {"another password",
+       note_page("Wi-Fi password: 7Hq2-Lx9P-Rb4K"),
+       note_page("Wi-Fi password: Mv8c-3TzQ-9eWd"),
+       false},
+      {"a chat with other messages",
+       chat_page(chat_messages(1)),
+       chat_page(chat_messages(2)),
+       false},
+      {"a wallpaper in its dark and its teal colouring",
+       wallpaper_page(design, kWallpaperColourings[0]),
+       wallpaper_page(design, kWallpaperColourings[1]),
+       false},
+      {"two dark wallpapers",
+       wallpaper_page(design, kWallpaperColourings[0]),
+       wallpaper_page(other_design, kWallpaperColourings[0]),
+       false},
+      {"the page re-saved as a JPEG", {door}, resaved(door), true},
+      {"the page at half size", {door}, half(door), true},
+  };
+  for (const PicturePair& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [first, second] = looks_of(c);
+    EXPECT_EQ(looks_copies(first, second), c.expected);
+    EXPECT_EQ(looks_copies(second, first), c.expected);
+    EXPECT_EQ(looks_the_same(first, second), c.expected);
+    EXPECT_EQ(looks_the_same(second, first), c.expected);
+    // Screenshots taken seconds apart are no burst of one scene either.
+    EXPECT_EQ(looks_alike(first, second), c.expected);
+  }
+}
+
 TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
   const std::string photo =
       picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360")).string();
@@ -265,6 +320,10 @@ TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
       looks_colourless(prepare_look(look_of(picture("grey.jpg", {photo, "-colorspace", "Gray"})))));
   EXPECT_FALSE(looks_colourless(
       prepare_look(look_of(picture("pale.jpg", {photo, "-modulate", "100,40"})))));
+  // A white page with one coloured card has colour, however little of it.
+  EXPECT_FALSE(looks_colourless(prepare_look(look_of(picture(
+      "card.png", {"-size", "1080x2340", "xc:white", "-fill", "#40b0a0", "-draw",
+                   "rectangle 420,900 660,1140"})))));
   EXPECT_FALSE(looks_colourless(PreparedLook{}));
 }
 

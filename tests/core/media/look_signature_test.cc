@@ -1,10 +1,12 @@
-// The second look taken: its views and its stored form.
+// The second look taken: its views, the fine detail a page keeps, and its stored form.
 #include "core/media/look_signature.h"
 
 #include <gtest/gtest.h>
 
 #include "core/media/look_comparison.h"
 #include "core/media/look_fixture.h"
+#include "testing/photo_edits.h"
+#include "testing/screen_pages.h"
 
 namespace sorvi::media {
 namespace {
@@ -24,25 +26,70 @@ TEST_F(LookSignatureTest, AFramedPictureKeepsBothViews) {
   EXPECT_TRUE(looks_alike(plain, LookSignature{{framed.views[1]}}));
 }
 
+// A page keeps the fine detail of its lines, a photo (detail everywhere) none, so that
+// photos cost no more than before.
+TEST_F(LookSignatureTest, APageKeepsItsFineDetailAPhotoDoesNot) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool fine;
+  };
+  const Case cases[] = {
+      {"a notes page", sorvi::testing::note_page("Door code 4711#"), true},
+      {"a chat", sorvi::testing::chat_page(sorvi::testing::chat_messages(3)), true},
+      {"a photo", sorvi::testing::photo_like(21, "ellipse 150,120 90,60 0,360"), false},
+      {"plasma clouds", {"-seed", "11", "-size", "400x250", "plasma:"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature look = look_of(picture("picture.png", c.args));
+    ASSERT_FALSE(look.views.empty());
+    const std::optional<FineDetail>& fine = look.views.front().fine;
+    EXPECT_EQ(fine.has_value(), c.fine);
+    if (!fine) continue;
+    EXPECT_GT(fine->cells.size(), 0u);
+    EXPECT_LE(fine->cells.size(), kMostFineCells);
+    EXPECT_EQ(fine->levels.size(), fine->cells.size() * kFineCellLevels);
+  }
+}
+
 TEST_F(LookSignatureTest, StoredFormRoundTripsAndRefusesOtherBytes) {
   const LookSignature framed = look_of(
       picture("framed.png", {original_.string(), "-bordercolor", "#202020", "-border", "10%"}));
+  const LookSignature page =
+      look_of(picture("page.png", sorvi::testing::note_page("Wi-Fi password: 7Hq2-Lx9P-Rb4K")));
+  ASSERT_TRUE(page.views.front().fine);
+  constexpr std::size_t kViewBytes = 48 * 48 + 64 + 64 + 1;
   const std::string bytes = encode_look(framed);
-  constexpr std::size_t kViewBytes = 48 * 48 + 64 + 64;
   EXPECT_EQ(bytes.size(), 2u + 2u * kViewBytes);
   EXPECT_EQ(decode_look(bytes), framed);
+  const std::string page_bytes = encode_look(page);
+  EXPECT_EQ(decode_look(page_bytes), page);
 
-  // A look kept in the first format (16 x 16 grey levels) is taken again.
+  // The page's first view: its fine flag, count and cell numbers follow its colours.
+  const std::size_t fine_at = 2 + kViewBytes - 1;
+  const std::size_t cells = page.views.front().fine->cells.size();
+  ASSERT_GE(cells, 2u);
+  const auto with_byte = [](std::string text, std::size_t at, char value) {
+    return text.replace(at, 1, 1, value);
+  };
+  // Looks kept in an earlier form are taken again: format 2 had no fine detail, format 1
+  // held 16 x 16 grey levels.
   std::string first_format = std::string("\x01\x01", 2) + std::string(256 + 64 + 64, '\x80');
-  std::string other_format = bytes;
-  other_format[0] = 3;
+  std::string second_format = with_byte(bytes, 0, 2).substr(0, 2 + 2 * (kViewBytes - 1));
   std::string no_views = bytes.substr(0, 2);
   no_views[1] = 0;
-  std::string three_views = bytes + bytes.substr(2, kViewBytes);
-  three_views[1] = 3;
+  std::string three_views = with_byte(bytes + bytes.substr(2, kViewBytes), 1, 3);
   for (const std::string& refused :
        {std::string(), bytes.substr(0, 1), bytes.substr(0, bytes.size() - 1), bytes + "x",
-        first_format, other_format, no_views, three_views}) {
+        first_format, second_format, no_views, three_views,
+        // A fine flag other than 0 and 1, more cells than a view keeps, cells out of
+        // order or off the grid, and levels cut short.
+        with_byte(page_bytes, fine_at, 2), with_byte(page_bytes, fine_at + 2, '\x7f'),
+        with_byte(with_byte(page_bytes, fine_at + 3, '\xff'), fine_at + 4, '\xff'),
+        page_bytes.substr(0, fine_at + 5) + page_bytes.substr(fine_at + 3, 2) +
+            page_bytes.substr(fine_at + 7),
+        page_bytes.substr(0, fine_at + 3 + 2 * cells + 5)}) {
     EXPECT_EQ(decode_look(refused), std::nullopt) << refused.size() << " bytes";
   }
 }

@@ -3,7 +3,7 @@
 
 import { mkdir } from "node:fs/promises";
 import { join, resolve } from "node:path";
-import type { Page, Request } from "playwright-core";
+import type { Locator, Page, Request } from "playwright-core";
 import type { Browser } from "./browser";
 import { CoreClient } from "./core-client";
 import { startCore, type CoreOptions, type RunningCore } from "./core-process";
@@ -77,22 +77,21 @@ export function gridTile(page: Page, fileName: string) {
 
 const kFindTileMs = 20_000;
 
-// The library grid's tile of a file, scrolled into the page. The grid draws only the
-// rows near the visible part, so the list is scrolled from the top down until the
-// tile is there; a list that is still loading, or a grid still drawing, gets more
+// A locator's element scrolled into the page. Long lists (the grid, the folders view)
+// draw only the rows near the visible part, so the list is scrolled from the top down
+// until the element is there; a list that is still loading, or still drawing, gets more
 // passes until a generous deadline.
-export async function findTile(page: Page, fileName: string) {
-  const tile = gridTile(page, fileName);
-  const scroller = page.getByTestId("library-scroll");
+export async function findInScroll(page: Page, target: Locator, what: string, scrollerId = "library-scroll") {
+  const scroller = page.getByTestId(scrollerId);
   await scroller.waitFor();
   const deadline = Date.now() + kFindTileMs;
   while (Date.now() < deadline) {
     await scroller.evaluate((el) => el.scrollTo(0, 0));
     for (let atEnd = false; !atEnd; ) {
       await page.waitForTimeout(30);
-      if ((await tile.count()) > 0) {
-        await tile.scrollIntoViewIfNeeded();
-        return tile;
+      if ((await target.count()) > 0) {
+        await target.scrollIntoViewIfNeeded();
+        return target;
       }
       atEnd = await scroller.evaluate((el) => {
         if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) return true;
@@ -102,5 +101,10 @@ export async function findTile(page: Page, fileName: string) {
     }
     await page.waitForTimeout(200);
   }
-  throw new Error(`no tile for ${fileName} in the library grid`);
+  throw new Error(`no ${what} in the list`);
+}
+
+// The library grid's tile of a file, scrolled into the page.
+export async function findTile(page: Page, fileName: string) {
+  return findInScroll(page, gridTile(page, fileName), `tile for ${fileName}`);
 }

@@ -87,3 +87,22 @@ ANALYZE;
 `;
   execFileSync("sqlite3", [join(dataDir, "sorvi.db")], { input: sql });
 }
+
+// Adds `count` photos below the library folder `root`, each in a day folder of its own
+// (so the folders view has `count` folders), every two of them exact copies of each
+// other (so the library has count / 2 stacks); each shows one of the scan's thumbnails.
+export function addFolderRows(dataDir: string, root: string, count: number): void {
+  const sql = `
+${kThumbs}BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+INSERT INTO media_items (file_path, file_name, file_size, file_hash, media_type, width, height, captured_at,
+                         thumbnail_path, capture_kind, modified_at)
+SELECT printf('%s/day-%04d/copy_%04d.jpg', '${root.replaceAll("'", "''")}', i, i), printf('copy_%04d.jpg', i), 400000 + i / 2,
+       printf('%064d', i / 2), 'photo', 320, 240, strftime('%Y-%m-%dT%H:%M:%S', '2020-01-01 12:00:00', printf('+%d days', i)),
+       (SELECT path FROM thumbs WHERE k = i % (SELECT count(*) FROM thumbs)), 'camera', '2025-01-01 00:00:00'
+FROM n;
+COMMIT;
+ANALYZE;
+`;
+  execFileSync("sqlite3", [join(dataDir, "sorvi.db")], { input: sql });
+}

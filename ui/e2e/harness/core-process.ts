@@ -18,6 +18,8 @@ export interface RunningCore {
   origin: string;
   launchUrl: string;
   dataDir: string;
+  // The running program's process id, for the benchmarks that read its memory.
+  pid(): number;
   // Every line the program printed so far (the headless dialogs print theirs).
   output(): string[];
   // Ends the program and starts it again on the same data directory; the origin and
@@ -101,6 +103,7 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
     origin: current.origin,
     launchUrl: `${current.origin}/?token=${current.token}`,
     dataDir,
+    pid: () => current.child.pid!,
     output: () => [...lines],
     restart: async () => {
       await end();

@@ -15,7 +15,7 @@ const item = (id: number, extra = {}) => makeItem(id, { filePath: `/lib/p${id}.j
 
 beforeEach(() => {
   host = freshState();
-  groups = [{ id: "g1", items: [item(1), item(2), item(3)], bestId: 1, reason: "exact_duplicate" }];
+  groups = [{ id: "g1", items: [item(1), item(2), item(3)], bestId: 1, reason: "exact_duplicate", confidence: "high" }];
   host.answer({
     get_media_count: 0,
     get_media_filtered: [],
@@ -34,7 +34,7 @@ describe("the duplicate analysis", () => {
   it("keeps the keeper the user chose through a new analysis whose group ids are new", async () => {
     await analyzed();
     setDuplicateKeeper("g1", 2);
-    groups = [{ id: "g1-again", items: [item(1), item(2), item(3)], bestId: 1, reason: "exact_duplicate" }];
+    groups = [{ id: "g1-again", items: [item(1), item(2), item(3)], bestId: 1, reason: "exact_duplicate", confidence: "high" }];
     await analyzed();
     expect(shell().duplicateKeepers).toEqual({ "g1-again": 2 });
     expect(shell().dupesAnalyzed).toBe(true);
@@ -103,7 +103,7 @@ describe("saveKeepers", () => {
 
   it("needs a keeper to save", async () => {
     patchShell({ keeperDestination: "/keep" });
-    await saveKeepers([{ id: "empty", items: [], bestId: null, reason: "burst" }]);
+    await saveKeepers([{ id: "empty", items: [], bestId: null, reason: "burst", confidence: "high" }]);
     expect(shell().dupFeedback).toEqual({ kind: "err", text: "Choose at least one keeper before saving." });
   });
 

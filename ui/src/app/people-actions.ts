@@ -53,15 +53,17 @@ export async function refreshAfterNaming(): Promise<void> {
 }
 
 // The people overview and the face counts it is shown with; a failed count keeps the
-// last one. The counts are asked for first: the core answers in order, and they are
-// quick where grouping the faces is not.
+// last one. The counts are asked for first and shown as they come: they are quick where
+// grouping the faces is not, and the screen's figures need not wait for its wall.
 export async function loadTrombinoscope(): Promise<void> {
   patchShell({ trombiLoading: true });
-  const [figures, rows] = await Promise.all([
-    core.peopleFigures(currentEffectiveFilter()).catch(() => null),
-    core.faceListTrombinoscope().catch(() => []),
-  ]);
-  patchShell({ trombiRows: rows, trombiLoading: false, ...(figures ? { peopleFigures: figures } : {}) });
+  const figures = core.peopleFigures(currentEffectiveFilter()).then(
+    (counts) => patchShell({ peopleFigures: counts }),
+    () => undefined,
+  );
+  const rows = await core.faceListTrombinoscope().catch(() => []);
+  await figures;
+  patchShell({ trombiRows: rows, trombiLoading: false });
 }
 
 export async function loadPeople(): Promise<void> {

@@ -110,7 +110,7 @@ describe("Shell", () => {
   // The clean-up cards kept the groups of the library before a new folder was scanned.
   it("finds the duplicate groups again once the library changed, on the clean-up screen and not beside a job", async () => {
     startCore();
-    const group = (n: number) => ({ id: `g${n}`, reason: "exact_duplicate", bestId: n, items: [makeItem(n), makeItem(n + 1)] });
+    const group = (n: number) => ({ id: `g${n}`, reason: "exact_duplicate", confidence: "high", bestId: n, items: [makeItem(n), makeItem(n + 1)] });
     let found = [group(1)];
     host.on("get_duplicate_groups", () => found);
     host.answer({ home_stats: makeHomeStats({ mediaCount: 4 }), get_cleanup_hub_stats_cmd: { blurryCount: 0, blurryBytes: 0, largeVideoCount: 0, largeVideoBytes: 0 }, cleanup_progress_get: [0, 0, null], recompute_organization_scores_cmd: 0 });
@@ -135,7 +135,7 @@ describe("Shell", () => {
   it("records the keeper chosen in the comparison of a duplicate group", async () => {
     startCore();
     await renderShell();
-    const group = { id: "g1", items: [makeItem(1), makeItem(2), makeItem(3)], bestId: 2, reason: "exact" };
+    const group = { id: "g1", items: [makeItem(1), makeItem(2), makeItem(3)], bestId: 2, reason: "exact", confidence: "high" };
     act(() => openComparator(group));
     const dialog = await screen.findByRole("dialog", { name: "Side-by-side comparison" });
     expect(within(dialog).getAllByRole("button", { pressed: true }).map((b) => b.getAttribute("aria-label"))).toEqual(["img_2.jpg"]);

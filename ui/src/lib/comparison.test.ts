@@ -3,7 +3,7 @@ import { makeItem } from "@/testing/data";
 import type { DuplicateGroup } from "@/types/records";
 import { comparisonOf } from "./comparison";
 
-const group = (bestId: number | null, ids = [1, 2, 3]): DuplicateGroup => ({ id: "g", items: ids.map((id) => makeItem(id)), bestId, reason: "exact" });
+const group = (bestId: number | null, ids = [1, 2, 3]): DuplicateGroup => ({ id: "g", items: ids.map((id) => makeItem(id)), bestId, reason: "exact", confidence: "high" });
 const shown = (g: DuplicateGroup, chosen?: number) => {
   const c = comparisonOf(g, chosen);
   return c && [c.left.id, c.right.id, c.suggestedKeeperId, c.initialKeeperId];

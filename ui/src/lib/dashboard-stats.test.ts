@@ -22,6 +22,7 @@ const group = (id: string, sizes: number[], bestId: number | null = null): Dupli
   items: sizes.map((fileSize, i) => makeItem(Number(`${id.length}${i}`), { fileSize })),
   bestId,
   reason: "exact_duplicate",
+confidence: "high",
 });
 
 describe("dashboardStats", () => {
@@ -52,10 +53,10 @@ describe("dashboardStats", () => {
   // while "Space to recover" counted it once.
   it("counts each extra file once in both figures, however many groups hold it", () => {
     const [one, two, three, four] = [1, 2, 3, 4].map((id) => makeItem(id, { fileSize: id * kGb }));
-    const exact: DuplicateGroup = { id: "e", items: [one, two], bestId: one.id, reason: "exact_duplicate" };
-    const near: DuplicateGroup = { id: "n", items: [one, two, three], bestId: one.id, reason: "near_duplicate" };
+    const exact: DuplicateGroup = { id: "e", items: [one, two], bestId: one.id, reason: "exact_duplicate", confidence: "high" };
+    const near: DuplicateGroup = { id: "n", items: [one, two, three], bestId: one.id, reason: "near_duplicate", confidence: "high" };
     // The burst keeps the third file, a copy in the similar group: an extra file still.
-    const burst: DuplicateGroup = { id: "b", items: [three, two, four], bestId: three.id, reason: "burst" };
+    const burst: DuplicateGroup = { id: "b", items: [three, two, four], bestId: three.id, reason: "burst", confidence: "high" };
     const figures = dashboardStats({ ...empty, duplicates: [exact, near, burst] }, t);
     expect(figures.duplicatesCount).toBe(3);
     expect(figures.storageToRecoverGb).toBe(2 + 3 + 4);

@@ -8,6 +8,7 @@ const group = (id: string, ids: number[], bestId: number | null = null): Duplica
   items: ids.map((n) => makeItem(n, { fileSize: n * 100 })),
   bestId,
   reason: "exact_duplicate",
+confidence: "high",
 });
 
 describe("keeperOf", () => {

@@ -301,6 +301,8 @@ export interface DuplicateGroup {
   items: MediaItem[];
   bestId: number | null;
   reason: string;
+  // How alike the members are: "high", "medium" or "low".
+  confidence: string;
 }
 
 export interface PersonSummary {

@@ -4,6 +4,7 @@ import { makeItem } from "@/testing/data";
 import type { DuplicateGroup } from "@/types/records";
 import {
   cleanupSizeText,
+  confidenceText,
   folderOf,
   hubSummary,
   keeperEntries,
@@ -12,6 +13,7 @@ import {
   kNoHubStats,
   phaseText,
   reasonTitle,
+  pendingGroups,
   reviewedPercent,
   shortFolder,
   spaceToRecoverText,
@@ -24,6 +26,7 @@ const GiB = 1024 ** 3;
 const group = (id: string, reason: string, sizes: number[], first = 1): DuplicateGroup => ({
   id,
   reason,
+  confidence: "high",
   bestId: null,
   items: sizes.map((fileSize, i) => makeItem(first + i, { fileSize, fileName: `f${first + i}.jpg`, filePath: `/lib/f${first + i}.jpg` })),
 });
@@ -99,10 +102,32 @@ describe("walk-through and progress", () => {
 
   it.each([
     [0, 0, 0],
-    [1, 3, 33],
-    [5, 3, 100],
-  ])("counts %d reviewed of %d groups as %d percent", (reviewed, groups, want) => {
-    expect(reviewedPercent(reviewed, groups)).toBe(want);
+    [1, 2, 33],
+    [3, 0, 100],
+  ])("counts %d reviewed beside %d pending as %d percent", (reviewed, pending, want) => {
+    expect(reviewedPercent(reviewed, pending)).toBe(want);
+  });
+
+  // A group found again after its extras moved (its keeper and a favourite left) is no
+  // new group to review.
+  it("leaves out every group holding an item of a reviewed one", () => {
+    const a = group("a", "exact_duplicate", [1, 1], 1);
+    const b = group("b", "exact_duplicate", [1, 1], 10);
+    const aAgain = { ...group("a2", "exact_duplicate", [1, 1], 1), items: a.items.slice(0, 2) };
+    expect(pendingGroups([a, b], new Set())).toEqual([a, b]);
+    expect(pendingGroups([aAgain, b], new Set([1, 2]))).toEqual([b]);
+    expect(pendingGroups([a, b], new Set([1, 2, 10, 11]))).toEqual([]);
+  });
+});
+
+describe("confidence", () => {
+  it.each([
+    ["high", "Very high confidence"],
+    ["medium", "Medium confidence"],
+    ["low", "Lower confidence"],
+    ["unheard-of", "Lower confidence"],
+  ])("reads %s as %s", (confidence, text) => {
+    expect(confidenceText(confidence, t)).toBe(text);
   });
 });
 

@@ -72,8 +72,17 @@ export function walkThroughGroups(groups: DuplicateGroup[]): DuplicateGroup[] {
   return exact.length > 0 ? exact : groups;
 }
 
-export function reviewedPercent(reviewed: number, groups: number): number {
-  return groups > 0 ? Math.min(100, Math.round((reviewed / groups) * 100)) : 0;
+// The groups of the walk-through still to review: those holding no item of a group the
+// user kept or skipped in this visit. A group the analysis found again after its extras
+// were archived (its keeper and favourites left) counts as reviewed, not as new.
+export function pendingGroups(groups: DuplicateGroup[], reviewedItemIds: ReadonlySet<number>): DuplicateGroup[] {
+  return groups.filter((group) => !group.items.some((item) => reviewedItemIds.has(item.id)));
+}
+
+// The share of the visit's groups reviewed: of those reviewed and those still pending.
+export function reviewedPercent(reviewed: number, pending: number): number {
+  const total = reviewed + pending;
+  return total > 0 ? Math.min(100, Math.round((reviewed / total) * 100)) : 0;
 }
 
 // The folder a file lies in ("/" for a file at the top), from its Linux path.
@@ -120,10 +129,9 @@ export function reasonTitle(reason: string, t: T): string {
   return t(`cleanup.groupReason.${reason}`, { defaultValue: reason.replace(/_/g, " ") });
 }
 
-export function confidenceText(reason: string, t: T): string {
-  if (reason === "exact_duplicate") return t("cleanup.confidence.high");
-  if (reason === "near_duplicate") return t("cleanup.confidence.medium");
-  return t("cleanup.confidence.low");
+// The badge of how alike a group's members are, as the core judged it.
+export function confidenceText(confidence: string, t: T): string {
+  return t(`cleanup.confidence.${confidence}`, { defaultValue: t("cleanup.confidence.low") });
 }
 
 // "Finding similar shots… (3/120)": the phase's text (an unknown phase as sent) and the

@@ -14,9 +14,24 @@ let host: FakeHost;
 const exact = (id: string, first: number): DuplicateGroup => ({
   id,
   reason: "exact_duplicate",
+  confidence: "high",
   bestId: first,
   items: [0, 1, 2].map((k) => makeItem(first + k, { fileSize: 1024 * 1024, fileName: `g${first + k}.jpg` })),
 });
+
+function reviewState(): DuplicateReviewState {
+  return {
+    groups: [exact("a", 1), exact("b", 10)],
+    keepers: {},
+    dupThreshold: 10,
+    analyzed: true,
+    progress: null,
+    destination: "",
+    feedback: null,
+    collision: "rename",
+    busy: false,
+  };
+}
 
 function showCleanup(review: Partial<DuplicateReviewState> = {}, overrides: Partial<CleanupScreenProps> = {}) {
   const actions: CleanupActions = {
@@ -34,18 +49,7 @@ function showCleanup(review: Partial<DuplicateReviewState> = {}, overrides: Part
     libraryRefresh: vi.fn(async () => undefined),
   };
   const props: CleanupScreenProps = {
-    review: {
-      groups: [exact("a", 1), exact("b", 10)],
-      keepers: {},
-      dupThreshold: 10,
-      analyzed: true,
-      progress: null,
-      destination: "",
-      feedback: null,
-      collision: "rename",
-      busy: false,
-      ...review,
-    },
+    review: { ...reviewState(), ...review },
     libraryEmpty: false,
     libraryVersion: 0,
     storageToRecoverGb: 0,
@@ -92,7 +96,7 @@ describe("the clean-up screen", () => {
     const walk = screen.getByRole("region", { name: "Safest place to start" });
     expect(within(walk).getByText("Group 1 of 2")).toBeTruthy();
     await userEvent.click(within(walk).getByRole("button", { name: "Skip group" }));
-    expect(within(walk).getByText("Group 2 of 2")).toBeTruthy();
+    expect(within(walk).getByText("Group 1 of 1")).toBeTruthy();
     await userEvent.click(within(walk).getByRole("button", { name: "Keep recommended" }));
     expect(actions.archiveExtras).toHaveBeenCalledWith(expect.objectContaining({ id: "b" }));
     expect(host.callsOf("cleanup_progress_increment")).toEqual([
@@ -100,6 +104,30 @@ describe("the clean-up screen", () => {
       { category: "exact", reviewedDelta: 1, archivedDelta: 2 },
     ]);
     expect(screen.getByTestId("reviewed-percent").textContent).toBe("100%");
+  });
+
+  // Regression: after three "Keep recommended" the walk-through said "Group 1 of 785"
+  // while the remaining groups said 782: the analysis run after each archive dropped the
+  // reviewed group, and the count took it off a second time.
+  it("tells the same number of groups left in the walk-through and the progress, after each action", async () => {
+    const groups = [exact("a", 1), exact("b", 10), exact("c", 20), exact("d", 30)];
+    const actions = showCleanup({ groups });
+    const walk = screen.getByRole("region", { name: "Safest place to start" });
+    const progress = screen.getByRole("region", { name: "Cleanup progress" });
+    const remaining = () => within(progress).getByText("Remaining groups").nextElementSibling?.textContent;
+    await userEvent.click(within(walk).getByRole("button", { name: "Keep recommended" }));
+    // The analysis runs again after the archive: the group is gone from the list.
+    actions.rerender({ review: { ...reviewState(), groups: groups.slice(1) } });
+    expect(within(walk).getByText("Group 1 of 3")).toBeTruthy();
+    expect(remaining()).toBe("3");
+    await userEvent.click(within(walk).getByRole("button", { name: "Skip group" }));
+    expect(within(walk).getByText("Group 1 of 2")).toBeTruthy();
+    expect(remaining()).toBe("2");
+    expect(screen.getByTestId("reviewed-percent").textContent).toBe("50%");
+    // Found again with its keeper and a favourite left, a reviewed group is not new.
+    actions.rerender({ review: { ...reviewState(), groups: [{ ...groups[0], items: groups[0].items.slice(0, 2) }, ...groups.slice(2)] } });
+    expect(within(walk).getByText("Group 1 of 2")).toBeTruthy();
+    expect(remaining()).toBe("2");
   });
 
   // Under German labels the best copy's capture date read "May 1, 2024".
@@ -115,6 +143,7 @@ describe("the clean-up screen", () => {
     const copies: DuplicateGroup = {
       id: "c",
       reason: "exact_duplicate",
+      confidence: "high",
       bestId: 1,
       items: [
         makeItem(1, { fileName: "IMG_0042.JPG", filePath: "/home/me/Pictures/2019-07 Lake trip/IMG_0042.JPG" }),
@@ -144,7 +173,7 @@ describe("the clean-up screen", () => {
   });
 
   it("shows one kind of group in the review, or all of them", async () => {
-    const near: DuplicateGroup = { ...exact("n", 20), reason: "near_duplicate" };
+    const near: DuplicateGroup = { ...exact("n", 20), reason: "near_duplicate", confidence: "high" };
     showCleanup({ groups: [exact("a", 1), near] });
     await userEvent.click(screen.getByRole("button", { name: "Review queue" }));
     const dialog = screen.getByRole("dialog", { name: "Duplicate review" });
@@ -179,6 +208,43 @@ describe("the clean-up screen", () => {
     await userEvent.click(within(flow).getByRole("button", { name: "Keep in library" }));
     await within(flow).findByText("soft-2.jpg");
     expect(within(flow).getByText("1 of 1,056 in queue")).toBeTruthy();
+  });
+
+  // Regression: the blurry flow said archived files were "copied aside" (they move out of
+  // their folders), the burst hint named an archive folder of the duplicate review, the
+  // sharpness score read "Blur", and neither the blurry nor the large-video flow said
+  // which folder a file was in.
+  it("says where files go and which folder each is in, in every review flow", async () => {
+    host.answer({ get_cleanup_hub_stats_cmd: { blurryCount: 1, blurryBytes: 0, largeVideoCount: 1, largeVideoBytes: 0 } });
+    host.on("get_media_filtered", (args) => {
+      const { filter } = args.req as { filter: { mediaType: string } };
+      return filter.mediaType === "photo"
+        ? [makeItem(5, { blurScore: 0.5, fileName: "soft.jpg", filePath: "/home/me/Pictures/2019 Lake/soft.jpg" })]
+        : [makeItem(6, { mediaType: "video", durationSecs: 95, fileName: "clip.mp4", filePath: "/home/me/Videos/Phone/clip.mp4" })];
+    });
+    const burst: DuplicateGroup = { ...exact("burst", 40), reason: "burst", confidence: "high" };
+    showCleanup({ groups: [burst] });
+    const review = (name: string) => userEvent.click(within(screen.getByRole("article", { name })).getByRole("button", { name: "Review" }));
+
+    await review("Blurry photos");
+    let flow = screen.getByRole("dialog", { name: "Blurry photos" });
+    await within(flow).findByText("soft.jpg");
+    expect(within(flow).getByTitle("/home/me/Pictures/2019 Lake").textContent).toBe("…/Pictures/2019 Lake");
+    expect(flow.textContent).toContain("Sharpness 0.5");
+    expect(flow.textContent).toContain("Archiving moves photos out of their folders into Sorvi_Archive (under app data)");
+    await userEvent.click(within(flow).getByRole("button", { name: "Close" }));
+
+    await review("Large videos");
+    flow = screen.getByRole("dialog", { name: "Large videos" });
+    await within(flow).findByText("clip.mp4");
+    expect(within(flow).getByTitle("/home/me/Videos/Phone")).toBeTruthy();
+    await userEvent.click(within(flow).getByRole("button", { name: "Close" }));
+
+    await review("Burst sequences");
+    flow = screen.getByRole("dialog", { name: "Burst sequences" });
+    expect(flow.textContent).toContain("Extras move to Sorvi_Archive (under app data)");
+    expect(flow.textContent).not.toContain("your archive folder");
+    expect(flow.textContent?.match(/Sharpness/g)).toHaveLength(3);
   });
 
   it("records a guided review only when it did something", async () => {

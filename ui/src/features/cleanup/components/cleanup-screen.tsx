@@ -3,8 +3,8 @@ import type { ActivityEntry } from "@/lib/activity-entries";
 import { keeperOf } from "@/lib/duplicate-keepers";
 import { useT } from "@/lib/i18n/i18n";
 import { core } from "@/platform";
-import type { CleanupHubStats } from "@/types/records";
-import { hubSummary, kNoHubStats, reviewedPercent, spaceToRecoverText, walkThroughGroups } from "../cleanup-figures";
+import type { CleanupHubStats, DuplicateGroup } from "@/types/records";
+import { hubSummary, kNoHubStats, pendingGroups, reviewedPercent, spaceToRecoverText, walkThroughGroups } from "../cleanup-figures";
 import type { FlowKind } from "../review-queues";
 import { PrivacyBox, ProgressPanel, RecentCleanup, ReviewKinds, SummaryCards, WalkThrough, type ReviewTarget } from "./page-sections";
 import { ReviewDialog, type DuplicateReviewActions, type DuplicateReviewState, type ReviewFilter } from "./review-dialog";
@@ -73,27 +73,31 @@ export function CleanupScreen({ review, libraryEmpty, libraryVersion, storageToR
   const spaceText = spaceToRecoverText(storageToRecoverGb, summary.totalBytes);
   const [lifetime, addLifetime] = useLifetimeReviewed();
   const [reviewed, setReviewed] = useState(0);
+  const [reviewedItemIds, setReviewedItemIds] = useState<ReadonlySet<number>>(() => new Set());
   const [walkIndex, setWalkIndex] = useState(0);
   const [dialog, setDialog] = useState<ReviewFilter | null>(null);
   const [flow, setFlow] = useState<FlowKind | null>(null);
 
-  const walk = useMemo(() => walkThroughGroups(groups), [groups]);
+  // One list gives both the walk-through's "Group i of N" and the remaining groups, so
+  // they agree after every action, the analysis run again or not.
+  const walk = useMemo(() => pendingGroups(walkThroughGroups(groups), reviewedItemIds), [groups, reviewedItemIds]);
   const index = Math.min(walkIndex, Math.max(0, walk.length - 1));
   const current = walk[index];
 
-  const countReviewed = (archived: number) => {
+  // The reviewed group leaves the list, and the one after it takes its place.
+  const countReviewed = (group: DuplicateGroup, archived: number) => {
     setReviewed((n) => n + 1);
+    setReviewedItemIds((ids) => new Set([...ids, ...group.items.map((item) => item.id)]));
     addLifetime(1);
     void core.cleanupProgressIncrement("exact", 1, archived).catch(ignore);
   };
   const keepRecommended = async () => {
     if (!current) return;
     const moved = await actions.archiveExtras(current);
-    if (moved > 0) countReviewed(moved);
+    if (moved > 0) countReviewed(current, moved);
   };
   const skip = () => {
-    countReviewed(0);
-    setWalkIndex(Math.min(index + 1, Math.max(0, walk.length - 1)));
+    if (current) countReviewed(current, 0);
   };
   const open = (target: ReviewTarget) => ("dialog" in target ? setDialog(target.dialog) : setFlow(target.flow));
 
@@ -149,7 +153,7 @@ export function CleanupScreen({ review, libraryEmpty, libraryVersion, storageToR
           <ProgressPanel
             percent={reviewedPercent(reviewed, walk.length)}
             reviewed={reviewed}
-            remaining={Math.max(0, walk.length - reviewed)}
+            remaining={walk.length}
             lifetime={lifetime}
             spaceText={spaceText}
             onViewQueue={() => setDialog("all")}

@@ -150,7 +150,7 @@ export function GroupCard(props: GroupCardProps) {
     <article className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4" aria-label={reasonTitle(group.reason, t)} data-group-id={group.id}>
       <header className="flex flex-wrap items-center gap-2">
         <h3 className="font-serif text-lg">{reasonTitle(group.reason, t)}</h3>
-        <span className="rounded-full bg-sorvi-elevated px-2.5 py-0.5 text-xs text-sorvi-muted">{confidenceText(group.reason, t)}</span>
+        <span className="rounded-full bg-sorvi-elevated px-2.5 py-0.5 text-xs text-sorvi-muted">{confidenceText(group.confidence, t)}</span>
         <span className="text-xs text-[#5f6875]">{t("duplicates.relatedItems", { count: group.items.length })}</span>
       </header>
       <p className="text-xs text-sorvi-muted">{t("duplicates.setKeeperHint")}</p>

@@ -71,7 +71,7 @@ export function WalkThrough({ groups, index, keeperId, busy, ...on }: WalkThroug
           <div className="flex flex-col gap-2" data-testid="walkthrough-keeper">
             <PreviewThumb item={keeper} onPreview={() => on.onPreview(group.items, keeper)} className="aspect-[4/3] w-full" />
             <span className="text-sm font-semibold">{t("cleanup.bestVersion")}</span>
-            <span className="text-xs text-sorvi-muted">{t("cleanup.bestVersionHint")}</span>
+            <span className="text-xs text-sorvi-muted">{t(group.reason === "burst" ? "cleanup.bestVersionHintBurst" : "cleanup.bestVersionHint")}</span>
             <span className="truncate text-sm">{readablePath(keeper.fileName)}</span>
             <FolderLine filePath={keeper.filePath} />
             <span className="text-xs text-[#5f6875]">{keeperLine(keeper, language)}</span>

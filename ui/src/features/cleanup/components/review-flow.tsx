@@ -12,7 +12,7 @@ import { blurryReasons, kFlowRecipeIds, queueTotal, type FlowKind } from "../rev
 import { DialogFrame } from "./dialog-frame";
 import { GroupList } from "./group-list";
 import type { DuplicateReviewActions, DuplicateReviewState } from "./review-dialog";
-import { PreviewThumb } from "./group-card";
+import { FolderLine, PreviewThumb } from "./group-card";
 import { blurScoreText } from "@/lib/quality";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
@@ -120,7 +120,10 @@ function QueueFlow({ kind, cardCount, busy, session, onSession, onPreview, onLib
     <div className="grid gap-6 md:grid-cols-[minmax(0,1fr)_minmax(0,1fr)]">
       <PreviewThumb item={item} onPreview={() => onPreview([item], item)} className="aspect-[4/3] w-full" />
       <div className="flex flex-col gap-3">
-        <h3 className="truncate font-serif text-xl">{item.fileName}</h3>
+        <div className="flex min-w-0 flex-col gap-1">
+          <h3 className="truncate font-serif text-xl">{item.fileName}</h3>
+          <FolderLine filePath={item.filePath} />
+        </div>
         <p className="text-sm text-sorvi-muted">
           {byteSizeText(item.fileSize)} ·{" "}
           {kind === "blurry" ? t("duplicates.blurShort", { v: blurScoreText(item.blurScore) }) : seconds}

@@ -292,7 +292,7 @@ describe("views", () => {
   // out thousands of grids before the first was shown.
   it("names a stack's suggested best and draws its items once it is opened", async () => {
     useAppStore.getState().setLibraryViewMode("stacks");
-    showLibrary({ duplicates: [{ id: "g1", items: [items[0], items[2]], bestId: 3, reason: "near_duplicate" }] });
+    showLibrary({ duplicates: [{ id: "g1", items: [items[0], items[2]], bestId: 3, reason: "near_duplicate", confidence: "high" }] });
     expect(screen.getByText("Very similar")).toBeTruthy();
     expect(screen.getByText("Suggested best #2")).toBeTruthy();
     const stack = screen.getByRole("region", { name: "Stacks" });

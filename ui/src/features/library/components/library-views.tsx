@@ -1,6 +1,7 @@
 import { ArrowLeft, ImageIcon } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { MonthGrid, type MonthGridProps } from "@/components/media-grid/month-grid";
+import { VirtualRows } from "@/components/virtual-rows";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { ListSource, type MediaSource } from "@/lib/media-source";
 import { thumbnailUrl } from "@/lib/media-sources";
@@ -98,6 +99,28 @@ export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenI
       </section>
     );
   }
+  if (groups.length > kPlainFolders) {
+    // A folder a day makes thousands of tiles: only the rows near the view are drawn.
+    return (
+      <VirtualRows
+        rowCount={(width) => Math.ceil(groups.length / folderColumns(width))}
+        estimate={(width) => (width - kFolderGap * (folderColumns(width) - 1)) / folderColumns(width) + kFolderCaption}
+        gap={kFolderGap}
+        rowKey={(index) => index}
+      >
+        {(index, width) => {
+          const columns = folderColumns(width);
+          return (
+            <div className="grid gap-4" style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
+              {groups.slice(index * columns, (index + 1) * columns).map((group) => (
+                <FolderTile key={group.label} group={group} onOpen={() => onOpenFolder(group.label)} />
+              ))}
+            </div>
+          );
+        }}
+      </VirtualRows>
+    );
+  }
   return (
     <div className="grid grid-cols-2 gap-4 md:grid-cols-3 xl:grid-cols-4">
       {groups.map((group) => (
@@ -105,6 +128,16 @@ export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenI
       ))}
     </div>
   );
+}
+
+// More folders than this are laid out in rows drawn only near the view, with as many
+// tiles a row as the list's width holds.
+const kPlainFolders = 48;
+const kFolderGap = 16;
+const kFolderCaption = 72; // the label and the count under a tile's pictures, with padding
+
+function folderColumns(width: number): number {
+  return width >= 900 ? 4 : width >= 600 ? 3 : 2;
 }
 
 function reasonText(reason: string, t: (key: string) => string): string {
@@ -120,37 +153,64 @@ interface StacksViewProps {
 
 export function StacksView({ groups, onOpenInGroup, grid }: StacksViewProps) {
   const t = useT();
-  const stacks = groups.filter((g) => g.items.length > 1);
+  const stacks = useMemo(() => groups.filter((g) => g.items.length > 1), [groups]);
+  // Which stacks are open, kept here: a stack scrolled out of a long list leaves the page
+  // and comes back as the user left it.
+  const [opened, setOpened] = useState<ReadonlySet<string>>(() => new Set());
+  const toggle = useCallback((id: string, open: boolean) => {
+    setOpened((before) => {
+      if (before.has(id) === open) return before;
+      const after = new Set(before);
+      if (open) after.add(id);
+      else after.delete(id);
+      return after;
+    });
+  }, []);
   if (stacks.length === 0) return <p className="text-sm text-sorvi-muted">{t("libraryScreen.stacksEmptyLoading")}</p>;
+  const section = (group: DuplicateGroup) => {
+    const bestIndex = group.bestId === null ? -1 : group.items.findIndex((i) => i.id === group.bestId);
+    return (
+      <StackSection key={group.id} group={group} bestIndex={bestIndex} open={opened.has(group.id)} onToggle={toggle} grid={grid} onOpenInGroup={onOpenInGroup} />
+    );
+  };
   return (
     <section className="flex flex-col gap-3" aria-label={t("libraryScreen.stacksHeading")}>
       <div>
         <h2 className="font-serif text-2xl">{t("libraryScreen.stacksHeading")}</h2>
         <p className="text-sm text-sorvi-muted">{t("libraryScreen.stacksSubtitle")}</p>
       </div>
-      {stacks.map((group) => {
-        const bestIndex = group.bestId === null ? -1 : group.items.findIndex((i) => i.id === group.bestId);
-        return <StackSection key={group.id} group={group} bestIndex={bestIndex} grid={grid} onOpenInGroup={onOpenInGroup} />;
-      })}
+      {stacks.length > kPlainStacks ? (
+        // A large library has thousands of stacks: only those near the view are drawn.
+        <VirtualRows rowCount={() => stacks.length} estimate={() => kClosedStackHeight} gap={kStackGap} rowKey={(index) => stacks[index].id}>
+          {(index) => section(stacks[index])}
+        </VirtualRows>
+      ) : (
+        stacks.map(section)
+      )}
     </section>
   );
 }
 
+const kPlainStacks = 40;
+const kClosedStackHeight = 48;
+const kStackGap = 12;
+
 interface StackSectionProps {
   group: DuplicateGroup;
   bestIndex: number;
+  open: boolean;
+  onToggle: (id: string, open: boolean) => void;
   onOpenInGroup: (group: DuplicateGroup, item: MediaItem) => void;
   grid: GridHandlers;
 }
 
 // A stack's grid is drawn only while its section is open: a library with thousands of
 // stacks would otherwise lay out thousands of grids nobody sees before the first shows.
-function StackSection({ group, bestIndex, onOpenInGroup, grid }: StackSectionProps) {
+function StackSection({ group, bestIndex, open, onToggle, onOpenInGroup, grid }: StackSectionProps) {
   const t = useT();
-  const [open, setOpen] = useState(false);
   const source = useMemo(() => new ListSource(group.items), [group.items]);
   return (
-    <details className="sorvi-glass rounded-2xl p-3" onToggle={(event) => setOpen(event.currentTarget.open)}>
+    <details className="sorvi-glass rounded-2xl p-3" open={open} onToggle={(event) => onToggle(group.id, event.currentTarget.open)}>
       <summary className="flex cursor-pointer flex-wrap items-center gap-3 text-sm">
         <span className="font-semibold">{reasonText(group.reason, t)}</span>
         <span className="text-sorvi-muted">{t("libraryScreen.itemsInGroup", { count: group.items.length })}</span>

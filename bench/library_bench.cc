@@ -1,0 +1,186 @@
+// The figures a user of a large library waits for, on a copy of the kept library shaped
+// like a real one (shaped_library.h), through the dispatcher as the page calls them, each
+// beside a reference on the same file:
+// - the catalogue's size, its largest tables and indexes, beside the bytes of data they
+//   hold (what no page size can save);
+// - the people list and the people screen's figures, beside the sqlite3 shell running
+//   the list's statement;
+// - the folders view's groups and one folder's months and first page, beside the shell
+//   reading the same rows in path order and counting the folder's rows as a range of
+//   paths;
+// - a search's months (every match counted) and first page for a rare and a common word,
+//   beside the shell counting the matches with LIKE as the text search always did.
+// Prints median milliseconds; asserts nothing.
+//
+//   library_bench [rows] [runs]
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/dispatcher.h"
+#include "base/json_codec.h"
+#include "core/db/people_store.h"
+#include "core/db/query_text.h"
+#include "records/request_records.h"
+#include "catalogue_door.h"
+#include "synthetic_catalogue.h"
+
+namespace {
+
+using namespace sorvi;
+using bench::call;
+using bench::median;
+using bench::Timer;
+
+// The milliseconds of the first of `runs` calls and the median of the others (which may
+// find the first one's answer remembered), and the last answer.
+struct Timed {
+  double first = 0;
+  double later = 0;
+};
+Timed of(std::vector<double> times) {
+  const double first = times.front();
+  times.erase(times.begin());
+  return {first, times.empty() ? first : median(times)};
+}
+
+std::pair<Timed, std::string> timed(app::Dispatcher& dispatcher, const std::string& command,
+                                    const Json& arguments, int runs) {
+  std::vector<double> times;
+  std::string answer;
+  for (int i = 0; i < runs; ++i) {
+    Timer timer;
+    answer = call(dispatcher, command, arguments);
+    times.push_back(timer.ms());
+  }
+  return {of(std::move(times)), std::move(answer)};
+}
+
+std::string figure(double ms) { return ms < 0 ? std::string("n/a") : fmt::format("{:.0f}", ms); }
+
+void row(std::string_view what, Timed sorvi, std::string_view reference, double reference_ms) {
+  fmt::print("{:<44} {:>9.0f} {:>9.0f} {:>9}  {}\n", what, sorvi.first, sorvi.later, figure(reference_ms),
+             reference);
+}
+
+void print_sizes(db::CatalogDb& catalogue, const std::filesystem::path& file) {
+  std::error_code error;
+  auto connection = catalogue.lock();
+  Result<db::Statement> page = connection->prepare("PRAGMA page_size");
+  const std::int64_t page_size = page && *page->step() ? *page->column_int(0) : 0;
+  fmt::print("catalogue file: {:.2f} GB, pages of {} bytes\n",
+             static_cast<double>(std::filesystem::file_size(file, error)) / 1e9, page_size);
+  Result<db::Statement> sizes = connection->prepare(
+      "SELECT name, SUM(pgsize), SUM(payload) FROM dbstat GROUP BY name ORDER BY 2 DESC LIMIT 8");
+  if (!sizes) return;
+  fmt::print("{:<36} {:>10} {:>14}\n", "largest tables and indexes", "on disk MB", "their data MB");
+  while (sizes->step().value_or(false)) {
+    fmt::print("{:<36} {:>10.0f} {:>14.0f}\n", *sizes->column_text(0),
+               static_cast<double>(*sizes->column_int(1)) / 1e6,
+               static_cast<double>(*sizes->column_int(2)) / 1e6);
+  }
+}
+
+Json request(const auto& record) { return Json::parse(fmt::format(R"({{"req":{}}})", to_json_text(record))); }
+
+// The months of a scope and the first page of its newest month, as a grid opens.
+std::pair<Timed, std::int64_t> open_grid(app::Dispatcher& dispatcher, const MediaScope& scope,
+                                          int runs) {
+  std::vector<double> times;
+  std::int64_t count = 0;
+  for (int i = 0; i < runs; ++i) {
+    Timer timer;
+    const Json months = Json::parse(call(dispatcher, "get_media_months", request(scope)));
+    count = 0;
+    for (const Json& month : months) count += month.at("count").get<std::int64_t>();
+    if (!months.empty()) {
+      MediaMonthPageQuery page;
+      page.month = months.back().at("month").get<std::string>();
+      page.sort_by = "captured_at";
+      page.limit = 100;
+      page.scope = scope;
+      call(dispatcher, "get_media_month_page", request(page));
+    }
+    times.push_back(timer.ms());
+  }
+  return {of(std::move(times)), count};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::unique_ptr<bench::CatalogueDoor> door = bench::CatalogueDoor::build(rows);
+  if (!door) return 1;
+  app::Dispatcher& dispatcher = door->dispatcher();
+  const std::filesystem::path file = door->catalogue_file();
+  {
+    Result<db::CatalogDb> catalogue = db::open_database(file);
+    if (catalogue) print_sizes(*catalogue, file);
+  }
+
+  fmt::print("\n{:<44} {:>9} {:>9} {:>9}  {}\n", "through the dispatcher, ms", "first", "later",
+             "reference", "(the reference's median)");
+  {
+    const auto [ms, answer] = timed(dispatcher, "face_list_people", Json::object(), runs);
+    row(fmt::format("people list ({} people)", Json::parse(answer).size()), ms,
+        "sqlite3 shell, the same statement",
+        bench::shell_median_ms(file, {std::string(db::people_with_counts_sql()), {}}, runs));
+  }
+  {
+    MediaFilter personal;
+    personal.exclude_capture_kinds = {"screenshot", "document", "reference"};
+    const Json arguments = Json::parse(fmt::format(R"({{"filter":{}}})", to_json_text(personal)));
+    const auto [ms, answer] = timed(dispatcher, "people_figures_cmd", arguments, runs);
+    row("people screen's figures", ms, "", -1);
+    (void)answer;
+  }
+  {
+    MediaFoldersQuery query;
+    query.sort_by = "captured_at";
+    const auto [ms, answer] = timed(dispatcher, "get_media_folders", request(query), runs);
+    const Json groups = Json::parse(answer);
+    row(fmt::format("folders view's {} groups", groups.size()), ms,
+        "sqlite3 shell, every path in order",
+        bench::shell_median_ms(file,
+                               {"SELECT file_path, captured_at FROM media_items ORDER BY file_path", {}},
+                               runs));
+    // A day in the middle of the library.
+    const std::string label = groups.empty() ? "" : groups[groups.size() / 2].at("label").get<std::string>();
+    MediaScope folder;
+    folder.folder = label;
+    const auto [open_ms, count] = open_grid(dispatcher, folder, runs);
+    const Json roots = Json::parse(call(dispatcher, "list_library_folders", Json::object()));
+    const std::string folder_path = fmt::format(
+        "{}/{}", roots.empty() ? "" : roots[0].get<std::string>(), label.substr(label.rfind(' ') + 1));
+    row(fmt::format("a folder opened ({} items)", count), open_ms,
+        "sqlite3 shell, counting its range of paths",
+        bench::shell_median_ms(
+            file,
+            {"SELECT COUNT(*) FROM media_items WHERE file_path > ?1 AND file_path < ?2",
+             {folder_path + "/", folder_path + "0"}},
+            runs));
+  }
+  for (const char* word : {"sauna", "IMG_12", "beach"}) {
+    MediaScope scope;
+    scope.search = MediaSearch{.text = word};
+    const auto [ms, count] = open_grid(dispatcher, scope, runs);
+    // The text search as it was: every row's texts tested with LIKE.
+    db::BuiltQuery like{
+        "SELECT COUNT(*) FROM media_items WHERE (file_name LIKE ?1 OR transcript LIKE ?1 OR "
+        "scene_tags LIKE ?1 OR id IN (SELECT media_id FROM tags WHERE tag_key = 'sorvi_user' AND "
+        "tag_value LIKE ?1))",
+        {fmt::format("%{}%", word)}};
+    row(fmt::format("search \"{}\" ({} matches)", word, count), ms,
+        "sqlite3 shell, counting the LIKE matches", bench::shell_median_ms(file, like, runs));
+  }
+  fmt::print("\nthe first call, then the median of {} more\n", runs - 1);
+  return 0;
+}

@@ -1,0 +1,45 @@
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useRef, type ReactNode } from "react";
+import { useScrollWindow } from "@/components/media-grid/use-scroll-window";
+
+interface VirtualRowsProps {
+  // How many rows a list of this width holds, and how tall a row is before it is drawn.
+  rowCount: (width: number) => number;
+  estimate: (width: number) => number;
+  // Space below each row.
+  gap: number;
+  rowKey: (index: number) => string | number;
+  children: (index: number, width: number) => ReactNode;
+}
+
+// Rows one under another of which only those near the visible part of the nearest
+// scrolling ancestor are in the page, each measured once drawn, so a list of thousands
+// (folders, stacks) shows its first rows as soon as a short one would. The list's width
+// decides how many rows it has (a row may hold several tiles).
+export function VirtualRows({ rowCount, estimate, gap, rowKey, children }: VirtualRowsProps) {
+  const rootRef = useRef<HTMLDivElement>(null);
+  const { scrollParent, width, margin } = useScrollWindow(rootRef);
+  const virtualizer = useVirtualizer({
+    count: width > 0 ? rowCount(width) : 0,
+    getScrollElement: () => scrollParent,
+    estimateSize: () => estimate(width) + gap,
+    getItemKey: rowKey,
+    overscan: 3,
+    scrollMargin: margin,
+  });
+  return (
+    <div ref={rootRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((row) => (
+        <div
+          key={row.key}
+          data-index={row.index}
+          ref={virtualizer.measureElement}
+          className="absolute inset-x-0 top-0"
+          style={{ transform: `translateY(${row.start - margin}px)`, paddingBottom: gap }}
+        >
+          {children(row.index, width)}
+        </div>
+      ))}
+    </div>
+  );
+}
