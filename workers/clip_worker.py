@@ -29,62 +29,23 @@ from typing import List, NamedTuple, Sequence, Tuple
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import numpy as np
-import onnxruntime as ort
 from PIL import Image, ImageOps
 from tokenizers import Tokenizer
 
+# The interpreter runs isolated, which leaves the script's own folder off the search
+# path; the protocol module shared with the other worker is written beside it.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from worker_protocol import (claim_stdout, error_text, inference_session, logger,  # noqa: E402
+                             os_path, preferred_providers, session_provider, write_line)
+
+log = logger("[clip-py]")
+
 DEFAULT_MIN_RELATIVE_TO_PEAK = 0.22
-# Catalogue texts name the bytes of a file name that is not UTF-8 by these characters.
-RAW_BYTE_FIRST = 0xEF80
-RAW_BYTE_LAST = 0xEFFF
 VISION_INPUT_CANDIDATES = ["pixel_values", "input"]
 TEXT_INPUT_IDS = "input_ids"
 TEXT_ATTENTION_MASK = "attention_mask"
 RESAMPLING = {"bilinear": Image.Resampling.BILINEAR, "nearest": Image.Resampling.NEAREST}
-
-
-def log(message: str) -> None:
-    sys.stderr.write("[clip-py] " + message + "\n")
-    sys.stderr.flush()
-
-
-def error_text(exc: BaseException) -> str:
-    return str(exc) or type(exc).__name__
-
-
-def claim_stdout():
-    """Returns a writer for protocol lines and sends everything else bound for standard
-    output (stray prints, native libraries writing to descriptor 1) to standard error."""
-    sys.stdout.flush()
-    protocol_fd = os.dup(1)
-    os.dup2(2, 1)
-    sys.stdout = sys.stderr
-    return os.fdopen(protocol_fd, "w", encoding="utf-8", newline="\n")
-
-
-def write_line(out, record: dict) -> None:
-    out.write(json.dumps(record) + "\n")
-    out.flush()
-
-
-def preferred_providers() -> List[str]:
-    if "DmlExecutionProvider" in ort.get_available_providers():
-        return ["DmlExecutionProvider", "CPUExecutionProvider"]
-    return ["CPUExecutionProvider"]
-
-
-def inference_session(path: str, providers: List[str]):
-    """A session whose idle threads sleep: spinning ones would take the processor from
-    the other worker and from the app, which decode and store pictures meanwhile."""
-    options = ort.SessionOptions()
-    options.add_session_config_entry("session.intra_op.allow_spinning", "0")
-    options.add_session_config_entry("session.inter_op.allow_spinning", "0")
-    return ort.InferenceSession(path, sess_options=options, providers=providers)
-
-
-def session_provider(session, fallback: str) -> str:
-    active = session.get_providers()
-    return active[0] if active else fallback
 
 
 def missing_input_error(candidates: Sequence[str], available: Sequence[str]) -> ValueError:
@@ -214,22 +175,6 @@ def resize_plan(width: int, height: int, size: int, mode: str) -> Tuple[int, int
 # at most this many times the size it is resampled to: several times cheaper than
 # resampling a large picture whole, and as good for the model.
 REDUCING_GAP = 3.0
-
-
-def os_path(path: str):
-    """The path the system knows a file by, from its catalogue text: each private-use
-    character U+EF80..U+EFFF stands for one byte of a name that is not UTF-8 (a name
-    from an old Latin-1 disk). A text without them is the path itself."""
-    if not any(RAW_BYTE_FIRST <= ord(c) <= RAW_BYTE_LAST for c in path):
-        return path
-    name = bytearray()
-    for c in path:
-        code = ord(c)
-        if RAW_BYTE_FIRST <= code <= RAW_BYTE_LAST:
-            name.append(code - 0xEF00)
-        else:
-            name += c.encode("utf-8")
-    return bytes(name)
 
 
 def load_picture(path: str, size: int) -> Image.Image:

@@ -59,18 +59,18 @@ std::vector<CleanupRecipe> cleanup_cards(const CleanupCounts& counts) {
   return cards;
 }
 
-// The clean-up screen's totals, each with its own outcome.
-struct CleanupFigures {
-  Result<analysis::CleanupTotals> blurry;
-  Result<analysis::CleanupTotals> large_videos;
-};
+// The clean-up screen's totals, each read once per state of the catalogue for the
+// recipes and the hub's figures. Each is kept on its own: a total that could not be
+// read is answered as a failure and read again at the next asking, never kept in the
+// place of a figure.
+Result<analysis::CleanupTotals> blurry_totals(const AppState& state) {
+  return remembered(state, "cleanup_blurry",
+                    [](db::CatalogDb& db) { return analysis::blurry_photo_totals(db); });
+}
 
-// Read once per state of the catalogue for the recipes and the hub's figures.
-Result<CleanupFigures> cleanup_figures(const AppState& state) {
-  return remembered(state, "cleanup_totals", [](db::CatalogDb& db) -> Result<CleanupFigures> {
-    return CleanupFigures{.blurry = analysis::blurry_photo_totals(db),
-                          .large_videos = analysis::large_video_totals(db)};
-  });
+Result<analysis::CleanupTotals> large_video_totals(const AppState& state) {
+  return remembered(state, "cleanup_large_videos",
+                    [](db::CatalogDb& db) { return analysis::large_video_totals(db); });
 }
 
 }  // namespace
@@ -79,28 +79,28 @@ Result<std::vector<CleanupRecipe>> list_cleanup_recipes(const AppState& state) {
   // The home screen's statistics, worked out once for both screens.
   Result<HomeStats> stats = home_stats(state);
   if (!stats) return fail(std::move(stats.error()));
-  Result<CleanupFigures> figures = cleanup_figures(state);
-  if (!figures) return fail(std::move(figures.error()));
   // The two clean-up totals only add cards: when one cannot be read the hub still
   // offers the others, so its failure counts as nothing found.
   const analysis::CleanupTotals none;
+  const Result<analysis::CleanupTotals> blurry = blurry_totals(state);
+  const Result<analysis::CleanupTotals> large_videos = large_video_totals(state);
   return cleanup_cards({
       .duplicate_extra_files = stats->duplicate_extra_files,
-      .blurry_photos = figures->blurry.value_or(none).count,
-      .large_videos = figures->large_videos.value_or(none).count,
+      .blurry_photos = blurry.value_or(none).count,
+      .large_videos = large_videos.value_or(none).count,
       .unnamed_faces = stats->unnamed_faces_count,
   });
 }
 
 Result<CleanupHubStats> get_cleanup_hub_stats_cmd(const AppState& state) {
-  Result<CleanupFigures> figures = cleanup_figures(state);
-  if (!figures) return fail(std::move(figures.error()));
-  if (!figures->blurry) return fail(figures->blurry.error());
-  if (!figures->large_videos) return fail(figures->large_videos.error());
-  return CleanupHubStats{.blurry_count = figures->blurry->count,
-                         .blurry_bytes = figures->blurry->bytes,
-                         .large_video_count = figures->large_videos->count,
-                         .large_video_bytes = figures->large_videos->bytes};
+  Result<analysis::CleanupTotals> blurry = blurry_totals(state);
+  if (!blurry) return fail(std::move(blurry.error()));
+  Result<analysis::CleanupTotals> large_videos = large_video_totals(state);
+  if (!large_videos) return fail(std::move(large_videos.error()));
+  return CleanupHubStats{.blurry_count = blurry->count,
+                         .blurry_bytes = blurry->bytes,
+                         .large_video_count = large_videos->count,
+                         .large_video_bytes = large_videos->bytes};
 }
 
 Result<std::vector<RecipeRun>> list_recipe_runs_cmd(const AppState& state,

@@ -95,6 +95,8 @@ Status finish_earlier_runs(const AppState& state, organise::OperationContext& co
   if (Status recovered = organise::recover_interrupted_operations(context); !recovered) {
     return recovered;
   }
+  // No run can die in between while this turn lasts: the operation need not look again.
+  context.recovered = true;
   return put_back_abandoned_rows(state);
 }
 

@@ -1,12 +1,14 @@
 #include "commands/cleanup_commands.h"
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/call_stop.h"
 #include "base/json_codec.h"
 #include "base/time_text.h"
 #include "command_fixture.h"
@@ -138,6 +140,30 @@ TEST_F(CleanupCommands, AnUnreadableTotalDropsItsCardButFailsTheHub) {
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0].at("id"), "large_video");
   EXPECT_EQ(rejection(harness_, "get_cleanup_hub_stats_cmd"), "integer overflow");
+}
+
+// Regression: the two totals were kept together as one figure that held each one's
+// outcome, so a total that failed (here: its caller went away while it was counted)
+// was kept as a figure and answered again to every later caller until the library
+// changed.
+TEST_F(CleanupCommands, AFailedTotalIsNotKeptButReadAgainNextTime) {
+  // Enough soft photos that counting them outlasts a reader's check for a stop.
+  constexpr int kSoft = 2000;
+  run_sql(harness_, fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < {}) INSERT INTO media_items (file_path, file_name, "
+                                "media_type, blur_score, file_size) SELECT '/lib/soft' || i || "
+                                "'.jpg', 'soft' || i || '.jpg', 'photo', 1.0, 10 FROM n",
+                                kSoft));
+  {
+    std::stop_source gone;
+    gone.request_stop();
+    CallStopScope stopped(gone.get_token());
+    EXPECT_FALSE(get_cleanup_hub_stats_cmd(*harness_.state));
+  }
+  EXPECT_EQ(answer(harness_, "get_cleanup_hub_stats_cmd"),
+            fmt::format(R"({{"blurryCount":{},"blurryBytes":{},"largeVideoCount":0,)"
+                        R"("largeVideoBytes":0}})",
+                        kSoft, kSoft * 10));
 }
 
 TEST_F(CleanupCommands, ReviewProgressAddsUpPerCategory) {

@@ -3,6 +3,7 @@
 // a test until the test opens it, so that a test can look at everything else while a
 // file operation is midway. Safe for concurrent use.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "core/organise/file_system.h"
+#include "core/organise/operation_journal.h"
 
 namespace sorvi::testing {
 
@@ -80,8 +82,13 @@ class GatedFileSystem final : public organise::FileSystem {
   }
   Result<std::vector<organise::ClaimedJournal>> claim_abandoned_journals(
       const Path& folder, std::string_view suffix) override {
+    if (suffix == organise::kJournalSuffix) ++run_journal_claims_;
     return real_->claim_abandoned_journals(folder, suffix);
   }
+
+  // How many times the journals of dead runs (not of undos) were looked for: once per
+  // recovery.
+  int run_journal_claims() const { return run_journal_claims_; }
 
  private:
   template <class Call>
@@ -113,6 +120,7 @@ class GatedFileSystem final : public organise::FileSystem {
   bool after_call_ = false;  // guarded by mutex_
   bool stopped_ = false;     // guarded by mutex_
   bool open_ = false;        // guarded by mutex_
+  std::atomic<int> run_journal_claims_ = 0;
 };
 
 }  // namespace sorvi::testing

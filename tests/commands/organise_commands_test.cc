@@ -347,6 +347,25 @@ TEST_F(ArchiveRoundTrip, AnotherFileAtTheOldPlaceNeverTakesTheArchivedRow) {
   EXPECT_EQ(call("get_media_count", Json::object()), "3");
 }
 
+// Regression: each file operation recovered the runs a killed process left twice per
+// turn, once before setting its rows aside and again inside the operation.
+TEST_F(ArchiveRoundTrip, EachOperationRecoversEarlierRunsOncePerTurn) {
+  auto gate = std::make_shared<sorvi::testing::GatedFileSystem>();
+  start_library(gate);
+  const std::vector<std::pair<std::string, Json>> operations = {
+      {"archive_media_paths", Json{{"paths", {extra_}}}},
+      {"undo_last_manifest", Json::object()},
+      {"archive_media_paths", Json{{"paths", {other_extra_}}}},
+  };
+  int claims = gate->run_journal_claims();
+  for (const auto& [command, arguments] : operations) {
+    SCOPED_TRACE(command);
+    call(command, arguments);
+    EXPECT_EQ(gate->run_journal_claims(), claims + 1);
+    claims = gate->run_journal_claims();
+  }
+}
+
 TEST_F(ArchiveRoundTrip, RowsOfAnArchiveThatDiedGoBackToTheLibrary) {
   start_library();
   const std::int64_t id = id_of(extra_);

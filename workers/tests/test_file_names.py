@@ -6,6 +6,7 @@ import pytest
 
 import clip_worker as cw
 import face_worker as fw
+import worker_protocol
 from pictures import canvas, save
 
 # A Latin-1 name as an old disk holds it, and its catalogue text: each byte that is not
@@ -14,15 +15,14 @@ LATIN1_NAME = b"caf\xe9 2.jpg"
 LATIN1_TEXT = "caf\uefe9 2.jpg"
 
 
-@pytest.mark.parametrize("worker", [fw, cw])
 @pytest.mark.parametrize("text, name", [
     ("plain.jpg", "plain.jpg"),
     ("café.jpg", "café.jpg"),
     (LATIN1_TEXT, LATIN1_NAME),
     ("\uefc3\uefa9t\uefc3\uefa9.png", "été.png".encode("utf-8")),
 ])
-def test_os_path_names_the_file_on_disk(worker, text, name):
-    assert worker.os_path(text) == name
+def test_os_path_names_the_file_on_disk(text, name):
+    assert worker_protocol.os_path(text) == name
 
 
 @pytest.mark.parametrize("load", [

@@ -29,7 +29,7 @@ class Worker:
         scratch.mkdir(parents=True, exist_ok=True)
         self._stderr = open(scratch / ("%s.stderr" % script.stem), "w+b")
         self.process = subprocess.Popen(
-            [sys.executable, str(script)] + [str(a) for a in args],
+            [sys.executable, "-I", str(script)] + [str(a) for a in args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr,
             env=clean_environment(scratch))
 
@@ -76,5 +76,5 @@ def run_once(script: Path, args: List[str], scratch: Path,
     scratch.mkdir(parents=True, exist_ok=True)
     feed = {"stdin": subprocess.DEVNULL} if stdin is None else {"input": stdin.encode("utf-8")}
     return subprocess.run(
-        [sys.executable, str(script)] + [str(a) for a in args], capture_output=True,
+        [sys.executable, "-I", str(script)] + [str(a) for a in args], capture_output=True,
         env=clean_environment(scratch), timeout=EXIT_WAIT_SECONDS, **feed)

@@ -6,6 +6,7 @@ extern "C" {
 extern const char sorvi_requirements_begin[], sorvi_requirements_end[];
 extern const char sorvi_face_worker_begin[], sorvi_face_worker_end[];
 extern const char sorvi_clip_worker_begin[], sorvi_clip_worker_end[];
+extern const char sorvi_worker_protocol_begin[], sorvi_worker_protocol_end[];
 }
 
 namespace sorvi::ai {
@@ -25,6 +26,9 @@ std::string_view face_worker_source() {
 }
 std::string_view clip_worker_source() {
   return between(sorvi_clip_worker_begin, sorvi_clip_worker_end);
+}
+std::string_view worker_protocol_source() {
+  return between(sorvi_worker_protocol_begin, sorvi_worker_protocol_end);
 }
 
 std::vector<std::string> package_specs(std::string_view requirements) {

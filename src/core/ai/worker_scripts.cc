@@ -30,6 +30,18 @@ bool file_holds(const fs::path& path, std::string_view text) {
   return !in.bad() && current == text;
 }
 
+// The file the worker scripts import their shared protocol helpers from.
+constexpr std::string_view kProtocolModule = "worker_protocol.py";
+
+Status write_if_changed(const fs::path& path, std::string_view text, std::mutex& mutex) {
+  std::lock_guard serialised(mutex);
+  if (file_holds(path, text)) return {};
+  if (Status written = system::write_file_atomically(path, text); !written) {
+    return fail(std::move(written.error()).with_context(context_write_file(path)()));
+  }
+  return {};
+}
+
 Result<WorkerProgram> ensure_script(const fs::path& data_dir, const AiSettings& settings,
                                     const BuiltInScript& script) {
   Result<fs::path> interpreter = install_shared_python_runtime(data_dir, settings.runtime);
@@ -37,11 +49,16 @@ Result<WorkerProgram> ensure_script(const fs::path& data_dir, const AiSettings& 
   const fs::path folder = data_dir / kRuntimeDirName;
   if (Status made = create_folder(folder); !made) return fail(std::move(made.error()));
 
+  // The module first: a script never starts without the module it imports beside it.
+  static std::mutex module_mutex;
+  if (Status written = write_if_changed(folder / kProtocolModule, worker_protocol_source(),
+                                        module_mutex);
+      !written) {
+    return fail(std::move(written.error()));
+  }
   const fs::path path = folder / script.file_name;
-  std::lock_guard serialised(script.mutex);
-  if (!file_holds(path, script.text)) {
-    if (Status written = system::write_file_atomically(path, script.text); !written)
-      return fail(std::move(written.error()).with_context(context_write_file(path)()));
+  if (Status written = write_if_changed(path, script.text, script.mutex); !written) {
+    return fail(std::move(written.error()));
   }
   return WorkerProgram{std::move(*interpreter), path};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The worker scripts in the private environment's folder: the copies built into the
 // program are written there whenever the file on disk differs, through a temporary
-// file and a rename, so a starting worker never reads half a script. Writes of one
+// file and a rename, so a starting worker never reads half a script; the protocol
+// module both scripts import ("worker_protocol.py") is written beside them first. Writes of one
 // script are serialised inside the process. Safe from any thread.
 
 #include <filesystem>

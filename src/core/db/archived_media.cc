@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/aside_rows.h"
+#include "core/db/migration_step.h"
 #include "core/db/row_merge.h"
 #include "core/db/row_readers.h"
 
@@ -131,8 +132,18 @@ Status mirror_columns(Connection& connection, const Mirror& mirror) {
       continue;
     }
     // The type alone: a copy always brings a value, so defaults and NOT NULL add nothing.
-    Status added = connection.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", mirror.archived,
-                                               identifier(column.name), column.type));
+    // Looked for again as it is added: another open may be adding it at the same time.
+    Status added = migration_step(
+        connection,
+        [&](Connection& c) -> Result<bool> {
+          Result<bool> present = has_column(c, mirror.archived, column.name);
+          if (!present) return fail(std::move(present.error()));
+          return !*present;
+        },
+        [&](Connection& c) {
+          return c.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", mirror.archived,
+                                    identifier(column.name), column.type));
+        });
     if (!added) return added;
   }
   return connection.exec(fmt::format("CREATE INDEX IF NOT EXISTS idx_{0} ON {0}(archive_id, {1})",

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/migration_step.h"
 #include "core/db/schema.h"
 
 namespace sorvi::db {
@@ -74,28 +75,21 @@ Status keep_faces_placed(Connection& connection) {
       !added) {
     return added;
   }
-  Result<bool> present = has_column(connection, "face_instances", "outside_picture");
-  if (!present) return fail(std::move(present.error()));
-  if (!*present) {
-    // The column and the first placing in one transaction, so an open that finds the
-    // column never skips the placing.
-    Result<Transaction> transaction = Transaction::begin(connection);
-    if (!transaction) return fail(std::move(transaction.error()));
-    Status added = connection.exec(
-        "ALTER TABLE face_instances ADD COLUMN outside_picture INTEGER NOT NULL DEFAULT 0");
-    if (!added) return added;
-    Status placed = connection.exec(fmt::format(
-        "UPDATE face_instances SET outside_picture = 1 WHERE {} = 1",
-        outside_picture_sql(
-            "bbox_json", "(SELECT width FROM media_items m WHERE m.id = media_item_id)",
-            "(SELECT height FROM media_items m WHERE m.id = media_item_id)")));
-    if (!placed) return placed;
-    Status counted = connection.exec(fmt::format(
-        "UPDATE media_items SET face_count = {} WHERE face_count IS NOT NULL AND id IN "
-        "(SELECT media_item_id FROM face_instances WHERE outside_picture = 1)",
-        kPlacedFaceCountSql));
-    if (!counted) return counted;
-    if (Status committed = transaction->commit(); !committed) return committed;
+  // The column and the first placing in one step, so an open that finds the column
+  // never skips the placing.
+  const std::string placing[] = {
+      fmt::format("UPDATE face_instances SET outside_picture = 1 WHERE {} = 1",
+                  outside_picture_sql(
+                      "bbox_json", "(SELECT width FROM media_items m WHERE m.id = media_item_id)",
+                      "(SELECT height FROM media_items m WHERE m.id = media_item_id)")),
+      fmt::format("UPDATE media_items SET face_count = {} WHERE face_count IS NOT NULL AND id IN "
+                  "(SELECT media_item_id FROM face_instances WHERE outside_picture = 1)",
+                  kPlacedFaceCountSql),
+  };
+  if (Status added = add_column_if_missing(connection, "face_instances", "outside_picture",
+                                           "INTEGER NOT NULL DEFAULT 0", placing);
+      !added) {
+    return added;
   }
   // The people screens count the placed faces, the unnamed sure ones among them, at
   // every visit: from this index, not from the rows with their embeddings (about a
@@ -111,32 +105,29 @@ Status keep_faces_placed(Connection& connection) {
       "media_items WHEN OLD.width IS NOT NEW.width OR OLD.height IS NOT NEW.height BEGIN "
       "UPDATE face_instances SET outside_picture = {} WHERE media_item_id = NEW.id; {}; END",
       outside_picture_sql("bbox_json", "NEW.width", "NEW.height"), recount_sql("NEW.id"));
-  Result<Statement> stored = connection.query(
-      "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = "
-      "'faces_follow_picture_size'");
-  if (!stored) return fail(std::move(stored.error()));
-  Result<bool> found = stored->step();
-  if (!found) return fail(std::move(found.error()));
-  if (*found && stored->column_text(0).value_or("") == trigger) return {};
-  Status dropped = connection.exec("DROP TRIGGER IF EXISTS faces_follow_picture_size");
-  if (!dropped) return dropped;
-  return connection.exec(trigger);
+  return migration_step(
+      connection,
+      [&](Connection& c) -> Result<bool> {
+        Result<Statement> stored = c.query(
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = "
+            "'faces_follow_picture_size'");
+        if (!stored) return fail(std::move(stored.error()));
+        Result<bool> found = stored->step();
+        if (!found) return fail(std::move(found.error()));
+        return !*found || stored->column_text(0).value_or("") != trigger;
+      },
+      [&](Connection& c) -> Status {
+        Status dropped = c.exec("DROP TRIGGER IF EXISTS faces_follow_picture_size");
+        if (!dropped) return dropped;
+        return c.exec(trigger);
+      });
 }
 
 Status record_pictures_looked_at_for_faces(Connection& connection) {
-  Result<bool> present = has_column(connection, "media_items", "faces_picture_key");
-  if (!present) return fail(std::move(present.error()));
-  if (*present) return {};
   Result<bool> faces = has_column(connection, "face_instances", "picture_key");
   if (!faces) return fail(std::move(faces.error()));
-  // The column and its keys in one transaction, so an open that finds the column never
-  // skips the keys.
-  Result<Transaction> transaction = Transaction::begin(connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  if (Status added = connection.exec("ALTER TABLE media_items ADD COLUMN faces_picture_key TEXT");
-      !added) {
-    return added;
-  }
+  // The column and its keys in one step, so an open that finds the column never skips
+  // the keys.
   const std::string now = picture_key_sql("media_items");
   const std::string earlier =
       *faces ? fmt::format("(SELECT f.picture_key FROM face_instances f WHERE f.media_item_id = "
@@ -144,12 +135,11 @@ Status record_pictures_looked_at_for_faces(Connection& connection) {
                            "LIMIT 1)",
                            now)
              : std::string("NULL");
-  Status keyed = connection.exec(
+  const std::string keys[] = {
       fmt::format("UPDATE media_items SET faces_picture_key = COALESCE({}, {}) WHERE face_count "
                   "IS NOT NULL",
-                  earlier, now));
-  if (!keyed) return keyed;
-  return transaction->commit();
+                  earlier, now)};
+  return add_column_if_missing(connection, "media_items", "faces_picture_key", "TEXT", keys);
 }
 
 }  // namespace sorvi::db

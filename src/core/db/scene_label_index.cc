@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/db/migration_step.h"
+
 namespace sorvi::db {
 
 namespace {
@@ -80,44 +82,46 @@ std::string scene_label_elements_sql(std::string_view tags) {
 }
 
 Status keep_scene_label_index(Connection& connection) {
-  Result<bool> has_column = exists(
-      connection, "SELECT 1 FROM pragma_table_info('media_items') WHERE name = ?1",
-      kFirstSceneLabel);
-  if (!has_column) return fail(std::move(has_column.error()));
-  Result<bool> has_totals = exists(
-      connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
-      "scene_label_totals");
-  if (!has_totals) return fail(std::move(has_totals.error()));
-  if (*has_column && *has_totals) return {};
-
-  Result<Transaction> transaction = Transaction::begin(connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  if (!*has_column) {
-    const std::string statements =
-        fmt::format("{};UPDATE media_items SET first_scene_label = {} WHERE scene_tags IS NOT NULL;{}",
-                    kFirstLabelColumn, first_label("scene_tags"), kFirstLabelIndex);
-    if (Status added = connection.exec(statements); !added) return added;
-  }
-  if (!*has_totals) {
-    const std::string statements = fmt::format(
-        "{0};"
-        "INSERT INTO scene_label_totals (label, objects) "
-        "SELECT json_extract(j.value, '$.label'), COUNT(*) FROM media_items AS m, {1} "
-        "AND m.scene_tags IS NOT NULL GROUP BY 1;",
-        kTotalsTable, scene_label_elements_sql("m.scene_tags"));
-    if (Status made = connection.exec(statements); !made) return made;
-  }
-  const std::string triggers = fmt::format(
-      "CREATE TRIGGER IF NOT EXISTS scene_labels_added AFTER INSERT ON media_items "
-      "WHEN NEW.scene_tags IS NOT NULL BEGIN {0} {1} END;"
-      "CREATE TRIGGER IF NOT EXISTS scene_labels_removed AFTER DELETE ON media_items "
-      "WHEN OLD.scene_tags IS NOT NULL BEGIN {2} END;"
-      "CREATE TRIGGER IF NOT EXISTS scene_labels_changed AFTER UPDATE OF scene_tags ON "
-      "media_items WHEN OLD.scene_tags IS NOT NEW.scene_tags BEGIN {2} {0} {3} END;",
-      add_labels("NEW.scene_tags"), set_first_label("NEW"), remove_labels("OLD.scene_tags"),
-      set_first_label("NEW"));
-  if (Status made = connection.exec(triggers); !made) return made;
-  return transaction->commit();
+  Result<bool> has_column = false;
+  Result<bool> has_totals = false;
+  return migration_step(
+      connection,
+      [&](Connection& c) -> Result<bool> {
+        has_column = exists(c, "SELECT 1 FROM pragma_table_info('media_items') WHERE name = ?1",
+                            kFirstSceneLabel);
+        if (!has_column) return fail(std::move(has_column.error()));
+        has_totals = exists(c, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                            "scene_label_totals");
+        if (!has_totals) return fail(std::move(has_totals.error()));
+        return !*has_column || !*has_totals;
+      },
+      [&](Connection& c) -> Status {
+        if (!*has_column) {
+          const std::string statements = fmt::format(
+              "{};UPDATE media_items SET first_scene_label = {} WHERE scene_tags IS NOT NULL;{}",
+              kFirstLabelColumn, first_label("scene_tags"), kFirstLabelIndex);
+          if (Status added = c.exec(statements); !added) return added;
+        }
+        if (!*has_totals) {
+          const std::string statements = fmt::format(
+              "{0};"
+              "INSERT INTO scene_label_totals (label, objects) "
+              "SELECT json_extract(j.value, '$.label'), COUNT(*) FROM media_items AS m, {1} "
+              "AND m.scene_tags IS NOT NULL GROUP BY 1;",
+              kTotalsTable, scene_label_elements_sql("m.scene_tags"));
+          if (Status made = c.exec(statements); !made) return made;
+        }
+        const std::string triggers = fmt::format(
+            "CREATE TRIGGER IF NOT EXISTS scene_labels_added AFTER INSERT ON media_items "
+            "WHEN NEW.scene_tags IS NOT NULL BEGIN {0} {1} END;"
+            "CREATE TRIGGER IF NOT EXISTS scene_labels_removed AFTER DELETE ON media_items "
+            "WHEN OLD.scene_tags IS NOT NULL BEGIN {2} END;"
+            "CREATE TRIGGER IF NOT EXISTS scene_labels_changed AFTER UPDATE OF scene_tags ON "
+            "media_items WHEN OLD.scene_tags IS NOT NEW.scene_tags BEGIN {2} {0} {3} END;",
+            add_labels("NEW.scene_tags"), set_first_label("NEW"),
+            remove_labels("OLD.scene_tags"), set_first_label("NEW"));
+        return c.exec(triggers);
+      });
 }
 
 }  // namespace sorvi::db

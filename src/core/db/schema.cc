@@ -15,6 +15,7 @@
 #include "core/db/clip_embeddings.h"
 #include "core/db/data_files.h"
 #include "core/db/face_conditions.h"
+#include "core/db/migration_step.h"
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
 #include "core/db/scene_label_index.h"
@@ -322,20 +323,30 @@ Status keep_filter_indexes_current(Connection& connection) {
     }
   }
   for (const FilterIndex& index : filter_indexes()) {
-    Result<std::optional<std::string>> table = stored_definition(connection, "table", index.table);
-    if (!table) return fail(std::move(table.error()));
-    if (!*table) continue;
     const std::string wanted = fmt::format("CREATE INDEX {} {}", index.name, index.definition);
-    Result<std::optional<std::string>> stored = stored_definition(connection, "index", index.name);
-    if (!stored) return fail(std::move(stored.error()));
-    if (*stored == wanted) continue;
-    const bool rebuilt = stored->has_value();
-    if (rebuilt) {
-      if (Status dropped = connection.exec(fmt::format("DROP INDEX {}", index.name)); !dropped) {
-        return dropped;
-      }
-    }
-    if (Status created = connection.exec(wanted); !created) return created;
+    bool existed = false;  // as the last look found it
+    bool rebuilt = false;
+    Status kept = migration_step(
+        connection,
+        [&](Connection& c) -> Result<bool> {
+          Result<std::optional<std::string>> table = stored_definition(c, "table", index.table);
+          if (!table) return fail(std::move(table.error()));
+          if (!*table) return false;
+          Result<std::optional<std::string>> stored = stored_definition(c, "index", index.name);
+          if (!stored) return fail(std::move(stored.error()));
+          existed = stored->has_value();
+          return *stored != wanted;
+        },
+        [&](Connection& c) -> Status {
+          if (existed) {
+            if (Status dropped = c.exec(fmt::format("DROP INDEX {}", index.name)); !dropped) {
+              return dropped;
+            }
+          }
+          rebuilt = existed;
+          return c.exec(wanted);
+        });
+    if (!kept) return kept;
     // Statistics only steer plans: a failure leaves the planner's guesses, never a
     // failed open.
     if (rebuilt) (void)connection.exec(fmt::format("ANALYZE {}", index.name));
@@ -396,10 +407,9 @@ Status mark_videos_without_recording_time(Connection& connection) {
 // Safe to repeat. Faces found before the column came have none: they count as found in
 // the picture their item shows now.
 Status record_pictures_of_faces(Connection& connection) {
-  Result<Statement> table = connection.prepare(
-      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'face_instances'");
-  if (!table) return fail(std::move(table.error()));
-  Result<bool> exists = table->step();
+  // The look is over before the step begins: a statement left stepping would hold a
+  // read open, and a write begun on top of it cannot wait for another opener's.
+  Result<bool> exists = has_schema_object(connection, "table", "face_instances");
   if (!exists) return fail(std::move(exists.error()));
   // A file whose tables a newer build made has it; one without the table has no faces.
   if (!*exists) return {};
@@ -418,19 +428,11 @@ Status add_file_devices(Connection& connection) {
 // of the same second); the column and its marks come in one transaction. A partial
 // index finds the marked rows, so counting them reads only them.
 Status mark_rows_dated_by_file_time(Connection& connection) {
-  Result<bool> present = has_column(connection, "media_items", "dated_by_file_time");
-  if (!present) return fail(std::move(present.error()));
-  if (!*present) {
-    Result<Transaction> transaction = Transaction::begin(connection);
-    if (!transaction) return fail(std::move(transaction.error()));
-    Status added = connection.exec(
-        "ALTER TABLE media_items ADD COLUMN dated_by_file_time INTEGER NOT NULL DEFAULT 0");
-    if (!added) return added;
-    Status marked = connection.exec(
-        "UPDATE media_items SET dated_by_file_time = 1 WHERE captured_at = modified_at");
-    if (!marked) return marked;
-    if (Status committed = transaction->commit(); !committed) return committed;
-  }
+  const std::string marks[] = {
+      "UPDATE media_items SET dated_by_file_time = 1 WHERE captured_at = modified_at"};
+  Status added = add_column_if_missing(connection, "media_items", "dated_by_file_time",
+                                       "INTEGER NOT NULL DEFAULT 0", marks);
+  if (!added) return added;
   return connection.exec(
       "CREATE INDEX IF NOT EXISTS idx_media_dated_by_file ON media_items(id) "
       "WHERE dated_by_file_time = 1");
@@ -450,19 +452,11 @@ Status add_edit_software(Connection& connection) {
 // was. The column and its marks come in one transaction, so the marking is never
 // skipped by an open that finds the column already there.
 Status keep_hand_set_capture_kinds(Connection& connection) {
-  Result<bool> present = has_column(connection, "media_items", "capture_kind_by_hand");
-  if (!present) return fail(std::move(present.error()));
-  if (*present) return {};
-  Result<Transaction> transaction = Transaction::begin(connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  Status added = connection.exec(
-      "ALTER TABLE media_items ADD COLUMN capture_kind_by_hand INTEGER NOT NULL DEFAULT 0");
-  if (!added) return added;
-  Status marked = connection.exec(
+  const std::string marks[] = {
       "UPDATE media_items SET capture_kind_by_hand = 1 WHERE modified_at GLOB "
-      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'");
-  if (!marked) return marked;
-  return transaction->commit();
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'"};
+  return add_column_if_missing(connection, "media_items", "capture_kind_by_hand",
+                               "INTEGER NOT NULL DEFAULT 0", marks);
 }
 
 // Safe to repeat. Every screen's start lists the people with the number of items each
@@ -479,32 +473,6 @@ Status index_people_by_their_items(Connection& connection) {
       "media_item_id, outside_picture) WHERE {}",
       kPlacedFaceSql));
 }
-
-}  // namespace
-
-Result<bool> has_column(Connection& connection, std::string_view table,
-                        std::string_view column) {
-  Result<Statement> info = connection.prepare(fmt::format("PRAGMA table_info({})", table));
-  if (!info) return fail(std::move(info.error()));
-  for (;;) {
-    Result<bool> row = info->step();
-    if (!row) return fail(std::move(row.error()));
-    if (!*row) return false;
-    Result<std::string> name = info->column_text(1);
-    if (!name) return fail(std::move(name.error()));
-    if (*name == column) return true;
-  }
-}
-
-Status add_column_if_missing(Connection& connection, std::string_view table,
-                             std::string_view column, std::string_view declaration) {
-  Result<bool> present = has_column(connection, table, column);
-  if (!present) return fail(std::move(present.error()));
-  if (*present) return {};
-  return connection.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column, declaration));
-}
-
-namespace {
 
 // Safe to repeat. Why a file could not be read (read_failures.h); rows catalogued
 // before the column came have none until they are indexed again. The partial index

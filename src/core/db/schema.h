@@ -6,14 +6,17 @@
 // used as it is.
 //
 // Every schema statement is safe to repeat (IF NOT EXISTS, columns added only when
-// missing, fixed version numbers) and no transaction encloses them, so a migration
-// interrupted half-way is completed by the next open.
+// missing, fixed version numbers), and each step that adds something looks for it
+// inside the transaction that adds it (migration_step.h): a migration interrupted
+// half-way is completed by the next open, and two opens of an older file at once both
+// succeed.
 //
 // Runs on a connection that nothing else can reach yet; no locking.
 
 #include <string_view>
 
 #include "base/app_error.h"
+#include "core/db/migration_step.h"
 #include "core/db/sqlite.h"
 
 namespace sorvi::db {
@@ -48,16 +51,5 @@ inline constexpr int kSchemaVersion = 3;
 // reads every item's labels). Then every current file gets the tables of rows set
 // aside with the columns the library's tables have now (archived_media.h).
 Status migrate_schema(Connection& connection);
-
-// Whether the table has a column of exactly that name (letter case included). The
-// table name is put into the SQL verbatim: callers pass fixed texts only.
-Result<bool> has_column(Connection& connection, std::string_view table,
-                        std::string_view column);
-
-// Adds the column to the table when no column has exactly that name (letter case
-// included). Table, column and declaration are put into the SQL verbatim: callers pass
-// fixed texts only. Fails with the database's error of either statement.
-Status add_column_if_missing(Connection& connection, std::string_view table,
-                             std::string_view column, std::string_view declaration);
 
 }  // namespace sorvi::db

@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "core/db/catalog_transaction.h"
+#include "core/db/migration_step.h"
 #include "core/db/scene_label_index.h"
 
 namespace sorvi::db {
@@ -131,37 +132,42 @@ std::string phrase(std::string_view text) {
 }  // namespace
 
 Status keep_search_index(Connection& connection) {
-  Result<Statement> present = connection.prepare(
-      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('media_items', "
-      "'tags', 'media_search_text', 'media_search')");
-  if (!present) return fail(std::move(present.error()));
-  Result<bool> stepped = present->step();
-  if (!stepped) return fail(std::move(stepped.error()));
-  Result<std::int64_t> tables = present->column_int(0);
-  if (!tables) return fail(std::move(tables.error()));
-  present->reset();
-  // A file whose tables a newer build made has them all; one without the library's own
-  // tables has nothing to search.
-  if (*tables < 2) return {};
+  Result<std::int64_t> tables = 0;
+  Status made = migration_step(
+      connection,
+      [&](Connection& c) -> Result<bool> {
+        Result<Statement> present = c.prepare(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+            "('media_items', 'tags', 'media_search_text', 'media_search')");
+        if (!present) return fail(std::move(present.error()));
+        Result<bool> stepped = present->step();
+        if (!stepped) return fail(std::move(stepped.error()));
+        tables = present->column_int(0);
+        if (!tables) return fail(std::move(tables.error()));
+        // A file whose tables a newer build made has them all; one without the
+        // library's own tables has nothing to search.
+        return *tables >= 2 && *tables < 4;
+      },
+      [&](Connection& c) -> Status {
+        // The tables, their triggers and their rows come in one transaction: an open
+        // interrupted part-way leaves none of them, and the next one makes them whole.
+        // What an index of another shape left is made anew.
+        std::string statements;
+        for (const char* trigger :
+             {"media_search_added", "media_search_removed", "media_search_changed",
+              "media_search_tag_added", "media_search_tag_removed", "media_search_tag_changed"}) {
+          statements += fmt::format("DROP TRIGGER IF EXISTS {};", trigger);
+        }
+        statements += fmt::format(
+            "DROP TABLE IF EXISTS media_search;DROP TABLE IF EXISTS media_search_text;{};{};"
+            "INSERT INTO media_search_text (id, name, labels, tags, transcript) SELECT {} FROM "
+            "media_items AS m;INSERT INTO media_search (media_search) VALUES ('rebuild');{}",
+            kTextTable, kIndexTable, texts_of("m"), triggers());
+        return c.exec(statements);
+      });
+  if (!made) return made;
   if (*tables == 4) return connection.exec(triggers());
-  // The tables, their triggers and their rows come in one transaction: an open
-  // interrupted part-way leaves none of them, and the next one makes them whole. What
-  // an index of another shape left is made anew.
-  Result<Transaction> transaction = Transaction::begin(connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  std::string statements;
-  for (const char* trigger : {"media_search_added", "media_search_removed", "media_search_changed",
-                              "media_search_tag_added", "media_search_tag_removed",
-                              "media_search_tag_changed"}) {
-    statements += fmt::format("DROP TRIGGER IF EXISTS {};", trigger);
-  }
-  statements += fmt::format(
-      "DROP TABLE IF EXISTS media_search;DROP TABLE IF EXISTS media_search_text;{};{};"
-      "INSERT INTO media_search_text (id, name, labels, tags, transcript) SELECT {} FROM "
-      "media_items AS m;INSERT INTO media_search (media_search) VALUES ('rebuild');{}",
-      kTextTable, kIndexTable, texts_of("m"), triggers());
-  if (Status made = connection.exec(statements); !made) return made;
-  return transaction->commit();
+  return {};
 }
 
 SearchCondition search_text_condition(std::string_view text, int first_parameter) {

@@ -223,6 +223,7 @@ Path default_archive_folder(const Path& archive_root) {
 }
 
 Status recover_interrupted_operations(OperationContext& context) {
+  if (context.recovered) return {};
   Result<std::vector<ClaimedJournal>> claimed =
       context.fs.claim_abandoned_journals(context.journal_folder, kJournalSuffix);
   if (!claimed) return fail(std::move(claimed.error()));

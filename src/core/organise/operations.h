@@ -54,6 +54,10 @@ struct OperationContext {
   // The file operations the run carried out (apply, archive), also when it stopped
   // part-way.
   std::vector<AppliedOp> done = {};
+  // Set by a caller that has just recovered the earlier runs itself, in the same turn
+  // at the library (to put back the rows no run claims before the operation sets its
+  // own aside): the operation then does not recover them again.
+  bool recovered = false;
 };
 
 // A failure met before any file moved, as the user reads it: "Nothing was {what}: "
@@ -72,7 +76,8 @@ Path default_archive_folder(const Path& archive_root);
 // undone, and puts back the rows an undo left set aside for files that came back
 // (forgetting those of files that are not at their places): a failure there is a
 // warning, and the next recovery tries again. Fails with "recover interrupted
-// operation {id}" over the store's error, or with a flush's.
+// operation {id}" over the store's error, or with a flush's. Does nothing for a
+// context marked recovered.
 Status recover_interrupted_operations(OperationContext& context);
 
 // The checks every plan passes before any file is touched (see above), in the order of

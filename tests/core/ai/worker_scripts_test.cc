@@ -45,14 +45,19 @@ TEST(WorkerScripts, TheBuiltInCopyIsWrittenOnlyWhenTheFileDiffers) {
     EXPECT_EQ(first->interpreter, data / "ml_python" / "bin" / "python");
     EXPECT_EQ(first->script, path);
     EXPECT_EQ(read_file(path), script.text);
+    // The module every script imports travels with it.
+    const fs::path module = data / "ml_python" / "worker_protocol.py";
+    EXPECT_EQ(read_file(module), worker_protocol_source());
 
     // An identical file is kept as it is; a changed one is replaced whole.
     const ino_t kept = inode_of(path);
     ASSERT_TRUE(script.ensure(data, settings).has_value());
     EXPECT_EQ(inode_of(path), kept);
     write_file(path, "print('edited by hand')\n");
+    write_file(module, "print('edited by hand')\n");
     ASSERT_TRUE(script.ensure(data, settings).has_value());
     EXPECT_EQ(read_file(path), script.text);
+    EXPECT_EQ(read_file(module), worker_protocol_source());
   }
   (void)::testing::internal::GetCapturedStderr();
 

@@ -1,6 +1,6 @@
 // How long ago a moment was, as the activity feed and screens show it.
 
-import { formatMoment } from "@/lib/i18n/locale-format";
+import { shortDate } from "@/lib/short-date";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -18,7 +18,7 @@ export function relativeTimeText(moment: Date, now: Date, t: T, language?: strin
   const days = Math.floor(elapsed / kDay);
   if (days === 1) return t("relativeTime.yesterday");
   if (days < 7) return t("relativeTime.daysAgo", { count: days });
-  return formatMoment(moment, { month: "short", day: "numeric", year: "numeric" }, language);
+  return shortDate(moment, language);
 }
 
 const localMidnight = (date: Date) => new Date(date.getFullYear(), date.getMonth(), date.getDate());

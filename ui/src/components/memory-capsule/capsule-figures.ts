@@ -7,6 +7,7 @@ import { compareText, formatDay, formatMoment } from "@/lib/i18n/locale-format";
 import { aestheticUnit } from "@/lib/quality";
 import { sceneLabels } from "@/lib/scene-labels";
 import type { FaceRecord, ManualPersonLink, MediaItem } from "@/types/records";
+import { shortDate } from "@/lib/short-date";
 
 export const kMaxSceneLabels = 24;
 export const kMaxTagSuggestions = 36;
@@ -18,18 +19,13 @@ export function captureDay(capturedAt: string | null | undefined): string | null
   return leadingDate(capturedAt) ? (capturedAt as string).slice(0, 10) : null;
 }
 
-// "May 3, 2024" in the given language (the interface's by default).
-export function shortDayText(day: string, locale?: string): string {
-  return formatDay(day, { month: "short", day: "numeric", year: "numeric" }, locale);
-}
-
 // The first and last capture day of the items, joined by " - " (one day once), or "".
 export function capsuleDateRange(items: Pick<MediaItem, "capturedAt">[], locale?: string): string {
   const days = items.map((item) => captureDay(item.capturedAt)).filter((d): d is string => d !== null).sort();
   if (days.length === 0) return "";
   const first = days[0];
   const last = days[days.length - 1];
-  return first === last ? shortDayText(first, locale) : `${shortDayText(first, locale)} - ${shortDayText(last, locale)}`;
+  return first === last ? shortDate(first, locale) : `${shortDate(first, locale)} - ${shortDate(last, locale)}`;
 }
 
 export function daysRevisited(items: Pick<MediaItem, "capturedAt">[]): number {

@@ -2,11 +2,11 @@ import { ImageIcon } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { cn } from "@/lib/cn";
 import { useLanguage } from "@/lib/i18n/i18n";
-import { formatDay } from "@/lib/i18n/locale-format";
 import { thumbnailUrl } from "@/lib/media-sources";
 import type { MediaItem } from "@/types/records";
 import { captureDay, centredScrollLeft, kStripSlot, stripWindow } from "./capsule-figures";
 import { readablePath } from "@/lib/paths";
+import { shortDate } from "@/lib/short-date";
 
 interface CapsuleStripProps {
   items: MediaItem[];
@@ -19,7 +19,7 @@ interface CapsuleStripProps {
 function stripDate(capturedAt: string | null | undefined, language: string): string {
   const day = captureDay(capturedAt);
   if (!day) return "";
-  return formatDay(day, { month: "short", day: "numeric" }, language);
+  return shortDate(day, language, { year: false });
 }
 
 // Every shown moment in one horizontal row; only the slots near the visible part are

@@ -5,7 +5,8 @@ import { keeperOf, recoverableBytes, recoverableBytesOfGroups, type KeeperMap } 
 import { leadingDate } from "@/lib/dates";
 import { byteSizeText } from "@/lib/format";
 import type { CleanupHubStats, DuplicateGroup, MediaItem, SortPlanEntry } from "@/types/records";
-import { formatDay, formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
+import { formatDecimal, formatNumber } from "@/lib/i18n/locale-format";
+import { shortDate } from "@/lib/short-date";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -119,7 +120,7 @@ export function keeperLine(item: MediaItem, locale?: string): string {
   parts.push(byteSizeText(item.fileSize));
   const date = leadingDate(item.capturedAt);
   if (date) {
-    parts.push(formatDay(date, { month: "short", day: "numeric", year: "numeric" }, locale));
+    parts.push(shortDate(date, locale));
   }
   return parts.join(" · ");
 }

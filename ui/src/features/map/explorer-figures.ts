@@ -5,8 +5,8 @@
 
 import { countryAt, countryOfPin, countryPartOfLabel, type Country } from "@/lib/world-map";
 import { kPinnedPlace, pinId, type PlacePin } from "@/lib/place-pins";
-import { formatDay } from "@/lib/i18n/locale-format";
 import type { MapPlaces, MediaFilter, MediaItem } from "@/types/records";
+import { shortDate } from "@/lib/short-date";
 
 export type YearRange = readonly [number, number];
 
@@ -77,11 +77,10 @@ function heuristicCover(oldestFirst: MediaItem[]): MediaItem {
 }
 
 const kDayText = /^\d{4}-\d{2}-\d{2}$/;
-const kShortDay: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" };
 
 // A capture day ("YYYY-MM-DD") in the language's words; other texts as they are.
 export function dayText(day: string, language?: string): string {
-  return kDayText.test(day) ? formatDay(day, kShortDay, language) : day;
+  return kDayText.test(day) ? shortDate(day, language) : day;
 }
 
 // "from — to", one date when both are the same day, "—" when one is missing; in the

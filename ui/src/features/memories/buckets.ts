@@ -4,7 +4,8 @@
 // the library. The subtitles are fixed English texts.
 
 import type { MediaFilter, MediaItem, MemoryBucketMediaQuery, MemoryBucketSummary, MemoryKind } from "@/types/records";
-import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
+import { formatNumber } from "@/lib/i18n/locale-format";
+import { shortDate } from "@/lib/short-date";
 
 export type BucketKind = MemoryKind;
 
@@ -56,11 +57,9 @@ export function dateRangeOf(first: string | null, last: string | null, locale?: 
   if (days.length === 0) return "-";
   const start = days[0];
   const end = days[days.length - 1];
-  const withYear = { day: "numeric", month: "short", year: "numeric" } as const;
-  if (start.slice(0, 10) === end.slice(0, 10)) return formatDay(start, withYear, locale);
+  if (start.slice(0, 10) === end.slice(0, 10)) return shortDate(start, locale);
   const sameYear = start.slice(0, 4) === end.slice(0, 4);
-  const from = formatDay(start, sameYear ? { day: "numeric", month: "short" } : withYear, locale);
-  return `${from} - ${formatDay(end, withYear, locale)}`;
+  return `${shortDate(start, locale, { year: !sameYear })} - ${shortDate(end, locale)}`;
 }
 
 function titles(summary: MemoryBucketSummary, names: BucketNames): { title: string; subtitle: string } {

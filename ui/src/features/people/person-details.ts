@@ -5,6 +5,7 @@ import { placeText } from "@/lib/place-pins";
 import { sceneLabels } from "@/lib/scene-labels";
 import type { MediaItem } from "@/types/records";
 import { formatDay } from "@/lib/i18n/locale-format";
+import { shortDate } from "@/lib/short-date";
 
 const kTravelWords = /travel|trip|beach|mountain|lake|outdoor|vacation/i;
 export const kMaxMoments = 8;
@@ -29,7 +30,7 @@ export function seenText(text: string | null | undefined, compact: boolean, loca
   if (!/^\d{4}-\d{2}-\d{2}/.test(text ?? "")) return null;
   const day = text as string;
   return compact
-    ? formatDay(day, { month: "short", day: "numeric", year: "numeric" }, locale)
+    ? shortDate(day, locale)
     : formatDay(day, { month: "short", year: "numeric" }, locale);
 }
 

@@ -6,13 +6,13 @@ import { thumbnailUrl } from "@/lib/media-sources";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { HomeStats, MediaItem } from "@/types/records";
 import { healthGradeKey, healthRows, libraryHealthScore, orbitCountText, topPlacesCount } from "../home-figures";
-import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
+import { formatNumber } from "@/lib/i18n/locale-format";
+import { shortDate } from "@/lib/short-date";
 
 const dash = "—";
 const count = (n: number) => formatNumber(n);
 
 const kDayText = /^\d{4}-\d{2}-\d{2}/;
-const kInboxDay: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" };
 
 export function InboxPanel({ tiles, onOpenTime }: { tiles: MediaItem[]; onOpenTime: () => void }) {
   const t = useT();
@@ -32,7 +32,7 @@ export function InboxPanel({ tiles, onOpenTime }: { tiles: MediaItem[]; onOpenTi
             ))
           : tiles.map((item) => {
               const src = item.thumbnailPath ? thumbnailUrl(item) : null;
-              const date = item.capturedAt && kDayText.test(item.capturedAt) ? formatDay(item.capturedAt, kInboxDay, language) : "";
+              const date = item.capturedAt && kDayText.test(item.capturedAt) ? shortDate(item.capturedAt, language) : "";
               return (
                 <button key={item.id} type="button" onClick={onOpenTime} className="flex flex-col gap-1 text-start">
                   <span className="grid aspect-[4/5] w-full place-items-center overflow-hidden rounded-2xl bg-sorvi-elevated">

@@ -5,7 +5,7 @@ import { confirmText } from "@/platform";
 import type { AppSettings, PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { kFacePresets, mergeIds, nearestFacePreset } from "../settings-figures";
 import { SettingsSection } from "./controls";
-import type { SettingsActions } from "./settings-screen";
+import type { SettingsActions } from "./settings-actions";
 import { formatDecimal } from "@/lib/i18n/locale-format";
 
 interface PeopleSectionProps {

@@ -3,38 +3,15 @@ import { useState } from "react";
 import { StatCard } from "@/components/stat-card";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
-import type { LanguageCode } from "@/lib/i18n/languages";
 import { checkForUpdate, confirmText, installUpdate, relaunch } from "@/platform";
 import type { AiPrefetchStatus, AppSettings, OperationManifestSummary, PeopleFigures, PersonSummary, TrombinoscopeRow } from "@/types/records";
 import { driveCount, kPerformanceKeys, kRestoredDefaults, performanceCard, sectionMatches, type SectionId } from "../settings-figures";
 import { SettingsSection } from "./controls";
 import { PeopleSection } from "./people-section";
+import type { SettingsActions } from "./settings-actions";
 import { FoldersSection, LanguageSection, PerformanceSection, PrivacySection } from "./settings-sections";
 
-export interface SettingsActions {
-  // Merges the change into the settings and saves them whole; false when not saved.
-  patch(patch: Partial<AppSettings>): Promise<boolean>;
-  changeLanguage(code: LanguageCode): void;
-  addFolder(): void;
-  removeFolder(path: string, purge: boolean): void;
-  rescan(): void;
-  undo(): void;
-  resetOnboarding(): void;
-  openHelp(): void;
-  openActivity(): void;
-  openPeople(): void;
-  openLibraryForPerson(personId: number): void;
-  exportPerson(personId: number, name: string): void;
-  deletePerson(personId: number): Promise<void>;
-  // False when the merge did not happen.
-  mergePeople(keepId: number, removeId: number): Promise<boolean>;
-  // Patch the field, then reload the media list.
-  setCalendarFallback(on: boolean): void;
-  setUtilitySeparation(on: boolean): void;
-  setTelemetry(on: boolean): void;
-  // Prepares the on-device AI again after a failure.
-  retryAiSetup(): void;
-}
+export type { SettingsActions };
 
 export interface SettingsScreenProps {
   settings: AppSettings;

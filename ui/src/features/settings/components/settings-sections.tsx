@@ -7,7 +7,7 @@ import { useT } from "@/lib/i18n/i18n";
 import type { AiPrefetchStatus, AppSettings } from "@/types/records";
 import { aiSetupProblem, folderName, kPerformanceKeys, localScanningPatch, pausedPatch, performanceCard, type PerformanceCard } from "../settings-figures";
 import { SettingsSection, Switch } from "./controls";
-import type { SettingsActions } from "./settings-screen";
+import type { SettingsActions } from "./settings-actions";
 import { readablePath } from "@/lib/paths";
 
 interface SectionProps {

@@ -22,6 +22,7 @@ import { MonthDays, WeekDays, type DayCounts } from "./calendar-days";
 import { MonthYearPicker } from "./month-year-picker";
 import { YearBars } from "./year-bars";
 import { formatDay, formatNumber } from "@/lib/i18n/locale-format";
+import { shortDate } from "@/lib/short-date";
 
 export interface CalendarPanelProps {
   bounds: Bounds;
@@ -42,7 +43,6 @@ export interface CalendarPanelProps {
 }
 
 const kViews: CalendarView[] = ["year", "month", "week", "agenda"];
-const kSpanDay: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" };
 
 // The calendar: a month, week, agenda or year of per-day counts within the library's
 // span, reporting which period the left column should list.
@@ -120,8 +120,8 @@ export function CalendarPanel(props: CalendarPanelProps) {
               <ChevronLeft className="size-4 rtl:rotate-180" aria-hidden />
             </button>
             <h3 className="font-serif text-lg text-sorvi-ink">
-              {formatDay(week, { day: "numeric", month: "short" }, language)} –{" "}
-              {formatDay(weekDays(week)[6], { day: "numeric", month: "short", year: "numeric" }, language)}
+              {shortDate(week, language, { year: false })} –{" "}
+              {shortDate(weekDays(week)[6], language)}
             </h3>
             <button type="button" aria-label={t("calendar.nextWeek")} onClick={() => calendar.stepWeek(1)} className={navButton}>
               <ChevronRight className="size-4 rtl:rotate-180" aria-hidden />
@@ -167,8 +167,8 @@ export function CalendarPanel(props: CalendarPanelProps) {
       <footer className="flex flex-wrap items-end justify-between gap-3 text-xs text-sorvi-muted">
         <div className="flex flex-col gap-0.5">
           {props.filtered ? null : <span>{t("calendar.footerDescription")}</span>}
-          {bounds.min && bounds.max ? <span>{t("calendar.librarySpan", { min: formatDay(bounds.min, kSpanDay, language), max: formatDay(bounds.max, kSpanDay, language) })}</span> : null}
-          {props.selectedDate ? <span>{t("calendar.selectedDate", { date: formatDay(props.selectedDate, kSpanDay, language) })}</span> : null}
+          {bounds.min && bounds.max ? <span>{t("calendar.librarySpan", { min: shortDate(bounds.min, language), max: shortDate(bounds.max, language) })}</span> : null}
+          {props.selectedDate ? <span>{t("calendar.selectedDate", { date: shortDate(props.selectedDate, language) })}</span> : null}
         </div>
         <button
           type="button"

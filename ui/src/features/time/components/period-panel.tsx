@@ -7,7 +7,7 @@ import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { MediaItem } from "@/types/records";
 import { periodDays, periodTitle, type PeriodState } from "../time-figures";
-import type { TimeScreenProps } from "./time-screen";
+import type { TimeScreenProps } from "./time-screen-props";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 // What the time screen hands down as it has it, and the period and selection it adds.
