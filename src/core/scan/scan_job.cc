@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +41,8 @@ constexpr std::size_t kSeedChunk = 1000;
 // before each, so the front end finds every file it was told about.
 constexpr std::uint64_t kProgressEvery = 8;
 constexpr double kMinElapsedSeconds = 0.001;
+// Below this many rows per thread, starting a thread costs more than it saves.
+constexpr std::size_t kRowStatesPerThread = 64;
 
 // Clears the scan-running flag and then sends "scan-done", once: with the outcome when
 // the thread finishes, with zero counts when a panic unwinds past it.
@@ -94,6 +98,37 @@ auto in_scan_turn(const fs::path& catalogue, Write&& write) {
   return std::forward<Write>(write)();
 }
 
+// The state of the row of each examined file of a chunk (none for a file that could not
+// be examined). A current row is told by a look at its thumbnail's first and last bytes,
+// which after a start are in no cache: on several threads the disk has several reads to
+// serve at once instead of one.
+std::vector<StoredRow> row_states(const std::vector<Result<BaseRecord>>& bases,
+                                  const std::unordered_map<std::string, StoredFileState>& stored,
+                                  unsigned threads) {
+  std::vector<StoredRow> states(bases.size(), StoredRow::kMissing);
+  std::atomic<std::size_t> next{0};
+  const auto judge = [&] {
+    for (std::size_t i; (i = next++) < bases.size();) {
+      if (!bases[i]) continue;
+      const auto found = stored.find(bases[i]->item.file_path);
+      states[i] = stored_row_state(
+          found == stored.end() ? std::nullopt : std::optional(found->second), bases[i]->item);
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;  // joined on every way out of this block
+    try {
+      for (unsigned t = 1; t < threads && t * kRowStatesPerThread < bases.size(); ++t) {
+        helpers.emplace_back(judge);
+      }
+    } catch (const std::system_error&) {
+      // Fewer helpers only make this slower; the ones started and this thread do it all.
+    }
+    judge();
+  }
+  return states;
+}
+
 struct Classified {
   std::vector<fs::path> to_read;                               // the files to read, in list order
   std::vector<Handling> handling;                              // per listed file
@@ -129,6 +164,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogu
     const std::unordered_map<std::string, StoredFileState> stored =
         read_stored_file_states(db, known).value_or(
             std::unordered_map<std::string, StoredFileState>());
+    const std::vector<StoredRow> states = row_states(bases, stored, threads);
     std::vector<MediaItem> seeds;
     std::vector<std::size_t> seeds_listed_at;
     std::vector<db::FileDevice> devices;
@@ -141,7 +177,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogu
         const auto found = stored.find(base->item.file_path);
         const std::optional<StoredFileState> state_of_row =
             found == stored.end() ? std::nullopt : std::optional(found->second);
-        const StoredRow state = stored_row_state(state_of_row, base->item);
+        const StoredRow state = states[i - start];
         if (state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
         const auto device = static_cast<std::int64_t>(base->device);
         if (!state_of_row || state_of_row->file_device != device) {
