@@ -3,12 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +23,7 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
 #include "core/scan/scan_events.h"
+#include "core/scan/spread_work.h"
 #include "core/scan/stored_file_state.h"
 #include "records/library_records.h"
 
@@ -106,26 +105,12 @@ std::vector<StoredRow> row_states(const std::vector<Result<BaseRecord>>& bases,
                                   const std::unordered_map<std::string, StoredFileState>& stored,
                                   unsigned threads) {
   std::vector<StoredRow> states(bases.size(), StoredRow::kMissing);
-  std::atomic<std::size_t> next{0};
-  const auto judge = [&] {
-    for (std::size_t i; (i = next++) < bases.size();) {
-      if (!bases[i]) continue;
-      const auto found = stored.find(bases[i]->item.file_path);
-      states[i] = stored_row_state(
-          found == stored.end() ? std::nullopt : std::optional(found->second), bases[i]->item);
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;  // joined on every way out of this block
-    try {
-      for (unsigned t = 1; t < threads && t * kRowStatesPerThread < bases.size(); ++t) {
-        helpers.emplace_back(judge);
-      }
-    } catch (const std::system_error&) {
-      // Fewer helpers only make this slower; the ones started and this thread do it all.
-    }
-    judge();
-  }
+  spread_work(bases.size(), threads, kRowStatesPerThread, [&](std::size_t i) {
+    if (!bases[i]) return;
+    const auto found = stored.find(bases[i]->item.file_path);
+    states[i] = stored_row_state(
+        found == stored.end() ? std::nullopt : std::optional(found->second), bases[i]->item);
+  });
   return states;
 }
 
