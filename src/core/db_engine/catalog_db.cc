@@ -1,4 +1,4 @@
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,11 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "core/db/data_files.h"
-#include "core/db/folder_groups.h"
-#include "core/db/page_size.h"
-#include "core/db/text_functions.h"
-#include "core/db/schema.h"
+#include "core/db_engine/data_files.h"
+#include "core/db_engine/folder_groups.h"
+#include "core/db_engine/page_size.h"
+#include "core/db_engine/text_functions.h"
 
 namespace sorvi::db {
 
@@ -58,7 +57,7 @@ bool refresh_statistics_if_stale(Connection& connection) {
 
 }  // namespace
 
-Result<CatalogDb> open_database(const std::filesystem::path& path) {
+Result<Connection> open_catalog_connection(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
   if (parent.empty()) return fail("db path has no parent");
   std::error_code error;
@@ -89,11 +88,7 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   if (Status registered = register_text_functions(*connection); !registered) {
     return fail(std::move(registered.error()));
   }
-  if (Status migrated = migrate_schema(*connection); !migrated) {
-    return fail(std::move(migrated.error()));
-  }
-  refresh_statistics_if_stale(*connection);
-  return CatalogDb(std::move(*connection));
+  return connection;
 }
 
 CatalogDb::CatalogDb(Connection connection)

@@ -16,7 +16,7 @@
 // code takes the outer lock while it holds a CatalogDb lock.
 //
 // CatalogDb is safe for concurrent use (through its lock); it is movable so that
-// open_database can return it.
+// opening the catalogue can return it.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +26,7 @@
 
 #include "base/app_error.h"
 #include "base/poisonable.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 
@@ -70,18 +70,16 @@ using SharedDb = std::shared_ptr<Poisonable<CatalogDb>>;
 // The handle, repaired by take_back_after_panic when a holder panicked.
 SharedDb make_shared_db(CatalogDb db);
 
-// Opens the catalogue file (creating it and its missing parent folders), switches on
-// the write-ahead log (synchronous=FULL: a commit has reached the disk when it returns,
-// so a power cut loses no committed change) and foreign keys, gives the connection a
-// page cache of up to 32 MiB within the budget all connections share (sqlite.h), makes the folder-group function known (folder_groups.h),
-// brings the schema to the current version (schema.h), and
-// renews the query planner's statistics when the library has grown or shrunk twofold
-// since they were taken (a failure there is passed over). Safe to call again on the
-// same path after the file and its "-wal" and "-shm" companions were deleted: that
-// makes a fresh catalogue. Shows and logs nothing. Fails with "db path has no parent",
-// the file system's error for a folder that cannot be created, or the database's error
-// of the failing step (the connection is then closed).
-Result<CatalogDb> open_database(const std::filesystem::path& path);
+// Opens a connection to the catalogue file (creating it and its missing parent folders),
+// switches on the write-ahead log (synchronous=FULL: a commit has reached the disk when
+// it returns, so a power cut loses no committed change) and foreign keys, gives the
+// connection a page cache of up to 32 MiB within the budget all connections share
+// (sqlite.h), and makes the catalogue's SQL functions known (folder_groups.h,
+// data_files.h, text_functions.h). The schema is left as the file has it: open_database
+// (core/db/open_database.h) brings it to the current version. Fails with "db path has
+// no parent", the file system's error for a folder that cannot be created, or the
+// database's error of the failing step (the connection is then closed).
+Result<Connection> open_catalog_connection(const std::filesystem::path& path);
 
 // Renews the query planner's statistics when the library has grown or shrunk twofold
 // since they were taken, as opening does; for a job that has just changed much of the

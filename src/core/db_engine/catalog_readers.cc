@@ -1,12 +1,12 @@
-#include "core/db/catalog_readers.h"
+#include "core/db_engine/catalog_readers.h"
 
 #include <sqlite3.h>
 
 #include <utility>
 
-#include "core/db/data_files.h"
-#include "core/db/folder_groups.h"
-#include "core/db/text_functions.h"
+#include "core/db_engine/data_files.h"
+#include "core/db_engine/folder_groups.h"
+#include "core/db_engine/text_functions.h"
 
 namespace sorvi::db {
 

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 
 namespace sorvi::db {
 
@@ -71,7 +71,8 @@ class CatalogReaders {
   struct Reader;
 
  public:
-  // Opens no connection yet; the file must exist with its schema made (open_database).
+  // Opens no connection yet; the file must exist with its schema made (open_database,
+  // core/db/open_database.h).
   // `kept_for_short` of the `size` connections are kept for short reads (fewer than
   // `size`).
   CatalogReaders(std::filesystem::path file, unsigned size, unsigned kept_for_short = 0);

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 
 namespace sorvi::db {
 

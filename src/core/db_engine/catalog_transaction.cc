@@ -1,4 +1,4 @@
-#include "core/db/catalog_transaction.h"
+#include "core/db_engine/catalog_transaction.h"
 
 namespace sorvi::db {
 

@@ -1,4 +1,4 @@
-#include "core/db/data_files.h"
+#include "core/db_engine/data_files.h"
 
 #include <sqlite3.h>
 

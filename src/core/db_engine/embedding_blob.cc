@@ -1,4 +1,4 @@
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/db/folder_groups.h"
+#include "core/db_engine/folder_groups.h"
 
 #include <sqlite3.h>
 

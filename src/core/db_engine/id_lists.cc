@@ -1,4 +1,4 @@
-#include "core/db/id_lists.h"
+#include "core/db_engine/id_lists.h"
 
 #include "base/json_writer.h"
 

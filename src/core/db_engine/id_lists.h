@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 

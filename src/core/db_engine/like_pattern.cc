@@ -1,4 +1,4 @@
-#include "core/db/like_pattern.h"
+#include "core/db_engine/like_pattern.h"
 
 #include "base/text.h"
 

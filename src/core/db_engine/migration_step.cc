@@ -1,4 +1,4 @@
-#include "core/db/migration_step.h"
+#include "core/db_engine/migration_step.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "core/db/page_size.h"
+#include "core/db_engine/page_size.h"
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 

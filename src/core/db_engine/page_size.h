@@ -3,8 +3,8 @@
 // 2 KiB) do not fit two to a page of SQLite's usual 4 KiB, so in such pages half of
 // every page holding one is empty: a catalogue of a million items took 7.6 GB where its
 // data holds 4.7. In pages of 16 KiB six or seven share a page. New catalogues are made
-// with them (open_database); an existing one is rewritten once, at the application's
-// start, by upgrade_page_size.
+// with them (open_catalog_connection, catalog_db.h); an existing one is rewritten once,
+// at the application's start, by upgrade_page_size.
 //
 // SQLite cannot change the page size of a file that keeps a write-ahead log, so the
 // rewrite copies the whole catalogue into a new file beside it with VACUUM INTO and puts

@@ -3,7 +3,8 @@
 // columns by position and stopping at the first read that fails. collect_rows and
 // first_row drive a bound statement through a reader; a list query is all or nothing.
 //
-// Media rows have their own reader, map_media_row (media_columns.h).
+// Media rows have their own reader, map_media_row (core/db/media_columns.h), and the
+// records of the stores theirs (core/db/record_rows.h).
 
 #include <optional>
 #include <string>
@@ -12,10 +13,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/sqlite.h"
-#include "records/library_records.h"
-#include "records/organise_records.h"
-#include "records/people_records.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 
@@ -106,31 +104,10 @@ Result<std::string> text_row(const Statement& row);
 // Column 0 as a 64-bit integer (ids and counts).
 Result<std::int64_t> int_row(const Statement& row);
 
-// id, recipe_id, started_at, finished_at, ok (true when not 0), detail, affected_count.
-Result<RecipeRun> recipe_run_row(const Statement& row);
-
-// The day, then its count.
-Result<CalendarDayCount> calendar_day_row(const Statement& row);
-
 // An id and a text (user tags: the tag row's id and its value).
 Result<std::pair<std::int64_t, std::string>> id_text_row(const Statement& row);
 
 // An id and a blob copied byte for byte (face or person id and an embedding).
 Result<std::pair<std::int64_t, std::string>> id_bytes_row(const Statement& row);
-
-// A face box as stored: a JSON array of numbers (blanks, tabs and line breaks around
-// it allowed), each narrowed to a 32-bit real. Anything else gives an empty box.
-std::vector<float> parse_bbox(std::string_view bbox_json);
-
-// A face with its person: face id, media item id, bbox_json (parsed by parse_bbox;
-// never a failure), person id, the person's name, match confidence, preview path and
-// source frame time.
-Result<FaceRecord> face_record_row(const Statement& row);
-
-// id, display name, the number of media items showing the person, social category.
-Result<PersonSummary> person_count_row(const Statement& row);
-
-// The linked person's id and display name.
-Result<ManualPersonLink> manual_person_row(const Statement& row);
 
 }  // namespace sorvi::db

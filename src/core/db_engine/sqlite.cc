@@ -1,4 +1,4 @@
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 #include <limits>
 #include <mutex>

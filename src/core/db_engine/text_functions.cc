@@ -1,4 +1,4 @@
-#include "core/db/text_functions.h"
+#include "core/db_engine/text_functions.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "core/db/catalog_memo.h"
+#include "core/db_engine/catalog_memo.h"
 
 #include <atomic>
 #include <chrono>

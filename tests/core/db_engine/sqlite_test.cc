@@ -1,4 +1,4 @@
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/panic.h"
-#include "catalog_fixture.h"
+#include "core/db/catalog_fixture.h"
 
 namespace sorvi::db {
 namespace {

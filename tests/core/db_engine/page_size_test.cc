@@ -1,12 +1,12 @@
-#include "core/db/page_size.h"
+#include "core/db_engine/page_size.h"
 
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/db/catalog_db.h"
-#include "core/db/sqlite.h"
+#include "core/db/open_database.h"
+#include "core/db_engine/sqlite.h"
 #include "testing/scratch_dir.h"
 
 namespace sorvi::db {

@@ -1,4 +1,4 @@
-#include "core/db/catalog_readers.h"
+#include "core/db_engine/catalog_readers.h"
 
 #include <chrono>
 #include <future>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "catalog_fixture.h"
+#include "core/db/catalog_fixture.h"
 #include "core/db/library_roots.h"
 
 namespace sorvi::db {

@@ -1,11 +1,11 @@
-#include "core/db/folder_groups.h"
+#include "core/db_engine/folder_groups.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "catalog_fixture.h"
+#include "core/db/catalog_fixture.h"
 
 namespace sorvi::db {
 namespace {

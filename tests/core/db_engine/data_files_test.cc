@@ -1,4 +1,4 @@
-#include "core/db/data_files.h"
+#include "core/db_engine/data_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "catalog_fixture.h"
-#include "core/db/catalog_db.h"
+#include "core/db/catalog_fixture.h"
+#include "core/db/open_database.h"
 #include "core/db/media_queries.h"
 #include "core/db/media_store.h"
 

@@ -1,0 +1,20 @@
+#include "core/db/open_database.h"
+
+#include <utility>
+
+#include "core/db/schema.h"
+
+namespace sorvi::db {
+
+Result<CatalogDb> open_database(const std::filesystem::path& path) {
+  Result<Connection> connection = open_catalog_connection(path);
+  if (!connection) return fail(std::move(connection.error()));
+  if (Status migrated = migrate_schema(*connection); !migrated) {
+    return fail(std::move(migrated.error()));
+  }
+  CatalogDb db(std::move(*connection));
+  refresh_statistics(db);
+  return db;
+}
+
+}  // namespace sorvi::db
