@@ -12,9 +12,8 @@ Result<CatalogDb> open_database(const std::filesystem::path& path) {
   if (Status migrated = migrate_schema(*connection); !migrated) {
     return fail(std::move(migrated.error()));
   }
-  CatalogDb db(std::move(*connection));
-  refresh_statistics(db);
-  return db;
+  refresh_statistics(*connection);
+  return CatalogDb(std::move(*connection));
 }
 
 }  // namespace sorvi::db

@@ -57,6 +57,16 @@ bool refresh_statistics_if_stale(Connection& connection) {
 
 }  // namespace
 
+Status register_catalog_functions(Connection& connection) {
+  if (Status registered = register_folder_group_function(connection); !registered) {
+    return registered;
+  }
+  if (Status registered = register_data_file_functions(connection); !registered) {
+    return registered;
+  }
+  return register_text_functions(connection);
+}
+
 Result<Connection> open_catalog_connection(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
   if (parent.empty()) return fail("db path has no parent");
@@ -79,13 +89,7 @@ Result<Connection> open_catalog_connection(const std::filesystem::path& path) {
       "PRAGMA synchronous=FULL;PRAGMA cache_size=-32768;",
       kCataloguePageSize));
   if (!pragmas) return fail(std::move(pragmas.error()));
-  if (Status registered = register_folder_group_function(*connection); !registered) {
-    return fail(std::move(registered.error()));
-  }
-  if (Status registered = register_data_file_functions(*connection); !registered) {
-    return fail(std::move(registered.error()));
-  }
-  if (Status registered = register_text_functions(*connection); !registered) {
+  if (Status registered = register_catalog_functions(*connection); !registered) {
     return fail(std::move(registered.error()));
   }
   return connection;
@@ -153,5 +157,7 @@ void refresh_statistics(CatalogDb& db) {
   auto connection = db.lock();
   if (refresh_statistics_if_stale(*connection)) db.statistics_seen_ = statistics_generation.load();
 }
+
+void refresh_statistics(Connection& connection) { refresh_statistics_if_stale(connection); }
 
 }  // namespace sorvi::db

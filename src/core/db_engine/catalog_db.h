@@ -58,6 +58,10 @@ class CatalogDb {
  private:
   friend void refresh_statistics(CatalogDb& db);
 
+// The same on a connection of the catalogue not yet held by a CatalogDb (one being
+// opened); the CatalogDb made over it takes the renewed statistics up at its first lock.
+void refresh_statistics(Connection& connection);
+
   std::unique_ptr<Poisonable<Connection>> connection_;
   // The statistics generation the connection's planner has loaded; read and written only
   // while the connection is held (fixed for a read-only one).
@@ -81,11 +85,20 @@ SharedDb make_shared_db(CatalogDb db);
 // database's error of the failing step (the connection is then closed).
 Result<Connection> open_catalog_connection(const std::filesystem::path& path);
 
+// Makes the SQL functions every catalogue connection knows, the writer's and each
+// reader's, known on this one: sorvi_folder_group (folder_groups.h), data_file and
+// stored_data_file (data_files.h), sorvi_fold (text_functions.h).
+Status register_catalog_functions(Connection& connection);
+
 // Renews the query planner's statistics when the library has grown or shrunk twofold
 // since they were taken, as opening does; for a job that has just changed much of the
 // library (a scan). Other connections to the file take them up at their next lock:
 // SQLite itself loads statistics only when a connection reads the schema afresh. A
 // failure is passed over: statistics only steer plans.
 void refresh_statistics(CatalogDb& db);
+
+// The same on a connection of the catalogue not yet held by a CatalogDb (one being
+// opened); the CatalogDb made over it takes the renewed statistics up at its first lock.
+void refresh_statistics(Connection& connection);
 
 }  // namespace sorvi::db

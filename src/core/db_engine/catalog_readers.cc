@@ -4,9 +4,6 @@
 
 #include <utility>
 
-#include "core/db_engine/data_files.h"
-#include "core/db_engine/folder_groups.h"
-#include "core/db_engine/text_functions.h"
 
 namespace sorvi::db {
 
@@ -53,13 +50,7 @@ Result<std::unique_ptr<CatalogReaders::Reader>> CatalogReaders::open_reader() co
   if (Status cache = connection->exec("PRAGMA cache_size=-32768"); !cache) {
     return fail(std::move(cache.error()));
   }
-  if (Status registered = register_folder_group_function(*connection); !registered) {
-    return fail(std::move(registered.error()));
-  }
-  if (Status registered = register_data_file_functions(*connection); !registered) {
-    return fail(std::move(registered.error()));
-  }
-  if (Status registered = register_text_functions(*connection); !registered) {
+  if (Status registered = register_catalog_functions(*connection); !registered) {
     return fail(std::move(registered.error()));
   }
   auto reader = std::make_unique<Reader>(Reader{CatalogDb::read_only(std::move(*connection)), {}});
