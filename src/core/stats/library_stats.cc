@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/call_stop.h"
 #include "core/db/face_conditions.h"
 #include "core/db/placed_media.h"
 #include "core/db_engine/row_readers.h"
@@ -86,9 +87,13 @@ const std::string& blurry_photo_count_sql() {
   return sql;
 }
 
-// A count that only informs the home screen: a failure reads as nothing counted.
-std::int64_t count_or_zero(Connection& connection, std::string_view sql) {
-  return count(connection, sql).value_or(0);
+// A count that only informs the home screen: a failure reads as nothing counted, unless
+// the call was stopped. The figures are remembered until the catalogue changes, and a
+// zero that only says no one waited any more must not stand for the library meanwhile.
+Result<std::int64_t> count_or_zero(Connection& connection, std::string_view sql) {
+  Result<std::int64_t> counted = count(connection, sql);
+  if (counted || current_call_stop().stop_requested()) return counted;
+  return 0;
 }
 
 Result<Ranking> ranking(Connection& connection, std::string_view sql) {
@@ -160,11 +165,16 @@ Result<HomeStats> library_stats(db::CatalogDb& db) {
     if (!value) return fail(std::move(value.error()));
     *out = *value;
   }
-  stats.duplicate_extra_files = count_or_zero(*connection, kDuplicateExtraFiles);
-  stats.blurry_photo_count = count_or_zero(*connection, blurry_photo_count_sql());
-  stats.missing_date_count = count_or_zero(*connection, kMissingDateCount);
-  stats.unnamed_faces_count = count_or_zero(*connection, unnamed_faces_count_sql());
-  stats.moments_label_count = count_or_zero(*connection, kMomentsLabelCount);
+  for (auto [sql, out] :
+       {std::pair{std::string_view(kDuplicateExtraFiles), &stats.duplicate_extra_files},
+        std::pair{std::string_view(blurry_photo_count_sql()), &stats.blurry_photo_count},
+        std::pair{std::string_view(kMissingDateCount), &stats.missing_date_count},
+        std::pair{std::string_view(unnamed_faces_count_sql()), &stats.unnamed_faces_count},
+        std::pair{std::string_view(kMomentsLabelCount), &stats.moments_label_count}}) {
+    Result<std::int64_t> value = count_or_zero(*connection, sql);
+    if (!value) return fail(std::move(value.error()));
+    *out = *value;
+  }
 
   Result<Ranking> places = place_ranking(*connection);
   if (!places) return fail(std::move(places.error()));

@@ -1,12 +1,14 @@
 #include "core/stats/library_stats.h"
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/call_stop.h"
 #include "base/json_codec.h"
 #include "core/db/catalog_fixture.h"
 
@@ -157,6 +159,17 @@ TEST_F(LibraryStats, ASideCountThatCannotBeReadCountsNothing) {
   ASSERT_TRUE(figures) << figures.error().full_text();
   EXPECT_EQ(figures->media_count, 1);
   EXPECT_EQ(figures->unnamed_faces_count, 0);
+}
+
+// The figures are remembered: a side count that failed because its caller stopped
+// waiting fails them all, so no zero of a read cut short is kept for the next caller.
+TEST_F(LibraryStats, ASideCountOfAStoppedCallFailsTheFigures) {
+  add_photo([](MediaItem&) {});
+  sql("DROP TABLE face_instances");
+  std::stop_source stopped;
+  stopped.request_stop();
+  const CallStopScope call(stopped.get_token());
+  EXPECT_FALSE(stats());
 }
 
 TEST(LibraryHealthScore, EachPenaltyHasItsStepAndItsCap) {
