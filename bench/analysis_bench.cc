@@ -54,7 +54,7 @@
 #include "core/analysis/hamming_components.h"
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/look_signatures.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/look_comparison.h"

@@ -15,7 +15,7 @@
 
 #include "core/analysis/memory_places.h"
 #include "core/db/calendar_queries.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/grid_queries.h"
 #include "core/db/media_queries.h"
 #include "core/db/query_text.h"

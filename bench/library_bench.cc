@@ -25,6 +25,7 @@
 
 #include "app/dispatcher.h"
 #include "base/json_codec.h"
+#include "core/db/open_database.h"
 #include "core/db/people_store.h"
 #include "core/db/query_text.h"
 #include "records/request_records.h"

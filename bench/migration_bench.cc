@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/catalog_db.h"
-#include "core/db/page_size.h"
+#include "core/db/open_database.h"
+#include "core/db_engine/page_size.h"
 #include "shaped_library.h"
 #include "synthetic_catalogue.h"
 

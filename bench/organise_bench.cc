@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
 #include "core/scan/media_indexer.h"

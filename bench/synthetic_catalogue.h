@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/db/query_text.h"
 
 namespace sorvi::bench {

@@ -35,7 +35,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/clip_embeddings.h"
 #include "core/db/clip_vector_index.h"
 #include "core/db/media_store.h"

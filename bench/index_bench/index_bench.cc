@@ -46,7 +46,7 @@
 
 #include "base/event_sink.h"
 #include "base/job_flags.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/scan_job.h"

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 
 namespace sorvi::app {
 

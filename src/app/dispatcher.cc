@@ -6,7 +6,7 @@
 
 #include "base/call_stop.h"
 #include "base/panic.h"
-#include "core/db/catalog_readers.h"
+#include "core/db_engine/catalog_readers.h"
 
 namespace sorvi::app {
 

@@ -9,7 +9,8 @@
 #include "base/panic.h"
 #include "base/text.h"
 #include "commands/organise_commands.h"
-#include "core/db/page_size.h"
+#include "core/db/open_database.h"
+#include "core/db_engine/page_size.h"
 
 namespace sorvi::app {
 

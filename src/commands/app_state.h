@@ -15,9 +15,9 @@
 #include "base/event_sink.h"
 #include "core/ai/ai_settings.h"
 #include "core/ai/face_grouping_memory.h"
-#include "core/db/catalog_db.h"
-#include "core/db/catalog_memo.h"
-#include "core/db/catalog_readers.h"
+#include "core/db_engine/catalog_db.h"
+#include "core/db_engine/catalog_memo.h"
+#include "core/db_engine/catalog_readers.h"
 #include "core/db/clip_vector_index.h"
 #include "core/organise/file_system.h"
 

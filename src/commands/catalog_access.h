@@ -11,7 +11,7 @@
 
 #include "base/call_stop.h"
 #include "commands/app_state.h"
-#include "core/db/catalog_transaction.h"
+#include "core/db_engine/catalog_transaction.h"
 
 namespace sorvi::commands {
 

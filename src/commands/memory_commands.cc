@@ -1,7 +1,7 @@
 #include "commands/memory_commands.h"
 
 #include "commands/catalog_access.h"
-#include "core/db/catalog_steps.h"
+#include "core/db_engine/catalog_steps.h"
 #include "core/analysis/event_albums.h"
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "core/db/catalog_readers.h"
+#include "core/db_engine/catalog_readers.h"
 #include "platform/asset_scope.h"
 
 namespace sorvi::platform {

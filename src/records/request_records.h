@@ -74,7 +74,7 @@ struct MapPlace {
 // year in any year.
 struct MediaScope {
   MediaFilter filter;
-  std::optional<std::string> folder;  // a folder group's label (core/db/folder_groups.h)
+  std::optional<std::string> folder;  // a folder group's label (core/db_engine/folder_groups.h)
   std::optional<std::string> day;     // YYYY-MM-DD
   bool use_mtime_fallback = false;    // the day of an item without a capture time is its file's
   // Only items the calendar dates (a day listed, or the time screen's month or year):

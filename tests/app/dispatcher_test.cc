@@ -18,7 +18,7 @@
 #include "commands/catalog_access.h"
 #include "commands/task_context.h"
 #include "core/db/library_roots.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 #include "records/request_records.h"
 
 namespace sorvi::app {

@@ -11,6 +11,7 @@
 #include "app/recording_dialogs.h"
 #include "core/db/archived_media.h"
 #include "core/db/media_store.h"
+#include "core/db/open_database.h"
 #include "testing/scratch_dir.h"
 
 namespace sorvi::app {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "core/db/open_database.h"
 
 namespace sorvi::commands {
 namespace {

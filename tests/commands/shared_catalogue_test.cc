@@ -16,7 +16,8 @@
 
 #include "archive_round_trip.h"
 #include "commands/organise_commands.h"
-#include "core/db/catalog_transaction.h"
+#include "core/db/open_database.h"
+#include "core/db_engine/catalog_transaction.h"
 #include "core/db/media_store.h"
 #include "core/scan/file_watcher.h"
 

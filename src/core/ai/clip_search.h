@@ -17,7 +17,7 @@
 
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
-#include "core/db/catalog_readers.h"
+#include "core/db_engine/catalog_readers.h"
 #include "core/db/clip_vector_index.h"
 
 namespace sorvi::ai {

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "core/ai/face_models.h"
 #include "core/ai/face_preview.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"

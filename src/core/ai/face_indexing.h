@@ -8,7 +8,7 @@
 //   bbox_json   the box [x, y, width, height] in pixels of the upright picture, each
 //               32-bit value widened to 64 bits, compact JSON, shortest digits, whole
 //               numbers with ".0": [12.0,30.5,100.0,120.0]
-//   embedding   packed little-endian 32-bit floats (core/db/embedding_blob.h)
+//   embedding   packed little-endian 32-bit floats (core/db_engine/embedding_blob.h)
 //   preview     <thumbs>/face_previews/{face id}.jpg, 256 x 256 (face_preview.h),
 //               recorded as "thumbs/face_previews/{face id}.jpg", relative to the data
 //               folder (core/db/face_previews.h)
@@ -43,8 +43,8 @@
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
 #include "core/ai/face_worker.h"
-#include "core/db/catalog_db.h"
-#include "core/db/catalog_steps.h"
+#include "core/db_engine/catalog_db.h"
+#include "core/db_engine/catalog_steps.h"
 #include "core/media/picture_decoder.h"
 #include "records/media_item.h"
 #include "records/people_records.h"

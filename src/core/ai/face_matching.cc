@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/ai/face_matcher.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 

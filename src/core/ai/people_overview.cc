@@ -7,11 +7,11 @@
 
 #include "core/ai/face_grouping.h"
 #include "core/ai/face_grouping_memory.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/face_queries.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
-#include "core/db/row_readers.h"
+#include "core/db/record_rows.h"
 #include "core/db/settings.h"
 
 namespace sorvi::ai {

@@ -16,7 +16,7 @@
 
 #include "base/app_error.h"
 #include "core/ai/ai_settings.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "records/media_item.h"
 
 namespace sorvi::ai {

@@ -2,7 +2,7 @@
 
 #include "base/json_writer.h"
 #include "core/analysis/aesthetic_score.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/media_store.h"
 
 namespace sorvi::ai {

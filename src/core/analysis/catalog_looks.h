@@ -24,7 +24,7 @@
 
 #include "core/analysis/media_row.h"
 #include "core/analysis/second_look.h"
-#include "core/db/catalog_steps.h"
+#include "core/db_engine/catalog_steps.h"
 #include "core/db/look_signatures.h"
 #include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/db/row_readers.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/row_readers.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::analysis {
 

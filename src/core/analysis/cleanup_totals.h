@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/media/blur_score.h"
 
 namespace sorvi::analysis {

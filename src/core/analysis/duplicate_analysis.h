@@ -10,7 +10,7 @@
 
 #include "base/app_error.h"
 #include "base/event_sink.h"
-#include "core/db/catalog_steps.h"
+#include "core/db_engine/catalog_steps.h"
 #include "records/organise_records.h"
 
 namespace sorvi::analysis {

@@ -9,8 +9,8 @@
 #include "base/app_error.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/second_look.h"
-#include "core/db/catalog_db.h"
-#include "core/db/catalog_steps.h"
+#include "core/db_engine/catalog_db.h"
+#include "core/db_engine/catalog_steps.h"
 #include "core/db/highlight_scores.h"
 
 namespace sorvi::analysis {

@@ -10,8 +10,8 @@
 #include "core/analysis/edit_software.h"
 #include "core/analysis/phash_text.h"
 #include "core/analysis/place_label.h"
-#include "core/db/row_readers.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/row_readers.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::analysis {
 

@@ -25,7 +25,7 @@
 #include "core/db/media_queries.h"
 #include "core/db/placed_media.h"
 #include "core/db/query_text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 #include "core/db/scene_label_index.h"
 
 namespace sorvi::analysis {

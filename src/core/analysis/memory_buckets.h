@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/db/query_text.h"
 #include "records/media_item.h"
 #include "records/memory_records.h"

@@ -18,7 +18,7 @@
 #include "core/db/placed_media.h"
 #include "core/db/media_store.h"
 #include "core/db/query_text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::analysis {
 

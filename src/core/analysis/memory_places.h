@@ -13,7 +13,7 @@
 // Takes the CatalogDb's lock for its one statement; fails with the database's error.
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/db/query_text.h"
 #include "records/media_filter.h"
 #include "records/memory_records.h"

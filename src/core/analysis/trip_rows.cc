@@ -9,7 +9,7 @@
 
 #include "core/analysis/place_label.h"
 #include "core/db/placed_media.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::analysis {
 

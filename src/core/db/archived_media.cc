@@ -10,9 +10,9 @@
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/aside_rows.h"
-#include "core/db/migration_step.h"
+#include "core/db_engine/migration_step.h"
 #include "core/db/row_merge.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/db/face_previews.h"
-#include "core/db/row_readers.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/row_readers.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db::aside {
 

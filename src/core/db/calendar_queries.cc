@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 
 #include "core/db/capture_day.h"
-#include "core/db/id_lists.h"
+#include "core/db_engine/id_lists.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
-#include "core/db/row_readers.h"
+#include "core/db/record_rows.h"
 
 namespace sorvi::db {
 

@@ -6,10 +6,10 @@
 
 #include "base/text.h"
 #include "core/db/face_previews.h"
-#include "core/db/id_lists.h"
+#include "core/db_engine/id_lists.h"
 #include "core/db/look_signatures.h"
 #include "core/db/row_merge.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

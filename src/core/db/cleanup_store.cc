@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/time_text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/embedding_blob.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/embedding_blob.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_readers.h"
+#include "core/db_engine/catalog_readers.h"
 
 namespace sorvi::db {
 

@@ -7,8 +7,8 @@
 
 #include "core/db/face_conditions.h"
 #include "core/db/face_match_state.h"
-#include "core/db/id_lists.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/id_lists.h"
+#include "core/db/record_rows.h"
 
 namespace sorvi::db {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "records/people_records.h"
 
 namespace sorvi::db {

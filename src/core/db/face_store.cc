@@ -7,14 +7,14 @@
 
 #include "base/number_text.h"
 #include "core/db/archived_media.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/face_conditions.h"
 #include "core/db/face_match_state.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/faces_found_again.h"
-#include "core/db/id_lists.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/id_lists.h"
+#include "core/db/record_rows.h"
 
 namespace sorvi::db {
 

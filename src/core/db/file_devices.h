@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 
 namespace sorvi::db {
 

@@ -1,7 +1,7 @@
 #include "core/db/geocode_cache.h"
 
 #include "base/text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

@@ -8,12 +8,12 @@
 #include <fmt/ranges.h>
 
 #include "core/db/capture_day.h"
-#include "core/db/folder_groups.h"
+#include "core/db_engine/folder_groups.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 #include "core/db/scope_narrowings.h"
 
 namespace sorvi::db {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "records/library_records.h"
 #include "records/media_filter.h"
 #include "records/media_item.h"

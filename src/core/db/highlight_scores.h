@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 
 namespace sorvi::db {
 

@@ -1,6 +1,6 @@
 #include "core/db/library_roots.h"
 
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

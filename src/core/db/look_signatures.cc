@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/id_lists.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/id_lists.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 namespace {

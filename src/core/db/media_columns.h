@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/app_error.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {

@@ -5,7 +5,7 @@
 
 #include "base/json_writer.h"
 #include "base/text.h"
-#include "core/db/id_lists.h"
+#include "core/db_engine/id_lists.h"
 #include "core/db/media_store.h"
 
 namespace sorvi::db {

@@ -10,7 +10,7 @@
 #include "base/text.h"
 #include "core/db/capture_day.h"
 #include "core/db/face_conditions.h"
-#include "core/db/id_lists.h"
+#include "core/db_engine/id_lists.h"
 
 namespace sorvi::db {
 

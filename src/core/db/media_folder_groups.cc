@@ -8,14 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "core/db/folder_groups.h"
+#include "core/db_engine/folder_groups.h"
 #include "core/db/grid_queries.h"
-#include "core/db/id_lists.h"
+#include "core/db_engine/id_lists.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/look_signatures.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

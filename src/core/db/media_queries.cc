@@ -8,7 +8,7 @@
 #include "core/db/media_columns.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 #include "core/db/scope_narrowings.h"
 #include "core/db/search_index.h"
 

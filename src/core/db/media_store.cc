@@ -6,7 +6,7 @@
 #include "core/db/look_signatures.h"
 #include "core/db/media_columns.h"
 #include "core/db/retired_media_ids.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

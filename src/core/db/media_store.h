@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {

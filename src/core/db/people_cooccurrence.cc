@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/db/face_conditions.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

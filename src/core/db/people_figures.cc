@@ -5,7 +5,7 @@
 #include "core/db/face_conditions.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 #include "core/db/settings.h"
 
 namespace sorvi::db {

@@ -3,7 +3,7 @@
 // faces, those that belong to nobody, and the items with faces.
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "records/media_filter.h"
 #include "records/people_records.h"
 

@@ -1,8 +1,8 @@
 #include "core/db/place_suggestions.h"
 
 #include "base/text.h"
-#include "core/db/like_pattern.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/like_pattern.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

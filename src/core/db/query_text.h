@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 #include "records/media_filter.h"
 #include "records/request_records.h"
 

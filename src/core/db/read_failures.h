@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "records/library_records.h"
 
 namespace sorvi::db {

@@ -1,7 +1,7 @@
 #include "core/db/recipe_runs.h"
 
 #include "base/time_text.h"
-#include "core/db/row_readers.h"
+#include "core/db/record_rows.h"
 
 namespace sorvi::db {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/app_error.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

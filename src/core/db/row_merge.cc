@@ -6,7 +6,7 @@
 
 #include "core/db/face_conditions.h"
 #include "core/db/faces_found_again.h"
-#include "core/db/row_readers.h"
+#include "core/db/record_rows.h"
 
 namespace sorvi::db {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 

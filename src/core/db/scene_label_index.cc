@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/migration_step.h"
+#include "core/db_engine/migration_step.h"
 
 namespace sorvi::db {
 

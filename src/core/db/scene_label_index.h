@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "base/app_error.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "base/app_error.h"
-#include "core/db/migration_step.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/migration_step.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 

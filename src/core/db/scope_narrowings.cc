@@ -9,10 +9,10 @@
 
 #include "base/json_writer.h"
 #include "core/db/capture_day.h"
-#include "core/db/id_lists.h"
+#include "core/db_engine/id_lists.h"
 #include "core/db/placed_media.h"
 #include "core/db/search_index.h"
-#include "core/db/text_functions.h"
+#include "core/db_engine/text_functions.h"
 
 namespace sorvi::db {
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/db/catalog_transaction.h"
-#include "core/db/migration_step.h"
+#include "core/db_engine/catalog_transaction.h"
+#include "core/db_engine/migration_step.h"
 #include "core/db/scene_label_index.h"
 
 namespace sorvi::db {

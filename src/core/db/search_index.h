@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 
 namespace sorvi::db {
 

@@ -6,7 +6,7 @@
 
 #include "base/number_text.h"
 #include "base/text.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

@@ -18,7 +18,7 @@
 
 #include "base/app_error.h"
 #include "base/json_codec.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 
 namespace sorvi::db {
 

@@ -1,8 +1,8 @@
 #include "core/db/user_tags.h"
 
-#include "core/db/id_lists.h"
-#include "core/db/like_pattern.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/id_lists.h"
+#include "core/db_engine/like_pattern.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 

@@ -20,7 +20,7 @@
 
 #include "base/app_error.h"
 #include "core/db/carried_rows.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/db/media_removal.h"
 
 namespace sorvi::db {

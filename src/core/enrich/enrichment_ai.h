@@ -17,7 +17,7 @@
 
 #include "base/app_error.h"
 #include "core/ai/clip_worker.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "records/media_item.h"
 #include "records/worker_records.h"
 

@@ -1,3 +1,4 @@
+#include "core/db/open_database.h"
 #include "core/enrich/enrichment_job.h"
 
 #include <fmt/format.h>

@@ -36,7 +36,7 @@
 #include "base/app_error.h"
 #include "base/event_sink.h"
 #include "base/job_flags.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/enrich/enrichment_ai.h"
 #include "core/enrich/enrichment_events.h"
 #include "core/enrich/enrichment_progress.h"

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/enrich/enrichment_ai.h"
 #include "core/enrich/enrichment_progress.h"
 #include "core/enrich/failure_streak.h"

@@ -12,7 +12,7 @@
 #include "base/encoding.h"
 #include "base/text.h"
 #include "base/time_text.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 #include "core/organise/file_operations.h"
 #include "core/organise/operation_journal.h"
 #include "core/organise/step_recovery.h"

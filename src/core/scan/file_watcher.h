@@ -37,7 +37,7 @@
 #include <thread>
 
 #include "base/event_sink.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/scan/data_folder.h"
 #include "core/scan/identity_settlement.h"
 #include "core/video/video_tool.h"

@@ -7,7 +7,7 @@
 #include <vector>
 #include <unordered_map>
 
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/row_freshness.h"
 #include "core/scan/stored_file_state.h"

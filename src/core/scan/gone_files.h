@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/scan/data_folder.h"
 #include "core/scan/file_system_view.h"
 #include "core/scan/known_hashes.h"

@@ -22,7 +22,7 @@
 
 #include "base/app_error.h"
 #include "core/db/carried_rows.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/scan/known_hashes.h"
 
 namespace sorvi::scan {

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/db/media_store.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/stored_file_state.h"

@@ -1,6 +1,6 @@
 #include "core/scan/row_batch.h"
 
-#include "core/db/catalog_transaction.h"
+#include "core/db_engine/catalog_transaction.h"
 #include "core/db/media_store.h"
 #include "core/scan/media_indexer.h"
 

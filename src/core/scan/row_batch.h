@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/scan/media_reading.h"
 
 namespace sorvi::scan {

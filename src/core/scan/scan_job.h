@@ -35,7 +35,7 @@
 
 #include "base/app_error.h"
 #include "base/event_sink.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/scan/content_reader_pool.h"
 #include "core/scan/data_folder.h"
 #include "core/scan/file_system_view.h"

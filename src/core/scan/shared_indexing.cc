@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/db/sqlite.h"
+#include "core/db_engine/sqlite.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/library_turn.h"
 #include "core/scan/media_indexer.h"

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "base/app_error.h"
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/scan/content_reader_pool.h"
 #include "core/scan/known_hashes.h"
 #include "core/scan/media_reading.h"

@@ -11,7 +11,7 @@
 
 #include "base/app_error.h"
 
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/db/media_moves.h"
 
 namespace sorvi::scan {

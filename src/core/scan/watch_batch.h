@@ -46,7 +46,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/db/catalog_db.h"
+#include "core/db_engine/catalog_db.h"
 #include "core/scan/content_reader_pool.h"
 #include "core/scan/identity_settlement.h"
 #include "core/scan/tree_notifier.h"

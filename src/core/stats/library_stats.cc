@@ -13,8 +13,8 @@
 #include "base/call_stop.h"
 #include "core/db/face_conditions.h"
 #include "core/db/placed_media.h"
-#include "core/db/row_readers.h"
-#include "core/db/sqlite.h"
+#include "core/db_engine/row_readers.h"
+#include "core/db_engine/sqlite.h"
 #include "core/media/blur_score.h"
 
 namespace sorvi::stats {

@@ -26,7 +26,7 @@
 #include "core/ai/clip_models.h"
 #include "core/ai/model_sources.h"
 #include "core/ai/python_runtime.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "testing/scratch_dir.h"
 #include "testing/tool_run.h"
 

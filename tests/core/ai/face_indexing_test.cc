@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "core/db/catalog_fixture.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"

@@ -36,7 +36,7 @@
 #include "core/ai/face_worker.h"
 #include "core/ai/people_overview.h"
 #include "core/ai/worker_scripts.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/face_queries.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"

@@ -16,7 +16,7 @@
 #include "core/ai/straightforward_faces.h"
 #include "core/ai/synthetic_face_library.h"
 #include "core/db/catalog_fixture.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/face_store.h"
 #include "core/db/people_store.h"
 #include "core/db/settings.h"

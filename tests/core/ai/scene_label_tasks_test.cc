@@ -17,7 +17,7 @@
 
 #include "base/json_codec.h"
 #include "clip_test_data.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/media_store.h"
 
 namespace sorvi::ai {

@@ -12,6 +12,7 @@
 #include "core/db/clip_embeddings.h"
 #include "core/db/media_store.h"
 #include "core/db/media_queries.h"
+#include "core/db/open_database.h"
 
 namespace sorvi::ai {
 namespace {

@@ -19,6 +19,7 @@
 #include "core/analysis/indexed_pictures.h"
 #include "core/db/catalog_fixture.h"
 #include "core/db/media_store.h"
+#include "core/db/open_database.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/thumbnail_file.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "core/db/query_text.h"
 #include "records/media_item.h"

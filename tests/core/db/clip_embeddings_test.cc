@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 
 namespace sorvi::db {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/schema.h"
 
 namespace sorvi::db {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "core/db/embedding_blob.h"
+#include "core/db_engine/embedding_blob.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_conditions.h"
 #include "core/db/face_queries.h"

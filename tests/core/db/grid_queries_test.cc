@@ -9,7 +9,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/calendar_queries.h"
-#include "core/db/folder_groups.h"
+#include "core/db_engine/folder_groups.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_queries.h"
 #include "core/db/query_text.h"

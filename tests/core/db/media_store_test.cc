@@ -9,7 +9,7 @@
 #include "catalog_fixture.h"
 #include "core/db/media_columns.h"
 #include "core/db/media_edits.h"
-#include "core/db/row_readers.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 namespace {

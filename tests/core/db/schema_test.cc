@@ -9,7 +9,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/capture_day.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "records/media_item.h"
 
 namespace sorvi::db {

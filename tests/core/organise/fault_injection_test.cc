@@ -14,7 +14,7 @@
 #include <map>
 #include <random>
 
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "faulty_file_system.h"
 #include "organise_fixture.h"

@@ -21,7 +21,7 @@
 
 #include "base/path_text.h"
 #include "base/text.h"
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
 #include "testing/scratch_dir.h"

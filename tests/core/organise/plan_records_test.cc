@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db/catalog_db.h"
+#include "core/db/open_database.h"
 #include "core/db/manifest_store.h"
 #include "core/organise/sort_plan.h"
 #include "testing/scratch_dir.h"

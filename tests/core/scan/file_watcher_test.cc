@@ -1,3 +1,4 @@
+#include "core/db/open_database.h"
 #include "core/scan/file_watcher.h"
 
 #include <fmt/format.h>

@@ -23,6 +23,7 @@
 #include "core/db/face_store.h"
 #include "core/db/library_roots.h"
 #include "core/db/media_edits.h"
+#include "core/db/open_database.h"
 #include "core/db/people_store.h"
 #include "core/db/user_tags.h"
 #include "core/scan/file_watcher.h"

@@ -1,3 +1,4 @@
+#include "core/db/open_database.h"
 #include "core/scan/scan_job.h"
 
 #include <gtest/gtest.h>
