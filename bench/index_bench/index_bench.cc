@@ -20,9 +20,10 @@
 //    against NORMAL, on commits of 8 rows as the scan makes them, and what that adds to
 //    the full index of step 1.
 // 4. Rescan: a tree of F empty files (default 100,000) whose rows are current, their
-//    thumbnails on disk as indexing leaves them (one small JPEG shared by all, so the
-//    scan finds each row's thumbnail whole and reads no file again), scanned again,
-//    against `find ROOT -printf '%s %T@\n'` over the same tree.
+//    thumbnails on disk as indexing leaves them (a small JPEG for each, so the scan
+//    finds each row's thumbnail whole and reads no file again), scanned again, against
+//    `find ROOT -printf '%s %T@\n'` over the same tree; once first with the catalogue
+//    and the thumbnails dropped from the page cache, as after a start.
 // Each side reports its best of R rounds (default 3).
 
 #include <fcntl.h>
@@ -269,16 +270,28 @@ double commit_ms(const fs::path& catalogue, const char* synchronous, int commits
 // F empty files in folders of 1000, with current rows in the catalogue. A row is current
 // only with its thumbnail whole on disk: without one the scan reads the file again to
 // make it (as it must after a thumbnail was lost), and a rescan of rows pointing at no
-// thumbnail timed that re-reading of every file instead.
-void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int files) {
-  const fs::path thumbnail = catalogue.parent_path() / "thumbs" / "shared_512_o3.jpg";
-  fs::create_directories(thumbnail.parent_path());
-  run_or_die({"convert", "-size", "16x12", "xc:gray", thumbnail.string()});
+// thumbnail timed that re-reading of every file instead. Each row has a thumbnail file
+// of its own, as indexing leaves them, so that a scan after a start finds them outside
+// the page cache as it would. The catalogue's thumbnails, one per line, go to `listing`.
+void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int files,
+                       const fs::path& listing) {
+  const fs::path thumbs = catalogue.parent_path() / "thumbs";
+  const fs::path master = thumbs / "master.jpg";
+  fs::create_directories(thumbs);
+  run_or_die({"convert", "-size", "16x12", "xc:gray", master.string()});
+  std::ofstream thumbnails(listing);
   std::vector<MediaItem> rows;
   for (int i = 0; i < files; ++i) {
     const fs::path file = root / fmt::format("d{:03}", i / 1000) / fmt::format("f{:05}.jpg", i);
-    if (i % 1000 == 0) fs::create_directories(file.parent_path());
+    const fs::path thumbnail =
+        thumbs / fmt::format("{:03}", i / 1000) / fmt::format("{}_512_o3.jpg", i);
+    if (i % 1000 == 0) {
+      fs::create_directories(file.parent_path());
+      fs::create_directories(thumbnail.parent_path());
+    }
     std::ofstream{file};
+    fs::copy_file(master, thumbnail);
+    thumbnails << thumbnail.string() << '\n';
     sorvi::Result<MediaItem> row = sorvi::scan::base_media_item_for_path(file);
     if (!row) std::exit(4);
     row->thumbnail_path = thumbnail.string();
@@ -290,6 +303,21 @@ void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int file
     if (!sorvi::db::upsert_media_item(*db, row)) std::exit(6);
   }
   if (!db->lock()->exec("COMMIT")) std::exit(7);
+}
+
+// Asks the kernel to forget the cached pages of the files listed in `listing` (one path
+// a line) and of the catalogue with its journal files.
+void drop_from_page_cache(const fs::path& listing, const fs::path& catalogue) {
+  const auto drop = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);  // dirty pages are not dropped
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  };
+  std::ifstream paths(listing);
+  for (std::string path; std::getline(paths, path);) drop(path);
+  for (const char* suffix : {"", "-wal", "-shm"}) drop(catalogue.string() + suffix);
 }
 
 // Step 1: `photos` generated JPEGs, scan job against vipsthumbnail; the scan's seconds.
@@ -401,8 +429,14 @@ int main(int argc, char** argv) {
     fmt::print("index_bench: a tree of {} files with current rows\n", files);
     const fs::path tree = work / "tree";
     const fs::path catalogue = work / "tree-catalogue" / "sorvi.db";
-    make_indexed_tree(tree, catalogue, files);
+    const fs::path thumbnails = work / "thumbnails.txt";
+    make_indexed_tree(tree, catalogue, files, thumbnails);
     run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");  // warm
+    // As after a start: the catalogue and the thumbnails out of the page cache (only
+    // these files, so other programs on the machine keep theirs; the folders' entries
+    // stay cached for both sides).
+    drop_from_page_cache(thumbnails, catalogue);
+    const double first = scan_seconds(tree, catalogue, work / "thumbs");
     double rescan = 1e300, find = 1e300;
     for (int r = 0; r < rounds; ++r) {
       rescan = std::min(rescan, scan_seconds(tree, catalogue, work / "thumbs"));
@@ -410,10 +444,13 @@ int main(int argc, char** argv) {
       run_or_die({"find", tree.string(), "-printf", "%s %T@\n"}, "/dev/null");
       find = std::min(find, seconds_since(start));
     }
+    fmt::print("  first rescan, files out of the cache   {:8.3f} s\n", first);
     fmt::print("  rescan of unchanged files, scan job    {:8.3f} s\n", rescan);
     fmt::print("  find -printf '%s %T@'                  {:8.3f} s\n", find);
     fmt::print("  ratio scan / find                      {:8.2f} (target at most 3)\n",
                rescan / find);
+    fmt::print("  ratio first rescan / find              {:8.2f} (target at most 3)\n",
+               first / find);
   }
   fs::remove_all(work);
   return 0;

@@ -2,15 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 
 #include "base/path_text.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "core/scan/media_kind.h"
+#include "core/scan/spread_work.h"
 
 namespace sorvi::scan {
 namespace {
@@ -56,21 +54,8 @@ Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {
 std::vector<Result<BaseRecord>> base_records_for_paths(std::span<const std::filesystem::path> paths,
                                                        unsigned threads) {
   std::vector<Result<BaseRecord>> records(paths.size(), fail("not read"));
-  std::atomic<std::size_t> next{0};
-  const auto read = [&] {
-    for (std::size_t i; (i = next++) < paths.size();) records[i] = base_record_for_path(paths[i]);
-  };
-  {
-    std::vector<std::jthread> helpers;  // joined on every way out of this block
-    try {
-      for (unsigned t = 1; t < threads && t * kBaseRecordsPerThread < paths.size(); ++t) {
-        helpers.emplace_back(read);
-      }
-    } catch (const std::system_error&) {
-      // Fewer helpers only make this slower; the ones started and this thread do it all.
-    }
-    read();
-  }
+  spread_work(paths.size(), threads, kBaseRecordsPerThread,
+              [&](std::size_t i) { records[i] = base_record_for_path(paths[i]); });
   return records;
 }
 

@@ -23,6 +23,7 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
 #include "core/scan/scan_events.h"
+#include "core/scan/spread_work.h"
 #include "core/scan/stored_file_state.h"
 #include "records/library_records.h"
 
@@ -39,6 +40,8 @@ constexpr std::size_t kSeedChunk = 1000;
 // before each, so the front end finds every file it was told about.
 constexpr std::uint64_t kProgressEvery = 8;
 constexpr double kMinElapsedSeconds = 0.001;
+// Below this many rows per thread, starting a thread costs more than it saves.
+constexpr std::size_t kRowStatesPerThread = 64;
 
 // Clears the scan-running flag and then sends "scan-done", once: with the outcome when
 // the thread finishes, with zero counts when a panic unwinds past it.
@@ -94,6 +97,23 @@ auto in_scan_turn(const fs::path& catalogue, Write&& write) {
   return std::forward<Write>(write)();
 }
 
+// The state of the row of each examined file of a chunk (none for a file that could not
+// be examined). A current row is told by a look at its thumbnail's first and last bytes,
+// which after a start are in no cache: on several threads the disk has several reads to
+// serve at once instead of one.
+std::vector<StoredRow> row_states(const std::vector<Result<BaseRecord>>& bases,
+                                  const std::unordered_map<std::string, StoredFileState>& stored,
+                                  unsigned threads) {
+  std::vector<StoredRow> states(bases.size(), StoredRow::kMissing);
+  spread_work(bases.size(), threads, kRowStatesPerThread, [&](std::size_t i) {
+    if (!bases[i]) return;
+    const auto found = stored.find(bases[i]->item.file_path);
+    states[i] = stored_row_state(
+        found == stored.end() ? std::nullopt : std::optional(found->second), bases[i]->item);
+  });
+  return states;
+}
+
 struct Classified {
   std::vector<fs::path> to_read;                               // the files to read, in list order
   std::vector<Handling> handling;                              // per listed file
@@ -129,6 +149,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogu
     const std::unordered_map<std::string, StoredFileState> stored =
         read_stored_file_states(db, known).value_or(
             std::unordered_map<std::string, StoredFileState>());
+    const std::vector<StoredRow> states = row_states(bases, stored, threads);
     std::vector<MediaItem> seeds;
     std::vector<std::size_t> seeds_listed_at;
     std::vector<db::FileDevice> devices;
@@ -141,7 +162,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogu
         const auto found = stored.find(base->item.file_path);
         const std::optional<StoredFileState> state_of_row =
             found == stored.end() ? std::nullopt : std::optional(found->second);
-        const StoredRow state = stored_row_state(state_of_row, base->item);
+        const StoredRow state = states[i - start];
         if (state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
         const auto device = static_cast<std::int64_t>(base->device);
         if (!state_of_row || state_of_row->file_device != device) {
