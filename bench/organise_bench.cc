@@ -3,11 +3,13 @@
 // beside `mv`, and the undo of each. Ours is durable when it answers (every copy and
 // every name flushed to disk, every step journaled) and keeps times and permissions;
 // cp and mv leave the flushing to the kernel, so `cp -r` followed by `sync -f` is shown
-// too. The undo of the move puts every file back into the library and indexes it there
-// again, as a scan would (each file read, hashed, decoded and its row committed): it is
-// shown beside `mv` putting the same files back into their folders, and beside the
-// indexing of the same files alone. The files are not pictures (the same letter over
-// and over), so their indexing reads and hashes them and then fails to decode them.
+// too. The undo of the move puts every file back into the library and its row with it:
+// a file with the size and time its row recorded takes its row back as it is, and only
+// a file changed while it was away is hashed, judged and indexed again. It is shown
+// beside `mv` putting the same files back into their folders, and beside the indexing
+// of the same files alone, which is what an undo pays for files all changed meanwhile.
+// The files are not pictures (the same letter over and over), so their indexing reads
+// and hashes them and then fails to decode them.
 // Each figure is the median of several rounds, since the disk is shared with whatever
 // else the machine does. Prints milliseconds; asserts nothing.
 //
@@ -27,6 +29,7 @@
 #include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
+#include "core/scan/base_media_item.h"
 #include "core/scan/media_indexer.h"
 #include "pinned_cores.h"
 #include "synthetic_catalogue.h"
@@ -48,11 +51,11 @@ std::vector<std::string> make_library(const fs::path& root, db::CatalogDb& db, i
     content.replace(0, 16, fmt::format("{:016}", i));
     std::ofstream(path, std::ios::binary)
         .write(content.data(), static_cast<std::streamsize>(content.size()));
-    MediaItem item;
-    item.file_path = path.string();
-    item.file_name = path.filename().string();
-    item.media_type = "photo";
-    rows.push_back(std::move(item));
+    // Rows as a scan leaves them: the file's size and time recorded.
+    Result<MediaItem> item = scan::base_media_item_for_path(path);
+    if (!item) std::exit(1);
+    item->media_type = "photo";
+    rows.push_back(std::move(*item));
     paths.push_back(path.string());
   }
   for (std::size_t at = 0; at < rows.size(); at += 1000) {
@@ -180,6 +183,6 @@ int main(int argc, char** argv) {
   row("undo of the move", bench::median(undo_move), bench::median(mv_back),
       "mv of every file back into its folder");
   row("", bench::median(undo_move), bench::median(index),
-      "the indexing of the same files alone, which the undo does of each file put back");
+      "the indexing of the same files alone (an undo of files all changed meanwhile)");
   return shell(fmt::format("rm -rf '{}'", work.string())) ? 0 : 1;
 }

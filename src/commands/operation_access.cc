@@ -7,6 +7,7 @@
 #include "core/db/face_previews.h"
 #include "core/db/library_roots.h"
 #include "core/db/manifest_store.h"
+#include "core/db/waiting_media.h"
 #include "core/scan/shared_indexing.h"
 
 namespace sorvi::commands {
@@ -111,9 +112,17 @@ organise::TakenBack SharedOperationStore::take_back(std::string_view id,
                                                     const std::vector<AppliedOp>& operations) {
   organise::TakenBack taken;
   std::vector<std::string> to_index;
-  // Whether each file is still its row's picture is read before the lock is taken. Unread
-  // paths (a failure here) are hashed under it, as a rare fallback.
-  const std::vector<std::string> aside = paths_set_aside(id).value_or(std::vector<std::string>());
+  // Whether each file is still its row's picture is read before the lock is taken, for
+  // the files not as their rows recorded them. Unread paths (a failure here) are hashed
+  // under it, as a rare fallback.
+  std::vector<std::string> aside;
+  Result<std::vector<db::RowAside>> rows_aside =
+      with_catalog(state_, [&](db::CatalogDb& db) { return db::rows_aside(db, id); });
+  if (rows_aside) {
+    for (const db::RowAside& row : *rows_aside) {
+      if (!organise::back_as_recorded(row.content)) aside.push_back(row.content.file_path);
+    }
+  }
   for (std::size_t at = 0; at < operations.size(); at += kRowsPerHold) {
     const std::vector<AppliedOp> batch(
         operations.begin() + static_cast<std::ptrdiff_t>(at),

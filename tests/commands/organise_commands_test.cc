@@ -212,6 +212,52 @@ TEST_F(ArchiveRoundTrip, APhotoThatLeavesTheLibraryIsNowhereAndComesBackAsItWas)
   }
 }
 
+// A photo that comes back as it left takes its row back as it was (above). One written
+// while it was away is judged by what it holds: only touched, it is the same picture and
+// keeps its row, whose time is read again; another picture never takes the row.
+TEST_F(ArchiveRoundTrip, APhotoChangedWhileAwayIsJudgedByWhatItHolds) {
+  std::filesystem::path away;  // where the move takes the photo, in each case's library
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool keeps_row;
+  } cases[] = {
+      // Later than the stamp the user's tag left on the row, which a file time before it
+      // would match.
+      {"touched",
+       [&] {
+         std::filesystem::last_write_time(
+             away, std::filesystem::last_write_time(away) + std::chrono::hours(24 * 400));
+       },
+       true},
+      {"another picture written over it",
+       [&] { sorvi::testing::make_picture(away.string(), {"-size", "8x6", "xc:green"}); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_library();
+    away = elsewhere_->path() / "outside" / "keeper.jpg";
+    const std::int64_t id = id_of(keeper_);
+    cherish(id);
+    const Json before = Json::parse(call("get_media_item_by_id_cmd", {{"id", id}}));
+    leave(Leaves::kMovedOut);
+    ASSERT_TRUE(std::filesystem::exists(away));
+    c.change();
+
+    call("undo_last_manifest", Json::object());
+    ASSERT_TRUE(std::filesystem::exists(keeper_));
+    if (c.keeps_row) {
+      EXPECT_EQ(id_of(keeper_), id);
+      const Json after = Json::parse(call("get_media_item_by_id_cmd", {{"id", id}}));
+      EXPECT_NE(after.at("modifiedAt"), before.at("modifiedAt")) << "the file was read again";
+      EXPECT_EQ(after.at("fileSize"), before.at("fileSize"));
+    } else {
+      EXPECT_NE(id_of(keeper_), id);
+      EXPECT_EQ(call("get_media_item_by_id_cmd", {{"id", id}}), "null") << "it waits aside";
+    }
+  }
+}
+
 // The watcher sees the photo leave by a move out of the library and come back by its
 // undo: it never drops the row of the photo while it is away, nor catalogues it anew
 // while the undo, which no longer holds the catalogue while files move, has not yet

@@ -11,9 +11,11 @@
 #include "core/db/manifest_store.h"
 #include "core/organise/operation_store.h"
 #include "core/organise/plan_records.h"
+#include "core/scan/base_media_item.h"
 #include "core/scan/identity_settlement.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/paused_roots.h"
+#include "core/scan/row_freshness.h"
 #include "core/scan/thumbnail_renames.h"
 
 namespace sorvi::organise {
@@ -55,23 +57,49 @@ Status move_rows_along(db::CatalogDb& db,
   return {};
 }
 
+bool back_as_recorded(const db::RowContent& row) {
+  if (!row.file_size || !row.modified_at) return false;
+  const Result<MediaItem> file = scan::base_media_item_for_path(row.file_path);
+  return file && file->file_size == row.file_size && file->modified_at &&
+         scan::same_file_time(*row.modified_at, *file->modified_at);
+}
+
 namespace {
 
+// What comes back of the rows set aside for the files an undo returned.
+struct BackInPlace {
+  std::vector<std::string> returned;  // the paths whose rows may come back
+  // Those among them whose files are as their rows recorded them: nothing to read again.
+  std::unordered_set<std::string> as_recorded;
+};
+
 // The paths among `returned` whose rows set aside under manifest `id` may come back: the
-// file at each holds the picture its row remembers. The rows of the others, whose files
-// were replaced meanwhile by other pictures, wait for their pictures as the rows of gone
-// files do, and the files keep what they have. Paths without a row aside stay.
-std::vector<std::string> onto_their_pictures(db::CatalogDb& db, std::string_view id,
-                                             std::vector<std::string> returned,
-                                             const scan::KnownHashes* hashes) {
+// file at each holds the picture its row remembers. A file with the size and time its
+// row recorded is the one the operation took away; any other is judged by the picture it
+// holds. The rows of files replaced meanwhile by other pictures wait for their pictures
+// as the rows of gone files do, and the files keep what they have. Paths without a row
+// aside stay.
+BackInPlace onto_their_pictures(db::CatalogDb& db, std::string_view id,
+                                std::vector<std::string> returned,
+                                const scan::KnownHashes* hashes) {
+  BackInPlace back;
   Result<std::vector<db::RowAside>> aside = db::rows_aside(db, id);
   // Unreadable now: the restore that follows meets the same failure and leaves them aside.
-  if (!aside) return returned;
+  if (!aside) {
+    back.returned = std::move(returned);
+    return back;
+  }
   std::unordered_map<std::string, const db::RowContent*> by_path;
   for (const db::RowAside& row : *aside) by_path[row.content.file_path] = &row.content;
   std::vector<db::RowContent> asked;
   for (const std::string& path : returned) {
-    if (const auto row = by_path.find(path); row != by_path.end()) asked.push_back(*row->second);
+    const auto row = by_path.find(path);
+    if (row == by_path.end()) continue;
+    if (back_as_recorded(*row->second)) {
+      back.as_recorded.insert(path);
+    } else {
+      asked.push_back(*row->second);
+    }
   }
   const std::vector<bool> in_place = scan::pictures_back_in_place(db, asked, hashes);
   std::unordered_set<std::string> replaced;
@@ -81,7 +109,10 @@ std::vector<std::string> onto_their_pictures(db::CatalogDb& db, std::string_view
     replaced.insert(asked[i].file_path);
     waiting.push_back(asked[i].file_path);
   }
-  if (waiting.empty()) return returned;
+  if (waiting.empty()) {
+    back.returned = std::move(returned);
+    return back;
+  }
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
@@ -89,7 +120,8 @@ std::vector<std::string> onto_their_pictures(db::CatalogDb& db, std::string_view
   // pictures all the same, and marking the manifest undone forgets them.
   (void)db::wait_for_pictures(db, id, waiting, now);
   std::erase_if(returned, [&](const std::string& path) { return replaced.contains(path); });
-  return returned;
+  back.returned = std::move(returned);
+  return back;
 }
 
 }  // namespace
@@ -113,7 +145,8 @@ ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
   std::vector<std::string> returned;
   returned.reserve(operations.size());
   for (const AppliedOp& op : operations) returned.push_back(op.from_path);
-  returned = onto_their_pictures(db, id, std::move(returned), hashes);
+  BackInPlace back = onto_their_pictures(db, id, std::move(returned), hashes);
+  returned = std::move(back.returned);
   ReturnedRows rows;
   Result<std::vector<std::string>> restored =
       db::restore_archived_media_paths(db, id, returned, db::face_preview_dir(thumbs_dir));
@@ -142,7 +175,10 @@ ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
                        rows.left.left_aside.end();
     const bool came_back =
         restored && std::ranges::find(*restored, op.from_path) != restored->end();
-    if (!waits && (op.action == kArchiveAction || came_back)) rows.to_index.push_back(op.from_path);
+    const bool current = came_back && back.as_recorded.contains(op.from_path);
+    if (!waits && !current && (op.action == kArchiveAction || came_back)) {
+      rows.to_index.push_back(op.from_path);
+    }
   }
   return rows;
 }

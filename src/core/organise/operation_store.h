@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "core/db/carried_rows.h"
 #include "core/db_engine/catalog_db.h"
 #include "core/scan/known_hashes.h"
 #include "records/plan_entry.h"
@@ -55,8 +56,8 @@ class OperationStore {
   // Undo moved the files of `operations` (each an "archive", "move" or "aside" of
   // manifest `id`) back to their places: their rows come back, those set aside and
   // those a move within the library took along (returned_rows), then each file is
-  // indexed when it was archived or its row came back, so that indexing finds the row
-  // current. Rows that cannot be put back stay set aside and are told; a file whose
+  // indexed when it was archived or its row came back, unless the file is as its row
+  // recorded it (back_as_recorded). Rows that cannot be put back stay set aside and are told; a file whose
   // row waits is not indexed meanwhile. Indexing failures are passed over: the next
   // scan indexes the file.
   virtual TakenBack take_back(std::string_view id, const std::vector<AppliedOp>& operations) = 0;
@@ -98,7 +99,8 @@ Status move_rows_along(db::CatalogDb& db,
 // row set aside under manifest `id` for each file comes back under its old id, and the
 // rows of a file moved within the library follow it back (last move first). The files
 // to index then: each whose row came back, and each archived one whose row was not
-// set aside (an archive of a build that dropped rows). On a database failure no row
+// set aside (an archive of a build that dropped rows), but for those whose files are
+// back_as_recorded: their rows already describe them. On a database failure no row
 // comes back: the rows of every file wait aside (`left`) and none is indexed.
 // `hashes`: those of the files read before the caller's lock was taken (hashes_to_return);
 // none: each file whose picture is in question is hashed here.
@@ -111,9 +113,13 @@ ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
                            const std::filesystem::path& thumbs_dir,
                            const scan::KnownHashes* hashes = nullptr);
 
+// Whether the file at `row`'s path has the size and time `row` recorded: the file it was
+// read from, not written since (a rename keeps both). No for a row that recorded neither.
+bool back_as_recorded(const db::RowContent& row);
+
 // The hashes of the files of `operations` whose rows wait set aside at `aside` (their
 // paths), for returned_rows to tell whether each is still its row's picture; read with
-// no lock held.
+// no lock held. Files back_as_recorded need none.
 scan::KnownHashes hashes_to_return(const std::vector<AppliedOp>& operations,
                                    const std::vector<std::string>& aside);
 
