@@ -86,8 +86,8 @@ Result<Connection> open_catalog_connection(const std::filesystem::path& path) {
   // The page size counts only for a file not made yet (page_size.h).
   Status pragmas = connection->exec(fmt::format(
       "PRAGMA page_size={};PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON;"
-      "PRAGMA synchronous=FULL;PRAGMA cache_size=-32768;",
-      kCataloguePageSize));
+      "PRAGMA synchronous=FULL;PRAGMA cache_size=-{};",
+      kCataloguePageSize, kConnectionCacheKiB));
   if (!pragmas) return fail(std::move(pragmas.error()));
   if (Status registered = register_catalog_functions(*connection); !registered) {
     return fail(std::move(registered.error()));

@@ -1,5 +1,6 @@
 #include "core/db_engine/catalog_readers.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <utility>
@@ -44,10 +45,10 @@ CatalogReaders::~CatalogReaders() = default;
 Result<std::unique_ptr<CatalogReaders::Reader>> CatalogReaders::open_reader() const {
   Result<Connection> connection = Connection::open_read_only(file_);
   if (!connection) return fail(std::move(connection.error()));
-  // The page cache of the writer's connection (catalog_db.cc): a page of the grid reads
-  // more than SQLite's default 2 MiB. Nine readers do not hold nine such caches: they
-  // grow only within the budget all connections share (sqlite.h).
-  if (Status cache = connection->exec("PRAGMA cache_size=-32768"); !cache) {
+  // The writer's page cache (sqlite.h). Nine readers do not hold nine such caches: they
+  // grow only within the budget all connections share.
+  if (Status cache = connection->exec(fmt::format("PRAGMA cache_size=-{}", kConnectionCacheKiB));
+      !cache) {
     return fail(std::move(cache.error()));
   }
   if (Status registered = register_catalog_functions(*connection); !registered) {

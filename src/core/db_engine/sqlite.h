@@ -41,6 +41,10 @@ inline constexpr int kMaxBoundParameters = 32766;
 // makes an allocation fail.
 inline constexpr std::int64_t kCatalogueMemoryBudget = std::int64_t{64} << 20;
 
+// The page cache each catalogue connection asks for, in KiB (`PRAGMA cache_size` takes a
+// negative figure as KiB): a page of the grid reads more than SQLite's default 2 MiB.
+inline constexpr int kConnectionCacheKiB = 32 * 1024;
+
 // Sets the budget for the whole process (the default applies from the first open on).
 // Safe from any thread.
 void set_catalogue_memory_budget(std::int64_t bytes);
