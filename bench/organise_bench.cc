@@ -8,6 +8,8 @@
 // a file changed while it was away is hashed, judged and indexed again. It is shown
 // beside `mv` putting the same files back into their folders, and beside the indexing
 // of the same files alone, which is what an undo pays for files all changed meanwhile.
+// It is timed twice: on the catalogue alone, and as the undo commands run it, with the
+// rows put back a short hold of the application's lock at a time.
 // The files are not pictures (the same letter over and over), so their indexing reads
 // and hashes them and then fails to decode them.
 // Each figure is the median of several rounds, since the disk is shared with whatever
@@ -26,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "commands/app_state.h"
+#include "commands/operation_access.h"
 #include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
@@ -107,14 +111,26 @@ int main(int argc, char** argv) {
   const auto undo = [&] {
     return organise::undo_newest_operation(context, std::nullopt).has_value();
   };
+  // The same undo as the commands run it: the catalogue behind the application's shared
+  // lock, the rows put back a short hold at a time, on a connection of its own.
+  Result<db::CatalogDb> door_db = db::open_database(data / "sorvi.db");
+  if (!door_db) return 1;
+  AppState state{.thumbs_dir = data / "thumbs",
+                 .data_dir = data,
+                 .db = db::make_shared_db(std::move(*door_db))};
+  commands::SharedOperationStore door_store(state);
+  organise::OperationContext door_context = commands::operation_context(state, door_store);
+  const auto undo_by_door = [&] {
+    return organise::undo_newest_operation(door_context, std::nullopt).has_value();
+  };
   const std::string quoted_library = "'" + library.string() + "'";
   const std::string tool = "'" + (work / "tool").string() + "'";
   const std::string moved = "'" + (work / "moved").string() + "'";
   // Each round starts with the disk settled, so that no round pays for another's writes.
   const auto settle = [&] { return shell(fmt::format("sync -f {}", quoted_library)); };
 
-  std::vector<double> copy, undo_copy, cp, cp_p, cp_sync, rm, move, undo_move, mv, mv_back,
-      index;
+  std::vector<double> copy, undo_copy, cp, cp_p, cp_sync, rm, move, undo_move, undo_move_door,
+      mv, mv_back, index;
   for (int round = 0; round < rounds; ++round) {
     settle();
     copy.push_back(time_ms([&] { return apply("copy"); }));
@@ -135,6 +151,9 @@ int main(int argc, char** argv) {
     settle();
     move.push_back(time_ms([&] { return apply("move"); }));
     undo_move.push_back(time_ms(undo));
+    settle();
+    move.push_back(time_ms([&] { return apply("move"); }));
+    undo_move_door.push_back(time_ms(undo_by_door));
     shell(fmt::format("cp -r {} {}", quoted_library, moved));
     settle();
     mv.push_back(time_ms([&] {
@@ -182,6 +201,8 @@ int main(int argc, char** argv) {
   row("move plan", bench::median(move), bench::median(mv), "find | xargs mv -t, into one folder");
   row("undo of the move", bench::median(undo_move), bench::median(mv_back),
       "mv of every file back into its folder");
+  row("", bench::median(undo_move_door), bench::median(mv_back),
+      "the same, through the commands: the rows put back a short hold of the lock at a time");
   row("", bench::median(undo_move), bench::median(index),
       "the indexing of the same files alone (an undo of files all changed meanwhile)");
   return shell(fmt::format("rm -rf '{}'", work.string())) ? 0 : 1;
