@@ -12,10 +12,12 @@
 // rows put back a short hold of the application's lock at a time.
 // The files are not pictures (the same letter over and over), so their indexing reads
 // and hashes them and then fails to decode them.
+// With `within` 1 the sorted folder lies inside a library folder too: the rows then follow
+// their files on both ways (carried), instead of being set aside and put back.
 // Each figure is the median of several rounds, since the disk is shared with whatever
 // else the machine does. Prints milliseconds; asserts nothing.
 //
-//   organise_bench [files] [bytes per file] [rounds]
+//   organise_bench [files] [bytes per file] [rounds] [within]
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -31,6 +33,7 @@
 #include "commands/app_state.h"
 #include "commands/operation_access.h"
 #include "core/db/open_database.h"
+#include "core/db/library_roots.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
 #include "core/scan/base_media_item.h"
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 5000;
   const int bytes = argc > 2 ? std::atoi(argv[2]) : 64 * 1024;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const bool within = argc > 4 && std::atoi(argv[4]) != 0;
   std::string pattern = (fs::temp_directory_path() / "sorvi-organise-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path work = pattern;
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   Result<db::CatalogDb> db = db::open_database(data / "sorvi.db");
   if (!db) return 1;
   const std::vector<std::string> paths = make_library(library, *db, files, bytes);
+  if (within && !db::add_library_root(*db, work.string())) return 1;
   if (!shell(fmt::format("sync -f '{}'", library.string()))) return 1;
   organise::CatalogOperationStore store(*db, data / "thumbs" / "face_previews");
   const std::unique_ptr<organise::FileSystem> file_system = organise::make_real_file_system();
@@ -185,8 +190,11 @@ int main(int argc, char** argv) {
     fs::remove_all(work / "index");
   }
 
-  fmt::print("{} files of {} KiB, median of {} rounds, {} cores ({} hardware threads)\n", files,
-             bytes / 1024, rounds, bench::allowed_cores(), std::thread::hardware_concurrency());
+  fmt::print("{} files of {} KiB, median of {} rounds, {} cores ({} hardware threads), {}\n",
+             files, bytes / 1024, rounds, bench::allowed_cores(),
+             std::thread::hardware_concurrency(),
+             within ? "moved within the library (rows carried)"
+                    : "moved out of the library (rows set aside)");
   fmt::print("{:<18} {:>9} {:>9} {:>7}  {}\n", "", "sorvi ms", "tool ms", "ratio", "tool");
   const auto row = [](std::string_view name, double ours, double tool_ms, std::string_view how) {
     fmt::print("{:<18} {:>9.0f} {:>9.0f} {:>6.1f}x  {}\n", name, ours, tool_ms, ours / tool_ms,

@@ -50,10 +50,8 @@ std::vector<std::pair<std::string, std::string>> moves_within_library(
 Status move_rows_along(db::CatalogDb& db,
                        const std::vector<std::pair<std::string, std::string>>& moves,
                        const std::filesystem::path& thumbs_dir) {
-  for (const auto& [from, to] : moves) {
-    Result<std::int64_t> moved = scan::move_rows_with_thumbnails(db, from, to, thumbs_dir);
-    if (!moved) return fail(std::move(moved.error()));
-  }
+  Result<std::int64_t> moved = scan::move_rows_with_thumbnails(db, moves, thumbs_dir);
+  if (!moved) return fail(std::move(moved.error()));
   return {};
 }
 
