@@ -203,7 +203,7 @@ std::string face_embedding(const std::vector<float>& direction, Dice& dice) {
     norm += double{v[i]} * v[i];
   }
   for (float& x : v) x = static_cast<float>(x / std::sqrt(norm));
-  return db::encode_embedding(v);
+  return db::encode_half_embedding(v);
 }
 
 Status run_tool(const std::vector<std::string>& argv) {
