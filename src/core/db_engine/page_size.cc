@@ -19,6 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file a quarter or more of whose pages are free, and at least this much, is worth
+// rewriting: a smaller one is rewritten in moments but gives back little.
+constexpr std::int64_t kFreeShareDenominator = 4;
+constexpr std::int64_t kFewestFreeBytes = std::int64_t{64} << 20;
+
 // What the rewrite must find again in the new file, table by table.
 constexpr std::array kCountedTables = {"media_items", "face_instances", "look_signatures", "tags",
                                        "people"};
@@ -100,6 +105,17 @@ class ProgressWatch {
 
 }  // namespace
 
+Result<bool> rewrite_is_due(Connection& connection) {
+  Result<std::int64_t> page_size = first_integer(connection, "PRAGMA page_size");
+  if (!page_size) return fail(std::move(page_size.error()));
+  if (*page_size < kCataloguePageSize) return true;
+  Result<std::int64_t> pages = first_integer(connection, "PRAGMA page_count");
+  if (!pages) return fail(std::move(pages.error()));
+  Result<std::int64_t> free_pages = first_integer(connection, "PRAGMA freelist_count");
+  if (!free_pages) return fail(std::move(free_pages.error()));
+  return *free_pages * kFreeShareDenominator >= *pages && *free_pages * *page_size >= kFewestFreeBytes;
+}
+
 Result<bool> upgrade_page_size(const fs::path& path, const PageSizeUpgrade& options) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return false;
@@ -109,9 +125,9 @@ Result<bool> upgrade_page_size(const fs::path& path, const PageSizeUpgrade& opti
 
   Result<Connection> old = Connection::open(path);
   if (!old) return fail(std::move(old.error()));
-  Result<std::int64_t> page_size = first_integer(*old, "PRAGMA page_size");
-  if (!page_size) return fail(std::move(page_size.error()));
-  if (*page_size >= kCataloguePageSize) return false;
+  Result<bool> due = rewrite_is_due(*old);
+  if (!due) return fail(std::move(due.error()));
+  if (!*due) return false;
 
   const std::uintmax_t old_size = fs::file_size(path, error);
   if (error) return fail(AppError::from_error_code(error));
