@@ -97,7 +97,7 @@ Result<std::int64_t> bring_to_compact_form(Connection& connection, const FormCha
           return {};
         });
     if (!step) return fail(std::move(step.error()));
-    if (progress) progress(std::min(done, *total), *total);
+    if (more && progress) progress(std::min(done, *total), *total);
   }
   return done;
 }
