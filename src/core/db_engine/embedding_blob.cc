@@ -62,6 +62,4 @@ std::optional<std::vector<float>> decode_embedding(std::string_view blob) {
   return vector;
 }
 
-bool is_full_embedding(std::string_view blob) { return !is_half(blob) && blob.size() % 4 == 0; }
-
 }  // namespace sorvi::db

@@ -32,7 +32,4 @@ std::string encode_half_embedding(std::span<const float> vector);
 // that is not a multiple of 4 and not a tagged half blob).
 std::optional<std::vector<float>> decode_embedding(std::string_view blob);
 
-// Whether the blob is in the full form; false for a half or malformed one.
-bool is_full_embedding(std::string_view blob);
-
 }  // namespace sorvi::db
