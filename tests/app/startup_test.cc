@@ -13,6 +13,7 @@
 #include "core/db/media_store.h"
 #include "core/db/open_database.h"
 #include "core/db_engine/embedding_blob.h"
+#include "core/db_engine/page_size.h"
 #include "core/media/look_signature.h"
 #include "testing/scratch_dir.h"
 
@@ -120,7 +121,8 @@ TEST(Startup, WhatAKilledFileOperationLeftIsFinishedAtStart) {
 }
 
 // An earlier build stored looks in their plain form and faces' embeddings in full
-// precision: the first start stores both compactly, and they read as before.
+// precision: the first start stores both compactly, and they read as before, in a file
+// rewritten once.
 TEST(Startup, LooksAndFacesOfAnEarlierBuildAreStoredCompactlyAtStart) {
   ScratchDir scratch;
   media::LookSignature look;
@@ -160,6 +162,8 @@ TEST(Startup, LooksAndFacesOfAnEarlierBuildAreStoredCompactlyAtStart) {
   EXPECT_EQ(static_cast<std::uint8_t>(signature[0]), media::kLookFormat);
   EXPECT_EQ(media::decode_look(signature), look);
   EXPECT_EQ(half, db::encode_half_embedding(embedding));
+  // And the file was rewritten with their pages packed.
+  EXPECT_EQ(db::rewrite_is_due(*connection), false);
 }
 
 TEST(Startup, DecliningTheResetLeavesTheFilesAndFails) {

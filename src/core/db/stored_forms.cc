@@ -7,6 +7,7 @@
 
 #include "core/db_engine/embedding_blob.h"
 #include "core/db_engine/migration_step.h"
+#include "core/db_engine/page_size.h"
 
 namespace sorvi::db {
 namespace {
@@ -58,6 +59,9 @@ Result<std::int64_t> rewrite_chunk(Connection& connection, const FormChange& cha
     rewritten.emplace_back(*key, change.rewrite(*value));
   }
   select->reset();
+  if (!rewritten.empty()) {
+    if (Status marked = mark_rewrite_due(connection); !marked) return fail(std::move(marked.error()));
+  }
   for (const auto& [key, value] : rewritten) {
     Status written =
         value ? connection.execute(fmt::format("UPDATE {} SET {} = ?2 WHERE {} = ?1", change.table,

@@ -7,8 +7,9 @@
 // chunks leaves the rest for the next open. A partial index holds the rows still in an
 // earlier form, so an open that finds none reads nothing more and writes nothing.
 //
-// The rewritten rows free their old pages inside the file; the file itself shrinks when
-// it is next rewritten (page_size.h).
+// The rewritten rows leave their pages part empty inside the file; the file shrinks when
+// it is next rewritten, which the first chunk marks as due (mark_rewrite_due,
+// page_size.h).
 //
 // Run on the caller's connection and thread, whose CatalogDb lock the caller holds.
 

@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kFreeShareDenominator = 4;
 constexpr std::int64_t kFewestFreeBytes = std::int64_t{64} << 20;
 
+// A table whose presence marks the catalogue as worth rewriting (mark_rewrite_due).
+constexpr std::string_view kRewriteDueTable = "catalogue_rewrite_due";
+
 // What the rewrite must find again in the new file, table by table.
 constexpr std::array kCountedTables = {"media_items", "face_instances", "look_signatures", "tags",
                                        "people"};
@@ -113,7 +116,19 @@ Result<bool> rewrite_is_due(Connection& connection) {
   if (!pages) return fail(std::move(pages.error()));
   Result<std::int64_t> free_pages = first_integer(connection, "PRAGMA freelist_count");
   if (!free_pages) return fail(std::move(free_pages.error()));
-  return *free_pages * kFreeShareDenominator >= *pages && *free_pages * *page_size >= kFewestFreeBytes;
+  if (*free_pages * kFreeShareDenominator >= *pages && *free_pages * *page_size >= kFewestFreeBytes) {
+    return true;
+  }
+  Result<std::int64_t> marks = first_integer(
+      connection, fmt::format("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '{}'",
+                              kRewriteDueTable));
+  if (!marks) return fail(std::move(marks.error()));
+  return *marks > 0;
+}
+
+Status mark_rewrite_due(Connection& connection) {
+  return connection.exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (id INTEGER PRIMARY KEY)",
+                                     kRewriteDueTable));
 }
 
 Result<bool> upgrade_page_size(const fs::path& path, const PageSizeUpgrade& options) {
@@ -160,6 +175,16 @@ Result<bool> upgrade_page_size(const fs::path& path, const PageSizeUpgrade& opti
     if (!copied) {
       fs::remove(copy, error);
       return fail(std::move(copied.error()));
+    }
+  }
+  // The copy is the rewrite the mark asked for; it is nobody's catalogue yet.
+  {
+    Result<Connection> fresh = Connection::open(copy);
+    Status unmarked = fresh ? fresh->exec(fmt::format("DROP TABLE IF EXISTS {}", kRewriteDueTable))
+                            : fail(std::move(fresh.error()));
+    if (!unmarked) {
+      fs::remove(copy, error);
+      return fail(std::move(unmarked.error()));
     }
   }
   // SQLite does not sync the file VACUUM INTO writes: it must be on the disk before it

@@ -46,10 +46,15 @@ struct PageSizeUpgrade {
 };
 
 // Whether the catalogue on this connection is worth rewriting: its pages are smaller
-// than kCataloguePageSize, or a quarter or more of them (64 MiB at least) are free, as a
-// migration that stored values in fewer bytes leaves them. Fails with the database's
-// error.
+// than kCataloguePageSize, a quarter or more of them (64 MiB at least) are free, or a
+// migration marked it (mark_rewrite_due). Fails with the database's error.
 Result<bool> rewrite_is_due(Connection& connection);
+
+// Marks the catalogue as worth rewriting until it is rewritten: values stored again in
+// fewer bytes leave their pages part empty, and SQLite gives back only pages left wholly
+// empty. In the caller's transaction, so that the mark comes with the change; the mark
+// survives any start that could not rewrite the file.
+Status mark_rewrite_due(Connection& connection);
 
 // Rewrites the catalogue file at `path` when rewrite_is_due, in pages of
 // kCataloguePageSize and without its free pages. True when it did; false, with nothing

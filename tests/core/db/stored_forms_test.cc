@@ -13,6 +13,7 @@
 
 #include "core/db/open_database.h"
 #include "core/db_engine/embedding_blob.h"
+#include "core/db_engine/page_size.h"
 #include "testing/scratch_dir.h"
 
 namespace sorvi::db {
@@ -154,8 +155,9 @@ TEST_F(StoredForms, EveryEarlierRowIsRewrittenOnceAndReadsAsBefore) {
   const auto faces = blobs("SELECT id, embedding FROM face_instances WHERE id = 2");
   EXPECT_EQ(faces.at(2), stored_embeddings_[2]);
 
-  // Once: a second run finds nothing to do.
+  // Once: a second run finds nothing to do. The rows' pages are worth packing again.
   auto connection = db_->lock();
+  EXPECT_EQ(rewrite_is_due(*connection), true);
   EXPECT_EQ(repack_stored_looks(*connection, kPlain, fake_repack), 0);
   EXPECT_EQ(halve_face_embeddings(*connection), 0);
 }

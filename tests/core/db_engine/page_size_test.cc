@@ -121,9 +121,9 @@ TEST_F(PageSize, ARewriteCutShortLeavesTheCatalogueWhole) {
   EXPECT_EQ(one(raw, kContents), contents_);
 }
 
-// Values stored again in fewer bytes leave their old pages free inside the file: a file
-// with a quarter or more of them free is rewritten without them, one with a few is not.
-TEST_F(PageSize, ACatalogueLargelyFreeIsRewrittenWithoutItsFreePages) {
+// A file with a quarter or more of its pages free is rewritten without them, one with a
+// few is not.
+TEST_F(PageSize, ACatalogueLargelyFreeOrMarkedIsRewrittenOnce) {
   ASSERT_EQ(upgrade_page_size(file_, options_), true);
   const auto free_up = [&](int mebibytes) {
     Connection raw = connect();
@@ -147,9 +147,25 @@ TEST_F(PageSize, ACatalogueLargelyFreeIsRewrittenWithoutItsFreePages) {
   EXPECT_EQ(upgrade_page_size(file_, options_), true);
   EXPECT_LT(std::filesystem::file_size(file_) + (std::uintmax_t{80} << 20), before);
   EXPECT_EQ(upgrade_page_size(file_, options_), false);
+  {
+    Connection raw = connect();
+    EXPECT_EQ(one(raw, "PRAGMA freelist_count"), "0");
+    EXPECT_EQ(one(raw, kContents), contents_);
+  }
+
+  // Rows stored again in fewer bytes leave their pages part empty, none free: the
+  // migration that did it marks the file, and the rewrite takes the mark away.
+  {
+    Connection raw = connect();
+    ASSERT_TRUE(mark_rewrite_due(raw));
+  }
+  EXPECT_EQ(due(), true);
+  EXPECT_EQ(upgrade_page_size(file_, options_), true);
+  EXPECT_EQ(due(), false);
+  EXPECT_EQ(upgrade_page_size(file_, options_), false);
   Connection raw = connect();
-  EXPECT_EQ(one(raw, "PRAGMA freelist_count"), "0");
   EXPECT_EQ(one(raw, kContents), contents_);
+  EXPECT_EQ(one(raw, "PRAGMA integrity_check"), "ok");
 }
 
 TEST(PageSizeOfNewCatalogues, IsTheLargerOne) {
