@@ -36,8 +36,8 @@
 // upper-left neighbours (modulo 256; the left one alone along the top row, the upper one
 // alone down the left column, 0 for the first), and each colour byte the value less the
 // one before it in its plane (modulo 256; the first less 0). Neighbouring levels of a
-// picture differ little, so these bytes are mostly near 0 and pack to some 55 % of a
-// photo's plain look and 10 % of a page's. Looks of format 3 are read as well (and
+// picture differ little, so these bytes are mostly near 0 and pack to some 60 % of a
+// photo's plain look and under a tenth of a page's. Looks of format 3 are read as well (and
 // repacked once, repack_look); earlier ones (format 2 had no fine detail, format 1 held
 // 16 x 16 grey levels) are not: they are taken again from their thumbnails.
 //
