@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "base/cores.h"
+#include "base/spread_work.h"
 #include "core/db_engine/embedding_blob.h"
 #include "core/db_engine/migration_step.h"
 #include "core/db_engine/page_size.h"
@@ -15,6 +18,10 @@ namespace {
 // Rows per transaction: a few megabytes written at a time, so that a scan or a command
 // waiting for the write lock waits a fraction of a second, not the whole migration.
 constexpr int kRowsPerChunk = 2000;
+// Past a few threads the writes, on this one, are what the migration waits for; below a
+// few hundred values a thread costs more than it saves.
+constexpr unsigned kMostThreads = 4;
+constexpr std::size_t kValuesPerThread = 250;
 
 // One kind of value to bring to its compact form: the rows of `table` matching
 // `earlier` (SQL over the value column) are found through the partial index `index`,
@@ -27,6 +34,26 @@ struct FormChange {
   std::string earlier;
   std::function<std::optional<std::string>(std::string_view)> rewrite;
 };
+
+// Each value rewritten, on several threads: repacking a look costs more than writing it
+// back, and the migration runs while the user waits for the window.
+std::vector<std::optional<std::string>> rewrite_all(
+    const std::vector<std::string>& values,
+    const std::function<std::optional<std::string>(std::string_view)>& rewrite) {
+  std::vector<std::optional<std::string>> rewritten(values.size());
+  spread_work(values.size(), std::min(usable_cores(), kMostThreads), kValuesPerThread,
+              [&](std::size_t k) { rewritten[k] = rewrite(values[k]); });
+  return rewritten;
+}
+
+Result<bool> any_earlier(Connection& connection, const FormChange& change) {
+  Result<Statement> any = connection.prepare(fmt::format(
+      "SELECT 1 FROM {} INDEXED BY {} WHERE {} LIMIT 1", change.table, change.index, change.earlier));
+  if (!any) return fail(std::move(any.error()));
+  Result<bool> found = any->step();
+  any->reset();
+  return found;
+}
 
 Result<std::int64_t> count_earlier(Connection& connection, const FormChange& change) {
   Result<Statement> count = connection.prepare(fmt::format(
@@ -47,7 +74,8 @@ Result<std::int64_t> rewrite_chunk(Connection& connection, const FormChange& cha
                   change.key, change.column, change.table, change.index, change.earlier,
                   kRowsPerChunk));
   if (!select) return fail(std::move(select.error()));
-  std::vector<std::pair<std::int64_t, std::optional<std::string>>> rewritten;
+  std::vector<std::int64_t> keys;
+  std::vector<std::string> values;
   for (;;) {
     Result<bool> row = select->step();
     if (!row) return fail(std::move(row.error()));
@@ -56,13 +84,17 @@ Result<std::int64_t> rewrite_chunk(Connection& connection, const FormChange& cha
     Result<std::string> value = select->column_blob(1);
     if (!key) return fail(std::move(key.error()));
     if (!value) return fail(std::move(value.error()));
-    rewritten.emplace_back(*key, change.rewrite(*value));
+    keys.push_back(*key);
+    values.push_back(std::move(*value));
   }
   select->reset();
-  if (!rewritten.empty()) {
+  const std::vector<std::optional<std::string>> rewritten = rewrite_all(values, change.rewrite);
+  if (!keys.empty()) {
     if (Status marked = mark_rewrite_due(connection); !marked) return fail(std::move(marked.error()));
   }
-  for (const auto& [key, value] : rewritten) {
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::int64_t key = keys[k];
+    const std::optional<std::string>& value = rewritten[k];
     Status written =
         value ? connection.execute(fmt::format("UPDATE {} SET {} = ?2 WHERE {} = ?1", change.table,
                                                change.column, change.key),
@@ -71,7 +103,7 @@ Result<std::int64_t> rewrite_chunk(Connection& connection, const FormChange& cha
                     fmt::format("DELETE FROM {} WHERE {} = ?1", change.table, change.key), key);
     if (!written) return fail(std::move(written.error()));
   }
-  return static_cast<std::int64_t>(rewritten.size());
+  return static_cast<std::int64_t>(keys.size());
 }
 
 Result<std::int64_t> bring_to_compact_form(Connection& connection, const FormChange& change,
@@ -88,11 +120,7 @@ Result<std::int64_t> bring_to_compact_form(Connection& connection, const FormCha
     more = false;
     Status step = migration_step(
         connection,
-        [&](Connection& c) -> Result<bool> {
-          Result<std::int64_t> left = count_earlier(c, change);
-          if (!left) return fail(std::move(left.error()));
-          return *left > 0;
-        },
+        [&](Connection& c) { return any_earlier(c, change); },
         [&](Connection& c) -> Status {
           Result<std::int64_t> chunk = rewrite_chunk(c, change);
           if (!chunk) return fail(std::move(chunk.error()));

@@ -25,7 +25,7 @@
 namespace sorvi::db {
 
 // The current form of a stored look of the plain form, or none for bytes that are no
-// such look.
+// such look. Called from several threads at once.
 using LookRepacker = std::function<std::optional<std::string>(std::string_view plain)>;
 
 // Called after each chunk with the rows rewritten so far and the rows there were.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -259,21 +260,35 @@ enum class PlaneBytes { kPlain, kPredicted };
 constexpr std::size_t kMostBodyBytes =
     1 + 2 * (kViewBytes + 3 + kMostFineCells * (2 + kFineCellLevels / 2));
 
-// The median edge guess of the level at (x, y) from its left, upper and upper-left
-// neighbours, as lossless image coders make it: the smaller of left and upper above an
-// edge, the larger below one, else the plane through the three.
-std::uint8_t guessed_level(const std::array<std::uint8_t, kLookDetailSide * kLookDetailSide>& grey,
-                           std::uint32_t x, std::uint32_t y) {
-  const auto at = [&](std::uint32_t cx, std::uint32_t cy) -> int {
-    return grey[std::size_t{cy} * kLookDetailSide + cx];
-  };
-  if (x == 0 && y == 0) return 0;
-  if (y == 0) return static_cast<std::uint8_t>(at(x - 1, 0));
-  if (x == 0) return static_cast<std::uint8_t>(at(0, y - 1));
-  const int left = at(x - 1, y), up = at(x, y - 1), corner = at(x - 1, y - 1);
-  if (corner >= std::max(left, up)) return static_cast<std::uint8_t>(std::min(left, up));
-  if (corner <= std::min(left, up)) return static_cast<std::uint8_t>(std::max(left, up));
-  return static_cast<std::uint8_t>(left + up - corner);
+using GreyLevels = std::array<std::uint8_t, kLookDetailSide * kLookDetailSide>;
+
+// The median edge guess of a level from its left, upper and upper-left neighbours, as
+// lossless image coders make it: the smaller of left and upper above an edge, the larger
+// below one, else the plane through the three. Written without branches: looks are
+// unpacked by the hundred thousand in an analysis, and the edges a picture has make
+// branches here mispredict.
+inline int median_edge_guess(int left, int up, int corner) {
+  const int low = std::min(left, up);
+  const int high = std::max(left, up);
+  return std::clamp(left + up - corner, low, high);
+}
+
+// The guess of every level of `grey` from the levels before it (row after row): the
+// left one alone along the top row, the upper one alone down the left column, 0 for the
+// first. `level(i)` gives level i, read back already when the guess of i is asked for.
+template <class Level, class Visit>
+void guess_levels(Level&& level, Visit&& visit) {
+  constexpr std::uint32_t side = kLookDetailSide;
+  visit(0, 0);
+  for (std::uint32_t x = 1; x < side; ++x) visit(x, level(x - 1));
+  for (std::uint32_t y = 1; y < side; ++y) {
+    const std::size_t row = std::size_t{y} * side;
+    visit(row, level(row - side));
+    for (std::uint32_t x = 1; x < side; ++x) {
+      visit(row + x, median_edge_guess(level(row + x - 1), level(row + x - side),
+                                       level(row + x - side - 1)));
+    }
+  }
 }
 
 void put_u16(std::string& bytes, std::uint16_t value) {
@@ -297,13 +312,13 @@ std::string body_of(const LookSignature& look, PlaneBytes planes) {
   bytes.reserve(1 + look.views.size() * kViewBytes);
   bytes.push_back(static_cast<char>(look.views.size()));
   for (const LookView& view : look.views) {
-    for (std::uint32_t y = 0; y < kLookDetailSide; ++y) {
-      for (std::uint32_t x = 0; x < kLookDetailSide; ++x) {
-        const std::uint8_t level = view.grey[std::size_t{y} * kLookDetailSide + x];
-        bytes.push_back(planes == PlaneBytes::kPlain
-                            ? static_cast<char>(level)
-                            : static_cast<char>(level - guessed_level(view.grey, x, y)));
-      }
+    if (planes == PlaneBytes::kPlain) {
+      bytes.append(reinterpret_cast<const char*>(view.grey.data()), view.grey.size());
+    } else {
+      guess_levels([&](std::size_t i) -> int { return view.grey[i]; },
+                   [&](std::size_t i, int guess) {
+                     bytes.push_back(static_cast<char>(view.grey[i] - guess));
+                   });
     }
     put_colours(bytes, view.blue_difference, planes);
     put_colours(bytes, view.red_difference, planes);
@@ -331,6 +346,15 @@ class LookReader {
       return 0;
     }
     return static_cast<std::uint8_t>(bytes_[at_++]);
+  }
+  // The next `count` bytes; an empty view, with the bytes marked as no look, past the end.
+  std::string_view bytes(std::size_t count) {
+    if (bytes_.size() - at_ < count) {
+      ok_ = false;
+      return {};
+    }
+    at_ += count;
+    return bytes_.substr(at_ - count, count);
   }
   std::uint16_t u16() {
     const std::uint8_t low = byte();
@@ -391,15 +415,17 @@ std::optional<LookSignature> look_of_body(std::string_view body, PlaneBytes plan
   LookSignature look;
   for (std::uint8_t k = 0; k < views && reader.ok(); ++k) {
     LookView& view = look.views.emplace_back();
-    // Row after row, so that each guess is made from levels already read back.
-    for (std::uint32_t y = 0; y < kLookDetailSide; ++y) {
-      for (std::uint32_t x = 0; x < kLookDetailSide; ++x) {
-        const std::uint8_t stored = reader.byte();
-        view.grey[std::size_t{y} * kLookDetailSide + x] =
-            planes == PlaneBytes::kPlain
-                ? stored
-                : static_cast<std::uint8_t>(stored + guessed_level(view.grey, x, y));
-      }
+    const std::string_view stored = reader.bytes(view.grey.size());
+    if (!reader.ok()) break;
+    if (planes == PlaneBytes::kPlain) {
+      std::copy(stored.begin(), stored.end(), view.grey.begin());
+    } else {
+      // Row after row, so that each guess is made from levels already read back.
+      GreyLevels& grey = view.grey;
+      guess_levels([&](std::size_t i) -> int { return grey[i]; },
+                   [&](std::size_t i, int guess) {
+                     grey[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(stored[i]) + guess);
+                   });
     }
     read_colours(reader, view.blue_difference, planes);
     read_colours(reader, view.red_difference, planes);
@@ -409,11 +435,27 @@ std::optional<LookSignature> look_of_body(std::string_view body, PlaneBytes plan
   return look;
 }
 
+// Zstandard's contexts, one of each per thread: making one sets up tables many times
+// the size of a look, which would cost more than packing or unpacking the look itself.
+ZSTD_CCtx* packing_context() {
+  thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(
+      ZSTD_createCCtx(), &ZSTD_freeCCtx);
+  if (!context) panic("out of memory for a look's packing");
+  return context.get();
+}
+
+ZSTD_DCtx* unpacking_context() {
+  thread_local const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(
+      ZSTD_createDCtx(), &ZSTD_freeDCtx);
+  if (!context) panic("out of memory for a look's unpacking");
+  return context.get();
+}
+
 std::string packed(std::string_view body) {
   std::string bytes(1 + ZSTD_compressBound(body.size()), '\0');
   bytes[0] = static_cast<char>(kLookFormat);
-  const std::size_t size =
-      ZSTD_compress(bytes.data() + 1, bytes.size() - 1, body.data(), body.size(), kPackingLevel);
+  const std::size_t size = ZSTD_compressCCtx(packing_context(), bytes.data() + 1, bytes.size() - 1,
+                                             body.data(), body.size(), kPackingLevel);
   // Compressing into a buffer of the bound's size cannot fail short of memory running out.
   if (ZSTD_isError(size)) panic(fmt::format("packing a look: {}", ZSTD_getErrorName(size)));
   bytes.resize(1 + size);
@@ -428,7 +470,8 @@ std::optional<std::string> unpacked(std::string_view frame) {
     return std::nullopt;
   }
   std::string body(size, '\0');
-  const std::size_t read = ZSTD_decompress(body.data(), body.size(), frame.data(), frame.size());
+  const std::size_t read =
+      ZSTD_decompressDCtx(unpacking_context(), body.data(), body.size(), frame.data(), frame.size());
   if (ZSTD_isError(read) || read != size) return std::nullopt;
   return body;
 }
