@@ -7,6 +7,7 @@
 #include "base/path_text.h"
 #include "base/text.h"
 #include "base/time_text.h"
+#include "core/scan/folder_stats.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/spread_work.h"
 
@@ -26,23 +27,40 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
   return rfc3339_utc(unix_seconds);
 }
 
-Result<BaseRecord> base_record_for_path(const std::filesystem::path& given) {
+Result<FileStat> stat_file(const std::filesystem::path& given, FolderStats* folders) {
   // The system would read the path only up to the NUL: another file under this text.
   if (given.native().find('\0') != std::string::npos) return fail("path contains a NUL character");
+  struct stat info {};
   // A name in any bytes is catalogued under its text (base/path_text.h).
   const std::filesystem::path path = os_path(given);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail_errno(errno);
-  BaseRecord record{.device = static_cast<std::uint64_t>(info.st_dev)};
+  if (folders) {
+    if (const int error = folders->stat(path.native(), info); error != 0) return fail_errno(error);
+  } else if (::stat(path.c_str(), &info) != 0) {
+    return fail_errno(errno);
+  }
+  return FileStat{.size = static_cast<std::int64_t>(info.st_size),
+                  .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                  .device = static_cast<std::uint64_t>(info.st_dev)};
+}
+
+BaseRecord base_record_from_stat(const std::filesystem::path& given, const FileStat& stat) {
+  const std::filesystem::path path = os_path(given);
+  BaseRecord record{.device = stat.device};
   MediaItem& item = record.item;
   item.file_path = path_text(path);
   item.file_name = path_text(path.filename());
-  item.file_size = static_cast<std::int64_t>(info.st_size);
+  item.file_size = stat.size;
   item.media_type = std::string(media_kind_for_path(path).value_or(kPhoto));
-  item.modified_at = file_time_text(info.st_mtim.tv_sec);
+  item.modified_at = file_time_text(stat.modified);
   item.captured_at = item.modified_at;
   item.capture_kind = "camera";
   return record;
+}
+
+Result<BaseRecord> base_record_for_path(const std::filesystem::path& given) {
+  Result<FileStat> stat = stat_file(given);
+  if (!stat) return fail(std::move(stat.error()));
+  return base_record_from_stat(given, *stat);
 }
 
 Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {

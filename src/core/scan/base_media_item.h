@@ -39,6 +39,23 @@ struct BaseRecord {
 };
 Result<BaseRecord> base_record_for_path(const std::filesystem::path& path);
 
+// What one reading of a file's metadata (links followed) tells the scan: all a rescan
+// compares with the file's row, without building the record.
+struct FileStat {
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // whole seconds since 1970
+  std::uint64_t device = 0;
+};
+
+class FolderStats;
+
+// Fails as base_media_item_for_path does. With `folders`, the file's name is looked up in
+// the folder it keeps open (folder_stats.h).
+Result<FileStat> stat_file(const std::filesystem::path& path, FolderStats* folders = nullptr);
+
+// The base record of the file at `path` from its metadata read as `stat`.
+BaseRecord base_record_from_stat(const std::filesystem::path& path, const FileStat& stat);
+
 // The base records of many files, in their order, read on up to `threads` threads: each
 // costs a stat, which on a rescan of unchanged files is much of the work.
 std::vector<Result<BaseRecord>> base_records_for_paths(std::span<const std::filesystem::path> paths,
