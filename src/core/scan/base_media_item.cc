@@ -27,20 +27,33 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
   return rfc3339_utc(unix_seconds);
 }
 
-Result<FileStat> stat_file(const std::filesystem::path& given, FolderStats* folders) {
+FileStatReading read_file_stat(const std::filesystem::path& given, FolderStats* folders) {
   // The system would read the path only up to the NUL: another file under this text.
-  if (given.native().find('\0') != std::string::npos) return fail("path contains a NUL character");
+  if (given.native().find('\0') != std::string::npos) {
+    return {.error = FileStatReading::kNulInPath};
+  }
   struct stat info {};
   // A name in any bytes is catalogued under its text (base/path_text.h).
   const std::filesystem::path path = os_path(given);
-  if (folders) {
-    if (const int error = folders->stat(path.native(), info); error != 0) return fail_errno(error);
-  } else if (::stat(path.c_str(), &info) != 0) {
-    return fail_errno(errno);
-  }
-  return FileStat{.size = static_cast<std::int64_t>(info.st_size),
-                  .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                  .device = static_cast<std::uint64_t>(info.st_dev)};
+  const int error =
+      folders ? folders->stat(path.native(), info) : (::stat(path.c_str(), &info) == 0 ? 0 : errno);
+  if (error != 0) return {.error = error};
+  return {.stat = {.size = static_cast<std::int64_t>(info.st_size),
+                   .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                   .device = static_cast<std::uint64_t>(info.st_dev)},
+          .error = 0};
+}
+
+AppError FileStatReading::failure() const {
+  if (error == kNulInPath) return AppError("path contains a NUL character");
+  if (error == kNotRead) return AppError("not read");
+  return AppError::from_errno(error);
+}
+
+Result<FileStat> stat_file(const std::filesystem::path& given, FolderStats* folders) {
+  const FileStatReading reading = read_file_stat(given, folders);
+  if (!reading) return std::unexpected(reading.failure());
+  return reading.stat;
 }
 
 BaseRecord base_record_from_stat(const std::filesystem::path& given, const FileStat& stat) {

@@ -53,6 +53,23 @@ class FolderStats;
 // the folder it keeps open (folder_stats.h).
 Result<FileStat> stat_file(const std::filesystem::path& path, FolderStats* folders = nullptr);
 
+// One reading of a file's metadata as stat_file makes it, its failure kept as the
+// system's error number alone: what a scan keeps for every file of a library.
+struct FileStatReading {
+  FileStat stat;
+  int error = kNotRead;  // 0 when read, else the system's error number or one below
+
+  static constexpr int kNotRead = -1;
+  static constexpr int kNulInPath = -2;
+
+  explicit operator bool() const { return error == 0; }
+  const FileStat* operator->() const { return &stat; }
+  const FileStat& operator*() const { return stat; }
+  // The failure as stat_file gives it.
+  AppError failure() const;
+};
+FileStatReading read_file_stat(const std::filesystem::path& path, FolderStats* folders);
+
 // The base record of the file at `path` from its metadata read as `stat`.
 BaseRecord base_record_from_stat(const std::filesystem::path& path, const FileStat& stat);
 

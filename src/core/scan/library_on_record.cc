@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 #include "base/path_text.h"
@@ -105,21 +104,22 @@ LibraryOnRecord::LibraryOnRecord(std::span<const std::string> roots,
     files_.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) files_[i].listed_at = i;
   }
-  std::mutex converting;
-  by_blocks(files_.size(), threads_, [&](std::size_t f, FolderStats& folders) {
-    ExaminedFile& file = files_[f];
+  for (ExaminedFile& file : files_) {
     const fs::path& path = files[file.listed_at];
     file.key = path.native();
     // Almost every name is its own text; the others are keyed by theirs (base/path_text.h).
     if (!plain_ascii(file.key)) {
       std::string text = path_text(os_path(path));
-      if (text != file.key) {
-        const std::scoped_lock lock(converting);
-        file.key = converted_keys_.emplace_back(std::move(text));
-      }
+      if (text != file.key) file.key = converted_keys_.emplace_back(std::move(text));
     }
-    file.stat = stat_file(path, &folders);
-  });
+  }
+  // The files' metadata is read while the rows are (read_rows), which need only the keys
+  // until they are compared with the files.
+  examining_ = std::async(std::launch::async, [this] {
+                 by_blocks(files_.size(), threads_, [this](std::size_t f, FolderStats& folders) {
+                   files_[f].stat = read_file_stat(listed_[files_[f].listed_at], &folders);
+                 });
+               }).share();
   by_key_.resize(files_.size());
   for (std::size_t f = 0; f < files_.size(); ++f) by_key_[f] = static_cast<std::uint32_t>(f);
   std::ranges::sort(by_key_, {}, [&](std::uint32_t f) { return files_[f].key; });
@@ -177,6 +177,7 @@ Status LibraryOnRecord::read_rows(db::CatalogDb& db) {
       stretch->rows = std::move(*rows);
       match_stretch(*stretch, cursor);
       wait();
+      examining_.get();
       compared = std::move(stretch);
       comparing = std::async(std::launch::async,
                              [this, stretch = compared.get()] { compare_stretch(*stretch); });
@@ -251,11 +252,18 @@ std::size_t LibraryOnRecord::file_at(std::size_t listed) const {
   return file_of_.empty() ? listed : file_of_[listed];
 }
 
+std::span<const ExaminedFile> LibraryOnRecord::files() const {
+  examining_.get();
+  return files_;
+}
+
 const ExaminedFile& LibraryOnRecord::listed(std::size_t listed) const {
+  examining_.get();
   return files_[file_at(listed)];
 }
 
 FilesOnRecord LibraryOnRecord::on_record() const {
+  examining_.get();
   FilesOnRecord sorted;
   for (const ExaminedFile& file : files_) {
     if (!file.stat) continue;

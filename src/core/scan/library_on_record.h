@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -38,7 +39,7 @@ namespace sorvi::scan {
 struct ExaminedFile {
   std::size_t listed_at = 0;  // its first listing
   std::string_view key;       // its catalogue text, the key of its row
-  Result<FileStat> stat = fail("not examined");
+  FileStatReading stat;
   std::int64_t row_id = 0;  // 0: no row
   std::optional<std::int64_t> row_device;
   bool describes = false;  // the row still describes the file
@@ -47,8 +48,9 @@ struct ExaminedFile {
 
 class LibraryOnRecord {
  public:
-  // Examines each of `files` (the walk's list for `roots`) on up to `threads` threads.
-  // The rows are not read yet: every file counts as having none.
+  // Examines each of `files` (the walk's list for `roots`) on up to `threads` threads,
+  // which goes on beside read_rows. The rows are not read yet: every file counts as
+  // having none.
   LibraryOnRecord(std::span<const std::string> roots, std::span<const std::filesystem::path> files,
                   unsigned threads);
   LibraryOnRecord(const LibraryOnRecord&) = delete;
@@ -74,7 +76,7 @@ class LibraryOnRecord {
   std::span<const db::PathRow> absent_rows_below(std::string_view root) const;
 
   // Every listed path once, in listing order.
-  std::span<const ExaminedFile> files() const { return files_; }
+  std::span<const ExaminedFile> files() const;
 
   // The path of `file` as the walk listed it.
   const std::string& path_of(const ExaminedFile& file) const {
@@ -106,6 +108,9 @@ class LibraryOnRecord {
   std::deque<std::string> converted_keys_;  // keys that are not their path's bytes
   std::vector<db::PathRow> absent_;         // in path order
   std::vector<Unsized> unsized_;
+  // The reading of the files' metadata, begun by the constructor; every reader of
+  // files_' stat fields waits for it. Destroyed first, so it ends before files_ goes.
+  std::shared_future<void> examining_;
 };
 
 }  // namespace sorvi::scan

@@ -119,7 +119,7 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogu
       const ExaminedFile& file = record.listed(i);
       if (!file.stat) {
         fmt::print(stderr, "sorvi: seed {}: {}\n", display_path(files[i]),
-                   file.stat.error().plain_text());
+                   file.stat.failure().plain_text());
       } else {
         if (file.state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
         const auto device = static_cast<std::int64_t>(file.stat->device);
