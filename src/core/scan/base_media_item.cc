@@ -5,11 +5,11 @@
 #include <cerrno>
 
 #include "base/path_text.h"
+#include "base/spread_work.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "core/scan/folder_stats.h"
 #include "core/scan/media_kind.h"
-#include "core/scan/spread_work.h"
 
 namespace sorvi::scan {
 namespace {

@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "base/path_text.h"
+#include "base/spread_work.h"
 #include "core/scan/folder_stats.h"
 #include "core/scan/media_kind.h"
 #include "core/scan/row_freshness.h"
-#include "core/scan/spread_work.h"
 #include "core/scan/thumbnail_check.h"
 
 namespace sorvi::scan {
