@@ -66,6 +66,13 @@ Verdict sharper_then_more_faces(const MediaRow& a, const MediaRow& b) {
   return larger(a.face_count.value_or(0), b.face_count.value_or(0));
 }
 
+// A missing file time counts as the latest.
+Verdict earlier_file_time(const MediaRow& a, const MediaRow& b) {
+  if (a.file_time == b.file_time) return Verdict::kTie;
+  if (!a.file_time || !b.file_time) return a.file_time ? Verdict::kFirst : Verdict::kSecond;
+  return *a.file_time < *b.file_time ? Verdict::kFirst : Verdict::kSecond;
+}
+
 Verdict colour_kept(std::size_t a, std::size_t b, const ColourlessTest& colourless) {
   if (!colourless) return Verdict::kTie;
   return larger(!colourless(a), !colourless(b));
@@ -89,11 +96,7 @@ Verdict originality(std::span<const MediaRow> rows, std::size_t at_a, std::size_
       [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
       [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
       [&] { return larger(pixels_of(a), pixels_of(b)); },
-      [&] {
-        if (a.file_time == b.file_time) return Verdict::kTie;
-        if (!a.file_time || !b.file_time) return a.file_time ? Verdict::kFirst : Verdict::kSecond;
-        return *a.file_time < *b.file_time ? Verdict::kFirst : Verdict::kSecond;
-      },
+      [&] { return earlier_file_time(a, b); },
       [&] { return less_compressed(a, b); }, [&] { return sharper_then_more_faces(a, b); },
       [&] { return larger(b.path_length, a.path_length); });
 }
@@ -129,6 +132,23 @@ bool better_picture(std::span<const MediaRow> rows, std::size_t at_a, std::size_
       [&] { return larger(pixels_of(a), pixels_of(b)); },
       [&] { return less_compressed(a, b); }, [&] { return sharper_then_more_faces(a, b); },
       [&] { return originality(rows, at_a, at_b, colourless); });
+  return verdict == Verdict::kFirst;
+}
+
+bool ranks_before(std::span<const MediaRow> rows, std::size_t at_a, std::size_t at_b,
+                  const ColourlessTest& colourless) {
+  const MediaRow& a = rows[at_a];
+  const MediaRow& b = rows[at_b];
+  const Verdict verdict = first_of(
+      [&] { return colour_kept(at_a, at_b, colourless); },
+      [&] { return larger(a.shot_time_known, b.shot_time_known); },
+      [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
+      [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
+      [&] { return larger(pixels_of(a), pixels_of(b)); },
+      [&] { return sharper_then_more_faces(a, b); },
+      [&] { return larger(provenance(a), provenance(b)); },
+      [&] { return earlier_file_time(a, b); },
+      [&] { return larger(b.path_length, a.path_length); }, [&] { return larger(at_a, at_b); });
   return verdict == Verdict::kFirst;
 }
 
