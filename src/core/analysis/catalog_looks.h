@@ -9,7 +9,7 @@
 // linked.
 //
 // The catalogue is reached a short step at a time (db/catalog_steps.h): no lock is held
-// while thumbnails are read.
+// while thumbnails are read, and looks are read and kept a few hundred at a time.
 //
 // take_missing() and prepare() from one thread at a time; alike() from any number
 // between prepare() calls.
@@ -31,8 +31,13 @@
 
 namespace sorvi::analysis {
 
-// Looks taken and kept per transaction, and between two progress reports.
+// Looks taken between two progress reports.
 inline constexpr std::size_t kLooksPerBatch = 1024;
+// Looks kept per transaction, and items whose looks are read per step: each under a
+// hold of the catalogue of its own, short enough that the commands of a page waiting
+// behind it do not notice.
+inline constexpr std::size_t kLooksPerTransaction = 64;
+inline constexpr std::size_t kIdsPerStep = 512;
 
 class CatalogLooks final : public SecondLook {
  public:
