@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "core/analysis/grouping.h"
 #include "core/analysis/parallel_work.h"
@@ -12,8 +13,8 @@ namespace {
 
 // Below this many rows left a best copy is tested against them on this thread; above
 // it, this many a step from a shared counter.
-constexpr std::size_t kParallelRowsLeft = 256;
-constexpr std::size_t kRowsPerStep = 64;
+constexpr std::size_t kParallelRowsLeft = 1024;
+constexpr std::size_t kRowsPerStep = 128;
 
 }  // namespace
 
@@ -41,6 +42,10 @@ std::vector<RowGroup> best_copy_groups(std::span<const MediaRow> rows,
   std::iota(left.begin(), left.end(), std::size_t{0});
   std::vector<std::uint8_t> is_copy;
   std::vector<RowGroup> groups;
+  // One team for the whole component: a loop per best copy is too short to start
+  // threads for.
+  std::optional<WorkTeam> team;
+  if (threads > 1 && count >= kParallelRowsLeft) team.emplace(threads);
   for (const std::size_t centre : order) {
     if (grouped[centre] != 0) continue;  // a copy of a better one
     grouped[centre] = 1;
@@ -49,10 +54,10 @@ std::vector<RowGroup> best_copy_groups(std::span<const MediaRow> rows,
     const auto test = [&](std::size_t k) {
       is_copy[k] = copies(members[centre], members[left[k]]) ? 1 : 0;
     };
-    if (threads <= 1 || left.size() < kParallelRowsLeft) {
+    if (!team || left.size() < kParallelRowsLeft) {
       for (std::size_t k = 0; k < left.size(); ++k) test(k);
     } else {
-      in_parallel((left.size() + kRowsPerStep - 1) / kRowsPerStep, threads, [&](std::size_t step) {
+      team->run((left.size() + kRowsPerStep - 1) / kRowsPerStep, [&](std::size_t step) {
         const std::size_t end = std::min(left.size(), (step + 1) * kRowsPerStep);
         for (std::size_t k = step * kRowsPerStep; k < end; ++k) test(k);
       });

@@ -718,6 +718,47 @@ TEST(NearDuplicateGroups, EqualThePlainRuleOnRandomRows) {
   }
 }
 
+// A second look that answers from a table: rows of one picture are copies.
+class PictureLooks final : public SecondLook {
+ public:
+  PictureLooks(std::vector<int> picture, std::vector<bool> grey)
+      : picture_(std::move(picture)), grey_(std::move(grey)) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, Scrutiny) const override {
+    return picture_[a] == picture_[b];
+  }
+  bool colourless(std::size_t row) const override { return grey_[row]; }
+
+ private:
+  std::vector<int> picture_;
+  std::vector<bool> grey_;
+};
+
+// A component of well over a thousand rows is tested on several threads; the groups
+// stay those of the plain rule.
+TEST(NearDuplicateGroups, ALargeComponentGroupsAsThePlainRuleOnSeveralThreads) {
+  std::mt19937_64 random(3);
+  std::vector<MediaRow> rows;
+  std::vector<int> picture;
+  std::vector<bool> grey;
+  for (std::int64_t id = 1; id <= 1500; ++id) {
+    std::uint64_t hash = testing::kDetailPattern;
+    for (int flips = 0; flips < 2; ++flips) hash ^= 1ull << (random() % 64);
+    rows.push_back(photo_row(id, fmt::format("{:016x}", hash)));
+    rows.back().blur_score = static_cast<double>(random() % 50);
+    picture.push_back(static_cast<int>(random() % 400));
+    grey.push_back(random() % 10 == 0);
+  }
+  PictureLooks looks(picture, grey);
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    Result<std::vector<RowGroup>> groups =
+        near_duplicate_groups(rows, 4, looks, {PairSearch::kAuto, threads});
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(ids_of(rows, *groups), plain_near_groups(rows, 4, looks));
+  }
+}
+
 TEST(RanksBefore, OrdersAsBetterPictureWhereCompressionIsUnknown) {
   std::mt19937_64 random(5);
   std::vector<MediaRow> rows;
