@@ -76,9 +76,8 @@ bool hash_has_detail(std::uint64_t hash) {
   return std::min(set, 64 - set) >= kFewestMinorityBits;
 }
 
-Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
-                                                    std::uint32_t threshold, SecondLook& looks,
-                                                    const HammingSearchOptions& search) {
+std::vector<std::vector<std::size_t>> near_duplicate_components(
+    std::span<const MediaRow> rows, std::uint32_t threshold, const HammingSearchOptions& search) {
   std::vector<std::size_t> hashed;  // positions of the rows whose hash reads
   std::vector<std::uint64_t> hashes;
   for (std::size_t at = 0; at < rows.size(); ++at) {
@@ -104,7 +103,19 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
     std::vector<std::size_t>& row_list = candidate_rows.emplace_back();
     for (std::size_t k : members) row_list.push_back(hashed[k]);
   }
+  return candidate_rows;
+}
 
+Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
+                                                    std::uint32_t threshold, SecondLook& looks,
+                                                    const HammingSearchOptions& search) {
+  return near_duplicate_groups_of(rows, near_duplicate_components(rows, threshold, search), looks,
+                                  search.threads);
+}
+
+Result<std::vector<RowGroup>> near_duplicate_groups_of(
+    std::span<const MediaRow> rows, const std::vector<std::vector<std::size_t>>& candidate_rows,
+    SecondLook& looks, unsigned threads_asked) {
   // Within a component, one picture at a time: the best copy left and the rows that are
   // copies of it. A row is never linked through another, so a run of look-alikes
   // (screenshots of one app, pictures made on one texture) is no group; the hashes
@@ -119,7 +130,7 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
   };
   // The components of a batch are grouped on several threads; most are a few shots of
   // one scene, so a batch of few rows is grouped on this one.
-  const unsigned threads = search.threads != 0 ? search.threads : usable_cores();
+  const unsigned threads = threads_asked != 0 ? threads_asked : usable_cores();
   const auto group_batch = [&](std::span<const std::vector<std::size_t>> batch) {
     std::vector<std::vector<RowGroup>> found(batch.size());
     std::size_t batch_rows = 0;

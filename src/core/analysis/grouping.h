@@ -65,6 +65,20 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
                                                     std::uint32_t threshold, SecondLook& looks,
                                                     const HammingSearchOptions& search = {});
 
+// The rows the near-duplicate rule compares: the components of two rows or more of rows
+// linked by hashes at most `threshold` bits apart, directly or through others, each a
+// list of ascending row positions, in the order of their first row.
+std::vector<std::vector<std::size_t>> near_duplicate_components(
+    std::span<const MediaRow> rows, std::uint32_t threshold,
+    const HammingSearchOptions& search = {});
+
+// near_duplicate_groups over the components near_duplicate_components found in the same
+// rows at the same threshold, so that a caller that needs them first does not search
+// the hashes twice; `threads` as HammingSearchOptions::threads.
+Result<std::vector<RowGroup>> near_duplicate_groups_of(
+    std::span<const MediaRow> rows, const std::vector<std::vector<std::size_t>>& components,
+    SecondLook& looks, unsigned threads = 0);
+
 // Photos with a difference hash and a capture time of their own (shot_time_known: a
 // camera model, or a capture time from the picture's metadata, which differs from the
 // file's time), sorted stably by capture time text, walked in runs. The time of a file
