@@ -210,8 +210,10 @@ std::vector<std::uint32_t> masks_up_to(std::uint32_t radius) {
 }
 
 // Joins the hashes of one bucket with those of every bucket within the radius that lie
-// within the threshold. The population count is the hot loop: compiled for processors
-// with the instruction and without it, the copy to use chosen when the program loads.
+// within the threshold. A pair of buckets is read from the lower one only, and a
+// bucket with itself pair by pair once. The population count is the hot loop: compiled
+// for processors with the instruction and without it, the copy to use chosen when the
+// program loads.
 [[gnu::target_clones("popcnt", "default")]] void join_bucket(const QuarterTable& table,
                                                              std::uint32_t bucket,
                                                              std::span<const std::uint32_t> masks,
@@ -220,18 +222,21 @@ std::vector<std::uint32_t> masks_up_to(std::uint32_t radius) {
   const std::uint32_t first = table.start[bucket];
   const std::uint32_t last = table.start[bucket + 1];
   if (first == last) return;
+  const auto close = [&](std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::uint32_t>(__builtin_popcountll(table.hashes[a] ^ table.hashes[b])) <=
+           threshold;
+  };
+  for (std::uint32_t k = first; k < last; ++k) {
+    for (std::uint32_t c = k + 1; c < last; ++c) {
+      if (close(k, c)) sets.unite(table.positions[k], table.positions[c]);
+    }
+  }
   for (std::uint32_t mask : masks) {
     const std::uint32_t other = bucket ^ mask;
+    if (other <= bucket) continue;
     for (std::uint32_t c = table.start[other]; c < table.start[other + 1]; ++c) {
-      const std::uint64_t hash = table.hashes[c];
-      const std::uint32_t position = table.positions[c];
       for (std::uint32_t k = first; k < last; ++k) {
-        // Each pair is joined from its lower position only.
-        if (table.positions[k] < position &&
-            static_cast<std::uint32_t>(__builtin_popcountll(hash ^ table.hashes[k])) <=
-                threshold) {
-          sets.unite(table.positions[k], position);
-        }
+        if (close(k, c)) sets.unite(table.positions[k], table.positions[c]);
       }
     }
   }
