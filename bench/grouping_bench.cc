@@ -9,6 +9,9 @@
 //    - all hashes close: 100,000 rows whose hashes walk away from each other 3 bits at
 //      a time (one component at threshold 10, each row close to its walk's neighbours).
 //    Time and peak memory (VmHWM), beside std::sort of the same hashes.
+//    - a group of dark shots: 20,000 rows whose hashes lie within 4 bits of all zero
+//      bits (no detail: the strict look decides), each with a real look of its own (a
+//      dim smooth field at its own level with a little noise) but the copies.
 // 2. The duplicate analysis job on a copy of the kept catalogue shaped like a real
 //    library (shaped_library.h; $SORVI_BENCH_LIBRARIES), threshold 10: the first run,
 //    the run after one photo was protected, and four thresholds (4, 8, 10, 12) asked at
@@ -21,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +41,8 @@
 #include "core/analysis/media_row.h"
 #include "core/db/media_edits.h"
 #include "core/db/open_database.h"
+#include "core/media/look_comparison.h"
+#include "core/media/look_signature.h"
 #include "shaped_library.h"
 #include "synthetic_catalogue.h"
 
@@ -115,12 +121,81 @@ void time_grouping(const char* name, const Synthetic& made) {
              name, made.rows.size(), ms, groups ? groups->size() : 0, peak_memory_mb(), sort_ms);
 }
 
+// A dim field at a level and with waves of its own, with a little noise: what a look
+// of a shot in the dark holds.
+media::LookSignature dark_look(std::mt19937_64& random) {
+  media::LookSignature look;
+  media::LookView& view = look.views.emplace_back();
+  const double level = 5 + static_cast<double>(random() % 5000) / 100.0;
+  const double tilt = static_cast<double>(random() % 200) / 100.0;
+  const double phase = static_cast<double>(random() % 628) / 100.0;
+  const double frequency = 0.1 + static_cast<double>(random() % 30) / 100.0;
+  const double across = static_cast<double>(random() % 100) / 100.0;
+  std::normal_distribution<double> noise(0, 1.5);
+  constexpr std::uint32_t side = media::kLookDetailSide;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const double value = level + tilt * 15.0 * x / side + 12.0 * std::sin((y + across * x) * frequency + phase) + noise(random);
+      view.grey[std::size_t{y} * side + x] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+    }
+  }
+  return look;
+}
+
+// The second look with every look in memory, by picture.
+class LooksInMemory final : public analysis::SecondLook {
+ public:
+  LooksInMemory(std::vector<media::PreparedLook> looks, std::vector<std::uint32_t> picture_of)
+      : looks_(std::move(looks)), picture_of_(std::move(picture_of)) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool colourless(std::size_t row) const override {
+    return media::looks_colourless(looks_[picture_of_[row]]);
+  }
+  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny scrutiny) const override {
+    const media::PreparedLook& look_a = looks_[picture_of_[a]];
+    const media::PreparedLook& look_b = looks_[picture_of_[b]];
+    switch (scrutiny) {
+      case analysis::Scrutiny::kUsual:
+        return media::looks_alike(look_a, look_b);
+      case analysis::Scrutiny::kCopy:
+        return media::looks_copies(look_a, look_b);
+      case analysis::Scrutiny::kStrict:
+        return media::looks_the_same(look_a, look_b);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<media::PreparedLook> looks_;
+  std::vector<std::uint32_t> picture_of_;
+};
+
+void time_dark_shots() {
+  Synthetic made = synthetic_rows(20'000, [](std::uint64_t, auto& random) {
+    return flipped(0, static_cast<int>(random() % 5), random);
+  });
+  std::mt19937_64 random(9);
+  std::vector<media::PreparedLook> looks;
+  std::uint32_t pictures = 0;
+  for (std::uint32_t picture : made.picture_of) pictures = std::max(pictures, picture + 1);
+  for (std::uint32_t k = 0; k < pictures; ++k) looks.push_back(media::prepare_look(dark_look(random)));
+  LooksInMemory second_look(std::move(looks), made.picture_of);
+  reset_peak_memory();
+  Timer timer;
+  const Result<std::vector<analysis::RowGroup>> groups =
+      analysis::near_duplicate_groups(made.rows, 10, second_look);
+  fmt::print("  {:<34} {:>7} rows  {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n",
+             "a group of dark shots (real looks)", made.rows.size(), timer.ms(),
+             groups ? groups->size() : 0, peak_memory_mb());
+}
+
 void synthetic_figures() {
   fmt::print("Near-duplicate grouping, threshold 10, second look from memory\n");
   const std::uint64_t centre = 0x5a5a'3c3c'0f0f'6969;
   time_grouping("a group of close hashes", synthetic_rows(20'000, [&](std::uint64_t, auto& random) {
                   return flipped(centre, 2, random);
                 }));
+  time_dark_shots();
   time_grouping("all hashes close (a walk)",
                 synthetic_rows(100'000, [](std::uint64_t hash, auto& random) {
                   return flipped(hash, 3, random);

@@ -122,10 +122,14 @@ Result<std::vector<RowGroup>> near_duplicate_groups_of(
   // only tell where to look.
   std::vector<RowGroup> groups;
   // Hashes without detail are close whatever the pictures show: only a copy that agrees
-  // everywhere links through one.
+  // everywhere links through one. Told once per row, not once per pair.
+  std::vector<std::uint8_t> has_detail(rows.size(), 0);
+  for (const std::vector<std::size_t>& members : candidate_rows) {
+    for (std::size_t at : members) has_detail[at] = hash_has_detail(*rows[at].near_hash) ? 1 : 0;
+  }
   const CopyTest copies = [&](std::size_t a, std::size_t b) {
     if (!durations_agree(rows[a], rows[b])) return false;
-    const bool detail = hash_has_detail(*rows[a].near_hash) && hash_has_detail(*rows[b].near_hash);
+    const bool detail = has_detail[a] != 0 && has_detail[b] != 0;
     return looks.alike(a, b, detail ? Scrutiny::kCopy : Scrutiny::kStrict);
   };
   // The components of a batch are grouped on several threads; most are a few shots of
