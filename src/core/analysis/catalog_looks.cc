@@ -124,10 +124,15 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
 }
 
 Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
+  if (slot_of_row_.size() != rows_.size()) slot_of_row_.assign(rows_.size(), kNoSlot);
+  for (std::size_t row : prepared_) slot_of_row_[row] = kNoSlot;
   prepared_.assign(rows.begin(), rows.end());
   std::sort(prepared_.begin(), prepared_.end());
   prepared_.erase(std::unique(prepared_.begin(), prepared_.end()), prepared_.end());
   looks_.assign(prepared_.size(), std::nullopt);
+  for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
+    slot_of_row_[prepared_[slot]] = static_cast<std::uint32_t>(slot);
+  }
 
   std::vector<std::int64_t> ids;
   for (std::size_t row : prepared_) ids.push_back(rows_[row].id);
@@ -165,9 +170,8 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
 }
 
 const std::optional<media::PreparedLook>* CatalogLooks::look_of(std::size_t row) const {
-  const auto found = std::lower_bound(prepared_.begin(), prepared_.end(), row);
-  if (found == prepared_.end() || *found != row) return nullptr;
-  return &looks_[static_cast<std::size_t>(found - prepared_.begin())];
+  if (row >= slot_of_row_.size() || slot_of_row_[row] == kNoSlot) return nullptr;
+  return &looks_[slot_of_row_[row]];
 }
 
 bool CatalogLooks::alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const {

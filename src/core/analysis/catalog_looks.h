@@ -74,6 +74,10 @@ class CatalogLooks final : public SecondLook {
   std::unordered_set<std::int64_t> unreadable_;
   std::vector<std::size_t> prepared_;                      // sorted row positions
   std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
+  // By row position, the slot of its look in looks_, or kNoSlot: the groupings ask
+  // about a pair of rows many times over.
+  static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+  std::vector<std::uint32_t> slot_of_row_;
 
   const std::optional<media::PreparedLook>* look_of(std::size_t row) const;
 };
