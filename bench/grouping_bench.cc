@@ -43,21 +43,12 @@
 #include "core/db/open_database.h"
 #include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
+#include "looks_in_memory.h"
 #include "shaped_library.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
 namespace {
-
-double peak_memory_mb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return -1;
-}
-
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A row looks like the rows of its own picture, and like nothing else.
 class PictureLooks final : public analysis::SecondLook {
@@ -141,34 +132,6 @@ media::LookSignature dark_look(std::mt19937_64& random) {
   }
   return look;
 }
-
-// The second look with every look in memory, by picture.
-class LooksInMemory final : public analysis::SecondLook {
- public:
-  LooksInMemory(std::vector<media::PreparedLook> looks, std::vector<std::uint32_t> picture_of)
-      : looks_(std::move(looks)), picture_of_(std::move(picture_of)) {}
-  Status prepare(std::span<const std::size_t>) override { return {}; }
-  bool colourless(std::size_t row) const override {
-    return media::looks_colourless(looks_[picture_of_[row]]);
-  }
-  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny scrutiny) const override {
-    const media::PreparedLook& look_a = looks_[picture_of_[a]];
-    const media::PreparedLook& look_b = looks_[picture_of_[b]];
-    switch (scrutiny) {
-      case analysis::Scrutiny::kUsual:
-        return media::looks_alike(look_a, look_b);
-      case analysis::Scrutiny::kCopy:
-        return media::looks_copies(look_a, look_b);
-      case analysis::Scrutiny::kStrict:
-        return media::looks_the_same(look_a, look_b);
-    }
-    return false;
-  }
-
- private:
-  std::vector<media::PreparedLook> looks_;
-  std::vector<std::uint32_t> picture_of_;
-};
 
 void time_dark_shots() {
   Synthetic made = synthetic_rows(20'000, [](std::uint64_t, auto& random) {

@@ -101,6 +101,19 @@ Verdict originality(std::span<const MediaRow> rows, std::size_t at_a, std::size_
       [&] { return larger(b.path_length, a.path_length); });
 }
 
+// The first steps of better_picture: which of two pictures kept more of what the camera
+// took (its colour, its own capture time, no editing, no copy's path, its pixels).
+Verdict more_of_the_picture(std::span<const MediaRow> rows, std::size_t at_a, std::size_t at_b,
+                            const ColourlessTest& colourless) {
+  const MediaRow& a = rows[at_a];
+  const MediaRow& b = rows[at_b];
+  return first_of([&] { return colour_kept(at_a, at_b, colourless); },
+                  [&] { return larger(a.shot_time_known, b.shot_time_known); },
+                  [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
+                  [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
+                  [&] { return larger(pixels_of(a), pixels_of(b)); });
+}
+
 // The member a walk in order keeps: a later one replaces the kept one unless
 // `better(kept, later)`.
 template <class Better>
@@ -122,15 +135,10 @@ bool more_original(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
 
 bool better_picture(std::span<const MediaRow> rows, std::size_t at_a, std::size_t at_b,
                     const ColourlessTest& colourless) {
-  const MediaRow& a = rows[at_a];
-  const MediaRow& b = rows[at_b];
   const Verdict verdict = first_of(
-      [&] { return colour_kept(at_a, at_b, colourless); },
-      [&] { return larger(a.shot_time_known, b.shot_time_known); },
-      [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
-      [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
-      [&] { return larger(pixels_of(a), pixels_of(b)); },
-      [&] { return less_compressed(a, b); }, [&] { return sharper_then_more_faces(a, b); },
+      [&] { return more_of_the_picture(rows, at_a, at_b, colourless); },
+      [&] { return less_compressed(rows[at_a], rows[at_b]); },
+      [&] { return sharper_then_more_faces(rows[at_a], rows[at_b]); },
       [&] { return originality(rows, at_a, at_b, colourless); });
   return verdict == Verdict::kFirst;
 }
@@ -140,11 +148,7 @@ bool ranks_before(std::span<const MediaRow> rows, std::size_t at_a, std::size_t 
   const MediaRow& a = rows[at_a];
   const MediaRow& b = rows[at_b];
   const Verdict verdict = first_of(
-      [&] { return colour_kept(at_a, at_b, colourless); },
-      [&] { return larger(a.shot_time_known, b.shot_time_known); },
-      [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
-      [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
-      [&] { return larger(pixels_of(a), pixels_of(b)); },
+      [&] { return more_of_the_picture(rows, at_a, at_b, colourless); },
       [&] { return sharper_then_more_faces(a, b); },
       [&] { return larger(provenance(a), provenance(b)); },
       [&] { return earlier_file_time(a, b); },
