@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/analysis/grouping.h"
-#include "core/analysis/parallel_work.h"
+#include "core/analysis/work_team.h"
 #include "core/analysis/quality.h"
 
 namespace sorvi::analysis {

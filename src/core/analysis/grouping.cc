@@ -9,10 +9,10 @@
 #include <unordered_map>
 
 #include "base/cores.h"
+#include "base/spread_work.h"
 #include "core/analysis/best_copy_groups.h"
 #include "core/analysis/capture_time.h"
 #include "core/analysis/look_batches.h"
-#include "core/analysis/parallel_work.h"
 #include "core/analysis/quality.h"
 
 namespace sorvi::analysis {
@@ -142,7 +142,7 @@ Result<std::vector<RowGroup>> near_duplicate_groups_of(
     // A batch of one large component tests the copies of each best copy on several
     // threads instead.
     const unsigned per_component = batch.size() == 1 ? threads : 1;
-    in_parallel(batch.size(), batch_rows < kParallelRows ? 1 : threads, [&](std::size_t k) {
+    spread_work(batch.size(), batch_rows < kParallelRows ? 1 : threads, 1, [&](std::size_t k) {
       found[k] = best_copy_groups(rows, batch[k], looks, copies, per_component);
     });
     for (std::vector<RowGroup>& component_groups : found) {

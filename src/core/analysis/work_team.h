@@ -1,7 +1,8 @@
 #pragma once
-// Work spread over a few threads. Internal to sorvi::analysis.
+// WorkTeam: threads kept for many short parallel loops in a row. Internal to
+// sorvi::analysis.
+// (One loop alone: base/spread_work.h.)
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace sorvi::analysis {
-
-// Runs work(k) for k in [0, count) on up to `threads` threads (this one among them),
-// each taking the next k from a shared counter; returns when every k is done.
-template <class Work>
-void in_parallel(std::size_t count, unsigned threads, Work&& work) {
-  std::atomic<std::size_t> next{0};
-  const auto run = [&] {
-    for (std::size_t k = next++; k < count; k = next++) work(k);
-  };
-  std::vector<std::jthread> helpers;  // joined on every way out of this block
-  try {
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
-  } catch (const std::system_error&) {
-    // Fewer helpers only make this slower; the ones started and this thread do it all.
-  }
-  run();
-}
 
 // Helper threads kept for many short loops in a row, where starting threads for each
 // loop would cost more than the loop: run(count, work) runs work(k) for k in [0, count)
