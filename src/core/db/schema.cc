@@ -474,6 +474,23 @@ Status index_people_by_their_items(Connection& connection) {
       kPlacedFaceSql));
 }
 
+// Safe to repeat. The people screen counts the placed faces that wait for a name from
+// this index alone (people_figures.cc), instead of one face row (with its embedding,
+// kilobytes) per face to learn its detection score. It holds the columns of its own
+// condition for the reason above; it is read only where a query names it, so the
+// queries that walk those faces in id order keep their own index.
+Status index_faces_waiting_for_names(Connection& connection) {
+  Result<bool> placed = has_column(connection, "face_instances", "outside_picture");
+  if (!placed) return fail(std::move(placed.error()));
+  Result<bool> scored = has_column(connection, "face_instances", "detection_score");
+  if (!scored) return fail(std::move(scored.error()));
+  if (!*placed || !*scored) return {};
+  return connection.exec(fmt::format(
+      "CREATE INDEX IF NOT EXISTS {} ON face_instances(detection_score, person_id, "
+      "outside_picture) WHERE person_id IS NULL AND {}",
+      kWaitingFacesIndex, kPlacedFaceSql));
+}
+
 // Safe to repeat. Why a file could not be read (read_failures.h); rows catalogued
 // before the column came have none until they are indexed again. The partial index
 // holds only the failures, so listing them reads nothing else.
@@ -633,6 +650,7 @@ Status migrate_schema(Connection& connection) {
   if (Status lowered = lower_case_scene_labels(connection); !lowered) return lowered;
   // After the scene labels are lower-cased: the search's texts are filled from them.
   if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
+  if (Status indexed = index_faces_waiting_for_names(connection); !indexed) return indexed;
   if (Status kept = keep_search_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
