@@ -491,6 +491,21 @@ Status index_faces_waiting_for_names(Connection& connection) {
       kWaitingFacesIndex, kPlacedFaceSql));
 }
 
+// Safe to repeat. The clean-up's large videos, which every start of the interface
+// counts, from the videos' sizes alone instead of every video's row
+// (cleanup_totals.cc). A file whose table lacks a column the index names is left
+// without it.
+Status index_video_sizes(Connection& connection) {
+  for (const std::string_view column : {"file_size", "duration_secs", "is_protected"}) {
+    Result<bool> present = has_column(connection, "media_items", column);
+    if (!present) return fail(std::move(present.error()));
+    if (!*present) return {};
+  }
+  return connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_media_video_sizes ON media_items(file_size, duration_secs, "
+      "is_protected, media_type) WHERE media_type = 'video'");
+}
+
 // Safe to repeat. Why a file could not be read (read_failures.h); rows catalogued
 // before the column came have none until they are indexed again. The partial index
 // holds only the failures, so listing them reads nothing else.
@@ -651,6 +666,7 @@ Status migrate_schema(Connection& connection) {
   // After the scene labels are lower-cased: the search's texts are filled from them.
   if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
   if (Status indexed = index_faces_waiting_for_names(connection); !indexed) return indexed;
+  if (Status indexed = index_video_sizes(connection); !indexed) return indexed;
   if (Status kept = keep_search_index(connection); !kept) return kept;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.

@@ -129,6 +129,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_media_scene_tags_capitals", "media_items"},
       {"index", "idx_media_thumbnail_whole", "media_items"},
       {"index", "idx_media_type", "media_items"},
+      {"index", "idx_media_video_sizes", "media_items"},
       {"index", "idx_media_with_faces", "media_items"},
       {"index", "idx_tags_key_value", "tags"},
       {"index", "idx_tags_media", "tags"},
