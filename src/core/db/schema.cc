@@ -615,6 +615,13 @@ Status lower_case_scene_labels(Connection& connection) {
   return transaction->commit();
 }
 
+// Safe to repeat. The size of a row's thumbnail file as it was written or last found
+// whole, by which a scan tells a thumbnail whole without reading it. Rows catalogued
+// before have none until a scan measures their thumbnails, once.
+Status add_thumbnail_sizes(Connection& connection) {
+  return add_column_if_missing(connection, "media_items", "thumbnail_size", "INTEGER");
+}
+
 }  // namespace
 
 Status migrate_schema(Connection& connection) {
@@ -668,6 +675,7 @@ Status migrate_schema(Connection& connection) {
   if (Status indexed = index_faces_waiting_for_names(connection); !indexed) return indexed;
   if (Status indexed = index_video_sizes(connection); !indexed) return indexed;
   if (Status kept = keep_search_index(connection); !kept) return kept;
+  if (Status added = add_thumbnail_sizes(connection); !added) return added;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

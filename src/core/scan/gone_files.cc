@@ -15,7 +15,6 @@
 #include "core/db/media_removal.h"
 #include "core/db/waiting_media.h"
 #include "core/scan/base_media_item.h"
-#include "core/scan/files_on_record.h"
 #include "core/scan/identity_settlement.h"
 
 namespace sorvi::scan {
@@ -59,7 +58,6 @@ struct MissingRows {
   // pictures and go without them; the others (whose folder is gone too, or whose root
   // has nothing in place) may be on a drive that is away, and are missing.
   std::vector<GoneRow> gone;
-  std::vector<std::vector<db::PathRow>> rows_by_root;  // every row below the roots
   // Folders out of reach whose rows stay whatever is carried (gone_files.h).
   std::set<std::string> away;
   // Rows whose folder is gone, by id, with the topmost gone folder below their root: out
@@ -80,17 +78,25 @@ std::string topmost_gone(std::string folder, std::string_view root, const FileSy
 }
 
 // The devices of the rows in place in the folders of the absent rows.
-DevicesInPlace devices_in_place(const std::vector<db::PathRow>& rows,
-                                const std::vector<const db::PathRow*>& absent,
-                                const std::unordered_set<std::string_view>& listed) {
+DevicesInPlace devices_in_place(const LibraryOnRecord& record,
+                                std::span<const db::PathRow> absent) {
   DevicesInPlace devices;
-  for (const db::PathRow* row : absent) devices.try_emplace(folder_of(row->file_path));
-  for (const db::PathRow& row : rows) {
-    if (!row.file_device || !listed.contains(row.file_path)) continue;
-    const auto folder = devices.find(folder_of(row.file_path));
-    if (folder != devices.end()) folder->second.insert(*row.file_device);
+  for (const db::PathRow& row : absent) devices.try_emplace(folder_of(row.file_path));
+  for (const ExaminedFile& file : record.files()) {
+    if (file.row_id == 0 || !file.row_device) continue;
+    const auto folder = devices.find(folder_of(file.key));
+    if (folder != devices.end()) folder->second.insert(*file.row_device);
   }
   return devices;
+}
+
+// Whether some listed file below `root` has a row.
+bool has_listed_row_below(const LibraryOnRecord& record, std::string_view root) {
+  std::string below(root);
+  if (!below.ends_with('/')) below += '/';
+  return std::ranges::any_of(record.files(), [&](const ExaminedFile& file) {
+    return file.row_id != 0 && file.key.starts_with(below);
+  });
 }
 
 // The walk takes nothing from these roots: nothing under them is known to be gone.
@@ -98,84 +104,60 @@ bool walk_takes_nothing(const std::string& root, const DataFolder& data_folder) 
   return root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root);
 }
 
-Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::string> roots,
-                                      const std::unordered_set<std::string_view>& listed,
-                                      const DataFolder& data_folder,
-                                      const FileSystemView& files) {
+MissingRows find_missing_rows(std::span<const std::string> roots, const LibraryOnRecord& record,
+                              const DataFolder& data_folder, const FileSystemView& files) {
   MissingRows missing;
   for (const std::string& root : roots) {
     if (walk_takes_nothing(root, data_folder)) continue;
-    Result<std::vector<db::PathRow>> rows = db::media_rows_below(db, root);
-    if (!rows) return fail(std::move(rows.error()));
-    const std::vector<db::PathRow>& kept = missing.rows_by_root.emplace_back(std::move(*rows));
-    std::vector<const db::PathRow*> absent;
-    for (const db::PathRow& row : kept) {
-      if (!listed.contains(row.file_path)) absent.push_back(&row);
-    }
+    const std::span<const db::PathRow> absent = record.absent_rows_below(root);
     if (absent.empty()) continue;
     // A root none of whose catalogued files is in place may be a drive that is away.
-    const bool root_in_place = absent.size() < kept.size();
+    const bool root_in_place = has_listed_row_below(record, root);
     if (!root_in_place && files.entry_at(root) != EntryState::kGone) missing.away.insert(root);
-    const DevicesInPlace devices = devices_in_place(kept, absent, listed);
-    for (const db::PathRow* row : absent) {
-      if (data_folder.holds(row->file_path)) {
-        missing.outside_library.push_back({row->id, row->file_path});
+    const DevicesInPlace devices = devices_in_place(record, absent);
+    for (const db::PathRow& row : absent) {
+      if (data_folder.holds(row.file_path)) {
+        missing.outside_library.push_back({row.id, row.file_path});
         continue;
       }
-      if (files.entry_at(row->file_path) != EntryState::kGone) continue;
-      const std::string folder(folder_of(row->file_path));
+      if (files.entry_at(row.file_path) != EntryState::kGone) continue;
+      const std::string folder(folder_of(row.file_path));
       const std::optional<std::uint64_t> device = files.folder_device(folder);
       if (!device) {
         // A folder moved or renamed takes its files along: they are carried to their new
         // paths (files without rows), and otherwise kept.
         if (files.entry_at(folder) == EntryState::kGone) {
-          missing.gone.push_back({row->id, true});
-          if (root_in_place) missing.in_gone_folders.emplace(row->id, topmost_gone(folder, root, files));
+          missing.gone.push_back({row.id, true});
+          if (root_in_place) missing.in_gone_folders.emplace(row.id, topmost_gone(folder, root, files));
         }
         continue;
       }
-      if (folder_is_away(*row, folder, *device, devices, files)) {
+      if (folder_is_away(row, folder, *device, devices, files)) {
         if (root_in_place) missing.away.insert(folder);
         continue;
       }
-      missing.gone.push_back({row->id, !root_in_place});
+      missing.gone.push_back({row.id, !root_in_place});
     }
   }
   return missing;
 }
 
-// The paths of the listed files, each once, though a root given twice lists it twice.
-std::vector<std::string> once_each(std::span<const fs::path> listed) {
-  std::vector<std::string> once;
-  std::unordered_set<std::string_view> seen;
-  for (const fs::path& file : listed) {
-    if (seen.insert(file.native()).second) once.push_back(file.native());
-  }
-  return once;
-}
-
 }  // namespace
 
-KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> roots,
-                                std::span<const fs::path> listed, const DataFolder& data_folder,
-                                unsigned threads) {
-  KnownHashes known;
-  std::unordered_set<std::string_view> in_place;
-  for (const fs::path& file : listed) in_place.insert(file.native());
+std::vector<std::string> files_to_hash_for_settling(db::CatalogDb& db,
+                                                    std::span<const std::string> roots,
+                                                    const LibraryOnRecord& record,
+                                                    const DataFolder& data_folder) {
   std::vector<std::int64_t> absent;
   for (const std::string& root : roots) {
     if (walk_takes_nothing(root, data_folder)) continue;
-    Result<std::vector<db::PathRow>> rows = db::media_rows_below(db, root);
-    if (!rows) return known;
-    for (const db::PathRow& row : *rows) {
-      if (!in_place.contains(row.file_path)) absent.push_back(row.id);
-    }
+    for (const db::PathRow& row : record.absent_rows_below(root)) absent.push_back(row.id);
   }
   Result<std::vector<db::RowContent>> gone = db::read_row_contents(db, absent);
-  if (!gone) return known;
+  if (!gone) return {};
   // Rows waiting for their pictures look for them among the same files.
   Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
-  if (!waiting) return known;
+  if (!waiting) return {};
   for (db::RowAside& row : *waiting) gone->push_back(std::move(row.content));
   std::unordered_set<std::int64_t> sizes;
   std::vector<std::string> gone_hashes;
@@ -184,54 +166,51 @@ KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> 
     sizes.insert(*row.file_size);
     gone_hashes.push_back(*row.file_hash);
   }
-  if (sizes.empty()) return known;
-  const std::vector<std::string> listed_once = once_each(listed);
-  Result<FilesOnRecord> on_record = files_on_record(db, listed_once);
-  if (!on_record) return known;
-  std::vector<std::string> candidates = std::move(on_record->unknown);
-  for (StaleFile& file : on_record->stale) candidates.push_back(std::move(file.path));
+  if (sizes.empty()) return {};
+  std::vector<std::string> candidates;
+  for (const ExaminedFile& file : record.files()) {
+    const bool unknown_or_stale = file.row_id == 0 || !file.describes;
+    if (file.stat && unknown_or_stale && sizes.contains(file.stat->size)) {
+      candidates.push_back(std::string(record.path_of(file)));
+    }
+  }
   if (Result<std::vector<db::RowContent>> copies = db::rows_with_content(db, gone_hashes, {})) {
     const std::unordered_set<std::int64_t> absent_ids(absent.begin(), absent.end());
     for (db::RowContent& row : *copies) {
-      if (!absent_ids.contains(row.id)) candidates.push_back(std::move(row.file_path));
+      if (absent_ids.contains(row.id)) continue;
+      const Result<MediaItem> base = base_media_item_for_path(row.file_path);
+      if (base && base->file_size && sizes.contains(*base->file_size)) {
+        candidates.push_back(std::move(row.file_path));
+      }
     }
   }
-  std::erase_if(candidates, [&](const std::string& path) {
-    const Result<MediaItem> base = base_media_item_for_path(path);
-    return !base || !base->file_size || !sizes.contains(*base->file_size);
-  });
-  return read_hashes_ahead(candidates, threads);
+  return candidates;
 }
 
 Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
                                                  std::span<const std::string> roots,
-                                                 std::span<const fs::path> listed,
+                                                 const LibraryOnRecord& record,
                                                  const DataFolder& data_folder,
                                                  const fs::path& thumbs_dir,
                                                  const FileSystemView& files,
                                                  std::chrono::seconds wait,
                                                  const KnownHashes* hashes) {
-  std::unordered_set<std::string_view> in_place;
-  for (const fs::path& file : listed) in_place.insert(file.native());
-  Result<MissingRows> missing = find_missing_rows(db, roots, in_place, data_folder, files);
-  if (!missing) return fail(std::move(missing.error()));
-  const std::vector<std::string> listed_once = once_each(listed);
+  MissingRows missing = find_missing_rows(roots, record, data_folder, files);
   // Rows whose files are in place but hold another picture now (names swapped, a file
   // saved over another) are settled by the same rule.
-  Result<FilesOnRecord> on_record = files_on_record(db, listed_once);
-  if (!on_record) return fail(std::move(on_record.error()));
+  const FilesOnRecord on_record = record.on_record();
   SettledRows settled;
   Result<Settled> followed = settle_identities(
-      db, missing->gone, {.unknown = on_record->unknown, .stale = on_record->stale},
+      db, missing.gone, {.unknown = on_record.unknown, .stale = on_record.stale},
       {.thumbs_dir = thumbs_dir, .wait = wait, .hashes = hashes});
   if (!followed) return fail(std::move(followed.error()));
   settled.carried = followed->carried;
-  for (const std::int64_t id : followed->moved_on) missing->in_gone_folders.erase(id);
-  for (auto& [id, folder] : missing->in_gone_folders) missing->away.insert(std::move(folder));
-  settled.out_of_reach.assign(missing->away.begin(), missing->away.end());
+  for (const std::int64_t id : followed->moved_on) missing.in_gone_folders.erase(id);
+  for (auto& [id, folder] : missing.in_gone_folders) missing.away.insert(std::move(folder));
+  settled.out_of_reach.assign(missing.away.begin(), missing.away.end());
   // A row the watcher moved meanwhile is not the one found there any more.
   Result<std::int64_t> removed = db::delete_media_items_found(
-      db, missing->outside_library, db::face_preview_dir(thumbs_dir));
+      db, missing.outside_library, db::face_preview_dir(thumbs_dir));
   if (!removed) return fail(std::move(removed.error()));
   settled.removed = *removed + followed->left;
   return settled;
