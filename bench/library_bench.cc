@@ -8,6 +8,8 @@
 // - the folders view's groups and one folder's months and first page, beside the shell
 //   reading the same rows in path order and counting the folder's rows as a range of
 //   paths;
+// - the map's places, beside the shell reading the placed rows; the memories' timeline
+//   and trips;
 // - a search's months (every match counted) and first page for a rare and a common word,
 //   beside the shell counting the matches with LIKE as the text search always did.
 // Prints median milliseconds; asserts nothing.
@@ -24,6 +26,7 @@
 #include <fmt/format.h>
 
 #include "app/dispatcher.h"
+#include "core/analysis/memory_places.h"
 #include "base/json_codec.h"
 #include "core/db/open_database.h"
 #include "core/db/people_store.h"
@@ -168,6 +171,25 @@ int main(int argc, char** argv) {
             {"SELECT COUNT(*) FROM media_items WHERE file_path > ?1 AND file_path < ?2",
              {folder_path + "/", folder_path + "0"}},
             runs));
+  }
+  {
+    const auto [ms, answer] = timed(dispatcher, "get_map_places_cmd", Json::parse(R"({"filter":{}})"), runs);
+    row(fmt::format("map places ({} spots)", Json::parse(answer).at("spots").size()), ms,
+        "sqlite3 shell, reading the placed rows",
+        bench::shell_median_ms(file, analysis::memory_places_query({}), runs));
+  }
+  {
+    MediaFilter personal;
+    personal.exclude_capture_kinds = {"screenshot", "document", "reference"};
+    const Json timeline = Json::parse(fmt::format(R"({{"req":{{"kind":"timeline","filter":{}}}}})",
+                                                  to_json_text(personal)));
+    const auto [ms, answer] = timed(dispatcher, "list_memory_buckets_cmd", timeline, runs);
+    row(fmt::format("memories' timeline ({} buckets)", Json::parse(answer).at("buckets").size()), ms,
+        "", -1);
+    const auto [trips_ms, trips] = timed(dispatcher, "list_memory_buckets_cmd",
+                                         Json::parse(R"({"req":{"kind":"trips","filter":{}}})"), runs);
+    row(fmt::format("memories' trips ({} buckets)", Json::parse(trips).at("buckets").size()), trips_ms,
+        "", -1);
   }
   for (const char* word : {"sauna", "IMG_12", "beach"}) {
     MediaScope scope;

@@ -87,39 +87,71 @@ Result<PlacesScan> scan_places(db::CatalogDb& db, const MediaFilter& filter) {
   std::map<std::tuple<std::string, double, double>, Spot> located;
   std::map<std::string, Spot> unlocated;
   Extremes extremes;
+
+  // The index gives the rows in the order of their place texts: a run of rows of one
+  // city and country is named once, and counted towards its spelling and its spots at
+  // its end, instead of every row's texts being trimmed, joined, lower-cased and
+  // looked up (a third of a million rows at a million items).
+  struct Run {
+    bool started = false;
+    std::string city, country;  // as stored, to tell the next run
+    std::string label, key;     // key "" without a name
+    std::size_t items = 0;
+    std::map<std::pair<double, double>, Spot> cells;
+    Spot unlocated;
+  } run;
+  const auto end_run = [&] {
+    if (!run.started) return;
+    if (!run.key.empty()) {
+      spellings.add(run.label, run.items);
+      named.insert(run.key);
+    }
+    for (const auto& [cell, spot] : run.cells) {
+      if (run.key.empty()) unnamed_cells.insert(cell);
+      Spot& kept = located[{run.key, cell.first, cell.second}];
+      kept.count += spot.count;
+      kept.lat_sum += spot.lat_sum;
+      kept.lon_sum += spot.lon_sum;
+    }
+    if (run.unlocated.count > 0) unlocated[run.key].count += run.unlocated.count;
+  };
   Status read = for_each_row(db, query, [&](const Statement& row) -> Status {
-    std::optional<std::string> city, country;
+    const std::string_view city = row.column_bytes(0);
+    const std::string_view country = row.column_bytes(1);
+    if (!run.started || city != run.city || country != run.country) {
+      std::optional<std::string> c, k;
+      db::ColumnReader r(row);
+      r.read(c, &Statement::column_optional_text);
+      r.read(k, &Statement::column_optional_text);
+      if (Result<bool> done = r.finish(true); !done) return fail(std::move(done.error()));
+      end_run();
+      run = Run{.started = true, .city = c.value_or(""), .country = k.value_or("")};
+      run.label = place_label(c, k).value_or("");
+      if (!run.label.empty()) run.key = place_key(run.label);
+    }
     std::optional<double> lat, lon;
     std::int64_t id = 0;
     db::ColumnReader r(row);
-    r.read(city, &Statement::column_optional_text);
-    r.read(country, &Statement::column_optional_text);
+    r.seek(2);
     r.read(lat, &Statement::column_optional_real);
     r.read(lon, &Statement::column_optional_real);
     r.read(id, &Statement::column_int);
     if (Result<bool> done = r.finish(true); !done) return fail(std::move(done.error()));
 
-    const std::string c(trim(city.value_or("")));
-    const std::string k(trim(country.value_or("")));
-    const bool has_name = !c.empty() || !k.empty();
-    const bool located_item = lat && lon && std::isfinite(*lat) && std::isfinite(*lon);
-    const std::string key = has_name ? spellings.add(place_label(c, k).value_or("")) : "";
-    if (has_name) named.insert(key);
-    if (located_item) {
-      const double cell_lat = round_to_tenth(*lat);
-      const double cell_lon = round_to_tenth(*lon);
-      if (!has_name) unnamed_cells.emplace(cell_lat, cell_lon);
-      Spot& spot = located[{key, cell_lat, cell_lon}];
+    ++run.items;
+    if (lat && lon && std::isfinite(*lat) && std::isfinite(*lon)) {
+      Spot& spot = run.cells[{round_to_tenth(*lat), round_to_tenth(*lon)}];
       ++spot.count;
       spot.lat_sum += *lat;
       spot.lon_sum += *lon;
       extremes.add(id, *lat, *lon);
-    } else if (has_name) {
-      ++unlocated[key].count;
+    } else if (!run.key.empty()) {
+      ++run.unlocated.count;
     }
     return {};
   });
   if (!read) return fail(std::move(read.error()));
+  end_run();
 
   PlacesScan scan{.extremes = extremes};
   MemoryPlaces& places = scan.places;

@@ -24,7 +24,7 @@ std::optional<std::string> place_label(std::optional<std::string_view> city,
 
 std::string place_key(std::string_view label) { return to_lower(label); }
 
-std::string PlaceSpellings::add(std::string_view label) {
+std::string PlaceSpellings::add(std::string_view label, std::size_t items) {
   std::string key = place_key(label);
   Place& place = places_[key];
   auto known = std::ranges::find_if(place.spellings,
@@ -33,7 +33,7 @@ std::string PlaceSpellings::add(std::string_view label) {
     place.spellings.emplace_back(std::string(label), 0);
     known = std::prev(place.spellings.end());
   }
-  ++known->second;
+  known->second += items;
   const auto at = static_cast<std::size_t>(known - place.spellings.begin());
   if (known->second > place.spellings[place.best].second) place.best = at;
   return key;

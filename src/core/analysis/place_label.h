@@ -28,8 +28,8 @@ std::string place_key(std::string_view label);
 // its items carry (of equal counts, the first seen). One thread at a time.
 class PlaceSpellings {
  public:
-  // Counts one item of the place under `label`; returns the place's key.
-  std::string add(std::string_view label);
+  // Counts `items` items of the place under `label`; returns the place's key.
+  std::string add(std::string_view label, std::size_t items = 1);
   // The spelling that names the place of `key` (the key itself when never added).
   const std::string& spelling(const std::string& key) const;
 

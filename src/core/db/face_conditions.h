@@ -44,6 +44,9 @@ std::string picture_key_sql(std::string_view alias);
 // The SQL condition that holds for the placed faces of face_instances, its columns
 // named bare or through `alias`.
 inline constexpr std::string_view kPlacedFaceSql = "outside_picture = 0";
+// The index of the placed faces that belong to nobody (schema.cc), holding the columns
+// a count of those waiting for a name tests.
+inline constexpr std::string_view kWaitingFacesIndex = "idx_face_instances_waiting";
 inline constexpr int kNotFoundAgain = 2;
 std::string placed_face_sql(std::string_view alias);
 

@@ -54,15 +54,16 @@ Result<MediaMonthCount> month_count_row(const Statement& row) {
   return r.finish(std::move(month));
 }
 
-// How a folder's rows are picked out. A read of one month tests the month's rows
-// themselves; a read of the whole scope first finds the folder's ids in the index of
-// paths, a tenth of the size of the rows, instead of reading every row.
-enum class FolderTest { kEachRow, kIdsByPath };
+// How a read meets the scope's conditions. A read of one month tests the month's rows
+// themselves; a read of the whole scope first finds a folder's ids in the index of
+// paths, a tenth of the size of the rows, and a search's matches as a set, instead of
+// testing every row.
+enum class ScopeRead { kOneMonth, kWholeScope };
 
 // The scope as conditions (each beginning " AND ") over parameters from
 // `first_parameter` on.
 FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_view roots_json,
-                    FolderTest folder_test) {
+                    ScopeRead read) {
   FilterSql conditions = build_media_filter_sql(scope.filter, first_parameter);
   int next = first_parameter + static_cast<int>(conditions.values.size());
   if (scope.day) {
@@ -103,11 +104,13 @@ FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_vi
     test += fmt::format("{}(file_path, ?{}) = ?{}", kFolderGroupFunction, next, next + 1);
     conditions.values.emplace_back(std::string(roots_json));
     conditions.values.emplace_back(*scope.folder);
-    conditions.sql += folder_test == FolderTest::kEachRow
+    conditions.sql += read == ScopeRead::kOneMonth
                           ? fmt::format(" AND {}", test)
                           : fmt::format(" AND id IN (SELECT id FROM media_items WHERE {})", test);
   }
-  add_scope_narrowings(scope, first_parameter, conditions);
+  add_scope_narrowings(scope, first_parameter,
+                       read == ScopeRead::kOneMonth ? SearchRows::kFew : SearchRows::kAll,
+                       conditions);
   return conditions;
 }
 
@@ -127,7 +130,7 @@ bool month_index_answers(const MediaScope& scope) {
 }  // namespace
 
 BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view roots_json) {
-  FilterSql conditions = scope_sql(scope, 1, roots_json, FolderTest::kIdsByPath);
+  FilterSql conditions = scope_sql(scope, 1, roots_json, ScopeRead::kWholeScope);
   // Grouped by the month index's own expression, the counts come in month order from
   // the index. That suits a scope the index and the capture-day index answer alone;
   // another condition (a place, a label, a person, a folder) would then be tested by
@@ -147,7 +150,7 @@ BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view ro
 BuiltQuery media_month_page_query(const MediaScope& scope, std::string_view roots_json,
                                   std::string_view month, std::string_view sort_key,
                                   bool ascending, std::int64_t offset, std::int64_t limit) {
-  FilterSql conditions = scope_sql(scope, 2, roots_json, FolderTest::kEachRow);
+  FilterSql conditions = scope_sql(scope, 2, roots_json, ScopeRead::kOneMonth);
   const std::size_t k = conditions.values.size();
   const std::string order = order_by(scope_sort_column(scope, sort_key), ascending);
   // As with the filtered list: the page's ids are ranked first from the month's index
@@ -198,7 +201,7 @@ Result<std::vector<MediaItem>> list_media_month_page(CatalogDb& db, const MediaS
 Result<std::vector<std::int64_t>> list_media_ids(CatalogDb& db, const MediaScope& scope) {
   Result<std::string> roots = roots_for(db, scope);
   if (!roots) return fail(std::move(roots.error()));
-  FilterSql conditions = scope_sql(scope, 1, *roots, FolderTest::kIdsByPath);
+  FilterSql conditions = scope_sql(scope, 1, *roots, ScopeRead::kWholeScope);
   // A scope of types, capture kinds and dates is read from the capture-day index, which
   // holds every column its conditions need at a tenth of the size of the rows; left to
   // itself the planner reads the whole table for a condition such as the personal

@@ -30,10 +30,12 @@ Result<PeopleFigures> people_figures(CatalogDb& db, const MediaFilter& filter) {
   const double min_detection_score = load_settings(db).face_min_detection_score;
   const BuiltQuery faces{fmt::format("SELECT COUNT(*) FROM face_instances WHERE {}", kPlacedFaceSql),
                          {}};
-  // The faces that wait to be grouped and named: unsure ones never are.
+  // The faces that wait to be grouped and named: unsure ones never are. Counted from
+  // their own index: the planner would read every such face's row for its score.
   const BuiltQuery unnamed{
-      fmt::format("SELECT COUNT(*) FROM face_instances WHERE person_id IS NULL AND {} AND {}",
-                  kPlacedFaceSql, sure_face_sql("", 1)),
+      fmt::format("SELECT COUNT(*) FROM face_instances INDEXED BY {} WHERE person_id IS NULL AND "
+                  "{} AND {}",
+                  kWaitingFacesIndex, kPlacedFaceSql, sure_face_sql("", 1)),
       {min_detection_score}};
   auto connection = db.lock();
   PeopleFigures figures;

@@ -474,6 +474,38 @@ Status index_people_by_their_items(Connection& connection) {
       kPlacedFaceSql));
 }
 
+// Safe to repeat. The people screen counts the placed faces that wait for a name from
+// this index alone (people_figures.cc), instead of one face row (with its embedding,
+// kilobytes) per face to learn its detection score. It holds the columns of its own
+// condition for the reason above; it is read only where a query names it, so the
+// queries that walk those faces in id order keep their own index.
+Status index_faces_waiting_for_names(Connection& connection) {
+  Result<bool> placed = has_column(connection, "face_instances", "outside_picture");
+  if (!placed) return fail(std::move(placed.error()));
+  Result<bool> scored = has_column(connection, "face_instances", "detection_score");
+  if (!scored) return fail(std::move(scored.error()));
+  if (!*placed || !*scored) return {};
+  return connection.exec(fmt::format(
+      "CREATE INDEX IF NOT EXISTS {} ON face_instances(detection_score, person_id, "
+      "outside_picture) WHERE person_id IS NULL AND {}",
+      kWaitingFacesIndex, kPlacedFaceSql));
+}
+
+// Safe to repeat. The clean-up's large videos, which every start of the interface
+// counts, from the videos' sizes alone instead of every video's row
+// (cleanup_totals.cc). A file whose table lacks a column the index names is left
+// without it.
+Status index_video_sizes(Connection& connection) {
+  for (const std::string_view column : {"file_size", "duration_secs", "is_protected"}) {
+    Result<bool> present = has_column(connection, "media_items", column);
+    if (!present) return fail(std::move(present.error()));
+    if (!*present) return {};
+  }
+  return connection.exec(
+      "CREATE INDEX IF NOT EXISTS idx_media_video_sizes ON media_items(file_size, duration_secs, "
+      "is_protected, media_type) WHERE media_type = 'video'");
+}
+
 // Safe to repeat. Why a file could not be read (read_failures.h); rows catalogued
 // before the column came have none until they are indexed again. The partial index
 // holds only the failures, so listing them reads nothing else.
@@ -640,6 +672,8 @@ Status migrate_schema(Connection& connection) {
   if (Status lowered = lower_case_scene_labels(connection); !lowered) return lowered;
   // After the scene labels are lower-cased: the search's texts are filled from them.
   if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
+  if (Status indexed = index_faces_waiting_for_names(connection); !indexed) return indexed;
+  if (Status indexed = index_video_sizes(connection); !indexed) return indexed;
   if (Status kept = keep_search_index(connection); !kept) return kept;
   if (Status added = add_thumbnail_sizes(connection); !added) return added;
   // Also when the file is current: it may come from a build without them, and a column

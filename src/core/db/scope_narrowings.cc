@@ -104,10 +104,11 @@ std::string place_sql(const MapPlace& place, Binder& b) {
 
 }  // namespace
 
-void add_scope_narrowings(const MediaScope& scope, int first_parameter, FilterSql& conditions) {
+void add_scope_narrowings(const MediaScope& scope, int first_parameter, SearchRows rows,
+                          FilterSql& conditions) {
   Binder b(conditions, first_parameter);
   if (scope.search) {
-    SearchCondition text = search_text_condition(scope.search->text, b.next());
+    SearchCondition text = search_text_condition(scope.search->text, b.next(), rows);
     for (SqlValue& value : text.values) b.bind(std::move(value));
     std::string match = std::move(text.sql);
     if (!scope.search->hits.empty()) {

@@ -6,13 +6,16 @@
 #include <string_view>
 
 #include "core/db/media_filter_sql.h"
+#include "core/db/search_index.h"
 #include "records/request_records.h"
 
 namespace sorvi::db {
 
 // Appends the scope's search, placed, place and month-day conditions (each beginning
 // " AND ") to `conditions`, numbering their parameters after its values, which start at
-// `first_parameter`.
-void add_scope_narrowings(const MediaScope& scope, int first_parameter, FilterSql& conditions);
+// `first_parameter`; the search's condition in the form suited to `rows`
+// (search_index.h).
+void add_scope_narrowings(const MediaScope& scope, int first_parameter, SearchRows rows,
+                          FilterSql& conditions);
 
 }  // namespace sorvi::db

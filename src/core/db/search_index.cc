@@ -170,7 +170,8 @@ Status keep_search_index(Connection& connection) {
   return {};
 }
 
-SearchCondition search_text_condition(std::string_view text, int first_parameter) {
+SearchCondition search_text_condition(std::string_view text, int first_parameter,
+                                      SearchRows rows) {
   const bool wildcards = text.find_first_of("%_") != std::string_view::npos;
   const int n = first_parameter;
   if (!wildcards && characters(text) >= kIndexedLength) {
@@ -185,6 +186,13 @@ SearchCondition search_text_condition(std::string_view text, int first_parameter
       "(name LIKE ?{0} OR labels LIKE ?{0} OR tags LIKE ?{0} OR transcript LIKE ?{0})",
       narrowing.empty() ? n : n + 1);
   const std::string pattern = fmt::format("%{}%", text);
+  if (narrowing.empty() && rows == SearchRows::kFew) {
+    // Looked up by the row's id: the texts of a month's few thousand rows, not of all.
+    return {fmt::format(
+                "EXISTS (SELECT 1 FROM media_search_text AS t WHERE t.id = media_items.id AND {})",
+                like),
+            {pattern}};
+  }
   if (narrowing.empty()) {
     return {fmt::format("id IN (SELECT id FROM media_search_text WHERE {})", like), {pattern}};
   }

@@ -33,13 +33,20 @@ namespace sorvi::db {
 // migration).
 Status keep_search_index(Connection& connection);
 
-// The condition "id IN (...)" over media_items that holds for the items whose texts
-// contain `text` (trimmed by the caller, not empty), numbering its parameters from
-// `first_parameter`, and its values in parameter order.
+// Which rows a search's condition is tested on: every item of the library, whose
+// matches are then best found first, as a set; or a few rows other conditions picked
+// first (one month of a grid), each of which a pattern the index cannot narrow tests by
+// its own texts, instead of reading every item's texts for them.
+enum class SearchRows { kAll, kFew };
+
+// The condition over media_items that holds for the items whose texts contain `text`
+// (trimmed by the caller, not empty), numbering its parameters from `first_parameter`,
+// and its values in parameter order.
 struct SearchCondition {
   std::string sql;
   std::vector<SqlValue> values;
 };
-SearchCondition search_text_condition(std::string_view text, int first_parameter);
+SearchCondition search_text_condition(std::string_view text, int first_parameter,
+                                      SearchRows rows = SearchRows::kAll);
 
 }  // namespace sorvi::db

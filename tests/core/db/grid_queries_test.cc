@@ -252,6 +252,12 @@ TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
   EXPECT_NE(plan(media_month_page_query(search, "", "2024-05", "captured_at", false, 0, 10))
                 .find("idx_media_month (<expr>=?)"),
             std::string::npos);
+  // A pattern the index cannot narrow ("IMG_12") read every item's texts again for each
+  // page: a month's rows look up their own.
+  search.search = MediaSearch{.text = "IMG_12"};
+  const std::string page = plan(media_month_page_query(search, "", "2024-05", "captured_at", false, 0, 10));
+  EXPECT_NE(page.find("idx_media_month (<expr>=?)"), std::string::npos) << page;
+  EXPECT_EQ(page.find("SCAN media_search_text"), std::string::npos) << page;
   // A condition the month index does not hold was tested by fetching the rows one by
   // one in month order, seconds at a million items: such rows are found by their own
   // index or read in the table's order, then grouped.

@@ -104,6 +104,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_face_instances_person", "face_instances"},
       {"index", "idx_face_instances_person_media", "face_instances"},
       {"index", "idx_face_instances_placed", "face_instances"},
+      {"index", "idx_face_instances_waiting", "face_instances"},
       {"index", "idx_media_blur_unversioned", "media_items"},
       {"index", "idx_media_camera", "media_items"},
       {"index", "idx_media_capture_day", "media_items"},
@@ -128,6 +129,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_media_scene_tags_capitals", "media_items"},
       {"index", "idx_media_thumbnail_whole", "media_items"},
       {"index", "idx_media_type", "media_items"},
+      {"index", "idx_media_video_sizes", "media_items"},
       {"index", "idx_media_with_faces", "media_items"},
       {"index", "idx_tags_key_value", "tags"},
       {"index", "idx_tags_media", "tags"},
@@ -530,6 +532,7 @@ TEST(Schema, FacesOutsideTheirPicturesOfAnEarlierBuildsFileArePlacedOnOpen) {
     raw.sql("DROP TRIGGER faces_follow_picture_size");
     raw.sql("DROP INDEX idx_face_instances_placed");
     raw.sql("DROP INDEX idx_face_instances_person_media");
+    raw.sql("DROP INDEX idx_face_instances_waiting");
     raw.sql("ALTER TABLE face_instances DROP COLUMN outside_picture");
     raw.sql("ALTER TABLE face_instances DROP COLUMN detection_score");
     raw.sql(

@@ -8,6 +8,8 @@
 
 #include "catalog_fixture.h"
 #include "core/db/media_queries.h"
+#include "core/db/query_text.h"
+#include "core/db_engine/row_readers.h"
 
 namespace sorvi::db {
 namespace {
@@ -18,10 +20,24 @@ using testing::photo;
 
 class SearchIndex : public testing::CatalogTest {
  protected:
+  // The library search's items, which the condition's form for a few rows, tested on
+  // each row in turn, must pick alike.
   Ids found(std::string_view text) {
     Ids ids = ids_of(search_media_text(db_, text));
     std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(picked_row_by_row(text), ids);
     return ids;
+  }
+
+  Ids picked_row_by_row(std::string_view text) {
+    SearchCondition condition = search_text_condition(text, 1, SearchRows::kFew);
+    const BuiltQuery query{"SELECT id FROM media_items WHERE " + condition.sql + " ORDER BY id",
+                           std::move(condition.values)};
+    auto connection = db_.lock();
+    Result<Statement> statement = prepare_query(*connection, query);
+    if (!statement) return {};
+    Result<Ids> ids = collect_rows(*statement, [](const Statement& row) { return row.column_int(0); });
+    return ids ? *ids : Ids{};
   }
 
   void tag(std::int64_t media, std::string_view key, std::string_view value) {
