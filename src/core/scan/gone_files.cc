@@ -1,6 +1,7 @@
 #include "core/scan/gone_files.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "core/scan/base_media_item.h"
 #include "core/scan/files_on_record.h"
 #include "core/scan/identity_settlement.h"
+#include "core/scan/row_contents_by_chunk.h"
 
 namespace sorvi::scan {
 namespace {
@@ -30,10 +32,8 @@ std::string_view folder_of(std::string_view path) {
   return path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
-// The devices recorded for the rows whose files are in place, by folder; views into
-// the rows' paths.
-using DevicesInPlace =
-    std::unordered_map<std::string_view, std::unordered_set<std::int64_t>>;
+// The devices recorded for the rows whose files are in place, by folder.
+using DevicesInPlace = std::unordered_map<std::string, std::unordered_set<std::int64_t>>;
 
 // Whether the folder that held the row's file is away (gone_files.h); `device` is the
 // folder's device now.
@@ -59,7 +59,6 @@ struct MissingRows {
   // pictures and go without them; the others (whose folder is gone too, or whose root
   // has nothing in place) may be on a drive that is away, and are missing.
   std::vector<GoneRow> gone;
-  std::vector<std::vector<db::PathRow>> rows_by_root;  // every row below the roots
   // Folders out of reach whose rows stay whatever is carried (gone_files.h).
   std::set<std::string> away;
   // Rows whose folder is gone, by id, with the topmost gone folder below their root: out
@@ -79,25 +78,13 @@ std::string topmost_gone(std::string folder, std::string_view root, const FileSy
   }
 }
 
-// The devices of the rows in place in the folders of the absent rows.
-DevicesInPlace devices_in_place(const std::vector<db::PathRow>& rows,
-                                const std::vector<const db::PathRow*>& absent,
-                                const std::unordered_set<std::string_view>& listed) {
-  DevicesInPlace devices;
-  for (const db::PathRow* row : absent) devices.try_emplace(folder_of(row->file_path));
-  for (const db::PathRow& row : rows) {
-    if (!row.file_device || !listed.contains(row.file_path)) continue;
-    const auto folder = devices.find(folder_of(row.file_path));
-    if (folder != devices.end()) folder->second.insert(*row.file_device);
-  }
-  return devices;
-}
-
 // The walk takes nothing from these roots: nothing under them is known to be gone.
 bool walk_takes_nothing(const std::string& root, const DataFolder& data_folder) {
   return root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root);
 }
 
+// The rows below a root are read a page at a time, a few times over when some of its
+// files are not in place, rather than all held at once: a library holds a million.
 Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::string> roots,
                                       const std::unordered_set<std::string_view>& listed,
                                       const DataFolder& data_folder,
@@ -105,41 +92,62 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
   MissingRows missing;
   for (const std::string& root : roots) {
     if (walk_takes_nothing(root, data_folder)) continue;
-    Result<std::vector<db::PathRow>> rows = db::media_rows_below(db, root);
-    if (!rows) return fail(std::move(rows.error()));
-    const std::vector<db::PathRow>& kept = missing.rows_by_root.emplace_back(std::move(*rows));
-    std::vector<const db::PathRow*> absent;
-    for (const db::PathRow& row : kept) {
-      if (!listed.contains(row.file_path)) absent.push_back(&row);
-    }
-    if (absent.empty()) continue;
-    // A root none of whose catalogued files is in place may be a drive that is away.
-    const bool root_in_place = absent.size() < kept.size();
-    if (!root_in_place && files.entry_at(root) != EntryState::kGone) missing.away.insert(root);
-    const DevicesInPlace devices = devices_in_place(kept, absent, listed);
-    for (const db::PathRow* row : absent) {
-      if (data_folder.holds(row->file_path)) {
-        missing.outside_library.push_back({row->id, row->file_path});
-        continue;
-      }
-      if (files.entry_at(row->file_path) != EntryState::kGone) continue;
-      const std::string folder(folder_of(row->file_path));
-      const std::optional<std::uint64_t> device = files.folder_device(folder);
-      if (!device) {
-        // A folder moved or renamed takes its files along: they are carried to their new
-        // paths (files without rows), and otherwise kept.
-        if (files.entry_at(folder) == EntryState::kGone) {
-          missing.gone.push_back({row->id, true});
-          if (root_in_place) missing.in_gone_folders.emplace(row->id, topmost_gone(folder, root, files));
+    // Whether some catalogued file of the root is in place, and the folders of those
+    // that are not.
+    bool root_in_place = false;
+    DevicesInPlace devices;
+    Status glanced = db::for_each_media_row_below(db, root, [&](std::span<const db::PathRow> rows) {
+      for (const db::PathRow& row : rows) {
+        if (listed.contains(row.file_path)) {
+          root_in_place = true;
+        } else {
+          devices.try_emplace(std::string(folder_of(row.file_path)));
         }
-        continue;
       }
-      if (folder_is_away(*row, folder, *device, devices, files)) {
-        if (root_in_place) missing.away.insert(folder);
-        continue;
-      }
-      missing.gone.push_back({row->id, !root_in_place});
+    });
+    if (!glanced) return fail(std::move(glanced.error()));
+    if (devices.empty()) continue;
+    // A root none of whose catalogued files is in place may be a drive that is away.
+    if (!root_in_place && files.entry_at(root) != EntryState::kGone) missing.away.insert(root);
+    if (root_in_place) {
+      Status seen = db::for_each_media_row_below(db, root, [&](std::span<const db::PathRow> rows) {
+        for (const db::PathRow& row : rows) {
+          if (!row.file_device || !listed.contains(row.file_path)) continue;
+          const auto folder = devices.find(std::string(folder_of(row.file_path)));
+          if (folder != devices.end()) folder->second.insert(*row.file_device);
+        }
+      });
+      if (!seen) return fail(std::move(seen.error()));
     }
+    Status examined = db::for_each_media_row_below(db, root, [&](std::span<const db::PathRow> rows) {
+      for (const db::PathRow& row : rows) {
+        if (listed.contains(row.file_path)) continue;
+        if (data_folder.holds(row.file_path)) {
+          missing.outside_library.push_back({row.id, row.file_path});
+          continue;
+        }
+        if (files.entry_at(row.file_path) != EntryState::kGone) continue;
+        const std::string folder(folder_of(row.file_path));
+        const std::optional<std::uint64_t> device = files.folder_device(folder);
+        if (!device) {
+          // A folder moved or renamed takes its files along: they are carried to their new
+          // paths (files without rows), and otherwise kept.
+          if (files.entry_at(folder) == EntryState::kGone) {
+            missing.gone.push_back({row.id, true});
+            if (root_in_place) {
+              missing.in_gone_folders.emplace(row.id, topmost_gone(folder, root, files));
+            }
+          }
+          continue;
+        }
+        if (folder_is_away(row, folder, *device, devices, files)) {
+          if (root_in_place) missing.away.insert(folder);
+          continue;
+        }
+        missing.gone.push_back({row.id, !root_in_place});
+      }
+    });
+    if (!examined) return fail(std::move(examined.error()));
   }
   return missing;
 }
@@ -165,40 +173,52 @@ KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> 
   std::vector<std::int64_t> absent;
   for (const std::string& root : roots) {
     if (walk_takes_nothing(root, data_folder)) continue;
-    Result<std::vector<db::PathRow>> rows = db::media_rows_below(db, root);
-    if (!rows) return known;
-    for (const db::PathRow& row : *rows) {
-      if (!in_place.contains(row.file_path)) absent.push_back(row.id);
-    }
+    Status read = db::for_each_media_row_below(db, root, [&](std::span<const db::PathRow> rows) {
+      for (const db::PathRow& row : rows) {
+        if (!in_place.contains(row.file_path)) absent.push_back(row.id);
+      }
+    });
+    if (!read) return known;
   }
-  Result<std::vector<db::RowContent>> gone = db::read_row_contents(db, absent);
-  if (!gone) return known;
+  std::ranges::sort(absent);
+  // The sizes of the pictures looked for, and the files of the rows that hold one of them
+  // besides the absent rows; a chunk of rows at a time.
+  std::vector<std::int64_t> sizes;
+  std::vector<std::string> copies;
+  const auto look_for = [&](std::span<const db::RowContent> rows) -> Status {
+    std::vector<std::string> hashes;
+    for (const db::RowContent& row : rows) {
+      if (!row.file_size || !row.file_hash) continue;
+      sizes.push_back(*row.file_size);
+      hashes.push_back(*row.file_hash);
+    }
+    if (hashes.empty()) return {};
+    Result<std::vector<db::RowContent>> found = db::rows_with_content(db, hashes, {});
+    // Without the copies, settling hashes those it compares itself.
+    if (!found) return {};
+    for (db::RowContent& row : *found) {
+      if (!std::ranges::binary_search(absent, row.id)) copies.push_back(std::move(row.file_path));
+    }
+    return {};
+  };
+  if (!for_each_row_content(db, absent, look_for)) return known;
   // Rows waiting for their pictures look for them among the same files.
   Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
   if (!waiting) return known;
-  for (db::RowAside& row : *waiting) gone->push_back(std::move(row.content));
-  std::unordered_set<std::int64_t> sizes;
-  std::vector<std::string> gone_hashes;
-  for (const db::RowContent& row : *gone) {
-    if (!row.file_size || !row.file_hash) continue;
-    sizes.insert(*row.file_size);
-    gone_hashes.push_back(*row.file_hash);
-  }
+  std::vector<db::RowContent> waiting_contents;
+  for (db::RowAside& row : *waiting) waiting_contents.push_back(std::move(row.content));
+  (void)look_for(waiting_contents);
   if (sizes.empty()) return known;
+  std::ranges::sort(sizes);
   const std::vector<std::string> listed_once = once_each(listed);
   Result<FilesOnRecord> on_record = files_on_record(db, listed_once);
   if (!on_record) return known;
   std::vector<std::string> candidates = std::move(on_record->unknown);
   for (StaleFile& file : on_record->stale) candidates.push_back(std::move(file.path));
-  if (Result<std::vector<db::RowContent>> copies = db::rows_with_content(db, gone_hashes, {})) {
-    const std::unordered_set<std::int64_t> absent_ids(absent.begin(), absent.end());
-    for (db::RowContent& row : *copies) {
-      if (!absent_ids.contains(row.id)) candidates.push_back(std::move(row.file_path));
-    }
-  }
+  std::ranges::move(copies, std::back_inserter(candidates));
   std::erase_if(candidates, [&](const std::string& path) {
     const Result<MediaItem> base = base_media_item_for_path(path);
-    return !base || !base->file_size || !sizes.contains(*base->file_size);
+    return !base || !base->file_size || !std::ranges::binary_search(sizes, *base->file_size);
   });
   return read_hashes_ahead(candidates, threads);
 }
