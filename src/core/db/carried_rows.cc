@@ -97,6 +97,16 @@ Result<std::vector<RowContent>> read_row_contents(CatalogDb& db,
   return rows;
 }
 
+Result<std::vector<RowContent>> read_row_contents_alone(CatalogDb& db,
+                                                        std::span<const std::int64_t> ids) {
+  std::vector<RowContent> rows;
+  if (Status read = append_rows_where(db, "id", ids, "1", false, rows); !read) {
+    return fail(std::move(read.error()));
+  }
+  sort_by_id(rows);
+  return rows;
+}
+
 Result<std::vector<RowContent>> rows_with_content(
     CatalogDb& db, std::span<const std::string> hashes,
     std::span<const std::int64_t> sizes_without_hash) {

@@ -1,5 +1,9 @@
 #include "core/scan/gone_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -10,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "core/db/carried_rows.h"
 #include "core/db/catalog_paths.h"
 #include "core/db/face_previews.h"
@@ -78,6 +83,47 @@ std::string topmost_gone(std::string folder, std::string_view root, const FileSy
   }
 }
 
+// What the absent rows of one folder share, looked at once for the folder: a scan may
+// find a whole library's files gone, a million of them in a few thousand folders, and
+// the rows come in path order, a folder's files mostly together.
+class FolderLooks {
+ public:
+  struct Look {
+    std::string folder;
+    bool in_data_folder = false;  // the answer for a file of it that is not there
+    std::optional<std::uint64_t> device;
+    EntryState state = EntryState::kUnknown;
+  };
+
+  FolderLooks(const DataFolder& data_folder, const FileSystemView& files)
+      : data_folder_(data_folder), files_(files) {}
+
+  const Look& of(std::string_view folder) {
+    if (!last_ || last_->folder != folder) {
+      last_ = Look{.folder = std::string(folder)};
+      last_->in_data_folder = data_folder_.holds(last_->folder);
+      last_->device = files_.folder_device(last_->folder);
+      last_->state = files_.entry_at(last_->folder);
+    }
+    return *last_;
+  }
+
+  // Whether the data folder holds the file: for a file that is not there, whatever its
+  // path spells, the answer is its folder's.
+  bool in_data_folder(const std::string& path, std::string_view folder) {
+    struct stat info {};
+    if (::lstat(os_path(path).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+      return data_folder_.holds(path);
+    }
+    return of(folder).in_data_folder;
+  }
+
+ private:
+  const DataFolder& data_folder_;
+  const FileSystemView& files_;
+  std::optional<Look> last_;
+};
+
 // The walk takes nothing from these roots: nothing under them is known to be gone.
 bool walk_takes_nothing(const std::string& root, const DataFolder& data_folder) {
   return root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root);
@@ -119,20 +165,22 @@ Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::st
       });
       if (!seen) return fail(std::move(seen.error()));
     }
+    FolderLooks looks(data_folder, files);
     Status examined = db::for_each_media_row_below(db, root, [&](std::span<const db::PathRow> rows) {
       for (const db::PathRow& row : rows) {
         if (listed.contains(row.file_path)) continue;
-        if (data_folder.holds(row.file_path)) {
+        if (looks.in_data_folder(row.file_path, folder_of(row.file_path))) {
           missing.outside_library.push_back({row.id, row.file_path});
           continue;
         }
         if (files.entry_at(row.file_path) != EntryState::kGone) continue;
-        const std::string folder(folder_of(row.file_path));
-        const std::optional<std::uint64_t> device = files.folder_device(folder);
+        const FolderLooks::Look& look = looks.of(folder_of(row.file_path));
+        const std::string& folder = look.folder;
+        const std::optional<std::uint64_t> device = look.device;
         if (!device) {
           // A folder moved or renamed takes its files along: they are carried to their new
           // paths (files without rows), and otherwise kept.
-          if (files.entry_at(folder) == EntryState::kGone) {
+          if (look.state == EntryState::kGone) {
             missing.gone.push_back({row.id, true});
             if (root_in_place) {
               missing.in_gone_folders.emplace(row.id, topmost_gone(folder, root, files));
@@ -166,7 +214,7 @@ std::vector<std::string> once_each(std::span<const fs::path> listed) {
 
 KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> roots,
                                 std::span<const fs::path> listed, const DataFolder& data_folder,
-                                unsigned threads) {
+                                std::chrono::seconds wait, unsigned threads) {
   KnownHashes known;
   std::unordered_set<std::string_view> in_place;
   for (const fs::path& file : listed) in_place.insert(file.native());
@@ -181,8 +229,16 @@ KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> 
     if (!read) return known;
   }
   std::ranges::sort(absent);
+  // Rows waiting for their pictures look for them among the same files.
+  Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
+  if (!waiting) return known;
+  std::unordered_set<std::int64_t> waiting_sizes;
+  for (const db::RowAside& row : *waiting) {
+    if (row.content.file_size) waiting_sizes.insert(*row.content.file_size);
+  }
   // The sizes of the pictures looked for, and the files of the rows that hold one of them
-  // besides the absent rows; a chunk of rows at a time.
+  // besides the absent rows, where settling compares them (a row that may wait takes no
+  // copy: only a waiting row of its size might); a chunk of rows at a time.
   std::vector<std::int64_t> sizes;
   std::vector<std::string> copies;
   const auto look_for = [&](std::span<const db::RowContent> rows) -> Status {
@@ -190,7 +246,9 @@ KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> 
     for (const db::RowContent& row : rows) {
       if (!row.file_size || !row.file_hash) continue;
       sizes.push_back(*row.file_size);
-      hashes.push_back(*row.file_hash);
+      if (wait <= std::chrono::seconds(0) || waiting_sizes.contains(*row.file_size)) {
+        hashes.push_back(*row.file_hash);
+      }
     }
     if (hashes.empty()) return {};
     Result<std::vector<db::RowContent>> found = db::rows_with_content(db, hashes, {});
@@ -201,10 +259,7 @@ KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> 
     }
     return {};
   };
-  if (!for_each_row_content(db, absent, look_for)) return known;
-  // Rows waiting for their pictures look for them among the same files.
-  Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
-  if (!waiting) return known;
+  if (!for_each_row_content(db, absent, RowsTold::kNothingMore, look_for)) return known;
   std::vector<db::RowContent> waiting_contents;
   for (db::RowAside& row : *waiting) waiting_contents.push_back(std::move(row.content));
   (void)look_for(waiting_contents);

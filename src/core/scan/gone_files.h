@@ -75,12 +75,13 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
 // files are gone or that wait for their pictures, read ahead on up to `threads` threads,
 // so that the scan's stretch that settles them reads no file. Taken for every file the
 // walk listed that has no row or a row that no longer describes it, and every file whose
-// row has the content of such a row, when its size is one of those rows' with a hash: a
-// few more than settling may ask for. Nothing is read when every row's file was listed
-// and no row waits; a failure to read the rows reads nothing either (settling then
-// hashes what it needs).
+// row has the content of such a row where settling with `wait` compares it, when its
+// size is one of those rows' with a hash: a few more than settling may ask for. Nothing
+// is read when every row's file was listed and no row waits; a failure to read the rows
+// reads nothing either (settling then hashes what it needs).
 KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> roots,
                                 std::span<const std::filesystem::path> listed,
-                                const DataFolder& data_folder, unsigned threads);
+                                const DataFolder& data_folder, std::chrono::seconds wait,
+                                unsigned threads);
 
 }  // namespace sorvi::scan

@@ -107,7 +107,8 @@ std::int64_t unix_now() {
 // library's may be gone (a drive away), and a row whose picture no file seen has the
 // size of settles alone, by its own place, so only the others are read in full later.
 struct GoneRowsRead {
-  std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> sizes;  // by id, in id order
+  // By id, in id order; kNoSize for a row that never knew its file's size.
+  std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
   // Of the rows gone from a folder that is there, which wait or go without a file.
   std::unordered_map<std::int64_t, std::string> paths;
   // The rows that hold the content of one of them but are not in question, and the
@@ -115,9 +116,11 @@ struct GoneRowsRead {
   std::vector<db::RowContent> copies;
   std::unordered_map<std::int64_t, db::RowContent> whole;
 
-  const std::optional<std::int64_t>* size_of(std::int64_t id) const {
+  static constexpr std::int64_t kNoSize = -1;
+
+  bool has_row(std::int64_t id) const {
     const auto at = std::ranges::lower_bound(sizes, id, {}, [](const auto& row) { return row.first; });
-    return at == sizes.end() || at->first != id ? nullptr : &at->second;
+    return at != sizes.end() && at->first == id;
   }
 };
 
@@ -140,6 +143,15 @@ struct ContentKeys {
     }
   }
 };
+
+// The sizes of the pictures the rows wait for.
+std::unordered_set<std::int64_t> sizes_of(const std::vector<db::RowAside>& waiting) {
+  std::unordered_set<std::int64_t> sizes;
+  for (const db::RowAside& row : waiting) {
+    if (row.content.file_size) sizes.insert(*row.content.file_size);
+  }
+  return sizes;
+}
 
 // Adds the rows that hold one of the pictures of `keys` and are not in question.
 Status find_copies(db::CatalogDb& db, const ContentKeys& keys,
@@ -191,44 +203,59 @@ Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen
                const SettleOptions& options, std::int64_t now, Observation& observed,
                std::vector<AloneRow>& alone) {
   GoneRowsRead read;
-  std::unordered_set<std::int64_t> read_whole, with_folder, gone_ids;
-  for (const StaleFile& file : seen.stale) read_whole.insert(file.row_id);
-  for (const SeenMove& move : seen.moved) read_whole.insert(move.row_id);
+  std::unordered_set<std::int64_t> with_folder;
+  std::vector<std::int64_t> gone_ids;  // sorted: a million of them take 8 MB so
+  gone_ids.reserve(gone.size());
   for (const GoneRow& row : gone) {
-    gone_ids.insert(row.id);
+    gone_ids.push_back(row.id);
     if (!row.missing) with_folder.insert(row.id);
   }
+  std::ranges::sort(gone_ids);
+  gone_ids.erase(std::ranges::unique(gone_ids).begin(), gone_ids.end());
   std::vector<db::RowAside> waiting;
   if (options.with_waiting_rows) {
     Result<std::vector<db::RowAside>> rows = db::waiting_rows(db);
     if (!rows) return fail(std::move(rows.error()));
     waiting = std::move(*rows);
   }
-  std::unordered_set<std::int64_t> stale_ids, waiting_ids;
-  for (const StaleFile& file : seen.stale) stale_ids.insert(file.row_id);
+  std::unordered_set<std::int64_t> waiting_ids;
   for (const db::RowAside& row : waiting) waiting_ids.insert(row.content.id);
+  // A row that may wait takes no copy of its picture, nor joins one; a copy found for it
+  // could matter only to a waiting row of its size.
+  const bool may_wait = options.wait > std::chrono::seconds(0);
+  const std::unordered_set<std::int64_t> waiting_sizes = sizes_of(waiting);
+  const auto copies_matter = [&](const db::RowContent& row) {
+    return !may_wait || (row.file_size && waiting_sizes.contains(*row.file_size));
+  };
   // A changed row whose file cannot be examined is no part of the question, nor are its
   // copies; it may be a copy itself.
   std::unordered_set<std::int64_t> changed_in_question;
   const auto in_question = [&](std::int64_t id) {
-    return gone_ids.contains(id) || changed_in_question.contains(id) || waiting_ids.contains(id);
+    return std::ranges::binary_search(gone_ids, id) || changed_in_question.contains(id) ||
+           waiting_ids.contains(id);
   };
 
-  std::vector<std::int64_t> ids;
-  for (const GoneRow& row : gone) ids.push_back(row.id);
-  for (const StaleFile& file : seen.stale) ids.push_back(file.row_id);
+  // The changed rows, and the renamed ones among those in question, are read whole at once.
+  std::vector<std::int64_t> whole_ids;
+  for (const StaleFile& file : seen.stale) whole_ids.push_back(file.row_id);
+  for (const SeenMove& move : seen.moved) {
+    if (std::ranges::binary_search(gone_ids, move.row_id)) whole_ids.push_back(move.row_id);
+  }
+  Status whole_read = for_each_row_content(
+      db, whole_ids, RowsTold::kWhatTheyHold, [&](std::span<const db::RowContent> rows) {
+        for (const db::RowContent& row : rows) read.whole.emplace(row.id, row);
+        return Status{};
+      });
+  if (!whole_read) return whole_read;
   std::vector<std::int64_t> row_sizes;
-  Status first_read = for_each_row_content(db, ids, [&](std::span<const db::RowContent> rows) -> Status {
+  Status first_read = for_each_row_content(
+      db, gone_ids, RowsTold::kNothingMore, [&](std::span<const db::RowContent> rows) -> Status {
     ContentKeys keys;
     for (const db::RowContent& row : rows) {
-      if (read_whole.contains(row.id)) read.whole.emplace(row.id, row);
-      if (!gone_ids.contains(row.id)) continue;
-      read.sizes.emplace_back(row.id, row.file_size);
-      if (row.file_size) row_sizes.push_back(*row.file_size);
+      read.sizes.emplace_back(row.id, row.file_size.value_or(GoneRowsRead::kNoSize));
       if (with_folder.contains(row.id)) read.paths.emplace(row.id, row.file_path);
-      keys.add(picture_of(row));
+      if (copies_matter(row)) keys.add(picture_of(row));
     }
-    // A gone row's own path holds nothing: only the copies of its picture are asked for.
     return find_copies(db, keys, in_question, read.copies);
   });
   if (!first_read) return first_read;
@@ -241,7 +268,6 @@ Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen
                        .name = std::string(last_path_component(move.to)),
                        .picture = picture_of(row->second)});
   }
-  const bool may_wait = options.wait > std::chrono::seconds(0);
   ContentKeys changed_keys;
   for (const StaleFile& file : seen.stale) {
     const auto row = read.whole.find(file.row_id);
@@ -253,7 +279,7 @@ Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen
     observed.changed_file[*at] = true;
     changed_in_question.insert(row->second.id);
     if (row->second.file_size) row_sizes.push_back(*row->second.file_size);
-    changed_keys.add(picture_of(row->second));
+    if (copies_matter(row->second)) changed_keys.add(picture_of(row->second));
     observed.add_row({.id = row->second.id,
                       .path = row->second.file_path,
                       .name = row->second.file_name,
@@ -274,6 +300,11 @@ Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen
 
   // New files matter only to rows whose files are gone; a swap needs none.
   if (!read.sizes.empty() || !waiting.empty()) {
+    if (!seen.unknown.empty()) {
+      for (const auto& [id, size] : read.sizes) {
+        if (size != GoneRowsRead::kNoSize) row_sizes.push_back(size);
+      }
+    }
     std::ranges::sort(row_sizes);
     for (const std::string& path : seen.unknown) {
       if (observed.file_at(path)) continue;
@@ -305,15 +336,16 @@ Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen
   }
   std::vector<std::int64_t> with_files;
   for (const auto& [id, size] : read.sizes) {
-    if (size && file_sizes.contains(*size) && !read.whole.contains(id)) with_files.push_back(id);
+    if (file_sizes.contains(size) && !read.whole.contains(id)) with_files.push_back(id);
   }
-  Status second_read = for_each_row_content(db, with_files, [&](std::span<const db::RowContent> rows) {
+  Status second_read = for_each_row_content(
+      db, with_files, RowsTold::kWhatTheyHold, [&](std::span<const db::RowContent> rows) {
     for (const db::RowContent& row : rows) read.whole.emplace(row.id, row);
     return Status{};
   });
   if (!second_read) return second_read;
   for (const GoneRow& gone_row : gone) {
-    if (!read.size_of(gone_row.id)) continue;  // no row any more
+    if (!read.has_row(gone_row.id)) continue;  // no row any more
     const auto row = read.whole.find(gone_row.id);
     if (row == read.whole.end()) {
       // One missing with its folder stays where it is.

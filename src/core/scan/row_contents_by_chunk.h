@@ -16,11 +16,17 @@ namespace sorvi::scan {
 
 inline constexpr std::size_t kRowContentsPerChunk = 4096;
 
+// What each row read is told besides its content.
+enum class RowsTold : std::uint8_t {
+  kWhatTheyHold,  // whether it holds something of the user's (db::read_row_contents)
+  kNothingMore,   // holds_users stays false (db::read_row_contents_alone)
+};
+
 // Hands the rows of `ids` (in any order, repeats allowed) to `visit` in id order, at most
 // kRowContentsPerChunk at a time; ids without a row are passed over. The catalogue's lock
 // is not held while `visit` runs. Fails with the database's error of reading a chunk, or
 // with the first failure `visit` returns; the chunks visited before stay visited.
-Status for_each_row_content(db::CatalogDb& db, std::span<const std::int64_t> ids,
+Status for_each_row_content(db::CatalogDb& db, std::span<const std::int64_t> ids, RowsTold told,
                             const std::function<Status(std::span<const db::RowContent>)>& visit);
 
 }  // namespace sorvi::scan

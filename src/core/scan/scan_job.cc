@@ -26,6 +26,7 @@
 #include "core/scan/scan_events.h"
 #include "core/scan/spread_work.h"
 #include "core/scan/stored_file_state.h"
+#include "core/system/free_memory.h"
 #include "records/library_records.h"
 
 namespace sorvi::scan {
@@ -269,20 +270,24 @@ void start_scan_thread(ScanJob job) {
 void run_scan_thread(ScanJob job, const ScanOptions& options) {
   ScanEnding ending(job.events, job.session_id);
   ScanOutcome outcome;
-  Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
-  if (!db) {
-    fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
-               display_path(job.catalogue_path), db.error().full_text());
-  } else if (Result<ScanOutcome> scanned =
-                 run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id,
-                                  with_data_folder(options, job.data_folder))) {
-    outcome = *scanned;
-    // A first scan fills an empty catalogue: without statistics the planner takes the
-    // media type for as selective as a day, and a year's page costs most of a second.
-    db::refresh_statistics(*db);
-  } else {
-    fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
+  {
+    Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
+    if (!db) {
+      fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
+                 display_path(job.catalogue_path), db.error().full_text());
+    } else if (Result<ScanOutcome> scanned =
+                   run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id,
+                                    with_data_folder(options, job.data_folder))) {
+      outcome = *scanned;
+      // A first scan fills an empty catalogue: without statistics the planner takes the
+      // media type for as selective as a day, and a year's page costs most of a second.
+      db::refresh_statistics(*db);
+    } else {
+      fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
+    }
   }
+  // What the scan and its closed catalogue's page cache held.
+  system::give_back_free_memory();
   ending.finish(outcome);
 }
 
@@ -296,7 +301,8 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
   // The files the settling compares by content are hashed before its turn, which then
   // reads none (library_turn.h).
   const KnownHashes hashes =
-      hashes_for_settling(db, roots, files, options.data_folder, options.workers);
+      hashes_for_settling(db, roots, files, options.data_folder,
+                         options.gone_rows_wait, options.workers);
   // Whether a row's file is gone is decided in the turn that removes it.
   if (Result<SettledRows> settled = in_scan_turn(catalogue,
                                                  [&] {
@@ -310,6 +316,9 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
     // The rows stay until a later scan; the files that are there are indexed all the same.
     fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", settled.error().plain_text());
   }
+  // The rows below the roots were read while settling, a whole library's when its files
+  // are away: what that took is given back before the indexing needs its own.
+  system::give_back_free_memory();
   Result<Classified> classified = seed_and_classify(db, catalogue, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));
   (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
