@@ -111,9 +111,10 @@ struct GoneRowsRead {
   std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
   // Of the rows gone from a folder that is there, which wait or go without a file.
   std::unordered_map<std::int64_t, std::string> paths;
-  // The rows that hold the content of one of them but are not in question, and the
-  // contents of the rows read in full from the start (changed ones and renamed ones).
+  // The rows not in question that hold the picture of one in question.
   std::vector<db::RowContent> copies;
+  // The rows read in full: changed and renamed ones at once, the others a file may hold
+  // once the files are known.
   std::unordered_map<std::int64_t, db::RowContent> whole;
 
   static constexpr std::int64_t kNoSize = -1;
@@ -130,7 +131,8 @@ struct AloneRow {
   db::FoundRow row;
 };
 
-// The hashes, and the sizes of rows without one, that the copies of `rows` have.
+// What the copies of some rows' pictures are looked for by: their hashes, and the sizes of
+// those without one.
 struct ContentKeys {
   std::vector<std::string> hashes;
   std::vector<std::int64_t> sizes_without_hash;
