@@ -270,6 +270,9 @@ void start_scan_thread(ScanJob job) {
 void run_scan_thread(ScanJob job, const ScanOptions& options) {
   ScanEnding ending(job.events, job.session_id);
   ScanOutcome outcome;
+  // The scan's peak adds to what the process holds when it starts: the blocks that
+  // earlier work (a screen's reads, an analysis) freed are given back first.
+  system::give_back_free_memory();
   {
     Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
     if (!db) {
