@@ -18,6 +18,7 @@
 #include "core/db/face_previews.h"
 #include "core/db_engine/embedding_blob.h"
 #include "core/db/look_signatures.h"
+#include "core/db/stored_forms.h"
 #include "core/db_engine/page_size.h"
 #include "core/media/look_signature.h"
 #include "core/system/child_process.h"
@@ -203,7 +204,7 @@ std::string face_embedding(const std::vector<float>& direction, Dice& dice) {
     norm += double{v[i]} * v[i];
   }
   for (float& x : v) x = static_cast<float>(x / std::sqrt(norm));
-  return db::encode_embedding(v);
+  return db::encode_half_embedding(v);
 }
 
 Status run_tool(const std::vector<std::string>& argv) {
@@ -523,10 +524,23 @@ Result<ShapedLibrary> kept_library(int rows) {
   Timer timer;
   Result<bool> upgraded = db::upgrade_page_size(library.pristine, {});
   if (!upgraded) return fail(std::move(upgraded.error()));
-  Result<db::CatalogDb> db = db::open_database(library.pristine);
-  if (!db) return fail(std::move(db.error()));
-  Status checkpoint = db->lock()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!checkpoint) return fail(std::move(checkpoint.error()));
+  {
+    Result<db::CatalogDb> db = db::open_database(library.pristine);
+    if (!db) return fail(std::move(db.error()));
+    auto connection = db->lock();
+    // Its looks and faces in their compact forms, as the application's start leaves them
+    // (app/compact_forms.h).
+    Result<std::int64_t> looks =
+        db::repack_stored_looks(*connection, media::kPlainLookFormat, media::repack_look);
+    if (!looks) return fail(std::move(looks.error()));
+    Result<std::int64_t> faces = db::halve_face_embeddings(*connection);
+    if (!faces) return fail(std::move(faces.error()));
+    Status checkpoint = connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!checkpoint) return fail(std::move(checkpoint.error()));
+  }
+  // Without the pages that freed.
+  Result<bool> compacted = db::upgrade_page_size(library.pristine, {});
+  if (!compacted) return fail(std::move(compacted.error()));
   if (timer.ms() > 1000) {
     fmt::print("catalogue: brought to the current schema in {:.1f} s ({:.2f} GB before, {:.2f} GB after)\n",
                timer.ms() / 1000, static_cast<double>(before) / 1e9,

@@ -1,7 +1,9 @@
 #include "app/app_state_factory.h"
 
+#include <cstdio>
 #include <system_error>
 
+#include "app/compact_forms.h"
 #include "core/db/open_database.h"
 
 namespace sorvi::app {
@@ -15,6 +17,15 @@ Result<AppState> open_app_state(const std::filesystem::path& data_dir) {
   const std::filesystem::path file = data_dir / "sorvi.db";
   Result<db::CatalogDb> catalog = db::open_database(file);
   if (!catalog) return std::unexpected(std::move(catalog.error()));
+  // A catalogue no window has opened since looks and faces were stored compactly is
+  // brought to that form here all the same, so that no analysis takes its looks again;
+  // the next start of the window or the door, which has the file alone, gives back the
+  // pages this frees. Commands read either form, so a failure only leaves rows as they
+  // were.
+  if (Result<bool> compacted = compact_stored_forms(*catalog); !compacted) {
+    std::fprintf(stderr, "sorvi: catalogue values kept in their forms: %s\n",
+                 compacted.error().full_text().c_str());
+  }
   return AppState{
       .thumbs_dir = thumbs_dir,
       .data_dir = data_dir,

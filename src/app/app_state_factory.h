@@ -11,7 +11,8 @@ namespace sorvi::app {
 
 // Creates the data directory and its "thumbs" folder (failures ignored: a catalogue that
 // then cannot be opened says why), opens "sorvi.db" in it, creating and migrating it,
-// and wraps it in a new SharedDb. Fails with open_database's error.
+// brings its looks and faces to their compact forms (compact_forms.h), and wraps it in
+// a new SharedDb. Fails with open_database's error.
 Result<AppState> open_app_state(const std::filesystem::path& data_dir);
 
 }  // namespace sorvi::app

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/compact_forms.h"
 #include "app/launch_dialogs.h"
 #include "base/panic.h"
 #include "base/text.h"
@@ -21,23 +22,23 @@ void create_directories_ignoring_failure(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir, ignored);
 }
 
-// Brings the catalogue's pages to their size once (page_size.h), saying how far it has
+// Rewrites the catalogue once when that is due (page_size.h), saying how far it has
 // come: at a million items it takes a minute, before the window or the door can open. A
 // failure is logged and the old file is opened as it is.
 void upgrade_page_size(const std::filesystem::path& catalogue, const SetupServices& services) {
   db::PageSizeUpgrade options;
   options.progress = [](const db::PageSizeProgress& progress) {
     std::fprintf(stderr,
-                 "sorvi: rewriting the catalogue in larger pages, once: %.1f GB written of a "
-                 "%.1f GB catalogue\n",
+                 "sorvi: rewriting the catalogue, once: %.1f GB written of a %.1f GB "
+                 "catalogue\n",
                  static_cast<double>(progress.written) / 1e9,
                  static_cast<double>(progress.old_size) / 1e9);
   };
   Result<bool> upgraded = db::upgrade_page_size(catalogue, options);
   if (!upgraded) {
-    services.launch_log->append("catalogue kept in its pages: " + upgraded.error().full_text());
+    services.launch_log->append("catalogue kept as it is: " + upgraded.error().full_text());
   } else if (*upgraded) {
-    std::fprintf(stderr, "sorvi: the catalogue is rewritten in larger pages\n");
+    std::fprintf(stderr, "sorvi: the catalogue is rewritten\n");
   }
 }
 
@@ -60,6 +61,25 @@ std::expected<db::CatalogDb, std::string> open_catalogue(const std::filesystem::
   const std::string second = "Database reset failed: " + reopened.error().full_text();
   show_fatal_dialog(*services.dialogs, kStartupErrorTitle, second);
   return std::unexpected(second);
+}
+
+// Opens the catalogue with its looks and faces in their compact forms (compact_forms.h),
+// and when that or an older build left it worth rewriting, closes it, rewrites it and
+// opens it again. Values that could not be compacted are logged and read as they are.
+std::expected<db::CatalogDb, std::string> open_compact_catalogue(
+    const std::filesystem::path& catalogue, const SetupServices& services) {
+  {
+    std::expected<db::CatalogDb, std::string> opened = open_catalogue(catalogue, services);
+    if (!opened) return opened;
+    if (Result<bool> compacted = compact_stored_forms(*opened); !compacted) {
+      services.launch_log->append("catalogue values kept in their forms: " +
+                                  compacted.error().full_text());
+    }
+    Result<bool> due = db::rewrite_is_due(*opened->lock());
+    if (!due || !*due) return opened;
+  }  // closed: the rewrite needs the file alone
+  upgrade_page_size(catalogue, services);
+  return open_catalogue(catalogue, services);
 }
 
 }  // namespace
@@ -96,8 +116,7 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
     running.instance_lock = std::move(*lock);
   }
 
-  upgrade_page_size(catalogue, services);
-  std::expected<db::CatalogDb, std::string> opened = open_catalogue(catalogue, services);
+  std::expected<db::CatalogDb, std::string> opened = open_compact_catalogue(catalogue, services);
   if (!opened) return std::unexpected(SetupFailure{false, opened.error()});
   db::SharedDb shared = db::make_shared_db(std::move(*opened));
 

@@ -12,6 +12,9 @@
 #include "core/db/archived_media.h"
 #include "core/db/media_store.h"
 #include "core/db/open_database.h"
+#include "core/db_engine/embedding_blob.h"
+#include "core/db_engine/page_size.h"
+#include "core/media/look_signature.h"
 #include "testing/scratch_dir.h"
 
 namespace sorvi::app {
@@ -115,6 +118,52 @@ TEST(Startup, WhatAKilledFileOperationLeftIsFinishedAtStart) {
   }
   ASSERT_TRUE(back) << "the row is back in the library";
   EXPECT_EQ(back->file_path, "/library/a.jpg");
+}
+
+// An earlier build stored looks in their plain form and faces' embeddings in full
+// precision: the first start stores both compactly, and they read as before, in a file
+// rewritten once.
+TEST(Startup, LooksAndFacesOfAnEarlierBuildAreStoredCompactlyAtStart) {
+  ScratchDir scratch;
+  media::LookSignature look;
+  media::LookView& view = look.views.emplace_back();
+  for (std::size_t i = 0; i < view.grey.size(); ++i) {
+    view.grey[i] = static_cast<std::uint8_t>(i % 48 * 5);
+  }
+  const std::vector<float> embedding = {0.6F, -0.8F, 0.0F, 0.001F};
+  {
+    Result<db::CatalogDb> catalog = db::open_database(scratch / "sorvi.db");
+    ASSERT_TRUE(catalog.has_value());
+    auto connection = catalog->lock();
+    ASSERT_TRUE(connection->exec(
+        "INSERT INTO media_items (id, file_path, file_name, media_type) VALUES (1, '/l/a.jpg', "
+        "'a.jpg', 'photo')"));
+    ASSERT_TRUE(connection->execute(
+        "INSERT INTO look_signatures (media_item_id, source, signature) VALUES (1, 's', ?1)",
+        db::Blob{media::encode_plain_look(look)}));
+    ASSERT_TRUE(connection->execute(
+        "INSERT INTO face_instances (media_item_id, bbox_json, embedding) VALUES (1, '[]', ?1)",
+        db::Blob{db::encode_embedding(embedding)}));
+  }
+  Fixture f(scratch.path());
+  auto running = setup_app(f.services);
+  ASSERT_TRUE(running.has_value()) << running.error().text;
+  auto catalog = running->state->db->lock();
+  ASSERT_TRUE(catalog);
+  auto connection = (**catalog).lock();
+  Result<db::Statement> stored = connection->prepare(
+      "SELECT l.signature, f.embedding FROM look_signatures l, face_instances f");
+  ASSERT_TRUE(stored) << stored.error().full_text();
+  Result<bool> row = stored->step();
+  ASSERT_TRUE(row) << row.error().full_text();
+  ASSERT_TRUE(*row);
+  const std::string signature = *stored->column_blob(0);
+  const std::string half = *stored->column_blob(1);
+  EXPECT_EQ(static_cast<std::uint8_t>(signature[0]), media::kLookFormat);
+  EXPECT_EQ(media::decode_look(signature), look);
+  EXPECT_EQ(half, db::encode_half_embedding(embedding));
+  // And the file was rewritten with their pages packed.
+  EXPECT_EQ(db::rewrite_is_due(*connection), false);
 }
 
 TEST(Startup, DecliningTheResetLeavesTheFilesAndFails) {

@@ -127,12 +127,13 @@ answers "the merged link became one" media_list_manual_people "{\"mediaItemId\":
   '[{"personId":1,"displayName":"ANN"}]'
 
 # ---- Matching --------------------------------------------------------------------------------
-# References: faces 1 and 2 at [1,0], face 3 at [0,1]. Face 4 ([0.6,0.8]) scores 0.8;
+# References: faces 1 and 2 at [1,0], face 3 at [0,1]. Face 4 ([0.6,0.8]) scores 0.8, as
+# its embedding reads in the half precision faces are stored in since the first open;
 # faces 5 and 6 score 0 and stay unassigned at the default threshold.
 answers "limit 0 examines one face" face_match_unassigned '{"limit":0}' 1
 answers "a negative limit examines one face" face_match_unassigned '{"limit":-5}' 0
 answers "nothing else matches" face_match_unassigned '{"limit":100}' 0
-check "face 4 matched with its score" '[[1,"ANN",0.800000011920929]]' \
+check "face 4 matched with its score" '[[1,"ANN",0.7998046875]]' \
   "$(invoke face_list_by_ids '{"faceInstanceIds":[4]}' | jq -c '[.[] | [.personId, .personName, .matchConfidence]]')"
 
 # ---- Face lists ----------------------------------------------------------------------------

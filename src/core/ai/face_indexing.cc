@@ -213,7 +213,7 @@ Result<std::uint64_t> store_face_records(const db::CatalogSteps& catalogue, std:
   rows.reserve(faces.size());
   for (const PythonFaceRecord& face : faces) {
     rows.push_back(
-        {face_box_json(face.bbox), db::encode_embedding(face.embedding), face.score});
+        {face_box_json(face.bbox), db::encode_half_embedding(face.embedding), face.score});
   }
   Result<db::StoredFaces> stored = catalogue.run([&](db::CatalogDb& db) {
     return db::store_faces_of_media(db, media_id, rows, merge, source_frame_secs);

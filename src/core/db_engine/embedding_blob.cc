@@ -4,27 +4,60 @@
 #include <cstdint>
 
 namespace sorvi::db {
+namespace {
+
+std::uint32_t little_endian(std::string_view bytes, std::size_t at, int width) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < width; ++i) {
+    bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  }
+  return bits;
+}
+
+void append_little_endian(std::string& blob, std::uint32_t bits, int width) {
+  for (int shift = 0; shift < 8 * width; shift += 8) {
+    blob += static_cast<char>((bits >> shift) & 0xFF);
+  }
+}
+
+bool is_half(std::string_view blob) {
+  return blob.size() % 2 == 1 && static_cast<std::uint8_t>(blob[0]) == kHalfEmbeddingTag;
+}
+
+}  // namespace
 
 std::string encode_embedding(std::span<const float> vector) {
   std::string blob;
   blob.reserve(vector.size() * 4);
+  for (float value : vector) append_little_endian(blob, std::bit_cast<std::uint32_t>(value), 4);
+  return blob;
+}
+
+std::string encode_half_embedding(std::span<const float> vector) {
+  std::string blob;
+  blob.reserve(1 + vector.size() * 2);
+  blob += static_cast<char>(kHalfEmbeddingTag);
   for (float value : vector) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) blob += static_cast<char>((bits >> shift) & 0xFF);
+    // The conversion rounds to nearest, ties to even, as IEEE-754 asks.
+    append_little_endian(blob, std::bit_cast<std::uint16_t>(static_cast<_Float16>(value)), 2);
   }
   return blob;
 }
 
 std::optional<std::vector<float>> decode_embedding(std::string_view blob) {
-  if (blob.size() % 4 != 0) return std::nullopt;
   std::vector<float> vector;
+  if (is_half(blob)) {
+    vector.reserve(blob.size() / 2);
+    for (std::size_t at = 1; at < blob.size(); at += 2) {
+      const auto bits = static_cast<std::uint16_t>(little_endian(blob, at, 2));
+      vector.push_back(static_cast<float>(std::bit_cast<_Float16>(bits)));
+    }
+    return vector;
+  }
+  if (blob.size() % 4 != 0) return std::nullopt;
   vector.reserve(blob.size() / 4);
   for (std::size_t at = 0; at < blob.size(); at += 4) {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-      bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(blob[at + i])) << (8 * i);
-    }
-    vector.push_back(std::bit_cast<float>(bits));
+    vector.push_back(std::bit_cast<float>(little_endian(blob, at, 4)));
   }
   return vector;
 }

@@ -19,6 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file a quarter or more of whose pages are free, and at least this much, is worth
+// rewriting: a smaller one is rewritten in moments but gives back little.
+constexpr std::int64_t kFreeShareDenominator = 4;
+constexpr std::int64_t kFewestFreeBytes = std::int64_t{64} << 20;
+
+// A table whose presence marks the catalogue as worth rewriting (mark_rewrite_due).
+constexpr std::string_view kRewriteDueTable = "catalogue_rewrite_due";
+
 // What the rewrite must find again in the new file, table by table.
 constexpr std::array kCountedTables = {"media_items", "face_instances", "look_signatures", "tags",
                                        "people"};
@@ -100,6 +108,29 @@ class ProgressWatch {
 
 }  // namespace
 
+Result<bool> rewrite_is_due(Connection& connection) {
+  Result<std::int64_t> page_size = first_integer(connection, "PRAGMA page_size");
+  if (!page_size) return fail(std::move(page_size.error()));
+  if (*page_size < kCataloguePageSize) return true;
+  Result<std::int64_t> pages = first_integer(connection, "PRAGMA page_count");
+  if (!pages) return fail(std::move(pages.error()));
+  Result<std::int64_t> free_pages = first_integer(connection, "PRAGMA freelist_count");
+  if (!free_pages) return fail(std::move(free_pages.error()));
+  if (*free_pages * kFreeShareDenominator >= *pages && *free_pages * *page_size >= kFewestFreeBytes) {
+    return true;
+  }
+  Result<std::int64_t> marks = first_integer(
+      connection, fmt::format("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '{}'",
+                              kRewriteDueTable));
+  if (!marks) return fail(std::move(marks.error()));
+  return *marks > 0;
+}
+
+Status mark_rewrite_due(Connection& connection) {
+  return connection.exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (id INTEGER PRIMARY KEY)",
+                                     kRewriteDueTable));
+}
+
 Result<bool> upgrade_page_size(const fs::path& path, const PageSizeUpgrade& options) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return false;
@@ -109,9 +140,9 @@ Result<bool> upgrade_page_size(const fs::path& path, const PageSizeUpgrade& opti
 
   Result<Connection> old = Connection::open(path);
   if (!old) return fail(std::move(old.error()));
-  Result<std::int64_t> page_size = first_integer(*old, "PRAGMA page_size");
-  if (!page_size) return fail(std::move(page_size.error()));
-  if (*page_size >= kCataloguePageSize) return false;
+  Result<bool> due = rewrite_is_due(*old);
+  if (!due) return fail(std::move(due.error()));
+  if (!*due) return false;
 
   const std::uintmax_t old_size = fs::file_size(path, error);
   if (error) return fail(AppError::from_error_code(error));
@@ -144,6 +175,16 @@ Result<bool> upgrade_page_size(const fs::path& path, const PageSizeUpgrade& opti
     if (!copied) {
       fs::remove(copy, error);
       return fail(std::move(copied.error()));
+    }
+  }
+  // The copy is the rewrite the mark asked for; it is nobody's catalogue yet.
+  {
+    Result<Connection> fresh = Connection::open(copy);
+    Status unmarked = fresh ? fresh->exec(fmt::format("DROP TABLE IF EXISTS {}", kRewriteDueTable))
+                            : fail(std::move(fresh.error()));
+    if (!unmarked) {
+      fs::remove(copy, error);
+      return fail(std::move(unmarked.error()));
     }
   }
   // SQLite does not sync the file VACUUM INTO writes: it must be on the disk before it

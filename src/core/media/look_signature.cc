@@ -1,11 +1,17 @@
 #include "core/media/look_signature.h"
 
+#include <zstd.h>
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
 
+#include "base/panic.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/small_jpeg_decoder.h"
 #include "core/media/thumbnail_file.h"
@@ -23,6 +29,9 @@ constexpr double kBorderShare = 0.98;
 // No side gives up more than this share of the picture to its border.
 constexpr double kBorderLimit = 0.3;
 constexpr std::uint32_t kSmallestInner = 8;
+// Zstandard's default level: higher ones pack a look some 3 % smaller at several times
+// the cost, paid for every look a scan takes and every look repacked.
+constexpr int kPackingLevel = 3;
 
 // One channel of the picture at its pixel size, row after row.
 struct Plane {
@@ -244,9 +253,85 @@ LookSignature look_signature(const Picture& picture) {
 
 namespace {
 
+// The bytes a grey or colour plane is stored as: as it is (the plain form), or less its
+// guesses (the packed form's body).
+enum class PlaneBytes { kPlain, kPredicted };
+
+constexpr std::size_t kMostBodyBytes =
+    1 + 2 * (kViewBytes + 3 + kMostFineCells * (2 + kFineCellLevels / 2));
+
+using GreyLevels = std::array<std::uint8_t, kLookDetailSide * kLookDetailSide>;
+
+// The median edge guess of a level from its left, upper and upper-left neighbours, as
+// lossless image coders make it: the smaller of left and upper above an edge, the larger
+// below one, else the plane through the three. Written without branches: looks are
+// unpacked by the hundred thousand in an analysis, and the edges a picture has make
+// branches here mispredict.
+inline int median_edge_guess(int left, int up, int corner) {
+  const int low = std::min(left, up);
+  const int high = std::max(left, up);
+  return std::clamp(left + up - corner, low, high);
+}
+
+// The guess of every level of `grey` from the levels before it (row after row): the
+// left one alone along the top row, the upper one alone down the left column, 0 for the
+// first. `level(i)` gives level i, read back already when the guess of i is asked for.
+template <class Level, class Visit>
+void guess_levels(Level&& level, Visit&& visit) {
+  constexpr std::uint32_t side = kLookDetailSide;
+  visit(0, 0);
+  for (std::uint32_t x = 1; x < side; ++x) visit(x, level(x - 1));
+  for (std::uint32_t y = 1; y < side; ++y) {
+    const std::size_t row = std::size_t{y} * side;
+    visit(row, level(row - side));
+    for (std::uint32_t x = 1; x < side; ++x) {
+      visit(row + x, median_edge_guess(level(row + x - 1), level(row + x - side),
+                                       level(row + x - side - 1)));
+    }
+  }
+}
+
 void put_u16(std::string& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<char>(value & 0xFF));
   bytes.push_back(static_cast<char>(value >> 8));
+}
+
+void put_colours(std::string& bytes, const std::array<std::int8_t, kLookColourSide * kLookColourSide>& plane,
+                 PlaneBytes planes) {
+  std::int8_t before = 0;
+  for (std::int8_t value : plane) {
+    bytes.push_back(planes == PlaneBytes::kPlain ? static_cast<char>(value + 128)
+                                             : static_cast<char>(value - before));
+    before = value;
+  }
+}
+
+// The views' count and views, as described in look_signature.h.
+std::string body_of(const LookSignature& look, PlaneBytes planes) {
+  std::string bytes;
+  bytes.reserve(1 + look.views.size() * kViewBytes);
+  bytes.push_back(static_cast<char>(look.views.size()));
+  for (const LookView& view : look.views) {
+    if (planes == PlaneBytes::kPlain) {
+      bytes.append(reinterpret_cast<const char*>(view.grey.data()), view.grey.size());
+    } else {
+      guess_levels([&](std::size_t i) -> int { return view.grey[i]; },
+                   [&](std::size_t i, int guess) {
+                     bytes.push_back(static_cast<char>(view.grey[i] - guess));
+                   });
+    }
+    put_colours(bytes, view.blue_difference, planes);
+    put_colours(bytes, view.red_difference, planes);
+    bytes.push_back(view.fine ? 1 : 0);
+    if (!view.fine) continue;
+    put_u16(bytes, static_cast<std::uint16_t>(view.fine->cells.size()));
+    for (std::uint16_t cell : view.fine->cells) put_u16(bytes, cell);
+    const std::vector<std::uint8_t>& levels = view.fine->levels;
+    for (std::size_t k = 0; k + 1 < levels.size(); k += 2) {
+      bytes.push_back(static_cast<char>((levels[k] >> 4) | (levels[k + 1] & 0xF0)));
+    }
+  }
+  return bytes;
 }
 
 // Reads the stored form front to back; every read past the end, or of a value out of
@@ -261,6 +346,15 @@ class LookReader {
       return 0;
     }
     return static_cast<std::uint8_t>(bytes_[at_++]);
+  }
+  // The next `count` bytes; an empty view, with the bytes marked as no look, past the end.
+  std::string_view bytes(std::size_t count) {
+    if (bytes_.size() - at_ < count) {
+      ok_ = false;
+      return {};
+    }
+    at_ += count;
+    return bytes_.substr(at_ - count, count);
   }
   std::uint16_t u16() {
     const std::uint8_t low = byte();
@@ -293,6 +387,7 @@ std::optional<FineDetail> read_fine(LookReader& reader) {
     }
     fine.cells.push_back(cell);
   }
+  if (!reader.ok()) return std::nullopt;
   fine.levels.resize(std::size_t{count} * kFineCellLevels);
   for (std::size_t k = 0; k < fine.levels.size(); k += 2) {
     const std::uint8_t pair = reader.byte();
@@ -302,48 +397,110 @@ std::optional<FineDetail> read_fine(LookReader& reader) {
   return fine;
 }
 
-}  // namespace
-
-std::string encode_look(const LookSignature& look) {
-  std::string bytes;
-  bytes.reserve(2 + look.views.size() * kViewBytes);
-  bytes.push_back(static_cast<char>(kLookFormat));
-  bytes.push_back(static_cast<char>(look.views.size()));
-  for (const LookView& view : look.views) {
-    for (std::uint8_t value : view.grey) bytes.push_back(static_cast<char>(value));
-    for (std::int8_t value : view.blue_difference) bytes.push_back(static_cast<char>(value + 128));
-    for (std::int8_t value : view.red_difference) bytes.push_back(static_cast<char>(value + 128));
-    bytes.push_back(view.fine ? 1 : 0);
-    if (!view.fine) continue;
-    put_u16(bytes, static_cast<std::uint16_t>(view.fine->cells.size()));
-    for (std::uint16_t cell : view.fine->cells) put_u16(bytes, cell);
-    const std::vector<std::uint8_t>& levels = view.fine->levels;
-    for (std::size_t k = 0; k + 1 < levels.size(); k += 2) {
-      bytes.push_back(static_cast<char>((levels[k] >> 4) | (levels[k + 1] & 0xF0)));
-    }
+void read_colours(LookReader& reader, std::array<std::int8_t, kLookColourSide * kLookColourSide>& plane,
+                  PlaneBytes planes) {
+  std::int8_t before = 0;
+  for (std::int8_t& value : plane) {
+    const std::uint8_t stored = reader.byte();
+    value = planes == PlaneBytes::kPlain ? static_cast<std::int8_t>(stored - 128)
+                                     : static_cast<std::int8_t>(before + stored);
+    before = value;
   }
-  return bytes;
 }
 
-std::optional<LookSignature> decode_look(std::string_view bytes) {
-  LookReader reader(bytes);
-  if (reader.byte() != kLookFormat) return std::nullopt;
+std::optional<LookSignature> look_of_body(std::string_view body, PlaneBytes planes) {
+  LookReader reader(body);
   const std::uint8_t views = reader.byte();
   if (views < 1 || views > 2) return std::nullopt;
   LookSignature look;
   for (std::uint8_t k = 0; k < views && reader.ok(); ++k) {
     LookView& view = look.views.emplace_back();
-    for (std::uint8_t& value : view.grey) value = reader.byte();
-    for (std::int8_t& value : view.blue_difference) {
-      value = static_cast<std::int8_t>(reader.byte() - 128);
+    const std::string_view stored = reader.bytes(view.grey.size());
+    if (!reader.ok()) break;
+    if (planes == PlaneBytes::kPlain) {
+      std::copy(stored.begin(), stored.end(), view.grey.begin());
+    } else {
+      // Row after row, so that each guess is made from levels already read back.
+      GreyLevels& grey = view.grey;
+      guess_levels([&](std::size_t i) -> int { return grey[i]; },
+                   [&](std::size_t i, int guess) {
+                     grey[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(stored[i]) + guess);
+                   });
     }
-    for (std::int8_t& value : view.red_difference) {
-      value = static_cast<std::int8_t>(reader.byte() - 128);
-    }
+    read_colours(reader, view.blue_difference, planes);
+    read_colours(reader, view.red_difference, planes);
     view.fine = read_fine(reader);
   }
   if (!reader.ok() || !reader.at_end()) return std::nullopt;
   return look;
+}
+
+// Zstandard's contexts, one of each per thread: making one sets up tables many times
+// the size of a look, which would cost more than packing or unpacking the look itself.
+ZSTD_CCtx* packing_context() {
+  thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(
+      ZSTD_createCCtx(), &ZSTD_freeCCtx);
+  if (!context) panic("out of memory for a look's packing");
+  return context.get();
+}
+
+ZSTD_DCtx* unpacking_context() {
+  thread_local const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(
+      ZSTD_createDCtx(), &ZSTD_freeDCtx);
+  if (!context) panic("out of memory for a look's unpacking");
+  return context.get();
+}
+
+std::string packed(std::string_view body) {
+  std::string bytes(1 + ZSTD_compressBound(body.size()), '\0');
+  bytes[0] = static_cast<char>(kLookFormat);
+  const std::size_t size = ZSTD_compressCCtx(packing_context(), bytes.data() + 1, bytes.size() - 1,
+                                             body.data(), body.size(), kPackingLevel);
+  // Compressing into a buffer of the bound's size cannot fail short of memory running out.
+  if (ZSTD_isError(size)) panic(fmt::format("packing a look: {}", ZSTD_getErrorName(size)));
+  bytes.resize(1 + size);
+  return bytes;
+}
+
+// The body of a packed look; none for a frame that is damaged, or that would unpack to
+// more than any look holds.
+std::optional<std::string> unpacked(std::string_view frame) {
+  const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMostBodyBytes) {
+    return std::nullopt;
+  }
+  std::string body(size, '\0');
+  const std::size_t read =
+      ZSTD_decompressDCtx(unpacking_context(), body.data(), body.size(), frame.data(), frame.size());
+  if (ZSTD_isError(read) || read != size) return std::nullopt;
+  return body;
+}
+
+}  // namespace
+
+std::string encode_look(const LookSignature& look) {
+  return packed(body_of(look, PlaneBytes::kPredicted));
+}
+
+std::string encode_plain_look(const LookSignature& look) {
+  return static_cast<char>(kPlainLookFormat) + body_of(look, PlaneBytes::kPlain);
+}
+
+std::optional<LookSignature> decode_look(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto format = static_cast<std::uint8_t>(bytes[0]);
+  if (format == kPlainLookFormat) return look_of_body(bytes.substr(1), PlaneBytes::kPlain);
+  if (format != kLookFormat) return std::nullopt;
+  const std::optional<std::string> body = unpacked(bytes.substr(1));
+  if (!body) return std::nullopt;
+  return look_of_body(*body, PlaneBytes::kPredicted);
+}
+
+std::optional<std::string> repack_look(std::string_view plain) {
+  if (plain.empty() || static_cast<std::uint8_t>(plain[0]) != kPlainLookFormat) return std::nullopt;
+  const std::optional<LookSignature> look = look_of_body(plain.substr(1), PlaneBytes::kPlain);
+  if (!look) return std::nullopt;
+  return encode_look(*look);
 }
 
 namespace {

@@ -22,15 +22,24 @@
 // border (a screenshot's frame, letterbox bars), the part inside it, so a framed or
 // letterboxed copy still lines up with its original.
 //
-// Stored form (encode_look): byte 0 is the format number kLookFormat, byte 1 the number
-// of views (1 or 2), then for each view its 2304 grey bytes row after row, its 64
+// Stored form (encode_look): byte 0 is the format number kLookFormat, then one Zstandard
+// frame holding the body. The body is byte 1 on of format 3, the plain form, with the
+// grey and colour bytes replaced by what makes them small to pack: format 3 holds the
+// number of views (1 or 2), then for each view its 2304 grey bytes row after row, its 64
 // blue-difference and its 64 red-difference bytes (each a value from -128 to 127 stored
 // plus 128), then 0 for a view without fine detail, or 1, the number n of its fine
 // cells (two bytes, least significant first), their n cell numbers (two bytes each, the
 // same way, ascending: row x 48 + column) and their n x 16 fine grey levels (each cell's
 // row after row) in sixteen steps, two to a byte: a level's step in the low four bits,
-// the next level's in the high four; a step s reads as the level 16 s + 8. Looks of an earlier format (format 2 had no fine detail, format 1
-// held 16 x 16 grey levels) are not read: they are taken again from their thumbnails.
+// the next level's in the high four; a step s reads as the level 16 s + 8. In format 4
+// each grey byte is the level less the median edge guess from its left, upper and
+// upper-left neighbours (modulo 256; the left one alone along the top row, the upper one
+// alone down the left column, 0 for the first), and each colour byte the value less the
+// one before it in its plane (modulo 256; the first less 0). Neighbouring levels of a
+// picture differ little, so these bytes are mostly near 0 and pack to some 60 % of a
+// photo's plain look and under a tenth of a page's. Looks of format 3 are read as well (and
+// repacked once, repack_look); earlier ones (format 2 had no fine detail, format 1 held
+// 16 x 16 grey levels) are not: they are taken again from their thumbnails.
 //
 // Plain values; every function here is safe from any thread.
 
@@ -48,7 +57,9 @@
 
 namespace sorvi::media {
 
-inline constexpr std::uint8_t kLookFormat = 3;
+inline constexpr std::uint8_t kLookFormat = 4;
+// The plain form of earlier builds, still read.
+inline constexpr std::uint8_t kPlainLookFormat = 3;
 // The grey levels kept, and the coarser grid the whole of a view is compared on.
 inline constexpr std::uint32_t kLookDetailSide = 48;
 inline constexpr std::uint32_t kLookGreySide = 16;
@@ -105,8 +116,15 @@ LookSignature look_signature(const Picture& picture);
 
 std::string encode_look(const LookSignature& look);
 
-// None for bytes that are not a look in the stored form.
+// None for bytes that are not a look in the stored form, current or plain.
 std::optional<LookSignature> decode_look(std::string_view bytes);
+
+// The plain form of a look, as earlier builds stored it (for making such catalogues).
+std::string encode_plain_look(const LookSignature& look);
+
+// A stored look of the plain form in the current one; none for bytes that are not a
+// plain look. Decoding either gives the same look.
+std::optional<std::string> repack_look(std::string_view plain);
 
 // The look of a stored thumbnail (upright already), decoded only as large as the look
 // needs: shrunk on load to cover kLookThumbnailCover, and when that look shows a page

@@ -5,10 +5,10 @@
 #include <cerrno>
 
 #include "base/path_text.h"
+#include "base/spread_work.h"
 #include "base/text.h"
 #include "base/time_text.h"
 #include "core/scan/media_kind.h"
-#include "core/scan/spread_work.h"
 
 namespace sorvi::scan {
 namespace {

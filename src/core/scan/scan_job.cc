@@ -14,6 +14,7 @@
 
 #include "base/job_flags.h"
 #include "base/panic.h"
+#include "base/spread_work.h"
 #include "base/text.h"
 #include "core/db/file_devices.h"
 #include "core/db/media_store.h"
@@ -24,7 +25,6 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
 #include "core/scan/scan_events.h"
-#include "core/scan/spread_work.h"
 #include "core/scan/stored_file_state.h"
 #include "core/system/free_memory.h"
 #include "records/library_records.h"

@@ -101,9 +101,10 @@ TEST_F(FaceStorage, StoresRowsPreviewsAndTheFaceCount) {
   const fs::path preview = thumbs_ / "face_previews" / (std::to_string(first.id) + ".jpg");
   EXPECT_EQ(first.face_preview_path, "thumbs/face_previews/" + std::to_string(first.id) + ".jpg");
   EXPECT_TRUE(fs::is_regular_file(preview));
+  // [0.6, 0.8, 0] in half precision, after its tag (embedding_blob.h).
   EXPECT_EQ(
       scalar(fmt::format("SELECT hex(embedding) FROM face_instances WHERE id = {}", first.id)),
-      "9A99193FCDCC4C3F00000000");
+      "68CD38663A0000");
   EXPECT_EQ(scalar(fmt::format("SELECT bbox_json FROM face_instances WHERE id = {}", first.id)),
             "[100.0,100.0,40.0,40.0]");
   EXPECT_EQ(scalar(fmt::format("SELECT face_count FROM media_items WHERE id = {}", m)), "2");
@@ -175,7 +176,7 @@ TEST_F(FaceStorage, FacesFoundAgainKeepTheirIdsPeopleAndMatchStates) {
   EXPECT_EQ(second->match_confidence, 0.61);
   EXPECT_EQ(scalar(fmt::format("SELECT hex(embedding) FROM face_instances WHERE id = {}",
                                second->id)),
-            "CDCC4C3F9A99193F");
+            "68663ACD38");
   // The third, named by the user and not found again, stays as it was.
   const FaceRecord* third = by_id(before[2].id);
   ASSERT_TRUE(third);

@@ -243,7 +243,7 @@ TEST_F(FacePipeline, AnOrientedPhotoGivesUprightBoxesEmbeddingsAndPreviews) {
   EXPECT_EQ(sorted_boxes(faces),
             (std::vector<std::vector<float>>{{96, 128, 32, 32}, {384, 320, 32, 32}}));
   for (const FaceRecord& face : faces) {
-    EXPECT_EQ(embedding_bytes(face.id), 512 * 4);
+    EXPECT_EQ(embedding_bytes(face.id), 1 + 512 * 2);  // a tag and 512 half floats
     const fs::path preview = thumbs_ / "face_previews" / fmt::format("{}.jpg", face.id);
     EXPECT_EQ(face.face_preview_path, fmt::format("thumbs/face_previews/{}.jpg", face.id));
     Result<media::ImageInfo> info = media::read_image_info(preview);

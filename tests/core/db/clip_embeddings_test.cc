@@ -1,5 +1,6 @@
 #include "core/db/clip_embeddings.h"
 
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,30 @@ TEST(EmbeddingBlob, PackedLittleEndianFloats) {
   EXPECT_EQ(decode_embedding(blob), vector);
   EXPECT_EQ(decode_embedding(""), std::vector<float>());
   EXPECT_EQ(decode_embedding(blob.substr(0, 5)), std::nullopt);  // no vector: never read past
+}
+
+TEST(EmbeddingBlob, HalfPrecisionTaggedAndWithinItsPrecision) {
+  const std::vector<float> exact = {1.0f, -2.5f, 0.0f};
+  const std::string blob = encode_half_embedding(exact);
+  EXPECT_EQ(blob, std::string("\x68\x00\x3c\x00\xc1\x00\x00", 7));
+  EXPECT_EQ(decode_embedding(blob), exact);
+  EXPECT_EQ(decode_embedding(encode_half_embedding({})), std::vector<float>());
+
+  // A unit vector's elements keep 11 significant bits; tiny ones go subnormal, not to 0.
+  std::vector<float> unit;
+  for (int i = 0; i < 512; ++i) unit.push_back(std::sin(static_cast<float>(i)) / 16.0f);
+  unit.push_back(1e-6f);
+  const std::optional<std::vector<float>> read = decode_embedding(encode_half_embedding(unit));
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), unit.size());
+  for (std::size_t i = 0; i < unit.size(); ++i) {
+    EXPECT_NEAR((*read)[i], unit[i], std::abs(unit[i]) / 2048 + 3e-8f) << i;
+  }
+  EXPECT_NE(read->back(), 0.0f);
+
+  // An odd length without the tag is no vector, nor is a half blob cut to even length.
+  EXPECT_EQ(decode_embedding(std::string("\x00\x00\x3c", 3)), std::nullopt);
+  EXPECT_EQ(decode_embedding(blob.substr(0, 6)), std::nullopt);
 }
 
 class ClipEmbeddings : public testing::CatalogTest {};

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/db/open_database.h"
@@ -118,6 +119,53 @@ TEST_F(PageSize, ARewriteCutShortLeavesTheCatalogueWhole) {
   Connection raw = connect();
   EXPECT_EQ(one(raw, "PRAGMA page_size"), "16384");
   EXPECT_EQ(one(raw, kContents), contents_);
+}
+
+// A file with a quarter or more of its pages free is rewritten without them, one with a
+// few is not.
+TEST_F(PageSize, ACatalogueLargelyFreeOrMarkedIsRewrittenOnce) {
+  ASSERT_EQ(upgrade_page_size(file_, options_), true);
+  const auto free_up = [&](int mebibytes) {
+    Connection raw = connect();
+    ASSERT_TRUE(raw.exec(fmt::format(
+        "CREATE TABLE spare (b); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < {}) INSERT INTO spare SELECT randomblob(1048576) FROM n; DROP TABLE spare; "
+        "PRAGMA wal_checkpoint(TRUNCATE);",
+        mebibytes)));
+  };
+  const auto due = [&] {
+    Connection raw = connect();
+    return rewrite_is_due(raw);
+  };
+  free_up(8);
+  EXPECT_EQ(due(), false);
+  EXPECT_EQ(upgrade_page_size(file_, options_), false);
+
+  free_up(80);
+  EXPECT_EQ(due(), true);
+  const std::uintmax_t before = std::filesystem::file_size(file_);
+  EXPECT_EQ(upgrade_page_size(file_, options_), true);
+  EXPECT_LT(std::filesystem::file_size(file_) + (std::uintmax_t{80} << 20), before);
+  EXPECT_EQ(upgrade_page_size(file_, options_), false);
+  {
+    Connection raw = connect();
+    EXPECT_EQ(one(raw, "PRAGMA freelist_count"), "0");
+    EXPECT_EQ(one(raw, kContents), contents_);
+  }
+
+  // Rows stored again in fewer bytes leave their pages part empty, none free: the
+  // migration that did it marks the file, and the rewrite takes the mark away.
+  {
+    Connection raw = connect();
+    ASSERT_TRUE(mark_rewrite_due(raw));
+  }
+  EXPECT_EQ(due(), true);
+  EXPECT_EQ(upgrade_page_size(file_, options_), true);
+  EXPECT_EQ(due(), false);
+  EXPECT_EQ(upgrade_page_size(file_, options_), false);
+  Connection raw = connect();
+  EXPECT_EQ(one(raw, kContents), contents_);
+  EXPECT_EQ(one(raw, "PRAGMA integrity_check"), "ok");
 }
 
 TEST(PageSizeOfNewCatalogues, IsTheLargerOne) {

@@ -355,7 +355,7 @@ TEST_F(EnrichmentPipeline, StoresWhatEachItemAloneGivesAndReportsTheItemsInOrder
     for (std::size_t i = 0; i < faces->size(); ++i) {
       const PythonFaceRecord& face = (*faces)[i];
       EXPECT_EQ(boxes[i], ai::face_box_json(face.bbox));
-      EXPECT_EQ(embeddings[i], db::encode_embedding(face.embedding));
+      EXPECT_EQ(embeddings[i], db::encode_half_embedding(face.embedding));
       ASSERT_TRUE(ai::write_face_preview(file, face.bbox, expected_preview));
       EXPECT_TRUE(previews[i] == read_file(expected_preview)) << "preview " << i;
     }

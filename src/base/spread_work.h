@@ -1,7 +1,7 @@
 #pragma once
-// Runs a loop's iterations on several threads, for the scan's many small pieces of
-// file-system work (a stat, a look at a thumbnail) whose waits overlap on the disk.
-// Internal to the scan.
+// Runs a loop's iterations on several threads: the scan's many small pieces of
+// file-system work (a stat, a look at a thumbnail) whose waits overlap on the disk, and
+// a migration's values repacked while the catalogue waits to be written.
 
 #include <atomic>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace sorvi::scan {
+namespace sorvi {
 
 // Calls `work(i)` for every i in [0, count), each once, on this thread and up to
 // `threads - 1` helpers, one helper for each `per_thread` iterations past the first
@@ -30,4 +30,4 @@ void spread_work(std::size_t count, unsigned threads, std::size_t per_thread, co
   take();
 }
 
-}  // namespace sorvi::scan
+}  // namespace sorvi
