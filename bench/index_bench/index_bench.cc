@@ -23,12 +23,15 @@
 //    thumbnails on disk as indexing leaves them (a small JPEG for each, so the scan
 //    finds each row's thumbnail whole and reads no file again), scanned again, against
 //    `find ROOT -printf '%s %T@\n'` over the same tree; once first with the catalogue
-//    and the thumbnails dropped from the page cache, as after a start.
+//    and the thumbnails dropped from the page cache, as after a start. Then once more
+//    after a start with the thumbnails' sizes forgotten, as a catalogue of a build that
+//    kept none has them: that rescan reads each thumbnail's ends and keeps its size.
 // Each side reports its best of R rounds (default 3).
 
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +49,7 @@
 
 #include "base/event_sink.h"
 #include "base/job_flags.h"
+#include "core/db/file_devices.h"
 #include "core/db/open_database.h"
 #include "core/db/media_store.h"
 #include "core/scan/base_media_item.h"
@@ -279,6 +283,7 @@ void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int file
   const fs::path master = thumbs / "master.jpg";
   fs::create_directories(thumbs);
   run_or_die({"convert", "-size", "16x12", "xc:gray", master.string()});
+  const auto thumbnail_size = static_cast<std::int64_t>(fs::file_size(master));
   std::ofstream thumbnails(listing);
   std::vector<MediaItem> rows;
   for (int i = 0; i < files; ++i) {
@@ -299,10 +304,22 @@ void make_indexed_tree(const fs::path& root, const fs::path& catalogue, int file
   }
   sorvi::Result<sorvi::db::CatalogDb> db = sorvi::db::open_database(catalogue);
   if (!db || !db->lock()->exec("BEGIN")) std::exit(5);
+  struct stat root_info {};
+  if (::stat(root.c_str(), &root_info) != 0) std::exit(14);
+  const auto device = static_cast<std::int64_t>(root_info.st_dev);
+  std::vector<sorvi::db::FileDevice> devices;
   for (const MediaItem& row : rows) {
-    if (!sorvi::db::upsert_media_item(*db, row)) std::exit(6);
+    // As indexing writes it: with the size of the thumbnail it made.
+    if (!sorvi::db::upsert_indexed_media_item(*db, row, {.thumbnail_size = thumbnail_size})) {
+      std::exit(6);
+    }
+    devices.push_back({row.file_path, device});
   }
+  // As the scan that found the files leaves their rows.
+  if (!sorvi::db::record_file_devices(*db, devices)) std::exit(13);
   if (!db->lock()->exec("COMMIT")) std::exit(7);
+  // As the scan that indexed them leaves a catalogue: with its planner's statistics.
+  sorvi::db::refresh_statistics(*db);
 }
 
 // Asks the kernel to forget the cached pages of the files listed in `listing` (one path
@@ -451,6 +468,19 @@ int main(int argc, char** argv) {
                rescan / find);
     fmt::print("  ratio first rescan / find              {:8.2f} (target at most 3)\n",
                first / find);
+    // A catalogue of a build that kept no thumbnail sizes: its first rescan reads every
+    // thumbnail's ends once and keeps their sizes.
+    {
+      sorvi::Result<sorvi::db::CatalogDb> db = sorvi::db::open_database(catalogue);
+      if (!db || !db->lock()->exec("UPDATE media_items SET thumbnail_size = NULL")) std::exit(12);
+    }
+    drop_from_page_cache(thumbnails, catalogue);
+    const double unsized = scan_seconds(tree, catalogue, work / "thumbs");
+    drop_from_page_cache(thumbnails, catalogue);
+    const double sized_again = scan_seconds(tree, catalogue, work / "thumbs");
+    fmt::print("  first rescan, no sizes kept yet        {:8.3f} s (once, after an upgrade)\n",
+               unsized);
+    fmt::print("  the first rescan after it              {:8.3f} s\n", sized_again);
   }
   fs::remove_all(work);
   return 0;

@@ -1,5 +1,7 @@
 #include "base/path_text.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 
 namespace sorvi {
@@ -64,7 +66,10 @@ std::string path_text(const std::filesystem::path& path) {
 }
 
 std::filesystem::path os_path(const std::filesystem::path& path) {
-  if (!is_valid_utf8(path.native())) return path;
+  // ASCII holds no character that stands for a byte: it is its own bytes.
+  const bool ascii = std::ranges::all_of(
+      path.native(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !is_valid_utf8(path.native())) return path;
   return text_path(path.native());
 }
 

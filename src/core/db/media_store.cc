@@ -188,8 +188,10 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
                                           extras.software, *id);
     if (!written) return fail(std::move(written.error()));
   }
-  if (Status noted = connection->execute("UPDATE media_items SET read_failure = ?2 WHERE id = ?1",
-                                         *id, extras.read_failure);
+  if (Status noted = connection->execute(
+          "UPDATE media_items SET read_failure = ?2, thumbnail_size = ?3 WHERE id = ?1", *id,
+          extras.read_failure,
+          item.thumbnail_path ? extras.thumbnail_size : std::optional<std::int64_t>());
       !noted) {
     return fail(std::move(noted.error()));
   }

@@ -65,6 +65,10 @@ struct IndexedExtras {
   // A row whose EXIF was not read (a video) keeps what it holds.
   bool software_read = false;
   std::optional<std::string_view> software;
+  // The size of the thumbnail file the record names, as written; kept in the row's
+  // thumbnail_size only when the record names a thumbnail (a row that keeps an earlier
+  // thumbnail forgets its size: the next scan measures it again).
+  std::optional<std::int64_t> thumbnail_size;
 };
 
 // The write of indexing: upsert_media_item, with the row's video time version, whether

@@ -583,6 +583,13 @@ Status lower_case_scene_labels(Connection& connection) {
   return transaction->commit();
 }
 
+// Safe to repeat. The size of a row's thumbnail file as it was written or last found
+// whole, by which a scan tells a thumbnail whole without reading it. Rows catalogued
+// before have none until a scan measures their thumbnails, once.
+Status add_thumbnail_sizes(Connection& connection) {
+  return add_column_if_missing(connection, "media_items", "thumbnail_size", "INTEGER");
+}
+
 }  // namespace
 
 Status migrate_schema(Connection& connection) {
@@ -634,6 +641,7 @@ Status migrate_schema(Connection& connection) {
   // After the scene labels are lower-cased: the search's texts are filled from them.
   if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
   if (Status kept = keep_search_index(connection); !kept) return kept;
+  if (Status added = add_thumbnail_sizes(connection); !added) return added;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

@@ -46,7 +46,9 @@ inline constexpr int kSchemaVersion = 3;
 // ids with its trigger (retired_media_ids.h), and the log of changes to the stored
 // image embeddings with its triggers (clip_embeddings.h); face_instances gets
 // detection_score and outside_picture with the trigger that keeps faces placed in their
-// pictures (face_conditions.h). Every current file gets the first scene
+// pictures (face_conditions.h). media_items gets thumbnail_size, the size of each row's
+// thumbnail file when it was last known whole (scan/thumbnail_check.h; none until a
+// scan or indexing measures it). Every current file gets the first scene
 // label of each item and the totals of labels (scene_label_index.h; made once, which
 // reads every item's labels). Then every current file gets the tables of rows set
 // aside with the columns the library's tables have now (archived_media.h).

@@ -99,6 +99,9 @@ class Connection {
 
   std::int64_t last_insert_rowid() const;
   int changes() const;
+  // The rows written by this connection since it opened: two equal readings tell that
+  // nothing was written in between.
+  std::int64_t total_changes() const;
   bool in_transaction() const;
 
   // Puts the connection back at rest after a holder failed part-way (a panic unwound

@@ -8,6 +8,7 @@
 #include "base/spread_work.h"
 #include "base/text.h"
 #include "base/time_text.h"
+#include "core/scan/folder_stats.h"
 #include "core/scan/media_kind.h"
 
 namespace sorvi::scan {
@@ -26,23 +27,53 @@ std::optional<std::string> file_time_text(std::int64_t unix_seconds) {
   return rfc3339_utc(unix_seconds);
 }
 
-Result<BaseRecord> base_record_for_path(const std::filesystem::path& given) {
+FileStatReading read_file_stat(const std::filesystem::path& given, FolderStats* folders) {
   // The system would read the path only up to the NUL: another file under this text.
-  if (given.native().find('\0') != std::string::npos) return fail("path contains a NUL character");
+  if (given.native().find('\0') != std::string::npos) {
+    return {.error = FileStatReading::kNulInPath};
+  }
+  struct stat info {};
   // A name in any bytes is catalogued under its text (base/path_text.h).
   const std::filesystem::path path = os_path(given);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail_errno(errno);
-  BaseRecord record{.device = static_cast<std::uint64_t>(info.st_dev)};
+  const int error =
+      folders ? folders->stat(path.native(), info) : (::stat(path.c_str(), &info) == 0 ? 0 : errno);
+  if (error != 0) return {.error = error};
+  return {.stat = {.size = static_cast<std::int64_t>(info.st_size),
+                   .modified = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                   .device = static_cast<std::uint64_t>(info.st_dev)},
+          .error = 0};
+}
+
+AppError FileStatReading::failure() const {
+  if (error == kNulInPath) return AppError("path contains a NUL character");
+  if (error == kNotRead) return AppError("not read");
+  return AppError::from_errno(error);
+}
+
+Result<FileStat> stat_file(const std::filesystem::path& given, FolderStats* folders) {
+  const FileStatReading reading = read_file_stat(given, folders);
+  if (!reading) return std::unexpected(reading.failure());
+  return reading.stat;
+}
+
+BaseRecord base_record_from_stat(const std::filesystem::path& given, const FileStat& stat) {
+  const std::filesystem::path path = os_path(given);
+  BaseRecord record{.device = stat.device};
   MediaItem& item = record.item;
   item.file_path = path_text(path);
   item.file_name = path_text(path.filename());
-  item.file_size = static_cast<std::int64_t>(info.st_size);
+  item.file_size = stat.size;
   item.media_type = std::string(media_kind_for_path(path).value_or(kPhoto));
-  item.modified_at = file_time_text(info.st_mtim.tv_sec);
+  item.modified_at = file_time_text(stat.modified);
   item.captured_at = item.modified_at;
   item.capture_kind = "camera";
   return record;
+}
+
+Result<BaseRecord> base_record_for_path(const std::filesystem::path& given) {
+  Result<FileStat> stat = stat_file(given);
+  if (!stat) return fail(std::move(stat.error()));
+  return base_record_from_stat(given, *stat);
 }
 
 Result<MediaItem> base_media_item_for_path(const std::filesystem::path& path) {

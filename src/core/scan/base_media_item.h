@@ -39,6 +39,40 @@ struct BaseRecord {
 };
 Result<BaseRecord> base_record_for_path(const std::filesystem::path& path);
 
+// What one reading of a file's metadata (links followed) tells the scan: all a rescan
+// compares with the file's row, without building the record.
+struct FileStat {
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // whole seconds since 1970
+  std::uint64_t device = 0;
+};
+
+class FolderStats;
+
+// Fails as base_media_item_for_path does. With `folders`, the file's name is looked up in
+// the folder it keeps open (folder_stats.h).
+Result<FileStat> stat_file(const std::filesystem::path& path, FolderStats* folders = nullptr);
+
+// One reading of a file's metadata as stat_file makes it, its failure kept as the
+// system's error number alone: what a scan keeps for every file of a library.
+struct FileStatReading {
+  FileStat stat;
+  int error = kNotRead;  // 0 when read, else the system's error number or one below
+
+  static constexpr int kNotRead = -1;
+  static constexpr int kNulInPath = -2;
+
+  explicit operator bool() const { return error == 0; }
+  const FileStat* operator->() const { return &stat; }
+  const FileStat& operator*() const { return stat; }
+  // The failure as stat_file gives it.
+  AppError failure() const;
+};
+FileStatReading read_file_stat(const std::filesystem::path& path, FolderStats* folders);
+
+// The base record of the file at `path` from its metadata read as `stat`.
+BaseRecord base_record_from_stat(const std::filesystem::path& path, const FileStat& stat);
+
 // The base records of many files, in their order, read on up to `threads` threads: each
 // costs a stat, which on a rescan of unchanged files is much of the work.
 std::vector<Result<BaseRecord>> base_records_for_paths(std::span<const std::filesystem::path> paths,

@@ -42,6 +42,7 @@
 #include "core/scan/data_folder.h"
 #include "core/scan/file_system_view.h"
 #include "core/scan/known_hashes.h"
+#include "core/scan/library_on_record.h"
 
 namespace sorvi::scan {
 
@@ -57,31 +58,31 @@ struct SettledRows {
   std::vector<std::string> out_of_reach;
 };
 
-// `listed` is the walk's file list for `roots`. A failure to carry one row keeps that
-// row and is written to standard error ("sorvi: carry {} -> {}: {}"); the call fails
-// only with the database's error of reading the rows, setting them aside or removing
-// them. `hashes` (hashes_for_settling) spares it reading files; without them it hashes
-// the files it compares itself.
+// `record` holds the walk's files for `roots` with their rows, read in the same turn at
+// the library as this call. A failure to carry one row keeps that row and is written to
+// standard error ("sorvi: carry {} -> {}: {}"); the call fails only with the database's
+// error of reading the rows, setting them aside or removing them. `hashes`
+// (files_to_hash_for_settling) spares it reading files; without them it hashes the files
+// it compares itself.
 Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
                                                  std::span<const std::string> roots,
-                                                 std::span<const std::filesystem::path> listed,
+                                                 const LibraryOnRecord& record,
                                                  const DataFolder& data_folder,
                                                  const std::filesystem::path& thumbs_dir,
                                                  const FileSystemView& files,
                                                  std::chrono::seconds wait,
                                                  const KnownHashes* hashes = nullptr);
 
-// The hashes of the files that settling the rows below `roots` compares with rows whose
-// files are gone or that wait for their pictures, read ahead on up to `threads` threads,
-// so that the scan's stretch that settles them reads no file. Taken for every file the
-// walk listed that has no row or a row that no longer describes it, and every file whose
-// row has the content of such a row where settling with `wait` compares it, when its
-// size is one of those rows' with a hash: a few more than settling may ask for. Nothing
-// is read when every row's file was listed and no row waits; a failure to read the rows
-// reads nothing either (settling then hashes what it needs).
-KnownHashes hashes_for_settling(db::CatalogDb& db, std::span<const std::string> roots,
-                                std::span<const std::filesystem::path> listed,
-                                const DataFolder& data_folder, std::chrono::seconds wait,
-                                unsigned threads);
+// The files whose hashes settling the rows below `roots` compares with rows whose files
+// are gone or that wait for their pictures, to be read before the turn that settles
+// them, so that it reads no file: every listed file without a describing row, and every
+// file whose row has the content of such a row, when its size is one of those rows' with
+// a hash; a few more than settling may ask for. None when every row below the roots has
+// its file listed and no row waits (the usual rescan); a failure to read the rows gives
+// none either (settling then hashes what it needs).
+std::vector<std::string> files_to_hash_for_settling(db::CatalogDb& db,
+                                                    std::span<const std::string> roots,
+                                                    const LibraryOnRecord& record,
+                                                    const DataFolder& data_folder);
 
 }  // namespace sorvi::scan

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "core/db/media_store.h"
-#include "core/media/thumbnail_file.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/row_freshness.h"
+#include "core/scan/thumbnail_check.h"
 
 namespace sorvi::scan {
 
@@ -20,7 +20,8 @@ db::IndexedExtras extras_of(const MediaContent& content) {
           .dated_by_file_time = content.dated_by_file_time,
           .software_read = content.exif_read,
           .software = content.software ? std::optional<std::string_view>(*content.software)
-                                       : std::nullopt};
+                                       : std::nullopt,
+          .thumbnail_size = content.thumbnail_size};
 }
 
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file) {
@@ -28,7 +29,7 @@ StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const M
   if (!row_is_current(*stored, file)) return StoredRow::kStale;
   // The row may be current while its thumbnail is gone or damaged (deleted by hand, cut
   // short by a full disk): reading the file again is what makes it anew.
-  if (!media::is_whole_thumbnail_file(*stored->thumbnail_path)) return StoredRow::kStale;
+  if (!thumbnail_is_whole(*stored->thumbnail_path, stored->thumbnail_size)) return StoredRow::kStale;
   return StoredRow::kCurrent;
 }
 

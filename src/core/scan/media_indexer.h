@@ -34,7 +34,8 @@ enum class StoredRow {
 
 // What the catalogue holds for the file, given what it remembers of the file's path
 // (none when there is no row or the look-up failed). A row current by its stored
-// values has its thumbnail file examined too (its type, size and two ends).
+// values has its thumbnail file examined too (thumbnail_check.h: its type and size,
+// and its two ends unless the size is the recorded one).
 StoredRow stored_row_state(const std::optional<StoredFileState>& stored, const MediaItem& file);
 
 // What the write of a file's row takes from its content beside the record; borrows the

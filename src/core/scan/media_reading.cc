@@ -36,6 +36,7 @@ void write_fresh_thumbnail(MediaContent& content, const media::Picture& picture,
   const fs::path thumbnail = media::derivative_cache_path(source, thumbs_dir, kThumbnailSize);
   if (!media::write_derivative(*jpeg, thumbnail, thumbs_dir)) return;
   content.item.thumbnail_path = display_path(thumbnail);
+  content.thumbnail_size = static_cast<std::int64_t>(jpeg->size());
   // Without a look the row is no worse off: the analysis takes it from the file.
   if (const Result<media::LookSignature> look = media::look_of_thumbnail_jpeg(*jpeg)) {
     content.look = media::encode_look(*look);

@@ -50,6 +50,8 @@ struct MediaContent {
   std::optional<std::string> software;
   // Why the photo's picture could not be decoded; none when it was, and for videos.
   std::optional<AppError> undecodable;
+  // The size of the thumbnail file just written; none without one.
+  std::optional<std::int64_t> thumbnail_size;
 };
 
 // The path of the 512-pixel thumbnail that reading the file at `file` writes: named

@@ -16,6 +16,10 @@ std::optional<std::int64_t> hand_edit_time(std::string_view stamp) {
   return parse_rfc3339(std::string(stamp) + "Z");
 }
 
+FileFacts facts_of(const MediaItem& file) {
+  return {file.file_size, file.modified_at, file.media_type};
+}
+
 }  // namespace
 
 bool same_file_time(std::string_view stored, std::string_view file) {
@@ -25,7 +29,7 @@ bool same_file_time(std::string_view stored, std::string_view file) {
   return edited && written && *written <= *edited;
 }
 
-bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
+bool row_is_current(const StoredFileState& stored, const FileFacts& file) {
   if (stored.blur_score_version && *stored.blur_score_version < kBlurScoreVersion) return false;
   if (file.media_type == kVideo && stored.video_time_version.value_or(0) < kVideoTimeVersion) {
     return false;
@@ -34,9 +38,17 @@ bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
          row_describes_file(stored, file);
 }
 
-bool row_describes_file(const StoredFileState& stored, const MediaItem& file) {
-  return stored.file_size && stored.file_size == file.file_size && stored.modified_at &&
+bool row_is_current(const StoredFileState& stored, const MediaItem& file) {
+  return row_is_current(stored, facts_of(file));
+}
+
+bool row_describes_file(const StoredFileState& stored, const FileFacts& file) {
+  return stored.file_size && stored.file_size == file.size && stored.modified_at &&
          file.modified_at && same_file_time(*stored.modified_at, *file.modified_at);
+}
+
+bool row_describes_file(const StoredFileState& stored, const MediaItem& file) {
+  return row_describes_file(stored, facts_of(file));
 }
 
 }  // namespace sorvi::scan

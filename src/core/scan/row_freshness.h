@@ -13,6 +13,9 @@
 // recording time (video_time_version below kVideoTimeVersion, or none): the scan reads
 // the video again, once.
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/scan/stored_file_state.h"
@@ -22,12 +25,22 @@ namespace sorvi::scan {
 
 inline constexpr std::string_view kCurrentThumbnailSuffix = "_512_o3.jpg";
 
+// What a row is measured against: the file's size, its time text (file_time_text) and
+// its media type, as its base record holds them. Borrows the texts.
+struct FileFacts {
+  std::optional<std::int64_t> size;
+  const std::optional<std::string>& modified_at;
+  std::string_view media_type;
+};
+
 // `stored` is what the catalogue's row holds, `file` the base record just read from disk.
+bool row_is_current(const StoredFileState& stored, const FileFacts& file);
 bool row_is_current(const StoredFileState& stored, const MediaItem& file);
 
 // Whether the row still describes the file's content as far as its size and time tell:
 // a file whose row does not was written anew, or is another file put in its place (names
 // swapped, a file saved over it).
+bool row_describes_file(const StoredFileState& stored, const FileFacts& file);
 bool row_describes_file(const StoredFileState& stored, const MediaItem& file);
 
 // Whether a row's modified_at (`stored`) speaks for a file whose time text is `file`:

@@ -14,7 +14,6 @@
 
 #include "base/job_flags.h"
 #include "base/panic.h"
-#include "base/spread_work.h"
 #include "base/text.h"
 #include "core/db/file_devices.h"
 #include "core/db/media_store.h"
@@ -25,6 +24,7 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/row_batch.h"
 #include "core/scan/scan_events.h"
+#include "core/scan/library_on_record.h"
 #include "core/scan/stored_file_state.h"
 #include "core/system/free_memory.h"
 #include "records/library_records.h"
@@ -42,8 +42,6 @@ constexpr std::size_t kSeedChunk = 1000;
 // before each, so the front end finds every file it was told about.
 constexpr std::uint64_t kProgressEvery = 8;
 constexpr double kMinElapsedSeconds = 0.001;
-// Below this many rows per thread, starting a thread costs more than it saves.
-constexpr std::size_t kRowStatesPerThread = 64;
 
 // Clears the scan-running flag and then sends "scan-done", once: with the outcome when
 // the thread finishes, with zero counts when a panic unwinds past it.
@@ -99,23 +97,6 @@ auto in_scan_turn(const fs::path& catalogue, Write&& write) {
   return std::forward<Write>(write)();
 }
 
-// The state of the row of each examined file of a chunk (none for a file that could not
-// be examined). A current row is told by a look at its thumbnail's first and last bytes,
-// which after a start are in no cache: on several threads the disk has several reads to
-// serve at once instead of one.
-std::vector<StoredRow> row_states(const std::vector<Result<BaseRecord>>& bases,
-                                  const std::unordered_map<std::string, StoredFileState>& stored,
-                                  unsigned threads) {
-  std::vector<StoredRow> states(bases.size(), StoredRow::kMissing);
-  spread_work(bases.size(), threads, kRowStatesPerThread, [&](std::size_t i) {
-    if (!bases[i]) return;
-    const auto found = stored.find(bases[i]->item.file_path);
-    states[i] = stored_row_state(
-        found == stored.end() ? std::nullopt : std::optional(found->second), bases[i]->item);
-  });
-  return states;
-}
-
 struct Classified {
   std::vector<fs::path> to_read;                               // the files to read, in list order
   std::vector<Handling> handling;                              // per listed file
@@ -123,68 +104,46 @@ struct Classified {
 };
 
 // Seeds the new files of each chunk, records the device of every file whose row holds
-// another or none, and sorts out which files need reading. The next chunk's files are
-// examined while this one's rows are looked up and seeded.
+// another or none, and sorts out which files need reading, all from what `record` found.
+// A chunk takes a turn at the library only when it has something to write.
 Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogue,
-                                     const std::vector<fs::path>& files, unsigned threads) {
+                                     const std::vector<fs::path>& files,
+                                     const LibraryOnRecord& record) {
   Classified classified{{}, std::vector<Handling>(files.size(), Handling::kRead), {}};
-  // Reading a file twice at once would only race with itself (its video frame and
-  // thumbnail are written under one name), so a repeat waits for its first listing.
-  std::unordered_map<std::string_view, std::size_t> read_before;
   std::unordered_set<std::string> gone;
-  const auto examine = [&](std::size_t start) {
-    const std::size_t end = std::min(files.size(), start + kSeedChunk);
-    return std::async(std::launch::async, base_records_for_paths,
-                      std::span(files).subspan(start, end - start), threads);
-  };
-  std::future<std::vector<Result<BaseRecord>>> next;
-  if (!files.empty()) next = examine(0);
   for (std::size_t start = 0; start < files.size(); start += kSeedChunk) {
     const std::size_t end = std::min(files.size(), start + kSeedChunk);
-    std::vector<Result<BaseRecord>> bases = next.get();
-    if (end < files.size()) next = examine(end);
-    std::vector<std::string_view> known;
-    for (const Result<BaseRecord>& base : bases) {
-      if (base) known.push_back(base->item.file_path);
-    }
-    // A failed look-up is taken for no rows: the chunk is seeded and indexed in full.
-    const std::unordered_map<std::string, StoredFileState> stored =
-        read_stored_file_states(db, known).value_or(
-            std::unordered_map<std::string, StoredFileState>());
-    const std::vector<StoredRow> states = row_states(bases, stored, threads);
     std::vector<MediaItem> seeds;
     std::vector<std::size_t> seeds_listed_at;
     std::vector<db::FileDevice> devices;
     for (std::size_t i = start; i < end; ++i) {
-      Result<BaseRecord>& base = bases[i - start];
-      if (!base) {
+      const ExaminedFile& file = record.listed(i);
+      if (!file.stat) {
         fmt::print(stderr, "sorvi: seed {}: {}\n", display_path(files[i]),
-                   base.error().plain_text());
+                   file.stat.failure().plain_text());
       } else {
-        const auto found = stored.find(base->item.file_path);
-        const std::optional<StoredFileState> state_of_row =
-            found == stored.end() ? std::nullopt : std::optional(found->second);
-        const StoredRow state = states[i - start];
-        if (state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
-        const auto device = static_cast<std::int64_t>(base->device);
-        if (!state_of_row || state_of_row->file_device != device) {
+        if (file.state == StoredRow::kCurrent) classified.handling[i] = Handling::kSkip;
+        const auto device = static_cast<std::int64_t>(file.stat->device);
+        if (file.row_id == 0 || file.row_device != device) {
           // Views into `files`, which outlive the chunk.
           devices.push_back({files[i].native(), device});
         }
-        if (state == StoredRow::kMissing) {
-          seeds.push_back(std::move(base->item));
+        if (file.row_id == 0) {
+          seeds.push_back(base_record_from_stat(files[i], *file.stat).item);
           seeds_listed_at.push_back(i);
         }
       }
       if (classified.handling[i] != Handling::kRead) continue;
-      const auto [first, is_first] = read_before.try_emplace(files[i].native(), i);
-      if (is_first) {
+      // Reading a file twice at once would only race with itself (its video frame and
+      // thumbnail are written under one name), so a repeat waits for its first listing.
+      if (file.listed_at == i) {
         classified.to_read.push_back(files[i]);
       } else {
         classified.handling[i] = Handling::kRepeat;
-        classified.first_listing.emplace(i, first->second);
+        classified.first_listing.emplace(i, file.listed_at);
       }
     }
+    if (seeds.empty() && devices.empty()) continue;
     Status seeded = in_scan_turn(catalogue, [&]() -> Status {
       // A file operation may have taken files away while the scan waited for its turn:
       // they get no row, and are not read.
@@ -214,6 +173,61 @@ Result<Classified> seed_and_classify(db::CatalogDb& db, const fs::path& catalogu
   return classified;
 }
 
+// Keeps the sizes of the thumbnails found whole by their ends, a chunk per turn, so that
+// the next scan tells them whole by their size alone.
+void record_whole_thumbnails(db::CatalogDb& db, const fs::path& catalogue,
+                             std::span<const ThumbnailSize> sizes) {
+  for (std::size_t start = 0; start < sizes.size(); start += kSeedChunk) {
+    const auto chunk = sizes.subspan(start, std::min(kSeedChunk, sizes.size() - start));
+    if (Status kept = in_scan_turn(catalogue, [&] { return record_thumbnail_sizes(db, chunk); });
+        !kept) {
+      // The next scan reads these thumbnails' ends again, and keeps their sizes then.
+      fmt::print(stderr, "sorvi: record thumbnail sizes: {}\n", kept.error().plain_text());
+      return;
+    }
+  }
+}
+
+// Settles the rows of the files the walk no longer finds and of files that changed
+// (gone_files.h), in one of the scan's turns at the library, which decides from the rows
+// and files as they are in it. When settling compares files by content, their hashes are
+// read first, with no turn held, and the turn is taken again. The folders out of reach;
+// none when settling failed.
+std::optional<std::vector<std::string>> settle_rows(db::CatalogDb& db, const fs::path& catalogue,
+                                     std::span<const std::string> roots,
+                                     const std::vector<fs::path>& files,
+                                     const fs::path& thumbs_dir, const ScanOptions& options,
+                                     std::optional<LibraryOnRecord>& record) {
+  std::vector<std::string> to_hash;
+  std::optional<KnownHashes> hashes;
+  for (;;) {
+    Result<std::optional<SettledRows>> settled =
+        in_scan_turn(catalogue, [&]() -> Result<std::optional<SettledRows>> {
+          record.emplace(roots, files, options.workers);
+          if (Status read = record->read_rows(db); !read) return fail(std::move(read.error()));
+          if (!hashes) {
+            to_hash = files_to_hash_for_settling(db, roots, *record, options.data_folder);
+            if (!to_hash.empty()) return std::nullopt;
+          }
+          return settle_rows_of_missing_files(db, roots, *record, options.data_folder,
+                                              thumbs_dir, *options.file_system,
+                                              options.gone_rows_wait,
+                                              hashes ? &*hashes : nullptr);
+        });
+    if (settled && !*settled) {
+      hashes = read_hashes_ahead(to_hash, options.workers);
+      continue;
+    }
+    if (!settled) {
+      // The rows stay until a later scan; the files that are there are indexed all the
+      // same.
+      fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", settled.error().plain_text());
+      return std::nullopt;
+    }
+    return std::move((*settled)->out_of_reach);
+  }
+}
+
 // How a listed file fared.
 struct FileOutcome {
   std::optional<AppError> failure;
@@ -232,6 +246,9 @@ struct PendingFile {
 // scan waited for its turn.
 void write_pending_rows(db::CatalogDb& db, const fs::path& catalogue,
                         std::vector<PendingFile>& pending) {
+  if (std::ranges::none_of(pending, [](const PendingFile& file) { return file.row.has_value(); })) {
+    return;
+  }
   in_scan_turn(catalogue, [&] {
     std::vector<MediaContent> rows;
     std::vector<PendingFile*> writers;
@@ -300,29 +317,23 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
   const fs::path catalogue = db.lock()->file_path();
   const std::vector<fs::path> files = list_media_files(roots, options.data_folder);
   const std::uint64_t total = files.size();
-  std::vector<std::string> out_of_reach;
-  // The files the settling compares by content are hashed before its turn, which then
-  // reads none (library_turn.h).
-  const KnownHashes hashes =
-      hashes_for_settling(db, roots, files, options.data_folder,
-                         options.gone_rows_wait, options.workers);
-  // Whether a row's file is gone is decided in the turn that removes it.
-  if (Result<SettledRows> settled = in_scan_turn(catalogue,
-                                                 [&] {
-                                                   return settle_rows_of_missing_files(
-                                                       db, roots, files, options.data_folder,
-                                                       thumbs_dir, *options.file_system,
-                                                       options.gone_rows_wait, &hashes);
-                                                 })) {
-    out_of_reach = std::move(settled->out_of_reach);
-  } else {
-    // The rows stay until a later scan; the files that are there are indexed all the same.
-    fmt::print(stderr, "sorvi: remove rows of gone files: {}\n", settled.error().plain_text());
+  std::optional<LibraryOnRecord> record;
+  const std::int64_t written_before = db.lock()->total_changes();
+  std::optional<std::vector<std::string>> out_of_reach =
+      settle_rows(db, catalogue, roots, files, thumbs_dir, options, record);
+  // Rows carried to their files' new paths or gone, and a settling that failed part-way,
+  // leave rows other than those read.
+  if (!out_of_reach || !record || db.lock()->total_changes() != written_before) {
+    if (!record) record.emplace(roots, files, options.workers);
+    // A failed read is taken for no rows: the files are seeded and indexed in full.
+    (void)record->read_rows(db);
   }
+  record_whole_thumbnails(db, catalogue, record->check_unsized_thumbnails());
+  Result<Classified> classified = seed_and_classify(db, catalogue, files, *record);
+  record.reset();
   // The rows below the roots were read while settling, a whole library's when its files
   // are away: what that took is given back before the indexing needs its own.
   system::give_back_free_memory();
-  Result<Classified> classified = seed_and_classify(db, catalogue, files, options.workers);
   if (!classified) return fail(std::move(classified.error()));
   (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
 
@@ -331,7 +342,7 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
                            {.workers = options.workers, .video_tools = options.video_tools});
   ScanOutcome outcome{.discovered = total,
                       .missing_roots = missing_roots(roots),
-                      .out_of_reach = std::move(out_of_reach)};
+                      .out_of_reach = std::move(out_of_reach).value_or(std::vector<std::string>())};
   std::vector<PendingFile> pending;
   // The outcomes of files listed again later, by their first listing.
   std::unordered_map<std::size_t, FileOutcome> repeated_outcomes;

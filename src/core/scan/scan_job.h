@@ -11,14 +11,17 @@
 // seeding, the rows of files the walk no longer finds are settled (gone_files.h): a row
 // whose file was renamed or moved follows it to its new path with everything the user
 // gave it, the rows of files that are gone leave the library to wait for their
-// pictures and then the catalogue, and those of drives that are away stay. The seeding records the device each file was found on
+// pictures and then the catalogue, and those of drives that are away stay; the settling
+// decides in a turn of the scan's at the library from the rows and files as it finds them
+// there. The seeding records the device each file was found on
 // (db/file_devices.h), by which the next scan tells a drive that is away.
 //
-// Only new files are seeded; a file whose row is current costs one stat and one indexed
-// look-up and is written neither by the seeding nor by the indexing (only its device,
-// when the row holds another or none); a changed file
-// (size or modification time differ from its row) is indexed again with a fresh
-// thumbnail. The content of files is read on a pool of worker threads
+// Only new files are seeded; a file whose row is current costs one stat, its share of
+// one read of the rows below the roots in path order (library_on_record.h) and a stat of
+// its thumbnail, whose size the row keeps (thumbnail_check.h), and is written neither by
+// the seeding nor by the indexing (only its device, when the row holds another or none);
+// a changed file (size or modification time differ from its row) is indexed again with
+// a fresh thumbnail. The content of files is read on a pool of worker threads
 // (content_reader_pool.h) while this thread writes the rows in file order, committing
 // them in batches of at most eight, so that events, counts and rows are those of
 // indexing the files one at a time. A file listed twice (roots that overlap) is read

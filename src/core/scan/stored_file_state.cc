@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view kColumns =
     "file_path, file_size, modified_at, data_file(thumbnail_path), blur_score_version, video_time_version, "
-    "file_device, id";
+    "file_device, id, thumbnail_size";
 
 // The current row's state, columns as in kColumns.
 Result<StoredFileState> state_of_row(const db::Statement& row) {
@@ -25,13 +25,16 @@ Result<StoredFileState> state_of_row(const db::Statement& row) {
   if (!file_device) return fail(std::move(file_device.error()));
   Result<std::int64_t> id = row.column_int(7);
   if (!id) return fail(std::move(id.error()));
+  Result<std::optional<std::int64_t>> thumbnail_size = row.column_optional_int(8);
+  if (!thumbnail_size) return fail(std::move(thumbnail_size.error()));
   return StoredFileState{*id,
                          *size,
                          std::move(*modified_at),
                          std::move(*thumbnail),
                          *blur_score_version,
                          *video_time_version,
-                         *file_device};
+                         *file_device,
+                         *thumbnail_size};
 }
 
 }  // namespace
@@ -74,6 +77,50 @@ Result<std::unordered_map<std::string, StoredFileState>> read_stored_file_states
     if (!state) return fail(std::move(state.error()));
     states.insert_or_assign(std::move(*path), std::move(*state));
   }
+}
+
+Result<std::vector<StoredRowAt>> read_stored_rows_in_range(db::CatalogDb& db,
+                                                           std::string_view from,
+                                                           bool from_excluded,
+                                                           std::string_view to,
+                                                           std::size_t limit) {
+  const std::string sql =
+      fmt::format("SELECT {} FROM media_items WHERE file_path {} ?1 AND file_path < ?2 "
+                  "ORDER BY file_path LIMIT ?3",
+                  kColumns, from_excluded ? ">" : ">=");
+  std::vector<StoredRowAt> rows;
+  auto connection = db.lock();
+  Result<db::Statement> statement = connection->prepare_cached(sql);
+  if (!statement) return fail(std::move(statement.error()));
+  if (Status bound = statement->bind_all(from, to, static_cast<std::int64_t>(limit)); !bound) {
+    return fail(std::move(bound.error()));
+  }
+  for (;;) {
+    Result<bool> row = statement->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    Result<std::string> path = statement->column_text(0);
+    if (!path) return fail(std::move(path.error()));
+    Result<StoredFileState> state = state_of_row(*statement);
+    if (!state) return fail(std::move(state.error()));
+    rows.push_back({std::move(*path), std::move(*state)});
+  }
+  return rows;
+}
+
+Status record_thumbnail_sizes(db::CatalogDb& db, std::span<const ThumbnailSize> sizes) {
+  if (sizes.empty()) return {};
+  auto connection = db.lock();
+  Result<db::Transaction> transaction = db::Transaction::begin(*connection);
+  if (!transaction) return fail(std::move(transaction.error()));
+  for (const ThumbnailSize& size : sizes) {
+    if (Status kept = connection->execute(
+            "UPDATE media_items SET thumbnail_size = ?2 WHERE id = ?1", size.id, size.size);
+        !kept) {
+      return kept;
+    }
+  }
+  return transaction->commit();
 }
 
 }  // namespace sorvi::scan

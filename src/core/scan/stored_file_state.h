@@ -1,6 +1,6 @@
 #pragma once
 // What the catalogue remembers of a file for the unchanged test, and the device it was
-// found on: seven columns found by the file_path index. A rescan asks this for every
+// found on: a few columns found by the file_path index. A rescan asks this for every
 // file, so it reads no more than it needs (the whole row costs several times as much),
 // a chunk of paths at a time.
 //
@@ -29,6 +29,9 @@ struct StoredFileState {
   std::optional<std::int64_t> video_time_version;
   // The device the file was last found on (db/file_devices.h); none before a scan found it.
   std::optional<std::int64_t> file_device;
+  // The size of the thumbnail file when it was last known whole (thumbnail_check.h);
+  // none when unknown.
+  std::optional<std::int64_t> thumbnail_size;
 
   friend bool operator==(const StoredFileState&, const StoredFileState&) = default;
 };
@@ -42,5 +45,30 @@ Result<std::optional<StoredFileState>> read_stored_file_state(db::CatalogDb& db,
 // paths without a row are left out. One statement; fails with the database's error.
 Result<std::unordered_map<std::string, StoredFileState>> read_stored_file_states(
     db::CatalogDb& db, std::span<const std::string_view> file_paths);
+
+// A row's state with its path.
+struct StoredRowAt {
+  std::string file_path;
+  StoredFileState state;
+};
+
+// At most `limit` rows whose paths lie in [from, to) (or (from, to) when `from_excluded`),
+// in path order: one stretch of a walk through the rows below a folder, read from the
+// file_path index, the lock held for this stretch only. Fails with the database's error.
+Result<std::vector<StoredRowAt>> read_stored_rows_in_range(db::CatalogDb& db,
+                                                           std::string_view from,
+                                                           bool from_excluded,
+                                                           std::string_view to,
+                                                           std::size_t limit);
+
+// The size a scan found a row's thumbnail whole at.
+struct ThumbnailSize {
+  std::int64_t id = 0;  // the row's
+  std::int64_t size = 0;
+};
+
+// Keeps the sizes in their rows' thumbnail_size, in one transaction. Fails with the
+// database's error (nothing kept).
+Status record_thumbnail_sizes(db::CatalogDb& db, std::span<const ThumbnailSize> sizes);
 
 }  // namespace sorvi::scan

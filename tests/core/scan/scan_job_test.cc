@@ -15,9 +15,11 @@
 #include "core/db/media_store.h"
 #include "core/db/read_failures.h"
 #include "core/media/derivative_cache.h"
+#include "core/media/thumbnail_file.h"
 #include "core/scan/library_walker.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/scan_fixtures.h"
+#include "testing/file_damage.h"
 #include "testing/time_zone.h"
 
 namespace sorvi::scan {
@@ -200,6 +202,43 @@ TEST_F(ScanJobTest, RescanWritesOnlyWhatChanged) {
 
 // A rescan of unchanged files reported "264,000.0 items/s": files only looked up counted
 // as indexed at that speed.
+// A rescan told a whole thumbnail by reading its two ends, which after a start cost a
+// disk read per item; it is told by the size its row keeps, and every damage is still
+// made good.
+TEST_F(ScanJobTest, ARescanTellsAWholeThumbnailByItsKeptSizeAndMakesADamagedOneAgain) {
+  const fs::path photo = testing::make_plain_jpeg(library_ / "a.jpg", "red");
+  const fs::path other = testing::make_plain_jpeg(library_ / "b.jpg", "blue");
+  scan({library_.string()});
+  const fs::path thumbnail = *row_of(db_, photo).thumbnail_path;
+  const std::string whole = read_file(thumbnail);
+  const auto kept_size = [&](const fs::path& file) {
+    return scalar(fmt::format("SELECT thumbnail_size FROM media_items WHERE file_path = '{}'",
+                              file.string()));
+  };
+  EXPECT_EQ(kept_size(photo), std::to_string(whole.size()));
+  EXPECT_EQ(kept_size(other), std::to_string(fs::file_size(*row_of(db_, other).thumbnail_path)));
+
+  // As a build that kept no sizes leaves its rows: the rescan reads no file again, and
+  // keeps the sizes of the thumbnails it finds whole.
+  sql("UPDATE media_items SET thumbnail_size = NULL, file_name = 'sentinel'");
+  EXPECT_EQ(scan({library_.string()}).indexed_ok, 2u);
+  EXPECT_EQ(row_of(db_, photo).file_name, "sentinel");
+  EXPECT_EQ(kept_size(photo), std::to_string(whole.size()));
+
+  // Only a damage to the very same size could pass for the thumbnail.
+  ASSERT_NE(whole.size(), 3000u);
+  for (const sorvi::testing::FileDamage& damage : sorvi::testing::file_damages()) {
+    SCOPED_TRACE(damage.name);
+    sql("UPDATE media_items SET file_name = 'sentinel'");
+    sorvi::testing::damage_file(thumbnail, whole, damage);
+    EXPECT_EQ(scan({library_.string()}).indexed_ok, 2u);
+    EXPECT_EQ(row_of(db_, photo).file_name, "a.jpg");
+    EXPECT_EQ(row_of(db_, other).file_name, "sentinel");
+    EXPECT_TRUE(media::is_whole_thumbnail_file(thumbnail));
+    EXPECT_EQ(kept_size(photo), std::to_string(fs::file_size(thumbnail)));
+  }
+}
+
 TEST_F(ScanJobTest, TheSpeedCountsOnlyTheFilesRead) {
   for (int i = 0; i < 3; ++i) testing::make_plain_jpeg(library_ / fmt::format("{}.jpg", i), "red");
   scan({library_.string()});
