@@ -206,7 +206,8 @@ std::optional<std::vector<std::string>> settle_rows(db::CatalogDb& db, const fs:
           record.emplace(roots, files, options.workers);
           if (Status read = record->read_rows(db); !read) return fail(std::move(read.error()));
           if (!hashes) {
-            to_hash = files_to_hash_for_settling(db, roots, *record, options.data_folder);
+            to_hash = files_to_hash_for_settling(db, roots, *record, options.data_folder,
+                                                 options.gone_rows_wait);
             if (!to_hash.empty()) return std::nullopt;
           }
           return settle_rows_of_missing_files(db, roots, *record, options.data_folder,
