@@ -61,21 +61,11 @@
 #include "core/media/look_signature.h"
 #include "core/media/picture_decoder.h"
 #include "base/cores.h"
+#include "looks_in_memory.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
 namespace {
-
-// The process's peak resident memory since the last reset, in MB.
-double peak_memory_mb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return -1;
-}
-
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // One shot of the synthetic library.
 struct Shot {
@@ -151,34 +141,6 @@ media::Picture scene_picture(std::uint32_t scene) {
   return *media::Picture::from_samples(kWidth, kHeight, 3, std::move(samples));
 }
 
-// The second look with every look in memory: a shot looks like its scene's picture.
-class SceneLooks final : public analysis::SecondLook {
- public:
-  SceneLooks(const std::vector<Shot>& shots, const std::vector<media::LookSignature>& looks)
-      : shots_(shots) {
-    for (const media::LookSignature& look : looks) looks_.push_back(media::prepare_look(look));
-  }
-  Status prepare(std::span<const std::size_t>) override { return {}; }
-  bool colourless(std::size_t) const override { return false; }
-  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny scrutiny) const override {
-    const media::PreparedLook& look_a = looks_[shots_[a].scene];
-    const media::PreparedLook& look_b = looks_[shots_[b].scene];
-    switch (scrutiny) {
-      case analysis::Scrutiny::kUsual:
-        return media::looks_alike(look_a, look_b);
-      case analysis::Scrutiny::kCopy:
-        return media::looks_copies(look_a, look_b);
-      case analysis::Scrutiny::kStrict:
-        return media::looks_the_same(look_a, look_b);
-    }
-    return false;
-  }
-
- private:
-  const std::vector<Shot>& shots_;
-  std::vector<media::PreparedLook> looks_;
-};
-
 void near_duplicate_figures() {
   const std::vector<Shot> shots = synthetic_shots(50'000, 1);
   std::vector<std::uint64_t> hashes;
@@ -220,7 +182,11 @@ void near_duplicate_figures() {
     row.near_hash = shot.phash;
   }
   for (unsigned threads : {cores, 1u}) {
-    SceneLooks scene_looks(shots, looks);
+    std::vector<media::PreparedLook> prepared;
+    for (const media::LookSignature& look : looks) prepared.push_back(media::prepare_look(look));
+    std::vector<std::uint32_t> scene_of;
+    for (const Shot& shot : shots) scene_of.push_back(shot.scene);
+    LooksInMemory scene_looks(std::move(prepared), std::move(scene_of));
     timer = Timer();
     const auto groups = analysis::near_duplicate_groups(rows, 10, scene_looks,
                                                         {analysis::PairSearch::kAuto, threads});

@@ -8,12 +8,16 @@
 // a file changed while it was away is hashed, judged and indexed again. It is shown
 // beside `mv` putting the same files back into their folders, and beside the indexing
 // of the same files alone, which is what an undo pays for files all changed meanwhile.
+// It is timed twice: on the catalogue alone, and as the undo commands run it, with the
+// rows put back a short hold of the application's lock at a time.
 // The files are not pictures (the same letter over and over), so their indexing reads
 // and hashes them and then fails to decode them.
+// With `within` 1 the sorted folder lies inside a library folder too: the rows then follow
+// their files on both ways (carried), instead of being set aside and put back.
 // Each figure is the median of several rounds, since the disk is shared with whatever
 // else the machine does. Prints milliseconds; asserts nothing.
 //
-//   organise_bench [files] [bytes per file] [rounds]
+//   organise_bench [files] [bytes per file] [rounds] [within]
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -26,7 +30,10 @@
 #include <thread>
 #include <vector>
 
+#include "commands/app_state.h"
+#include "commands/operation_access.h"
 #include "core/db/open_database.h"
+#include "core/db/library_roots.h"
 #include "core/db/media_store.h"
 #include "core/organise/operations.h"
 #include "core/scan/base_media_item.h"
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 5000;
   const int bytes = argc > 2 ? std::atoi(argv[2]) : 64 * 1024;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const bool within = argc > 4 && std::atoi(argv[4]) != 0;
   std::string pattern = (fs::temp_directory_path() / "sorvi-organise-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path work = pattern;
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
   Result<db::CatalogDb> db = db::open_database(data / "sorvi.db");
   if (!db) return 1;
   const std::vector<std::string> paths = make_library(library, *db, files, bytes);
+  if (within && !db::add_library_root(*db, work.string())) return 1;
   if (!shell(fmt::format("sync -f '{}'", library.string()))) return 1;
   organise::CatalogOperationStore store(*db, data / "thumbs" / "face_previews");
   const std::unique_ptr<organise::FileSystem> file_system = organise::make_real_file_system();
@@ -107,14 +116,26 @@ int main(int argc, char** argv) {
   const auto undo = [&] {
     return organise::undo_newest_operation(context, std::nullopt).has_value();
   };
+  // The same undo as the commands run it: the catalogue behind the application's shared
+  // lock, the rows put back a short hold at a time, on a connection of its own.
+  Result<db::CatalogDb> door_db = db::open_database(data / "sorvi.db");
+  if (!door_db) return 1;
+  AppState state{.thumbs_dir = data / "thumbs",
+                 .data_dir = data,
+                 .db = db::make_shared_db(std::move(*door_db))};
+  commands::SharedOperationStore door_store(state);
+  organise::OperationContext door_context = commands::operation_context(state, door_store);
+  const auto undo_by_door = [&] {
+    return organise::undo_newest_operation(door_context, std::nullopt).has_value();
+  };
   const std::string quoted_library = "'" + library.string() + "'";
   const std::string tool = "'" + (work / "tool").string() + "'";
   const std::string moved = "'" + (work / "moved").string() + "'";
   // Each round starts with the disk settled, so that no round pays for another's writes.
   const auto settle = [&] { return shell(fmt::format("sync -f {}", quoted_library)); };
 
-  std::vector<double> copy, undo_copy, cp, cp_p, cp_sync, rm, move, undo_move, mv, mv_back,
-      index;
+  std::vector<double> copy, undo_copy, cp, cp_p, cp_sync, rm, move, undo_move, undo_move_door,
+      mv, mv_back, index;
   for (int round = 0; round < rounds; ++round) {
     settle();
     copy.push_back(time_ms([&] { return apply("copy"); }));
@@ -135,6 +156,9 @@ int main(int argc, char** argv) {
     settle();
     move.push_back(time_ms([&] { return apply("move"); }));
     undo_move.push_back(time_ms(undo));
+    settle();
+    move.push_back(time_ms([&] { return apply("move"); }));
+    undo_move_door.push_back(time_ms(undo_by_door));
     shell(fmt::format("cp -r {} {}", quoted_library, moved));
     settle();
     mv.push_back(time_ms([&] {
@@ -166,8 +190,11 @@ int main(int argc, char** argv) {
     fs::remove_all(work / "index");
   }
 
-  fmt::print("{} files of {} KiB, median of {} rounds, {} cores ({} hardware threads)\n", files,
-             bytes / 1024, rounds, bench::allowed_cores(), std::thread::hardware_concurrency());
+  fmt::print("{} files of {} KiB, median of {} rounds, {} cores ({} hardware threads), {}\n",
+             files, bytes / 1024, rounds, bench::allowed_cores(),
+             std::thread::hardware_concurrency(),
+             within ? "moved within the library (rows carried)"
+                    : "moved out of the library (rows set aside)");
   fmt::print("{:<18} {:>9} {:>9} {:>7}  {}\n", "", "sorvi ms", "tool ms", "ratio", "tool");
   const auto row = [](std::string_view name, double ours, double tool_ms, std::string_view how) {
     fmt::print("{:<18} {:>9.0f} {:>9.0f} {:>6.1f}x  {}\n", name, ours, tool_ms, ours / tool_ms,
@@ -182,6 +209,8 @@ int main(int argc, char** argv) {
   row("move plan", bench::median(move), bench::median(mv), "find | xargs mv -t, into one folder");
   row("undo of the move", bench::median(undo_move), bench::median(mv_back),
       "mv of every file back into its folder");
+  row("", bench::median(undo_move_door), bench::median(mv_back),
+      "the same, through the commands: the rows put back a short hold of the lock at a time");
   row("", bench::median(undo_move), bench::median(index),
       "the indexing of the same files alone (an undo of files all changed meanwhile)");
   return shell(fmt::format("rm -rf '{}'", work.string())) ? 0 : 1;

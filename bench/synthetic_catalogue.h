@@ -22,6 +22,13 @@ struct Timer {
 
 double median(std::vector<double> values);
 
+// The process's peak resident memory (VmHWM) since the start or the last reset, in MB;
+// -1 when it cannot be read.
+double peak_memory_mb();
+
+// Starts the peak resident memory afresh from what the process holds now.
+void reset_peak_memory();
+
 // Fills the catalogue with `rows` media rows shaped like a real library: mostly phone
 // photos over twenty years with busy summers, some videos, a third of them placed,
 // labels on most, user tags on a few. The same rows on every run. Exits the program

@@ -123,11 +123,11 @@ organise::TakenBack SharedOperationStore::take_back(std::string_view id,
       if (!organise::back_as_recorded(row.content)) aside.push_back(row.content.file_path);
     }
   }
-  for (std::size_t at = 0; at < operations.size(); at += kRowsPerHold) {
+  for (std::size_t at = 0; at < operations.size(); at += kRowsBackPerHold) {
     const std::vector<AppliedOp> batch(
         operations.begin() + static_cast<std::ptrdiff_t>(at),
         operations.begin() +
-            static_cast<std::ptrdiff_t>(std::min(at + kRowsPerHold, operations.size())));
+            static_cast<std::ptrdiff_t>(std::min(at + kRowsBackPerHold, operations.size())));
     const scan::KnownHashes hashes = organise::hashes_to_return(batch, aside);
     Result<organise::ReturnedRows> rows =
         with_catalog(state_, [&](db::CatalogDb& db) -> Result<organise::ReturnedRows> {

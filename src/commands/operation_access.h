@@ -24,6 +24,11 @@ namespace sorvi::commands {
 // hold of the outer lock.
 inline constexpr std::size_t kRowsPerHold = 100;
 
+// The most rows an undo puts back under one hold. Rows coming back as they went go back
+// together, a few statements for all of them (core/db/archived_media.h), so such a
+// hold takes no longer than one of kRowsPerHold rows set aside one by one.
+inline constexpr std::size_t kRowsBackPerHold = 500;
+
 // How long a file operation waits for another process's operation on the same library
 // before it gives up.
 inline constexpr std::chrono::seconds kOperationPatience{60};
@@ -83,7 +88,7 @@ class SharedOperationStore final : public organise::OperationStore {
   Status keep(std::string_view id, const std::vector<AppliedOp>& operations,
               std::string_view text) override;
   Result<std::vector<std::string>> paths_set_aside(std::string_view id) override;
-  // Rows kRowsPerHold at a time, then the files indexed: read without the lock, their
+  // Rows kRowsBackPerHold at a time, then the files indexed: read without the lock, their
   // rows written in short holds (scan/shared_indexing.h).
   organise::TakenBack take_back(std::string_view id,
                                 const std::vector<AppliedOp>& operations) override;

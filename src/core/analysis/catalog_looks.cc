@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -47,6 +48,25 @@ std::vector<std::optional<media::LookSignature>> take_looks(
   return taken;
 }
 
+// Reads the look sources of the ids a step of kIdsPerStep at a time, each step under a
+// hold of its own, so that a command waiting for the catalogue waits for one step at
+// most.
+template <class Read>
+Result<std::vector<db::LookSource>> read_in_steps(const db::CatalogSteps& catalog,
+                                                  std::span<const std::int64_t> ids,
+                                                  const Read& read) {
+  std::vector<db::LookSource> sources;
+  for (std::size_t from = 0; from < ids.size(); from += kIdsPerStep) {
+    const std::span<const std::int64_t> step =
+        ids.subspan(from, std::min(kIdsPerStep, ids.size() - from));
+    Result<std::vector<db::LookSource>> read_now =
+        catalog.run([&](db::CatalogDb& db) { return read(db, step); });
+    if (!read_now) return fail(std::move(read_now.error()));
+    std::move(read_now->begin(), read_now->end(), std::back_inserter(sources));
+  }
+  return sources;
+}
+
 }  // namespace
 
 CatalogLooks::CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows)
@@ -64,12 +84,17 @@ std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
     to_store.push_back(
         {missing[k].media_item_id, missing[k].source, media::encode_look(*taken[k])});
   }
-  if (Status stored =
-          catalog_.run([&](db::CatalogDb& db) { return db::store_looks(db, to_store); });
-      !stored) {
-    // The looks are in hand for this analysis; the next one takes them again.
-    fmt::print(stderr, "[looks] keep failed looks={} error={}\n", to_store.size(),
-               stored.error().full_text());
+  // A transaction of a few looks at a time: a command waiting for the catalogue waits
+  // for one of them at most, not for a whole batch.
+  for (std::size_t from = 0; from < to_store.size(); from += kLooksPerTransaction) {
+    const std::span<const db::StoredLook> step = std::span(to_store).subspan(
+        from, std::min(kLooksPerTransaction, to_store.size() - from));
+    if (Status stored = catalog_.run([&](db::CatalogDb& db) { return db::store_looks(db, step); });
+        !stored) {
+      // The looks are in hand for this analysis; the next one takes them again.
+      fmt::print(stderr, "[looks] keep failed looks={} error={}\n", step.size(),
+                 stored.error().full_text());
+    }
   }
   return taken;
 }
@@ -78,8 +103,10 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
   std::vector<std::int64_t> ids;
   ids.reserve(rows.size());
   for (std::size_t row : rows) ids.push_back(rows_[row].id);
-  Result<std::vector<db::LookSource>> missing = catalog_.run(
-      [&](db::CatalogDb& db) { return db::load_looks_to_take(db, ids, media::kLookFormat); });
+  Result<std::vector<db::LookSource>> missing =
+      read_in_steps(catalog_, ids, [](db::CatalogDb& db, std::span<const std::int64_t> step) {
+        return db::load_looks_to_take(db, step, media::kLookFormat);
+      });
   if (!missing) return fail(std::move(missing.error()));
   std::erase_if(*missing, [&](const db::LookSource& source) {
     return unreadable_.contains(source.media_item_id);
@@ -97,15 +124,22 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
 }
 
 Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
+  if (slot_of_row_.size() != rows_.size()) slot_of_row_.assign(rows_.size(), kNoSlot);
+  for (std::size_t row : prepared_) slot_of_row_[row] = kNoSlot;
   prepared_.assign(rows.begin(), rows.end());
   std::sort(prepared_.begin(), prepared_.end());
   prepared_.erase(std::unique(prepared_.begin(), prepared_.end()), prepared_.end());
   looks_.assign(prepared_.size(), std::nullopt);
+  for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
+    slot_of_row_[prepared_[slot]] = static_cast<std::uint32_t>(slot);
+  }
 
   std::vector<std::int64_t> ids;
   for (std::size_t row : prepared_) ids.push_back(rows_[row].id);
   Result<std::vector<db::LookSource>> sources =
-      catalog_.run([&](db::CatalogDb& db) { return db::load_look_sources(db, ids); });
+      read_in_steps(catalog_, ids, [](db::CatalogDb& db, std::span<const std::int64_t> step) {
+        return db::load_look_sources(db, step);
+      });
   if (!sources) return fail(std::move(sources.error()));
   std::unordered_map<std::int64_t, const db::LookSource*> source_of;
   for (const db::LookSource& source : *sources) source_of[source.media_item_id] = &source;
@@ -136,9 +170,8 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
 }
 
 const std::optional<media::PreparedLook>* CatalogLooks::look_of(std::size_t row) const {
-  const auto found = std::lower_bound(prepared_.begin(), prepared_.end(), row);
-  if (found == prepared_.end() || *found != row) return nullptr;
-  return &looks_[static_cast<std::size_t>(found - prepared_.begin())];
+  if (row >= slot_of_row_.size() || slot_of_row_[row] == kNoSlot) return nullptr;
+  return &looks_[slot_of_row_[row]];
 }
 
 bool CatalogLooks::alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const {

@@ -9,7 +9,7 @@
 // linked.
 //
 // The catalogue is reached a short step at a time (db/catalog_steps.h): no lock is held
-// while thumbnails are read.
+// while thumbnails are read, and looks are read and kept a few hundred at a time.
 //
 // take_missing() and prepare() from one thread at a time; alike() from any number
 // between prepare() calls.
@@ -31,8 +31,13 @@
 
 namespace sorvi::analysis {
 
-// Looks taken and kept per transaction, and between two progress reports.
+// Looks taken between two progress reports.
 inline constexpr std::size_t kLooksPerBatch = 1024;
+// Looks kept per transaction, and items whose looks are read per step: each under a
+// hold of the catalogue of its own, short enough that the commands of a page waiting
+// behind it do not notice.
+inline constexpr std::size_t kLooksPerTransaction = 64;
+inline constexpr std::size_t kIdsPerStep = 512;
 
 class CatalogLooks final : public SecondLook {
  public:
@@ -69,6 +74,10 @@ class CatalogLooks final : public SecondLook {
   std::unordered_set<std::int64_t> unreadable_;
   std::vector<std::size_t> prepared_;                      // sorted row positions
   std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
+  // By row position, the slot of its look in looks_, or kNoSlot: the groupings ask
+  // about a pair of rows many times over.
+  static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+  std::vector<std::uint32_t> slot_of_row_;
 
   const std::optional<media::PreparedLook>* look_of(std::size_t row) const;
 };

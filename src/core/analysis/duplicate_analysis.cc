@@ -103,11 +103,14 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
   const std::vector<RowGroup> exact = exact_duplicate_groups(rows);
 
   // The looks that rows indexed before looks were kept still lack are taken here, all
-  // of them ahead of the groupings, so that the wait can be shown.
-  // Runs with LookNeeds cannot fail and find no group: only the rows they ask about
-  // count.
+  // of them ahead of the groupings, so that the wait can be shown. The near-duplicate
+  // grouping asks about the members of the components of close hashes, found once for
+  // both. Runs with LookNeeds cannot fail and find no group: only the rows they ask
+  // about count.
+  const std::vector<std::vector<std::size_t>> components =
+      near_duplicate_components(rows, near_threshold);
   LookNeeds needs;
-  (void)near_duplicate_groups(rows, near_threshold, needs);
+  for (const std::vector<std::size_t>& component : components) (void)needs.prepare(component);
   (void)burst_groups(rows, kBurstGapSeconds, hash_limit, needs);
   // Joining asks about the members of every group: those of exact copies are all it can
   // know of without looks.
@@ -118,7 +121,7 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
   if (!taken) return fail(AppError(taken.error().plain_text()));
 
   emit_dup_analyze_progress(events, "near", exact.size(), n);
-  Result<std::vector<RowGroup>> near = near_duplicate_groups(rows, near_threshold, looks);
+  Result<std::vector<RowGroup>> near = near_duplicate_groups_of(rows, components, looks);
   if (!near) return fail(AppError(near.error().plain_text()));
   emit_dup_analyze_progress(events, "burst", exact.size() + near->size(), n);
   Result<std::vector<RowGroup>> bursts = burst_groups(rows, kBurstGapSeconds, hash_limit, looks);

@@ -1,17 +1,16 @@
 #include "core/analysis/grouping.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "base/cores.h"
+#include "base/spread_work.h"
+#include "core/analysis/best_copy_groups.h"
 #include "core/analysis/capture_time.h"
 #include "core/analysis/look_batches.h"
 #include "core/analysis/quality.h"
@@ -27,23 +26,6 @@ constexpr std::size_t kParallelRows = 64;
 // Durations of copies of one video lie within the larger of these apart.
 constexpr double kSameDurationSeconds = 0.5;
 constexpr double kSameDurationShare = 0.05;
-
-// Runs work(k) for k in [0, count) on up to `threads` threads, each taking the next k
-// from a shared counter.
-template <class Work>
-void in_parallel(std::size_t count, unsigned threads, Work&& work) {
-  std::atomic<std::size_t> next{0};
-  const auto run = [&] {
-    for (std::size_t k = next++; k < count; k = next++) work(k);
-  };
-  std::vector<std::jthread> helpers;  // joined on every way out of this block
-  try {
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) helpers.emplace_back(run);
-  } catch (const std::system_error&) {
-    // Fewer helpers only make this slower; the ones started and this thread do it all.
-  }
-  run();
-}
 
 // A video's look is that of its first frame: two videos that start alike are copies
 // only when they also last about as long (a re-encoded copy does; another clip of the
@@ -94,9 +76,8 @@ bool hash_has_detail(std::uint64_t hash) {
   return std::min(set, 64 - set) >= kFewestMinorityBits;
 }
 
-Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
-                                                    std::uint32_t threshold, SecondLook& looks,
-                                                    const HammingSearchOptions& search) {
+std::vector<std::vector<std::size_t>> near_duplicate_components(
+    std::span<const MediaRow> rows, std::uint32_t threshold, const HammingSearchOptions& search) {
   std::vector<std::size_t> hashed;  // positions of the rows whose hash reads
   std::vector<std::uint64_t> hashes;
   for (std::size_t at = 0; at < rows.size(); ++at) {
@@ -122,58 +103,48 @@ Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> ro
     std::vector<std::size_t>& row_list = candidate_rows.emplace_back();
     for (std::size_t k : members) row_list.push_back(hashed[k]);
   }
+  return candidate_rows;
+}
 
+Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
+                                                    std::uint32_t threshold, SecondLook& looks,
+                                                    const HammingSearchOptions& search) {
+  return near_duplicate_groups_of(rows, near_duplicate_components(rows, threshold, search), looks,
+                                  search.threads);
+}
+
+Result<std::vector<RowGroup>> near_duplicate_groups_of(
+    std::span<const MediaRow> rows, const std::vector<std::vector<std::size_t>>& candidate_rows,
+    SecondLook& looks, unsigned threads_asked) {
   // Within a component, one picture at a time: the best copy left and the rows that are
   // copies of it. A row is never linked through another, so a run of look-alikes
   // (screenshots of one app, pictures made on one texture) is no group; the hashes
   // only tell where to look.
   std::vector<RowGroup> groups;
-  const ColourlessTest colourless = [&](std::size_t at) { return looks.colourless(at); };
   // Hashes without detail are close whatever the pictures show: only a copy that agrees
-  // everywhere links through one.
-  const auto copies = [&](std::size_t a, std::size_t b) {
+  // everywhere links through one. Told once per row, not once per pair.
+  std::vector<std::uint8_t> has_detail(rows.size(), 0);
+  for (const std::vector<std::size_t>& members : candidate_rows) {
+    for (std::size_t at : members) has_detail[at] = hash_has_detail(*rows[at].near_hash) ? 1 : 0;
+  }
+  const CopyTest copies = [&](std::size_t a, std::size_t b) {
     if (!durations_agree(rows[a], rows[b])) return false;
-    const bool detail = hash_has_detail(*rows[a].near_hash) && hash_has_detail(*rows[b].near_hash);
+    const bool detail = has_detail[a] != 0 && has_detail[b] != 0;
     return looks.alike(a, b, detail ? Scrutiny::kCopy : Scrutiny::kStrict);
-  };
-  const auto group_component = [&](const std::vector<std::size_t>& members) {
-    std::vector<RowGroup> found;
-    std::vector<std::size_t> left = members;
-    while (left.size() > 1) {
-      const std::size_t centre = *pick_best(rows, left, colourless);
-      std::vector<std::size_t> group, rest;
-      for (std::size_t at : left) {
-        (at == centre || copies(centre, at) ? group : rest).push_back(at);
-      }
-      // A copy turned grey keeps the grey levels of the copy in colour it was made from,
-      // which need not be the best one (a more saturated copy may be best): it joins the
-      // group of that copy.
-      std::erase_if(rest, [&](std::size_t at) {
-        const auto made_from = [&](std::size_t member) {
-          return member != centre && !looks.colourless(member) && copies(member, at);
-        };
-        const bool joins =
-            looks.colourless(at) && std::any_of(group.begin(), group.end(), made_from);
-        if (joins) group.insert(std::upper_bound(group.begin(), group.end(), at), at);
-        return joins;
-      });
-      if (group.size() > 1) {
-        const std::size_t original = *pick_original(rows, group, colourless);
-        found.push_back({std::move(group), original});
-      }
-      left = std::move(rest);
-    }
-    return found;
   };
   // The components of a batch are grouped on several threads; most are a few shots of
   // one scene, so a batch of few rows is grouped on this one.
-  const unsigned threads = search.threads != 0 ? search.threads : usable_cores();
+  const unsigned threads = threads_asked != 0 ? threads_asked : usable_cores();
   const auto group_batch = [&](std::span<const std::vector<std::size_t>> batch) {
     std::vector<std::vector<RowGroup>> found(batch.size());
     std::size_t batch_rows = 0;
     for (const std::vector<std::size_t>& members : batch) batch_rows += members.size();
-    in_parallel(batch.size(), batch_rows < kParallelRows ? 1 : threads,
-                [&](std::size_t k) { found[k] = group_component(batch[k]); });
+    // A batch of one large component tests the copies of each best copy on several
+    // threads instead.
+    const unsigned per_component = batch.size() == 1 ? threads : 1;
+    spread_work(batch.size(), batch_rows < kParallelRows ? 1 : threads, 1, [&](std::size_t k) {
+      found[k] = best_copy_groups(rows, batch[k], looks, copies, per_component);
+    });
     for (std::vector<RowGroup>& component_groups : found) {
       std::move(component_groups.begin(), component_groups.end(), std::back_inserter(groups));
     }

@@ -51,11 +51,11 @@ bool hash_has_detail(std::uint64_t hash);
 
 // The rows whose difference hash reads by the near-duplicate rule (any media type),
 // one picture at a time: among the rows linked by hashes at most `threshold` bits
-// apart, directly or through others, the best copy left (pick_best, colour known from
-// the second look) keeps the rows that are copies of it (on the strict look when either
-// hash lacks detail; two videos must also last about as long), and the copies turned
-// grey of those in colour (a greyscale copy keeps the grey levels of the copy it was
-// made from, which an edit of the best one changes); then the next best copy of the
+// apart, directly or through others, the best copy left (ranks_before, colour known
+// from the second look) keeps the rows that are copies of it (on the strict look when
+// either hash lacks detail; two videos must also last about as long), and the copies
+// turned grey of those in colour (a greyscale copy keeps the grey levels of the copy it
+// was made from, which an edit of the best one changes); then the next best copy of the
 // rows left, and so on. So every member of a group is a copy or an edit of the group's
 // best copy, never linked through a chain of look-alikes; the hashes only say which rows
 // are compared. The member to keep is the group's original (pick_original).
@@ -64,6 +64,20 @@ bool hash_has_detail(std::uint64_t hash);
 Result<std::vector<RowGroup>> near_duplicate_groups(std::span<const MediaRow> rows,
                                                     std::uint32_t threshold, SecondLook& looks,
                                                     const HammingSearchOptions& search = {});
+
+// The rows the near-duplicate rule compares: the components of two rows or more of rows
+// linked by hashes at most `threshold` bits apart, directly or through others, each a
+// list of ascending row positions, in the order of their first row.
+std::vector<std::vector<std::size_t>> near_duplicate_components(
+    std::span<const MediaRow> rows, std::uint32_t threshold,
+    const HammingSearchOptions& search = {});
+
+// near_duplicate_groups over the components near_duplicate_components found in the same
+// rows at the same threshold, so that a caller that needs them first does not search
+// the hashes twice; `threads` as HammingSearchOptions::threads.
+Result<std::vector<RowGroup>> near_duplicate_groups_of(
+    std::span<const MediaRow> rows, const std::vector<std::vector<std::size_t>>& components,
+    SecondLook& looks, unsigned threads = 0);
 
 // Photos with a difference hash and a capture time of their own (shot_time_known: a
 // camera model, or a capture time from the picture's metadata, which differs from the

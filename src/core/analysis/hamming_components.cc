@@ -15,7 +15,7 @@ namespace sorvi::analysis {
 
 namespace {
 
-constexpr std::size_t kAllPairsLimit = 100'000;
+constexpr std::size_t kAllPairsLimit = 4096;
 constexpr std::uint32_t kQuarterBits = 16;
 constexpr std::uint32_t kQuarterKeys = 1u << kQuarterBits;
 constexpr std::uint32_t kMultiIndexBelow = 16;  // thresholds from 16 need radius 4 and more
@@ -209,6 +209,39 @@ std::vector<std::uint32_t> masks_up_to(std::uint32_t radius) {
   return masks;
 }
 
+// Joins the hashes of one bucket with those of every bucket within the radius that lie
+// within the threshold. A pair of buckets is read from the lower one only, and a
+// bucket with itself pair by pair once. The population count is the hot loop: compiled
+// for processors with the instruction and without it, the copy to use chosen when the
+// program loads.
+[[gnu::target_clones("popcnt", "default")]] void join_bucket(const QuarterTable& table,
+                                                             std::uint32_t bucket,
+                                                             std::span<const std::uint32_t> masks,
+                                                             std::uint32_t threshold,
+                                                             UnionFind& sets) {
+  const std::uint32_t first = table.start[bucket];
+  const std::uint32_t last = table.start[bucket + 1];
+  if (first == last) return;
+  const auto close = [&](std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::uint32_t>(__builtin_popcountll(table.hashes[a] ^ table.hashes[b])) <=
+           threshold;
+  };
+  for (std::uint32_t k = first; k < last; ++k) {
+    for (std::uint32_t c = k + 1; c < last; ++c) {
+      if (close(k, c)) sets.unite(table.positions[k], table.positions[c]);
+    }
+  }
+  for (std::uint32_t mask : masks) {
+    const std::uint32_t other = bucket ^ mask;
+    if (other <= bucket) continue;
+    for (std::uint32_t c = table.start[other]; c < table.start[other + 1]; ++c) {
+      for (std::uint32_t k = first; k < last; ++k) {
+        if (close(k, c)) sets.unite(table.positions[k], table.positions[c]);
+      }
+    }
+  }
+}
+
 UnionFind join_multi_index(const std::vector<std::uint64_t>& distinct, std::uint32_t threshold,
                            unsigned threads) {
   const auto rows = static_cast<std::uint32_t>(distinct.size());
@@ -220,25 +253,7 @@ UnionFind join_multi_index(const std::vector<std::uint64_t>& distinct, std::uint
   // buckets it reads in the cache; query by query, every bucket read would be a miss.
   const std::uint32_t units = 4 * kQuarterKeys;
   return join_in_parallel(rows, units, threads, [&](UnionFind& sets, std::uint32_t unit) {
-    const QuarterTable& table = tables[unit / kQuarterKeys];
-    const std::uint32_t bucket = unit % kQuarterKeys;
-    const std::uint32_t first = table.start[bucket];
-    const std::uint32_t last = table.start[bucket + 1];
-    if (first == last) return;
-    for (std::uint32_t mask : masks) {
-      const std::uint32_t other = bucket ^ mask;
-      for (std::uint32_t c = table.start[other]; c < table.start[other + 1]; ++c) {
-        const std::uint64_t hash = table.hashes[c];
-        const std::uint32_t position = table.positions[c];
-        for (std::uint32_t k = first; k < last; ++k) {
-          // Each pair is joined from its lower position only.
-          if (table.positions[k] < position &&
-              static_cast<std::uint32_t>(std::popcount(hash ^ table.hashes[k])) <= threshold) {
-            sets.unite(table.positions[k], position);
-          }
-        }
-      }
-    }
+    join_bucket(tables[unit / kQuarterKeys], unit % kQuarterKeys, masks, threshold, sets);
   });
 }
 

@@ -4,11 +4,14 @@
 //
 // Only which pairs lie within the threshold matters, never how many, so the pairs are
 // joined into a union-find structure as they are found and never stored: at large
-// thresholds there would be billions. Equal hashes are merged first. Up to 100,000
-// distinct hashes every pair is compared (XOR and population count over one contiguous
-// array, on several threads); above that, with a threshold below 16, a multi-index
-// search compares only the hashes that agree within threshold / 4 bits on one of the
-// four 16-bit quarters of the query (one quarter always does, by pigeonhole).
+// thresholds there would be billions. Equal hashes are merged first. Up to 4,096
+// distinct hashes, or with a threshold of 16 or more, every pair is compared (XOR and
+// population count over one contiguous array, on several threads); above that, a
+// multi-index search compares only the hashes that agree within threshold / 4 bits on
+// one of the four 16-bit quarters of the query (one quarter always does, by
+// pigeonhole), so the search costs about the close pairs and the buckets read, not the
+// square of the number of hashes. Both use the processor's population count where it
+// has one, and run where it has none.
 //
 // Safe to call from several threads at once; it starts and joins threads of its own.
 

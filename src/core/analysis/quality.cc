@@ -66,6 +66,13 @@ Verdict sharper_then_more_faces(const MediaRow& a, const MediaRow& b) {
   return larger(a.face_count.value_or(0), b.face_count.value_or(0));
 }
 
+// A missing file time counts as the latest.
+Verdict earlier_file_time(const MediaRow& a, const MediaRow& b) {
+  if (a.file_time == b.file_time) return Verdict::kTie;
+  if (!a.file_time || !b.file_time) return a.file_time ? Verdict::kFirst : Verdict::kSecond;
+  return *a.file_time < *b.file_time ? Verdict::kFirst : Verdict::kSecond;
+}
+
 Verdict colour_kept(std::size_t a, std::size_t b, const ColourlessTest& colourless) {
   if (!colourless) return Verdict::kTie;
   return larger(!colourless(a), !colourless(b));
@@ -89,13 +96,22 @@ Verdict originality(std::span<const MediaRow> rows, std::size_t at_a, std::size_
       [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
       [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
       [&] { return larger(pixels_of(a), pixels_of(b)); },
-      [&] {
-        if (a.file_time == b.file_time) return Verdict::kTie;
-        if (!a.file_time || !b.file_time) return a.file_time ? Verdict::kFirst : Verdict::kSecond;
-        return *a.file_time < *b.file_time ? Verdict::kFirst : Verdict::kSecond;
-      },
+      [&] { return earlier_file_time(a, b); },
       [&] { return less_compressed(a, b); }, [&] { return sharper_then_more_faces(a, b); },
       [&] { return larger(b.path_length, a.path_length); });
+}
+
+// The first steps of better_picture: which of two pictures kept more of what the camera
+// took (its colour, its own capture time, no editing, no copy's path, its pixels).
+Verdict more_of_the_picture(std::span<const MediaRow> rows, std::size_t at_a, std::size_t at_b,
+                            const ColourlessTest& colourless) {
+  const MediaRow& a = rows[at_a];
+  const MediaRow& b = rows[at_b];
+  return first_of([&] { return colour_kept(at_a, at_b, colourless); },
+                  [&] { return larger(a.shot_time_known, b.shot_time_known); },
+                  [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
+                  [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
+                  [&] { return larger(pixels_of(a), pixels_of(b)); });
 }
 
 // The member a walk in order keeps: a later one replaces the kept one unless
@@ -119,16 +135,24 @@ bool more_original(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
 
 bool better_picture(std::span<const MediaRow> rows, std::size_t at_a, std::size_t at_b,
                     const ColourlessTest& colourless) {
+  const Verdict verdict = first_of(
+      [&] { return more_of_the_picture(rows, at_a, at_b, colourless); },
+      [&] { return less_compressed(rows[at_a], rows[at_b]); },
+      [&] { return sharper_then_more_faces(rows[at_a], rows[at_b]); },
+      [&] { return originality(rows, at_a, at_b, colourless); });
+  return verdict == Verdict::kFirst;
+}
+
+bool ranks_before(std::span<const MediaRow> rows, std::size_t at_a, std::size_t at_b,
+                  const ColourlessTest& colourless) {
   const MediaRow& a = rows[at_a];
   const MediaRow& b = rows[at_b];
   const Verdict verdict = first_of(
-      [&] { return colour_kept(at_a, at_b, colourless); },
-      [&] { return larger(a.shot_time_known, b.shot_time_known); },
-      [&] { return larger(!a.edited_by_software, !b.edited_by_software); },
-      [&] { return larger(!a.marked_as_copy, !b.marked_as_copy); },
-      [&] { return larger(pixels_of(a), pixels_of(b)); },
-      [&] { return less_compressed(a, b); }, [&] { return sharper_then_more_faces(a, b); },
-      [&] { return originality(rows, at_a, at_b, colourless); });
+      [&] { return more_of_the_picture(rows, at_a, at_b, colourless); },
+      [&] { return sharper_then_more_faces(a, b); },
+      [&] { return larger(provenance(a), provenance(b)); },
+      [&] { return earlier_file_time(a, b); },
+      [&] { return larger(b.path_length, a.path_length); }, [&] { return larger(at_a, at_b); });
   return verdict == Verdict::kFirst;
 }
 

@@ -61,6 +61,16 @@ bool more_original(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
 bool better_picture(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
                     const ColourlessTest& colourless = {});
 
+// A strict order of rows as pictures, for taking the best of many one after another
+// without walking them again each time: whether `a` comes before `b`. The steps of
+// better_picture except the compression, whose tolerance makes better_picture no order
+// (rows within it tie, and such ties do not chain): the colour kept, a capture time of
+// its own, no editing software, a path that marks no copy or edit, more pixels, sharper,
+// more faces, the camera's own, the earlier file time, the shorter path; and of rows
+// tied on all of them the later one, as the walks of pick_best keep it.
+bool ranks_before(std::span<const MediaRow> rows, std::size_t a, std::size_t b,
+                  const ColourlessTest& colourless = {});
+
 // Of the members (positions into `rows`) showing one picture, the original
 // (more_original); walking them in order, a later member takes the place of the kept
 // one unless the kept one is more original, so a full tie goes to the later member.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <span>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -10,6 +12,7 @@
 #include "base/text.h"
 #include "core/db/face_previews.h"
 #include "core/db/aside_rows.h"
+#include "core/db_engine/id_lists.h"
 #include "core/db_engine/migration_step.h"
 #include "core/db/row_merge.h"
 #include "core/db_engine/row_readers.h"
@@ -188,15 +191,21 @@ Status set_row_aside(Call& call, std::string_view archive_id, std::int64_t id) {
   return call.run("DELETE FROM media_items WHERE id = ?1", id);
 }
 
-Status forget_row(Call& call, std::string_view archive_id, std::int64_t id) {
+// The rows set aside under `archive_id` for the media ids `ids` (a JSON array) are
+// forgotten, with what hangs on them.
+Status forget_rows(Call& call, std::string_view archive_id, const std::string& ids) {
   for (const Mirror& mirror : kMirrors) {
-    Status done = call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND {} = ?2",
-                                       mirror.archived, mirror.media_key),
-                           archive_id, id);
+    Status done = call.run(
+        fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND {} IN (SELECT value FROM "
+                    "json_each(?2))",
+                    mirror.archived, mirror.media_key),
+        archive_id, ids);
     if (!done) return done;
   }
-  return call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND media_id = ?2", kCovers),
-                  archive_id, id);
+  return call.run(fmt::format("DELETE FROM {} WHERE archive_id = ?1 AND media_id IN (SELECT "
+                              "value FROM json_each(?2))",
+                              kCovers),
+                  archive_id, ids);
 }
 
 // Forgets a row set aside, its faces' preview files added to `previews` for removal
@@ -211,7 +220,7 @@ Status forget_for_good(Call& call, std::string_view archive_id, std::int64_t id,
   Result<std::vector<std::string>> found = collect_rows(**select, text_row);
   if (!found) return fail(std::move(found.error()));
   previews.insert(previews.end(), found->begin(), found->end());
-  return forget_row(call, archive_id, id);
+  return forget_rows(call, archive_id, json_id_array(std::span(&id, 1)));
 }
 
 Status move_row_to(Call& call, std::string_view from_id, std::string_view to_id, std::int64_t id) {
@@ -227,13 +236,16 @@ Status move_row_to(Call& call, std::string_view from_id, std::string_view to_id,
       from_id, to_id, id);
 }
 
-// Copies the set-aside rows of one table back, one by one: each keeps its own id where
-// that is still free and takes a new one where not (ids of tags are not reserved).
-// `values` replaces the copied value of a column by an expression over the row `a`;
-// `when_taken` does so for a row whose id is taken, and gives its new id when it names
-// "id"; `only_if` keeps rows for which it holds.
-Status restore_table(Call& call, const Mirror& mirror, std::string_view archive_id, std::int64_t id,
-                     const std::map<std::string, std::string>& values = {},
+// Copies the set-aside rows of one table back, those of the media ids `ids` (a JSON
+// array): each keeps its own id where that is still free and takes a new one where not
+// (ids of tags are not reserved). The rows keeping their ids go back in one statement,
+// so that what the table's triggers do for each statement (the search index writes out
+// what it holds, the changed pages are journaled) is done once for all of them rather
+// than once a row. `values` replaces the copied value of a column by an expression over
+// the row `a`; `when_taken` does so for a row whose id is taken, and gives its new id
+// when it names "id"; `only_if` keeps rows for which it holds.
+Status restore_table(Call& call, const Mirror& mirror, std::string_view archive_id,
+                     const std::string& ids, const std::map<std::string, std::string>& values = {},
                      std::string_view only_if = "1",
                      const std::map<std::string, std::string>& when_taken = {}) {
   Result<std::vector<std::string>> columns = call.shared_columns(mirror);
@@ -248,26 +260,27 @@ Status restore_table(Call& call, const Mirror& mirror, std::string_view archive_
     }
     return fmt::format("{}", fmt::join(parts, ", "));
   };
-  const auto insert_of = [&](const std::vector<std::string>& names,
-                             const std::map<std::string, std::string>& overrides) {
-    return fmt::format("INSERT INTO {} ({}) SELECT {} FROM {} AS a WHERE a.rowid = ?1", mirror.live,
-                       column_list(names), select_of(names, overrides), mirror.archived);
-  };
   std::vector<std::string> new_id_columns = *columns;
   if (!when_taken.contains("id")) std::erase(new_id_columns, "id");
   std::map<std::string, std::string> taken_values = values;
   for (const auto& [column, value] : when_taken) taken_values[column] = value;
-  const std::string keep_id = insert_of(*columns, values);
-  const std::string new_id = insert_of(new_id_columns, taken_values);
+  const std::string keep_ids = fmt::format(
+      "INSERT INTO {} ({}) SELECT {} FROM {} AS a WHERE a.rowid IN (SELECT value FROM "
+      "json_each(?1)) ORDER BY a.rowid",
+      mirror.live, column_list(*columns), select_of(*columns, values), mirror.archived);
+  const std::string new_id =
+      fmt::format("INSERT INTO {} ({}) SELECT {} FROM {} AS a WHERE a.rowid = ?1", mirror.live,
+                  column_list(new_id_columns), select_of(new_id_columns, taken_values),
+                  mirror.archived);
 
   Result<Statement*> rows = call.prepared(
       fmt::format(
-          "SELECT a.rowid, {} FROM {} AS a WHERE a.archive_id = ?1 AND a.{} = ?2 AND ({}) "
-          "ORDER BY a.rowid",
+          "SELECT a.rowid, {} FROM {} AS a WHERE a.archive_id = ?1 AND a.{} IN (SELECT value "
+          "FROM json_each(?2)) AND ({}) ORDER BY a.rowid",
           has_id ? "EXISTS (SELECT 1 FROM " + std::string(mirror.live) + " AS l WHERE l.id = a.id)"
                  : "0",
           mirror.archived, mirror.media_key, only_if),
-      archive_id, id);
+      archive_id, ids);
   if (!rows) return fail(std::move(rows.error()));
   Result<std::vector<std::pair<std::int64_t, std::int64_t>>> found = collect_rows(
       **rows, [](const Statement& row) -> Result<std::pair<std::int64_t, std::int64_t>> {
@@ -278,13 +291,56 @@ Status restore_table(Call& call, const Mirror& mirror, std::string_view archive_
         return r.finish(value);
       });
   if (!found) return fail(std::move(found.error()));
+  std::vector<std::int64_t> keeping, renewed;
+  for (const auto& [rowid, taken] : *found) (taken ? renewed : keeping).push_back(rowid);
   // Rows keeping their ids go first: a new id is one past the highest in use, which
-  // could otherwise be the id a later row keeps.
-  std::ranges::stable_sort(*found, {}, &std::pair<std::int64_t, std::int64_t>::second);
-  for (const auto& [rowid, taken] : *found) {
-    if (Status done = call.run(taken ? new_id : keep_id, rowid); !done) return done;
+  // could otherwise be the id a later row keeps. Each new id is asked for on its own,
+  // as the expression giving it sees the rows in place when its statement begins.
+  if (!keeping.empty()) {
+    if (Status done = call.run(keep_ids, json_id_array(keeping)); !done) return done;
+  }
+  for (std::int64_t rowid : renewed) {
+    if (Status done = call.run(new_id, rowid); !done) return done;
   }
   return {};
+}
+
+// Inside a transaction: puts the rows of the media ids `ids` (a JSON array) set aside
+// under `archive_id` back into the library with their ids, tags, faces, person links and
+// memory covers, each where nothing stands in its way: the caller has made sure that no
+// library row has any of the ids. `media_values` as restore_table's `values`, for the
+// media rows.
+Status put_rows_back(Call& call, std::string_view archive_id, const std::string& ids,
+                     const std::map<std::string, std::string>& media_values) {
+  if (Status row = restore_table(call, kMediaRows, archive_id, ids, media_values); !row) {
+    return row;
+  }
+  if (Status done = restore_table(call, kTags, archive_id, ids); !done) return done;
+  // A person deleted meanwhile leaves the face unnamed and drops the link to them.
+  const std::string person_exists = "EXISTS (SELECT 1 FROM people AS p WHERE p.id = a.person_id)";
+  // A face whose id another face took meanwhile comes back under a new id, through the
+  // same guard as every new face, and without a preview: its file, named after the id,
+  // is the other face's.
+  Status faces = restore_table(
+      call, kFaces, archive_id, ids,
+      {{"person_id", fmt::format("CASE WHEN {} THEN a.person_id END", person_exists)}}, "1",
+      {{"id", std::string(kNewFaceIdSql)}, {"face_preview_path", "NULL"}});
+  if (!faces) return faces;
+  if (Status done = restore_table(call, kPersonLinks, archive_id, ids, {}, person_exists); !done) {
+    return done;
+  }
+  // A cover cleared by the user has no row; NULL is what removing the item left. Should
+  // two of the rows have been covers of one bucket, the one set aside first takes it.
+  Status covers = call.run(
+      "UPDATE memory_bucket_covers SET cover_media_id = (SELECT c.media_id FROM "
+      "archived_memory_covers AS c WHERE c.archive_id = ?1 AND c.bucket_id = "
+      "memory_bucket_covers.bucket_id AND c.media_id IN (SELECT value FROM json_each(?2)) ORDER "
+      "BY c.rowid LIMIT 1) WHERE cover_media_id IS NULL AND bucket_id IN (SELECT bucket_id FROM "
+      "archived_memory_covers WHERE archive_id = ?1 AND media_id IN (SELECT value FROM "
+      "json_each(?2)))",
+      archive_id, ids);
+  if (!covers) return covers;
+  return forget_rows(call, archive_id, ids);
 }
 
 // Inside a transaction: puts the row `id` set aside under `archive_id` back into the
@@ -297,33 +353,29 @@ Status put_row_back(Call& call, std::string_view archive_id, std::int64_t id) {
   if (!taken) return fail(std::move(taken.error()));
   if (*taken) return fail("media id {} is taken", id);
   (*holder)->reset();
-
   // No file's path begins with a control character, and the id keeps it apart.
-  Status row = restore_table(call, kMediaRows, archive_id, id,
-                             {{"file_path", "char(1) || 'returning ' || a.id"}});
-  if (!row) return row;
-  if (Status done = restore_table(call, kTags, archive_id, id); !done) return done;
-  // A person deleted meanwhile leaves the face unnamed and drops the link to them.
-  const std::string person_exists = "EXISTS (SELECT 1 FROM people AS p WHERE p.id = a.person_id)";
-  // A face whose id another face took meanwhile comes back under a new id, through the
-  // same guard as every new face, and without a preview: its file, named after the id,
-  // is the other face's.
-  Status faces = restore_table(
-      call, kFaces, archive_id, id,
-      {{"person_id", fmt::format("CASE WHEN {} THEN a.person_id END", person_exists)}}, "1",
-      {{"id", std::string(kNewFaceIdSql)}, {"face_preview_path", "NULL"}});
-  if (!faces) return faces;
-  if (Status done = restore_table(call, kPersonLinks, archive_id, id, {}, person_exists); !done) {
-    return done;
-  }
-  // A cover cleared by the user has no row; NULL is what removing the item left.
-  Status covers = call.run(
-      "UPDATE memory_bucket_covers SET cover_media_id = ?2 WHERE cover_media_id IS NULL AND "
-      "bucket_id IN (SELECT bucket_id FROM archived_memory_covers WHERE archive_id = ?1 AND "
-      "media_id = ?2)",
-      archive_id, id);
-  if (!covers) return covers;
-  return forget_row(call, archive_id, id);
+  return put_rows_back(call, archive_id, json_id_array(std::span(&id, 1)),
+                       {{"file_path", "char(1) || 'returning ' || a.id"}});
+}
+
+// Whether the row `id` set aside under `archive_id` comes back to `path` just as it
+// went: it was set aside from that path under that name, alone under its id, and
+// neither its id nor the path is taken in the library now. Such a row goes straight
+// back with put_rows_back; any other takes the long way (restore_row).
+Result<bool> back_as_it_went(Call& call, std::string_view archive_id, std::int64_t id,
+                             std::string_view path) {
+  Result<Statement*> select = call.prepared(
+      "SELECT COALESCE(a.file_path = ?3 AND a.file_name = ?4 AND (SELECT COUNT(*) FROM "
+      "archived_media_items AS b WHERE b.archive_id = ?1 AND b.id = ?2) = 1 AND NOT EXISTS "
+      "(SELECT 1 FROM media_items AS l WHERE l.id = ?2) AND NOT EXISTS (SELECT 1 FROM "
+      "media_items AS l WHERE l.file_path = ?3), 0) FROM archived_media_items AS a WHERE "
+      "a.archive_id = ?1 AND a.id = ?2",
+      archive_id, id, path, last_path_component(path));
+  if (!select) return fail(std::move(select.error()));
+  Result<std::optional<std::int64_t>> fits = first_row(**select, int_row);
+  (*select)->reset();
+  if (!fits) return fail(std::move(fits.error()));
+  return *fits == std::optional<std::int64_t>(1);
 }
 
 // Inside a transaction: puts the row `id` set aside under `archive_id` back at `path`.
@@ -334,6 +386,9 @@ Status put_row_back(Call& call, std::string_view archive_id, std::int64_t id) {
 Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std::string_view path,
                    const std::optional<std::string>& thumbnail,
                    std::vector<std::string>& previews) {
+  Result<bool> straight = back_as_it_went(call, archive_id, id, path);
+  if (!straight) return fail(std::move(straight.error()));
+  if (*straight) return put_rows_back(call, archive_id, json_id_array(std::span(&id, 1)), {});
   Result<Statement*> old_path = call.prepared(
       "SELECT file_path FROM archived_media_items WHERE archive_id = ?1 AND id = ?2", archive_id,
       id);
@@ -354,6 +409,39 @@ Status restore_row(Call& call, std::string_view archive_id, std::int64_t id, std
       "UPDATE media_items SET file_path = ?2, file_name = ?3, thumbnail_path = CASE WHEN ?4 THEN "
       "thumbnail_path ELSE stored_data_file(?5) END WHERE id = ?1",
       id, path, last_path_component(path), *was == std::optional<std::string>(path), thumbnail);
+}
+
+// Inside a transaction: puts back the rows set aside under `archive_id`, (id, path)
+// each, at their paths by restore_row's rules, in the order given. Those coming back
+// just as they went go together, in a few statements; the others follow one by one.
+Status restore_rows(Call& call, std::string_view archive_id,
+                    std::span<const std::pair<std::int64_t, std::string>> rows,
+                    std::vector<std::string>& previews) {
+  std::vector<std::int64_t> together;
+  std::unordered_set<std::string_view> paths_taken;
+  std::vector<const std::pair<std::int64_t, std::string>*> one_by_one;
+  for (const auto& row : rows) {
+    Result<bool> straight = back_as_it_went(call, archive_id, row.first, row.second);
+    if (!straight) return fail(std::move(straight.error()));
+    // A second row for one path meets the first there, as it would one by one.
+    if (*straight && paths_taken.insert(row.second).second) {
+      together.push_back(row.first);
+    } else {
+      one_by_one.push_back(&row);
+    }
+  }
+  if (!together.empty()) {
+    if (Status back = put_rows_back(call, archive_id, json_id_array(together), {}); !back) {
+      return back;
+    }
+  }
+  for (const auto* row : one_by_one) {
+    if (Status done = restore_row(call, archive_id, row->first, row->second, std::nullopt, previews);
+        !done) {
+      return done;
+    }
+  }
+  return {};
 }
 
 // The id of the newest row set aside under `archive_id` for `path`, if any.
@@ -488,7 +576,11 @@ Result<std::vector<std::string>> restore_archived_media_paths(
       db, face_preview_dir,
       [&](Call& call, std::vector<std::string>& previews) -> Result<std::vector<std::string>> {
         std::vector<std::string> restored;
+        std::vector<std::pair<std::int64_t, std::string>> rows;
+        std::unordered_set<std::string_view> seen;
         for (const std::string& path : paths) {
+          // Once back, a row is no longer set aside: a path named again finds none.
+          if (!seen.insert(path).second) continue;
           Result<std::optional<std::int64_t>> id = id_set_aside(call, archive_id, path);
           if (!id) return fail(std::move(id.error()));
           if (!*id) continue;
@@ -496,10 +588,11 @@ Result<std::vector<std::string>> restore_archived_media_paths(
               optional_id(call, "SELECT id FROM media_items WHERE id = ?1", **id);
           if (!holder) return fail(std::move(holder.error()));
           if (*holder) continue;  // the row waits until its id is free
-          if (Status done = restore_row(call, archive_id, **id, path, std::nullopt, previews); !done) {
-            return fail(std::move(done.error()));
-          }
+          rows.emplace_back(**id, path);
           restored.push_back(path);
+        }
+        if (Status done = restore_rows(call, archive_id, rows, previews); !done) {
+          return fail(std::move(done.error()));
         }
         return restored;
       });
@@ -514,10 +607,8 @@ Result<std::int64_t> restore_all_archived_media(CatalogDb& db, std::string_view 
         Result<std::vector<std::pair<std::int64_t, std::string>>> rows =
             rows_set_aside(call, archive_id, max_rows);
         if (!rows) return fail(std::move(rows.error()));
-        for (const auto& [id, path] : *rows) {
-          if (Status done = restore_row(call, archive_id, id, path, std::nullopt, previews); !done) {
-            return fail(std::move(done.error()));
-          }
+        if (Status done = restore_rows(call, archive_id, *rows, previews); !done) {
+          return fail(std::move(done.error()));
         }
         return static_cast<std::int64_t>(rows->size());
       });

@@ -1,7 +1,11 @@
 #include "core/db/media_moves.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -44,13 +48,12 @@ Status delete_covered(Connection& connection, std::string_view path) {
   return connection.execute("DELETE FROM media_items WHERE " + covered("file_path"), path);
 }
 
-// Removes the preview files of the rows covered by `path`, without the lock.
-Status remove_previews_of(CatalogDb& db, std::string_view path,
-                          const std::filesystem::path& face_preview_dir) {
-  Result<std::vector<std::string>> previews = covered_previews(*db.lock(), path);
-  if (!previews) return fail(std::move(previews.error()));
-  remove_face_previews(*previews, face_preview_dir);
-  return {};
+// Whether any row is covered by `path`.
+Result<bool> anything_covered(Connection& connection, std::string_view path) {
+  Result<Statement> any = connection.query(
+      "SELECT 1 FROM media_items WHERE " + covered("file_path") + " LIMIT 1", path);
+  if (!any) return fail(std::move(any.error()));
+  return any->step();
 }
 
 // A covered row as a move finds it.
@@ -103,45 +106,26 @@ Result<std::vector<ThumbnailMove>> follow_thumbnails(Connection& connection,
   return moves;
 }
 
-}  // namespace
-
-Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
-                                  const std::filesystem::path& face_preview_dir,
-                                  const ThumbnailNamer& thumbnail_of) {
-  if (from == to) return MovedRows{};
+// Inside the transaction: the one move `from` -> `to` of move_media_rows_along. The
+// face preview files of the rows it replaces are added to `previews`.
+Status move_covered(Connection& connection, std::string_view from, std::string_view to,
+                    const ThumbnailNamer& thumbnail_of, MovedRows& moved,
+                    std::vector<std::string>& previews) {
+  if (from == to) return {};
   // Nothing to move leaves `to` alone: a program that saves a file by renaming a
   // temporary file over it replaces the file, not its row.
-  const auto anything_at_from = [&](Connection& connection) -> Result<bool> {
-    Result<Statement> any =
-        connection.query("SELECT 1 FROM media_items WHERE " + covered("file_path") + " LIMIT 1",
-                         from);
-    if (!any) return fail(std::move(any.error()));
-    return any->step();
-  };
-  {
-    Result<bool> found = anything_at_from(*db.lock());
-    if (!found) return fail(std::move(found.error()));
-    if (!*found) return MovedRows{};
-  }
-  if (Status removed = remove_previews_of(db, to, face_preview_dir); !removed) {
-    return fail(std::move(removed.error()));
-  }
-  auto connection = db.lock();
-  Result<Transaction> transaction = Transaction::begin(*connection);
-  if (!transaction) return fail(std::move(transaction.error()));
-  // Asked again now that no other connection can write: the rows may have been taken
-  // along meanwhile by someone else, and then the ones at `to` are theirs.
-  Result<bool> still = anything_at_from(*connection);
-  if (!still) return fail(std::move(still.error()));
-  if (!*still) return MovedRows{};
-  if (Status replaced = delete_covered(*connection, to); !replaced) {
-    return fail(std::move(replaced.error()));
-  }
+  Result<bool> any = anything_covered(connection, from);
+  if (!any) return fail(std::move(any.error()));
+  if (!*any) return {};
+  Result<std::vector<std::string>> replaced = covered_previews(connection, to);
+  if (!replaced) return fail(std::move(replaced.error()));
+  previews.insert(previews.end(), replaced->begin(), replaced->end());
+  if (Status removed = delete_covered(connection, to); !removed) return removed;
   std::vector<RowBeforeMove> before;
   if (thumbnail_of) {
-    Result<Statement> select = connection->query(
-        "SELECT id, file_path, media_type, data_file(thumbnail_path), phash, modified_at FROM media_items "
-        "WHERE " +
+    Result<Statement> select = connection.query(
+        "SELECT id, file_path, media_type, data_file(thumbnail_path), phash, modified_at FROM "
+        "media_items WHERE " +
             covered("file_path"),
         from);
     if (!select) return fail(std::move(select.error()));
@@ -156,19 +140,67 @@ Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::str
       "file_name = CASE WHEN file_path = ?1 THEN ?3 ELSE file_name END, thumbnail_path = NULL "
       "WHERE " +
       covered("file_path");
-  if (Status done = connection->execute(move, from, to, last_path_component(to)); !done) {
-    return fail(std::move(done.error()));
+  if (Status done = connection.execute(move, from, to, last_path_component(to)); !done) {
+    return done;
   }
-  MovedRows moved{.moved = connection->changes()};
+  moved.moved += connection.changes();
   if (thumbnail_of) {
     Result<std::vector<ThumbnailMove>> thumbnails =
-        follow_thumbnails(*connection, before, from, to, thumbnail_of);
+        follow_thumbnails(connection, before, from, to, thumbnail_of);
     if (!thumbnails) return fail(std::move(thumbnails.error()));
-    moved.thumbnails = std::move(*thumbnails);
+    std::ranges::move(*thumbnails, std::back_inserter(moved.thumbnails));
   }
-  if (Status committed = transaction->commit(); !committed) {
-    return fail(std::move(committed.error()));
+  return {};
+}
+
+}  // namespace
+
+Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
+                                  const std::filesystem::path& face_preview_dir,
+                                  const ThumbnailNamer& thumbnail_of) {
+  const std::pair<std::string, std::string> move(from, to);
+  return move_media_rows_along(db, std::span(&move, 1), face_preview_dir, thumbnail_of);
+}
+
+Result<MovedRows> move_media_rows_along(CatalogDb& db,
+                                        std::span<const std::pair<std::string, std::string>> moves,
+                                        const std::filesystem::path& face_preview_dir,
+                                        const ThumbnailNamer& thumbnail_of) {
+  // A move finds rows only where one of the moves does now (the next one's rows are the
+  // last one's): without any, no write transaction is begun.
+  const auto anything_to_move = [&](Connection& connection) -> Result<bool> {
+    for (const auto& [from, to] : moves) {
+      if (from == to) continue;
+      Result<bool> any = anything_covered(connection, from);
+      if (!any || *any) return any;
+    }
+    return false;
+  };
+  {
+    Result<bool> found = anything_to_move(*db.lock());
+    if (!found) return fail(std::move(found.error()));
+    if (!*found) return MovedRows{};
   }
+  MovedRows moved;
+  std::vector<std::string> previews;
+  {
+    auto connection = db.lock();
+    Result<Transaction> transaction = Transaction::begin(*connection);
+    if (!transaction) return fail(std::move(transaction.error()));
+    // Each move asks again now that no other connection can write: the rows may have
+    // been taken along meanwhile by someone else, and then the ones at `to` are theirs.
+    for (const auto& [from, to] : moves) {
+      if (Status done = move_covered(*connection, from, to, thumbnail_of, moved, previews);
+          !done) {
+        return fail(std::move(done.error()));
+      }
+    }
+    if (Status committed = transaction->commit(); !committed) {
+      return fail(std::move(committed.error()));
+    }
+  }
+  // The replaced rows' previews go once nothing can bring those rows back.
+  remove_face_previews(previews, face_preview_dir);
   return moved;
 }
 

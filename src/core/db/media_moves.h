@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
@@ -53,6 +55,14 @@ struct MovedRows {
 Result<MovedRows> move_media_rows(CatalogDb& db, std::string_view from, std::string_view to,
                                   const std::filesystem::path& face_preview_dir,
                                   const ThumbnailNamer& thumbnail_of = {});
+
+// The moves (from, to) one after the other, each as move_media_rows makes it and seeing
+// the ones before, all in one transaction: the catalogue's side of many files moved at
+// once, written and made durable once. The thumbnails listed are those of every move.
+Result<MovedRows> move_media_rows_along(CatalogDb& db,
+                                        std::span<const std::pair<std::string, std::string>> moves,
+                                        const std::filesystem::path& face_preview_dir,
+                                        const ThumbnailNamer& thumbnail_of = {});
 
 // The ids of the rows covered by `path`.
 Result<std::vector<std::int64_t>> media_ids_at_or_under(CatalogDb& db, std::string_view path);

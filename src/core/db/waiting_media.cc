@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "core/db/aside_rows.h"
 #include "core/db/row_merge.h"
@@ -99,6 +101,28 @@ Result<std::vector<RowAside>> waiting_rows(CatalogDb& db) {
 
 Result<std::vector<RowAside>> rows_aside(CatalogDb& db, std::string_view archive_id) {
   return rows_aside_where(db, "a.archive_id = ?1", archive_id);
+}
+
+Result<std::vector<RowAside>> rows_aside_at(CatalogDb& db, std::string_view archive_id,
+                                            std::span<const std::string> paths) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->prepare(fmt::format(
+      "SELECT a.archive_id, a.id, a.file_path, a.file_name, a.media_type, a.file_size, "
+      "a.file_hash, a.modified_at, data_file(a.thumbnail_path), {} FROM archived_media_items a "
+      "WHERE a.archive_id = ?1 AND a.file_path = ?2 ORDER BY a.rowid",
+      kAsideHoldsNothing));
+  if (!select) return fail(std::move(select.error()));
+  std::vector<RowAside> rows;
+  for (const std::string& path : paths) {
+    select->reset();
+    if (Status bound = select->bind_all(archive_id, path); !bound) {
+      return fail(std::move(bound.error()));
+    }
+    Result<std::vector<RowAside>> found = collect_rows(*select, aside_row);
+    if (!found) return fail(std::move(found.error()));
+    std::ranges::move(*found, std::back_inserter(rows));
+  }
+  return rows;
 }
 
 Status wait_for_pictures(CatalogDb& db, std::string_view archive_id,

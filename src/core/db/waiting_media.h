@@ -47,6 +47,11 @@ Result<std::vector<RowAside>> waiting_rows(CatalogDb& db);
 // The rows set aside under `archive_id`, in the order they were set aside.
 Result<std::vector<RowAside>> rows_aside(CatalogDb& db, std::string_view archive_id);
 
+// The rows set aside under `archive_id` at `paths`, path by path in the order given,
+// each path's in the order they were set aside.
+Result<std::vector<RowAside>> rows_aside_at(CatalogDb& db, std::string_view archive_id,
+                                            std::span<const std::string> paths);
+
 // The rows set aside under `archive_id` for `paths` wait for their pictures from `now`
 // on (unix seconds), under an archive id of their own: the files at those paths are
 // not their pictures.

@@ -655,6 +655,7 @@ PreparedView prepare_view(const LookView& view) {
   PreparedView prepared;
   prepared.view = view;
   prepared.coarse = coarse_of(view);
+  prepared.grey_level = mean_of(prepared.coarse);
   prepared.grey_deviation = deviation_of(prepared.coarse);
   prepared.colour_deviation = colour_deviation(view);
   prepared.colour_strength = colour_strength(view);
@@ -702,6 +703,10 @@ bool views_the_same(const PreparedView& a, const PreparedView& b) {
     return view.grey_deviation >= kLookMinContrast || view.colour_deviation >= kLookMinContrast;
   };
   if (!has_contrast(a) || !has_contrast(b)) return false;
+  // The cells' mean distance is at least the distance of their means: most pairs of
+  // different dim or flat pictures, whose hashes are all close, part here, without a
+  // pass over their cells. (The margin keeps rounding from parting a pair at the limit.)
+  if (std::fabs(a.grey_level - b.grey_level) > kSameGreyDistance + 1e-6) return false;
   return mean_grey_distance(a, b) <= kSameGreyDistance &&
          colour_distance(a.view, b.view) <= kSameColourDistance &&
          regions_agree(a, b, Alignment::kAsTheyAre) &&

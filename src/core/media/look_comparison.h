@@ -131,6 +131,7 @@ inline constexpr double kPageLevelTolerance = 6.0;
 struct PreparedView {
   LookView view;
   std::array<float, kLookGreySide * kLookGreySide> coarse{};
+  double grey_level = 0;  // the mean of `coarse`
   double grey_deviation = 0;
   double colour_deviation = 0;
   double colour_strength = 0;  // the mean distance of its colour cells from grey

@@ -50,10 +50,8 @@ std::vector<std::pair<std::string, std::string>> moves_within_library(
 Status move_rows_along(db::CatalogDb& db,
                        const std::vector<std::pair<std::string, std::string>>& moves,
                        const std::filesystem::path& thumbs_dir) {
-  for (const auto& [from, to] : moves) {
-    Result<std::int64_t> moved = scan::move_rows_with_thumbnails(db, from, to, thumbs_dir);
-    if (!moved) return fail(std::move(moved.error()));
-  }
+  Result<std::int64_t> moved = scan::move_rows_with_thumbnails(db, moves, thumbs_dir);
+  if (!moved) return fail(std::move(moved.error()));
   return {};
 }
 
@@ -83,7 +81,7 @@ BackInPlace onto_their_pictures(db::CatalogDb& db, std::string_view id,
                                 std::vector<std::string> returned,
                                 const scan::KnownHashes* hashes) {
   BackInPlace back;
-  Result<std::vector<db::RowAside>> aside = db::rows_aside(db, id);
+  Result<std::vector<db::RowAside>> aside = db::rows_aside_at(db, id, returned);
   // Unreadable now: the restore that follows meets the same failure and leaves them aside.
   if (!aside) {
     back.returned = std::move(returned);
@@ -154,10 +152,11 @@ ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
     // The rows wait aside for the next attempt; their files are not indexed meanwhile,
     // or they would come back as new items.
     Result<std::vector<std::string>> aside = db::paths_set_aside(db, id);
+    const std::unordered_set<std::string_view> still_aside =
+        aside ? std::unordered_set<std::string_view>(aside->begin(), aside->end())
+              : std::unordered_set<std::string_view>();
     for (const std::string& path : returned) {
-      if (!aside || std::ranges::find(*aside, path) != aside->end()) {
-        rows.left.left_aside.push_back(path);
-      }
+      if (!aside || still_aside.contains(path)) rows.left.left_aside.push_back(path);
     }
     rows.left.failure = std::move(restored.error());
   }
@@ -170,13 +169,16 @@ ReturnedRows returned_rows(db::CatalogDb& db, std::string_view id,
     // The row stays at the file's other place; the next scan carries it to the file.
     if (!rows.left.failure) rows.left.failure = std::move(followed.error());
   }
+  const std::unordered_set<std::string_view> waiting(rows.left.left_aside.begin(),
+                                                     rows.left.left_aside.end());
+  const std::unordered_set<std::string_view> came_back =
+      restored ? std::unordered_set<std::string_view>(restored->begin(), restored->end())
+               : std::unordered_set<std::string_view>();
   for (const AppliedOp& op : operations) {
-    const bool waits = std::ranges::find(rows.left.left_aside, op.from_path) !=
-                       rows.left.left_aside.end();
-    const bool came_back =
-        restored && std::ranges::find(*restored, op.from_path) != restored->end();
-    const bool current = came_back && back.as_recorded.contains(op.from_path);
-    if (!waits && !current && (op.action == kArchiveAction || came_back)) {
+    const bool its_row_back = came_back.contains(op.from_path);
+    const bool current = its_row_back && back.as_recorded.contains(op.from_path);
+    if (!waiting.contains(op.from_path) && !current &&
+        (op.action == kArchiveAction || its_row_back)) {
       rows.to_index.push_back(op.from_path);
     }
   }

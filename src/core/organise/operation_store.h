@@ -90,7 +90,7 @@ std::vector<std::pair<std::string, std::string>> moves_within_library(
 bool outside_library(const std::vector<std::string>& roots, std::string_view path);
 
 // Takes the rows of the moves (from, to) along, in order, with their thumbnails in
-// `thumbs_dir`; stops at the first failure.
+// `thumbs_dir`, in one transaction: on a failure none is taken along.
 Status move_rows_along(db::CatalogDb& db,
                        const std::vector<std::pair<std::string, std::string>>& moves,
                        const std::filesystem::path& thumbs_dir);

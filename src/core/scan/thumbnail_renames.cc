@@ -22,19 +22,38 @@ void rename_thumbnail_file(db::CatalogDb& db, const db::ThumbnailMove& move,
   }
 }
 
-Result<std::int64_t> move_rows_with_thumbnails(db::CatalogDb& db, std::string_view from,
-                                               std::string_view to,
-                                               const std::filesystem::path& thumbs_dir) {
-  Result<db::MovedRows> moved = db::move_media_rows(
-      db, from, to, db::face_preview_dir(thumbs_dir),
+namespace {
+
+Result<std::int64_t> move_with_thumbnails(
+    db::CatalogDb& db, std::span<const std::pair<std::string, std::string>> moves,
+    const std::filesystem::path& thumbs_dir, std::string_view what) {
+  Result<db::MovedRows> moved = db::move_media_rows_along(
+      db, moves, db::face_preview_dir(thumbs_dir),
       [&](std::string_view path, std::string_view media_type) {
         return thumbnail_path_for(path, media_type, thumbs_dir).string();
       });
   if (!moved) return fail(std::move(moved.error()));
   for (const db::ThumbnailMove& thumbnail : moved->thumbnails) {
-    rename_thumbnail_file(db, thumbnail, fmt::format("move {} -> {}", from, to));
+    rename_thumbnail_file(db, thumbnail, what);
   }
   return moved->moved;
+}
+
+}  // namespace
+
+Result<std::int64_t> move_rows_with_thumbnails(db::CatalogDb& db, std::string_view from,
+                                               std::string_view to,
+                                               const std::filesystem::path& thumbs_dir) {
+  const std::pair<std::string, std::string> move(from, to);
+  return move_with_thumbnails(db, std::span(&move, 1), thumbs_dir,
+                              fmt::format("move {} -> {}", from, to));
+}
+
+Result<std::int64_t> move_rows_with_thumbnails(
+    db::CatalogDb& db, std::span<const std::pair<std::string, std::string>> moves,
+    const std::filesystem::path& thumbs_dir) {
+  return move_with_thumbnails(db, moves, thumbs_dir,
+                              fmt::format("move of {} files and folders", moves.size()));
 }
 
 }  // namespace sorvi::scan

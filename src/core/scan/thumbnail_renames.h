@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/app_error.h"
 
@@ -29,5 +32,11 @@ void rename_thumbnail_file(db::CatalogDb& db, const db::ThumbnailMove& move,
 Result<std::int64_t> move_rows_with_thumbnails(db::CatalogDb& db, std::string_view from,
                                                std::string_view to,
                                                const std::filesystem::path& thumbs_dir);
+
+// The same for the moves (from, to), one after the other, in one transaction
+// (db::move_media_rows_along).
+Result<std::int64_t> move_rows_with_thumbnails(
+    db::CatalogDb& db, std::span<const std::pair<std::string, std::string>> moves,
+    const std::filesystem::path& thumbs_dir);
 
 }  // namespace sorvi::scan

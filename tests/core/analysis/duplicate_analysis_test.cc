@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "base/recording_event_sink.h"
 #include "base/time_text.h"
@@ -513,9 +514,24 @@ TEST_F(AnalyzeDuplicates, LooksTheRowsLackAreTakenOnceAheadWithTheirProgress) {
       fmt::format(R"({{"phase":"looks","current":{},"total":{}}})", to_take, to_take),
       fmt::format(R"({{"phase":"near","current":0,"total":{}}})", 2 * kPairs + 1),
   };
+  // The looks are kept a few at a time: a command waiting for the catalogue meanwhile
+  // waits for one short transaction, never for a whole batch of looks.
+  int commits = 0;
+  const auto on_commit = [](void* counted) {
+    ++*static_cast<int*>(counted);
+    return 0;
+  };
+  const auto set_commit_hook = [&](int (*hook)(void*), void* counted) {
+    auto catalog = shared_->lock();
+    sqlite3_commit_hook((*catalog)->lock()->handle(), hook, counted);
+  };
+  set_commit_hook(on_commit, &commits);
   const Result<std::vector<DuplicateGroup>> first = analyze_duplicates(events_, shared_, 10);
+  set_commit_hook(nullptr, nullptr);
   ASSERT_TRUE(first) << first.error().full_text();
   EXPECT_EQ(first->size(), static_cast<std::size_t>(kPairs));
+  EXPECT_GE(static_cast<std::size_t>(commits),
+            (2 * kPairs + kLooksPerTransaction - 1) / kLooksPerTransaction);
   const std::vector<std::string> first_events = progress();
   ASSERT_GE(first_events.size(), looks_then_groups.size());
   EXPECT_EQ(std::vector(first_events.begin(), first_events.begin() + 6), looks_then_groups);

@@ -1,6 +1,9 @@
 #include "core/analysis/grouping.h"
 
 #include <algorithm>
+#include <bit>
+#include <numeric>
+#include <random>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -604,6 +607,191 @@ TEST(NearDuplicateGroups, TheSecondLookSeesOnlyRowsWithACloseHashAFewThousandAtA
     looked_at += batch.size();
   }
   EXPECT_EQ(looked_at, 6000u);
+}
+
+// The near-duplicate rule written plainly: components of hashes linked within the
+// threshold, every pair compared; in each, the best copy left found by walking the rows
+// left, its copies among them, then the grey copies of those copies in colour.
+std::vector<GroupIds> plain_near_groups(const std::vector<MediaRow>& rows, std::uint32_t threshold,
+                                        const SecondLook& looks) {
+  std::vector<std::size_t> hashed;
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    if (rows[at].near_hash) hashed.push_back(at);
+  }
+  std::vector<std::size_t> component(rows.size());
+  for (std::size_t at : hashed) component[at] = at;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t a : hashed) {
+      for (std::size_t b : hashed) {
+        const auto distance = std::popcount(*rows[a].near_hash ^ *rows[b].near_hash);
+        if (static_cast<std::uint32_t>(distance) <= threshold && component[b] < component[a]) {
+          component[a] = component[b];
+          joined = true;
+        }
+      }
+    }
+  }
+  const ColourlessTest colourless = [&](std::size_t at) { return looks.colourless(at); };
+  const auto copies = [&](std::size_t a, std::size_t b) {
+    const bool detail = hash_has_detail(*rows[a].near_hash) && hash_has_detail(*rows[b].near_hash);
+    return looks.alike(a, b, detail ? Scrutiny::kCopy : Scrutiny::kStrict);
+  };
+  std::vector<RowGroup> groups;
+  for (std::size_t first : hashed) {
+    if (component[first] != first) continue;
+    std::vector<std::size_t> left;
+    for (std::size_t at : hashed) {
+      if (component[at] == first) left.push_back(at);
+    }
+    while (!left.empty()) {
+      const std::size_t centre = *std::min_element(
+          left.begin(), left.end(),
+          [&](std::size_t a, std::size_t b) { return ranks_before(rows, a, b, colourless); });
+      std::vector<std::size_t> group, rest;
+      for (std::size_t at : left) (at == centre || copies(centre, at) ? group : rest).push_back(at);
+      std::vector<std::size_t> still_left;
+      for (std::size_t at : rest) {
+        const bool joins = colourless(at) && std::any_of(group.begin(), group.end(), [&](std::size_t m) {
+                             return m != centre && !colourless(m) && copies(m, at);
+                           });
+        (joins ? group : still_left).push_back(at);
+      }
+      std::sort(group.begin(), group.end());
+      if (group.size() > 1) groups.push_back({group, *pick_original(rows, group, colourless)});
+      left = std::move(still_left);
+    }
+  }
+  std::sort(groups.begin(), groups.end(),
+            [](const RowGroup& a, const RowGroup& b) { return a.members.front() < b.members.front(); });
+  return ids_of(rows, groups);
+}
+
+TEST(NearDuplicateGroups, EqualThePlainRuleOnRandomRows) {
+  std::mt19937_64 random(11);
+  const auto pick = [&](std::uint64_t n) { return random() % n; };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // Hashes near a few centres, some of them without detail, so that components form
+    // through chains and hold several pictures.
+    std::vector<std::uint64_t> centres = {0, ~0ull};
+    for (int k = 0; k < 3; ++k) centres.push_back(random());
+    std::vector<MediaRow> rows;
+    const std::size_t count = 2 + pick(40);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint64_t hash = centres[pick(centres.size())];
+      for (std::uint64_t flips = pick(5); flips > 0; --flips) hash ^= 1ull << pick(64);
+      rows.push_back(photo_row(static_cast<std::int64_t>(k + 1),
+                               pick(12) == 0 ? std::nullopt
+                                             : std::optional(fmt::format("{:016x}", hash))));
+      MediaRow& row = rows.back();
+      row.width = static_cast<std::int32_t>(1000 * (1 + pick(2)));
+      row.height = 1000;
+      row.blur_score = static_cast<double>(pick(3) * 10);
+      row.shot_time_known = pick(4) != 0;
+      row.edited_by_software = pick(5) == 0;
+      row.marked_as_copy = pick(5) == 0;
+      row.file_time = static_cast<std::int64_t>(pick(3));
+      row.path_length = pick(3);
+      row.file_size = static_cast<std::int64_t>(1'000'000 + pick(3) * 80'000);
+    }
+    std::vector<int> kind(count), strict_kind(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      kind[k] = static_cast<int>(pick(4));
+      strict_kind[k] = static_cast<int>(pick(3));
+    }
+    KindLooks looks([&](std::size_t at) { return kind[at]; },
+                    [&](std::size_t at) { return strict_kind[at]; });
+    for (std::size_t k = 0; k < count; ++k) {
+      if (pick(4) == 0) looks.grey.insert(k);
+    }
+    for (std::uint32_t threshold : {0u, 3u, 8u, 64u}) {
+      SCOPED_TRACE(threshold);
+      Result<std::vector<RowGroup>> fast = near_duplicate_groups(rows, threshold, looks);
+      ASSERT_TRUE(fast);
+      // The plain rule asks about every row at once.
+      std::vector<std::size_t> all(count);
+      std::iota(all.begin(), all.end(), std::size_t{0});
+      ASSERT_TRUE(looks.prepare(all));
+      EXPECT_EQ(ids_of(rows, *fast), plain_near_groups(rows, threshold, looks));
+    }
+  }
+}
+
+// A second look that answers from a table: rows of one picture are copies.
+class PictureLooks final : public SecondLook {
+ public:
+  PictureLooks(std::vector<int> picture, std::vector<bool> grey)
+      : picture_(std::move(picture)), grey_(std::move(grey)) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, Scrutiny) const override {
+    return picture_[a] == picture_[b];
+  }
+  bool colourless(std::size_t row) const override { return grey_[row]; }
+
+ private:
+  std::vector<int> picture_;
+  std::vector<bool> grey_;
+};
+
+// A component of well over a thousand rows is tested on several threads; the groups
+// stay those of the plain rule.
+TEST(NearDuplicateGroups, ALargeComponentGroupsAsThePlainRuleOnSeveralThreads) {
+  std::mt19937_64 random(3);
+  std::vector<MediaRow> rows;
+  std::vector<int> picture;
+  std::vector<bool> grey;
+  for (std::int64_t id = 1; id <= 1500; ++id) {
+    std::uint64_t hash = testing::kDetailPattern;
+    for (int flips = 0; flips < 2; ++flips) hash ^= 1ull << (random() % 64);
+    rows.push_back(photo_row(id, fmt::format("{:016x}", hash)));
+    rows.back().blur_score = static_cast<double>(random() % 50);
+    picture.push_back(static_cast<int>(random() % 400));
+    grey.push_back(random() % 10 == 0);
+  }
+  PictureLooks looks(picture, grey);
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    Result<std::vector<RowGroup>> groups =
+        near_duplicate_groups(rows, 4, looks, {PairSearch::kAuto, threads});
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(ids_of(rows, *groups), plain_near_groups(rows, 4, looks));
+  }
+}
+
+TEST(RanksBefore, OrdersAsBetterPictureWhereCompressionIsUnknown) {
+  std::mt19937_64 random(5);
+  std::vector<MediaRow> rows;
+  for (std::int64_t id = 1; id <= 60; ++id) {
+    MediaRow& row = rows.emplace_back(photo_row(id));
+    row.width = static_cast<std::int32_t>(1000 * (1 + random() % 2));
+    row.height = 1000;
+    row.blur_score = static_cast<double>(random() % 3);
+    row.face_count = static_cast<std::int32_t>(random() % 2);
+    row.shot_time_known = random() % 2 == 0;
+    row.camera_known = random() % 2 == 0;
+    row.edited_by_software = random() % 4 == 0;
+    row.marked_as_copy = random() % 4 == 0;
+    row.file_time = static_cast<std::int64_t>(random() % 3);
+    row.path_length = random() % 3;
+  }
+  const ColourlessTest grey = [](std::size_t at) { return at % 7 == 0; };
+  for (std::size_t a = 0; a < rows.size(); ++a) {
+    for (std::size_t b = 0; b < rows.size(); ++b) {
+      SCOPED_TRACE(fmt::format("{} {}", a, b));
+      if (better_picture(rows, a, b, grey)) {
+        EXPECT_TRUE(ranks_before(rows, a, b, grey));
+      }
+      if (better_picture(rows, b, a, grey)) {
+        EXPECT_FALSE(ranks_before(rows, a, b, grey));
+      }
+      // A full tie goes to the later row, as pick_best's walk keeps it.
+      if (!better_picture(rows, a, b, grey) && !better_picture(rows, b, a, grey) && a != b) {
+        EXPECT_EQ(ranks_before(rows, a, b, grey), a > b);
+      }
+      EXPECT_FALSE(ranks_before(rows, a, b, grey) && ranks_before(rows, b, a, grey));
+    }
+  }
 }
 
 struct Shot {

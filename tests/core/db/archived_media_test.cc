@@ -159,6 +159,49 @@ TEST_F(ArchivedMedia, ARowSetAsideLeavesTheLibraryAndComesBackAsItWas) {
             "0000");
 }
 
+// The rows of a manifest go back together: each as it was, its search entry with it, and
+// a row whose path a scan took meanwhile still meets that row on the way.
+TEST_F(ArchivedMedia, RowsPutBackTogetherComeBackAsTheyWereAndAreFoundBySearch) {
+  const std::vector<std::string> paths = {"/lib/a.jpg", "/lib/b.jpg", "/lib/c.jpg",
+                                          "/lib/plain.jpg"};
+  const std::vector<std::int64_t> ids = {cherished_photo(paths[0], ann_),
+                                         cherished_photo(paths[1], bob_),
+                                         cherished_photo(paths[2]), add(photo(paths[3]))};
+  const auto search_entry = [&](std::int64_t id) {
+    return whole_rows("media_search_text", fmt::format("id = {}", id));
+  };
+  const auto found_by = [&](std::string_view word) {
+    return rows(fmt::format(
+        "SELECT rowid FROM media_search WHERE media_search MATCH '{}' ORDER BY rowid", word));
+  };
+  std::vector<std::string> before, entries_before;
+  for (std::int64_t id : ids) {
+    before.push_back(everything_about(id));
+    entries_before.push_back(search_entry(id));
+  }
+  const std::string holiday_before = found_by("holiday"), plain_before = found_by("plain");
+  ASSERT_EQ(set_media_aside(db_, "run", paths), 4);
+  EXPECT_EQ(found_by("holiday"), "");
+  const std::int64_t newcomer = add(photo(paths[2]));  // a scan found c.jpg meanwhile
+
+  std::vector<std::string> asked = paths;
+  asked.push_back(paths[0]);  // named twice, back once
+  asked.push_back("/lib/never-set-aside.jpg");
+  EXPECT_EQ(restore_archived_media_paths(db_, "run", asked, previews_), paths);
+  for (const std::size_t i : {0, 1, 3}) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(everything_about(ids[i]), before[i]);
+    EXPECT_EQ(search_entry(ids[i]), entries_before[i]);
+  }
+  EXPECT_EQ(scalar(fmt::format("SELECT id FROM media_items WHERE file_path = '{}'", paths[2])),
+            std::to_string(ids[2]));
+  EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM media_items WHERE id = {}", newcomer)), "0");
+  EXPECT_EQ(found_by("holiday"), holiday_before);
+  EXPECT_EQ(found_by("plain"), plain_before);
+  sql("INSERT INTO media_search (media_search, rank) VALUES ('integrity-check', 1)");
+  EXPECT_EQ(paths_set_aside(db_, "run"), std::vector<std::string>{});
+}
+
 TEST_F(ArchivedMedia, AMemoryCoverComesBackOnlyWhereNoneWasChosenSince) {
   const std::int64_t id = cherished_photo("/lib/a.jpg");
   ASSERT_TRUE(memory_bucket_set_cover(db_, "2023-07", id));

@@ -4,6 +4,7 @@
 #include "core/db/media_moves.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,37 @@ TEST_F(MediaMoves, AFailedStatementChangesNoRow) {
   EXPECT_EQ(moved.error().plain_text(), "refused");
   EXPECT_EQ(paths(), "/lib/trip/a.jpg /lib/trip/b.jpg");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM tags"), "2");
+}
+
+TEST_F(MediaMoves, MovesAlongFollowOneAnotherAndAreMadeAllOrNone) {
+  const std::int64_t a = add_described("/lib/a.jpg");
+  add_described("/lib/trip/b.jpg");
+  add_described("/lib/trip/c.jpg");
+  const std::int64_t replaced = add_described("/lib/y.jpg");
+  using Moves = std::vector<std::pair<std::string, std::string>>;
+  const Moves moves = {{"/lib/a.jpg", "/lib/x.jpg"},
+                       {"/lib/x.jpg", "/lib/y.jpg"},
+                       {"/lib/none.jpg", "/lib/z.jpg"},
+                       {"/lib/trip", "/lib/tour"}};
+
+  // Refused at the folder: the moves before it are undone with it, and the row they
+  // would have replaced keeps its preview.
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON media_items WHEN OLD.file_name = 'c.jpg' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  ASSERT_FALSE(move_media_rows_along(db_, moves, previews_));
+  EXPECT_EQ(paths(), "/lib/a.jpg /lib/trip/b.jpg /lib/trip/c.jpg /lib/y.jpg");
+  EXPECT_TRUE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", replaced)));
+
+  sql("DROP TRIGGER refuse");
+  Result<MovedRows> moved = move_media_rows_along(db_, moves, previews_);
+  ASSERT_TRUE(moved) << moved.error().full_text();
+  EXPECT_EQ(moved->moved, 4);
+  EXPECT_EQ(paths(), "/lib/tour/b.jpg /lib/tour/c.jpg /lib/y.jpg");
+  EXPECT_EQ(described(a), "/lib/y.jpg|y.jpg|-|1keep|111");
+  EXPECT_FALSE(std::filesystem::exists(previews_ / fmt::format("{}.jpg", replaced)));
+  EXPECT_EQ(move_media_rows_along(db_, Moves{{"/lib/gone.jpg", "/lib/y.jpg"}}, previews_)->moved,
+            0);
+  EXPECT_EQ(described(a), "/lib/y.jpg|y.jpg|-|1keep|111");
 }
 
 }  // namespace

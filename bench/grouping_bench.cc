@@ -1,0 +1,259 @@
+// grouping_bench: the near-duplicate grouping and the duplicate analysis on hash
+// distributions that are hard for them, beside a plain sort of the same hashes.
+//
+// 1. Synthetic rows with a second look that answers from memory (a row looks like the
+//    rows of its own picture; one row in ten is a copy of the row before it), so that the
+//    figures are the grouping's own:
+//    - a group of close hashes: 20,000 rows whose hashes lie within 2 bits of one hash
+//      (every pair within 4 bits), each a picture of its own but the copies;
+//    - all hashes close: 100,000 rows whose hashes walk away from each other 3 bits at
+//      a time (one component at threshold 10, each row close to its walk's neighbours).
+//    Time and peak memory (VmHWM), beside std::sort of the same hashes.
+//    - a group of dark shots: 20,000 rows whose hashes lie within 4 bits of all zero
+//      bits (no detail: the strict look decides), each with a real look of its own (a
+//      dim smooth field at its own level with a little noise) but the copies.
+// 2. The duplicate analysis job on a copy of the kept catalogue shaped like a real
+//    library (shaped_library.h; $SORVI_BENCH_LIBRARIES), threshold 10: the first run,
+//    the run after one photo was protected, and four thresholds (4, 8, 10, 12) asked at
+//    once from four threads; peak memory of each; beside the sqlite3 shell reading the
+//    hashes of the same rows.
+//
+// Usage: grouping_bench [synthetic|catalogue|all] [ROWS]   (all, 100000 by default)
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/recording_event_sink.h"
+#include "core/analysis/duplicate_analysis.h"
+#include "core/analysis/grouping.h"
+#include "core/analysis/media_row.h"
+#include "core/db/media_edits.h"
+#include "core/db/open_database.h"
+#include "core/media/look_comparison.h"
+#include "core/media/look_signature.h"
+#include "looks_in_memory.h"
+#include "shaped_library.h"
+#include "synthetic_catalogue.h"
+
+namespace sorvi::bench {
+namespace {
+
+// A row looks like the rows of its own picture, and like nothing else.
+class PictureLooks final : public analysis::SecondLook {
+ public:
+  explicit PictureLooks(std::vector<std::uint32_t> picture_of) : picture_of_(std::move(picture_of)) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny) const override {
+    return picture_of_[a] == picture_of_[b];
+  }
+  bool colourless(std::size_t) const override { return false; }
+
+ private:
+  std::vector<std::uint32_t> picture_of_;
+};
+
+struct Synthetic {
+  std::vector<analysis::MediaRow> rows;
+  std::vector<std::uint32_t> picture_of;
+};
+
+std::uint64_t flipped(std::uint64_t hash, int bits, std::mt19937_64& random) {
+  for (int k = 0; k < bits; ++k) hash ^= std::uint64_t{1} << (random() % 64);
+  return hash;
+}
+
+// Rows whose hashes `next` makes from the one before; every tenth a copy of the row
+// before it. Hashes with detail (about half their bits set), so the usual look decides.
+template <class Next>
+Synthetic synthetic_rows(std::size_t count, Next&& next) {
+  std::mt19937_64 random(7);
+  Synthetic made;
+  std::uint64_t hash = 0x5a5a'3c3c'0f0f'6969;
+  for (std::size_t k = 0; k < count; ++k) {
+    analysis::MediaRow& row = made.rows.emplace_back();
+    row.id = static_cast<std::int64_t>(k + 1);
+    row.is_photo = true;
+    row.width = 4032;
+    row.height = 3024;
+    row.blur_score = static_cast<double>(random() % 1000) / 10.0;
+    const bool copy = k > 0 && k % 10 == 0;
+    hash = next(hash, random);
+    row.near_hash = copy ? made.rows[k - 1].near_hash : std::optional(hash);
+    made.picture_of.push_back(copy ? made.picture_of.back() : static_cast<std::uint32_t>(k));
+  }
+  return made;
+}
+
+void time_grouping(const char* name, const Synthetic& made) {
+  PictureLooks looks(made.picture_of);
+  reset_peak_memory();
+  Timer timer;
+  const Result<std::vector<analysis::RowGroup>> groups =
+      analysis::near_duplicate_groups(made.rows, 10, looks);
+  const double ms = timer.ms();
+  std::vector<std::uint64_t> hashes;
+  for (const analysis::MediaRow& row : made.rows) hashes.push_back(*row.near_hash);
+  Timer sort_timer;
+  std::sort(hashes.begin(), hashes.end());
+  const double sort_ms = sort_timer.ms();
+  fmt::print("  {:<34} {:>7} rows  {:9.1f} ms  {:6} groups  peak {:5.0f} MB   std::sort {:6.2f} ms\n",
+             name, made.rows.size(), ms, groups ? groups->size() : 0, peak_memory_mb(), sort_ms);
+}
+
+// A dim field at a level and with waves of its own, with a little noise: what a look
+// of a shot in the dark holds.
+media::LookSignature dark_look(std::mt19937_64& random) {
+  media::LookSignature look;
+  media::LookView& view = look.views.emplace_back();
+  const double level = 5 + static_cast<double>(random() % 5000) / 100.0;
+  const double tilt = static_cast<double>(random() % 200) / 100.0;
+  const double phase = static_cast<double>(random() % 628) / 100.0;
+  const double frequency = 0.1 + static_cast<double>(random() % 30) / 100.0;
+  const double across = static_cast<double>(random() % 100) / 100.0;
+  std::normal_distribution<double> noise(0, 1.5);
+  constexpr std::uint32_t side = media::kLookDetailSide;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const double value = level + tilt * 15.0 * x / side + 12.0 * std::sin((y + across * x) * frequency + phase) + noise(random);
+      view.grey[std::size_t{y} * side + x] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+    }
+  }
+  return look;
+}
+
+void time_dark_shots() {
+  Synthetic made = synthetic_rows(20'000, [](std::uint64_t, auto& random) {
+    return flipped(0, static_cast<int>(random() % 5), random);
+  });
+  std::mt19937_64 random(9);
+  std::vector<media::PreparedLook> looks;
+  std::uint32_t pictures = 0;
+  for (std::uint32_t picture : made.picture_of) pictures = std::max(pictures, picture + 1);
+  for (std::uint32_t k = 0; k < pictures; ++k) looks.push_back(media::prepare_look(dark_look(random)));
+  LooksInMemory second_look(std::move(looks), made.picture_of);
+  reset_peak_memory();
+  Timer timer;
+  const Result<std::vector<analysis::RowGroup>> groups =
+      analysis::near_duplicate_groups(made.rows, 10, second_look);
+  fmt::print("  {:<34} {:>7} rows  {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n",
+             "a group of dark shots (real looks)", made.rows.size(), timer.ms(),
+             groups ? groups->size() : 0, peak_memory_mb());
+}
+
+void synthetic_figures() {
+  fmt::print("Near-duplicate grouping, threshold 10, second look from memory\n");
+  const std::uint64_t centre = 0x5a5a'3c3c'0f0f'6969;
+  time_grouping("a group of close hashes", synthetic_rows(20'000, [&](std::uint64_t, auto& random) {
+                  return flipped(centre, 2, random);
+                }));
+  time_dark_shots();
+  time_grouping("all hashes close (a walk)",
+                synthetic_rows(100'000, [](std::uint64_t hash, auto& random) {
+                  return flipped(hash, 3, random);
+                }));
+}
+
+struct AnalysisRun {
+  double ms = 0;
+  std::size_t groups = 0;
+};
+
+AnalysisRun run_analysis(const db::SharedDb& shared, std::uint32_t threshold) {
+  RecordingEventSink events;
+  Timer timer;
+  const Result<std::vector<DuplicateGroup>> groups =
+      analysis::analyze_duplicates(events, shared, threshold);
+  if (!groups) {
+    fmt::print(stderr, "analysis failed: {}\n", groups.error().full_text());
+    std::exit(1);
+  }
+  return {timer.ms(), groups->size()};
+}
+
+void catalogue_figures(int size) {
+  const Result<ShapedLibrary> library = kept_library(size);
+  if (!library) {
+    fmt::print(stderr, "{}\n", library.error().full_text());
+    std::exit(1);
+  }
+  const std::filesystem::path work = std::filesystem::temp_directory_path() /
+                                     fmt::format("sorvi-grouping-bench-{}", ::getpid());
+  std::filesystem::create_directories(work);
+  const std::filesystem::path file = work / "sorvi.db";
+  std::filesystem::copy_file(library->pristine, file);
+  fmt::print("\nDuplicate analysis on the shaped catalogue of {} items (newest {})\n", size,
+             analysis::kDuplicateAnalysisRows);
+  {
+    Result<db::CatalogDb> opened = db::open_database(file);
+    if (!opened) {
+      fmt::print(stderr, "{}\n", opened.error().full_text());
+      std::exit(1);
+    }
+    db::SharedDb shared = db::make_shared_db(std::move(*opened));
+
+    reset_peak_memory();
+    AnalysisRun run = run_analysis(shared, 10);
+    fmt::print("  first run, threshold 10             {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n",
+               run.ms, run.groups, peak_memory_mb());
+    {
+      auto guard = shared->lock();
+      std::int64_t id = 1;
+      {
+        auto connection = (*guard)->lock();
+        Result<db::Statement> newest =
+            connection->query("SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1");
+        if (newest && *newest->step()) id = *newest->column_int(0);
+      }
+      if (!db::update_protected(**guard, id, true)) std::exit(1);
+    }
+    reset_peak_memory();
+    run = run_analysis(shared, 10);
+    fmt::print("  after one photo protected           {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n",
+               run.ms, run.groups, peak_memory_mb());
+
+    reset_peak_memory();
+    std::vector<AnalysisRun> runs(4);
+    const std::vector<std::uint32_t> thresholds = {4, 8, 10, 12};
+    Timer together;
+    {
+      std::vector<std::jthread> askers;
+      for (std::size_t k = 0; k < thresholds.size(); ++k) {
+        askers.emplace_back([&, k] { runs[k] = run_analysis(shared, thresholds[k]); });
+      }
+    }
+    fmt::print("  thresholds 4, 8, 10, 12 at once     {:9.1f} ms  (each {:.0f}, {:.0f}, {:.0f}, "
+               "{:.0f} ms)  peak {:5.0f} MB\n",
+               together.ms(), runs[0].ms, runs[1].ms, runs[2].ms, runs[3].ms, peak_memory_mb());
+  }
+  db::BuiltQuery hashes;
+  hashes.sql = fmt::format(
+      "SELECT id, phash FROM media_items ORDER BY captured_at DESC LIMIT {}",
+      analysis::kDuplicateAnalysisRows);
+  fmt::print("  sqlite3 shell reading the same rows' hashes {:9.1f} ms\n",
+             shell_median_ms(file, hashes, 3));
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
+}
+
+}  // namespace
+}  // namespace sorvi::bench
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "all";
+  const int rows = argc > 2 ? std::atoi(argv[2]) : 100'000;
+  if (what == "synthetic" || what == "all") sorvi::bench::synthetic_figures();
+  if (what == "catalogue" || what == "all") sorvi::bench::catalogue_figures(rows);
+  return 0;
+}
