@@ -87,14 +87,28 @@ void sort_by_id(std::vector<RowContent>& rows) {
 
 }  // namespace
 
-Result<std::vector<RowContent>> read_row_contents(CatalogDb& db,
-                                                  std::span<const std::int64_t> ids) {
+namespace {
+
+Result<std::vector<RowContent>> rows_of_ids(CatalogDb& db, std::span<const std::int64_t> ids,
+                                            bool holders) {
   std::vector<RowContent> rows;
-  if (Status read = append_rows_where(db, "id", ids, "1", true, rows); !read) {
+  if (Status read = append_rows_where(db, "id", ids, "1", holders, rows); !read) {
     return fail(std::move(read.error()));
   }
   sort_by_id(rows);
   return rows;
+}
+
+}  // namespace
+
+Result<std::vector<RowContent>> read_row_contents(CatalogDb& db,
+                                                  std::span<const std::int64_t> ids) {
+  return rows_of_ids(db, ids, true);
+}
+
+Result<std::vector<RowContent>> read_row_contents_alone(CatalogDb& db,
+                                                        std::span<const std::int64_t> ids) {
+  return rows_of_ids(db, ids, false);
 }
 
 Result<std::vector<RowContent>> rows_with_content(

@@ -44,6 +44,11 @@ struct RowContent {
 Result<std::vector<RowContent>> read_row_contents(CatalogDb& db,
                                                   std::span<const std::int64_t> ids);
 
+// The same without asking whether each row holds something of the user's (`holds_users`
+// is false in every one): a look at a whole library's rows, five times faster.
+Result<std::vector<RowContent>> read_row_contents_alone(CatalogDb& db,
+                                                        std::span<const std::int64_t> ids);
+
 // The rows whose content may be one of these, each told whether it holds something of
 // the user's: whose file_hash is among `hashes`, or who have no hash and a file_size
 // among `sizes_without_hash`. In id order.

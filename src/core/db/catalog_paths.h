@@ -2,8 +2,11 @@
 // Which file paths the catalogue knows: the file operations move, copy and archive
 // only files that have a media row; a scan looks for rows whose files are gone.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +29,17 @@ struct PathRow {
   std::optional<std::int64_t> file_device;  // file_devices.h
 };
 
-// Every row below `folder`: its path is the folder's text, a separator (one trailing
-// separator of the folder's text serves) and more. In path order, from the index on
-// file_path.
-Result<std::vector<PathRow>> media_rows_below(CatalogDb& db, std::string_view folder);
+// The rows read at once by for_each_media_row_below: a library holds a million rows,
+// which are never all in memory together.
+inline constexpr std::size_t kPathRowsPerPage = 4096;
+
+// Hands every row below `folder` to `visit`, a page of at most kPathRowsPerPage rows at a
+// time, in path order, from the index on file_path: a row's path is the folder's text, a
+// separator (one trailing separator of the folder's text serves) and more. The lock is
+// held only while a page is read, never while `visit` runs, so a row written meanwhile
+// may be met at its old path and at its new one, or at neither. Fails with the database's
+// error of reading a page; the pages visited before stay visited.
+Status for_each_media_row_below(CatalogDb& db, std::string_view folder,
+                                const std::function<void(std::span<const PathRow>)>& visit);
 
 }  // namespace sorvi::db

@@ -16,6 +16,7 @@
 #include "core/db/waiting_media.h"
 #include "core/scan/base_media_item.h"
 #include "core/scan/identity_settlement.h"
+#include "core/scan/row_contents_by_chunk.h"
 
 namespace sorvi::scan {
 namespace {
@@ -147,25 +148,39 @@ MissingRows find_missing_rows(std::span<const std::string> roots, const LibraryO
 std::vector<std::string> files_to_hash_for_settling(db::CatalogDb& db,
                                                     std::span<const std::string> roots,
                                                     const LibraryOnRecord& record,
-                                                    const DataFolder& data_folder) {
+                                                    const DataFolder& data_folder,
+                                                    std::chrono::seconds wait) {
   std::vector<std::int64_t> absent;
   for (const std::string& root : roots) {
     if (walk_takes_nothing(root, data_folder)) continue;
     for (const db::PathRow& row : record.absent_rows_below(root)) absent.push_back(row.id);
   }
-  Result<std::vector<db::RowContent>> gone = db::read_row_contents(db, absent);
-  if (!gone) return {};
   // Rows waiting for their pictures look for them among the same files.
   Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
   if (!waiting) return {};
-  for (db::RowAside& row : *waiting) gone->push_back(std::move(row.content));
+  std::unordered_set<std::int64_t> waiting_sizes;
+  for (const db::RowAside& row : *waiting) {
+    if (row.content.file_size) waiting_sizes.insert(*row.content.file_size);
+  }
+  // The sizes of the pictures looked for, and the hashes of those whose copies settling
+  // compares (a row that may wait takes no copy: only a waiting row of its size might);
+  // the absent rows read a chunk at a time, without what they hold.
   std::unordered_set<std::int64_t> sizes;
   std::vector<std::string> gone_hashes;
-  for (const db::RowContent& row : *gone) {
-    if (!row.file_size || !row.file_hash) continue;
-    sizes.insert(*row.file_size);
-    gone_hashes.push_back(*row.file_hash);
-  }
+  const auto look_for = [&](std::span<const db::RowContent> rows) {
+    for (const db::RowContent& row : rows) {
+      if (!row.file_size || !row.file_hash) continue;
+      sizes.insert(*row.file_size);
+      if (wait <= std::chrono::seconds(0) || waiting_sizes.contains(*row.file_size)) {
+        gone_hashes.push_back(*row.file_hash);
+      }
+    }
+    return Status{};
+  };
+  if (!for_each_row_content(db, absent, RowsTold::kNothingMore, look_for)) return {};
+  std::vector<db::RowContent> waiting_contents;
+  for (db::RowAside& row : *waiting) waiting_contents.push_back(std::move(row.content));
+  (void)look_for(waiting_contents);
   if (sizes.empty()) return {};
   std::vector<std::string> candidates;
   for (const ExaminedFile& file : record.files()) {

@@ -77,12 +77,13 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
 // are gone or that wait for their pictures, to be read before the turn that settles
 // them, so that it reads no file: every listed file without a describing row, and every
 // file whose row has the content of such a row, when its size is one of those rows' with
-// a hash; a few more than settling may ask for. None when every row below the roots has
+// a hash, where settling with `wait` compares it; a few more than settling may ask for. None when every row below the roots has
 // its file listed and no row waits (the usual rescan); a failure to read the rows gives
 // none either (settling then hashes what it needs).
 std::vector<std::string> files_to_hash_for_settling(db::CatalogDb& db,
                                                     std::span<const std::string> roots,
                                                     const LibraryOnRecord& record,
-                                                    const DataFolder& data_folder);
+                                                    const DataFolder& data_folder,
+                                                    std::chrono::seconds wait);
 
 }  // namespace sorvi::scan

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "core/scan/files_on_record.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/photo_identity.h"
+#include "core/scan/row_contents_by_chunk.h"
 #include "core/scan/row_freshness.h"
 #include "core/scan/stored_file_state.h"
 #include "core/scan/thumbnail_renames.h"
@@ -101,120 +103,83 @@ std::int64_t unix_now() {
       .count();
 }
 
-// The rows in question and the files they may be in, but the copies.
-Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen& seen,
-               const SettleOptions& options, std::int64_t now, Observation& observed) {
-  std::vector<std::int64_t> ids;
-  for (const GoneRow& row : gone) ids.push_back(row.id);
-  for (const StaleFile& file : seen.stale) ids.push_back(file.row_id);
-  Result<std::vector<db::RowContent>> contents = db::read_row_contents(db, ids);
-  if (!contents) return fail(std::move(contents.error()));
-  std::unordered_map<std::int64_t, db::RowContent> by_id;
-  for (db::RowContent& row : *contents) by_id.emplace(row.id, std::move(row));
+// The rows of files gone from their paths as a first read of them leaves them: a whole
+// library's may be gone (a drive away), and a row whose picture no file seen has the
+// size of settles alone, by its own place, so only the others are read in full later.
+struct GoneRowsRead {
+  // By id, in id order; kNoSize for a row that never knew its file's size.
+  std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
+  // Of the rows gone from a folder that is there, which wait or go without a file.
+  std::unordered_map<std::int64_t, std::string> paths;
+  // The rows not in question that hold the picture of one in question.
+  std::vector<db::RowContent> copies;
+  // The rows read in full: changed and renamed ones at once, the others a file may hold
+  // once the files are known.
+  std::unordered_map<std::int64_t, db::RowContent> whole;
 
-  // A rename tells what the file at its end holds: the picture of the row it moved.
-  for (const SeenMove& move : seen.moved) {
-    const auto row = by_id.find(move.row_id);
-    if (row == by_id.end() || observed.file_at(move.to)) continue;
-    observed.add_file({.path = move.to,
-                       .name = std::string(last_path_component(move.to)),
-                       .picture = picture_of(row->second)});
+  static constexpr std::int64_t kNoSize = -1;
+
+  bool has_row(std::int64_t id) const {
+    const auto at = std::ranges::lower_bound(sizes, id, {}, [](const auto& row) { return row.first; });
+    return at != sizes.end() && at->first == id;
   }
-  const bool may_wait = options.wait > std::chrono::seconds(0);
-  for (const StaleFile& file : seen.stale) {
-    const auto row = by_id.find(file.row_id);
-    if (row == by_id.end()) continue;
-    // A file that cannot be examined now is no part of the question: it is indexed, or
-    // fails, later.
-    const std::optional<std::size_t> at = observed.look_at(file.path);
-    if (!at) continue;
-    observed.changed_file[*at] = true;
-    observed.add_row({.id = row->second.id,
-                      .path = row->second.file_path,
-                      .name = row->second.file_name,
-                      .picture = picture_of(row->second),
-                      .holds_users = row->second.holds_users,
-                      .place = RowPlace::kChanged,
-                      .file = *at,
-                      .may_wait = may_wait},
-                     row->second);
-  }
-  for (const GoneRow& gone_row : gone) {
-    const auto row = by_id.find(gone_row.id);
-    if (row == by_id.end()) continue;
-    observed.add_row({.id = row->second.id,
-                      .path = row->second.file_path,
-                      .name = row->second.file_name,
-                      .picture = picture_of(row->second),
-                      .holds_users = row->second.holds_users,
-                      .place = gone_row.missing ? RowPlace::kMissing : RowPlace::kGone,
-                      .may_wait = may_wait},
-                     row->second);
-  }
-  if (options.with_waiting_rows) {
-    Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
-    if (!waiting) return fail(std::move(waiting.error()));
-    for (const db::RowAside& row : *waiting) {
-      const bool waits_on = now - row.since < options.wait.count();
-      observed.add_row({.id = row.content.id,
-                        .path = row.content.file_path,
-                        .name = row.content.file_name,
-                        .picture = picture_of(row.content),
-                        .holds_users = row.content.holds_users,
-                        .place = RowPlace::kWaiting,
-                        .may_wait = waits_on},
-                       row.content, row.archive_id);
+};
+
+// A gone row that no file seen may hold: it waits, or goes once it may not, alone.
+struct AloneRow {
+  std::size_t rows_before = 0;  // of the observation's rows, in the order of settling
+  db::FoundRow row;
+};
+
+// What the copies of some rows' pictures are looked for by: their hashes, and the sizes of
+// those without one.
+struct ContentKeys {
+  std::vector<std::string> hashes;
+  std::vector<std::int64_t> sizes_without_hash;
+
+  void add(const Picture& picture) {
+    if (picture.hash) {
+      hashes.push_back(*picture.hash);
+    } else if (picture.size) {
+      sizes_without_hash.push_back(*picture.size);
     }
   }
-  // New files matter only to rows whose files are gone; a swap needs none.
-  const bool looking = std::ranges::any_of(
-      observed.rows, [](const RowSeen& row) { return row.place != RowPlace::kChanged; });
-  if (!looking) return {};
+};
+
+// The sizes of the pictures the rows wait for.
+std::unordered_set<std::int64_t> sizes_of(const std::vector<db::RowAside>& waiting) {
   std::unordered_set<std::int64_t> sizes;
-  for (const RowSeen& row : observed.rows) {
-    if (row.picture.size) sizes.insert(*row.picture.size);
+  for (const db::RowAside& row : waiting) {
+    if (row.content.file_size) sizes.insert(*row.content.file_size);
   }
-  for (const std::string& path : seen.unknown) {
-    if (observed.file_at(path)) continue;
-    Result<BaseRecord> base = base_record_for_path(path);
-    if (!base || !base->item.file_size || !sizes.contains(*base->item.file_size)) continue;
-    observed.add_file({.path = path,
-                       .name = base->item.file_name,
-                       .picture = {base->item.media_type, base->item.file_size, std::nullopt,
-                                   base->item.modified_at.value_or("")}});
-  }
-  // A waiting row's own path may hold its picture again.
-  for (std::size_t r = 0; r < observed.rows.size(); ++r) {
-    if (observed.rows[r].place != RowPlace::kWaiting) continue;
-    const std::string& path = observed.rows[r].path;
-    if (observed.file_at(path)) continue;
-    Result<std::optional<StoredFileState>> there = read_stored_file_state(db, path);
-    if (!there) return fail(std::move(there.error()));
-    if (!*there) observed.look_at(path);  // one with a row is found below, as a copy
+  return sizes;
+}
+
+// Adds the rows that hold one of the pictures of `keys` and are not in question.
+Status find_copies(db::CatalogDb& db, const ContentKeys& keys,
+                   const std::function<bool(std::int64_t)>& in_question,
+                   std::vector<db::RowContent>& copies) {
+  if (keys.hashes.empty() && keys.sizes_without_hash.empty()) return {};
+  Result<std::vector<db::RowContent>> found =
+      db::rows_with_content(db, keys.hashes, keys.sizes_without_hash);
+  if (!found) return fail(std::move(found.error()));
+  for (db::RowContent& copy : *found) {
+    if (!in_question(copy.id)) copies.push_back(std::move(copy));
   }
   return {};
 }
 
-// The files whose rows describe them and hold the picture of a row in question:
-// identical copies, and a waiting row's own file that got a row meanwhile.
-Status observe_copies(db::CatalogDb& db, Observation& observed) {
-  std::vector<std::string> hashes;
-  std::vector<std::int64_t> sizes_without_hash;
-  std::unordered_set<std::int64_t> in_question;
-  for (const RowSeen& row : observed.rows) {
-    in_question.insert(row.id);
-    if (row.picture.hash) {
-      hashes.push_back(*row.picture.hash);
-    } else if (row.picture.size) {
-      sizes_without_hash.push_back(*row.picture.size);
+// Adds, in id order, the copies not in question whose files are there as their rows
+// describe them.
+void observe_copies(std::vector<db::RowContent>& copies,
+                    const std::function<bool(std::int64_t)>& in_question, Observation& observed) {
+  std::ranges::sort(copies, {}, &db::RowContent::id);
+  for (std::size_t c = 0; c < copies.size(); ++c) {
+    const db::RowContent& copy = copies[c];
+    if ((c > 0 && copies[c - 1].id == copy.id) || in_question(copy.id) ||
+        observed.file_at(copy.file_path)) {
+      continue;
     }
-  }
-  if (hashes.empty() && sizes_without_hash.empty()) return {};
-  Result<std::vector<db::RowContent>> copies =
-      db::rows_with_content(db, hashes, sizes_without_hash);
-  if (!copies) return fail(std::move(copies.error()));
-  for (const db::RowContent& copy : *copies) {
-    if (in_question.contains(copy.id) || observed.file_at(copy.file_path)) continue;
     Result<BaseRecord> base = base_record_for_path(copy.file_path);
     if (!base || !row_describes_file({.id = copy.id,
                                       .file_size = copy.file_size,
@@ -228,6 +193,188 @@ Status observe_copies(db::CatalogDb& db, Observation& observed) {
                                    base->item.modified_at.value_or("")},
                        .row = copy.id,
                        .row_holds_users = copy.holds_users});
+  }
+}
+
+// The rows in question and the files they may be in, with the copies of their pictures
+// (identical files whose rows describe them, and a waiting row's own file that got a row
+// meanwhile). The gone rows none of those files may hold settle alone: they are left out
+// of `observed`, and those gone from a folder that is there are listed in `alone`, in the
+// order of `gone`, each with the number of rows of `observed` that come before it.
+Status observe(db::CatalogDb& db, std::span<const GoneRow> gone, const FilesSeen& seen,
+               const SettleOptions& options, std::int64_t now, Observation& observed,
+               std::vector<AloneRow>& alone) {
+  GoneRowsRead read;
+  std::unordered_set<std::int64_t> with_folder;
+  std::vector<std::int64_t> gone_ids;  // sorted: a million of them take 8 MB so
+  gone_ids.reserve(gone.size());
+  for (const GoneRow& row : gone) {
+    gone_ids.push_back(row.id);
+    if (!row.missing) with_folder.insert(row.id);
+  }
+  std::ranges::sort(gone_ids);
+  gone_ids.erase(std::ranges::unique(gone_ids).begin(), gone_ids.end());
+  std::vector<db::RowAside> waiting;
+  if (options.with_waiting_rows) {
+    Result<std::vector<db::RowAside>> rows = db::waiting_rows(db);
+    if (!rows) return fail(std::move(rows.error()));
+    waiting = std::move(*rows);
+  }
+  std::unordered_set<std::int64_t> waiting_ids;
+  for (const db::RowAside& row : waiting) waiting_ids.insert(row.content.id);
+  // A row that may wait takes no copy of its picture, nor joins one; a copy found for it
+  // could matter only to a waiting row of its size.
+  const bool may_wait = options.wait > std::chrono::seconds(0);
+  const std::unordered_set<std::int64_t> waiting_sizes = sizes_of(waiting);
+  const auto copies_matter = [&](const db::RowContent& row) {
+    return !may_wait || (row.file_size && waiting_sizes.contains(*row.file_size));
+  };
+  // A changed row whose file cannot be examined is no part of the question, nor are its
+  // copies; it may be a copy itself.
+  std::unordered_set<std::int64_t> changed_in_question;
+  const auto in_question = [&](std::int64_t id) {
+    return std::ranges::binary_search(gone_ids, id) || changed_in_question.contains(id) ||
+           waiting_ids.contains(id);
+  };
+
+  // The changed rows, and the renamed ones among those in question, are read whole at once.
+  std::vector<std::int64_t> whole_ids;
+  for (const StaleFile& file : seen.stale) whole_ids.push_back(file.row_id);
+  for (const SeenMove& move : seen.moved) {
+    if (std::ranges::binary_search(gone_ids, move.row_id)) whole_ids.push_back(move.row_id);
+  }
+  Status whole_read = for_each_row_content(
+      db, whole_ids, RowsTold::kWhatTheyHold, [&](std::span<const db::RowContent> rows) {
+        for (const db::RowContent& row : rows) read.whole.emplace(row.id, row);
+        return Status{};
+      });
+  if (!whole_read) return whole_read;
+  std::vector<std::int64_t> row_sizes;
+  Status first_read = for_each_row_content(
+      db, gone_ids, RowsTold::kNothingMore, [&](std::span<const db::RowContent> rows) -> Status {
+    ContentKeys keys;
+    for (const db::RowContent& row : rows) {
+      read.sizes.emplace_back(row.id, row.file_size.value_or(GoneRowsRead::kNoSize));
+      if (with_folder.contains(row.id)) read.paths.emplace(row.id, row.file_path);
+      if (copies_matter(row)) keys.add(picture_of(row));
+    }
+    return find_copies(db, keys, in_question, read.copies);
+  });
+  if (!first_read) return first_read;
+
+  // A rename tells what the file at its end holds: the picture of the row it moved.
+  for (const SeenMove& move : seen.moved) {
+    const auto row = read.whole.find(move.row_id);
+    if (row == read.whole.end() || observed.file_at(move.to)) continue;
+    observed.add_file({.path = move.to,
+                       .name = std::string(last_path_component(move.to)),
+                       .picture = picture_of(row->second)});
+  }
+  ContentKeys changed_keys;
+  for (const StaleFile& file : seen.stale) {
+    const auto row = read.whole.find(file.row_id);
+    if (row == read.whole.end()) continue;
+    // A file that cannot be examined now is no part of the question: it is indexed, or
+    // fails, later.
+    const std::optional<std::size_t> at = observed.look_at(file.path);
+    if (!at) continue;
+    observed.changed_file[*at] = true;
+    changed_in_question.insert(row->second.id);
+    if (row->second.file_size) row_sizes.push_back(*row->second.file_size);
+    if (copies_matter(row->second)) changed_keys.add(picture_of(row->second));
+    observed.add_row({.id = row->second.id,
+                      .path = row->second.file_path,
+                      .name = row->second.file_name,
+                      .picture = picture_of(row->second),
+                      .holds_users = row->second.holds_users,
+                      .place = RowPlace::kChanged,
+                      .file = *at,
+                      .may_wait = may_wait},
+                     row->second);
+  }
+  for (const db::RowAside& row : waiting) {
+    if (row.content.file_size) row_sizes.push_back(*row.content.file_size);
+    changed_keys.add(picture_of(row.content));
+  }
+  if (Status copies = find_copies(db, changed_keys, in_question, read.copies); !copies) {
+    return copies;
+  }
+
+  // New files matter only to rows whose files are gone; a swap needs none.
+  if (!read.sizes.empty() || !waiting.empty()) {
+    if (!seen.unknown.empty()) {
+      for (const auto& [id, size] : read.sizes) {
+        if (size != GoneRowsRead::kNoSize) row_sizes.push_back(size);
+      }
+    }
+    std::ranges::sort(row_sizes);
+    for (const std::string& path : seen.unknown) {
+      if (observed.file_at(path)) continue;
+      Result<BaseRecord> base = base_record_for_path(path);
+      if (!base || !base->item.file_size ||
+          !std::ranges::binary_search(row_sizes, *base->item.file_size)) {
+        continue;
+      }
+      observed.add_file({.path = path,
+                         .name = base->item.file_name,
+                         .picture = {base->item.media_type, base->item.file_size, std::nullopt,
+                                     base->item.modified_at.value_or("")}});
+    }
+    // A waiting row's own path may hold its picture again.
+    for (const db::RowAside& row : waiting) {
+      const std::string& path = row.content.file_path;
+      if (observed.file_at(path)) continue;
+      Result<std::optional<StoredFileState>> there = read_stored_file_state(db, path);
+      if (!there) return fail(std::move(there.error()));
+      if (!*there) observed.look_at(path);  // one with a row is found below, as a copy
+    }
+  }
+  observe_copies(read.copies, in_question, observed);
+
+  // Only the gone rows of a size some file has can take, or join, a file.
+  std::unordered_set<std::int64_t> file_sizes;
+  for (const FileSeen& file : observed.files) {
+    if (file.picture.size) file_sizes.insert(*file.picture.size);
+  }
+  std::vector<std::int64_t> with_files;
+  for (const auto& [id, size] : read.sizes) {
+    if (file_sizes.contains(size) && !read.whole.contains(id)) with_files.push_back(id);
+  }
+  Status second_read = for_each_row_content(
+      db, with_files, RowsTold::kWhatTheyHold, [&](std::span<const db::RowContent> rows) {
+    for (const db::RowContent& row : rows) read.whole.emplace(row.id, row);
+    return Status{};
+  });
+  if (!second_read) return second_read;
+  for (const GoneRow& gone_row : gone) {
+    if (!read.has_row(gone_row.id)) continue;  // no row any more
+    const auto row = read.whole.find(gone_row.id);
+    if (row == read.whole.end()) {
+      // One missing with its folder stays where it is.
+      if (!gone_row.missing) {
+        alone.push_back({observed.rows.size(), {gone_row.id, read.paths.at(gone_row.id)}});
+      }
+      continue;
+    }
+    observed.add_row({.id = row->second.id,
+                      .path = row->second.file_path,
+                      .name = row->second.file_name,
+                      .picture = picture_of(row->second),
+                      .holds_users = row->second.holds_users,
+                      .place = gone_row.missing ? RowPlace::kMissing : RowPlace::kGone,
+                      .may_wait = may_wait},
+                     row->second);
+  }
+  for (const db::RowAside& row : waiting) {
+    const bool waits_on = now - row.since < options.wait.count();
+    observed.add_row({.id = row.content.id,
+                      .path = row.content.file_path,
+                      .name = row.content.file_name,
+                      .picture = picture_of(row.content),
+                      .holds_users = row.content.holds_users,
+                      .place = RowPlace::kWaiting,
+                      .may_wait = waits_on},
+                     row.content, row.archive_id);
   }
   return {};
 }
@@ -299,12 +446,12 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
                                   const FilesSeen& files, const SettleOptions& options) {
   const std::int64_t now = unix_now();
   Observation observed;
-  if (Status seen = observe(db, gone, files, options, now, observed); !seen) {
+  std::vector<AloneRow> alone;
+  if (Status seen = observe(db, gone, files, options, now, observed, alone); !seen) {
     return fail(std::move(seen.error()));
   }
   Settled settled;
-  if (observed.rows.empty()) return settled;
-  if (Status copies = observe_copies(db, observed); !copies) return fail(std::move(copies.error()));
+  if (observed.rows.empty() && alone.empty()) return settled;
   const std::vector<RowFate> fates =
       decide_identities(observed.rows, observed.files, observed.hashing(options.hashes));
 
@@ -312,7 +459,16 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
   std::vector<PlannedCarry> carries, returning_thumbnails;
   std::vector<db::WaitingReturn> takes_back, joins, live_joins;
   std::vector<std::pair<std::string, std::int64_t>> to_forget;
+  const bool may_wait = options.wait > std::chrono::seconds(0);
+  auto next_alone = alone.begin();
+  const auto settle_alone_up_to = [&](std::size_t rows_before) {
+    for (; next_alone != alone.end() && next_alone->rows_before <= rows_before; ++next_alone) {
+      settled.moved_on.insert(next_alone->row.id);
+      (may_wait ? to_wait : to_remove).push_back(std::move(next_alone->row));
+    }
+  };
   for (std::size_t r = 0; r < observed.rows.size(); ++r) {
+    settle_alone_up_to(r);
     const RowFate& fate = fates[r];
     const db::RowContent& row = observed.contents[r];
     const std::optional<std::string>& waiting = observed.waiting_under[r];
@@ -360,6 +516,7 @@ Result<Settled> settle_identities(db::CatalogDb& db, std::span<const GoneRow> go
       }
     }
   }
+  settle_alone_up_to(observed.rows.size());
 
   const fs::path previews = db::face_preview_dir(options.thumbs_dir);
   // Rows put out of their paths leave them first, so that the rows carried there find

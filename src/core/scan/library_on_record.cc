@@ -36,7 +36,7 @@ void by_blocks(std::size_t count, unsigned threads, const Work& work) {
 }
 
 // The texts of the rows below a root: from "root/" up to, not including, "root0" ("0"
-// follows "/"), as db::media_rows_below reads them.
+// follows "/"), as db::for_each_media_row_below reads them.
 struct PathRange {
   std::string below;
   std::string beyond;

@@ -26,6 +26,7 @@
 #include "core/scan/scan_events.h"
 #include "core/scan/library_on_record.h"
 #include "core/scan/stored_file_state.h"
+#include "core/system/free_memory.h"
 #include "records/library_records.h"
 
 namespace sorvi::scan {
@@ -205,7 +206,8 @@ std::optional<std::vector<std::string>> settle_rows(db::CatalogDb& db, const fs:
           record.emplace(roots, files, options.workers);
           if (Status read = record->read_rows(db); !read) return fail(std::move(read.error()));
           if (!hashes) {
-            to_hash = files_to_hash_for_settling(db, roots, *record, options.data_folder);
+            to_hash = files_to_hash_for_settling(db, roots, *record, options.data_folder,
+                                                 options.gone_rows_wait);
             if (!to_hash.empty()) return std::nullopt;
           }
           return settle_rows_of_missing_files(db, roots, *record, options.data_folder,
@@ -286,20 +288,27 @@ void start_scan_thread(ScanJob job) {
 void run_scan_thread(ScanJob job, const ScanOptions& options) {
   ScanEnding ending(job.events, job.session_id);
   ScanOutcome outcome;
-  Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
-  if (!db) {
-    fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
-               display_path(job.catalogue_path), db.error().full_text());
-  } else if (Result<ScanOutcome> scanned =
-                 run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id,
-                                  with_data_folder(options, job.data_folder))) {
-    outcome = *scanned;
-    // A first scan fills an empty catalogue: without statistics the planner takes the
-    // media type for as selective as a day, and a year's page costs most of a second.
-    db::refresh_statistics(*db);
-  } else {
-    fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
+  // The scan's peak adds to what the process holds when it starts: the blocks that
+  // earlier work (a screen's reads, an analysis) freed are given back first.
+  system::give_back_free_memory();
+  {
+    Result<db::CatalogDb> db = db::open_database(job.catalogue_path);
+    if (!db) {
+      fmt::print(stderr, "sorvi: scan_roots: open catalogue {}: {}\n",
+                 display_path(job.catalogue_path), db.error().full_text());
+    } else if (Result<ScanOutcome> scanned =
+                   run_library_scan(*db, job.roots, job.thumbs_dir, *job.events, job.session_id,
+                                    with_data_folder(options, job.data_folder))) {
+      outcome = *scanned;
+      // A first scan fills an empty catalogue: without statistics the planner takes the
+      // media type for as selective as a day, and a year's page costs most of a second.
+      db::refresh_statistics(*db);
+    } else {
+      fmt::print(stderr, "sorvi: scan_roots: {}\n", scanned.error().plain_text());
+    }
   }
+  // What the scan and its closed catalogue's page cache held.
+  system::give_back_free_memory();
   ending.finish(outcome);
 }
 
@@ -323,6 +332,9 @@ Result<ScanOutcome> run_library_scan(db::CatalogDb& db, std::span<const std::str
   record_whole_thumbnails(db, catalogue, record->check_unsized_thumbnails());
   Result<Classified> classified = seed_and_classify(db, catalogue, files, *record);
   record.reset();
+  // The rows below the roots were read while settling, a whole library's when its files
+  // are away: what that took is given back before the indexing needs its own.
+  system::give_back_free_memory();
   if (!classified) return fail(std::move(classified.error()));
   (void)emit_json(events, kScanSeededEvent, ScanSeeded{std::string(session_id), total});
 

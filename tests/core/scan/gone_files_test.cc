@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "core/db/face_previews.h"
+#include "core/db/catalog_paths.h"
 #include "core/db/face_store.h"
 #include "core/db/look_signatures.h"
 #include "core/db/media_edits.h"
 #include "core/db/memory_covers.h"
 #include "core/db/people_store.h"
 #include "core/db/user_tags.h"
+#include "core/db/waiting_media.h"
 #include "core/media/derivative_cache.h"
 #include "core/scan/media_indexer.h"
+#include "core/scan/row_contents_by_chunk.h"
 #include "core/scan/scan_fixtures.h"
 #include "core/scan/scan_job.h"
 
@@ -182,6 +185,51 @@ TEST_F(GoneFilesTest, AFileRenamedOrMovedMeanwhileKeepsItsIdAndEverythingOnIt) {
             "0");
   EXPECT_EQ(scalar(fmt::format("SELECT COUNT(*) FROM media_items WHERE id = {}", deleted_id)),
             "0");
+}
+
+// A library's rows are read a page and a chunk at a time, and only those a file seen may
+// hold are read whole: past a page and a chunk, with a renamed file among them, every row
+// still fares as it would among a few.
+TEST_F(GoneFilesTest, RowsBeyondAPageAndAChunkFareAsAFewDo) {
+  const fs::path day = library_ / "day";
+  const fs::path stays = testing::make_plain_jpeg(day / "a.jpg", "red");
+  const fs::path renamed = testing::make_plain_jpeg(day / "b.jpg", "blue");
+  scan(library_);
+  const std::int64_t renamed_id = id_of(renamed);
+  // Rows of files deleted from a folder that is there, of sizes no file has, around the
+  // renamed one in path order; and rows of a folder that went with its files.
+  const std::size_t deleted = std::max(db::kPathRowsPerPage, kRowContentsPerChunk) + 5;
+  sql(fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {0}) "
+      "INSERT INTO media_items (file_path, file_name, file_size, file_hash, media_type, "
+      "captured_at, modified_at) SELECT '{1}/' || name, name, 100000 + i, printf('%064d', i), "
+      "'photo', '2024-05-01T10:20:30+00:00', '2024-05-01T10:20:30+00:00' FROM (SELECT i, "
+      "CASE WHEN i % 2 THEN 'IMG_' ELSE 'c' END || printf('%05d', i) || '.jpg' AS name FROM n); "
+      "INSERT INTO media_items (file_path, file_name, file_size, media_type) VALUES "
+      "('{2}/x.jpg', 'x.jpg', 7, 'photo'), ('{2}/y.jpg', 'y.jpg', 8, 'photo')",
+      deleted, day.string(), (library_ / "gone" / "sub").string()));
+  const fs::path renamed_to = day / "b2.jpg";
+  fs::rename(renamed, renamed_to);
+
+  const ScanOutcome outcome = scan(library_);
+  EXPECT_EQ(outcome.discovered, 2u);
+  EXPECT_EQ(id_of(renamed_to), renamed_id);
+  EXPECT_TRUE(has_row(db_, stays));
+  EXPECT_EQ(outcome.out_of_reach, std::vector<std::string>{(library_ / "gone").string()});
+  const Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db_);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->size(), deleted);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "4");
+
+  // With no wait, they go at once, and the rows of the folder that went stay.
+  sql(fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {0}) "
+      "INSERT INTO media_items (file_path, file_name, file_size, media_type) "
+      "SELECT '{1}/d' || printf('%05d', i) || '.jpg', 'd.jpg', 100000 + i, 'photo' FROM n",
+      deleted, day.string()));
+  scan(library_, real_file_system_view(), std::chrono::seconds(0));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "4");
+  EXPECT_EQ(id_of(renamed_to), renamed_id);
 }
 
 // A folder renamed or moved while Sorvi was closed took none of its rows along: they

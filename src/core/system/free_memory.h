@@ -1,0 +1,12 @@
+#pragma once
+// Handing memory a long job freed back to the system. glibc keeps the freed small blocks
+// of its heaps for later use, and the process's resident memory stays at the job's peak
+// for as long as it runs: after a scan that settled a million rows, a few hundred MB.
+
+namespace sorvi::system {
+
+// Returns the free pages of every heap of the allocator to the system. Takes a few
+// milliseconds on a large heap; safe from any thread.
+void give_back_free_memory();
+
+}  // namespace sorvi::system
