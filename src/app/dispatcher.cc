@@ -7,6 +7,7 @@
 #include "base/call_stop.h"
 #include "base/panic.h"
 #include "core/db_engine/catalog_readers.h"
+#include "core/system/free_memory.h"
 
 namespace sorvi::app {
 
@@ -66,6 +67,19 @@ void Dispatcher::writer_ended() {
   writer_ended_.notify_all();
 }
 
+void Dispatcher::run_long_work(Job& job) {
+  long_work_running_.fetch_add(1);
+  struct Ended {
+    Dispatcher* dispatcher;
+    ~Ended() {
+      // The allocator keeps what a figure over a million rows freed for later use, so a
+      // server that has shown every screen would hold their peak for as long as it runs.
+      if (dispatcher->long_work_running_.fetch_sub(1) == 1) system::give_back_free_memory();
+    }
+  } ended{this};
+  job();
+}
+
 ThreadPool& Dispatcher::threads_for(CommandMode mode) {
   switch (mode) {
     case CommandMode::kRead: return reader_threads_;
@@ -122,8 +136,14 @@ bool Dispatcher::dispatch(Invocation invocation) {
         std::lock_guard lock(order_mutex_);
         writers_before = writers_sent_;
       }
-      threads_for(row->mode).post([this, writers_before, job = std::move(job)]() mutable {
-        if (wait_for_writers(writers_before)) job();
+      const bool long_work = row->mode != CommandMode::kRead;
+      threads_for(row->mode).post([this, writers_before, long_work, job = std::move(job)]() mutable {
+        if (!wait_for_writers(writers_before)) return;
+        if (long_work) {
+          run_long_work(job);
+        } else {
+          job();
+        }
       });
       break;
     }

@@ -23,6 +23,7 @@
 // dispatch() is safe for concurrent use. Destruction waits for the running commands;
 // calls queued behind them stay unanswered.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,9 @@ class Dispatcher final : public CommandDispatcher {
   bool wait_for_writers(std::uint64_t writes);
   void writer_ended();
   ThreadPool& threads_for(CommandMode mode);
+  // Runs a figure or slow command; the last of them to end while none other runs gives
+  // the memory their reads freed back to the system.
+  void run_long_work(Job& job);
 
   // Shared with the tasks, which may outlive the dispatcher.
   const std::shared_ptr<const CommandTable> table_;
@@ -70,6 +74,7 @@ class Dispatcher final : public CommandDispatcher {
   std::uint64_t writers_sent_ = 0;   // guarded by order_mutex_
   std::uint64_t writers_ended_ = 0;  // guarded by order_mutex_
   bool stopping_ = false;            // guarded by order_mutex_
+  std::atomic<unsigned> long_work_running_ = 0;
 
   // Last: their jobs use the members above.
   ThreadPool command_thread_;
