@@ -12,9 +12,7 @@
 // (default build/sorvi); the kept libraries are made by shaped_library in the build
 // folder's bench folder (SORVI_BUILD_DIR, default build).
 
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, it } from "vitest";
 import { openBrowser, type Browser } from "../../ui/e2e/harness/browser";
 import { CoreClient } from "../../ui/e2e/harness/core-client";
@@ -22,19 +20,10 @@ import { startCore, type RunningCore } from "../../ui/e2e/harness/core-process";
 import { makeScreensLibrary } from "../../ui/e2e/harness/library";
 import { passFirstRun } from "../../ui/e2e/harness/seed";
 import { askedLine, burstLines, kScreens, recordCommands, timeScreen, timeScreenAtStart, untilQuiet } from "../../ui/e2e/harness/screen-timing";
+import { freshLibrary } from "./shaped-library";
 
 const kSizes = (process.env.SORVI_BENCH_ROWS ?? "100000,1000000").split(",").map(Number);
 const report = (line: string) => console.log(`[bench] ${line}`);
-
-// The kept library of a size with a fresh copy of its catalogue to serve; or, with
-// SORVI_BENCH_DATA_DIR, that data directory as it is (a catalogue an older build left).
-function freshLibrary(rows: number): string {
-  if (process.env.SORVI_BENCH_DATA_DIR) return process.env.SORVI_BENCH_DATA_DIR;
-  const tool = resolve(process.env.SORVI_BUILD_DIR ?? resolve(import.meta.dirname, "../../build"), "bench/shaped_library");
-  const out = execFileSync(tool, [String(rows), "--fresh"], { encoding: "utf8", stdio: ["ignore", "pipe", "inherit"] });
-  process.stdout.write(out);
-  return /^data directory: (.*)$/m.exec(out)![1];
-}
 
 interface Memory {
   rss: number;
