@@ -13,12 +13,10 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { showTab } from "../../ui/e2e/harness/app";
 import { openBrowser, type Browser } from "../../ui/e2e/harness/browser";
-import { CoreClient } from "../../ui/e2e/harness/core-client";
-import { startCore, type RunningCore } from "../../ui/e2e/harness/core-process";
+import type { RunningCore } from "../../ui/e2e/harness/core-process";
 import { benchSizes, kPrinted } from "../../ui/e2e/harness/figures";
-import { passFirstRun } from "../../ui/e2e/harness/seed";
-import { askedLine, recordCommands, untilQuiet } from "../../ui/e2e/harness/screen-timing";
-import { freshLibrary } from "./shaped-library";
+import { askedLine, untilQuiet } from "../../ui/e2e/harness/screen-timing";
+import { serveShapedLibrary } from "./shaped-library";
 
 const kWords = ["sauna", "IMG_12", "beach"];
 const kTiles = '[data-testid="library-scroll"] [data-media-id]';
@@ -38,20 +36,16 @@ afterAll(async () => {
 
 describe.each(benchSizes([1_000_000]))("the library search on the shaped library of %i items", (size) => {
   const rows = size.toLocaleString("en-US");
-  let core: RunningCore | undefined;
+  let running: RunningCore | undefined;
   afterAll(async () => {
-    await core?.stop();
+    await running?.stop();
   });
 
   it("shows a search's first page soon after Enter, every match counted", async () => {
-    core = await startCore({ dataDir: freshLibrary(size) });
-    const client = await CoreClient.connect(core);
-    await passFirstRun(client);
-    const page = await browser.context.newPage();
-    const log = recordCommands(page);
+    const { core, client, page, log } = await serveShapedLibrary(browser, size, (started) => {
+      running = started;
+    });
     const { sent } = log;
-    await page.goto(core.launchUrl);
-    await page.getByRole("navigation").waitFor();
     await showTab(page, "Library");
     await untilQuiet(sent);
     const box = page.getByRole("searchbox", { name: "Search photos, people, places, moments…" });

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 
@@ -28,13 +31,14 @@ void fold_sql(sqlite3_context* context, int, sqlite3_value** arguments) noexcept
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A LIKE pattern made ready once per statement: the pattern up to its first NUL (as
-// LIKE reads it), and its longest run of plain ASCII characters, lower-cased, which
-// every text the pattern matches holds in some case. Only ASCII runs: LIKE compares
-// other characters as they decode, and two byte sequences (an invalid one and U+FFFD)
-// can decode alike, while an ASCII character decodes from its own byte alone.
+// LIKE reads it), and its runs of plain ASCII characters, lower-cased, longest first,
+// each of which every text the pattern matches holds in some case. Only ASCII runs:
+// LIKE compares other characters as they decode, and two byte sequences (an invalid
+// one and U+FFFD) can decode alike, while an ASCII character decodes from its own byte
+// alone.
 struct PreparedLike {
   std::string pattern;
-  std::string run;
+  std::vector<std::string> runs;
 };
 
 PreparedLike prepare_like(const char* text) {
@@ -45,16 +49,19 @@ PreparedLike prepare_like(const char* text) {
     const bool plain = i < pattern.size() && pattern[i] != '%' && pattern[i] != '_' &&
                        static_cast<unsigned char>(pattern[i]) < 0x80;
     if (plain) continue;
-    if (i - start > prepared.run.size()) prepared.run = pattern.substr(start, i - start);
+    if (i > start) {
+      std::string run(pattern.substr(start, i - start));
+      for (char& c : run) c = ascii_lower(c);
+      prepared.runs.push_back(std::move(run));
+    }
     start = i + 1;
   }
-  for (char& c : prepared.run) c = ascii_lower(c);
+  std::ranges::stable_sort(prepared.runs, std::ranges::greater{}, &std::string::size);
   return prepared;
 }
 
 // True when `text` holds `run` (lower-cased) with its ASCII letters in any case.
 bool holds_run(std::string_view text, std::string_view run) {
-  if (run.empty()) return true;
   if (text.size() < run.size()) return false;
   const char first = run.front();
   for (std::size_t i = 0; i + run.size() <= text.size(); ++i) {
@@ -64,6 +71,12 @@ bool holds_run(std::string_view text, std::string_view run) {
     if (k == run.size()) return true;
   }
   return false;
+}
+
+// A quick test that rejects most texts the pattern cannot match, before LIKE's own.
+bool may_match(std::string_view text, const PreparedLike& prepared) {
+  return std::ranges::all_of(prepared.runs,
+                             [&](const std::string& run) { return holds_run(text, run); });
 }
 
 void texts_like_sql(sqlite3_context* context, int count, sqlite3_value** arguments) noexcept {
@@ -88,7 +101,7 @@ void texts_like_sql(sqlite3_context* context, int count, sqlite3_value** argumen
       const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[i]));
       if (!text) return sqlite3_result_error_nomem(context);
       const std::string_view bytes(text, static_cast<std::size_t>(sqlite3_value_bytes(arguments[i])));
-      matched = holds_run(bytes, prepared->run) &&
+      matched = may_match(bytes, *prepared) &&
                 sqlite3_strlike(prepared->pattern.c_str(), text, 0) == 0;
     }
     sqlite3_result_int(context, matched ? 1 : 0);

@@ -40,12 +40,12 @@ TEST(TextsLike, MatchesEachTextAsLikeDoes) {
   const std::vector<std::string> patterns = {
       "%IMG_12%", "%img_12%", "%beach%", "%BEACH%", "%1_0%", "%Bea%Day%", "%%", "%",
       "%_%", "%__%", "%ä%", "%Ä%", "%i_ti%", "%\xEF\xBF\xBD%", "%a\xC3%", "%\"x\"%",
-      "%'%", "IMG%", "%JPG", "%cd%", "%a%b%c%", "%_\xC3\xA4_%",
+      "%'%", "IMG%", "%JPG", "%cd%", "%a%b%c%", "%_\xC3\xA4_%", "%2%1%", "%c%b%a%",
   };
   const std::vector<std::optional<std::string>> texts = {
       "IMG_1234.JPG", "img-12.jpg", "Beach_Day.JPG", "sunny beach\nhiking", "100%.jpg",
       "Äiti ja isä.jpg", "äiti", "i\xC3\xA4ti", "x\xC0\x80y", "x\xEF\xBF\xBDy", "a\xC3",
-      "say \"x\"", "it's", "", nul_inside, std::nullopt, "abc", "IMG", "xäy",
+      "say \"x\"", "it's", "", nul_inside, std::nullopt, "abc", "IMG", "xäy", "IMG_9999.JPG", "21",
   };
   for (const std::string& pattern : patterns) {
     for (const std::optional<std::string>& text : texts) {
