@@ -57,8 +57,7 @@ Result<MediaMonthCount> month_count_row(const Statement& row) {
 // How a read meets the scope's conditions. A read of one month tests the month's rows
 // themselves; a read of the whole scope first finds a folder's ids in the index of
 // paths, a tenth of the size of the rows, and a search's matches as a set, instead of
-// testing every row.
-// A read of one month names its month as parameter 1.
+// testing every row. A read of one month names its month as parameter 1.
 enum class ScopeRead { kOneMonth, kWholeScope };
 
 // The range of ids that holds the rows of the month named by parameter 1, read from the
@@ -156,9 +155,8 @@ BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view ro
   // fetching the rows one by one in month order, all over the file, seconds at a
   // million items. For such a scope the month is written so that the index does not
   // match it, and the rows are found by the condition's own index or read in the
-  // table's order, then grouped.
-  // A search's matches, found as a set of ids (a tenth of the library for a common
-  // word), are each looked up in the id index rather than the rows.
+  // table's order, then grouped. A search's matches, found as a set of ids (a tenth of
+  // the library for a common word), are each looked up in the id index, not the rows.
   const std::string month =
       month_index_answers(scope) ? std::string(kCaptureMonthSql)
                                  : fmt::format("({} || '')", kCaptureMonthSql);

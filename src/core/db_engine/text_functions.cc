@@ -56,7 +56,8 @@ PreparedLike prepare_like(const char* text) {
     }
     start = i + 1;
   }
-  std::ranges::stable_sort(prepared.runs, std::ranges::greater{}, &std::string::size);
+  std::ranges::stable_sort(prepared.runs, std::ranges::greater{},
+                           [](const std::string& run) { return run.size(); });
   return prepared;
 }
 
