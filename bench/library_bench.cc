@@ -10,8 +10,9 @@
 //   paths;
 // - the map's places, beside the shell reading the placed rows; the memories' timeline
 //   and trips;
-// - a search's months (every match counted) and first page for a rare and a common word,
-//   beside the shell counting the matches with LIKE as the text search always did.
+// - a search's months (every match counted) and first page, together and each alone, for
+//   a rare word, a pattern with a wildcard and a common word, beside the shell counting
+//   the matches with LIKE as the text search always did.
 // Prints median milliseconds; asserts nothing.
 //
 //   library_bench [rows] [runs]
