@@ -41,8 +41,12 @@ double same_look_floor(const ViewBlocks& a, const ViewBlocks& b) {
   double grey = 0;
   for (std::size_t k = 0; k < kGreyBlocks; ++k) grey += std::fabs(double{a.grey[k]} - b.grey[k]);
   double colour = 0;
+  // Levels within a byte's range cannot overflow: the plain root is as exact as
+  // std::hypot at a fraction of its cost, and a tree search takes many of these.
   for (std::size_t k = 0; k < kColourBlocks; ++k) {
-    colour += std::hypot(double{a.blue[k]} - b.blue[k], double{a.red[k]} - b.red[k]);
+    const double blue = double{a.blue[k]} - b.blue[k];
+    const double red = double{a.red[k]} - b.red[k];
+    colour += std::sqrt(blue * blue + red * red);
   }
   return std::max(grey / kGreyBlocks / kSameGreyDistance,
                   colour / kColourBlocks / kSameColourDistance);
