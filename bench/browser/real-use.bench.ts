@@ -102,6 +102,9 @@ afterAll(async () => {
 
 it("a library scanned, enriched and added to from a card while every screen is used", async () => {
   const trial = await library();
+  // The card a run before copied in goes: the library is kept between runs.
+  const cardFolder = join(trial.root, "Card 2025-06");
+  rmSync(cardFolder, { recursive: true, force: true });
   mkdirSync(join(base, "home"), { recursive: true });
   core = await startCore({
     dataDir: dataDirWithModels(),
@@ -144,7 +147,6 @@ it("a library scanned, enriched and added to from a card while every screen is u
   const enrichSession = "trial-enrich";
   await client.invoke("start_library_enrichment", { sessionId: enrichSession, mode: null });
   const enrichStarted = Date.now();
-  const cardFolder = join(trial.root, "Card 2025-06");
   await client.invoke("save_settings", { settings: { ...(await client.invoke<Record<string, unknown>>("get_settings")), language: languages[1] ?? "de" } });
   await page.reload();
   await page.getByRole("navigation").waitFor();
