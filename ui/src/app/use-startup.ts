@@ -2,6 +2,7 @@
 // first media list load is the reload effect's first run (use-shell-effects).
 
 import { useEffect } from "react";
+import { askMapPlacesOnTab } from "@/features/map/hooks/places-ahead";
 import { mapPreloadSteps } from "@/features/map/preload";
 import { runInIdleSteps } from "@/lib/idle-steps";
 import { switchLanguage } from "@/lib/i18n/i18n";
@@ -53,10 +54,12 @@ export function useStartup(): void {
 
     // Static files only: no read of the catalogue competes with the screens' own.
     const cancelPreload = runInIdleSteps(mapPreloadSteps(), 2000);
+    const stopAskingAhead = askMapPlacesOnTab();
 
     return () => {
       cancelled = true;
       cancelPreload();
+      stopAskingAhead();
     };
   }, []);
 }
