@@ -353,17 +353,19 @@ struct StructureMatch {
 };
 
 // The alignment under which the two views' coarse structures agree best.
+// Both views of strong structure (PreparedView::structure).
 StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b) {
-  const Coarse structure_a = standardised(a.coarse);
-  const Coarse structure_b = standardised(b.coarse);
-  StructureMatch best{Alignment::kAsTheyAre, structural_similarity(structure_a, structure_b)};
+  const PreparedView::Structure& structure_a = *a.structure;
+  const PreparedView::Structure& structure_b = *b.structure;
+  StructureMatch best{Alignment::kAsTheyAre,
+                      structural_similarity(structure_a.as_it_is, structure_b.as_it_is)};
   const auto consider = [&](Alignment alignment, double similarity) {
     if (similarity > best.similarity) best = {alignment, similarity};
   };
-  const Coarse enlarged_a = standardised(centre_enlarged<kLookGreySide>(a.coarse, kCropShare));
-  const Coarse enlarged_b = standardised(centre_enlarged<kLookGreySide>(b.coarse, kCropShare));
-  consider(Alignment::kSecondEnlarged, structural_similarity(structure_a, enlarged_b));
-  consider(Alignment::kFirstEnlarged, structural_similarity(enlarged_a, structure_b));
+  consider(Alignment::kSecondEnlarged,
+           structural_similarity(structure_a.as_it_is, structure_b.enlarged));
+  consider(Alignment::kFirstEnlarged,
+           structural_similarity(structure_a.enlarged, structure_b.as_it_is));
   return best;
 }
 
@@ -667,6 +669,12 @@ PreparedView prepare_view(const LookView& view) {
   prepared.blocks = view_blocks(prepared.coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(prepared.coarse) >= kStrongStructureShare;
+  if (prepared.strong_structure) {
+    auto structure = std::make_shared<PreparedView::Structure>();
+    structure->as_it_is = standardised(prepared.coarse);
+    structure->enlarged = standardised(centre_enlarged<kLookGreySide>(prepared.coarse, kCropShare));
+    prepared.structure = std::move(structure);
+  }
   return prepared;
 }
 

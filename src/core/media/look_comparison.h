@@ -68,6 +68,7 @@
 // Plain values; every function here is safe from any thread.
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "core/media/look_signature.h"
@@ -138,6 +139,15 @@ struct PreparedView {
   double colour_strength = 0;  // the mean distance of its colour cells from grey
   double strongest_colour = 0;  // the largest distance of a colour cell from grey
   bool strong_structure = false;
+  // For a view of strong structure, what two such views' structures are compared on:
+  // its coarse copy standardised (zero mean, unit deviation), as it is and enlarged
+  // about its centre as a slight crop would be. Worked out here, once per view, not
+  // for every pair: a picture in a large group of close hashes meets thousands.
+  struct Structure {
+    std::array<float, kLookGreySide * kLookGreySide> as_it_is{};
+    std::array<float, kLookGreySide * kLookGreySide> enlarged{};
+  };
+  std::shared_ptr<const Structure> structure;
   // Which detail cells hold fine detail (FineDetail::cells), when the view kept it.
   std::vector<bool> fine_cells;
   ViewBlocks blocks;  // what same_look_floor reads
