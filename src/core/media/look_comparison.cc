@@ -148,47 +148,60 @@ Grid<Side> centre_enlarged(const Grid<Side>& cells, double share) {
   return out;
 }
 
-// SSIM of the square window of `window` cells at (left, top), with the usual constants
-// for 8-bit values.
-template <std::uint32_t Side>
-double window_similarity(const Grid<Side>& a, const Grid<Side>& b, std::uint32_t left,
-                         std::uint32_t top, std::uint32_t window) {
-  constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
-  constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
-  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  for (std::uint32_t y = top; y < top + window; ++y) {
-    for (std::uint32_t x = left; x < left + window; ++x) {
-      const double va = a[std::size_t{y} * Side + x];
-      const double vb = b[std::size_t{y} * Side + x];
-      sa += va;
-      sb += vb;
-      saa += va * va;
-      sbb += vb * vb;
-      sab += va * vb;
+// Structural similarity is read over 8 x 8 windows of the coarse copies four cells apart.
+constexpr std::uint32_t kSimilarityWindow = 8;
+constexpr std::uint32_t kSimilarityStep = 4;
+constexpr std::uint32_t kWindowsPerSide = (kLookGreySide - kSimilarityWindow) / kSimilarityStep + 1;
+static_assert(kWindowsPerSide * kWindowsPerSide == kStructureWindows);
+
+// Calls visit(window, cell) for each window in order and each of its cells, row after row.
+template <class Visit>
+void for_each_window_cell(Visit&& visit) {
+  std::size_t window = 0;
+  for (std::uint32_t top = 0; top + kSimilarityWindow <= kLookGreySide; top += kSimilarityStep) {
+    for (std::uint32_t left = 0; left + kSimilarityWindow <= kLookGreySide;
+         left += kSimilarityStep) {
+      for (std::uint32_t y = top; y < top + kSimilarityWindow; ++y) {
+        for (std::uint32_t x = left; x < left + kSimilarityWindow; ++x) {
+          visit(window, std::size_t{y} * kLookGreySide + x);
+        }
+      }
+      ++window;
     }
   }
-  const double n = static_cast<double>(window) * window;
-  const double ma = sa / n;
-  const double mb = sb / n;
-  const double va = saa / n - ma * ma;
-  const double vb = sbb / n - mb * mb;
-  const double cov = sab / n - ma * mb;
-  return ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
 }
 
-// Mean SSIM of the coarse copies over 8 x 8 windows four cells apart.
-double structural_similarity(const Coarse& a, const Coarse& b) {
-  constexpr std::uint32_t kWindow = 8;
-  constexpr std::uint32_t kStep = 4;
+WindowedGrid windowed(const Coarse& cells) {
+  WindowedGrid grid;
+  grid.cells = cells;
+  for_each_window_cell([&](std::size_t window, std::size_t cell) {
+    const double value = cells[cell];
+    grid.sums[window] += value;
+    grid.squares[window] += value * value;
+  });
+  return grid;
+}
+
+// Mean SSIM of two coarse copies over their windows, with the usual constants for 8-bit
+// values.
+double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
+  constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
+  constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
+  std::array<double, kStructureWindows> products{};
+  for_each_window_cell([&](std::size_t window, std::size_t cell) {
+    products[window] += static_cast<double>(a.cells[cell]) * static_cast<double>(b.cells[cell]);
+  });
+  constexpr double n = static_cast<double>(kSimilarityWindow) * kSimilarityWindow;
   double total = 0;
-  int windows = 0;
-  for (std::uint32_t top = 0; top + kWindow <= kLookGreySide; top += kStep) {
-    for (std::uint32_t left = 0; left + kWindow <= kLookGreySide; left += kStep) {
-      total += window_similarity<kLookGreySide>(a, b, left, top, kWindow);
-      ++windows;
-    }
+  for (std::size_t window = 0; window < kStructureWindows; ++window) {
+    const double ma = a.sums[window] / n;
+    const double mb = b.sums[window] / n;
+    const double va = a.squares[window] / n - ma * ma;
+    const double vb = b.squares[window] / n - mb * mb;
+    const double cov = products[window] / n - ma * mb;
+    total += ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
   }
-  return total / windows;
+  return total / kStructureWindows;
 }
 
 // The detail copy `b` moved by (dx, dy) cells against `a`: b's cell (x + dx, y + dy)
@@ -353,17 +366,19 @@ struct StructureMatch {
 };
 
 // The alignment under which the two views' coarse structures agree best.
+// Both views of strong structure (PreparedView::structure).
 StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b) {
-  const Coarse structure_a = standardised(a.coarse);
-  const Coarse structure_b = standardised(b.coarse);
-  StructureMatch best{Alignment::kAsTheyAre, structural_similarity(structure_a, structure_b)};
+  const PreparedView::Structure& structure_a = *a.structure;
+  const PreparedView::Structure& structure_b = *b.structure;
+  StructureMatch best{Alignment::kAsTheyAre,
+                      structural_similarity(structure_a.as_it_is, structure_b.as_it_is)};
   const auto consider = [&](Alignment alignment, double similarity) {
     if (similarity > best.similarity) best = {alignment, similarity};
   };
-  const Coarse enlarged_a = standardised(centre_enlarged<kLookGreySide>(a.coarse, kCropShare));
-  const Coarse enlarged_b = standardised(centre_enlarged<kLookGreySide>(b.coarse, kCropShare));
-  consider(Alignment::kSecondEnlarged, structural_similarity(structure_a, enlarged_b));
-  consider(Alignment::kFirstEnlarged, structural_similarity(enlarged_a, structure_b));
+  consider(Alignment::kSecondEnlarged,
+           structural_similarity(structure_a.as_it_is, structure_b.enlarged));
+  consider(Alignment::kFirstEnlarged,
+           structural_similarity(structure_a.enlarged, structure_b.as_it_is));
   return best;
 }
 
@@ -655,6 +670,7 @@ PreparedView prepare_view(const LookView& view) {
   PreparedView prepared;
   prepared.view = view;
   prepared.coarse = coarse_of(view);
+  prepared.levels = windowed(prepared.coarse);
   prepared.grey_level = mean_of(prepared.coarse);
   prepared.grey_deviation = deviation_of(prepared.coarse);
   prepared.colour_deviation = colour_deviation(view);
@@ -667,6 +683,13 @@ PreparedView prepare_view(const LookView& view) {
   prepared.blocks = view_blocks(prepared.coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(prepared.coarse) >= kStrongStructureShare;
+  if (prepared.strong_structure) {
+    auto structure = std::make_shared<PreparedView::Structure>();
+    structure->as_it_is = windowed(standardised(prepared.coarse));
+    structure->enlarged =
+        windowed(standardised(centre_enlarged<kLookGreySide>(prepared.coarse, kCropShare)));
+    prepared.structure = std::move(structure);
+  }
   return prepared;
 }
 
@@ -676,7 +699,7 @@ bool have_contrast(const PreparedView& a, const PreparedView& b) {
 
 // Weak structures are compared by their levels and colours as they are.
 bool levels_and_colours_agree(const PreparedView& a, const PreparedView& b) {
-  return structural_similarity(a.coarse, b.coarse) >= kAlikeSimilarity &&
+  return structural_similarity(a.levels, b.levels) >= kAlikeSimilarity &&
          colour_distance(a.view, b.view) <= kAlikeColourDistance;
 }
 

@@ -68,6 +68,7 @@
 // Plain values; every function here is safe from any thread.
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "core/media/look_signature.h"
@@ -127,17 +128,37 @@ inline constexpr double kFineFlat = 4.0;
 // mean square over a window of the detail grid).
 inline constexpr double kPageLevelTolerance = 6.0;
 
+// A grid of kLookGreySide x kLookGreySide levels with the sums of each window its
+// structural similarity reads (8 x 8 cells, four apart: nine windows), so that a pair
+// adds only the products of its two grids.
+inline constexpr std::size_t kStructureWindows = 9;
+struct WindowedGrid {
+  std::array<float, kLookGreySide * kLookGreySide> cells{};
+  std::array<double, kStructureWindows> sums{};
+  std::array<double, kStructureWindows> squares{};
+};
+
 // One view with what comparing it takes, worked out once: a picture compared with many
 // others pays for it once.
 struct PreparedView {
   LookView view;
   std::array<float, kLookGreySide * kLookGreySide> coarse{};
+  WindowedGrid levels;  // `coarse` with its windows' sums, for weak structures
   double grey_level = 0;  // the mean of `coarse`
   double grey_deviation = 0;
   double colour_deviation = 0;
   double colour_strength = 0;  // the mean distance of its colour cells from grey
   double strongest_colour = 0;  // the largest distance of a colour cell from grey
   bool strong_structure = false;
+  // For a view of strong structure, what two such views' structures are compared on:
+  // its coarse copy standardised (zero mean, unit deviation), as it is and enlarged
+  // about its centre as a slight crop would be. Worked out here, once per view, not
+  // for every pair: a picture in a large group of close hashes meets thousands.
+  struct Structure {
+    WindowedGrid as_it_is;
+    WindowedGrid enlarged;
+  };
+  std::shared_ptr<const Structure> structure;
   // Which detail cells hold fine detail (FineDetail::cells), when the view kept it.
   std::vector<bool> fine_cells;
   ViewBlocks blocks;  // what same_look_floor reads
