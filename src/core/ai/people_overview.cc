@@ -120,25 +120,40 @@ const db::UnassignedFace& representative(const std::vector<const db::UnassignedF
   return *choice;
 }
 
+// The faces' embeddings decoded into one block, each face's bytes let go once decoded:
+// a hundred thousand faces' vectors, each in a block of its own and then gathered into
+// one for the grouping, took several hundred MB more.
+FaceEmbeddings decode_embeddings(std::vector<db::UnassignedFace>& faces) {
+  std::size_t values = 0;
+  for (const db::UnassignedFace& face : faces) values += *db::embedding_dimension(face.embedding);
+  FaceEmbeddings embeddings;
+  embeddings.reserve(faces.size(), values);
+  for (db::UnassignedFace& face : faces) {
+    embeddings.add(*db::decode_embedding(face.embedding));
+    std::string().swap(face.embedding);
+  }
+  return embeddings;
+}
+
 Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std::int64_t> limit,
                         FaceGroupingMemory* memory, std::vector<TrombinoscopeRow>& rows) {
   const db::AppSettings settings = db::load_settings(db);
   // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
   auto read = db::list_unassigned_faces(db, limit.value_or(-1), settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
-  std::vector<db::UnassignedFace> faces;
-  std::vector<std::vector<float>> embeddings;
+  std::vector<db::UnassignedFace>& faces = *read;
+  // Bytes that hold no vector leave their face out.
+  std::erase_if(faces, [](const db::UnassignedFace& face) {
+    return !db::embedding_dimension(face.embedding);
+  });
   std::vector<FaceGroupingMemory::Face> grouped;
-  for (db::UnassignedFace& face : *read) {
-    std::optional<std::vector<float>> vector = db::decode_embedding(face.embedding);
-    if (!vector) continue;
-    embeddings.push_back(std::move(*vector));
+  grouped.reserve(faces.size());
+  for (const db::UnassignedFace& face : faces) {
     grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
-    std::string().swap(face.embedding);  // decoded: the bytes are not needed again
-    faces.push_back(std::move(face));
   }
   const std::vector<std::size_t> group_of =
-      memory ? memory->groups(grouped, embeddings) : group_faces(embeddings);
+      memory ? memory->groups(grouped, [&] { return decode_embeddings(faces); })
+             : group_faces(decode_embeddings(faces));
   std::vector<std::vector<const db::UnassignedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (group_of[i] == groups.size()) groups.emplace_back();
