@@ -13,6 +13,7 @@
 #include "core/db/people_store.h"
 #include "core/db/record_rows.h"
 #include "core/db/settings.h"
+#include "core/system/free_memory.h"
 
 namespace sorvi::ai {
 namespace {
@@ -120,19 +121,40 @@ const db::UnassignedFace& representative(const std::vector<const db::UnassignedF
   return *choice;
 }
 
-// The faces' embeddings decoded into one block, each face's bytes let go once decoded:
-// a hundred thousand faces' vectors, each in a block of its own and then gathered into
-// one for the grouping, took several hundred MB more.
-FaceEmbeddings decode_embeddings(std::vector<db::UnassignedFace>& faces) {
+// The faces' embeddings decoded into one block, each face's bytes let go once decoded,
+// the pages they freed given back to the system as the block fills: a hundred thousand
+// faces' bytes and vectors would otherwise be held together (several hundred MB).
+FaceEmbeddings decode_embeddings(std::vector<std::string>& blobs) {
+  constexpr std::size_t kFacesBetweenGivingBack = 16384;
   std::size_t values = 0;
-  for (const db::UnassignedFace& face : faces) values += *db::embedding_dimension(face.embedding);
+  for (const std::string& blob : blobs) values += *db::embedding_dimension(blob);
   FaceEmbeddings embeddings;
-  embeddings.reserve(faces.size(), values);
-  for (db::UnassignedFace& face : faces) {
-    embeddings.add(*db::decode_embedding(face.embedding));
-    std::string().swap(face.embedding);
+  embeddings.reserve(blobs.size(), values);
+  for (std::size_t f = 0; f < blobs.size(); ++f) {
+    embeddings.add(*db::decode_embedding(blobs[f]));
+    std::string().swap(blobs[f]);
+    if ((f + 1) % kFacesBetweenGivingBack == 0) system::give_back_free_memory();
   }
   return embeddings;
+}
+
+// The faces as read, without their embeddings' bytes, which go to `blobs`. What the tiles
+// keep is copied before the faces as read go, so that the bytes lie alone in their pages
+// and the pages come free whole as they are decoded.
+std::vector<db::UnassignedFace> apart_from_bytes(std::vector<db::UnassignedFace> read,
+                                                 std::vector<std::string>& blobs) {
+  std::vector<db::UnassignedFace> faces;
+  faces.reserve(read.size());
+  blobs.reserve(read.size());
+  for (db::UnassignedFace& face : read) {
+    blobs.push_back(std::move(face.embedding));
+    faces.push_back({.id = face.id,
+                     .media_item_id = face.media_item_id,
+                     .bbox_json = std::string(face.bbox_json),
+                     .embedding = {},
+                     .face_preview_path = face.face_preview_path});
+  }
+  return faces;
 }
 
 Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std::int64_t> limit,
@@ -141,19 +163,21 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std:
   // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
   auto read = db::list_unassigned_faces(db, limit.value_or(-1), settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
-  std::vector<db::UnassignedFace>& faces = *read;
   // Bytes that hold no vector leave their face out.
-  std::erase_if(faces, [](const db::UnassignedFace& face) {
+  std::erase_if(*read, [](const db::UnassignedFace& face) {
     return !db::embedding_dimension(face.embedding);
   });
+  std::vector<std::string> blobs;
+  const std::vector<db::UnassignedFace> faces = apart_from_bytes(std::move(*read), blobs);
   std::vector<FaceGroupingMemory::Face> grouped;
   grouped.reserve(faces.size());
-  for (const db::UnassignedFace& face : faces) {
-    grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    grouped.push_back({faces[f].id, FaceGroupingMemory::fingerprint(blobs[f])});
   }
   const std::vector<std::size_t> group_of =
-      memory ? memory->groups(grouped, [&] { return decode_embeddings(faces); })
-             : group_faces(decode_embeddings(faces));
+      memory ? memory->groups(grouped, [&] { return decode_embeddings(blobs); })
+             : group_faces(decode_embeddings(blobs));
+  std::vector<std::string>().swap(blobs);
   std::vector<std::vector<const db::UnassignedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (group_of[i] == groups.size()) groups.emplace_back();
