@@ -22,7 +22,8 @@ import { monthsInOrder, type MediaSource } from "@/lib/media-source";
 import { PagedMedia } from "@/lib/paged-media";
 import { core } from "@/platform";
 import { useAppStore, type AppData } from "@/store/app-store";
-import type { MediaFilter, MediaFolderGroup, MediaItem, MediaMonthCount, MediaScope, MediaSearch } from "@/types/records";
+import { completeFolderTiles, sortedLabels, type FolderTiles } from "@/lib/folder-tiles";
+import type { MediaFilter, MediaFoldersQuery, MediaItem, MediaMonthCount, MediaScope, MediaSearch } from "@/types/records";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 export const kMaxListItems = 1200;
@@ -45,7 +46,7 @@ export interface GridLists {
   // The library grid's list: the filtered library, an open folder, or a search's results.
   library: GridList | null;
   // The folder groups of the library's folders view while no folder is open.
-  folders: MediaFolderGroup[] | null;
+  folders: FolderTiles | null;
   // The time screen's period.
   time: GridList | null;
 }
@@ -381,16 +382,37 @@ export async function showSearch(ticket: number, search: MediaSearch): Promise<v
   await showPaged(ticket, "library", app, scope, counts, { folders: null });
 }
 
+// How many folder groups, first in the view's order, are counted before the rest: more
+// than a tall window shows at once.
+export const kFirstFolderTiles = 32;
+
+// The folders view's first tiles: every label, and the groups that come first in the
+// view's order (by label, in the language's order) counted whole from their own ranges
+// of paths, long before the whole library is counted. Complete when those are all.
+async function firstFolderTiles(query: MediaFoldersQuery): Promise<FolderTiles> {
+  const labels = await core.getMediaFolderLabels(query.filter);
+  const first = sortedLabels(labels).slice(0, kFirstFolderTiles);
+  const page = first.length > 0 ? await core.getMediaFolderPage({ ...query, labels: first }) : [];
+  const groups = new Map(page.map((g) => [g.label, g]));
+  return { labels, groups, complete: first.length === labels.length && groups.size === labels.length };
+}
+
 async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
   const scope = libraryScope(app, filter);
   const showsFolders = app.libraryViewMode === "folders" && !scope.folder;
+  const query: MediaFoldersQuery = { sortBy: app.sortBy, ascending: app.sortAsc, filter };
   const [count, counts, folders] = await Promise.all([
     core.getMediaCount(),
     monthsOf(scope, mediaListTickets.signalOf(ticket)),
-    showsFolders ? core.getMediaFolders({ sortBy: app.sortBy, ascending: app.sortAsc, filter }) : null,
+    showsFolders ? firstFolderTiles(query) : null,
   ]);
   patchShell({ mediaTotal: count });
   await showPaged(ticket, "library", app, scope, counts, { folders });
+  if (folders && !folders.complete) {
+    // The rest are counted in one pass over the library, then shown with the first.
+    const all = completeFolderTiles(await core.getMediaFolders(query));
+    mediaListTickets.offer(ticket, () => useGridLists.setState({ folders: all }));
+  }
 }
 
 // Reloads the media list of the current screen. Rejects when a command fails; the
