@@ -260,7 +260,17 @@ async function showPaged(
   counts: MediaMonthCount[],
   extra: Partial<GridLists> = {},
 ): Promise<void> {
-  const { list, relayout } = await pagedList(which, app, scope, counts);
+  showList(ticket, which, await pagedList(which, app, scope, counts), extra);
+}
+
+// Shows a paged list made by pagedList unless a newer reload's answer is shown; `extra`
+// is written with it.
+function showList(
+  ticket: number,
+  which: Listed,
+  { list, relayout }: Awaited<ReturnType<typeof pagedList>>,
+  extra: Partial<GridLists> = {},
+): void {
   mediaListTickets.offer(ticket, () => {
     relayout?.();
     useGridLists.setState({ [which]: list, ...extra });
@@ -401,13 +411,14 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
   const scope = libraryScope(app, filter);
   const showsFolders = app.libraryViewMode === "folders" && !scope.folder;
   const query: MediaFoldersQuery = { sortBy: app.sortBy, ascending: app.sortAsc, filter };
-  const [count, counts, folders] = await Promise.all([
+  // The list's first page is read beside the folder tiles, not after them.
+  const [count, paged, folders] = await Promise.all([
     core.getMediaCount(),
-    monthsOf(scope, mediaListTickets.signalOf(ticket)),
+    monthsOf(scope, mediaListTickets.signalOf(ticket)).then((counts) => pagedList("library", app, scope, counts)),
     showsFolders ? firstFolderTiles(query) : null,
   ]);
   patchShell({ mediaTotal: count });
-  await showPaged(ticket, "library", app, scope, counts, { folders });
+  showList(ticket, "library", paged, { folders });
   if (folders && !folders.complete) {
     // The rest are counted in one pass over the library, then shown with the first.
     const all = completeFolderTiles(await core.getMediaFolders(query));
