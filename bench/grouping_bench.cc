@@ -9,9 +9,9 @@
 //    - all hashes close: 100,000 rows whose hashes walk away from each other 3 bits at
 //      a time (one component at threshold 10, each row close to its walk's neighbours).
 //    Time and peak memory (VmHWM), beside std::sort of the same hashes.
-//    - a group of dark shots: 20,000 rows whose hashes lie within 4 bits of all zero
-//      bits (no detail: the strict look decides), each with a real look of its own (a
-//      dim smooth field at its own level with a little noise) but the copies.
+//    - a group of dark shots: 20,000 and 100,000 rows whose hashes lie within 4 bits of
+//      all zero bits (no detail: the strict look decides), each with a real look of its
+//      own (a dim smooth field at its own level with a little noise) but the copies.
 // 2. The duplicate analysis job on a copy of the kept catalogue shaped like a real
 //    library (shaped_library.h; $SORVI_BENCH_LIBRARIES), threshold 10: the first run,
 //    the run after one photo was protected, and four thresholds (4, 8, 10, 12) asked at
@@ -19,6 +19,7 @@
 //    hashes of the same rows.
 //
 // Usage: grouping_bench [synthetic|catalogue|all] [ROWS]   (all, 100000 by default)
+//        grouping_bench dark ROWS                          (the dark shots alone)
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -133,8 +134,8 @@ media::LookSignature dark_look(std::mt19937_64& random) {
   return look;
 }
 
-void time_dark_shots() {
-  Synthetic made = synthetic_rows(20'000, [](std::uint64_t, auto& random) {
+void time_dark_shots(std::size_t count) {
+  Synthetic made = synthetic_rows(count, [](std::uint64_t, auto& random) {
     return flipped(0, static_cast<int>(random() % 5), random);
   });
   std::mt19937_64 random(9);
@@ -158,7 +159,8 @@ void synthetic_figures() {
   time_grouping("a group of close hashes", synthetic_rows(20'000, [&](std::uint64_t, auto& random) {
                   return flipped(centre, 2, random);
                 }));
-  time_dark_shots();
+  time_dark_shots(20'000);
+  time_dark_shots(100'000);
   time_grouping("all hashes close (a walk)",
                 synthetic_rows(100'000, [](std::uint64_t hash, auto& random) {
                   return flipped(hash, 3, random);
@@ -254,6 +256,7 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "all";
   const int rows = argc > 2 ? std::atoi(argv[2]) : 100'000;
   if (what == "synthetic" || what == "all") sorvi::bench::synthetic_figures();
+  if (what == "dark") sorvi::bench::time_dark_shots(static_cast<std::size_t>(rows));
   if (what == "catalogue" || what == "all") sorvi::bench::catalogue_figures(rows);
   return 0;
 }

@@ -21,6 +21,10 @@ class LooksInMemory final : public analysis::SecondLook {
   bool colourless(std::size_t row) const override {
     return media::looks_colourless(looks_[picture_of_[row]]);
   }
+  bool gives_looks() const override { return true; }
+  const media::PreparedLook* look(std::size_t row) const override {
+    return &looks_[picture_of_[row]];
+  }
   bool alike(std::size_t a, std::size_t b, analysis::Scrutiny scrutiny) const override {
     const media::PreparedLook& look_a = looks_[picture_of_[a]];
     const media::PreparedLook& look_b = looks_[picture_of_[b]];

@@ -189,6 +189,11 @@ bool CatalogLooks::alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const 
   return false;
 }
 
+const media::PreparedLook* CatalogLooks::look(std::size_t row) const {
+  const std::optional<media::PreparedLook>* found = look_of(row);
+  return found && *found ? &**found : nullptr;
+}
+
 bool CatalogLooks::colourless(std::size_t row) const {
   const std::optional<media::PreparedLook>* look = look_of(row);
   return look && *look && media::looks_colourless(**look);

@@ -61,6 +61,8 @@ class CatalogLooks final : public SecondLook {
 
   bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override;
   bool colourless(std::size_t row) const override;
+  bool gives_looks() const override { return true; }
+  const media::PreparedLook* look(std::size_t row) const override;
 
  private:
   // Takes the looks from the thumbnails on every core, keeps those it could take, and

@@ -143,7 +143,7 @@ Result<std::vector<RowGroup>> near_duplicate_groups_of(
     // threads instead.
     const unsigned per_component = batch.size() == 1 ? threads : 1;
     spread_work(batch.size(), batch_rows < kParallelRows ? 1 : threads, 1, [&](std::size_t k) {
-      found[k] = best_copy_groups(rows, batch[k], looks, copies, per_component);
+      found[k] = best_copy_groups(rows, batch[k], looks, copies, has_detail, per_component);
     });
     for (std::vector<RowGroup>& component_groups : found) {
       std::move(component_groups.begin(), component_groups.end(), std::back_inserter(groups));

@@ -28,6 +28,10 @@
 
 #include "base/app_error.h"
 
+namespace sorvi::media {
+struct PreparedLook;
+}
+
 namespace sorvi::analysis {
 
 // How closely a pair is looked at.
@@ -48,6 +52,17 @@ class SecondLook {
   // Whether the picture of a prepared row has no colour (media::looks_colourless); false
   // for a row without a look. Safe from several threads at once between prepare() calls.
   virtual bool colourless(std::size_t row) const = 0;
+
+  // Whether this second look decides by the media looks that look() gives: alike(a, b,
+  // kStrict) is then media::looks_the_same of the two looks, and false when either row
+  // has none. A grouping may then compare only the pairs that the strict look's floor
+  // (media/same_look_floor.h) leaves together, instead of every pair.
+  virtual bool gives_looks() const { return false; }
+
+  // The look of a prepared row, when gives_looks(); nullptr for a row without one.
+  // Valid until the next prepare(). Safe from several threads at once between
+  // prepare() calls.
+  virtual const media::PreparedLook* look(std::size_t /*row*/) const { return nullptr; }
 };
 
 }  // namespace sorvi::analysis

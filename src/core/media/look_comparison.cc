@@ -664,6 +664,7 @@ PreparedView prepare_view(const LookView& view) {
     prepared.fine_cells.assign(std::size_t{kLookDetailSide} * kLookDetailSide, false);
     for (std::uint16_t cell : view.fine->cells) prepared.fine_cells[cell] = true;
   }
+  prepared.blocks = view_blocks(prepared.coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(prepared.coarse) >= kStrongStructureShare;
   return prepared;
@@ -699,10 +700,7 @@ bool views_copies(const PreparedView& a, const PreparedView& b) {
 }
 
 bool views_the_same(const PreparedView& a, const PreparedView& b) {
-  const auto has_contrast = [](const PreparedView& view) {
-    return view.grey_deviation >= kLookMinContrast || view.colour_deviation >= kLookMinContrast;
-  };
-  if (!has_contrast(a) || !has_contrast(b)) return false;
+  if (!has_something_to_compare(a) || !has_something_to_compare(b)) return false;
   // The cells' mean distance is at least the distance of their means: most pairs of
   // different dim or flat pictures, whose hashes are all close, part here, without a
   // pass over their cells. (The margin keeps rounding from parting a pair at the limit.)
@@ -728,6 +726,10 @@ bool is_page(const PreparedLook& look) {
 }
 
 }  // namespace
+
+bool has_something_to_compare(const PreparedView& view) {
+  return view.grey_deviation >= kLookMinContrast || view.colour_deviation >= kLookMinContrast;
+}
 
 PreparedLook prepare_look(const LookSignature& look) {
   PreparedLook prepared;

@@ -71,6 +71,7 @@
 #include <vector>
 
 #include "core/media/look_signature.h"
+#include "core/media/same_look_floor.h"
 
 namespace sorvi::media {
 
@@ -139,6 +140,7 @@ struct PreparedView {
   bool strong_structure = false;
   // Which detail cells hold fine detail (FineDetail::cells), when the view kept it.
   std::vector<bool> fine_cells;
+  ViewBlocks blocks;  // what same_look_floor reads
 };
 
 struct PreparedLook {
@@ -150,6 +152,10 @@ PreparedLook prepare_look(const LookSignature& look);
 bool looks_alike(const PreparedLook& a, const PreparedLook& b);
 bool looks_copies(const PreparedLook& a, const PreparedLook& b);
 bool looks_the_same(const PreparedLook& a, const PreparedLook& b);
+
+// Whether the view has anything for the strict look to compare (grey or colour
+// contrast): a view without is the same as no other.
+bool has_something_to_compare(const PreparedView& view);
 
 // Whether the whole picture has no colour: a greyscale picture, or a copy turned grey.
 bool looks_colourless(const PreparedLook& look);

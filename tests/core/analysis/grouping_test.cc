@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include "core/analysis/phash_text.h"
 #include "core/analysis/quality.h"
 #include "core/analysis/analysis_rows.h"
+#include "core/media/look_comparison.h"
+#include "core/media/look_signature.h"
 
 namespace sorvi::analysis {
 namespace {
@@ -756,6 +759,103 @@ TEST(NearDuplicateGroups, ALargeComponentGroupsAsThePlainRuleOnSeveralThreads) {
         near_duplicate_groups(rows, 4, looks, {PairSearch::kAuto, threads});
     ASSERT_TRUE(groups);
     EXPECT_EQ(ids_of(rows, *groups), plain_near_groups(rows, 4, looks));
+  }
+}
+
+// A second look from real looks made in memory, that gives them to the grouping.
+class MadeLooks final : public SecondLook {
+ public:
+  explicit MadeLooks(std::vector<std::optional<media::PreparedLook>> looks)
+      : looks_(std::move(looks)) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override {
+    if (!looks_[a] || !looks_[b]) return false;
+    switch (scrutiny) {
+      case Scrutiny::kUsual:
+        return media::looks_alike(*looks_[a], *looks_[b]);
+      case Scrutiny::kCopy:
+        return media::looks_copies(*looks_[a], *looks_[b]);
+      case Scrutiny::kStrict:
+        return media::looks_the_same(*looks_[a], *looks_[b]);
+    }
+    return false;
+  }
+  bool colourless(std::size_t row) const override {
+    return looks_[row] && media::looks_colourless(*looks_[row]);
+  }
+  bool gives_looks() const override { return true; }
+  const media::PreparedLook* look(std::size_t row) const override {
+    return looks_[row] ? &*looks_[row] : nullptr;
+  }
+
+ private:
+  std::vector<std::optional<media::PreparedLook>> looks_;
+};
+
+// A smooth picture: a level, a wave across it and a tint.
+struct SmoothPicture {
+  double level, wave, phase, blue, red;
+};
+
+media::LookView smooth_view(const SmoothPicture& picture, double noise, std::mt19937_64& random) {
+  std::normal_distribution<double> jitter(0, noise);
+  media::LookView view;
+  constexpr std::uint32_t side = media::kLookDetailSide;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const double value = picture.level + picture.wave * std::sin(0.15 * (x + y) + picture.phase) +
+                           jitter(random);
+      view.grey[std::size_t{y} * side + x] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+    }
+  }
+  for (std::size_t i = 0; i < view.blue_difference.size(); ++i) {
+    view.blue_difference[i] = static_cast<std::int8_t>(std::lround(picture.blue + jitter(random)));
+    view.red_difference[i] = static_cast<std::int8_t>(std::lround(picture.red + jitter(random)));
+  }
+  return view;
+}
+
+// Large components of smooth pictures whose levels and tints lie about the strict look's
+// limits apart, some with two views, some flat, some without a look, with hashes with
+// and without detail: the grouping that passes over pairs the strict look's floor
+// parts groups as the plain rule, which compares every pair.
+TEST(NearDuplicateGroups, PassingOverPairsTheFloorPartsGroupsAsThePlainRule) {
+  std::mt19937_64 random(23);
+  const auto pick = [&](std::uint64_t n) { return random() % n; };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<SmoothPicture> pictures;
+    for (int k = 0; k < 12; ++k) {
+      pictures.push_back({30.0 + 1.5 * static_cast<double>(pick(6)),
+                          pick(5) == 0 ? 0.0 : 10.0 + static_cast<double>(pick(3)),
+                          0.3 * static_cast<double>(pick(2)), pick(3) == 0 ? 0.0 : 2.0 * static_cast<double>(pick(3)),
+                          pick(4) == 0 ? -1.5 : 0.0});
+    }
+    const std::size_t count = 60 + pick(60);
+    std::vector<MediaRow> rows;
+    std::vector<std::optional<media::PreparedLook>> looks;
+    for (std::size_t k = 0; k < count; ++k) {
+      const bool detail = pick(5) == 0;
+      std::uint64_t hash = detail ? testing::kDetailPattern : 0;
+      for (std::uint64_t flips = pick(3); flips > 0; --flips) hash ^= 1ull << pick(64);
+      rows.push_back(photo_row(static_cast<std::int64_t>(k + 1), fmt::format("{:016x}", hash)));
+      rows.back().blur_score = static_cast<double>(pick(4));
+      if (pick(15) == 0) {
+        looks.emplace_back();
+        continue;
+      }
+      media::LookSignature look;
+      look.views.push_back(smooth_view(pictures[pick(pictures.size())], 0.6, random));
+      if (pick(5) == 0) look.views.push_back(smooth_view(pictures[pick(pictures.size())], 0.6, random));
+      looks.push_back(media::prepare_look(look));
+    }
+    MadeLooks made(std::move(looks));
+    for (std::uint32_t threshold : {3u, 64u}) {
+      SCOPED_TRACE(threshold);
+      Result<std::vector<RowGroup>> fast = near_duplicate_groups(rows, threshold, made);
+      ASSERT_TRUE(fast);
+      EXPECT_EQ(ids_of(rows, *fast), plain_near_groups(rows, threshold, made));
+    }
   }
 }
 

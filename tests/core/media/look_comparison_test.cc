@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <utility>
 
 #include "core/media/look_fixture.h"
+#include "core/media/same_look_floor.h"
 #include "testing/look_alikes.h"
 #include "testing/photo_edits.h"
 #include "testing/screen_pages.h"
@@ -325,6 +329,53 @@ TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
       "card.png", {"-size", "1080x2340", "xc:white", "-fill", "#40b0a0", "-draw",
                    "rectangle 420,900 660,1140"})))));
   EXPECT_FALSE(looks_colourless(PreparedLook{}));
+}
+
+// The floor of random views, from smooth fields to noise, against the distances the
+// strict look measures, written out plainly: it never exceeds them, so no pair the
+// strict look accepts lies beyond it.
+TEST(SameLookFloor, NeverExceedsWhatTheStrictLookMeasures) {
+  std::mt19937_64 random(31);
+  const auto view = [&](double level, double wave, double noise, double tint) {
+    std::normal_distribution<double> jitter(0, noise);
+    LookView made;
+    for (std::uint32_t y = 0; y < kLookDetailSide; ++y) {
+      for (std::uint32_t x = 0; x < kLookDetailSide; ++x) {
+        const double value = level + wave * std::sin(0.2 * x + 0.1 * y) + jitter(random);
+        made.grey[std::size_t{y} * kLookDetailSide + x] =
+            static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+      }
+    }
+    for (std::size_t i = 0; i < made.blue_difference.size(); ++i) {
+      made.blue_difference[i] = static_cast<std::int8_t>(std::clamp(std::lround(tint + jitter(random)), -128L, 127L));
+      made.red_difference[i] = static_cast<std::int8_t>(std::clamp(std::lround(-tint + jitter(random)), -128L, 127L));
+    }
+    return prepare_look(LookSignature{{made}});
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const double level = static_cast<double>(random() % 200);
+    const double noise = round % 4 == 0 ? 40.0 : 1.0;
+    const PreparedLook a = view(level, 10, noise, static_cast<double>(random() % 5));
+    const PreparedLook b = view(level + static_cast<double>(random() % 50) / 10.0, 10, noise,
+                                static_cast<double>(random() % 5));
+    const PreparedView& va = a.views.front();
+    const PreparedView& vb = b.views.front();
+    double grey = 0;
+    for (std::size_t i = 0; i < va.coarse.size(); ++i) grey += std::fabs(va.coarse[i] - vb.coarse[i]);
+    grey /= static_cast<double>(va.coarse.size());
+    double colour = 0;
+    for (std::size_t i = 0; i < va.view.blue_difference.size(); ++i) {
+      colour += std::hypot(va.view.blue_difference[i] - vb.view.blue_difference[i],
+                           va.view.red_difference[i] - vb.view.red_difference[i]);
+    }
+    colour /= static_cast<double>(va.view.blue_difference.size());
+    const double floor = same_look_floor(va.blocks, vb.blocks);
+    EXPECT_LE(floor, std::max(grey / kSameGreyDistance, colour / kSameColourDistance) + 1e-5);
+    if (looks_the_same(a, b)) {
+      EXPECT_LE(floor, kSameFloorLimit);
+    }
+  }
 }
 
 }  // namespace
