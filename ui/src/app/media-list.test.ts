@@ -275,6 +275,13 @@ describe("the library's paged list", () => {
     expect(host.callsOf("get_media_folder_labels")).toHaveLength(1);
   });
 
+  it("asks for the folder labels once, beside the page's first library grid", async () => {
+    host.answer({ get_media_folder_labels: [] });
+    await reloadMediaList();
+    await reloadMediaList();
+    expect(host.callsOf("get_media_folder_labels")).toEqual([{ filter: { excludeCaptureKinds: ["screenshot", "document", "reference"] } }]);
+  });
+
   // At a folder a day the whole library's groups took half a second to count before
   // any tile showed: the first groups in the view's order come first, the rest after.
   const many = Array.from({ length: kFirstFolderTiles + 8 }, (_, i) => `lib / ${String(1000 - i)}`);

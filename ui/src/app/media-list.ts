@@ -57,6 +57,7 @@ export const useGridLists = create<GridLists>(() => ({ library: null, folders: n
 
 export function resetGridLists(): void {
   useGridLists.setState({ library: null, folders: null, time: null });
+  folderLabelsAhead = false;
 }
 
 // How many items the default list asks for, given the library's size.
@@ -407,10 +408,20 @@ async function firstFolderTiles(query: MediaFoldersQuery): Promise<FolderTiles> 
   return { labels, groups, complete: first.length === labels.length && groups.size === labels.length };
 }
 
+// The folder labels are asked for once while the page's first library grid loads: a
+// cold walk of the path index takes a good part of the folders view's first visit, and
+// the core keeps the answer until the library changes (or hands the walk under way to
+// the view's own request).
+let folderLabelsAhead = false;
+
 async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
   const scope = libraryScope(app, filter);
   const showsFolders = app.libraryViewMode === "folders" && !scope.folder;
   const query: MediaFoldersQuery = { sortBy: app.sortBy, ascending: app.sortAsc, filter };
+  if (!folderLabelsAhead && !scope.folder) {
+    folderLabelsAhead = true;
+    if (!showsFolders) core.getMediaFolderLabels(filter).catch(() => undefined);
+  }
   // The list's first page is read beside the folder tiles, not after them.
   const [count, paged, folders] = await Promise.all([
     core.getMediaCount(),
