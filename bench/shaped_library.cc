@@ -472,16 +472,19 @@ Status write_library(db::Connection& connection, const fs::path& thumbs, const f
   return connection.exec("ANALYZE");
 }
 
+// The thumbnails and face previews the rows point at, made when missing (a run folder
+// cleared by hand loses them, and the screens read them).
+Status make_missing_pictures(const fs::path& thumbs) {
+  if (fs::exists(picture(thumbs / "face_previews", "face", kFacePreviews - 1))) return {};
+  if (Status made = make_pictures(thumbs, "thumb", kThumbnails, "512x384"); !made) return made;
+  return make_pictures(thumbs / "face_previews", "face", kFacePreviews, "256x256");
+}
+
 Status build(const fs::path& folder, int rows) {
   const fs::path run = folder / "run";
   const fs::path thumbs = run / "thumbs";
   Timer timer;
-  if (!fs::exists(picture(thumbs / "face_previews", "face", kFacePreviews - 1))) {
-    if (Status made = make_pictures(thumbs, "thumb", kThumbnails, "512x384"); !made) return made;
-    if (Status made = make_pictures(thumbs / "face_previews", "face", kFacePreviews, "256x256"); !made) {
-      return made;
-    }
-  }
+  if (Status made = make_missing_pictures(thumbs); !made) return made;
   const fs::path building = folder / "building.db";
   std::error_code ignored;  // what an interrupted build left
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(building.string() + suffix, ignored);
@@ -557,6 +560,7 @@ Result<fs::path> fresh_run(const ShapedLibrary& library) {
     if (error) return fail(AppError::from_error_code(error));
   }
   if (error) return fail(AppError::from_error_code(error));
+  if (Status made = make_missing_pictures(library.run / "thumbs"); !made) return fail(std::move(made.error()));
   fs::copy_file(library.pristine, library.run / "sorvi.db", error);
   if (error) return fail(AppError::from_error_code(error));
   return library.run;

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "core/ai/face_models.h"
 #include "core/ai/face_preview.h"
+#include "core/ai/worker_pictures.h"
 #include "core/db_engine/embedding_blob.h"
 #include "core/db/face_previews.h"
 #include "core/db/face_queries.h"
@@ -117,10 +118,14 @@ Result<FaceIndexOutcome> index_faces_unlocked(const FindFaces& find_faces, const
   if (frame_secs && is_video) outcome.frame_preview = source->image;
 
   Result<std::vector<PythonFaceRecord>> faces = find_faces(source->image);
-  if (!faces) return fail(std::move(faces.error()));
+  if (!faces) {
+    drop_face_stand_in(source->image, thumbs);
+    return fail(std::move(faces.error()));
+  }
   Result<std::uint64_t> count =
       store_face_records(db::CatalogSteps(shared), item.id, source->image, thumbs, *faces,
                          merge && is_video, is_video ? frame_secs : std::nullopt);
+  drop_face_stand_in(source->image, thumbs);
   if (!count) return fail(std::move(count.error()));
   outcome.count = *count;
   return outcome;
@@ -171,7 +176,12 @@ std::string face_box_json(const std::array<float, 4>& box) {
 
 Result<FaceSource> choose_face_source(const fs::path& thumbs, MediaItem& item,
                                       std::optional<double> frame_secs) {
-  if (item.media_type == "photo") return FaceSource{.image = fs::path(item.file_path)};
+  if (item.media_type == "photo") {
+    if (workers_open_picture(item.file_path)) return FaceSource{.image = fs::path(item.file_path)};
+    Result<fs::path> stand_in = write_face_stand_in(item.file_path, thumbs);
+    if (!stand_in) return fail(std::move(stand_in.error()));
+    return FaceSource{.image = std::move(*stand_in)};
+  }
   if (item.media_type != "video") {
     return fail("Unsupported media type for face indexing: {}", item.media_type);
   }
@@ -253,9 +263,13 @@ Result<FaceIndexOutcome> index_faces_with_stream_worker(FaceWorker& worker, db::
   FaceIndexOutcome outcome;
   if (frame_secs && is_video) outcome.frame_preview = *image;
   Result<std::vector<PythonFaceRecord>> faces = face_stream_request(worker, *image);
-  if (!faces) return fail(std::move(faces.error()));
+  if (!faces) {
+    drop_face_stand_in(*image, thumbs);
+    return fail(std::move(faces.error()));
+  }
   Result<std::uint64_t> count = store_face_records(
       db, item.id, *image, thumbs, *faces, merge && is_video, is_video ? frame_secs : std::nullopt);
+  drop_face_stand_in(*image, thumbs);
   if (!count) return fail(std::move(count.error()));
   outcome.count = *count;
   return outcome;

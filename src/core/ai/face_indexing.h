@@ -55,7 +55,9 @@ namespace sorvi::ai {
 // The stored text of a face box.
 std::string face_box_json(const std::array<float, 4>& box);
 
-// The picture to analyse for `item`: a "photo" is its own file; a "video" gives the
+// The picture to analyse for `item`: a "photo" is its own file, or its stand-in when
+// the worker cannot open it (worker_pictures.h; the caller drops it once its faces are
+// stored); a "video" gives the
 // frame at `frame_secs`, or its first frame, written under <thumbs>/video_frames. For a
 // video, the frame's size becomes the item's width and height when they differ, and a
 // 512-pixel thumbnail is made from the frame when the item's thumbnail is not such a

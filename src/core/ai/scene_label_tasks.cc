@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "core/ai/clip_worker.h"
 #include "core/ai/scene_labels.h"
+#include "core/ai/worker_pictures.h"
 #include "core/db/media_queries.h"
 #include "core/db/media_store.h"
 
@@ -51,8 +52,10 @@ struct Candidate {
 }  // namespace
 
 std::optional<fs::path> scene_analysis_input(const MediaItem& item) {
-  if (item.media_type == "photo") return fs::path(item.file_path);
-  if (item.media_type == "video" && item.thumbnail_path) {
+  if (item.media_type == "photo" && workers_open_picture(item.file_path)) {
+    return fs::path(item.file_path);
+  }
+  if ((item.media_type == "photo" || item.media_type == "video") && item.thumbnail_path) {
     const std::string_view thumbnail = trim(*item.thumbnail_path);
     if (!thumbnail.empty() && exists_on_disk(thumbnail)) return fs::path(thumbnail);
   }

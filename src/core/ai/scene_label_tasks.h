@@ -21,8 +21,9 @@
 
 namespace sorvi::ai {
 
-// The image a scene analysis of the item looks at: a photo's own file; a video's
-// thumbnail (its path trimmed) when there is one on disk; else none.
+// The image a scene analysis of the item looks at: a photo's own file when the worker
+// opens it (worker_pictures.h); else, and for a video, its thumbnail (its path trimmed)
+// when there is one on disk; else none.
 std::optional<std::filesystem::path> scene_analysis_input(const MediaItem& item);
 
 // Labels one item and returns it as read back. Errors: "poisoned lock: another task

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/ai/face_indexing.h"
+#include "core/ai/worker_pictures.h"
 #include "core/db/face_queries.h"
 #include "core/db/media_store.h"
 #include "core/enrich/enrichment_steps.h"
@@ -82,6 +83,7 @@ void FaceStep::store(MediaItem& item) {
       faces ? ai::store_face_records(db_, item.id, request->picture, thumbs_dir_, *faces,
                                      /*merge=*/false, std::nullopt)
             : fail(AppError(faces.error()));
+  ai::drop_face_stand_in(request->picture, thumbs_dir_);
   if (!stored) {
     fmt::print(stderr, "[enrich] faces media_id={} err: {}\n", item.id,
                stored.error().full_text());

@@ -711,18 +711,23 @@ bool views_the_same(const PreparedView& a, const PreparedView& b) {
          pages_agree(a, b, Alignment::kAsTheyAre);
 }
 
+bool is_page(const PreparedLook& look) {
+  return !look.views.empty() && look.views.front().view.fine.has_value();
+}
+
+// Between two pages only views that kept their fine detail decide: the part of a page
+// inside its margins, dense with text, may vary in more cells than a view keeps, and
+// on its coarse grid alone other words average to the same grey.
 template <class Test>
 bool some_views(const PreparedLook& a, const PreparedLook& b, Test&& test) {
+  const bool pages = is_page(a) && is_page(b);
   for (const PreparedView& view_a : a.views) {
     for (const PreparedView& view_b : b.views) {
+      if (pages && (!view_a.view.fine || !view_b.view.fine)) continue;
       if (test(view_a, view_b)) return true;
     }
   }
   return false;
-}
-
-bool is_page(const PreparedLook& look) {
-  return !look.views.empty() && look.views.front().view.fine.has_value();
 }
 
 }  // namespace

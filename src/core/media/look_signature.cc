@@ -520,7 +520,12 @@ Result<LookSignature> look_decoded(Decode&& decode) {
   if (!is_page(look)) return look;
   Result<Picture> whole = decode(kPageThumbnailCover);
   if (!whole) return fail(std::move(whole.error()));
-  return look_signature(*whole);
+  LookSignature closer = look_signature(*whole);
+  // A page dense with text resolves into more varying cells than a page keeps; the
+  // small look's fine detail still tells its words apart, which a look without any
+  // (one compared as a photo, on its coarse grid alone) does not.
+  if (!is_page(closer)) return look;
+  return closer;
 }
 
 }  // namespace

@@ -40,10 +40,12 @@ constexpr std::string_view kRescanSessionId = "watcher-rescan";
 // How often a rescan that had to wait for a running scan or enrichment is tried again.
 constexpr std::chrono::seconds kRescanRetry{5};
 
-// The mailbox request_library_rewatch() reaches: set once, by the first watcher.
+// The mailbox request_library_rewatch() reaches: the first watcher's while it lives,
+// then the next one started. Held weakly, so a watcher that has ended hands the cell on
+// instead of keeping every later one out of reach.
 struct RewatchCell {
   std::mutex mutex;
-  std::shared_ptr<WatchSignals> signals;  // guarded by mutex
+  std::weak_ptr<WatchSignals> signals;  // guarded by mutex
 };
 
 RewatchCell& rewatch_cell() {
@@ -54,7 +56,7 @@ RewatchCell& rewatch_cell() {
 void offer_to_rewatch_cell(const std::shared_ptr<WatchSignals>& signals) {
   RewatchCell& cell = rewatch_cell();
   std::lock_guard lock(cell.mutex);
-  if (!cell.signals) cell.signals = signals;
+  if (cell.signals.expired()) cell.signals = signals;
 }
 
 }  // namespace
@@ -270,7 +272,7 @@ void start_file_watcher(std::shared_ptr<EventSink> events, db::SharedDb db, fs::
 void request_library_rewatch() {
   RewatchCell& cell = rewatch_cell();
   std::lock_guard lock(cell.mutex);
-  if (cell.signals) cell.signals->send_rewatch();
+  if (const std::shared_ptr<WatchSignals> signals = cell.signals.lock()) signals->send_rewatch();
 }
 
 FileWatcher::FileWatcher(std::shared_ptr<EventSink> events, db::SharedDb db, fs::path thumbs_dir,

@@ -62,8 +62,8 @@ struct WatcherOptions {
 
 // Starts the watcher on a detached thread for the life of the process (the setup hook,
 // when file_watcher_enabled is set). The first watcher started in a process also
-// becomes the one request_library_rewatch() reaches. Returns at once; the roots are
-// read and watched on the new thread.
+// becomes the one request_library_rewatch() reaches, until it ends: then the next one
+// started does. Returns at once; the roots are read and watched on the new thread.
 void start_file_watcher(std::shared_ptr<EventSink> events, db::SharedDb db,
                         std::filesystem::path thumbs_dir, WatcherOptions options = {});
 

@@ -202,6 +202,35 @@ TEST_F(EnrichmentPipeline, FindsFacesLabelsScenesNamesPlacesAndMatchesPeople) {
 // person cropped away still listed, drawn outside the picture and counted), and the job
 // never looked at it again. Now the next scan's new picture makes the job find its faces
 // again; the name moves with the crop to the face found there.
+// The workers' Pillow cannot open HEIF, what phones save: every such photo failed both
+// steps ("cannot identify image file") and the run ended with an error.
+TEST_F(EnrichmentPipeline, APhonesHeifPhotoGetsItsFacesAndScenesThroughTheCoresDecoding) {
+  // The face of face_photo(), in true colour: heif-enc loses a palette PNG's colours.
+  const fs::path png = library() / "face.png";
+  run_ok({kConvert, "-size", "640x480", "xc:white", "-fill", "blue", "-draw",
+          "rectangle 96,96 127,127", "PNG24:" + png.string()});
+  const fs::path heif = library() / "IMG_0001.HEIC";
+  run_ok({sorvi::testing::kHeifEnc, "-q", "90", "-o", heif.string(), png.string()});
+  fs::remove(png);
+  index({heif});
+
+  EXPECT_EQ(enrich(), Json::parse(R"({"mediaTotal":1,"photosTotal":1,"facesRan":1,"clipRan":1,
+      "placesRan":0,"matchedFaces":0,"sessionId":"e2e","ok":true})"));
+  const MediaItem row = row_of(heif);
+  EXPECT_EQ(row.face_count, 1);
+  EXPECT_TRUE(row.scene_tags);
+  const std::vector<FaceRecord> faces = with_catalog<std::vector<FaceRecord>>(
+      [&](db::CatalogDb& catalog) { return db::list_faces_for_media(catalog, row.id).value(); });
+  ASSERT_EQ(faces.size(), 1u);
+  // Measured in the photo's own pixels, where the face was drawn.
+  EXPECT_EQ(faces[0].bbox, (std::vector<float>{96, 96, 32, 32}));
+  ASSERT_TRUE(faces[0].face_preview_path);
+  EXPECT_TRUE(fs::exists(data_.data_dir() / *faces[0].face_preview_path));
+  // The whole-size picture the worker looked at is not kept.
+  const fs::path stand_ins = thumbs() / "face_stand_ins";
+  EXPECT_TRUE(!fs::exists(stand_ins) || fs::is_empty(stand_ins));
+}
+
 TEST_F(EnrichmentPipeline, AnEditedPhotosFacesAreFoundAgainWithTheirNames) {
   const fs::path photo = faces_on("group.jpg", "white", {{2, 2}, {15, 10}});
   index({photo});

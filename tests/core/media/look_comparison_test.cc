@@ -4,6 +4,8 @@
 // look alike but are no copies.
 #include "core/media/look_comparison.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -313,6 +315,48 @@ TEST_F(LookComparisonTest, PagesThatDifferInWhatAPersonReadsAreNoCopies) {
     EXPECT_EQ(looks_the_same(second, first), c.expected);
     // Screenshots taken seconds apart are no burst of one scene either.
     EXPECT_EQ(looks_alike(first, second), c.expected);
+  }
+}
+
+// A page of minutes: a title and fourteen lines that differ from another meeting's only
+// in their numbers, dense enough that the part inside its margins keeps no fine detail.
+std::vector<std::string> minutes_page(int meeting) {
+  std::vector<std::string> lines;
+  for (int line = 0; line < 14; ++line) {
+    lines.push_back(fmt::format("Minutes {}: item {} decided on {} points", meeting, line + 1,
+                                (meeting * 31 + line * 7) % 97));
+  }
+  return {"-size", "800x600", "xc:white", "-fill", "black", "-font", "DejaVu-Sans",
+          "-pointsize", "26", "-annotate", "+30+50", fmt::format("Meeting notes {}", meeting),
+          "-pointsize", "17", "-annotate", "+30+100", fmt::format("{}", fmt::join(lines, "\n"))};
+}
+
+// Regression: pages full of text whose words differ were copies of each other, because
+// the view inside their margins, too dense with text to keep its fine detail, was
+// compared on its coarse grid alone (and the page's look at full thumbnail size lost its
+// fine detail altogether): "Archive the others" offered one meeting's minutes as a copy
+// of another's, as screenshots both.
+TEST_F(LookComparisonTest, PagesDenseWithTextAreCopiesOnlyOfThemselves) {
+  const fs::path page = picture("minutes 31.png", minutes_page(31));
+  const LookSignature minutes = look_of(page);
+  const struct {
+    const char* name;
+    fs::path other;
+    bool expected;
+  } cases[] = {
+      {"another meeting's minutes", picture("minutes 35.png", minutes_page(35)), false},
+      {"the minutes re-saved as a JPEG",
+       picture("resaved.jpg", {page.string(), "-quality", "70"}), true},
+      {"the minutes at half size",
+       picture("half.jpg", {page.string(), "-resize", "50%", "-quality", "80"}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature other = look_of(c.other);
+    EXPECT_EQ(looks_copies(minutes, other), c.expected);
+    EXPECT_EQ(looks_copies(other, minutes), c.expected);
+    EXPECT_EQ(looks_the_same(minutes, other), c.expected);
+    EXPECT_EQ(looks_alike(minutes, other), c.expected);
   }
 }
 

@@ -467,7 +467,7 @@ TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return settling; }));
   }
   add_root(second);
-  request_library_rewatch();  // this test's watcher is the process's first
+  request_library_rewatch();
   {
     std::lock_guard lock(mutex);
     requested = true;
@@ -480,6 +480,25 @@ TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
   ASSERT_TRUE(listed({late}));
   EXPECT_TRUE(has_row(db_, late));
   EXPECT_FALSE(changed_paths().contains((second / "early.jpg").string()));
+}
+
+// The request reached only the first watcher a process ever started: once it had ended,
+// a new root was never watched by the next one (and the test above passed only when it
+// ran first in its process).
+TEST_F(FileWatcherTest, ReWatchRequestsReachTheWatcherStartedAfterOneEnded) {
+  const fs::path second = dir_ / "second";
+  fs::create_directories(second);
+  add_root(root_);
+  start().reset();
+  const auto watcher = start();
+  add_root(second);
+  request_library_rewatch();
+  // Written again until seen: the new root is watched once the request is served.
+  const fs::path photo = second / "photo.jpg";
+  ASSERT_TRUE(testing::wait_until(*events_, [&](const std::vector<RecordedEvent>&) {
+    write_file(photo, "");
+    return changed_paths().contains(photo.string());
+  }));
 }
 
 // Changes the kernel dropped when its event queue overflowed were lost for good: the

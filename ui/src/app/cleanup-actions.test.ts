@@ -5,8 +5,8 @@ import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import type { DuplicateGroup } from "@/types/records";
 import { archiveGroupExtras, pickKeeperDestination, saveKeepers } from "./cleanup-actions";
-import { analyzeDuplicates, setDuplicateKeeper } from "./duplicate-actions";
-import { patchShell, shell } from "./shell-store";
+import { analyzeDuplicates, loadDuplicateGroups, setDuplicateKeeper } from "./duplicate-actions";
+import { bumpLibraryVersion, patchShell, shell } from "./shell-store";
 
 let host: FakeHost;
 let groups: DuplicateGroup[];
@@ -43,6 +43,39 @@ describe("the duplicate analysis", () => {
   it("starts every other group on its suggestion", async () => {
     await analyzed();
     expect(shell().duplicateKeepers).toEqual({ g1: 1 });
+  });
+});
+
+describe("loading the groups for a view", () => {
+  it("waits for the analysis on its way for the same library instead of asking again", async () => {
+    let answer: (value: DuplicateGroup[]) => void = () => undefined;
+    host.on("get_duplicate_groups", () => new Promise<DuplicateGroup[]>((done) => (answer = done)));
+    const started = analyzeDuplicates();
+    const joined = loadDuplicateGroups();
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(1);
+    answer(groups);
+    await Promise.all([started, joined]);
+    expect(useAppStore.getState().duplicates.map((g) => g.id)).toEqual(["g1"]);
+  });
+
+  it.each([
+    ["the library changed meanwhile", () => bumpLibraryVersion()],
+    ["the threshold changed meanwhile", () => useAppStore.getState().setDupThreshold(4)],
+  ])("asks again when %s", async (_name, change) => {
+    const answers: ((value: DuplicateGroup[]) => void)[] = [];
+    host.on("get_duplicate_groups", () => new Promise<DuplicateGroup[]>((done) => answers.push(done)));
+    const first = analyzeDuplicates();
+    change();
+    const second = loadDuplicateGroups();
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
+    for (const answer of answers) answer(groups);
+    await Promise.all([first, second]);
+  });
+
+  it("asks again once the analysis it could have waited for has ended", async () => {
+    await analyzeDuplicates();
+    await loadDuplicateGroups();
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
   });
 });
 

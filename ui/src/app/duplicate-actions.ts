@@ -10,12 +10,32 @@ import { patchShell, shell } from "./shell-store";
 
 const app = () => useAppStore.getState();
 
+// The analysis on its way, with what it was asked for.
+let running: { threshold: number; version: number; done: Promise<void> } | null = null;
+
 // Runs the duplicate analysis with the current threshold.
-export async function analyzeDuplicates(): Promise<void> {
-  patchShell({ loading: true, dupFeedback: null, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
+export function analyzeDuplicates(): Promise<void> {
+  const threshold = app().dupThreshold;
   const version = shell().libraryVersion;
+  const done = analyze(threshold, version).finally(() => {
+    if (running?.done === done) running = null;
+  });
+  running = { threshold, version, done };
+  return done;
+}
+
+// The groups for a view that shows them: the analysis already on its way for the same
+// threshold and library is waited for instead of sending a second one (at start the home
+// screen has asked for them; a large library's answer takes long to send and to read).
+export function loadDuplicateGroups(): Promise<void> {
+  if (running && running.threshold === app().dupThreshold && running.version === shell().libraryVersion) return running.done;
+  return analyzeDuplicates();
+}
+
+async function analyze(threshold: number, version: number): Promise<void> {
+  patchShell({ loading: true, dupFeedback: null, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
   try {
-    const groups = await core.getDuplicateGroups(app().dupThreshold);
+    const groups = await core.getDuplicateGroups(threshold);
     app().setDuplicates(groups);
     // Keepers the user chose stay chosen; every other group starts on its suggestion.
     patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true, dupesVersion: version });

@@ -5,7 +5,7 @@ import type { HomeScreenProps } from "@/features/home/components/home-screen";
 import type { LibraryActions, LibraryScreenProps } from "@/features/library/components/library-screen";
 import { useAppStore, type TabId } from "@/store/app-store";
 import { reloadMediaList, useGridLists } from "./media-list";
-import { analyzeDuplicates, startCleanup } from "./duplicate-actions";
+import { loadDuplicateGroups, startCleanup } from "./duplicate-actions";
 import { exportSelection } from "./export-actions";
 import { reloadUserTags, setTagDraft, toggleProtection, updateItem } from "./item-actions";
 import { applyLibraryFilter, openLibraryFolder, openTopScene, search, setLibraryUtilityView, setLibraryViewMode, setSort, showAllMedia } from "./library-view-actions";
@@ -53,7 +53,7 @@ const kLibraryActions: LibraryActions = {
   showAllMedia: () => void showAllMedia(),
   setSort: (sortBy, ascending) => void setSort(sortBy, ascending),
   setViewMode: (mode) => void setLibraryViewMode(mode),
-  loadDuplicates: () => void analyzeDuplicates(),
+  loadDuplicates: () => void loadDuplicateGroups(),
   openCleanup: () => setTab("cleanup"),
   exportSelection,
   openFolder: (label) => void openLibraryFolder(label),

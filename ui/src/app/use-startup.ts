@@ -2,23 +2,15 @@
 // first media list load is the reload effect's first run (use-shell-effects).
 
 import { useEffect } from "react";
-import { preloadMapScreen } from "@/features/map/preload";
+import { askMapPlacesOnTab } from "@/features/map/hooks/places-ahead";
+import { mapPreloadSteps } from "@/features/map/preload";
+import { runInIdleSteps } from "@/lib/idle-steps";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { core, readTelemetry } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { patchShell } from "./shell-store";
 
 const ignore = () => undefined;
-
-// Runs `work` once the page is idle (after at most `timeoutMs`); returns the cancel.
-function whenIdle(work: () => void, timeoutMs: number): () => void {
-  if (typeof window.requestIdleCallback === "function") {
-    const handle = window.requestIdleCallback(work, { timeout: timeoutMs });
-    return () => window.cancelIdleCallback(handle);
-  }
-  const handle = window.setTimeout(work, timeoutMs);
-  return () => window.clearTimeout(handle);
-}
 
 export function useStartup(): void {
   useEffect(() => {
@@ -61,11 +53,13 @@ export function useStartup(): void {
     })().catch(ignore);
 
     // Static files only: no read of the catalogue competes with the screens' own.
-    const cancelPreload = whenIdle(preloadMapScreen, 2000);
+    const cancelPreload = runInIdleSteps(mapPreloadSteps(), 2000);
+    const stopAskingAhead = askMapPlacesOnTab();
 
     return () => {
       cancelled = true;
       cancelPreload();
+      stopAskingAhead();
     };
   }, []);
 }

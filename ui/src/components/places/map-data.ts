@@ -7,15 +7,29 @@ import { cityListOf, countryCodesOf, type City } from "@/lib/map/cities";
 import { countryIndexOf, type CountryIndex } from "@/lib/world-map";
 import { loadCities, loadCountryCodes, loadRegions, loadWorldAtlas } from "@/platform/map-data";
 
-function derivedOnce<T>(load: () => Promise<unknown>, derive: (data: unknown) => T): () => Promise<T> {
+// A loader whose value, once it has arrived, can also be read at once: a view drawn
+// again later starts from it instead of drawing once without it.
+export interface LoadedOnce<T> {
+  (): Promise<T>;
+  ready(): T | undefined;
+}
+
+function derivedOnce<T>(load: () => Promise<unknown>, derive: (data: unknown) => T): LoadedOnce<T> {
   let derived: Promise<T> | null = null;
-  return () => {
+  let value: { of: T } | null = null;
+  const once = () => {
     derived ??= load().then(derive);
-    derived.catch(() => {
-      derived = null;
-    });
+    derived.then(
+      (ready) => {
+        value = { of: ready };
+      },
+      () => {
+        derived = null;
+      },
+    );
     return derived;
   };
+  return Object.assign(once, { ready: () => value?.of });
 }
 
 export const countryIndexOnce = derivedOnce(loadWorldAtlas, countryIndexOf);
@@ -31,8 +45,11 @@ export function preloadFlatMapData(): void {
 
 // The value a loader gives, or `empty` until it answers (and when it fails). Nothing
 // is loaded while `enabled` is false; once loaded the value stays.
-export function useLoaded<T>(load: () => Promise<T>, empty: T, enabled = true): T {
-  const [value, setValue] = useState<{ loaded: boolean; value: T }>({ loaded: false, value: empty });
+export function useLoaded<T>(load: LoadedOnce<T>, empty: T, enabled = true): T {
+  const [value, setValue] = useState<{ loaded: boolean; value: T }>(() => {
+    const ready = enabled ? load.ready() : undefined;
+    return ready === undefined ? { loaded: false, value: empty } : { loaded: true, value: ready };
+  });
   const wanted = enabled && !value.loaded;
   useEffect(() => {
     if (!wanted) return;

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { initialMapMode, isSoftwareRenderer } from "./map-mode";
 
 describe("the map mode", () => {
@@ -23,5 +23,16 @@ describe("the map mode", () => {
     ["", true, "flat"],
   ])("preference %j with software drawing %s opens %s", (preference, software, mode) => {
     expect(initialMapMode(preference, () => software)).toBe(mode);
+  });
+});
+
+describe("the software drawing probe", () => {
+  it("asks for a WebGL context once however often the map opens", async () => {
+    vi.resetModules();
+    const getContext = vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
+    const { initialMapMode: fresh } = await import("./map-mode");
+    expect([fresh("auto"), fresh("auto"), fresh("")]).toEqual(["flat", "flat", "flat"]);
+    // No context at all: the probe asked for both kinds, once.
+    expect(getContext.mock.calls.map(([kind]) => kind)).toEqual(["webgl", "experimental-webgl"]);
   });
 });

@@ -31,7 +31,16 @@ export function drawsInSoftware(): boolean {
   }
 }
 
-export function initialMapMode(preference: string, software: () => boolean = drawsInSoftware): MapMode {
+// The answer of the first probe: the machine's renderer does not change while the page
+// lives, and each probe costs a WebGL context (tens of milliseconds).
+let probed: boolean | null = null;
+
+export function drawsInSoftwareOnce(): boolean {
+  probed ??= drawsInSoftware();
+  return probed;
+}
+
+export function initialMapMode(preference: string, software: () => boolean = drawsInSoftwareOnce): MapMode {
   if (preference === "globe" || preference === "flat") return preference;
   return software() ? "flat" : "globe";
 }

@@ -140,7 +140,9 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
           </Chip>
         </div>
       </header>
-      {props.hint ? <p className="-mt-2 text-sm text-[#5f6875]">{props.hint}</p> : null}
+      {/* The hint's line keeps its place when the hint goes: the map below keeps its size,
+          so the pins that ended the loading are not laid out and drawn a second time. */}
+      <p className="-mt-2 min-h-5 text-sm text-[#5f6875]">{props.hint ?? ""}</p>
 
       <div className="flex min-h-0 flex-1 gap-4">
         <div className="relative min-h-0 min-w-0 flex-1 overflow-hidden rounded-3xl border border-sorvi-border bg-gradient-to-b from-[#fffdfb] to-[#fcf6ef]">

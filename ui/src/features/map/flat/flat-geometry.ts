@@ -5,6 +5,7 @@
 import { pinId, type PlacePin } from "@/lib/place-pins";
 import type { City, CityProps } from "@/lib/map/cities";
 import { kPinColours } from "@/lib/map/pin-colours";
+import { BoxGrid, type ScreenBox } from "./box-grid";
 
 export interface ViewTransform {
   k: number;
@@ -440,15 +441,6 @@ export interface CityLabel {
 export const kLabelGap = 5;
 
 // A box on screen, in pixels.
-interface ScreenBox {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
-
-const overlaps = (a: ScreenBox, b: ScreenBox) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-
 // The box a label's text takes on screen at 10 pixels, with its outline: at most about
 // 6.6 pixels a letter in the bold system font, 10 for a CJK character, placed by its
 // anchor with the baseline at its point.
@@ -483,7 +475,7 @@ export function cityLabels(
   const { transform: t, width, height, insets } = options.view;
   const onScreen = (x: number, y: number) => [x * t.k + t.x, y * t.k + t.y] as const;
   const limit = rankLimit(t.k);
-  const taken = options.pins.map((p) => pinBox(...onScreen(p.x, p.y)));
+  const taken = new BoxGrid(options.pins.map((p) => pinBox(...onScreen(p.x, p.y))));
   const labels: CityLabel[] = [];
   for (const city of cities) {
     if (labels.length >= kFlat.cityLabelLimit || city.rank > limit) break;
@@ -495,10 +487,10 @@ export function cityLabels(
     if (text === "") continue;
     const [sx, sy] = onScreen(at[0], at[1]);
     const fits = (box: ScreenBox) =>
-      box.left >= 0 && box.right <= width - insets.right && box.top >= insets.top && box.bottom <= height && !taken.some((other) => overlaps(box, other));
+      box.left >= 0 && box.right <= width - insets.right && box.top >= insets.top && box.bottom <= height && !taken.overlapsAny(box);
     const anchor = kAnchors.find((a) => fits(labelBox(text, sx, sy, a)));
     if (anchor === undefined) continue;
-    taken.push(labelBox(text, sx, sy, anchor));
+    taken.add(labelBox(text, sx, sy, anchor));
     labels.push({ x: at[0], y: at[1], text, iso: city.iso, anchor });
   }
   return labels;

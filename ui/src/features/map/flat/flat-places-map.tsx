@@ -24,6 +24,7 @@ import {
   type ShownPin,
 } from "./flat-geometry";
 import { PinsLayer } from "./flat-pins-layer";
+import { countryPaths } from "./country-paths";
 import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { FlatZoomButtons } from "./flat-zoom-buttons";
 import { useFlatCamera } from "./use-flat-camera";
@@ -132,11 +133,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   }, [regions, focusCode, drawing]);
   const showRegions = committed.k >= kFlat.regionK && regionPaths.length > 0;
 
-  const countryPaths = useMemo(() => {
-    if (!measured) return [];
-    const path = geoPath(drawing);
-    return index.countries.map((country) => ({ country, d: path(country.shape) ?? "" })).filter((c) => c.d !== "");
-  }, [measured, index, drawing]);
+  const outlines = useMemo(() => (measured ? countryPaths(index, drawing) : []), [measured, index, drawing]);
   const maxCoverage = useMemo(() => Math.max(0, ...countryCoverageByName.values()), [countryCoverageByName]);
 
   // A crowd shown as one opens by zooming in on its places; where zooming cannot part
@@ -208,7 +205,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
         <rect width={width} height={height} fill={`url(#${ids}-ocean)`} />
         <g ref={groupRef}>
           <g data-layer="countries" style={{ cursor: shared === null ? "pointer" : undefined }}>
-            {countryPaths.map(({ country, d }, i) => {
+            {outlines.map(({ country, d }, i) => {
               const paint = countryPaint(country === highlighted, showCoverage ? (countryCoverageByName.get(country.name) ?? 0) : 0, maxCoverage);
               return (
                 <path

@@ -1,6 +1,7 @@
 import { startTransition, useEffect, useState } from "react";
 import { core } from "@/platform";
 import type { MapPlaces, MediaFilter } from "@/types/records";
+import { mapPlacesFor } from "./places-ahead";
 
 export interface MapPlacesLoad {
   places: MapPlaces | null;
@@ -16,7 +17,7 @@ export function useMapPlaces(refreshNonce: number, filter: MediaFilter): MapPlac
   const [loaded, setLoaded] = useState<{ key: string | null; places: MapPlaces | null }>({ key: null, places: null });
   useEffect(() => {
     let current = true;
-    core.getMapPlaces(JSON.parse(key.slice(key.indexOf("|") + 1)) as MediaFilter).then(
+    mapPlacesFor(JSON.parse(key.slice(key.indexOf("|") + 1)) as MediaFilter).then(
       (places) => {
         if (current) startTransition(() => setLoaded({ key, places }));
       },
