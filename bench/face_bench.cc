@@ -43,6 +43,7 @@
 #include "core/ai/straightforward_faces.h"
 #include "core/ai/synthetic_face_library.h"
 #include "core/db/open_database.h"
+#include "synthetic_catalogue.h"
 #include "core/db_engine/embedding_blob.h"
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
@@ -247,10 +248,16 @@ void bench_overview(std::size_t count, const fs::path& dir) {
   (void)db->lock()->exec("COMMIT");
   fmt::print("\nPeople overview of {} unnamed faces through the catalogue\n", count);
   ai::FaceGroupingMemory memory;
+  // The library's embeddings are held for the whole bench; the peak is measured above it.
+  const double before = (reset_peak_memory(), peak_memory_mb());
   Timer first;
   Result<std::vector<TrombinoscopeRow>> rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
   fmt::print("  first time, every face grouped      {:9.1f} ms  ({} tiles)\n", first.ms(),
              rows ? rows->size() : 0);
+  // The reference: the faces' vectors alone, as floats, once.
+  fmt::print("  memory at most {:.0f} MB above the {:.0f} MB before; the vectors alone {:.0f} MB\n",
+             peak_memory_mb() - before, before,
+             static_cast<double>(count * library.embeddings.front().size() * sizeof(float)) / (1 << 20));
   Timer again;
   rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
   fmt::print("  again, the same faces               {:9.1f} ms\n", again.ms());

@@ -5,7 +5,8 @@
 //   hold (what no page size can save);
 // - the people list and the people screen's figures, beside the sqlite3 shell running
 //   the list's statement;
-// - the folders view's groups and one folder's months and first page, beside the shell
+// - the folders view's first tiles (every label, the first groups counted), its whole
+//   groups and one folder's months and first page, beside the shell
 //   reading the same rows in path order and counting the folder's rows as a range of
 //   paths;
 // - the map's places, beside the shell reading the placed rows; the memories' timeline
@@ -17,6 +18,7 @@
 //
 //   library_bench [rows] [runs]
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include <fmt/format.h>
 
 #include "app/dispatcher.h"
+#include "core/analysis/memory_buckets.h"
 #include "core/analysis/memory_places.h"
 #include "base/json_codec.h"
 #include "core/db/open_database.h"
@@ -159,6 +162,30 @@ int main(int argc, char** argv) {
     (void)answer;
   }
   {
+    // The folders view's first tiles, before the whole count below reads the path index:
+    // every group's label, then the first groups counted from their own ranges of paths.
+    std::vector<double> times;
+    std::size_t label_count = 0;
+    for (int i = 0; i < runs; ++i) {
+      Timer timer;
+      std::vector<std::string> labels =
+          Json::parse(call(dispatcher, "get_media_folder_labels", Json::parse(R"({"filter":{}})")));
+      label_count = labels.size();
+      std::ranges::sort(labels);
+      labels.resize(std::min<std::size_t>(labels.size(), 32));
+      MediaFolderPageQuery page;
+      page.sort_by = "captured_at";
+      page.labels = std::move(labels);
+      (void)call(dispatcher, "get_media_folder_page", request(page));
+      times.push_back(timer.ms());
+    }
+    row(fmt::format("folders view's first 32 of {} groups", label_count), of(std::move(times)),
+        "sqlite3 shell, every path in order",
+        bench::shell_median_ms(file,
+                               {"SELECT file_path, captured_at FROM media_items ORDER BY file_path", {}},
+                               runs));
+  }
+  {
     MediaFoldersQuery query;
     query.sort_by = "captured_at";
     const auto [ms, answer] = timed(dispatcher, "get_media_folders", request(query), runs);
@@ -196,8 +223,21 @@ int main(int argc, char** argv) {
     const Json timeline = Json::parse(fmt::format(R"({{"req":{{"kind":"timeline","filter":{}}}}})",
                                                   to_json_text(personal)));
     const auto [ms, answer] = timed(dispatcher, "list_memory_buckets_cmd", timeline, runs);
-    row(fmt::format("memories' timeline ({} buckets)", Json::parse(answer).at("buckets").size()), ms,
-        "", -1);
+    // The shell reading the rows of the months the first page holds, and of the twelve
+    // newest months, as a page of twelve months read them.
+    const Json buckets = Json::parse(answer).at("buckets");
+    const std::string oldest = buckets.empty() ? "" : buckets.back().at("monthKey").get<std::string>();
+    row(fmt::format("memories' timeline ({} buckets, from {})", buckets.size(), oldest), ms,
+        "sqlite3 shell, reading the page's rows",
+        bench::shell_median_ms(file, analysis::timeline_rows_query(oldest, std::nullopt, personal), runs));
+    if (!oldest.empty()) {
+      const std::string newest = buckets.front().at("monthKey").get<std::string>();
+      const int months = std::stoi(newest.substr(0, 4)) * 12 + std::stoi(newest.substr(5, 2)) - 1 - 11;
+      const std::string twelfth = fmt::format("{:04}-{:02}", months / 12, months % 12 + 1);
+      fmt::print("{:<44} {:>9} {:>9} {:>9}  {}\n", fmt::format("  twelve months, from {}", twelfth), "", "",
+                 figure(bench::shell_median_ms(file, analysis::timeline_rows_query(twelfth, std::nullopt, personal), runs)),
+                 "sqlite3 shell, reading twelve months' rows");
+    }
     const auto [trips_ms, trips] = timed(dispatcher, "list_memory_buckets_cmd",
                                          Json::parse(R"({"req":{"kind":"trips","filter":{}}})"), runs);
     row(fmt::format("memories' trips ({} buckets)", Json::parse(trips).at("buckets").size()), trips_ms,

@@ -69,6 +69,8 @@ CommandTable standard_command_table() {
   t.add(read_command("get_media_month_page", &get_media_month_page, "req"));
   t.add(figure_command("get_media_ids", &get_media_ids, "req"));
   t.add(figure_command("get_media_folders", &get_media_folders, "req"));
+  t.add(figure_command("get_media_folder_labels", &get_media_folder_labels, "filter"));
+  t.add(read_command("get_media_folder_page", &get_media_folder_page, "req"));
   t.add(figure_command("get_media_totals", &get_media_totals, "filter"));
 
   // Settings.

@@ -130,6 +130,19 @@ Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
   });
 }
 
+Result<std::vector<MediaFolderGroup>> get_media_folder_page(const AppState& state,
+                                                            MediaFolderPageQuery req) {
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
+    return db::media_folder_groups_named(db, req.filter, req.sort_by, req.ascending, req.labels);
+  });
+}
+
+Result<std::vector<std::string>> get_media_folder_labels(const AppState& state,
+                                                         MediaFilter filter) {
+  return remembered(state, "folder_labels " + to_json_text(filter),
+                    [&](db::CatalogDb& db) { return db::media_folder_labels(db, filter); });
+}
+
 Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter) {
   return remembered(state, "media_totals " + to_json_text(filter),
                     [&](db::CatalogDb& db) { return db::media_totals(db, filter); });

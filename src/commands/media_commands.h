@@ -76,6 +76,17 @@ Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScop
 Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
                                                         MediaFoldersQuery req);
 
+// The folder groups of these labels among those of get_media_folders, each counted
+// whole; labels of files outside every library folder are left out (get_media_folders
+// counts them).
+Result<std::vector<MediaFolderGroup>> get_media_folder_page(const AppState& state,
+                                                            MediaFolderPageQuery req);
+
+// The labels of the folder groups of the filtered library, each once, in no particular
+// order.
+Result<std::vector<std::string>> get_media_folder_labels(const AppState& state,
+                                                         MediaFilter filter);
+
 // What the items matching the filter weigh: the export screen's estimate of a plan
 // built from the same filter.
 Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter);

@@ -108,6 +108,15 @@ struct MediaFoldersQuery {
   MediaFilter filter;
 };
 
+// The folder groups of these labels, as get_media_folders counts them
+// (get_media_folder_page).
+struct MediaFolderPageQuery {
+  std::string sort_by;
+  bool ascending = false;
+  MediaFilter filter;
+  std::vector<std::string> labels;
+};
+
 // A sort plan for a page of filtered media (build_sort_plan_cmd).
 struct BuildPlanRequest {
   std::string pattern;
@@ -224,6 +233,16 @@ struct JsonRecord<MediaFoldersQuery> {
       std::make_tuple(field("sortBy", &MediaFoldersQuery::sort_by),
                       field("ascending", &MediaFoldersQuery::ascending),
                       field("filter", &MediaFoldersQuery::filter).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<MediaFolderPageQuery> {
+  static constexpr std::string_view kName = "MediaFolderPageQuery";
+  static constexpr auto kFields =
+      std::make_tuple(field("sortBy", &MediaFolderPageQuery::sort_by),
+                      field("ascending", &MediaFolderPageQuery::ascending),
+                      field("filter", &MediaFolderPageQuery::filter).defaulted().may_be_left_off(),
+                      field("labels", &MediaFolderPageQuery::labels));
 };
 
 template <>

@@ -61,6 +61,8 @@ const std::vector<Expected> kCommandSet = {
     {"get_media_month_page", "state", "req", kRead},
     {"get_media_ids", "state", "req", kFigure},
     {"get_media_folders", "state", "req", kFigure},
+    {"get_media_folder_labels", "state", "filter", kFigure},
+    {"get_media_folder_page", "state", "req", kRead},
     // The export's estimate.
     {"get_media_totals", "state", "filter", kFigure},
     // Settings.
@@ -171,7 +173,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 104u);
+  ASSERT_EQ(kCommandSet.size(), 106u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

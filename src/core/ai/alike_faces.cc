@@ -102,14 +102,38 @@ std::vector<float> directions(std::size_t dimension) {
   return out;
 }
 
+// How the signs are cut into the tables of buckets.
+struct TableShape {
+  int bits = 0;    // signs per table
+  int flips = 0;   // uncertain signs probed per table
+  std::size_t tables = 0;
+};
+
+TableShape table_shape(std::size_t faces) {
+  const int bits = std::clamp(
+      static_cast<int>(std::lround(std::log2(static_cast<double>(faces) / kFacesPerBucket))),
+      kFewestBucketBits, kMostBucketBits);
+  return {bits, std::min(kProbedFlips, bits), kSignatureBits / static_cast<std::size_t>(bits)};
+}
+
 struct Projected {
+  TableShape shape;
   std::vector<Signature> signatures;
-  std::vector<float> margins;  // |dot product| of each face with each direction
+  // Of each face, for each table, its signs (numbered within the table) whose dot products
+  // are nearest to 0, the least certain first (equally near: the lower number first):
+  // shape.flips per table, not the 256 dot products, which a hundred thousand faces
+  // would hold in more memory than their embeddings' bytes.
+  std::vector<std::uint8_t> least_certain;
+
+  const std::uint8_t* least_certain_of(std::size_t face) const {
+    return least_certain.data() + face * shape.tables * static_cast<std::size_t>(shape.flips);
+  }
 };
 
 SORVI_VECTOR_CLONES
 void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, std::size_t begin,
                    std::size_t end, Projected& out) {
+  const TableShape& shape = out.shape;
   std::array<float, kSignatureBits> dots;
   for (std::size_t f = begin; f < end; ++f) {
     dots.fill(0.0f);
@@ -122,16 +146,29 @@ void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, 
     Signature signature{};
     for (std::size_t k = 0; k < kSignatureBits; ++k) {
       if (dots[k] > 0) signature[k / 64] |= std::uint64_t{1} << (k % 64);
-      out.margins[f * kSignatureBits + k] = std::fabs(dots[k]);
+      dots[k] = std::fabs(dots[k]);
     }
     out.signatures[f] = signature;
+    std::uint8_t* least = out.least_certain.data() +
+                          f * shape.tables * static_cast<std::size_t>(shape.flips);
+    for (std::size_t t = 0; t < shape.tables; ++t) {
+      const float* margins = dots.data() + t * static_cast<std::size_t>(shape.bits);
+      std::array<int, kMostBucketBits> order;
+      for (int b = 0; b < shape.bits; ++b) order[b] = b;
+      std::partial_sort(order.begin(), order.begin() + shape.flips, order.begin() + shape.bits,
+                        [&](int a, int b) {
+                          return margins[a] != margins[b] ? margins[a] < margins[b] : a < b;
+                        });
+      for (int j = 0; j < shape.flips; ++j) *least++ = static_cast<std::uint8_t>(order[j]);
+    }
   }
 }
 
-Projected project(const EmbeddingRows& rows) {
+Projected project(const EmbeddingRows& rows, const TableShape& shape) {
   const std::vector<float> toward = directions(rows.dimension);
-  Projected out{std::vector<Signature>(rows.count),
-                std::vector<float>(rows.count * kSignatureBits)};
+  Projected out{shape, std::vector<Signature>(rows.count),
+                std::vector<std::uint8_t>(rows.count * shape.tables *
+                                          static_cast<std::size_t>(shape.flips))};
   share_out(rows.count, [&](std::size_t begin, std::size_t end) {
     project_faces(rows, toward, begin, end, out);
   });
@@ -194,29 +231,22 @@ bool gather(Search& search, std::uint32_t face, const Table& table, std::uint32_
 SORVI_VECTOR_CLONES
 std::vector<AlikeFace> alike_to(Search& search, std::uint32_t face) {
   const Signature& own = search.projected.signatures[face];
-  const float* margins = search.projected.margins.data() + std::size_t{face} * kSignatureBits;
+  const std::uint8_t* least = search.projected.least_certain_of(face);
   const int bits = search.bits;
-  const int flips = std::min(kProbedFlips, bits);
+  const int flips = search.projected.shape.flips;
   search.gathered.clear();
   // Each table's own bucket first, then, flip by flip, the buckets one uncertain sign
   // away (the least certain sign first), so that a full gathering has the likeliest faces.
-  std::vector<std::array<int, kMostBucketBits>> order(search.tables.size());
   bool room = true;
   for (std::size_t t = 0; t < search.tables.size() && room; ++t) {
-    const std::size_t first = search.tables[t].first_sign;
-    for (int b = 0; b < bits; ++b) order[t][b] = b;
-    std::partial_sort(order[t].begin(), order[t].begin() + flips, order[t].begin() + bits,
-                      [&](int a, int b) {
-                        return margins[first + a] != margins[first + b]
-                                   ? margins[first + a] < margins[first + b]
-                                   : a < b;
-                      });
-    room = gather(search, face, search.tables[t], bucket_key(own, first, bits));
+    room = gather(search, face, search.tables[t],
+                  bucket_key(own, search.tables[t].first_sign, bits));
   }
   for (int flip = 0; flip < flips && room; ++flip) {
     for (std::size_t t = 0; t < search.tables.size() && room; ++t) {
       const std::uint32_t key = bucket_key(own, search.tables[t].first_sign, bits);
-      room = gather(search, face, search.tables[t], key ^ (std::uint32_t{1} << order[t][flip]));
+      const int sign = least[t * static_cast<std::size_t>(flips) + static_cast<std::size_t>(flip)];
+      room = gather(search, face, search.tables[t], key ^ (std::uint32_t{1} << sign));
     }
   }
 
@@ -240,11 +270,10 @@ std::vector<AlikeFace> alike_to(Search& search, std::uint32_t face) {
 }
 
 std::vector<std::vector<AlikeFace>> bucketed_alike(const EmbeddingRows& rows, float threshold) {
-  const Projected projected = project(rows);
-  const int bits = std::clamp(
-      static_cast<int>(std::lround(std::log2(static_cast<double>(rows.count) / kFacesPerBucket))),
-      kFewestBucketBits, kMostBucketBits);
-  std::vector<Table> tables(kSignatureBits / static_cast<std::size_t>(bits));
+  const TableShape shape = table_shape(rows.count);
+  const Projected projected = project(rows, shape);
+  const int bits = shape.bits;
+  std::vector<Table> tables(shape.tables);
   for (std::size_t t = 0; t < tables.size(); ++t) {
     Table& table = tables[t];
     table.first_sign = t * static_cast<std::size_t>(bits);

@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 
-#include "core/ai/face_grouping.h"
 
 namespace sorvi::ai {
 namespace {
@@ -27,7 +26,7 @@ std::uint64_t FaceGroupingMemory::fingerprint(std::string_view embedding_blob) {
 }
 
 std::vector<std::size_t> FaceGroupingMemory::groups(
-    const std::vector<Face>& faces, std::span<const std::vector<float>> embeddings) {
+    const std::vector<Face>& faces, const std::function<FaceEmbeddings()>& embeddings) {
   std::lock_guard hold(mutex_);
   if (faces == faces_) return group_of_;
   // Every face kept as it was: the groups it was in.
@@ -44,7 +43,7 @@ std::vector<std::size_t> FaceGroupingMemory::groups(
     group_of_ = numbered_in_order(kept);
     return group_of_;
   }
-  group_of_ = group_faces(embeddings);
+  group_of_ = group_faces(embeddings());
   faces_ = faces;
   return group_of_;
 }

@@ -16,10 +16,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
-#include <span>
 #include <string_view>
 #include <vector>
+
+#include "core/ai/face_grouping.h"
 
 namespace sorvi::ai {
 
@@ -35,9 +37,11 @@ class FaceGroupingMemory {
   static std::uint64_t fingerprint(std::string_view embedding_blob);
 
   // The group number of each face (groups numbered 0, 1, ... in the order of their first
-  // face). `faces` are in ascending id order, `embeddings` theirs (decoded).
+  // face). `faces` are in ascending id order; `embeddings` gives theirs (decoded), called
+  // only when they are grouped afresh: a hundred thousand faces' vectors take a few
+  // hundred MB.
   std::vector<std::size_t> groups(const std::vector<Face>& faces,
-                                  std::span<const std::vector<float>> embeddings);
+                                  const std::function<FaceEmbeddings()>& embeddings);
 
  private:
   std::mutex mutex_;

@@ -13,6 +13,7 @@
 #include "core/db/people_store.h"
 #include "core/db/record_rows.h"
 #include "core/db/settings.h"
+#include "core/system/free_memory.h"
 
 namespace sorvi::ai {
 namespace {
@@ -120,25 +121,63 @@ const db::UnassignedFace& representative(const std::vector<const db::UnassignedF
   return *choice;
 }
 
+// The faces' embeddings decoded into one block, each face's bytes let go once decoded,
+// the pages they freed given back to the system as the block fills: a hundred thousand
+// faces' bytes and vectors would otherwise be held together (several hundred MB).
+FaceEmbeddings decode_embeddings(std::vector<std::string>& blobs) {
+  constexpr std::size_t kFacesBetweenGivingBack = 16384;
+  std::size_t values = 0;
+  for (const std::string& blob : blobs) values += *db::embedding_dimension(blob);
+  FaceEmbeddings embeddings;
+  embeddings.reserve(blobs.size(), values);
+  for (std::size_t f = 0; f < blobs.size(); ++f) {
+    embeddings.add(*db::decode_embedding(blobs[f]));
+    std::string().swap(blobs[f]);
+    if ((f + 1) % kFacesBetweenGivingBack == 0) system::give_back_free_memory();
+  }
+  return embeddings;
+}
+
+// The faces as read, without their embeddings' bytes, which go to `blobs`. What the tiles
+// keep is copied before the faces as read go, so that the bytes lie alone in their pages
+// and the pages come free whole as they are decoded.
+std::vector<db::UnassignedFace> apart_from_bytes(std::vector<db::UnassignedFace> read,
+                                                 std::vector<std::string>& blobs) {
+  std::vector<db::UnassignedFace> faces;
+  faces.reserve(read.size());
+  blobs.reserve(read.size());
+  for (db::UnassignedFace& face : read) {
+    blobs.push_back(std::move(face.embedding));
+    faces.push_back({.id = face.id,
+                     .media_item_id = face.media_item_id,
+                     .bbox_json = std::string(face.bbox_json),
+                     .embedding = {},
+                     .face_preview_path = face.face_preview_path});
+  }
+  return faces;
+}
+
 Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std::int64_t> limit,
                         FaceGroupingMemory* memory, std::vector<TrombinoscopeRow>& rows) {
   const db::AppSettings settings = db::load_settings(db);
   // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
   auto read = db::list_unassigned_faces(db, limit.value_or(-1), settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
-  std::vector<db::UnassignedFace> faces;
-  std::vector<std::vector<float>> embeddings;
+  // Bytes that hold no vector leave their face out.
+  std::erase_if(*read, [](const db::UnassignedFace& face) {
+    return !db::embedding_dimension(face.embedding);
+  });
+  std::vector<std::string> blobs;
+  const std::vector<db::UnassignedFace> faces = apart_from_bytes(std::move(*read), blobs);
   std::vector<FaceGroupingMemory::Face> grouped;
-  for (db::UnassignedFace& face : *read) {
-    std::optional<std::vector<float>> vector = db::decode_embedding(face.embedding);
-    if (!vector) continue;
-    embeddings.push_back(std::move(*vector));
-    grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
-    std::string().swap(face.embedding);  // decoded: the bytes are not needed again
-    faces.push_back(std::move(face));
+  grouped.reserve(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    grouped.push_back({faces[f].id, FaceGroupingMemory::fingerprint(blobs[f])});
   }
   const std::vector<std::size_t> group_of =
-      memory ? memory->groups(grouped, embeddings) : group_faces(embeddings);
+      memory ? memory->groups(grouped, [&] { return decode_embeddings(blobs); })
+             : group_faces(decode_embeddings(blobs));
+  std::vector<std::string>().swap(blobs);
   std::vector<std::vector<const db::UnassignedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (group_of[i] == groups.size()) groups.emplace_back();

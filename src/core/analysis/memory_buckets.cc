@@ -247,60 +247,63 @@ struct MonthTallies {
   std::optional<Tally> unlabelled;
 };
 
-Result<MemoryBucketPage> timeline_buckets(db::CatalogDb& db, const MemoryBucketQuery& query) {
-  // One month more than the page, to know whether an older page follows.
-  std::vector<std::string> months;
+Result<MemoryBucketPage> timeline_buckets(db::CatalogDb& db, const MemoryBucketQuery& query,
+                                          std::int64_t page_items) {
+  // Month by month, newest first. Every row of a month is read, so a page ends early
+  // after the month that brings it to `page_items` rows: a page of busy months would
+  // otherwise read tens of thousands of rows before the screen shows its first.
+  MemoryBucketPage page;
+  std::map<std::string, MonthTallies, std::greater<>> by_month;
   std::optional<std::string> bound = query.before_month;
-  while (months.size() <= kTimelineMonthsPerPage) {
+  std::size_t months = 0;
+  std::int64_t items = 0;
+  for (;;) {
     Result<std::optional<std::string>> month = month_before(db, bound, query.filter);
     if (!month) return fail(std::move(month.error()));
     if (!*month) break;
-    months.push_back(**month);
+    if (months == kTimelineMonthsPerPage || items >= page_items) {
+      page.next_before_month = bound;
+      break;
+    }
+    const BuiltQuery rows = timeline_rows_query(**month, bound, query.filter);
+    Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
+      Result<ItemFacts> item = read_facts(row);
+      if (!item) return fail(std::move(item.error()));
+      std::optional<double> aesthetic;
+      std::optional<std::string> label;
+      db::ColumnReader r(row);
+      r.seek(6);
+      r.read(aesthetic, &Statement::column_optional_real);
+      r.read(label, &Statement::column_optional_text);
+      if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
+      item->cover_score = aesthetic.value_or(0);
+      const std::string month_key = item->captured_at->substr(0, 7);
+      MonthTallies& tallies = by_month[month_key];
+      Tally* tally = nullptr;
+      if (label) {
+        auto [slot, added] = tallies.labelled.try_emplace(*label);
+        tally = &slot->second;
+        if (added) {
+          tally->bucket.id = fmt::format("timeline:{}|{}", month_key, *label);
+          tally->bucket.scene_label = label;
+        }
+      } else {
+        if (!tallies.unlabelled) {
+          tallies.unlabelled.emplace();
+          tallies.unlabelled->bucket.id = fmt::format("timeline:{}|{}", month_key, kUnlabelled);
+        }
+        tally = &*tallies.unlabelled;
+      }
+      tally->bucket.kind = "timeline";
+      tally->bucket.month_key = month_key;
+      tally->add(*item);
+      ++items;
+      return {};
+    });
+    if (!read) return fail(std::move(read.error()));
+    ++months;
     bound = *month;
   }
-  MemoryBucketPage page;
-  if (months.empty()) return page;
-  if (months.size() > kTimelineMonthsPerPage) {
-    months.pop_back();
-    page.next_before_month = months.back();
-  }
-
-  const BuiltQuery rows = timeline_rows_query(months.back(), query.before_month, query.filter);
-  std::map<std::string, MonthTallies, std::greater<>> by_month;
-  Status read = for_each_row(db, rows, [&](const Statement& row) -> Status {
-    Result<ItemFacts> item = read_facts(row);
-    if (!item) return fail(std::move(item.error()));
-    std::optional<double> aesthetic;
-    std::optional<std::string> label;
-    db::ColumnReader r(row);
-    r.seek(6);
-    r.read(aesthetic, &Statement::column_optional_real);
-    r.read(label, &Statement::column_optional_text);
-    if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
-    item->cover_score = aesthetic.value_or(0);
-    const std::string month = item->captured_at->substr(0, 7);
-    MonthTallies& tallies = by_month[month];
-    Tally* tally = nullptr;
-    if (label) {
-      auto [slot, added] = tallies.labelled.try_emplace(*label);
-      tally = &slot->second;
-      if (added) {
-        tally->bucket.id = fmt::format("timeline:{}|{}", month, *label);
-        tally->bucket.scene_label = label;
-      }
-    } else {
-      if (!tallies.unlabelled) {
-        tallies.unlabelled.emplace();
-        tallies.unlabelled->bucket.id = fmt::format("timeline:{}|{}", month, kUnlabelled);
-      }
-      tally = &*tallies.unlabelled;
-    }
-    tally->bucket.kind = "timeline";
-    tally->bucket.month_key = month;
-    tally->add(*item);
-    return {};
-  });
-  if (!read) return fail(std::move(read.error()));
 
   std::vector<Tally*> order;
   for (auto& [month, tallies] : by_month) {
@@ -569,8 +572,9 @@ db::BuiltQuery moment_rows_query(const MediaFilter& filter) {
 }
 
 Result<MemoryBucketPage> list_memory_buckets(db::CatalogDb& db, const MemoryBucketQuery& query,
-                                             std::int64_t grouped_rows) {
-  if (query.kind == "timeline") return timeline_buckets(db, query);
+                                             std::int64_t grouped_rows,
+                                             std::int64_t timeline_page_items) {
+  if (query.kind == "timeline") return timeline_buckets(db, query, timeline_page_items);
   if (query.kind == "places") return place_buckets(db, query.filter);
   if (query.kind == "moments") return moment_buckets(db, query.filter);
   if (query.kind == "trips") return trip_buckets(db, grouped_rows);

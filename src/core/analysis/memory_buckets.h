@@ -6,7 +6,8 @@
 //   first seven) and first scene label (scene_label_index.h; none for unlabelled
 //   items); months newest first, a month's labelled buckets by label, the unlabelled
 //   one last, at most kTimelineBucketsPerMonth per month (what the screen shows), a
-//   page of kTimelineMonthsPerPage months at a time. Covers by aesthetic score, highest
+//   page of kTimelineMonthsPerPage months at a time, or fewer: a page ends after the
+//   month that brings it to kTimelinePageItems items. Covers by aesthetic score, highest
 //   first (none counts as 0).
 // - places: items with a place text (place_label.h), by that text; the
 //   kMaxMemoryBuckets largest. Covers newest first.
@@ -43,12 +44,14 @@ namespace sorvi::analysis {
 inline constexpr std::size_t kMaxMemoryBuckets = 48;
 inline constexpr std::size_t kTimelineMonthsPerPage = 12;
 inline constexpr std::size_t kTimelineBucketsPerMonth = 10;
+inline constexpr std::int64_t kTimelinePageItems = 12'000;
 inline constexpr std::size_t kMemoryCovers = 4;
 
 // The buckets of one kind (a page of them for the timeline). An unknown kind fails
 // with "unknown memory kind {kind}".
 Result<MemoryBucketPage> list_memory_buckets(db::CatalogDb& db, const MemoryBucketQuery& query,
-                                             std::int64_t grouped_rows);
+                                             std::int64_t grouped_rows,
+                                             std::int64_t timeline_page_items = kTimelinePageItems);
 
 // The items of one bucket that its counts count, under the filter (trips and events:
 // their listed ids under the filter), newest first: a page of at most `limit` (at least

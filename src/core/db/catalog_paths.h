@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,17 +28,12 @@ struct PathRow {
   std::optional<std::int64_t> file_device;  // file_devices.h
 };
 
-// The rows read at once by for_each_media_row_below: a library holds a million rows,
+// The rows a caller walking many of them reads at once: a library holds a million rows,
 // which are never all in memory together.
 inline constexpr std::size_t kPathRowsPerPage = 4096;
 
-// Hands every row below `folder` to `visit`, a page of at most kPathRowsPerPage rows at a
-// time, in path order, from the index on file_path: a row's path is the folder's text, a
-// separator (one trailing separator of the folder's text serves) and more. The lock is
-// held only while a page is read, never while `visit` runs, so a row written meanwhile
-// may be met at its old path and at its new one, or at neither. Fails with the database's
-// error of reading a page; the pages visited before stay visited.
-Status for_each_media_row_below(CatalogDb& db, std::string_view folder,
-                                const std::function<void(std::span<const PathRow>)>& visit);
+// The rows of `ids` (no id twice) in the order of `ids`, under one hold of the catalogue's lock; ids
+// without a row are passed over. Fails with the database's error.
+Result<std::vector<PathRow>> read_path_rows(CatalogDb& db, std::span<const std::int64_t> ids);
 
 }  // namespace sorvi::db

@@ -18,6 +18,8 @@
 // database's error as an AppError; lists are all or nothing.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +51,19 @@ Result<std::vector<std::int64_t>> list_media_ids(CatalogDb& db, const MediaScope
 Result<std::vector<MediaFolderGroup>> media_folder_groups(CatalogDb& db, const MediaFilter& filter,
                                                           std::string_view sort_key,
                                                           bool ascending);
+
+// The same for the groups of these labels only, read as ranges of the path index: a
+// page of the folders view drawn before the whole library is counted. Each group found
+// is counted whole. Left out: a label whose group is empty, and one that names no
+// library folder (files outside every library folder), whose paths lie anywhere, so
+// that only the whole count finds them.
+Result<std::vector<MediaFolderGroup>> media_folder_groups_named(
+    CatalogDb& db, const MediaFilter& filter, std::string_view sort_key, bool ascending,
+    const std::vector<std::string>& labels);
+
+// The labels of the folder groups of the media that pass the filter, each once, in no
+// particular order: what media_folder_groups would name, found by stepping from group
+// to group rather than through every row.
+Result<std::vector<std::string>> media_folder_labels(CatalogDb& db, const MediaFilter& filter);
 
 }  // namespace sorvi::db

@@ -44,6 +44,12 @@ std::string encode_half_embedding(std::span<const float> vector) {
   return blob;
 }
 
+std::optional<std::size_t> embedding_dimension(std::string_view blob) {
+  if (is_half(blob)) return blob.size() / 2;
+  if (blob.size() % 4 != 0) return std::nullopt;
+  return blob.size() / 4;
+}
+
 std::optional<std::vector<float>> decode_embedding(std::string_view blob) {
   std::vector<float> vector;
   if (is_half(blob)) {

@@ -32,4 +32,8 @@ std::string encode_half_embedding(std::span<const float> vector);
 // that is not a multiple of 4 and not a tagged half blob).
 std::optional<std::vector<float>> decode_embedding(std::string_view blob);
 
+// The length of the vector decode_embedding gives for the blob, told from its size and
+// first byte alone; none where it gives none.
+std::optional<std::size_t> embedding_dimension(std::string_view blob);
+
 }  // namespace sorvi::db

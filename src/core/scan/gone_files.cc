@@ -31,7 +31,7 @@ std::string_view folder_of(std::string_view path) {
 }
 
 // The devices recorded for the rows whose files are in place, by folder; views into
-// the rows' paths.
+// the listed files' keys.
 using DevicesInPlace =
     std::unordered_map<std::string_view, std::unordered_set<std::int64_t>>;
 
@@ -78,15 +78,12 @@ std::string topmost_gone(std::string folder, std::string_view root, const FileSy
   }
 }
 
-// The devices of the rows in place in the folders of the absent rows.
-DevicesInPlace devices_in_place(const LibraryOnRecord& record,
-                                std::span<const db::PathRow> absent) {
+// The devices of the rows in place, by their folders.
+DevicesInPlace devices_in_place(const LibraryOnRecord& record) {
   DevicesInPlace devices;
-  for (const db::PathRow& row : absent) devices.try_emplace(folder_of(row.file_path));
   for (const ExaminedFile& file : record.files()) {
     if (file.row_id == 0 || !file.row_device) continue;
-    const auto folder = devices.find(folder_of(file.key));
-    if (folder != devices.end()) folder->second.insert(*file.row_device);
+    devices[folder_of(file.key)].insert(*file.row_device);
   }
   return devices;
 }
@@ -105,39 +102,54 @@ bool walk_takes_nothing(const std::string& root, const DataFolder& data_folder) 
   return root.empty() || root.find('\0') != std::string::npos || data_folder.holds(root);
 }
 
-MissingRows find_missing_rows(std::span<const std::string> roots, const LibraryOnRecord& record,
-                              const DataFolder& data_folder, const FileSystemView& files) {
+Result<MissingRows> find_missing_rows(db::CatalogDb& db, std::span<const std::string> roots,
+                                      const LibraryOnRecord& record,
+                                      const DataFolder& data_folder,
+                                      const FileSystemView& files) {
   MissingRows missing;
+  std::optional<DevicesInPlace> devices;
   for (const std::string& root : roots) {
     if (walk_takes_nothing(root, data_folder)) continue;
-    const std::span<const db::PathRow> absent = record.absent_rows_below(root);
-    if (absent.empty()) continue;
-    // A root none of whose catalogued files is in place may be a drive that is away.
-    const bool root_in_place = has_listed_row_below(record, root);
-    if (!root_in_place && files.entry_at(root) != EntryState::kGone) missing.away.insert(root);
-    const DevicesInPlace devices = devices_in_place(record, absent);
-    for (const db::PathRow& row : absent) {
-      if (data_folder.holds(row.file_path)) {
-        missing.outside_library.push_back({row.id, row.file_path});
-        continue;
-      }
-      if (files.entry_at(row.file_path) != EntryState::kGone) continue;
-      const std::string folder(folder_of(row.file_path));
-      const std::optional<std::uint64_t> device = files.folder_device(folder);
-      if (!device) {
-        // A folder moved or renamed takes its files along: they are carried to their new
-        // paths (files without rows), and otherwise kept.
-        if (files.entry_at(folder) == EntryState::kGone) {
-          missing.gone.push_back({row.id, true});
-          if (root_in_place) missing.in_gone_folders.emplace(row.id, topmost_gone(folder, root, files));
+    if (record.absent_ids_around(root).empty()) continue;
+    std::optional<bool> root_in_place;
+    const auto settle_page = [&](std::span<const db::PathRow> absent) -> Status {
+      if (!root_in_place) {
+        // A root none of whose catalogued files is in place may be a drive that is away.
+        root_in_place = has_listed_row_below(record, root);
+        if (!*root_in_place && files.entry_at(root) != EntryState::kGone) {
+          missing.away.insert(root);
         }
-        continue;
+        if (!devices) devices = devices_in_place(record);
       }
-      if (folder_is_away(row, folder, *device, devices, files)) {
-        if (root_in_place) missing.away.insert(folder);
-        continue;
+      for (const db::PathRow& row : absent) {
+        if (data_folder.holds(row.file_path)) {
+          missing.outside_library.push_back({row.id, row.file_path});
+          continue;
+        }
+        if (files.entry_at(row.file_path) != EntryState::kGone) continue;
+        const std::string folder(folder_of(row.file_path));
+        const std::optional<std::uint64_t> device = files.folder_device(folder);
+        if (!device) {
+          // A folder moved or renamed takes its files along: they are carried to their
+          // new paths (files without rows), and otherwise kept.
+          if (files.entry_at(folder) == EntryState::kGone) {
+            missing.gone.push_back({row.id, true});
+            if (*root_in_place) {
+              missing.in_gone_folders.emplace(row.id, topmost_gone(folder, root, files));
+            }
+          }
+          continue;
+        }
+        if (folder_is_away(row, folder, *device, *devices, files)) {
+          if (*root_in_place) missing.away.insert(folder);
+          continue;
+        }
+        missing.gone.push_back({row.id, !*root_in_place});
       }
-      missing.gone.push_back({row.id, !root_in_place});
+      return {};
+    };
+    if (Status walked = record.for_each_absent_row_below(db, root, settle_page); !walked) {
+      return fail(std::move(walked.error()));
     }
   }
   return missing;
@@ -150,10 +162,12 @@ std::vector<std::string> files_to_hash_for_settling(db::CatalogDb& db,
                                                     const LibraryOnRecord& record,
                                                     const DataFolder& data_folder,
                                                     std::chrono::seconds wait) {
+  // A root inside another shares its ids: for_each_row_content reads each once.
   std::vector<std::int64_t> absent;
   for (const std::string& root : roots) {
     if (walk_takes_nothing(root, data_folder)) continue;
-    for (const db::PathRow& row : record.absent_rows_below(root)) absent.push_back(row.id);
+    const std::span<const std::int64_t> ids = record.absent_ids_around(root);
+    absent.insert(absent.end(), ids.begin(), ids.end());
   }
   // Rows waiting for their pictures look for them among the same files.
   Result<std::vector<db::RowAside>> waiting = db::waiting_rows(db);
@@ -210,7 +224,9 @@ Result<SettledRows> settle_rows_of_missing_files(db::CatalogDb& db,
                                                  const FileSystemView& files,
                                                  std::chrono::seconds wait,
                                                  const KnownHashes* hashes) {
-  MissingRows missing = find_missing_rows(roots, record, data_folder, files);
+  Result<MissingRows> found = find_missing_rows(db, roots, record, data_folder, files);
+  if (!found) return fail(std::move(found.error()));
+  MissingRows& missing = *found;
   // Rows whose files are in place but hold another picture now (names swapped, a file
   // saved over another) are settled by the same rule.
   const FilesOnRecord on_record = record.on_record();

@@ -36,7 +36,7 @@ void by_blocks(std::size_t count, unsigned threads, const Work& work) {
 }
 
 // The texts of the rows below a root: from "root/" up to, not including, "root0" ("0"
-// follows "/"), as db::for_each_media_row_below reads them.
+// follows "/"), a range the file_path index serves.
 struct PathRange {
   std::string below;
   std::string beyond;
@@ -133,6 +133,7 @@ void LibraryOnRecord::forget_rows() {
     file.state = StoredRow::kMissing;
   }
   absent_.clear();
+  absent_ends_.clear();
   unsized_.clear();
 }
 
@@ -183,6 +184,7 @@ Status LibraryOnRecord::read_rows(db::CatalogDb& db) {
                              [this, stretch = compared.get()] { compare_stretch(*stretch); });
       if (last) break;
     }
+    absent_ends_.push_back(absent_.size());
   }
   wait();
   return {};
@@ -195,7 +197,7 @@ void LibraryOnRecord::match_stretch(Stretch& stretch, std::size_t& cursor) {
       stretch.matches.push_back({by_key_[cursor], &row});
       ++cursor;
     } else {
-      absent_.push_back({row.state.id, row.file_path, row.state.file_device});
+      absent_.push_back(row.state.id);
     }
   }
 }
@@ -277,12 +279,37 @@ FilesOnRecord LibraryOnRecord::on_record() const {
   return sorted;
 }
 
-std::span<const db::PathRow> LibraryOnRecord::absent_rows_below(std::string_view root) const {
-  const PathRange range = range_below(root);
-  const auto from = std::ranges::lower_bound(absent_, range.below, {}, &db::PathRow::file_path);
-  const auto to = std::ranges::lower_bound(from, absent_.end(), range.beyond, {},
-                                           &db::PathRow::file_path);
-  return {from, to};
+std::span<const std::int64_t> LibraryOnRecord::absent_ids_around(std::string_view root) const {
+  if (!walkable(std::string(root))) return {};
+  const std::string below = range_below(root).below;
+  const std::vector<PathRange> ranges = outermost_ranges(roots_);
+  // Before a read, or after one that failed, no row is known.
+  if (absent_ends_.size() != ranges.size()) return {};
+  std::size_t begin = 0;
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    if (below.starts_with(ranges[r].below)) {
+      return std::span(absent_).subspan(begin, absent_ends_[r] - begin);
+    }
+    begin = absent_ends_[r];
+  }
+  return {};
+}
+
+Status LibraryOnRecord::for_each_absent_row_below(
+    db::CatalogDb& db, std::string_view root,
+    const std::function<Status(std::span<const db::PathRow>)>& visit) const {
+  const std::span<const std::int64_t> ids = absent_ids_around(root);
+  const std::string below = range_below(root).below;
+  for (std::size_t start = 0; start < ids.size(); start += db::kPathRowsPerPage) {
+    Result<std::vector<db::PathRow>> page =
+        db::read_path_rows(db, ids.subspan(start, std::min(db::kPathRowsPerPage, ids.size() - start)));
+    if (!page) return fail(std::move(page.error()));
+    // A root inside another shares its ids, and a row may have moved meanwhile.
+    std::erase_if(*page, [&](const db::PathRow& row) { return !row.file_path.starts_with(below); });
+    if (page->empty()) continue;
+    if (Status visited = visit(*page); !visited) return visited;
+  }
+  return {};
 }
 
 }  // namespace sorvi::scan

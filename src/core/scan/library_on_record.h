@@ -17,8 +17,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <future>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,8 +73,21 @@ class LibraryOnRecord {
   // in listing order; files that could not be examined are neither.
   FilesOnRecord on_record() const;
 
-  // The rows below `root` (as the walk spells it) that no listed file has, in path order.
-  std::span<const db::PathRow> absent_rows_below(std::string_view root) const;
+  // The ids of the rows that no listed file has below the outermost root holding `root`
+  // (as the walk spells it; the root itself unless it lies inside another root), in path
+  // order. Empty for a root the walk takes nothing from.
+  std::span<const std::int64_t> absent_ids_around(std::string_view root) const;
+
+  // Hands the rows below `root` that no listed file has to `visit` in path order, read
+  // again from the catalogue at most db::kPathRowsPerPage at a time: a library whose
+  // files are away has a million of them, which are never all held. The lock is held
+  // only while a page is read, never while `visit` runs; a row gone meanwhile is passed
+  // over and one moved meanwhile is met at its new path if that is below `root`. Fails
+  // with the database's error of reading a page, or with the first failure `visit`
+  // returns; the pages visited before stay visited.
+  Status for_each_absent_row_below(
+      db::CatalogDb& db, std::string_view root,
+      const std::function<Status(std::span<const db::PathRow>)>& visit) const;
 
   // Every listed path once, in listing order.
   std::span<const ExaminedFile> files() const;
@@ -106,7 +120,10 @@ class LibraryOnRecord {
   std::vector<std::uint32_t> file_of_;  // by listing; empty when no path is listed twice
   std::vector<std::uint32_t> by_key_;   // files_ in key order
   std::deque<std::string> converted_keys_;  // keys that are not their path's bytes
-  std::vector<db::PathRow> absent_;         // in path order
+  // The rows below the roots without a listed file, by id in path order: a range's ids
+  // end at its entry of absent_ends_ (one per outermost_ranges(roots_), in that order).
+  std::vector<std::int64_t> absent_;
+  std::vector<std::size_t> absent_ends_;
   std::vector<Unsized> unsized_;
   // The reading of the files' metadata, begun by the constructor; every reader of
   // files_' stat fields waits for it. Destroyed first, so it ends before files_ goes.

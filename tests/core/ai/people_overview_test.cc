@@ -138,21 +138,32 @@ TEST(FaceGroupingMemory, KeepsTheGroupsWhileFacesOnlyLeaveThem) {
   const auto face = [](std::int64_t id, std::uint64_t print = 1) {
     return FaceGroupingMemory::Face{id, print};
   };
+  // The embeddings, decoded only when the faces are grouped afresh: a library's take a
+  // few hundred MB.
+  int decoded = 0;
+  const auto embeddings_of = [&decoded](std::vector<std::vector<float>> faces) {
+    return [&decoded, faces = std::move(faces)] {
+      ++decoded;
+      return FaceEmbeddings(faces);
+    };
+  };
   // Two groups; the fifth face joins the first.
   std::vector<std::vector<float>> faces = at_angles({0, 10, 90, 95, 40});
   std::vector<FaceGroupingMemory::Face> ids{face(1), face(2), face(3), face(4), face(5)};
-  const Groups first = memory.groups(ids, faces);
+  const Groups first = memory.groups(ids, embeddings_of(faces));
   EXPECT_EQ(first, group_faces(faces));
-  EXPECT_EQ(memory.groups(ids, faces), first);
+  EXPECT_EQ(memory.groups(ids, embeddings_of(faces)), first);
   // Faces 1 and 3 named: the rest keep their groups, renumbered.
   const std::vector<std::vector<float>> left = at_angles({10, 95, 40});
   ASSERT_EQ(first, (Groups{0, 0, 1, 1, 0}));
-  EXPECT_EQ(memory.groups({face(2), face(4), face(5)}, left), (Groups{0, 1, 0}));
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5)}, embeddings_of(left)), (Groups{0, 1, 0}));
+  EXPECT_EQ(decoded, 1);
   // A face found again with another embedding, or a new face: grouped afresh.
   const std::vector<std::vector<float>> moved = at_angles({10, 95, 97});
-  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2)}, moved), (Groups{0, 1, 1}));
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2)}, embeddings_of(moved)), (Groups{0, 1, 1}));
   const std::vector<std::vector<float>> added = at_angles({10, 95, 97, 12});
-  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2), face(6)}, added), (Groups{0, 1, 1, 0}));
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2), face(6)}, embeddings_of(added)), (Groups{0, 1, 1, 0}));
+  EXPECT_EQ(decoded, 3);
 }
 
 class PeopleOverview : public db::testing::CatalogTest {

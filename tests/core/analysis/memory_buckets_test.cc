@@ -139,6 +139,28 @@ TEST_F(MemoryBucketsTest, TimelineComesAPageOfMonthsAtATimeWithTenBucketsAMonthA
   const MemoryBucketPage second = page("timeline", {}, first.next_before_month);
   EXPECT_EQ(ids_of(second), (std::vector<std::string>{"timeline:2023-01|_general", "timeline:2022-07|_general"}));
   EXPECT_EQ(second.next_before_month, std::nullopt);
+
+  // Busy months end a page early, after the month that fills it, and the next page goes
+  // on from there: every month comes once, whole.
+  std::vector<std::string> seen;
+  std::optional<std::string> before;
+  for (int pages = 0; pages < 20; ++pages) {
+    Result<MemoryBucketPage> busy = list_memory_buckets(db_, {"timeline", {}, before}, kAllRows, 2);
+    ASSERT_TRUE(busy) << busy.error().full_text();
+    for (const MemoryBucketSummary& bucket : busy->buckets) seen.push_back(bucket.id);
+    if (pages == 0) {
+      EXPECT_EQ(busy->next_before_month, "2024-02");  // its twelve items fill a page alone
+      EXPECT_EQ(busy->total, 12);
+    }
+    if (pages == 1) {
+      EXPECT_EQ(busy->next_before_month, "2023-11");  // two months of one item
+    }
+    before = busy->next_before_month;
+    if (!before) break;
+  }
+  std::vector<std::string> whole = ids_of(first);
+  std::ranges::copy(ids_of(second), std::back_inserter(whole));
+  EXPECT_EQ(seen, whole);
 }
 
 TEST_F(MemoryBucketsTest, PlacesAndMomentsAreTheLargestOfTheWholeLibrary) {

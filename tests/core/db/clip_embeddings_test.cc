@@ -47,6 +47,30 @@ TEST(EmbeddingBlob, HalfPrecisionTaggedAndWithinItsPrecision) {
   EXPECT_EQ(decode_embedding(blob.substr(0, 6)), std::nullopt);
 }
 
+// The length is told from the bytes without decoding them: it must be the decoded one.
+TEST(EmbeddingBlob, TheDimensionIsTheDecodedLength) {
+  const std::string full = encode_embedding(std::vector<float>{1.0f, -2.5f});
+  const std::string half = encode_half_embedding(std::vector<float>{1.0f, -2.5f, 0.0f});
+  const struct {
+    const char* name;
+    std::string blob;
+  } cases[] = {
+      {"full", full},
+      {"half", half},
+      {"empty", ""},
+      {"empty half", encode_half_embedding({})},
+      {"full cut short", full.substr(0, 5)},
+      {"odd without the tag", std::string("\x00\x00\x3c", 3)},
+      {"half cut to even length", half.substr(0, 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::vector<float>> decoded = decode_embedding(c.blob);
+    EXPECT_EQ(embedding_dimension(c.blob),
+              decoded ? std::optional<std::size_t>(decoded->size()) : std::nullopt);
+  }
+}
+
 class ClipEmbeddings : public testing::CatalogTest {};
 
 TEST_F(ClipEmbeddings, RanksByDotProductAmongVectorsOfTheQuerysDimension) {

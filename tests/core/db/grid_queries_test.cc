@@ -229,8 +229,33 @@ TEST_F(GridQueries, FolderGroupsCountAndShowTheirFirstItems) {
           EXPECT_EQ(group.count, model[group.label].count);
           EXPECT_EQ(group.thumbnails, model[group.label].thumbnails);
         }
+        // A page of named groups holds each whole, as the whole count does; a group of
+        // files outside the library folders ("dump") is left to the whole count.
+        Result<std::vector<MediaFolderGroup>> page = media_folder_groups_named(
+            db_, scope.filter, key, ascending, {"Photos / 2024", "Camera / 007.jpg", "dump", "Photos / none"});
+        ASSERT_TRUE(page) << page.error().full_text();
+        std::map<std::string, MediaFolderGroup> paged;
+        for (const MediaFolderGroup& group : *page) paged[group.label] = group;
+        for (const char* label : {"Photos / 2024", "Camera / 007.jpg"}) {
+          SCOPED_TRACE(label);
+          ASSERT_EQ(paged.contains(label), model.contains(label));
+          if (!model.contains(label)) continue;
+          EXPECT_EQ(paged[label].count, model[label].count);
+          EXPECT_EQ(paged[label].thumbnails, model[label].thumbnails);
+        }
+        EXPECT_EQ(paged.size(), model.contains("Photos / 2024") + model.contains("Camera / 007.jpg"));
       }
     }
+    Result<std::vector<std::string>> labels = media_folder_labels(db_, scope.filter);
+    ASSERT_TRUE(labels) << labels.error().full_text();
+    std::vector<std::string> expected;
+    for (const MediaItem& item : listed(scope.filter, "name", true)) {
+      expected.push_back(folder_group_label(item.file_path, folder_prefixes(roots_)));
+    }
+    std::ranges::sort(expected);
+    expected.erase(std::ranges::unique(expected).begin(), expected.end());
+    std::ranges::sort(*labels);
+    EXPECT_EQ(*labels, expected) << scope.name;
   }
 }
 
@@ -311,10 +336,45 @@ TEST_F(FolderRanges, FindEveryFileTheRuleGroupsAndNoOther) {
     EXPECT_EQ(ids_of(list_media_month_page(db_, scope, "0000-00", "name", true, 0, 100)).size(),
               ids.size());
   }
+  // The walk from group to group names every group once, stepping over a folder's
+  // range only where no other library folder lies within it; a page of all of them
+  // counts each group of a library folder whole.
+  Result<std::vector<std::string>> labels = media_folder_labels(db_, {});
+  ASSERT_TRUE(labels) << labels.error().full_text();
+  std::ranges::sort(*labels);
+  std::vector<std::string> expected;
+  for (const auto& [label, _] : model) expected.push_back(label);
+  EXPECT_EQ(*labels, expected);
+  Result<std::vector<MediaFolderGroup>> page = media_folder_groups_named(db_, {}, "name", true, *labels);
+  ASSERT_TRUE(page) << page.error().full_text();
+  std::map<std::string, std::int64_t> counted;
+  for (const MediaFolderGroup& group : *page) counted[group.label] = group.count;
+  for (const auto& [label, ids] : model) {
+    SCOPED_TRACE(label);
+    if (folder_path_ranges(label, prefixes).ranges.empty()) {
+      EXPECT_FALSE(counted.contains(label));
+    } else {
+      EXPECT_EQ(counted[label], static_cast<std::int64_t>(ids.size()));
+    }
+  }
   MediaScope day;
   day.folder = "Photos / 2023";
   EXPECT_NE(plan(media_month_counts_query(day, folder_roots_json(roots))).find("(file_path>? AND file_path<?)"),
             std::string::npos);
+}
+
+// A library folder named before the one it lies in takes the files below it, in the
+// middle of a group of the outer one: the walk from group to group must not step over
+// them.
+TEST_F(FolderRanges, TheWalkOfLabelsFindsAFolderInsideAnotherNamedFirst) {
+  for (const char* root : {"/lib/Photos/2024/trip", "/lib/Photos"}) ASSERT_TRUE(add_library_root(db_, root));
+  for (const char* path : {"/lib/Photos/2024/h.jpg", "/lib/Photos/2024/trip/g.jpg", "/lib/Photos/2024/z.jpg"}) {
+    add(photo(path));
+  }
+  Result<std::vector<std::string>> labels = media_folder_labels(db_, {});
+  ASSERT_TRUE(labels) << labels.error().full_text();
+  std::ranges::sort(*labels);
+  EXPECT_EQ(*labels, (std::vector<std::string>{"Photos / 2024", "trip / g.jpg"}));
 }
 
 }  // namespace

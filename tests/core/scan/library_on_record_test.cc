@@ -67,12 +67,13 @@ TEST_F(LibraryOnRecordTest, EachListedFileFindsItsRowAndTheRowsWithoutFilesAreLe
   for (const fs::path& file : {unknown, rewritten, odd_bytes, accented}) write_file(file, "");
   on_record.insert(on_record.end(), {rewritten, odd_bytes, accented});
   const fs::path gone = library_ / "gone.jpg";
+  const fs::path gone_inside = inner / "gone.jpg";
   const fs::path outside = dir_ / "elsewhere" / "x.jpg";
-  write_file(gone, "");
-  write_file(outside, "");
+  for (const fs::path& file : {gone, gone_inside, outside}) write_file(file, "");
   seed(on_record);
-  seed({gone, outside});
+  seed({gone, gone_inside, outside});
   fs::remove(gone);
+  fs::remove(gone_inside);
   write_file(rewritten, "longer now");
 
   const std::vector<std::string> roots = {library_.string(), inner.string()};
@@ -100,10 +101,22 @@ TEST_F(LibraryOnRecordTest, EachListedFileFindsItsRowAndTheRowsWithoutFilesAreLe
   EXPECT_EQ(sorted.unknown, std::vector<std::string>{unknown.string()});
   ASSERT_EQ(sorted.stale.size(), 1u);
   EXPECT_EQ(sorted.stale[0].path, rewritten.string());
-  const std::span<const db::PathRow> absent = record.absent_rows_below(library_.string());
-  ASSERT_EQ(absent.size(), 1u);
-  EXPECT_EQ(absent[0].file_path, gone.string());
-  EXPECT_TRUE(record.absent_rows_below(inner.string()).empty());
+  // The rows without files, read again a page at a time: each root has those below it.
+  const auto absent_below = [&](const fs::path& root) {
+    std::vector<std::string> paths;
+    EXPECT_TRUE(record.for_each_absent_row_below(db_, root.string(),
+                                                 [&](std::span<const db::PathRow> page) {
+                                                   for (const db::PathRow& row : page) {
+                                                     EXPECT_EQ(row.id, id_of(row.file_path));
+                                                     paths.push_back(row.file_path);
+                                                   }
+                                                   return Status{};
+                                                 }));
+    return paths;
+  };
+  EXPECT_EQ(absent_below(library_), (std::vector{gone.string(), gone_inside.string()}));
+  EXPECT_EQ(absent_below(inner), std::vector{gone_inside.string()});
+  EXPECT_TRUE(absent_below(dir_ / "elsewhere").empty());
 }
 
 // A thumbnail of its kept size is whole without a read; one without a kept size, or of

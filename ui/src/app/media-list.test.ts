@@ -5,8 +5,9 @@ import { makeItem, makeSettings } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
 import { useAppStore } from "@/store/app-store";
-import type { MediaItem, MediaMonthCount } from "@/types/records";
-import { loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
+import { completeFolderTiles } from "@/lib/folder-tiles";
+import type { MediaFolderGroup, MediaItem, MediaMonthCount } from "@/types/records";
+import { kFirstFolderTiles, loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
 import { search } from "./library-view-actions";
 import { patchShell, shell } from "./shell-store";
 
@@ -261,17 +262,55 @@ describe("the library's paged list", () => {
   });
 
   it("loads the folder groups for the folders view and narrows the list to an open folder", async () => {
+    host.answer({ get_media_folder_labels: ["lib / 2024"], get_media_folder_page: [group("lib / 2024")] });
     app().setLibraryViewMode("folders");
     await reloadMediaList();
     const filter = { excludeCaptureKinds: ["screenshot", "document", "reference"] };
-    expect(host.callsOf("get_media_folders")).toEqual([{ req: { sortBy: "captured_at", ascending: false, filter } }]);
-    expect(useGridLists.getState().folders).toEqual([]);
+    expect(host.callsOf("get_media_folder_labels")).toEqual([{ filter }]);
+    expect(host.callsOf("get_media_folder_page")).toEqual([{ req: { sortBy: "captured_at", ascending: false, filter, labels: ["lib / 2024"] } }]);
+    expect(useGridLists.getState().folders?.complete).toBe(true);
     app().setLibraryOpenFolder("lib / 2024");
     await reloadMediaList();
     expect(host.callsOf("get_media_months").at(-1)).toEqual({ req: { filter, folder: "lib / 2024" } });
-    expect(host.callsOf("get_media_folders")).toHaveLength(1);
+    expect(host.callsOf("get_media_folder_labels")).toHaveLength(1);
+  });
+
+  it("asks for the folder labels once, beside the page's first library grid", async () => {
+    host.answer({ get_media_folder_labels: [] });
+    await reloadMediaList();
+    await reloadMediaList();
+    expect(host.callsOf("get_media_folder_labels")).toEqual([{ filter: { excludeCaptureKinds: ["screenshot", "document", "reference"] } }]);
+  });
+
+  // At a folder a day the whole library's groups took half a second to count before
+  // any tile showed: the first groups in the view's order come first, the rest after.
+  const many = Array.from({ length: kFirstFolderTiles + 8 }, (_, i) => `lib / ${String(1000 - i)}`);
+  it.each([
+    ["more folders than the first tiles", many, many.map(group), many.slice().sort().slice(0, kFirstFolderTiles)],
+    ["a folder outside the library folders", ["lib / b", "dump"], [group("lib / b"), group("dump")], ["dump", "lib / b"]],
+  ])("shows the first groups counted before the whole count with %s", async (_, labels, whole, first) => {
+    const counted = deferred<unknown>();
+    host
+      .answer({ get_media_folder_labels: labels, get_media_folder_page: first.filter((l) => l !== "dump").map(group) })
+      .on("get_media_folders", () => counted.promise);
+    app().setLibraryViewMode("folders");
+    const reload = reloadMediaList();
+    await waitFor(() => expect(host.callsOf("get_media_folders")).toHaveLength(1));
+    expect((host.callsOf("get_media_folder_page")[0].req as { labels: string[] }).labels).toEqual(first);
+    const shown = useGridLists.getState().folders!;
+    expect(shown.complete).toBe(false);
+    expect(shown.labels).toEqual(labels);
+    expect([...shown.groups.keys()].sort()).toEqual(first.filter((l) => l !== "dump"));
+    expect(useGridLists.getState().library?.total).toBe(157);
+    counted.resolve(whole);
+    await reload;
+    expect(useGridLists.getState().folders).toEqual(completeFolderTiles(whole));
   });
 });
+
+function group(label: string): MediaFolderGroup {
+  return { label, count: label.length, thumbnails: [`/t/${label}.jpg`] };
+}
 
 // The capsule of a wedding month of 3,000 photos replayed the first 1,200.
 describe("the time screen's capsule", () => {

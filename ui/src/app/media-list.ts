@@ -22,7 +22,8 @@ import { monthsInOrder, type MediaSource } from "@/lib/media-source";
 import { PagedMedia } from "@/lib/paged-media";
 import { core } from "@/platform";
 import { useAppStore, type AppData } from "@/store/app-store";
-import type { MediaFilter, MediaFolderGroup, MediaItem, MediaMonthCount, MediaScope, MediaSearch } from "@/types/records";
+import { completeFolderTiles, sortedLabels, type FolderTiles } from "@/lib/folder-tiles";
+import type { MediaFilter, MediaFoldersQuery, MediaItem, MediaMonthCount, MediaScope, MediaSearch } from "@/types/records";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 export const kMaxListItems = 1200;
@@ -45,7 +46,7 @@ export interface GridLists {
   // The library grid's list: the filtered library, an open folder, or a search's results.
   library: GridList | null;
   // The folder groups of the library's folders view while no folder is open.
-  folders: MediaFolderGroup[] | null;
+  folders: FolderTiles | null;
   // The time screen's period.
   time: GridList | null;
 }
@@ -56,6 +57,7 @@ export const useGridLists = create<GridLists>(() => ({ library: null, folders: n
 
 export function resetGridLists(): void {
   useGridLists.setState({ library: null, folders: null, time: null });
+  folderLabelsAhead = false;
 }
 
 // How many items the default list asks for, given the library's size.
@@ -259,7 +261,17 @@ async function showPaged(
   counts: MediaMonthCount[],
   extra: Partial<GridLists> = {},
 ): Promise<void> {
-  const { list, relayout } = await pagedList(which, app, scope, counts);
+  showList(ticket, which, await pagedList(which, app, scope, counts), extra);
+}
+
+// Shows a paged list made by pagedList unless a newer reload's answer is shown; `extra`
+// is written with it.
+function showList(
+  ticket: number,
+  which: Listed,
+  { list, relayout }: Awaited<ReturnType<typeof pagedList>>,
+  extra: Partial<GridLists> = {},
+): void {
   mediaListTickets.offer(ticket, () => {
     relayout?.();
     useGridLists.setState({ [which]: list, ...extra });
@@ -381,16 +393,48 @@ export async function showSearch(ticket: number, search: MediaSearch): Promise<v
   await showPaged(ticket, "library", app, scope, counts, { folders: null });
 }
 
+// How many folder groups, first in the view's order, are counted before the rest: more
+// than a tall window shows at once.
+export const kFirstFolderTiles = 32;
+
+// The folders view's first tiles: every label, and the groups that come first in the
+// view's order (by label, in the language's order) counted whole from their own ranges
+// of paths, long before the whole library is counted. Complete when those are all.
+async function firstFolderTiles(query: MediaFoldersQuery): Promise<FolderTiles> {
+  const labels = await core.getMediaFolderLabels(query.filter);
+  const first = sortedLabels(labels).slice(0, kFirstFolderTiles);
+  const page = first.length > 0 ? await core.getMediaFolderPage({ ...query, labels: first }) : [];
+  const groups = new Map(page.map((g) => [g.label, g]));
+  return { labels, groups, complete: first.length === labels.length && groups.size === labels.length };
+}
+
+// The folder labels are asked for once while the page's first library grid loads: a
+// cold walk of the path index takes a good part of the folders view's first visit, and
+// the core keeps the answer until the library changes (or hands the walk under way to
+// the view's own request).
+let folderLabelsAhead = false;
+
 async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
   const scope = libraryScope(app, filter);
   const showsFolders = app.libraryViewMode === "folders" && !scope.folder;
-  const [count, counts, folders] = await Promise.all([
+  const query: MediaFoldersQuery = { sortBy: app.sortBy, ascending: app.sortAsc, filter };
+  if (!folderLabelsAhead && !scope.folder) {
+    folderLabelsAhead = true;
+    if (!showsFolders) core.getMediaFolderLabels(filter).catch(() => undefined);
+  }
+  // The list's first page is read beside the folder tiles, not after them.
+  const [count, paged, folders] = await Promise.all([
     core.getMediaCount(),
-    monthsOf(scope, mediaListTickets.signalOf(ticket)),
-    showsFolders ? core.getMediaFolders({ sortBy: app.sortBy, ascending: app.sortAsc, filter }) : null,
+    monthsOf(scope, mediaListTickets.signalOf(ticket)).then((counts) => pagedList("library", app, scope, counts)),
+    showsFolders ? firstFolderTiles(query) : null,
   ]);
   patchShell({ mediaTotal: count });
-  await showPaged(ticket, "library", app, scope, counts, { folders });
+  showList(ticket, "library", paged, { folders });
+  if (folders && !folders.complete) {
+    // The rest are counted in one pass over the library, then shown with the first.
+    const all = completeFolderTiles(await core.getMediaFolders(query));
+    mediaListTickets.offer(ticket, () => useGridLists.setState({ folders: all }));
+  }
 }
 
 // Reloads the media list of the current screen. Rejects when a command fails; the

@@ -29,6 +29,7 @@ import type {
   MediaFolderGroup,
   MediaTotals,
   MediaFoldersQuery,
+  MediaFolderPageQuery,
   MediaItem,
   MediaMonthCount,
   MediaMonthPageQuery,
@@ -80,6 +81,8 @@ export const getMediaMonths = (scope: MediaScope, signal?: AbortSignal) =>
 export const getMediaMonthPage = (req: MediaMonthPageQuery) => call<MediaItem[]>("get_media_month_page", { req });
 export const getMediaIds = (scope: MediaScope) => call<number[]>("get_media_ids", { req: scope });
 export const getMediaFolders = (req: MediaFoldersQuery) => call<MediaFolderGroup[]>("get_media_folders", { req });
+export const getMediaFolderLabels = (filter: MediaFilter) => call<string[]>("get_media_folder_labels", { filter });
+export const getMediaFolderPage = (req: MediaFolderPageQuery) => call<MediaFolderGroup[]>("get_media_folder_page", { req });
 export const getMediaTotals = (filter: MediaFilter) => call<MediaTotals>("get_media_totals", { filter });
 
 export interface CalendarRangeArgs {

@@ -122,6 +122,12 @@ export interface MediaFoldersQuery {
   filter: MediaFilter;
 }
 
+// The folder groups of these labels, each counted whole; labels of files outside every
+// library folder are left out (the whole count finds those).
+export interface MediaFolderPageQuery extends MediaFoldersQuery {
+  labels: string[];
+}
+
 // How many items of a scope one capture month holds ("0000-00": no capture time).
 export interface MediaMonthCount {
   month: string;

@@ -11,6 +11,7 @@ import { freshState } from "@/testing/fresh-state";
 import type { MediaFilter, MediaItem } from "@/types/records";
 import { kBatchChunk } from "../library-actions";
 import { LibraryScreen, type LibraryActions, type LibraryList, type LibraryScreenProps } from "./library-screen";
+import { completeFolderTiles } from "@/lib/folder-tiles";
 
 let host: FakeHost;
 
@@ -233,10 +234,10 @@ describe("selection", () => {
 describe("views", () => {
   // The count and the cards stopped at the 1,200 items the page had loaded.
   it("counts the whole list as the catalogue does, and shows folders as the core groups them", async () => {
-    const folders = [
+    const folders = completeFolderTiles([
       { label: "lib / 2024", count: 4200, thumbnails: ["/t/1.jpg", null] },
       { label: "lib / 2023", count: 800, thumbnails: [] },
-    ];
+    ]);
     const props = showLibrary({ mediaTotal: 9000, list: listOf(items, { total: 5000, videos: 40 }), folders });
     expect(screen.getByText("5,000 items")).toBeTruthy();
     expect(screen.getByText("4,960")).toBeTruthy();
@@ -249,6 +250,23 @@ describe("views", () => {
     await userEvent.click(tiles[1]);
     expect(props.actions.openFolder).toHaveBeenCalledWith("lib / 2024");
     expect(screen.getByRole("heading", { name: "lib / 2024" })).toBeTruthy();
+  });
+
+  // The first groups are drawn before the whole library is counted: a group not counted
+  // yet shows no figure that could pass for its count.
+  it("shows every folder in order while the groups are counted, with no count for those not counted yet", () => {
+    useAppStore.getState().setLibraryViewMode("folders");
+    const counted = { label: "lib / b", count: 7, thumbnails: ["/t/1.jpg"] };
+    const folders = { labels: ["lib / c", "lib / b", "lib / a"], groups: new Map([[counted.label, counted]]), complete: false };
+    showLibrary({ list: listOf(items), folders });
+    const tiles = screen.getAllByRole("button", { name: /^lib \// });
+    expect(tiles.map((t) => t.getAttribute("aria-label"))).toEqual(["lib / a", "lib / b", "lib / c"]);
+    expect(within(tiles[1]).getByText("7 items")).toBeTruthy();
+    for (const pending of [tiles[0], tiles[2]]) {
+      expect(within(pending).getByText("Counting…")).toBeTruthy();
+      expect(within(pending).queryByText(/\d/)).toBeNull();
+      expect(pending.getAttribute("aria-busy")).toBe("true");
+    }
   });
 
   // Opening a folder showed the whole library's grid under its title until the folder's

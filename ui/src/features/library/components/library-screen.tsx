@@ -7,7 +7,8 @@ import { isFilterActive, type UtilityView } from "@/lib/media-filter";
 import type { MediaSource } from "@/lib/media-source";
 import { smartLabelName } from "@/lib/scene-labels";
 import { useAppStore, type LibraryViewMode } from "@/store/app-store";
-import type { DuplicateGroup, EnrichmentMode, MediaFilter, MediaFolderGroup, MediaItem, PersonSummary } from "@/types/records";
+import type { FolderTiles } from "@/lib/folder-tiles";
+import type { DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, PersonSummary } from "@/types/records";
 import {
   addTag,
   changeCaptureKind,
@@ -70,7 +71,7 @@ export interface LibraryScreenProps {
   // Null until the first load answered.
   list: LibraryList | null;
   // The folders view's groups while no folder is open.
-  folders: MediaFolderGroup[] | null;
+  folders: FolderTiles | null;
   // Whether a search can look at what photos show (the image-text model is ready).
   imageSearchReady: boolean;
   filtersActive: boolean;

@@ -5,8 +5,9 @@ import { VirtualRows } from "@/components/virtual-rows";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { ListSource, type MediaSource } from "@/lib/media-source";
 import { thumbnailUrl } from "@/lib/media-sources";
+import { tileLabels, type FolderTiles } from "@/lib/folder-tiles";
 import type { DuplicateGroup, MediaFolderGroup, MediaItem } from "@/types/records";
-import { compareText, formatNumber } from "@/lib/i18n/locale-format";
+import { formatNumber } from "@/lib/i18n/locale-format";
 
 // What every view's grid shares: the current item, selection and favourites.
 export type GridHandlers = Omit<MonthGridProps, "source" | "onOpen" | "bestId" | "showPositions">;
@@ -46,32 +47,35 @@ export function NothingMatches({ onShowAll, textOnlySearch }: { onShowAll: () =>
   );
 }
 
-function FolderTile({ group, onOpen }: { group: MediaFolderGroup; onOpen: () => void }) {
+// A folder's tile; a group not counted yet shows its label alone, its count as being
+// counted.
+function FolderTile({ label, group, onOpen }: { label: string; group: MediaFolderGroup | undefined; onOpen: () => void }) {
   const t = useT();
-  const count = formatNumber(group.count);
+  const count = group ? formatNumber(group.count) : null;
+  const thumbnails = group?.thumbnails ?? [];
   return (
-    <button type="button" onClick={onOpen} aria-label={group.label} className="sorvi-glass flex flex-col gap-2 rounded-3xl p-3 text-start transition-transform hover:-translate-y-0.5">
+    <button type="button" onClick={onOpen} aria-label={label} aria-busy={group ? undefined : true} className="sorvi-glass flex flex-col gap-2 rounded-3xl p-3 text-start transition-transform hover:-translate-y-0.5">
       <span className="relative grid aspect-square grid-cols-2 grid-rows-2 gap-1 overflow-hidden rounded-2xl">
         {[0, 1, 2, 3].map((i) => {
-          const shown = i < group.thumbnails.length;
-          const src = shown ? thumbnailUrl({ thumbnailPath: group.thumbnails[i] }) : null;
+          const shown = i < thumbnails.length;
+          const src = shown ? thumbnailUrl({ thumbnailPath: thumbnails[i] }) : null;
           return (
-            <span key={i} className="grid place-items-center bg-sorvi-elevated">
+            <span key={i} className={group ? "grid place-items-center bg-sorvi-elevated" : "grid place-items-center bg-sorvi-elevated animate-pulse"}>
               {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : shown ? <ImageIcon className="size-5 text-sorvi-muted" aria-hidden /> : null}
             </span>
           );
         })}
-        <span className="absolute end-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-xs font-semibold">{count}</span>
+        {count !== null ? <span className="absolute end-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-xs font-semibold">{count}</span> : null}
       </span>
-      <span className="truncate text-sm font-semibold">{group.label}</span>
-      <span className="text-xs text-sorvi-muted">{t("libraryScreen.itemsCount", { count })}</span>
+      <span className="truncate text-sm font-semibold">{label}</span>
+      <span className="text-xs text-sorvi-muted">{count !== null ? t("libraryScreen.itemsCount", { count }) : t("libraryScreen.itemsCounting")}</span>
     </button>
   );
 }
 
 interface FoldersViewProps {
   // The groups, as the core counts them; null while they load.
-  folders: MediaFolderGroup[] | null;
+  folders: FolderTiles | null;
   // The open folder's list; null while it loads.
   source: MediaSource | null;
   openFolder: string | null;
@@ -82,7 +86,8 @@ interface FoldersViewProps {
 
 export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenItem, grid }: FoldersViewProps) {
   const t = useT();
-  const groups = useMemo(() => [...(folders ?? [])].sort((a, b) => compareText(a.label, b.label)), [folders]);
+  const labels = useMemo(() => tileLabels(folders), [folders]);
+  const tile = (label: string) => <FolderTile key={label} label={label} group={folders?.groups.get(label)} onOpen={() => onOpenFolder(label)} />;
   if (openFolder !== null) {
     return (
       <section className="flex flex-col gap-3" aria-label={openFolder}>
@@ -99,11 +104,11 @@ export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenI
       </section>
     );
   }
-  if (groups.length > kPlainFolders) {
+  if (labels.length > kPlainFolders) {
     // A folder a day makes thousands of tiles: only the rows near the view are drawn.
     return (
       <VirtualRows
-        rowCount={(width) => Math.ceil(groups.length / folderColumns(width))}
+        rowCount={(width) => Math.ceil(labels.length / folderColumns(width))}
         estimate={(width) => (width - kFolderGap * (folderColumns(width) - 1)) / folderColumns(width) + kFolderCaption}
         gap={kFolderGap}
         rowKey={(index) => index}
@@ -112,9 +117,7 @@ export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenI
           const columns = folderColumns(width);
           return (
             <div className="grid gap-4" style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
-              {groups.slice(index * columns, (index + 1) * columns).map((group) => (
-                <FolderTile key={group.label} group={group} onOpen={() => onOpenFolder(group.label)} />
-              ))}
+              {labels.slice(index * columns, (index + 1) * columns).map(tile)}
             </div>
           );
         }}
@@ -123,9 +126,7 @@ export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenI
   }
   return (
     <div className="grid grid-cols-2 gap-4 md:grid-cols-3 xl:grid-cols-4">
-      {groups.map((group) => (
-        <FolderTile key={group.label} group={group} onOpen={() => onOpenFolder(group.label)} />
-      ))}
+      {labels.map(tile)}
     </div>
   );
 }

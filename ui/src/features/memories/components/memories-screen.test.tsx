@@ -136,6 +136,23 @@ describe("the memories screen's figures", () => {
     expect(counter("Places found")).toContain("—");
   });
 
+  // Grouping the whole library into trips took a reader while the timeline, the screen's
+  // first content, waited for one.
+  it("asks for the trips' figure once the timeline has come", async () => {
+    let answer: (page: unknown) => void = () => {};
+    host.on("list_memory_buckets_cmd", (args) => {
+      const kind = (args.req as { kind: string }).kind;
+      if (kind === "timeline") return new Promise((resolve) => (answer = resolve));
+      return { buckets: [], total: 3, nextBeforeMonth: null };
+    });
+    showMemories();
+    await waitFor(() => expect(host.callsOf("list_memory_buckets_cmd")).toHaveLength(1));
+    expect(counter("Trips")).toContain("—");
+    answer({ buckets: [beachMay], total: 1, nextBeforeMonth: null });
+    await waitFor(() => expect(counter("Trips")).toContain("3"));
+    expect(host.callsOf("list_memory_buckets_cmd").map((c) => (c.req as { kind: string }).kind)).toEqual(["timeline", "trips"]);
+  });
+
   it("loads older months on request and reads the buckets again when the library changes", async () => {
     serve({ timeline: { buckets: [beachMay, generalMay], nextBeforeMonth: "2024-05" }, "timeline<2024-05": { buckets: [january] } });
     const { rerender } = showMemories();

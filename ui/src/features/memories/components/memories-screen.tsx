@@ -89,7 +89,9 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
   // Favourites toggled here show at once, before the figures are read again.
   const [favourites, setFavourites] = useState<Map<number, boolean>>(() => new Map());
   const listed = useMemoryBuckets(mode, calendarFilter, libraryVersion);
-  const trips = useMemoryBuckets("trips", calendarFilter, libraryVersion);
+  // The trips only count towards a figure unless they are the list shown: asked once the
+  // list has come, so that grouping the whole library into trips takes no reader before it.
+  const trips = useMemoryBuckets("trips", calendarFilter, libraryVersion, mode === "trips" || listed.total !== null);
   const places = useMemoryPlaces(calendarFilter, libraryVersion);
   const placeEntries = useMemo(() => (places?.spots ?? []).map(entryOfSpot), [places]);
   const pins = usePlaceEntryPins(placeEntries, props.placeNamesOnlineLookup);

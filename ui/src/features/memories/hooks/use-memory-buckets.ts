@@ -24,8 +24,8 @@ interface Pages {
 // The core's buckets of one kind under the screen's filter, loaded again whenever the
 // kind, the filter or the library's version changes; the timeline's older months come
 // a page at a time. An answer for an older request is dropped, and a failed load keeps
-// what was shown.
-export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryVersion: number): MemoryBucketList {
+// what was shown. Nothing is asked while `wanted` is false (what was shown stays).
+export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryVersion: number, wanted = true): MemoryBucketList {
   const stableFilter = useStableValue(filter);
   const key = JSON.stringify([kind, stableFilter, libraryVersion]);
   const [pages, setPages] = useState<Pages | null>(null);
@@ -34,6 +34,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
   latest.current = key;
 
   useEffect(() => {
+    if (!wanted) return;
     let current = true;
     setLoading(true);
     core
@@ -44,7 +45,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
     return () => {
       current = false;
     };
-  }, [key, kind, stableFilter]);
+  }, [key, kind, stableFilter, wanted]);
 
   const shown = pages !== null && pages.key === key ? pages : null;
   const before = shown?.nextBeforeMonth ?? null;

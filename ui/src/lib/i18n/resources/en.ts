@@ -284,6 +284,7 @@ export const en: ResourceTree = {
     resetFilters: "Reset filters",
     itemsCount_one: "{{count}} item",
     itemsCount_other: "{{count}} items",
+    itemsCounting: "Counting…",
     breadcrumbLibrary: "Library",
     breadcrumbFolders: "Folders",
     stacksEmptyLoading: "No stacks yet — Sorvi is loading duplicate groups…",

@@ -336,6 +336,7 @@ export const arMain: ResourceTree = {
     itemsCount_few: "العناصر: {{count}}",
     itemsCount_many: "العناصر: {{count}}",
     itemsCount_other: "العناصر: {{count}}",
+    itemsCounting: "جارٍ العد…",
     breadcrumbLibrary: "المكتبة",
     breadcrumbFolders: "المجلدات",
     stacksEmptyLoading: "لا توجد مجموعات بعد؛ يحمّل Sorvi مجموعات النسخ المكررة…",

@@ -284,6 +284,7 @@ export const deMain: ResourceTree = {
     resetFilters: "Filter zurücksetzen",
     itemsCount_one: "{{count}} Element",
     itemsCount_other: "{{count}} Elemente",
+    itemsCounting: "Wird gezählt…",
     breadcrumbLibrary: "Mediathek",
     breadcrumbFolders: "Ordner",
     stacksEmptyLoading: "Noch keine Stapel – Sorvi lädt die Duplikatgruppen…",

@@ -284,6 +284,7 @@ export const esMain: ResourceTree = {
     resetFilters: "Restablecer filtros",
     itemsCount_one: "{{count}} elemento",
     itemsCount_other: "{{count}} elementos",
+    itemsCounting: "Contando…",
     breadcrumbLibrary: "Biblioteca",
     breadcrumbFolders: "Carpetas",
     stacksEmptyLoading: "Todavía no hay pilas: Sorvi está cargando los grupos de duplicados…",

@@ -285,6 +285,7 @@ export const frMain: ResourceTree = {
     resetFilters: "Réinitialiser les filtres",
     itemsCount_one: "{{count}} élément",
     itemsCount_other: "{{count}} éléments",
+    itemsCounting: "Comptage…",
     breadcrumbLibrary: "Bibliothèque",
     breadcrumbFolders: "Dossiers",
     stacksEmptyLoading: "Aucune pile pour l’instant — Sorvi charge les groupes de doublons…",

@@ -284,6 +284,7 @@ export const itMain: ResourceTree = {
     resetFilters: "Reimposta filtri",
     itemsCount_one: "{{count}} elemento",
     itemsCount_other: "{{count}} elementi",
+    itemsCounting: "Conteggio…",
     breadcrumbLibrary: "Libreria",
     breadcrumbFolders: "Cartelle",
     stacksEmptyLoading: "Ancora nessuna pila: Sorvi sta caricando i gruppi di duplicati…",

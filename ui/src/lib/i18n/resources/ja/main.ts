@@ -271,6 +271,7 @@ export const jaMain: ResourceTree = {
     editFilters: "編集",
     resetFilters: "フィルタをリセット",
     itemsCount_other: "{{count}}件",
+    itemsCounting: "集計中…",
     breadcrumbLibrary: "ライブラリ",
     breadcrumbFolders: "フォルダ",
     stacksEmptyLoading: "スタックはまだありません。Sorvi が重複グループを読み込んでいます…",

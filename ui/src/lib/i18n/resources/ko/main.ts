@@ -271,6 +271,7 @@ export const koMain: ResourceTree = {
     editFilters: "편집",
     resetFilters: "필터 초기화",
     itemsCount_other: "{{count}}개 항목",
+    itemsCounting: "세는 중…",
     breadcrumbLibrary: "라이브러리",
     breadcrumbFolders: "폴더",
     stacksEmptyLoading: "아직 스택이 없습니다. Sorvi가 중복 그룹을 불러오는 중입니다…",

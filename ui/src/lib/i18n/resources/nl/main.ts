@@ -284,6 +284,7 @@ export const nlMain: ResourceTree = {
     resetFilters: "Filters herstellen",
     itemsCount_one: "{{count}} onderdeel",
     itemsCount_other: "{{count}} onderdelen",
+    itemsCounting: "Tellen…",
     breadcrumbLibrary: "Bibliotheek",
     breadcrumbFolders: "Mappen",
     stacksEmptyLoading: "Nog geen stapels – Sorvi laadt de duplicaatgroepen…",

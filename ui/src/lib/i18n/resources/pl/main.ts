@@ -312,6 +312,7 @@ export const plMain: ResourceTree = {
     itemsCount_few: "Elementy: {{count}}",
     itemsCount_many: "Elementy: {{count}}",
     itemsCount_other: "Elementy: {{count}}",
+    itemsCounting: "Liczenie…",
     breadcrumbLibrary: "Biblioteka",
     breadcrumbFolders: "Foldery",
     stacksEmptyLoading: "Brak stosów – Sorvi wczytuje grupy duplikatów…",

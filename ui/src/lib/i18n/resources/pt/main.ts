@@ -284,6 +284,7 @@ export const ptMain: ResourceTree = {
     resetFilters: "Redefinir filtros",
     itemsCount_one: "{{count}} item",
     itemsCount_other: "{{count}} itens",
+    itemsCounting: "Contando…",
     breadcrumbLibrary: "Biblioteca",
     breadcrumbFolders: "Pastas",
     stacksEmptyLoading: "Nenhuma pilha ainda — o Sorvi está carregando os grupos de duplicatas…",

@@ -310,6 +310,7 @@ export const ruMain: ResourceTree = {
     itemsCount_few: "Объектов: {{count}}",
     itemsCount_many: "Объектов: {{count}}",
     itemsCount_other: "Объектов: {{count}}",
+    itemsCounting: "Подсчёт…",
     breadcrumbLibrary: "Медиатека",
     breadcrumbFolders: "Папки",
     stacksEmptyLoading: "Стопок пока нет — Sorvi загружает группы дубликатов…",

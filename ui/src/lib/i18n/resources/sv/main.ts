@@ -284,6 +284,7 @@ export const svMain: ResourceTree = {
     resetFilters: "Återställ filter",
     itemsCount_one: "{{count}} objekt",
     itemsCount_other: "{{count}} objekt",
+    itemsCounting: "Räknar…",
     breadcrumbLibrary: "Bibliotek",
     breadcrumbFolders: "Mappar",
     stacksEmptyLoading: "Inga staplar än – Sorvi läser in dubblettgrupperna…",

@@ -284,6 +284,7 @@ export const trMain: ResourceTree = {
     resetFilters: "Filtreleri sıfırla",
     itemsCount_one: "{{count}} öğe",
     itemsCount_other: "{{count}} öğe",
+    itemsCounting: "Sayılıyor…",
     breadcrumbLibrary: "Kitaplık",
     breadcrumbFolders: "Klasörler",
     stacksEmptyLoading: "Henüz yığın yok; Sorvi yinelenen gruplarını yüklüyor…",

@@ -271,6 +271,7 @@ export const zhHansMain: ResourceTree = {
     editFilters: "编辑",
     resetFilters: "重置筛选",
     itemsCount_other: "{{count}} 项",
+    itemsCounting: "正在统计…",
     breadcrumbLibrary: "图库",
     breadcrumbFolders: "文件夹",
     stacksEmptyLoading: "还没有堆叠，Sorvi 正在加载重复分组…",
