@@ -11,8 +11,9 @@
 //   paths;
 // - the map's places, beside the shell reading the placed rows; the memories' timeline
 //   and trips;
-// - a search's months (every match counted) and first page for a rare and a common word,
-//   beside the shell counting the matches with LIKE as the text search always did.
+// - a search's months (every match counted) and first page, together and each alone, for
+//   a rare word, a pattern with a wildcard and a common word, beside the shell counting
+//   the matches with LIKE as the text search always did.
 // Prints median milliseconds; asserts nothing.
 //
 //   library_bench [rows] [runs]
@@ -96,14 +97,24 @@ void print_sizes(db::CatalogDb& catalogue, const std::filesystem::path& file) {
 
 Json request(const auto& record) { return Json::parse(fmt::format(R"({{"req":{}}})", to_json_text(record))); }
 
-// The months of a scope and the first page of its newest month, as a grid opens.
-std::pair<Timed, std::int64_t> open_grid(app::Dispatcher& dispatcher, const MediaScope& scope,
-                                          int runs) {
+// The months of a scope and the first page of its newest month, as a grid opens: the
+// whole, the months alone and the page alone.
+struct GridOpened {
+  Timed whole;
+  Timed months;
+  Timed page;
+  std::int64_t count = 0;
+};
+
+GridOpened open_grid(app::Dispatcher& dispatcher, const MediaScope& scope, int runs) {
   std::vector<double> times;
+  std::vector<double> months_times;
+  std::vector<double> page_times;
   std::int64_t count = 0;
   for (int i = 0; i < runs; ++i) {
     Timer timer;
     const Json months = Json::parse(call(dispatcher, "get_media_months", request(scope)));
+    months_times.push_back(timer.ms());
     count = 0;
     for (const Json& month : months) count += month.at("count").get<std::int64_t>();
     if (!months.empty()) {
@@ -115,8 +126,9 @@ std::pair<Timed, std::int64_t> open_grid(app::Dispatcher& dispatcher, const Medi
       call(dispatcher, "get_media_month_page", request(page));
     }
     times.push_back(timer.ms());
+    page_times.push_back(times.back() - months_times.back());
   }
-  return {of(std::move(times)), count};
+  return {of(std::move(times)), of(std::move(months_times)), of(std::move(page_times)), count};
 }
 
 }  // namespace
@@ -187,11 +199,11 @@ int main(int argc, char** argv) {
     const std::string label = groups.empty() ? "" : groups[groups.size() / 2].at("label").get<std::string>();
     MediaScope folder;
     folder.folder = label;
-    const auto [open_ms, count] = open_grid(dispatcher, folder, runs);
+    const GridOpened opened = open_grid(dispatcher, folder, runs);
     const Json roots = Json::parse(call(dispatcher, "list_library_folders", Json::object()));
     const std::string folder_path = fmt::format(
         "{}/{}", roots.empty() ? "" : roots[0].get<std::string>(), label.substr(label.rfind(' ') + 1));
-    row(fmt::format("a folder opened ({} items)", count), open_ms,
+    row(fmt::format("a folder opened ({} items)", opened.count), opened.whole,
         "sqlite3 shell, counting its range of paths",
         bench::shell_median_ms(
             file,
@@ -234,15 +246,17 @@ int main(int argc, char** argv) {
   for (const char* word : {"sauna", "IMG_12", "beach"}) {
     MediaScope scope;
     scope.search = MediaSearch{.text = word};
-    const auto [ms, count] = open_grid(dispatcher, scope, runs);
+    const GridOpened opened = open_grid(dispatcher, scope, runs);
     // The text search as it was: every row's texts tested with LIKE.
     db::BuiltQuery like{
         "SELECT COUNT(*) FROM media_items WHERE (file_name LIKE ?1 OR transcript LIKE ?1 OR "
         "scene_tags LIKE ?1 OR id IN (SELECT media_id FROM tags WHERE tag_key = 'sorvi_user' AND "
         "tag_value LIKE ?1))",
         {fmt::format("%{}%", word)}};
-    row(fmt::format("search \"{}\" ({} matches)", word, count), ms,
+    row(fmt::format("search \"{}\" ({} matches)", word, opened.count), opened.whole,
         "sqlite3 shell, counting the LIKE matches", bench::shell_median_ms(file, like, runs));
+    row("  its months, every match counted", opened.months, "", -1);
+    row("  its first page", opened.page, "", -1);
   }
   fmt::print("\nthe first call, then the median of {} more\n", runs - 1);
   return 0;

@@ -12,29 +12,16 @@
 // (default build/sorvi); the kept libraries are made by shaped_library in the build
 // folder's bench folder (SORVI_BUILD_DIR, default build).
 
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, it } from "vitest";
 import { openBrowser, type Browser } from "../../ui/e2e/harness/browser";
-import { CoreClient } from "../../ui/e2e/harness/core-client";
-import { startCore, type RunningCore } from "../../ui/e2e/harness/core-process";
+import type { RunningCore } from "../../ui/e2e/harness/core-process";
 import { makeScreensLibrary } from "../../ui/e2e/harness/library";
-import { passFirstRun } from "../../ui/e2e/harness/seed";
-import { askedLine, burstLines, kScreens, recordCommands, timeScreen, timeScreenAtStart, untilQuiet } from "../../ui/e2e/harness/screen-timing";
+import { askedLine, burstLines, kScreens, timeScreen, timeScreenAtStart, untilQuiet } from "../../ui/e2e/harness/screen-timing";
+import { serveShapedLibrary } from "./shaped-library";
 
 const kSizes = (process.env.SORVI_BENCH_ROWS ?? "100000,1000000").split(",").map(Number);
 const report = (line: string) => console.log(`[bench] ${line}`);
-
-// The kept library of a size with a fresh copy of its catalogue to serve; or, with
-// SORVI_BENCH_DATA_DIR, that data directory as it is (a catalogue an older build left).
-function freshLibrary(rows: number): string {
-  if (process.env.SORVI_BENCH_DATA_DIR) return process.env.SORVI_BENCH_DATA_DIR;
-  const tool = resolve(process.env.SORVI_BUILD_DIR ?? resolve(import.meta.dirname, "../../build"), "bench/shaped_library");
-  const out = execFileSync(tool, [String(rows), "--fresh"], { encoding: "utf8", stdio: ["ignore", "pipe", "inherit"] });
-  process.stdout.write(out);
-  return /^data directory: (.*)$/m.exec(out)![1];
-}
 
 interface Memory {
   rss: number;
@@ -60,21 +47,16 @@ afterAll(async () => {
 
 describe.each(kSizes)("every screen on the shaped library of %i items", (size) => {
   const rows = size.toLocaleString("en-US");
-  let core: RunningCore | undefined;
+  let running: RunningCore | undefined;
   afterAll(async () => {
-    await core?.stop();
+    await running?.stop();
   });
 
   it("shows each screen soon after its click and keeps its memory", async () => {
-    core = await startCore({ dataDir: freshLibrary(size) });
-    const client = await CoreClient.connect(core);
-    await passFirstRun(client);
-    const page = await browser.context.newPage();
-    const log = recordCommands(page);
+    const { core, client, page, log } = await serveShapedLibrary(browser, size, (started) => {
+      running = started;
+    });
     const { sent } = log;
-    await page.goto(core.launchUrl);
-    await page.getByRole("navigation").waitFor();
-    await untilQuiet(sent);
     report(`${rows} items, the first start-up: ${sent.length} commands, the last answered ${Math.max(...sent.map((s) => s.answeredAt ?? 0))} ms after the page was asked for`);
     for (const line of burstLines(sent)) report(line);
     report(`${rows} items, memory after the first start-up: ${mb(memoryOf(core.pid()))}`);
@@ -119,7 +101,7 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
     await client.invoke("add_library_folder", { path: added.folder });
     let scanPeak = 0;
     const sampler = setInterval(() => {
-      scanPeak = Math.max(scanPeak, memoryOf(core!.pid()).rss);
+      scanPeak = Math.max(scanPeak, memoryOf(core.pid()).rss);
     }, 50);
     const sessionId = crypto.randomUUID();
     const started = Date.now();

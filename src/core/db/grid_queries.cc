@@ -57,8 +57,17 @@ Result<MediaMonthCount> month_count_row(const Statement& row) {
 // How a read meets the scope's conditions. A read of one month tests the month's rows
 // themselves; a read of the whole scope first finds a folder's ids in the index of
 // paths, a tenth of the size of the rows, and a search's matches as a set, instead of
-// testing every row.
+// testing every row. A read of one month names its month as parameter 1.
 enum class ScopeRead { kOneMonth, kWholeScope };
+
+// The range of ids that holds the rows of the month named by parameter 1, read from the
+// month index (a few thousand entries).
+std::string month_ids_sql() {
+  return fmt::format(
+      "BETWEEN (SELECT min(id) FROM media_items INDEXED BY idx_media_month WHERE {0} = ?1) "
+      "AND (SELECT max(id) FROM media_items INDEXED BY idx_media_month WHERE {0} = ?1)",
+      kCaptureMonthSql);
+}
 
 // The scope as conditions (each beginning " AND ") over parameters from
 // `first_parameter` on.
@@ -108,9 +117,11 @@ FilterSql scope_sql(const MediaScope& scope, int first_parameter, std::string_vi
                           ? fmt::format(" AND {}", test)
                           : fmt::format(" AND id IN (SELECT id FROM media_items WHERE {})", test);
   }
-  add_scope_narrowings(scope, first_parameter,
-                       read == ScopeRead::kOneMonth ? SearchRows::kFew : SearchRows::kAll,
-                       conditions);
+  if (read == ScopeRead::kOneMonth) {
+    add_scope_narrowings(scope, first_parameter, SearchRows::kFew, conditions, month_ids_sql());
+  } else {
+    add_scope_narrowings(scope, first_parameter, SearchRows::kAll, conditions);
+  }
   return conditions;
 }
 
@@ -127,6 +138,13 @@ bool month_index_answers(const MediaScope& scope) {
   return build_media_filter_sql(rest, 1).sql.empty();
 }
 
+// True when the scope is a search over the whole library and nothing else: its
+// matches come as ids, and the id index holds all their months need.
+bool search_alone(const MediaScope& scope) {
+  return scope.search && !scope.folder && !scope.day && !scope.calendar_dates && !scope.place &&
+         !scope.placed && !scope.month_day && build_media_filter_sql(scope.filter, 1).sql.empty();
+}
+
 }  // namespace
 
 BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view roots_json) {
@@ -137,13 +155,15 @@ BuiltQuery media_month_counts_query(const MediaScope& scope, std::string_view ro
   // fetching the rows one by one in month order, all over the file, seconds at a
   // million items. For such a scope the month is written so that the index does not
   // match it, and the rows are found by the condition's own index or read in the
-  // table's order, then grouped.
+  // table's order, then grouped. A search's matches, found as a set of ids (a tenth of
+  // the library for a common word), are each looked up in the id index, not the rows.
   const std::string month =
       month_index_answers(scope) ? std::string(kCaptureMonthSql)
                                  : fmt::format("({} || '')", kCaptureMonthSql);
   return {fmt::format("SELECT {0} AS month, COUNT(*), SUM(media_type = 'video')\n"
-                      "FROM media_items\nWHERE 1=1{1}\nGROUP BY month\nORDER BY month",
-                      month, conditions.sql),
+                      "FROM media_items{1}\nWHERE 1=1{2}\nGROUP BY month\nORDER BY month",
+                      month, search_alone(scope) ? " INDEXED BY idx_media_id_month" : "",
+                      conditions.sql),
           std::move(conditions.values)};
 }
 

@@ -262,6 +262,9 @@ std::vector<std::string> figure_indexes() {
       // order, so a group's rows come together (media_folder_groups.cc).
       "CREATE INDEX IF NOT EXISTS idx_media_folder_rows ON media_items(file_path, capture_kind, "
       "media_type, captured_at)",
+      // A search's matches are counted by month from their ids alone: each id is looked
+      // up here, a twelfth of the size of the rows, not in the row itself (grid_queries.cc).
+      "CREATE INDEX IF NOT EXISTS idx_media_id_month ON media_items(id, captured_at, media_type)",
       fmt::format("CREATE INDEX IF NOT EXISTS idx_media_placed ON media_items(place_city, "
                   "place_country, gps_lat, gps_lon, capture_kind, media_type, captured_at, "
                   "face_count) WHERE {}",

@@ -105,10 +105,10 @@ std::string place_sql(const MapPlace& place, Binder& b) {
 }  // namespace
 
 void add_scope_narrowings(const MediaScope& scope, int first_parameter, SearchRows rows,
-                          FilterSql& conditions) {
+                          FilterSql& conditions, std::string_view ids_within) {
   Binder b(conditions, first_parameter);
   if (scope.search) {
-    SearchCondition text = search_text_condition(scope.search->text, b.next(), rows);
+    SearchCondition text = search_text_condition(scope.search->text, b.next(), rows, ids_within);
     for (SqlValue& value : text.values) b.bind(std::move(value));
     std::string match = std::move(text.sql);
     if (!scope.search->hits.empty()) {

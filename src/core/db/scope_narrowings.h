@@ -13,9 +13,9 @@ namespace sorvi::db {
 
 // Appends the scope's search, placed, place and month-day conditions (each beginning
 // " AND ") to `conditions`, numbering their parameters after its values, which start at
-// `first_parameter`; the search's condition in the form suited to `rows`
-// (search_index.h).
+// `first_parameter`; the search's condition in the form suited to `rows`, within
+// `ids_within` when given (search_index.h).
 void add_scope_narrowings(const MediaScope& scope, int first_parameter, SearchRows rows,
-                          FilterSql& conditions);
+                          FilterSql& conditions, std::string_view ids_within = {});
 
 }  // namespace sorvi::db

@@ -8,6 +8,7 @@
 
 #include "core/db_engine/catalog_transaction.h"
 #include "core/db_engine/migration_step.h"
+#include "core/db_engine/text_functions.h"
 #include "core/db/scene_label_index.h"
 
 namespace sorvi::db {
@@ -171,20 +172,21 @@ Status keep_search_index(Connection& connection) {
 }
 
 SearchCondition search_text_condition(std::string_view text, int first_parameter,
-                                      SearchRows rows) {
+                                      SearchRows rows, std::string_view ids_within) {
   const bool wildcards = text.find_first_of("%_") != std::string_view::npos;
   const int n = first_parameter;
+  const std::string within = ids_within.empty() ? "" : fmt::format(" AND rowid {}", ids_within);
   if (!wildcards && characters(text) >= kIndexedLength) {
-    return {fmt::format("id IN (SELECT rowid FROM media_search WHERE media_search MATCH ?{})", n),
+    return {fmt::format("id IN (SELECT rowid FROM media_search WHERE media_search MATCH ?{}{})", n,
+                        within),
             {phrase(text)}};
   }
   std::vector<std::string> narrowing;
   for (std::string_view run : literal_runs(text)) {
     if (characters(run) >= kNarrowingLength) narrowing.push_back(phrase(run));
   }
-  const std::string like = fmt::format(
-      "(name LIKE ?{0} OR labels LIKE ?{0} OR tags LIKE ?{0} OR transcript LIKE ?{0})",
-      narrowing.empty() ? n : n + 1);
+  const std::string like = fmt::format("{}(?{}, name, labels, tags, transcript)",
+                                       kTextsLikeFunction, narrowing.empty() ? n : n + 1);
   const std::string pattern = fmt::format("%{}%", text);
   if (narrowing.empty() && rows == SearchRows::kFew) {
     // Looked up by the row's id: the texts of a month's few thousand rows, not of all.
@@ -196,8 +198,8 @@ SearchCondition search_text_condition(std::string_view text, int first_parameter
   if (narrowing.empty()) {
     return {fmt::format("id IN (SELECT id FROM media_search_text WHERE {})", like), {pattern}};
   }
-  return {fmt::format("id IN (SELECT rowid FROM media_search WHERE media_search MATCH ?{} AND {})",
-                      n, like),
+  return {fmt::format("id IN (SELECT rowid FROM media_search WHERE media_search MATCH ?{}{} AND {})",
+                      n, within, like),
           {fmt::format("{}", fmt::join(narrowing, " AND ")), pattern}};
 }
 

@@ -41,12 +41,16 @@ enum class SearchRows { kAll, kFew };
 
 // The condition over media_items that holds for the items whose texts contain `text`
 // (trimmed by the caller, not empty), numbering its parameters from `first_parameter`,
-// and its values in parameter order.
+// and its values in parameter order. `ids_within`, when not empty, is a range of ids
+// ("BETWEEN a AND b", over SQL expressions) that holds every row the condition will be
+// tested on: the index then reads only that part of its matches (a month's, not the
+// tenth of the library a common word matches).
 struct SearchCondition {
   std::string sql;
   std::vector<SqlValue> values;
 };
 SearchCondition search_text_condition(std::string_view text, int first_parameter,
-                                      SearchRows rows = SearchRows::kAll);
+                                      SearchRows rows = SearchRows::kAll,
+                                      std::string_view ids_within = {});
 
 }  // namespace sorvi::db

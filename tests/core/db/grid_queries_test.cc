@@ -277,6 +277,10 @@ TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
   EXPECT_NE(plan(media_month_page_query(search, "", "2024-05", "captured_at", false, 0, 10))
                 .find("idx_media_month (<expr>=?)"),
             std::string::npos);
+  // A search's months looked up every match's row, a tenth of the library for a common
+  // word: the id index holds what they need.
+  const std::string months = plan(media_month_counts_query({.search = search.search}, ""));
+  EXPECT_NE(months.find("COVERING INDEX idx_media_id_month"), std::string::npos) << months;
   // A pattern the index cannot narrow ("IMG_12") read every item's texts again for each
   // page: a month's rows look up their own.
   search.search = MediaSearch{.text = "IMG_12"};

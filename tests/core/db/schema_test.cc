@@ -114,6 +114,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_media_first_scene_label", "media_items"},
       {"index", "idx_media_folder_rows", "media_items"},
       {"index", "idx_media_hash", "media_items"},
+      {"index", "idx_media_id_month", "media_items"},
       {"index", "idx_media_io", "media_items"},
       {"index", "idx_media_month", "media_items"},
       {"index", "idx_media_newest", "media_items"},

@@ -81,6 +81,8 @@ TEST_F(WholeLibraryScopes, ScopesListWhatTheCappedReadsLeftOut) {
   trip.place = MapPlace{.text = "Reykjavik, Iceland", .cells = {{{642, -219}}, {{642, -220}}}};
   MediaScope search;
   search.search = MediaSearch{.text = "beach"};
+  MediaScope pattern;
+  pattern.search = MediaSearch{.text = "each%.jpg"};
   struct Case {
     const char* name;
     std::function<std::size_t()> capped;
@@ -92,6 +94,7 @@ TEST_F(WholeLibraryScopes, ScopesListWhatTheCappedReadsLeftOut) {
       {"map", [&] { return get_media_for_map(db_)->size(); }, 20000, placed, 20060},
       {"the oldest trip", [&] { return get_media_for_map(db_)->size(); }, 20000, trip, 60},
       {"search", [&] { return search_media_text(db_, "beach")->size(); }, 200, search, 252},
+      {"a pattern", [&] { return search_media_text(db_, "each%.jpg")->size(); }, 200, pattern, 250},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
