@@ -199,7 +199,8 @@ double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
     const double va = a.squares[window] / n - ma * ma;
     const double vb = b.squares[window] / n - mb * mb;
     const double cov = products[window] / n - ma * mb;
-    total += ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+    total +=
+        ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
   }
   return total / kStructureWindows;
 }
@@ -638,7 +639,9 @@ double strongest_colour(const LookView& view) {
 
 double mean_grey_distance(const PreparedView& a, const PreparedView& b) {
   double total = 0;
-  for (std::size_t i = 0; i < kCoarseCells; ++i) total += std::fabs(a.coarse[i] - b.coarse[i]);
+  for (std::size_t i = 0; i < kCoarseCells; ++i) {
+    total += std::fabs(a.coarse.cells[i] - b.coarse.cells[i]);
+  }
   return total / kCoarseCells;
 }
 
@@ -669,10 +672,10 @@ bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
 PreparedView prepare_view(const LookView& view) {
   PreparedView prepared;
   prepared.view = view;
-  prepared.coarse = coarse_of(view);
-  prepared.levels = windowed(prepared.coarse);
-  prepared.grey_level = mean_of(prepared.coarse);
-  prepared.grey_deviation = deviation_of(prepared.coarse);
+  prepared.coarse = windowed(coarse_of(view));
+  const Coarse& coarse = prepared.coarse.cells;
+  prepared.grey_level = mean_of(coarse);
+  prepared.grey_deviation = deviation_of(coarse);
   prepared.colour_deviation = colour_deviation(view);
   prepared.colour_strength = colour_strength(view);
   prepared.strongest_colour = strongest_colour(view);
@@ -680,14 +683,14 @@ PreparedView prepare_view(const LookView& view) {
     prepared.fine_cells.assign(std::size_t{kLookDetailSide} * kLookDetailSide, false);
     for (std::uint16_t cell : view.fine->cells) prepared.fine_cells[cell] = true;
   }
-  prepared.blocks = view_blocks(prepared.coarse, view);
+  prepared.blocks = view_blocks(coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
-                              unexplained_share(prepared.coarse) >= kStrongStructureShare;
+                              unexplained_share(coarse) >= kStrongStructureShare;
   if (prepared.strong_structure) {
     auto structure = std::make_shared<PreparedView::Structure>();
-    structure->as_it_is = windowed(standardised(prepared.coarse));
+    structure->as_it_is = windowed(standardised(coarse));
     structure->enlarged =
-        windowed(standardised(centre_enlarged<kLookGreySide>(prepared.coarse, kCropShare)));
+        windowed(standardised(centre_enlarged<kLookGreySide>(coarse, kCropShare)));
     prepared.structure = std::move(structure);
   }
   return prepared;
@@ -699,7 +702,7 @@ bool have_contrast(const PreparedView& a, const PreparedView& b) {
 
 // Weak structures are compared by their levels and colours as they are.
 bool levels_and_colours_agree(const PreparedView& a, const PreparedView& b) {
-  return structural_similarity(a.levels, b.levels) >= kAlikeSimilarity &&
+  return structural_similarity(a.coarse, b.coarse) >= kAlikeSimilarity &&
          colour_distance(a.view, b.view) <= kAlikeColourDistance;
 }
 

@@ -142,8 +142,7 @@ struct WindowedGrid {
 // others pays for it once.
 struct PreparedView {
   LookView view;
-  std::array<float, kLookGreySide * kLookGreySide> coarse{};
-  WindowedGrid levels;  // `coarse` with its windows' sums, for weak structures
+  WindowedGrid coarse;  // the grey levels on the coarse grid, with its windows' sums
   double grey_level = 0;  // the mean of `coarse`
   double grey_deviation = 0;
   double colour_deviation = 0;

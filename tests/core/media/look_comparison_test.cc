@@ -406,8 +406,10 @@ TEST(SameLookFloor, NeverExceedsWhatTheStrictLookMeasures) {
     const PreparedView& va = a.views.front();
     const PreparedView& vb = b.views.front();
     double grey = 0;
-    for (std::size_t i = 0; i < va.coarse.size(); ++i) grey += std::fabs(va.coarse[i] - vb.coarse[i]);
-    grey /= static_cast<double>(va.coarse.size());
+    for (std::size_t i = 0; i < va.coarse.cells.size(); ++i) {
+      grey += std::fabs(va.coarse.cells[i] - vb.coarse.cells[i]);
+    }
+    grey /= static_cast<double>(va.coarse.cells.size());
     double colour = 0;
     for (std::size_t i = 0; i < va.view.blue_difference.size(); ++i) {
       colour += std::hypot(va.view.blue_difference[i] - vb.view.blue_difference[i],
