@@ -239,6 +239,13 @@ void catalogue_figures(int size) {
       std::exit(1);
     }
     db::SharedDb shared = db::make_shared_db(std::move(*opened));
+    // The kept looks were taken of the run folder's thumbnails, whose paths resolve
+    // beside the catalogue: beside this copy they name another folder, and every look
+    // would count as stale and be taken again (from thumbnails that are not there).
+    run_sql(shared,
+            "UPDATE look_signatures SET source = (SELECT COALESCE(m.phash, '') || char(31) || "
+            "COALESCE(m.modified_at, '') || char(31) || COALESCE(data_file(m.thumbnail_path), '') "
+            "FROM media_items m WHERE m.id = look_signatures.media_item_id)");
 
     reset_peak_memory();
     AnalysisRun run = run_analysis(shared, 10);
