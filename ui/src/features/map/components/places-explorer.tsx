@@ -149,6 +149,7 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
           <MapViewHost
             mode={mode}
             pins={visible}
+            pinsLoading={props.coordinatesLoading}
             selectedPinId={selectedId}
             onSelectPinId={selectPin}
             autoTour={tour}
