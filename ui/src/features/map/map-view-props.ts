@@ -8,8 +8,6 @@ export interface SelectOptions {
 // What the explorer hands either map view.
 export interface MapViewProps {
   pins: PlacePin[];
-  // The pins are still loading.
-  pinsLoading: boolean;
   selectedPinId: string | null;
   onSelectPinId: (id: string, options?: SelectOptions) => void;
   autoTour: boolean;

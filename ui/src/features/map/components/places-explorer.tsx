@@ -149,7 +149,6 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
           <MapViewHost
             mode={mode}
             pins={visible}
-            pinsLoading={props.coordinatesLoading}
             selectedPinId={selectedId}
             onSelectPinId={selectPin}
             autoTour={tour}

@@ -30,7 +30,7 @@ import { FlatZoomButtons } from "./flat-zoom-buttons";
 import { useFlatCamera } from "./use-flat-camera";
 import { useFlatFocus } from "./use-flat-focus";
 import { useMapGestures } from "./use-map-gestures";
-import { usePaintedOnce } from "./use-painted-once";
+import { useIdleOnce } from "./use-idle-once";
 import { useViewTransform } from "./use-view-transform";
 import { useViewSize } from "./use-view-size";
 
@@ -45,7 +45,7 @@ const kCrowdZoomMs = 800;
 // The places on a flat Equal Earth world map in vector graphics: countries, the
 // regions of a focused country, city names, heat circles, coverage colours and the
 // pins, with its own pan and zoom.
-export default function FlatPlacesMap({ pins, pinsLoading, selectedPinId, onSelectPinId, autoTour, heat, showCoverage, countryCoverageByName, overlayTop }: FlatViewProps) {
+export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, autoTour, heat, showCoverage, countryCoverageByName, overlayTop }: FlatViewProps) {
   const t = useT();
   const language = useLanguage();
   const ids = `flat${useId().replace(/[^a-zA-Z0-9_-]/g, "")}`;
@@ -56,9 +56,9 @@ export default function FlatPlacesMap({ pins, pinsLoading, selectedPinId, onSele
   // thrown away at once.
   const { width, height, measured } = useViewSize(boxRef);
   const index = useCountryIndex();
-  // The city names are read once the pins are drawn: at a first visit, reading and
-  // sorting the city list held the first pins back.
-  const cities = useCityList(usePaintedOnce(measured && (pins.length > 0 || !pinsLoading)));
+  // The city names are read in the page's first idle period once the map is laid out:
+  // at a first visit, reading and sorting the city list held the first pins back.
+  const cities = useCityList(useIdleOnce(measured));
   const codes = useCountryCodes();
   const view = useViewTransform(groupRef, width, height);
   const { committed, apply, animate, stopAnimation, live } = view;

@@ -1,17 +1,17 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { usePaintedOnce } from "./use-painted-once";
+import { useIdleOnce } from "./use-idle-once";
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+  vi.useFakeTimers();
 });
 afterEach(() => {
   vi.useRealTimers();
 });
 
-describe("what waits until the view is painted", () => {
-  it("waits while not ready, turns once painted after, and stays", () => {
-    const { result, rerender } = renderHook(({ ready }) => usePaintedOnce(ready), { initialProps: { ready: false } });
+describe("work left for the page's first idle period", () => {
+  it("waits while not ready, turns in the idle period after, and stays", () => {
+    const { result, rerender } = renderHook(({ ready }) => useIdleOnce(ready), { initialProps: { ready: false } });
     act(() => vi.runAllTimers());
     expect(result.current).toBe(false);
     rerender({ ready: true });
@@ -22,8 +22,8 @@ describe("what waits until the view is painted", () => {
     expect(result.current).toBe(true);
   });
 
-  it("does not turn when readiness ends before the paint", () => {
-    const { result, rerender } = renderHook(({ ready }) => usePaintedOnce(ready), { initialProps: { ready: true } });
+  it("does not turn when readiness ends before the idle period", () => {
+    const { result, rerender } = renderHook(({ ready }) => useIdleOnce(ready), { initialProps: { ready: true } });
     rerender({ ready: false });
     act(() => vi.runAllTimers());
     expect(result.current).toBe(false);
