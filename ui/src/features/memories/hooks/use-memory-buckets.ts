@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useStableValue } from "@/lib/use-stable-value";
 import { core } from "@/platform";
 import type { MediaFilter, MemoryBucketSummary, MemoryKind } from "@/types/records";
+import { firstBucketPage } from "./timeline-ahead";
 
 export interface MemoryBucketList {
   buckets: MemoryBucketSummary[];
@@ -37,8 +38,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
     if (!wanted) return;
     let current = true;
     setLoading(true);
-    core
-      .listMemoryBuckets(kind, stableFilter)
+    firstBucketPage(kind, stableFilter)
       .then((page) => current && setPages({ key, kind, buckets: page.buckets, total: page.total, nextBeforeMonth: page.nextBeforeMonth }))
       .catch(() => undefined)
       .finally(() => current && setLoading(false));
