@@ -170,6 +170,14 @@ describe("the memories screen's figures", () => {
     await screen.findByText("Add GPS or city/country metadata to your files to see pins.");
   });
 
+  it("draws the places map when the timeline cannot be read", async () => {
+    host.on("list_memory_buckets_cmd", () => {
+      throw "the catalogue is busy";
+    });
+    showMemories();
+    await screen.findByText("Add GPS or city/country metadata to your files to see pins.");
+  });
+
   it("loads older months on request and reads the buckets again when the library changes", async () => {
     serve({ timeline: { buckets: [beachMay, generalMay], nextBeforeMonth: "2024-05" }, "timeline<2024-05": { buckets: [january] } });
     const { rerender } = showMemories();

@@ -164,7 +164,7 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
 
   // The first cards show before the layout of those below them and of the places map.
   const shownList = mode === "trips" ? trips : listed;
-  const cardsWhole = useIdleStages(1, shownList.total !== null, mode) > 0;
+  const cardsWhole = useIdleStages(1, shownList.answered, mode) > 0;
   const mapDrawn = useIdleStages(1, cardsWhole, "map") > 0;
   const placesCount = places?.placeCount ?? 0;
   const sections = bucketSections(mode, cardsWhole ? buckets : buckets.slice(0, kFirstCards));
