@@ -200,6 +200,7 @@ class WatcherLoop {
   void settle_rows_whose_wait_ended() {
     if (!wait_ends_ || std::chrono::system_clock::now() < *wait_ends_) return;
     {
+      const std::optional<LibraryTurn> turn = watcher_turn(db_);
       auto catalog = db_->lock();
       if (catalog) settle_waiting_rows(**catalog, thumbs_dir_, options_.gone_rows_wait);
     }
@@ -234,6 +235,7 @@ class WatcherLoop {
     WatchBatch batch;
     std::optional<WatchedFiles> watched;
     {
+      const std::optional<LibraryTurn> turn = watcher_turn(db_);
       auto catalog = db_->lock();
       batch = take_batch();
       // A poisoned catalogue changes nothing; the batch is still reported.

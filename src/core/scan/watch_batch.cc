@@ -166,7 +166,26 @@ void settle_batch(db::CatalogDb& db, const std::vector<std::string>& gone,
   (void)settle_files(db, gone_rows, files, settling);
 }
 
+// Long enough for a scan's stretch; an operation is not waited out.
+constexpr std::chrono::milliseconds kWatcherTurnPatience{1000};
+
 }  // namespace
+
+std::optional<LibraryTurn> watcher_turn(const db::SharedDb& shared) {
+  fs::path catalogue;
+  {
+    auto catalog = shared->lock();
+    if (!catalog) return std::nullopt;
+    catalogue = (*catalog)->lock()->file_path();
+  }
+  Result<std::optional<LibraryTurn>> turn =
+      LibraryTurn::for_operation(catalogue, kWatcherTurnPatience);
+  if (!turn) {
+    fmt::print(stderr, "sorvi: watcher turn: {}\n", turn.error().plain_text());
+    return std::nullopt;
+  }
+  return std::move(*turn);
+}
 
 std::vector<std::pair<std::string, std::string>> pair_moves(const std::vector<MoveEnd>& ends) {
   std::map<std::uint32_t, std::string> sources;
@@ -228,7 +247,8 @@ void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
     return;
   }
   indexing.read_all();
-  if (auto catalog = shared->lock()) {
+  if (const std::optional<LibraryTurn> turn = watcher_turn(shared);
+      auto catalog = shared->lock()) {
     // Judged again: a path may have come back, or been claimed, while the files were read.
     std::erase_if(watched.gone,
                   [&](const std::string& path) { return !gone_for_good(library, path); });

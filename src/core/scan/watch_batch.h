@@ -42,6 +42,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "core/db_engine/catalog_db.h"
 #include "core/scan/content_reader_pool.h"
 #include "core/scan/identity_settlement.h"
+#include "core/scan/library_turn.h"
 #include "core/scan/tree_notifier.h"
 #include "core/video/video_tool.h"
 
@@ -70,6 +72,15 @@ struct WatchedFiles {
   std::vector<std::string> gone;   // the paths whose rows may go
   std::vector<std::string> files;  // the media files to index
 };
+
+// The watcher's turn at the library (library_turn.h), held while it settles rows: a
+// scan's stretch reads the rows and settles them in one turn, so without it the two
+// would each act on rows the other has moved since it read them (a folder renamed into
+// one whose rows a scan is carrying by content took those rows along to paths with no
+// file). An operation that keeps the library for longer than a short while is not
+// waited for: its claimed paths are left alone in any case. None then, for a catalogue
+// in memory, or when the lock file cannot be used. Take it before the catalogue's lock.
+std::optional<LibraryTurn> watcher_turn(const db::SharedDb& shared);
 
 // Step 1; the caller holds the outer lock of `db` for the whole call.
 WatchedFiles apply_watch_moves(db::CatalogDb& db, const WatchBatch& batch,
