@@ -54,6 +54,15 @@ Result<MediaMonthCount> month_count_row(const Statement& row) {
   return r.finish(std::move(month));
 }
 
+// The count and videos of the month `key`, a row without the month's own column.
+Result<MediaMonthCount> counted_month_row(const Statement& row, std::string_view key) {
+  MediaMonthCount month{.month = std::string(key)};
+  ColumnReader r(row);
+  r.read(month.count, &Statement::column_int);
+  r.read(month.videos, &Statement::column_int);
+  return r.finish(std::move(month));
+}
+
 // How a read meets the scope's conditions. A read of one month tests the month's rows
 // themselves; a read of the whole scope first finds a folder's ids in the index of
 // paths, a tenth of the size of the rows, and a search's matches as a set, instead of
@@ -251,12 +260,7 @@ Result<MediaFirstMonths> media_first_months(CatalogDb& db, const MediaScope& sco
     Result<Statement> next =
         month ? connection->query(next_month, *month) : connection->query(first_month);
     if (!next) return fail(std::move(next.error()));
-    Result<bool> found = next->step();
-    if (!found) return fail(std::move(found.error()));
-    if (!*found) return std::optional<std::string>();
-    Result<std::string> key = next->column_text(0);
-    if (!key) return fail(std::move(key.error()));
-    return std::optional<std::string>(std::move(*key));
+    return first_row(*next, text_row);
   };
   const auto month_after = [&](const std::optional<std::string>& month)
       -> Result<std::optional<std::string>> {
@@ -266,12 +270,12 @@ Result<MediaFirstMonths> media_first_months(CatalogDb& db, const MediaScope& sco
     if (!next) return fail(std::move(next.error()));
     return *next ? *next : std::optional<std::string>(kUndatedMonth);
   };
-  const auto single_int = [&](std::string_view sql, const std::string& month) -> Result<std::int64_t> {
-    Result<Statement> statement = connection->query(sql, month);
+  const auto rows_of = [&](const std::string& month) -> Result<std::int64_t> {
+    Result<Statement> statement = connection->query(month_rows, month);
     if (!statement) return fail(std::move(statement.error()));
-    Result<bool> stepped = statement->step();
-    if (!stepped) return fail(std::move(stepped.error()));
-    return *stepped ? statement->column_int(0) : Result<std::int64_t>(0);
+    Result<std::optional<std::int64_t>> count = first_row(*statement, int_row);
+    if (!count) return fail(std::move(count.error()));
+    return count->value_or(0);
   };
 
   MediaFirstMonths first;
@@ -287,26 +291,20 @@ Result<MediaFirstMonths> media_first_months(CatalogDb& db, const MediaScope& sco
       return first;
     }
     if (items >= std::max<std::int64_t>(at_least, 1) || rows >= row_budget) return first;
-    Result<std::int64_t> in_month = single_int(month_rows, *month);
+    Result<std::int64_t> in_month = rows_of(*month);
     if (!in_month) return fail(std::move(in_month.error()));
     if (*in_month == 0) continue;  // an undated key that holds nothing
     rows += *in_month;
     counted.values.front() = *month;
     Result<Statement> statement = prepare_query(*connection, counted);
     if (!statement) return fail(std::move(statement.error()));
-    Result<MediaMonthCount> count = [&]() -> Result<MediaMonthCount> {
-      Result<bool> stepped = statement->step();
-      if (!stepped) return fail(std::move(stepped.error()));
-      MediaMonthCount row{.month = *month};
-      ColumnReader r(*statement);
-      r.read(row.count, &Statement::column_int);
-      r.read(row.videos, &Statement::column_int);
-      return r.finish(std::move(row));
-    }();
+    Result<std::optional<MediaMonthCount>> count = first_row(*statement, [&](const Statement& row) {
+      return counted_month_row(row, *month);
+    });
     if (!count) return fail(std::move(count.error()));
-    if (count->count == 0) continue;
-    items += count->count;
-    first.months.push_back(std::move(*count));
+    if (!*count || (*count)->count == 0) continue;
+    items += (*count)->count;
+    first.months.push_back(std::move(**count));
   }
 }
 
