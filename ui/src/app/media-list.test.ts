@@ -171,6 +171,28 @@ describe("reloadMediaList", () => {
     }
   });
 
+  it("puts the list shown before back when a search shown still counting fails to count", async () => {
+    const whole = deferred<MediaMonthCount[]>();
+    host
+      .answer({
+        vector_search_cmd: [],
+        get_media_month_page: [makeItem(9)],
+        get_media_first_months: { months: [{ month: "2024-05", count: 120, videos: 2 }], complete: false },
+      })
+      .on("get_media_months", () => whole.promise);
+    app().setTab("library");
+    const before = { library: null, folders: null, time: null };
+    useGridLists.setState(before);
+    app().setItems([makeItem(1)]);
+    app().setSearchQuery("IMG_12");
+    const searched = search();
+    await waitFor(() => expect(useGridLists.getState().library?.counting).toBe(true));
+    whole.resolve(Promise.reject("disk I/O error") as never);
+    await searched;
+    expect(useGridLists.getState().library).toBeNull();
+    expect(app().items).toEqual([makeItem(1)]);
+  });
+
   // Each letter typed asked for its search's months at a million items, and every one was
   // worked out to its end, holding the core's readers while the grid waited.
   it("gives up the months of a search typed further and shows the last one's", async () => {

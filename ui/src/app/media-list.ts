@@ -241,7 +241,9 @@ async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts:
   const shown = useGridLists.getState()[which];
   let source: PagedMedia;
   let relayout: (() => void) | null = null;
-  if (shown?.key === key && shown.source instanceof PagedMedia) {
+  // A list still counting is always a new one: the list shown stays as it was, to be
+  // put back should the count fail.
+  if (!counting && shown?.key === key && shown.source instanceof PagedMedia) {
     source = shown.source;
     relayout = () => source.relayout(months);
   } else {
@@ -414,7 +416,17 @@ export async function showSearch(ticket: number, search: MediaSearch): Promise<v
     return;
   }
   if (early && early.months.length > 0) {
+    const { library, folders } = useGridLists.getState();
+    const { items } = useAppStore.getState();
     showList(ticket, "library", await pagedList("library", app, scope, early.months, true), { folders: null });
+    // A failed search leaves the list as it was.
+    whole.catch((error) => {
+      if (error instanceof Superseded) return;
+      mediaListTickets.offer(ticket, () => {
+        useGridLists.setState({ library, folders });
+        useAppStore.getState().setItems(items);
+      });
+    });
   }
   await showPaged(ticket, "library", app, scope, await whole, { folders: null });
 }
