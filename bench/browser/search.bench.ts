@@ -2,9 +2,9 @@
 // in Chromium against the real core, as a user meets it: how long after Enter the grid
 // shows the tiles of the first page of the matches (their pictures apart), and whether
 // they came while the matches were still counted; then every match counted, for a rare
-// word, a pattern with a wildcard and a common word; beside each, the sqlite3 shell counting the same
-// matches with LIKE as the text search always did. Prints figures; asserts only that
-// the matches and their count show.
+// word, a pattern with a wildcard and a common word; beside each, the sqlite3 shell
+// counting the same matches with LIKE as the text search always did. Prints figures;
+// asserts only that the matches and their count show.
 //
 //   cd ui && npx vitest run --config ../bench/browser/vitest.config.mjs search
 //
