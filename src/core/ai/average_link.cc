@@ -34,7 +34,9 @@ class Groups {
         parent_(rows.count),
         size_(rows.count, 1),
         version_(rows.count, 0),
-        sums_(rows.count) {
+        sums_(rows.count),
+        room_a_(rows.dimension),
+        room_b_(rows.dimension) {
     for (std::size_t i = 0; i < rows.count; ++i) parent_[i] = static_cast<std::uint32_t>(i);
   }
 
@@ -54,7 +56,8 @@ class Groups {
   // The mean similarity of the faces of groups a and b (their roots).
   Candidate weigh(std::uint32_t a, std::uint32_t b) const {
     if (a > b) std::swap(a, b);
-    const double dot = embedding_dot_wide(sum(a), sum(b), rows_.dimension);
+    const double dot =
+        embedding_dot_wide(sum(a, room_a_.data()), sum(b, room_b_.data()), rows_.dimension);
     return {dot / (static_cast<double>(size_[a]) * size_[b]), a, b, version_[a], version_[b]};
   }
 
@@ -63,8 +66,11 @@ class Groups {
     const bool a_stays = size_[a] != size_[b] ? size_[a] > size_[b] : a < b;
     const std::uint32_t stays = a_stays ? a : b, goes = a_stays ? b : a;
     std::vector<float>& total = sums_[stays];
-    if (total.empty()) total.assign(rows_.row(stays), rows_.row(stays) + rows_.dimension);
-    const float* added = sum(goes);
+    if (total.empty()) {
+      const float* own = rows_.row(stays, room_a_.data());
+      total.assign(own, own + rows_.dimension);
+    }
+    const float* added = sum(goes, room_b_.data());
     for (std::size_t i = 0; i < rows_.dimension; ++i) total[i] += added[i];
     std::vector<float>().swap(sums_[goes]);
     size_[stays] += size_[goes];
@@ -74,8 +80,9 @@ class Groups {
   }
 
  private:
-  const float* sum(std::uint32_t group) const {
-    return sums_[group].empty() ? rows_.row(group) : sums_[group].data();
+  // `room` takes a lone face's embedding when it is held in halves.
+  const float* sum(std::uint32_t group, float* room) const {
+    return sums_[group].empty() ? rows_.row(group, room) : sums_[group].data();
   }
 
   const EmbeddingRows& rows_;
@@ -83,6 +90,8 @@ class Groups {
   std::vector<std::uint32_t> size_;
   std::vector<std::uint32_t> version_;
   std::vector<std::vector<float>> sums_;  // of groups of several faces; empty: the face's own
+  // Where lone faces held in halves are widened to be weighed.
+  mutable std::vector<float> room_a_, room_b_;
 };
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "core/ai/face_grouping.h"
 #include "core/ai/face_grouping_memory.h"
@@ -121,63 +123,74 @@ const db::UnassignedFace& representative(const std::vector<const db::UnassignedF
   return *choice;
 }
 
-// The faces' embeddings decoded into one block, each face's bytes let go once decoded,
-// the pages they freed given back to the system as the block fills: a hundred thousand
-// faces' bytes and vectors would otherwise be held together (several hundred MB).
-FaceEmbeddings decode_embeddings(std::vector<std::string>& blobs) {
-  constexpr std::size_t kFacesBetweenGivingBack = 16384;
-  std::size_t values = 0;
-  for (const std::string& blob : blobs) values += *db::embedding_dimension(blob);
-  FaceEmbeddings embeddings;
-  embeddings.reserve(blobs.size(), values);
-  for (std::size_t f = 0; f < blobs.size(); ++f) {
-    embeddings.add(*db::decode_embedding(blobs[f]));
-    std::string().swap(blobs[f]);
-    if ((f + 1) % kFacesBetweenGivingBack == 0) system::give_back_free_memory();
-  }
-  return embeddings;
-}
+constexpr std::int64_t kFacesPerPage = 4096;
 
-// The faces as read, without their embeddings' bytes, which go to `blobs`. What the tiles
-// keep is copied before the faces as read go, so that the bytes lie alone in their pages
-// and the pages come free whole as they are decoded.
-std::vector<db::UnassignedFace> apart_from_bytes(std::vector<db::UnassignedFace> read,
-                                                 std::vector<std::string>& blobs) {
+// The unassigned sure faces as the tiles need them (their embeddings' bytes left out),
+// with each one's fingerprint and their embeddings in one block, in ascending id order.
+struct UnnamedFaces {
   std::vector<db::UnassignedFace> faces;
-  faces.reserve(read.size());
-  blobs.reserve(read.size());
-  for (db::UnassignedFace& face : read) {
-    blobs.push_back(std::move(face.embedding));
-    faces.push_back({.id = face.id,
-                     .media_item_id = face.media_item_id,
-                     .bbox_json = std::string(face.bbox_json),
-                     .embedding = {},
-                     .face_preview_path = face.face_preview_path});
+  std::vector<FaceGroupingMemory::Face> grouped;
+  FaceEmbeddings embeddings{FaceEmbeddings::Precision::half};
+};
+
+// Read a page at a time and decoded as read: a hundred thousand faces' bytes are never
+// held beside their vectors, which stay in half precision as they are stored (in full
+// where an earlier build stored them so). Bytes that hold no vector leave their face out.
+Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                        double min_detection_score) {
+  Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
+  if (!count) return fail(std::move(count.error()));
+  std::int64_t left = std::min(*count, limit.value_or(*count));
+  UnnamedFaces out;
+  out.faces.reserve(static_cast<std::size_t>(left));
+  out.grouped.reserve(static_cast<std::size_t>(left));
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  std::size_t pages = 0;
+  // The count bounds the reads: faces added since (outside one read) wait for the next
+  // overview.
+  while (left > 0) {
+    const std::int64_t asked = std::min(left, kFacesPerPage);
+    auto page = db::list_unassigned_faces_after(db, after, asked, min_detection_score);
+    if (!page) return fail(std::move(page.error()));
+    for (db::UnassignedFace& face : *page) {
+      const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
+      if (!dimension) continue;
+      if (out.embeddings.size() == 0) {
+        out.embeddings.reserve(static_cast<std::size_t>(left),
+                               static_cast<std::size_t>(left) * *dimension);
+      }
+      if (auto halves = db::decode_half_embedding(face.embedding)) {
+        out.embeddings.add(*halves);
+      } else {
+        out.embeddings.add(*db::decode_embedding(face.embedding));
+      }
+      out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
+      out.faces.push_back({.id = face.id,
+                           .media_item_id = face.media_item_id,
+                           .bbox_json = std::move(face.bbox_json),
+                           .embedding = {},
+                           .face_preview_path = std::move(face.face_preview_path)});
+    }
+    if (std::cmp_less(page->size(), asked)) break;
+    left -= asked;
+    after = page->back().id;
+    // The pages' bytes, freed between the kept faces, go back now and then.
+    if (++pages % 8 == 0) system::give_back_free_memory();
   }
-  return faces;
+  return out;
 }
 
 Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std::int64_t> limit,
                         FaceGroupingMemory* memory, std::vector<TrombinoscopeRow>& rows) {
   const db::AppSettings settings = db::load_settings(db);
   // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
-  auto read = db::list_unassigned_faces(db, limit.value_or(-1), settings.face_min_detection_score);
+  Result<UnnamedFaces> read = read_unnamed_faces(db, limit, settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
-  // Bytes that hold no vector leave their face out.
-  std::erase_if(*read, [](const db::UnassignedFace& face) {
-    return !db::embedding_dimension(face.embedding);
-  });
-  std::vector<std::string> blobs;
-  const std::vector<db::UnassignedFace> faces = apart_from_bytes(std::move(*read), blobs);
-  std::vector<FaceGroupingMemory::Face> grouped;
-  grouped.reserve(faces.size());
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    grouped.push_back({faces[f].id, FaceGroupingMemory::fingerprint(blobs[f])});
-  }
-  const std::vector<std::size_t> group_of =
-      memory ? memory->groups(grouped, [&] { return decode_embeddings(blobs); })
-             : group_faces(decode_embeddings(blobs));
-  std::vector<std::string>().swap(blobs);
+  const std::vector<db::UnassignedFace>& faces = read->faces;
+  std::vector<std::size_t> group_of =
+      memory ? memory->groups(read->grouped, [&] { return std::move(read->embeddings); })
+             : group_faces(read->embeddings);
+  read->embeddings = FaceEmbeddings();
   std::vector<std::vector<const db::UnassignedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (group_of[i] == groups.size()) groups.emplace_back();
