@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/ai/embedding_dot.h"
+#include "core/system/free_memory.h"
 
 namespace sorvi::ai {
 namespace {
@@ -97,24 +98,37 @@ class Groups {
 }  // namespace
 
 std::vector<std::size_t> average_link_groups(const EmbeddingRows& rows,
-                                             const std::vector<std::vector<AlikeFace>>& alike,
+                                             std::vector<std::vector<AlikeFace>> alike,
                                              float threshold) {
   Groups groups(rows);
+  // A hundred thousand faces have a few million links: each list is held only as long as
+  // it is needed, in blocks of the size it takes, beside the groups' sums.
+  std::size_t link_count = 0;
+  for (const std::vector<AlikeFace>& found : alike) link_count += found.size();
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
+  links.reserve(link_count);
   for (std::size_t i = 0; i < alike.size(); ++i) {
     for (const AlikeFace& other : alike[i]) {
       const auto face = static_cast<std::uint32_t>(i);
       links.emplace_back(std::min(face, other.face), std::max(face, other.face));
     }
   }
+  std::vector<std::vector<AlikeFace>>().swap(alike);
+  // The lists lay in small blocks of the threads that found them: their pages go back
+  // before the queue and the groups' sums take their own.
+  system::give_back_free_memory();
   std::sort(links.begin(), links.end());
   links.erase(std::unique(links.begin(), links.end()), links.end());
 
-  std::priority_queue<Candidate, std::vector<Candidate>, LessAlike> queue;
+  std::vector<Candidate> room;
+  room.reserve(links.size());
+  std::priority_queue<Candidate, std::vector<Candidate>, LessAlike> queue(LessAlike{},
+                                                                         std::move(room));
   for (const auto& [a, b] : links) {
     const Candidate c = groups.weigh(a, b);
     if (c.mean >= threshold) queue.push(c);
   }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(links);
   // The versions each pair was last weighed at, so that a pair reached through several
   // stale links is weighed once.
   std::unordered_map<std::uint64_t, std::uint64_t> weighed;
