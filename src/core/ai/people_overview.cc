@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "core/ai/face_grouping.h"
@@ -45,7 +46,7 @@ class ItemReader {
   std::map<std::int64_t, std::optional<MediaItem>> items_;
 };
 
-TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::string_view bbox_json,
+TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<float> bbox,
                          const std::optional<std::string>& preview, const MediaItem& item) {
   TrombinoscopeRow row;
   row.row_kind = std::move(kind);
@@ -56,7 +57,7 @@ TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::string_vie
   row.media_type = item.media_type;
   row.width = item.width;
   row.height = item.height;
-  row.bbox = db::parse_bbox(bbox_json);
+  row.bbox = std::move(bbox);
   row.face_preview_path = preview;
   return row;
 }
@@ -91,7 +92,7 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
     item = *face_item;
   }
   TrombinoscopeRow row =
-      row_for("named", face->id, face->bbox_json, face->face_preview_path, *item);
+      row_for("named", face->id, db::parse_bbox(face->bbox_json), face->face_preview_path, *item);
   row.person_id = person.id;
   row.display_name = person.display_name;
   row.face_count = person.face_count;
@@ -99,26 +100,29 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
   return row;
 }
 
+// An unassigned face as its group's tile weighs it: a hundred thousand faces' boxes and
+// preview paths are not held through the grouping, only read again for the faces that
+// stand for a group.
+struct UnnamedFace {
+  std::int64_t id = 0;
+  std::int64_t media_item_id = 0;
+  float area = 0;
+  bool has_preview = false;
+};
+
 // The face that stands for a group: the largest, ties (within kAreaTie) going to one
 // with a preview, then to the lower id.
-const db::UnassignedFace& representative(const std::vector<const db::UnassignedFace*>& members) {
-  const db::UnassignedFace* choice = members.front();
-  float choice_area = db::face_area(choice->bbox_json);
-  for (const db::UnassignedFace* face : members) {
+const UnnamedFace& representative(const std::vector<const UnnamedFace*>& members) {
+  const UnnamedFace* choice = members.front();
+  for (const UnnamedFace* face : members) {
     if (face == choice) continue;
-    const float area = db::face_area(face->bbox_json);
     bool replace = false;
-    if (area > choice_area + kAreaTie) {
+    if (face->area > choice->area + kAreaTie) {
       replace = true;
-    } else if (std::fabs(area - choice_area) <= kAreaTie) {
-      const bool has = face->face_preview_path.has_value();
-      const bool choice_has = choice->face_preview_path.has_value();
-      replace = has != choice_has ? has : face->id < choice->id;
+    } else if (std::fabs(face->area - choice->area) <= kAreaTie) {
+      replace = face->has_preview != choice->has_preview ? face->has_preview : face->id < choice->id;
     }
-    if (replace) {
-      choice = face;
-      choice_area = area;
-    }
+    if (replace) choice = face;
   }
   return *choice;
 }
@@ -128,7 +132,7 @@ constexpr std::int64_t kFacesPerPage = 4096;
 // The unassigned sure faces as the tiles need them (their embeddings' bytes left out),
 // with each one's fingerprint and their embeddings in one block, in ascending id order.
 struct UnnamedFaces {
-  std::vector<db::UnassignedFace> faces;
+  std::vector<UnnamedFace> faces;
   std::vector<FaceGroupingMemory::Face> grouped;
   FaceEmbeddings embeddings{FaceEmbeddings::Precision::half};
 };
@@ -167,9 +171,8 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
       out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
       out.faces.push_back({.id = face.id,
                            .media_item_id = face.media_item_id,
-                           .bbox_json = std::move(face.bbox_json),
-                           .embedding = {},
-                           .face_preview_path = std::move(face.face_preview_path)});
+                           .area = db::face_area(face.bbox_json),
+                           .has_preview = face.face_preview_path.has_value()});
     }
     if (std::cmp_less(page->size(), asked)) break;
     left -= asked;
@@ -186,27 +189,47 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std:
   // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
   Result<UnnamedFaces> read = read_unnamed_faces(db, limit, settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
-  const std::vector<db::UnassignedFace>& faces = read->faces;
+  const std::vector<UnnamedFace>& faces = read->faces;
   std::vector<std::size_t> group_of =
       memory ? memory->groups(read->grouped, [&] { return std::move(read->embeddings); })
              : group_faces(read->embeddings);
   read->embeddings = FaceEmbeddings();
-  std::vector<std::vector<const db::UnassignedFace*>> groups;
+  std::vector<std::vector<const UnnamedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (group_of[i] == groups.size()) groups.emplace_back();
     groups[group_of[i]].push_back(&faces[i]);
   }
-  for (const std::vector<const db::UnassignedFace*>& members : groups) {
-    const db::UnassignedFace& face = representative(members);
-    Result<const MediaItem*> item = items.get(face.media_item_id);
-    if (!item) return fail(std::move(item.error()));
-    if (!*item) continue;
-    TrombinoscopeRow row =
-        row_for("unnamed_cluster", face.id, face.bbox_json, face.face_preview_path, **item);
-    row.face_count = static_cast<std::int64_t>(members.size());
-    for (const db::UnassignedFace* member : members) row.face_instance_ids.push_back(member->id);
-    std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
-    rows.push_back(std::move(row));
+  // The boxes and previews of the faces that stand for the groups, a share of the groups
+  // at a time.
+  constexpr std::size_t kTilesPerRead = 4096;
+  for (std::size_t from = 0; from < groups.size(); from += kTilesPerRead) {
+    const std::span<const std::vector<const UnnamedFace*>> share =
+        std::span(groups).subspan(from, std::min(kTilesPerRead, groups.size() - from));
+    std::vector<const UnnamedFace*> shown;
+    std::vector<std::int64_t> ids;
+    for (const std::vector<const UnnamedFace*>& members : share) {
+      shown.push_back(&representative(members));
+      ids.push_back(shown.back()->id);
+    }
+    Result<std::vector<FaceRecord>> records = db::list_faces_by_ids(db, ids);
+    if (!records) return fail(std::move(records.error()));
+    for (std::size_t g = 0; g < share.size(); ++g) {
+      const UnnamedFace& face = *shown[g];
+      const auto record = std::lower_bound(
+          records->begin(), records->end(), face.id,
+          [](const FaceRecord& r, std::int64_t id) { return r.id < id; });
+      // A face gone since it was grouped (only outside one read) takes its tile along.
+      if (record == records->end() || record->id != face.id) continue;
+      Result<const MediaItem*> item = items.get(face.media_item_id);
+      if (!item) return fail(std::move(item.error()));
+      if (!*item) continue;
+      TrombinoscopeRow row = row_for("unnamed_cluster", face.id, std::move(record->bbox),
+                                     record->face_preview_path, **item);
+      row.face_count = static_cast<std::int64_t>(share[g].size());
+      for (const UnnamedFace* member : share[g]) row.face_instance_ids.push_back(member->id);
+      std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
+      rows.push_back(std::move(row));
+    }
   }
   return {};
 }
