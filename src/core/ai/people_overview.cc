@@ -180,6 +180,8 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
     // The pages' bytes, freed between the kept faces, go back now and then.
     if (++pages % 8 == 0) system::give_back_free_memory();
   }
+  // The last pages' too, before the grouping takes its own.
+  system::give_back_free_memory();
   return out;
 }
 
