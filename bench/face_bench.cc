@@ -241,8 +241,9 @@ void bench_overview(std::size_t count, const fs::path& dir) {
     item.file_name = fmt::format("{}.jpg", k / 3);
     item.media_type = "photo";
     const std::int64_t media = *db::upsert_media_item(*db, item);
+    // Stored in half precision, as face indexing stores them.
     (void)db::insert_face_instance(*db, media, "[0,0,10,10]",
-                                   db::encode_embedding(library.embeddings[k]), std::nullopt,
+                                   db::encode_half_embedding(library.embeddings[k]), std::nullopt,
                                    std::nullopt, std::nullopt);
   }
   (void)db->lock()->exec("COMMIT");
@@ -254,10 +255,13 @@ void bench_overview(std::size_t count, const fs::path& dir) {
   Result<std::vector<TrombinoscopeRow>> rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
   fmt::print("  first time, every face grouped      {:9.1f} ms  ({} tiles)\n", first.ms(),
              rows ? rows->size() : 0);
-  // The reference: the faces' vectors alone, as floats, once.
-  fmt::print("  memory at most {:.0f} MB above the {:.0f} MB before; the vectors alone {:.0f} MB\n",
-             peak_memory_mb() - before, before,
-             static_cast<double>(count * library.embeddings.front().size() * sizeof(float)) / (1 << 20));
+  // The reference: the faces' vectors alone, once, as floats and as stored.
+  const double vector_mb =
+      static_cast<double>(count * library.embeddings.front().size() * sizeof(float)) / (1 << 20);
+  fmt::print(
+      "  memory at most {:.0f} MB above the {:.0f} MB before; the vectors alone {:.0f} MB in "
+      "floats, {:.0f} MB in half precision\n",
+      peak_memory_mb() - before, before, vector_mb, vector_mb / 2);
   Timer again;
   rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
   fmt::print("  again, the same faces               {:9.1f} ms\n", again.ms());

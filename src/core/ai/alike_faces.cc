@@ -71,13 +71,20 @@ void keep_most_alike(std::vector<AlikeFace>& found) {
 }
 
 std::vector<std::vector<AlikeFace>> pairwise_alike(const EmbeddingRows& rows, float threshold) {
+  // Few faces, or a reference run: widened once rather than once per pair.
+  if (!rows.data) {
+    std::vector<float> widened(rows.count * rows.dimension);
+    widen_halves(rows.halves, widened.data(), widened.size());
+    return pairwise_alike({widened.data(), rows.count, rows.dimension}, threshold);
+  }
   std::vector<std::vector<AlikeFace>> alike(rows.count);
   share_out(rows.count, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       std::vector<AlikeFace>& found = alike[i];
       for (std::size_t j = 0; j < rows.count; ++j) {
         if (j == i) continue;
-        const float similarity = embedding_dot(rows.row(i), rows.row(j), rows.dimension);
+        const float similarity =
+            embedding_dot(rows.row(i, nullptr), rows.row(j, nullptr), rows.dimension);
         if (similarity >= threshold) found.push_back({static_cast<std::uint32_t>(j), similarity});
       }
       keep_most_alike(found);
@@ -135,9 +142,10 @@ void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, 
                    std::size_t end, Projected& out) {
   const TableShape& shape = out.shape;
   std::array<float, kSignatureBits> dots;
+  std::vector<float> room(rows.dimension);
   for (std::size_t f = begin; f < end; ++f) {
     dots.fill(0.0f);
-    const float* face = rows.row(f);
+    const float* face = rows.row(f, room.data());
     for (std::size_t i = 0; i < rows.dimension; ++i) {
       const float x = face[i];
       const float* column = toward.data() + i * kSignatureBits;
@@ -215,6 +223,9 @@ struct Search {
   std::vector<std::uint32_t> seen_by;  // the face that gathered each face last
   std::vector<std::uint32_t> gathered;
   std::vector<std::pair<int, std::uint32_t>> nearest;  // (differing signs, face)
+  // Where the face and each face it is compared with are widened, when held in halves.
+  std::vector<float> own_room = std::vector<float>(rows.dimension);
+  std::vector<float> other_room = std::vector<float>(rows.dimension);
 };
 
 // Gathers the faces of one bucket into search.gathered; false once it holds enough.
@@ -261,8 +272,10 @@ std::vector<AlikeFace> alike_to(Search& search, std::uint32_t face) {
   }
   std::vector<AlikeFace> found;
   const EmbeddingRows& rows = search.rows;
+  const float* own_row = rows.row(face, search.own_room.data());
   for (const auto& [signs, other] : search.nearest) {
-    const float similarity = embedding_dot(rows.row(face), rows.row(other), rows.dimension);
+    const float similarity =
+        embedding_dot(own_row, rows.row(other, search.other_room.data()), rows.dimension);
     if (similarity >= search.threshold) found.push_back({other, similarity});
   }
   keep_most_alike(found);

@@ -19,19 +19,30 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ai/embedding_dot.h"
+
 namespace sorvi::ai {
 
 inline constexpr std::size_t kMaxAlikeFaces = 24;
 // Up to this many faces every pair is compared.
 inline constexpr std::size_t kComparedPairwiseUpTo = 3000;
 
-// `count` embeddings of `dimension` floats each, one after another.
+// `count` embeddings of `dimension` floats each, one after another; or, where `halves`
+// is set instead of `data`, of `dimension` half-precision values each, held in half the
+// memory and compared as their floats (the same numbers: every half is a float).
 struct EmbeddingRows {
   const float* data = nullptr;
   std::size_t count = 0;
   std::size_t dimension = 0;
+  const _Float16* halves = nullptr;
 
-  const float* row(std::size_t i) const { return data + i * dimension; }
+  // Row i as floats: where it lies, or widened into `room` (`dimension` floats). Valid
+  // while the rows and `room` are and `room` is not written.
+  const float* row(std::size_t i, float* room) const {
+    if (data) return data + i * dimension;
+    widen_halves(halves + i * dimension, room, dimension);
+    return room;
+  }
 };
 
 struct AlikeFace {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/ai/embedding_dot.h"
+#include "core/system/free_memory.h"
 
 namespace sorvi::ai {
 namespace {
@@ -34,7 +35,9 @@ class Groups {
         parent_(rows.count),
         size_(rows.count, 1),
         version_(rows.count, 0),
-        sums_(rows.count) {
+        sums_(rows.count),
+        room_a_(rows.dimension),
+        room_b_(rows.dimension) {
     for (std::size_t i = 0; i < rows.count; ++i) parent_[i] = static_cast<std::uint32_t>(i);
   }
 
@@ -54,7 +57,8 @@ class Groups {
   // The mean similarity of the faces of groups a and b (their roots).
   Candidate weigh(std::uint32_t a, std::uint32_t b) const {
     if (a > b) std::swap(a, b);
-    const double dot = embedding_dot_wide(sum(a), sum(b), rows_.dimension);
+    const double dot =
+        embedding_dot_wide(sum(a, room_a_.data()), sum(b, room_b_.data()), rows_.dimension);
     return {dot / (static_cast<double>(size_[a]) * size_[b]), a, b, version_[a], version_[b]};
   }
 
@@ -63,8 +67,11 @@ class Groups {
     const bool a_stays = size_[a] != size_[b] ? size_[a] > size_[b] : a < b;
     const std::uint32_t stays = a_stays ? a : b, goes = a_stays ? b : a;
     std::vector<float>& total = sums_[stays];
-    if (total.empty()) total.assign(rows_.row(stays), rows_.row(stays) + rows_.dimension);
-    const float* added = sum(goes);
+    if (total.empty()) {
+      const float* own = rows_.row(stays, room_a_.data());
+      total.assign(own, own + rows_.dimension);
+    }
+    const float* added = sum(goes, room_b_.data());
     for (std::size_t i = 0; i < rows_.dimension; ++i) total[i] += added[i];
     std::vector<float>().swap(sums_[goes]);
     size_[stays] += size_[goes];
@@ -74,8 +81,9 @@ class Groups {
   }
 
  private:
-  const float* sum(std::uint32_t group) const {
-    return sums_[group].empty() ? rows_.row(group) : sums_[group].data();
+  // `room` takes a lone face's embedding when it is held in halves.
+  const float* sum(std::uint32_t group, float* room) const {
+    return sums_[group].empty() ? rows_.row(group, room) : sums_[group].data();
   }
 
   const EmbeddingRows& rows_;
@@ -83,29 +91,44 @@ class Groups {
   std::vector<std::uint32_t> size_;
   std::vector<std::uint32_t> version_;
   std::vector<std::vector<float>> sums_;  // of groups of several faces; empty: the face's own
+  // Where lone faces held in halves are widened to be weighed.
+  mutable std::vector<float> room_a_, room_b_;
 };
 
 }  // namespace
 
 std::vector<std::size_t> average_link_groups(const EmbeddingRows& rows,
-                                             const std::vector<std::vector<AlikeFace>>& alike,
+                                             std::vector<std::vector<AlikeFace>> alike,
                                              float threshold) {
   Groups groups(rows);
+  // A hundred thousand faces have a few million links: each list is held only as long as
+  // it is needed, in blocks of the size it takes, beside the groups' sums.
+  std::size_t link_count = 0;
+  for (const std::vector<AlikeFace>& found : alike) link_count += found.size();
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
+  links.reserve(link_count);
   for (std::size_t i = 0; i < alike.size(); ++i) {
     for (const AlikeFace& other : alike[i]) {
       const auto face = static_cast<std::uint32_t>(i);
       links.emplace_back(std::min(face, other.face), std::max(face, other.face));
     }
   }
+  std::vector<std::vector<AlikeFace>>().swap(alike);
+  // The lists lay in small blocks of the threads that found them: their pages go back
+  // before the queue and the groups' sums take their own.
+  system::give_back_free_memory();
   std::sort(links.begin(), links.end());
   links.erase(std::unique(links.begin(), links.end()), links.end());
 
-  std::priority_queue<Candidate, std::vector<Candidate>, LessAlike> queue;
+  std::vector<Candidate> room;
+  room.reserve(links.size());
+  std::priority_queue<Candidate, std::vector<Candidate>, LessAlike> queue(LessAlike{},
+                                                                         std::move(room));
   for (const auto& [a, b] : links) {
     const Candidate c = groups.weigh(a, b);
     if (c.mean >= threshold) queue.push(c);
   }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(links);
   // The versions each pair was last weighed at, so that a pair reached through several
   // stale links is weighed once.
   std::unordered_map<std::uint64_t, std::uint64_t> weighed;

@@ -24,7 +24,7 @@ namespace sorvi::ai {
 // face. `alike` is what alike_faces gave for `rows` (the links to weigh); the answer
 // depends only on the embeddings, the links and the threshold.
 std::vector<std::size_t> average_link_groups(const EmbeddingRows& rows,
-                                             const std::vector<std::vector<AlikeFace>>& alike,
+                                             std::vector<std::vector<AlikeFace>> alike,
                                              float threshold);
 
 }  // namespace sorvi::ai

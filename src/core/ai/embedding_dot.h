@@ -16,4 +16,8 @@ float embedding_dot(const float* a, const float* b, std::size_t dimension);
 // 32-bit sums lose the digits that tell two groups apart.
 double embedding_dot_wide(const float* a, const float* b, std::size_t dimension);
 
+// `count` half-precision values as floats, into `out`: exact, as every half is a float,
+// so a vector kept in half precision compares as its widened floats do.
+void widen_halves(const _Float16* halves, float* out, std::size_t count);
+
 }  // namespace sorvi::ai

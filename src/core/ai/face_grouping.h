@@ -12,30 +12,55 @@
 #include <span>
 #include <vector>
 
+#include "core/ai/alike_faces.h"
+
 namespace sorvi::ai {
 
 // Embeddings one after another in one block, each of its own length: the vectors of a
 // hundred thousand faces without a block of their own each, compared where they lie
-// when they share a length. One thread at a time.
+// when they share a length. Held in full or, for embeddings stored in half precision, in
+// half precision: a hundred thousand faces' vectors then take half the memory, and group
+// exactly as their floats do (every half is a float). One thread at a time.
 class FaceEmbeddings {
  public:
-  FaceEmbeddings() = default;
+  enum class Precision { full, half };
+
+  explicit FaceEmbeddings(Precision precision = Precision::full) : precision_(precision) {}
   explicit FaceEmbeddings(std::span<const std::vector<float>> embeddings);
 
-  // Room for `faces` embeddings of `values` floats in all.
+  Precision precision() const { return precision_; }
+  // Room for `faces` embeddings of `values` values in all.
   void reserve(std::size_t faces, std::size_t values);
+  // In half precision, a vector of floats turns the block to full precision first (the
+  // values so far widened): no value is ever rounded.
   void add(std::span<const float> embedding);
+  // In full precision, the values are widened.
+  void add(std::span<const _Float16> embedding);
 
   std::size_t size() const { return starts_.size(); }
-  // Valid until the next add.
-  std::span<const float> operator[](std::size_t face) const;
-  // The floats of `face` and of every face after it, one after another; valid until the
-  // next add.
-  const float* values_from(std::size_t face) const { return values_.data() + starts_[face]; }
+  std::size_t length(std::size_t face) const { return end(face) - starts_[face]; }
+  // Whether every value of `face` is a number (neither infinite nor NaN).
+  bool finite(std::size_t face) const;
+  // The embeddings of `faces` (ascending, each of length `length`) as rows: where they
+  // lie when they follow one another, else gathered into `gathered`. Valid until the
+  // next add or change of `gathered`.
+  EmbeddingRows rows(const std::vector<std::size_t>& faces, std::size_t length,
+                     std::vector<std::byte>& gathered) const;
 
  private:
-  std::vector<float> values_;
-  std::vector<std::size_t> starts_;  // of each face in values_; it ends where the next starts
+  std::size_t end(std::size_t face) const {
+    return face + 1 < starts_.size() ? starts_[face + 1] : values_count();
+  }
+  std::size_t values_count() const {
+    return precision_ == Precision::full ? values_.size() : halves_.size();
+  }
+
+  void to_full_precision();
+
+  Precision precision_ = Precision::full;
+  std::vector<float> values_;     // full precision
+  std::vector<_Float16> halves_;  // half precision
+  std::vector<std::size_t> starts_;  // of each face's values; it ends where the next starts
 };
 
 // The mean similarity at which two groups of faces are one person. Chosen on synthetic

@@ -11,13 +11,16 @@
 //   anything else          (a face added, or found again with a new embedding): grouped
 //                          afresh (face_grouping.h), and kept
 //
-// Safe for concurrent use; a grouping in progress makes other callers wait for it (the
-// work is the same).
+// Safe for concurrent use. Faces are grouped afresh one grouping at a time (each holds
+// a library's vectors): a caller that must group waits, without a lock held, for the
+// grouping under way, and is answered by it where its faces are the same.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,14 +40,19 @@ class FaceGroupingMemory {
   static std::uint64_t fingerprint(std::string_view embedding_blob);
 
   // The group number of each face (groups numbered 0, 1, ... in the order of their first
-  // face). `faces` are in ascending id order; `embeddings` gives theirs (decoded), called
-  // only when they are grouped afresh: a hundred thousand faces' vectors take a few
-  // hundred MB.
+  // face). `faces` are in ascending id order; `embeddings` gives theirs, called only when
+  // they are grouped afresh, with no lock held.
   std::vector<std::size_t> groups(const std::vector<Face>& faces,
                                   const std::function<FaceEmbeddings()>& embeddings);
 
  private:
+  // The groups of `faces` as kept, or none when they must be grouped afresh. Requires
+  // mutex_.
+  std::optional<std::vector<std::size_t>> from_kept(const std::vector<Face>& faces);
+
   std::mutex mutex_;
+  std::condition_variable grouped_;     // told when a grouping ends
+  bool grouping_ = false;               // guarded by mutex_
   std::vector<Face> faces_;             // guarded by mutex_; ascending ids
   std::vector<std::size_t> group_of_;   // guarded by mutex_; of each of faces_
 };

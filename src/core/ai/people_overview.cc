@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "core/ai/face_grouping.h"
 #include "core/ai/face_grouping_memory.h"
@@ -43,7 +46,7 @@ class ItemReader {
   std::map<std::int64_t, std::optional<MediaItem>> items_;
 };
 
-TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::string_view bbox_json,
+TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<float> bbox,
                          const std::optional<std::string>& preview, const MediaItem& item) {
   TrombinoscopeRow row;
   row.row_kind = std::move(kind);
@@ -54,7 +57,7 @@ TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::string_vie
   row.media_type = item.media_type;
   row.width = item.width;
   row.height = item.height;
-  row.bbox = db::parse_bbox(bbox_json);
+  row.bbox = std::move(bbox);
   row.face_preview_path = preview;
   return row;
 }
@@ -89,7 +92,7 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
     item = *face_item;
   }
   TrombinoscopeRow row =
-      row_for("named", face->id, face->bbox_json, face->face_preview_path, *item);
+      row_for("named", face->id, db::parse_bbox(face->bbox_json), face->face_preview_path, *item);
   row.person_id = person.id;
   row.display_name = person.display_name;
   row.face_count = person.face_count;
@@ -97,103 +100,138 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
   return row;
 }
 
+// An unassigned face as its group's tile weighs it: a hundred thousand faces' boxes and
+// preview paths are not held through the grouping, only read again for the faces that
+// stand for a group.
+struct UnnamedFace {
+  std::int64_t id = 0;
+  std::int64_t media_item_id = 0;
+  float area = 0;
+  bool has_preview = false;
+};
+
 // The face that stands for a group: the largest, ties (within kAreaTie) going to one
 // with a preview, then to the lower id.
-const db::UnassignedFace& representative(const std::vector<const db::UnassignedFace*>& members) {
-  const db::UnassignedFace* choice = members.front();
-  float choice_area = db::face_area(choice->bbox_json);
-  for (const db::UnassignedFace* face : members) {
+const UnnamedFace& representative(const std::vector<const UnnamedFace*>& members) {
+  const UnnamedFace* choice = members.front();
+  for (const UnnamedFace* face : members) {
     if (face == choice) continue;
-    const float area = db::face_area(face->bbox_json);
     bool replace = false;
-    if (area > choice_area + kAreaTie) {
+    if (face->area > choice->area + kAreaTie) {
       replace = true;
-    } else if (std::fabs(area - choice_area) <= kAreaTie) {
-      const bool has = face->face_preview_path.has_value();
-      const bool choice_has = choice->face_preview_path.has_value();
-      replace = has != choice_has ? has : face->id < choice->id;
+    } else if (std::fabs(face->area - choice->area) <= kAreaTie) {
+      replace = face->has_preview != choice->has_preview ? face->has_preview : face->id < choice->id;
     }
-    if (replace) {
-      choice = face;
-      choice_area = area;
-    }
+    if (replace) choice = face;
   }
   return *choice;
 }
 
-// The faces' embeddings decoded into one block, each face's bytes let go once decoded,
-// the pages they freed given back to the system as the block fills: a hundred thousand
-// faces' bytes and vectors would otherwise be held together (several hundred MB).
-FaceEmbeddings decode_embeddings(std::vector<std::string>& blobs) {
-  constexpr std::size_t kFacesBetweenGivingBack = 16384;
-  std::size_t values = 0;
-  for (const std::string& blob : blobs) values += *db::embedding_dimension(blob);
-  FaceEmbeddings embeddings;
-  embeddings.reserve(blobs.size(), values);
-  for (std::size_t f = 0; f < blobs.size(); ++f) {
-    embeddings.add(*db::decode_embedding(blobs[f]));
-    std::string().swap(blobs[f]);
-    if ((f + 1) % kFacesBetweenGivingBack == 0) system::give_back_free_memory();
-  }
-  return embeddings;
-}
+constexpr std::int64_t kFacesPerPage = 4096;
 
-// The faces as read, without their embeddings' bytes, which go to `blobs`. What the tiles
-// keep is copied before the faces as read go, so that the bytes lie alone in their pages
-// and the pages come free whole as they are decoded.
-std::vector<db::UnassignedFace> apart_from_bytes(std::vector<db::UnassignedFace> read,
-                                                 std::vector<std::string>& blobs) {
-  std::vector<db::UnassignedFace> faces;
-  faces.reserve(read.size());
-  blobs.reserve(read.size());
-  for (db::UnassignedFace& face : read) {
-    blobs.push_back(std::move(face.embedding));
-    faces.push_back({.id = face.id,
-                     .media_item_id = face.media_item_id,
-                     .bbox_json = std::string(face.bbox_json),
-                     .embedding = {},
-                     .face_preview_path = face.face_preview_path});
+// The unassigned sure faces as the tiles need them (their embeddings' bytes left out),
+// with each one's fingerprint and their embeddings in one block, in ascending id order.
+struct UnnamedFaces {
+  std::vector<UnnamedFace> faces;
+  std::vector<FaceGroupingMemory::Face> grouped;
+  FaceEmbeddings embeddings{FaceEmbeddings::Precision::half};
+};
+
+// Read a page at a time and decoded as read: a hundred thousand faces' bytes are never
+// held beside their vectors, which stay in half precision as they are stored (in full
+// where an earlier build stored them so). Bytes that hold no vector leave their face out.
+Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                        double min_detection_score) {
+  Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
+  if (!count) return fail(std::move(count.error()));
+  std::int64_t left = std::min(*count, limit.value_or(*count));
+  UnnamedFaces out;
+  out.faces.reserve(static_cast<std::size_t>(left));
+  out.grouped.reserve(static_cast<std::size_t>(left));
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  std::size_t pages = 0;
+  // The count bounds the reads: faces added since (outside one read) wait for the next
+  // overview.
+  while (left > 0) {
+    const std::int64_t asked = std::min(left, kFacesPerPage);
+    auto page = db::list_unassigned_faces_after(db, after, asked, min_detection_score);
+    if (!page) return fail(std::move(page.error()));
+    for (db::UnassignedFace& face : *page) {
+      const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
+      if (!dimension) continue;
+      if (out.embeddings.size() == 0) {
+        out.embeddings.reserve(static_cast<std::size_t>(left),
+                               static_cast<std::size_t>(left) * *dimension);
+      }
+      if (auto halves = db::decode_half_embedding(face.embedding)) {
+        out.embeddings.add(*halves);
+      } else {
+        out.embeddings.add(*db::decode_embedding(face.embedding));
+      }
+      out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
+      out.faces.push_back({.id = face.id,
+                           .media_item_id = face.media_item_id,
+                           .area = db::face_area(face.bbox_json),
+                           .has_preview = face.face_preview_path.has_value()});
+    }
+    if (std::cmp_less(page->size(), asked)) break;
+    left -= asked;
+    after = page->back().id;
+    // The pages' bytes, freed between the kept faces, go back now and then.
+    if (++pages % 8 == 0) system::give_back_free_memory();
   }
-  return faces;
+  // The last pages' too, before the grouping takes its own.
+  system::give_back_free_memory();
+  return out;
 }
 
 Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std::int64_t> limit,
                         FaceGroupingMemory* memory, std::vector<TrombinoscopeRow>& rows) {
   const db::AppSettings settings = db::load_settings(db);
   // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
-  auto read = db::list_unassigned_faces(db, limit.value_or(-1), settings.face_min_detection_score);
+  Result<UnnamedFaces> read = read_unnamed_faces(db, limit, settings.face_min_detection_score);
   if (!read) return fail(std::move(read.error()));
-  // Bytes that hold no vector leave their face out.
-  std::erase_if(*read, [](const db::UnassignedFace& face) {
-    return !db::embedding_dimension(face.embedding);
-  });
-  std::vector<std::string> blobs;
-  const std::vector<db::UnassignedFace> faces = apart_from_bytes(std::move(*read), blobs);
-  std::vector<FaceGroupingMemory::Face> grouped;
-  grouped.reserve(faces.size());
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    grouped.push_back({faces[f].id, FaceGroupingMemory::fingerprint(blobs[f])});
-  }
-  const std::vector<std::size_t> group_of =
-      memory ? memory->groups(grouped, [&] { return decode_embeddings(blobs); })
-             : group_faces(decode_embeddings(blobs));
-  std::vector<std::string>().swap(blobs);
-  std::vector<std::vector<const db::UnassignedFace*>> groups;
+  const std::vector<UnnamedFace>& faces = read->faces;
+  std::vector<std::size_t> group_of =
+      memory ? memory->groups(read->grouped, [&] { return std::move(read->embeddings); })
+             : group_faces(read->embeddings);
+  read->embeddings = FaceEmbeddings();
+  std::vector<std::vector<const UnnamedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (group_of[i] == groups.size()) groups.emplace_back();
     groups[group_of[i]].push_back(&faces[i]);
   }
-  for (const std::vector<const db::UnassignedFace*>& members : groups) {
-    const db::UnassignedFace& face = representative(members);
-    Result<const MediaItem*> item = items.get(face.media_item_id);
-    if (!item) return fail(std::move(item.error()));
-    if (!*item) continue;
-    TrombinoscopeRow row =
-        row_for("unnamed_cluster", face.id, face.bbox_json, face.face_preview_path, **item);
-    row.face_count = static_cast<std::int64_t>(members.size());
-    for (const db::UnassignedFace* member : members) row.face_instance_ids.push_back(member->id);
-    std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
-    rows.push_back(std::move(row));
+  // The boxes and previews of the faces that stand for the groups, a share of the groups
+  // at a time.
+  constexpr std::size_t kTilesPerRead = 4096;
+  for (std::size_t from = 0; from < groups.size(); from += kTilesPerRead) {
+    const std::span<const std::vector<const UnnamedFace*>> share =
+        std::span(groups).subspan(from, std::min(kTilesPerRead, groups.size() - from));
+    std::vector<const UnnamedFace*> shown;
+    std::vector<std::int64_t> ids;
+    for (const std::vector<const UnnamedFace*>& members : share) {
+      shown.push_back(&representative(members));
+      ids.push_back(shown.back()->id);
+    }
+    Result<std::vector<FaceRecord>> records = db::list_faces_by_ids(db, ids);
+    if (!records) return fail(std::move(records.error()));
+    for (std::size_t g = 0; g < share.size(); ++g) {
+      const UnnamedFace& face = *shown[g];
+      const auto record = std::lower_bound(
+          records->begin(), records->end(), face.id,
+          [](const FaceRecord& r, std::int64_t id) { return r.id < id; });
+      // A face gone since it was grouped (only outside one read) takes its tile along.
+      if (record == records->end() || record->id != face.id) continue;
+      Result<const MediaItem*> item = items.get(face.media_item_id);
+      if (!item) return fail(std::move(item.error()));
+      if (!*item) continue;
+      TrombinoscopeRow row = row_for("unnamed_cluster", face.id, std::move(record->bbox),
+                                     record->face_preview_path, **item);
+      row.face_count = static_cast<std::int64_t>(share[g].size());
+      for (const UnnamedFace* member : share[g]) row.face_instance_ids.push_back(member->id);
+      std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
+      rows.push_back(std::move(row));
+    }
   }
   return {};
 }

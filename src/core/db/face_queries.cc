@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -127,12 +128,20 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
 
 Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit,
                                                          double min_detection_score) {
+  return list_unassigned_faces_after(db, std::numeric_limits<std::int64_t>::min(), limit,
+                                     min_detection_score);
+}
+
+Result<std::vector<UnassignedFace>> list_unassigned_faces_after(CatalogDb& db,
+                                                               std::int64_t after_id,
+                                                               std::int64_t limit,
+                                                               double min_detection_score) {
   static const std::string sql = fmt::format(
       "SELECT id, media_item_id, bbox_json, embedding, face_preview_path FROM face_instances "
-      "WHERE person_id IS NULL AND {} AND {} ORDER BY id LIMIT ?1",
-      kPlacedFaceSql, sure_face_sql("", 2));
+      "WHERE person_id IS NULL AND id > ?2 AND {} AND {} ORDER BY id LIMIT ?1",
+      kPlacedFaceSql, sure_face_sql("", 3));
   auto connection = db.lock();
-  Result<Statement> select = connection->query(sql, limit, min_detection_score);
+  Result<Statement> select = connection->query(sql, limit, after_id, min_detection_score);
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, [](const Statement& row) -> Result<UnassignedFace> {
     UnassignedFace face;
@@ -173,6 +182,20 @@ Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item
       "SELECT COUNT(*) FROM face_instances WHERE media_item_id = ?1 AND {}", kPlacedFaceSql);
   auto connection = db.lock();
   Result<Statement> select = connection->query(sql, media_item_id);
+  if (!select) return fail(std::move(select.error()));
+  Result<std::optional<std::int64_t>> count = first_row(*select, int_row);
+  if (!count) return fail(std::move(count.error()));
+  return count->value_or(0);
+}
+
+Result<std::int64_t> count_unassigned_faces(CatalogDb& db, double min_detection_score) {
+  // Counted from their own index: the planner would read every such face's row for its
+  // score.
+  static const std::string sql = fmt::format(
+      "SELECT COUNT(*) FROM face_instances INDEXED BY {} WHERE person_id IS NULL AND {} AND {}",
+      kWaitingFacesIndex, kPlacedFaceSql, sure_face_sql("", 1));
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql, min_detection_score);
   if (!select) return fail(std::move(select.error()));
   Result<std::optional<std::int64_t>> count = first_row(*select, int_row);
   if (!count) return fail(std::move(count.error()));

@@ -69,6 +69,12 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
 // faces grouped into people.
 Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit,
                                                          double min_detection_score);
+// The same from the first id above `after_id` on: the last id of one page is the after
+// id of the next.
+Result<std::vector<UnassignedFace>> list_unassigned_faces_after(CatalogDb& db,
+                                                               std::int64_t after_id,
+                                                               std::int64_t limit,
+                                                               double min_detection_score);
 
 // (person id, embedding) of every face the user confirmed (face_match_state.h), in the
 // database's order: the references of face matching.
@@ -81,6 +87,10 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_e
     CatalogDb& db, std::int64_t after_id, std::int64_t limit, double min_detection_score);
 
 Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item_id);
+
+// The number of faces list_unassigned_faces lists without a limit, from their own index
+// (not from the rows, which hold the embeddings).
+Result<std::int64_t> count_unassigned_faces(CatalogDb& db, double min_detection_score);
 
 // Of the listed media items (any number), the photos whose faces were last looked for in
 // another picture than the one they show now (media_items.faces_picture_key,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/db/face_conditions.h"
+#include "core/db/face_queries.h"
 #include "core/db/media_filter_sql.h"
 #include "core/db/query_text.h"
 #include "core/db_engine/row_readers.h"
@@ -30,18 +31,14 @@ Result<PeopleFigures> people_figures(CatalogDb& db, const MediaFilter& filter) {
   const double min_detection_score = load_settings(db).face_min_detection_score;
   const BuiltQuery faces{fmt::format("SELECT COUNT(*) FROM face_instances WHERE {}", kPlacedFaceSql),
                          {}};
-  // The faces that wait to be grouped and named: unsure ones never are. Counted from
-  // their own index: the planner would read every such face's row for its score.
-  const BuiltQuery unnamed{
-      fmt::format("SELECT COUNT(*) FROM face_instances INDEXED BY {} WHERE person_id IS NULL AND "
-                  "{} AND {}",
-                  kWaitingFacesIndex, kPlacedFaceSql, sure_face_sql("", 1)),
-      {min_detection_score}};
-  auto connection = db.lock();
   PeopleFigures figures;
+  // The faces that wait to be grouped and named: unsure ones never are.
+  Result<std::int64_t> unnamed = count_unassigned_faces(db, min_detection_score);
+  if (!unnamed) return fail(std::move(unnamed.error()));
+  figures.unnamed_face_count = *unnamed;
+  auto connection = db.lock();
   for (auto [query, out] :
-       {std::pair{faces, &figures.face_count}, std::pair{unnamed, &figures.unnamed_face_count},
-        std::pair{with_faces, &figures.photos_with_faces}}) {
+       {std::pair{faces, &figures.face_count}, std::pair{with_faces, &figures.photos_with_faces}}) {
     Result<std::int64_t> value = count(*connection, query);
     if (!value) return fail(std::move(value.error()));
     *out = *value;

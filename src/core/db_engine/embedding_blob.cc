@@ -50,16 +50,21 @@ std::optional<std::size_t> embedding_dimension(std::string_view blob) {
   return blob.size() / 4;
 }
 
-std::optional<std::vector<float>> decode_embedding(std::string_view blob) {
-  std::vector<float> vector;
-  if (is_half(blob)) {
-    vector.reserve(blob.size() / 2);
-    for (std::size_t at = 1; at < blob.size(); at += 2) {
-      const auto bits = static_cast<std::uint16_t>(little_endian(blob, at, 2));
-      vector.push_back(static_cast<float>(std::bit_cast<_Float16>(bits)));
-    }
-    return vector;
+std::optional<std::vector<_Float16>> decode_half_embedding(std::string_view blob) {
+  if (!is_half(blob)) return std::nullopt;
+  std::vector<_Float16> vector;
+  vector.reserve(blob.size() / 2);
+  for (std::size_t at = 1; at < blob.size(); at += 2) {
+    vector.push_back(std::bit_cast<_Float16>(static_cast<std::uint16_t>(little_endian(blob, at, 2))));
   }
+  return vector;
+}
+
+std::optional<std::vector<float>> decode_embedding(std::string_view blob) {
+  if (std::optional<std::vector<_Float16>> halves = decode_half_embedding(blob)) {
+    return std::vector<float>(halves->begin(), halves->end());
+  }
+  std::vector<float> vector;
   if (blob.size() % 4 != 0) return std::nullopt;
   vector.reserve(blob.size() / 4);
   for (std::size_t at = 0; at < blob.size(); at += 4) {

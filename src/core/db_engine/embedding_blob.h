@@ -32,6 +32,10 @@ std::string encode_half_embedding(std::span<const float> vector);
 // that is not a multiple of 4 and not a tagged half blob).
 std::optional<std::vector<float>> decode_embedding(std::string_view blob);
 
+// The values of a half blob as they are stored, or none for a blob of another form: a
+// face's vector in half the memory of its floats.
+std::optional<std::vector<_Float16>> decode_half_embedding(std::string_view blob);
+
 // The length of the vector decode_embedding gives for the blob, told from its size and
 // first byte alone; none where it gives none.
 std::optional<std::size_t> embedding_dimension(std::string_view blob);

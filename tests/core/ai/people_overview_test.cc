@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <set>
+#include <span>
+#include <stdexcept>
 
 #include "base/json_codec.h"
 #include "core/ai/alike_faces.h"
@@ -133,6 +137,47 @@ TEST(FaceGrouping, BucketsFindTheGroupsEveryPairWould) {
   EXPECT_GE(by_buckets.recall, by_pairs.recall - 0.02);
 }
 
+// Embeddings held in half precision, as faces are stored, group as their floats do:
+// pair by pair, through the buckets, with faces of another length or not a number
+// among them, and once a vector of full precision turns the block to floats.
+TEST(FaceGrouping, AHalfPrecisionBlockGroupsAsItsFloats) {
+  struct Case {
+    const char* name;
+    std::size_t faces;
+    bool others_between;
+    bool one_full_vector;
+  };
+  for (const Case& c : {Case{"pair by pair", 400, false, false},
+                        Case{"through the buckets", kComparedPairwiseUpTo + 500, false, false},
+                        Case{"other lengths between", 400, true, false},
+                        Case{"a full vector among them", 400, false, true}}) {
+    SCOPED_TRACE(c.name);
+    const testing::SyntheticFaces library = testing::large_library(c.faces);
+    FaceEmbeddings block(FaceEmbeddings::Precision::half);
+    std::vector<std::vector<float>> floats;
+    for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
+      const std::vector<float>& e = library.embeddings[k];
+      if (c.one_full_vector && k == c.faces / 2) {
+        block.add(e);
+        floats.push_back(e);
+        continue;
+      }
+      std::vector<_Float16> halves(e.begin(), e.end());
+      if (c.others_between && k % 7 == 3) {
+        halves = k % 2 ? std::vector<_Float16>{1, 0}
+                       : std::vector<_Float16>(e.size(), std::numeric_limits<_Float16>::quiet_NaN());
+      }
+      block.add(halves);
+      floats.emplace_back(halves.begin(), halves.end());
+    }
+    EXPECT_EQ(block.precision(), c.one_full_vector ? FaceEmbeddings::Precision::full
+                                                   : FaceEmbeddings::Precision::half);
+    const Groups groups = group_faces(block);
+    EXPECT_EQ(groups, group_faces(floats));
+    EXPECT_LT(*std::max_element(groups.begin(), groups.end()) + 1, c.faces / 2);
+  }
+}
+
 TEST(FaceGroupingMemory, KeepsTheGroupsWhileFacesOnlyLeaveThem) {
   FaceGroupingMemory memory;
   const auto face = [](std::int64_t id, std::uint64_t print = 1) {
@@ -164,6 +209,17 @@ TEST(FaceGroupingMemory, KeepsTheGroupsWhileFacesOnlyLeaveThem) {
   const std::vector<std::vector<float>> added = at_angles({10, 95, 97, 12});
   EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2), face(6)}, embeddings_of(added)), (Groups{0, 1, 1, 0}));
   EXPECT_EQ(decoded, 3);
+}
+
+// A grouping that fails (here a panic while the embeddings are read) leaves the next
+// one free to run.
+TEST(FaceGroupingMemory, AFailedGroupingLetsTheNextOneRun) {
+  FaceGroupingMemory memory;
+  const std::vector<FaceGroupingMemory::Face> ids{{1, 1}, {2, 1}};
+  EXPECT_THROW(memory.groups(ids, []() -> FaceEmbeddings { throw std::runtime_error("read"); }),
+               std::runtime_error);
+  const std::vector<std::vector<float>> faces = at_angles({0, 5});
+  EXPECT_EQ(memory.groups(ids, [&] { return FaceEmbeddings(faces); }), (Groups{0, 0}));
 }
 
 class PeopleOverview : public db::testing::CatalogTest {
@@ -289,6 +345,39 @@ TEST_F(PeopleOverview, EveryFaceIsGroupedUnlessALimitIsGiven) {
   rows = build(std::nullopt);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].face_instance_ids, ids);
+}
+
+// Faces stored in half precision, read a page at a time: the tiles hold the groups the
+// faces' floats make, over every page and up to a limit that ends inside a page.
+TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
+  const testing::SyntheticFaces library = testing::large_library(4096 + 300, 3);
+  std::vector<std::int64_t> ids;
+  std::vector<std::vector<float>> floats;
+  sql("BEGIN");
+  for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
+    const std::int64_t media = add(photo(fmt::format("/photos/{}.jpg", k / 3)));
+    const std::string blob = db::encode_half_embedding(library.embeddings[k]);
+    floats.push_back(*db::decode_embedding(blob));
+    Result<std::int64_t> id = db::insert_face_instance(db_, media, "[0,0,10,10]", blob,
+                                                       std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(id) << id.error().full_text();
+    ids.push_back(*id);
+  }
+  sql("COMMIT");
+  for (const std::size_t limit : {ids.size(), std::size_t{4100}}) {
+    SCOPED_TRACE(limit);
+    const Groups groups = group_faces(std::span(floats).first(limit));
+    std::set<std::vector<std::int64_t>> expected;
+    std::vector<std::vector<std::int64_t>> members(*std::max_element(groups.begin(), groups.end()) + 1);
+    for (std::size_t k = 0; k < limit; ++k) members[groups[k]].push_back(ids[k]);
+    expected.insert(members.begin(), members.end());
+    std::set<std::vector<std::int64_t>> tiles;
+    for (const TrombinoscopeRow& row : build(static_cast<std::int64_t>(limit))) {
+      tiles.insert(row.face_instance_ids);
+    }
+    EXPECT_EQ(tiles, expected);
+    EXPECT_LT(tiles.size(), limit / 2);
+  }
 }
 
 }  // namespace
