@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "core/db/library_roots.h"
 #include "core/db/settings.h"
 #include "core/db/media_edits.h"
+#include "core/scan/library_turn.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/scan_fixtures.h"
@@ -438,6 +440,37 @@ TEST_F(FileWatcherTest, ABatchReadsItsFilesWithTheCatalogueFree) {
   ASSERT_TRUE(listed({root_ / "a.jpg", root_ / "clip.mp4"}));
   EXPECT_TRUE(has_row(db_, root_ / "a.jpg"));
   EXPECT_TRUE(has_row(db_, root_ / "clip.mp4"));
+}
+
+// Regression: a batch renamed rows while a scan was carrying them by content, from
+// rows each had read before the other wrote: a folder renamed into another took the
+// rows the scan had just carried into it to paths with no file. A scan's stretch reads
+// and settles in one turn at the library; the batch waits for it to end.
+TEST_F(FileWatcherTest, ABatchWaitsForTheStretchOfAScanUnderWay) {
+  add_root(root_);
+  const fs::path before = testing::make_plain_jpeg(root_ / "a" / "p.jpg", "red");
+  ASSERT_TRUE(index_media_file(db_, before, dir_ / "thumbs"));
+  const std::int64_t id = row_of(db_, before).id;
+  std::promise<void> settling;
+  const auto watcher = std::make_unique<FileWatcher>(
+      events_, shared_, dir_ / "thumbs",
+      WatcherOptions{.settle_time = std::chrono::milliseconds(300),
+                     .on_settle = [&] { settling.set_value(); }});
+  std::optional<LibraryTurn> stretch;
+  {
+    Result<LibraryTurn> turn = LibraryTurn::for_scan(dir_ / "sorvi.db");
+    ASSERT_TRUE(turn) << turn.error().full_text();
+    stretch.emplace(std::move(*turn));
+  }
+  fs::rename(root_ / "a", root_ / "b");
+  settling.get_future().wait();
+  // Well past the settle time: a batch that did not wait would have moved the row.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(row_of(db_, before).id, id) << "the batch wrote during a scan's stretch";
+  stretch.reset();
+  ASSERT_TRUE(listed({root_ / "b"}));
+  EXPECT_EQ(row_of(db_, root_ / "b" / "p.jpg").id, id);
+  EXPECT_FALSE(has_row(db_, before));
 }
 
 TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
