@@ -72,6 +72,7 @@ function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
     roots: ["/lib"],
     duplicates: [],
     duplicatesLoading: false,
+    duplicatesAnalyzed: false,
     scanOrEnrichBusy: false,
     separateUtilityCaptures: true,
     advancedTools: false,
@@ -304,6 +305,17 @@ describe("views", () => {
     const props = showLibrary();
     expect(screen.getByText("No stacks yet — Sorvi is loading duplicate groups…")).toBeTruthy();
     expect(props.actions.loadDuplicates).toHaveBeenCalledTimes(1);
+  });
+
+  // A library without look-alikes said it was still loading its groups for good.
+  it.each([
+    ["before the analysis answers", { duplicatesAnalyzed: false, duplicatesLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
+    ["while a later analysis runs", { duplicatesAnalyzed: true, duplicatesLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
+    ["once the analysis found none", { duplicatesAnalyzed: true, duplicatesLoading: false }, "No stacks: Sorvi found no photos that look alike."],
+  ])("says why no stacks show %s", (_name, state, said) => {
+    useAppStore.getState().setLibraryViewMode("stacks");
+    showLibrary(state);
+    expect(screen.getByText(said)).toBeTruthy();
   });
 
   // A collapsed stack drew its grid all the same: a library of thousands of stacks laid

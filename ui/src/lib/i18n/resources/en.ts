@@ -288,6 +288,7 @@ export const en: ResourceTree = {
     breadcrumbLibrary: "Library",
     breadcrumbFolders: "Folders",
     stacksEmptyLoading: "No stacks yet — Sorvi is loading duplicate groups…",
+    stacksNone: "No stacks: Sorvi found no photos that look alike.",
     stacksHeading: "Stacks",
     stacksSubtitle: "Similar shots grouped together. Open a stack to compare and pick the best.",
     itemsInGroup_one: "{{count}} item",

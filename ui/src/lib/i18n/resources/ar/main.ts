@@ -340,6 +340,7 @@ export const arMain: ResourceTree = {
     breadcrumbLibrary: "المكتبة",
     breadcrumbFolders: "المجلدات",
     stacksEmptyLoading: "لا توجد مجموعات بعد؛ يحمّل Sorvi مجموعات النسخ المكررة…",
+    stacksNone: "لا توجد مجموعات: لم يعثر Sorvi على صور متشابهة.",
     stacksHeading: "المجموعات",
     stacksSubtitle: "لقطات متشابهة مجمّعة معًا. افتح مجموعة لتقارن وتختار الأفضل.",
     itemsInGroup_zero: "العناصر: {{count}}",

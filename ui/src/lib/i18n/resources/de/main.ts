@@ -288,6 +288,7 @@ export const deMain: ResourceTree = {
     breadcrumbLibrary: "Mediathek",
     breadcrumbFolders: "Ordner",
     stacksEmptyLoading: "Noch keine Stapel – Sorvi lädt die Duplikatgruppen…",
+    stacksNone: "Keine Stapel: Sorvi hat keine ähnlichen Fotos gefunden.",
     stacksHeading: "Stapel",
     stacksSubtitle: "Ähnliche Aufnahmen, zusammengefasst. Öffnen Sie einen Stapel, um zu vergleichen und die beste zu wählen.",
     itemsInGroup_one: "{{count}} Element",

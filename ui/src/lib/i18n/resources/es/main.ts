@@ -288,6 +288,7 @@ export const esMain: ResourceTree = {
     breadcrumbLibrary: "Biblioteca",
     breadcrumbFolders: "Carpetas",
     stacksEmptyLoading: "Todavía no hay pilas: Sorvi está cargando los grupos de duplicados…",
+    stacksNone: "No hay pilas: Sorvi no ha encontrado fotos parecidas.",
     stacksHeading: "Pilas",
     stacksSubtitle: "Fotos parecidas agrupadas. Abre una pila para comparar y elegir la mejor.",
     itemsInGroup_one: "{{count}} elemento",

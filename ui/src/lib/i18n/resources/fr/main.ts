@@ -289,6 +289,7 @@ export const frMain: ResourceTree = {
     breadcrumbLibrary: "Bibliothèque",
     breadcrumbFolders: "Dossiers",
     stacksEmptyLoading: "Aucune pile pour l’instant — Sorvi charge les groupes de doublons…",
+    stacksNone: "Aucune pile : Sorvi n’a trouvé aucune photo semblable.",
     stacksHeading: "Piles",
     stacksSubtitle: "Les prises de vue similaires sont regroupées. Ouvrez une pile pour comparer et choisir la meilleure.",
     itemsInGroup_one: "{{count}} élément",

@@ -288,6 +288,7 @@ export const itMain: ResourceTree = {
     breadcrumbLibrary: "Libreria",
     breadcrumbFolders: "Cartelle",
     stacksEmptyLoading: "Ancora nessuna pila: Sorvi sta caricando i gruppi di duplicati…",
+    stacksNone: "Nessuna pila: Sorvi non ha trovato foto simili.",
     stacksHeading: "Pile",
     stacksSubtitle: "Scatti simili raggruppati. Apri una pila per confrontarli e scegliere il migliore.",
     itemsInGroup_one: "{{count}} elemento",

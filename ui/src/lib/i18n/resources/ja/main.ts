@@ -275,6 +275,7 @@ export const jaMain: ResourceTree = {
     breadcrumbLibrary: "ライブラリ",
     breadcrumbFolders: "フォルダ",
     stacksEmptyLoading: "スタックはまだありません。Sorvi が重複グループを読み込んでいます…",
+    stacksNone: "スタックはありません。Sorvi は似ている写真を見つけませんでした。",
     stacksHeading: "スタック",
     stacksSubtitle: "似た写真をまとめています。スタックを開いて比較し、ベストを選びましょう。",
     itemsInGroup_other: "{{count}}件",

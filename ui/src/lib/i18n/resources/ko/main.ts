@@ -275,6 +275,7 @@ export const koMain: ResourceTree = {
     breadcrumbLibrary: "라이브러리",
     breadcrumbFolders: "폴더",
     stacksEmptyLoading: "아직 스택이 없습니다. Sorvi가 중복 그룹을 불러오는 중입니다…",
+    stacksNone: "스택이 없습니다. Sorvi가 서로 닮은 사진을 찾지 못했습니다.",
     stacksHeading: "스택",
     stacksSubtitle: "비슷한 사진을 한데 묶었습니다. 스택을 열어 비교하고 가장 좋은 사진을 고르세요.",
     itemsInGroup_other: "{{count}}개 항목",

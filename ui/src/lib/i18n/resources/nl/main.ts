@@ -288,6 +288,7 @@ export const nlMain: ResourceTree = {
     breadcrumbLibrary: "Bibliotheek",
     breadcrumbFolders: "Mappen",
     stacksEmptyLoading: "Nog geen stapels – Sorvi laadt de duplicaatgroepen…",
+    stacksNone: "Geen stapels: Sorvi heeft geen foto’s gevonden die op elkaar lijken.",
     stacksHeading: "Stapels",
     stacksSubtitle: "Vergelijkbare foto's bij elkaar. Open een stapel om te vergelijken en de beste te kiezen.",
     itemsInGroup_one: "{{count}} onderdeel",

@@ -316,6 +316,7 @@ export const plMain: ResourceTree = {
     breadcrumbLibrary: "Biblioteka",
     breadcrumbFolders: "Foldery",
     stacksEmptyLoading: "Brak stosów – Sorvi wczytuje grupy duplikatów…",
+    stacksNone: "Brak stosów: Sorvi nie znalazł podobnych zdjęć.",
     stacksHeading: "Stosy",
     stacksSubtitle: "Podobne ujęcia zebrane razem. Otwórz stos, aby porównać i wybrać najlepsze.",
     itemsInGroup_one: "Elementy: {{count}}",

@@ -288,6 +288,7 @@ export const ptMain: ResourceTree = {
     breadcrumbLibrary: "Biblioteca",
     breadcrumbFolders: "Pastas",
     stacksEmptyLoading: "Nenhuma pilha ainda — o Sorvi está carregando os grupos de duplicatas…",
+    stacksNone: "Nenhuma pilha: o Sorvi não encontrou fotos parecidas.",
     stacksHeading: "Pilhas",
     stacksSubtitle: "Fotos parecidas agrupadas. Abra uma pilha para comparar e escolher a melhor.",
     itemsInGroup_one: "{{count}} item",

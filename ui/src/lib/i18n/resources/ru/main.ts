@@ -314,6 +314,7 @@ export const ruMain: ResourceTree = {
     breadcrumbLibrary: "Медиатека",
     breadcrumbFolders: "Папки",
     stacksEmptyLoading: "Стопок пока нет — Sorvi загружает группы дубликатов…",
+    stacksNone: "Стопок нет: Sorvi не нашёл похожих фото.",
     stacksHeading: "Стопки",
     stacksSubtitle: "Похожие снимки собраны вместе. Откройте стопку, чтобы сравнить и выбрать лучший.",
     itemsInGroup_one: "Объектов: {{count}}",

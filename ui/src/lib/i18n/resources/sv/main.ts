@@ -288,6 +288,7 @@ export const svMain: ResourceTree = {
     breadcrumbLibrary: "Bibliotek",
     breadcrumbFolders: "Mappar",
     stacksEmptyLoading: "Inga staplar än – Sorvi läser in dubblettgrupperna…",
+    stacksNone: "Inga staplar: Sorvi hittade inga foton som liknar varandra.",
     stacksHeading: "Staplar",
     stacksSubtitle: "Liknande bilder samlade. Öppna en stapel för att jämföra och välja den bästa.",
     itemsInGroup_one: "{{count}} objekt",

@@ -288,6 +288,7 @@ export const trMain: ResourceTree = {
     breadcrumbLibrary: "Kitaplık",
     breadcrumbFolders: "Klasörler",
     stacksEmptyLoading: "Henüz yığın yok; Sorvi yinelenen gruplarını yüklüyor…",
+    stacksNone: "Yığın yok: Sorvi birbirine benzeyen fotoğraf bulamadı.",
     stacksHeading: "Yığınlar",
     stacksSubtitle: "Benzer çekimler bir arada. Karşılaştırıp en iyisini seçmek için bir yığını açın.",
     itemsInGroup_one: "{{count}} öğe",

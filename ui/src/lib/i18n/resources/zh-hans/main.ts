@@ -275,6 +275,7 @@ export const zhHansMain: ResourceTree = {
     breadcrumbLibrary: "图库",
     breadcrumbFolders: "文件夹",
     stacksEmptyLoading: "还没有堆叠，Sorvi 正在加载重复分组…",
+    stacksNone: "没有堆叠：Sorvi 没有找到相似的照片。",
     stacksHeading: "堆叠",
     stacksSubtitle: "相似的照片已归为一组。打开堆叠进行比较并挑出最好的一张。",
     itemsInGroup_other: "{{count}} 项",
