@@ -56,7 +56,7 @@ export async function pageTexts(page: Page): Promise<string[]> {
 }
 
 // Texts wider or taller than their box where the box hides what overflows and shows no
-// ellipsis: what a person reads cut off.
+// ellipsis, and fields' hints wider than the field: what a person reads cut off.
 export async function clippedTexts(page: Page): Promise<string[]> {
   return page.evaluate(() => {
     const cut: string[] = [];
@@ -70,6 +70,15 @@ export async function clippedTexts(page: Page): Promise<string[]> {
       if (element.scrollWidth > element.clientWidth + 2 || element.scrollHeight > element.clientHeight + 4) {
         cut.push(element.textContent!.trim().slice(0, 60));
       }
+    }
+    // A field's hint is drawn inside it and cut at its edge, with no text node to measure.
+    const measure = document.createElement("canvas").getContext("2d")!;
+    for (const field of document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>("input[placeholder], textarea[placeholder]")) {
+      if (field.offsetParent === null || field.value !== "") continue;
+      const style = getComputedStyle(field);
+      measure.font = style.font;
+      const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      if (measure.measureText(field.placeholder).width > room + 1) cut.push(`hint: ${field.placeholder.slice(0, 60)}`);
     }
     return cut;
   });

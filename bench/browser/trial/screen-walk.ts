@@ -125,6 +125,12 @@ export async function walkScreens(page: Page, log: TimedCommands, language: stri
         if ((await button.count()) === 0) continue;
         visits.push(await settle(page, log, `library-${view}`, shots, language, button));
       }
+      // The smart filters, open and closed again: their fields' hints are texts too.
+      const filters = page.locator("main").getByRole("button", { name: text(language, "libraryScreen.moreFilters"), exact: true }).first();
+      if ((await filters.count()) > 0) {
+        visits.push(await settle(page, log, "library-filters", shots, language, filters));
+        await filters.click();
+      }
     }
   }
   return visits;

@@ -148,6 +148,17 @@ describe("the library's filters", () => {
     );
   });
 
+  // The smart filters' examples stayed English in every language.
+  it("gives the smart filters' examples in the interface's language", async () => {
+    switchLanguage("de");
+    showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Weitere Filter" }));
+    const panel = screen.getByRole("region", { name: "Intelligente Filter" });
+    for (const example of ["z. B. Frankreich", "z. B. Paris", "z. B. Strand, Geburtstag", "z. B. 20"]) {
+      expect(within(panel).getByPlaceholderText(example)).toBeTruthy();
+    }
+  });
+
   it("sorts by the option chosen", async () => {
     const props = showLibrary();
     await userEvent.selectOptions(screen.getByRole("combobox", { name: "Sort" }), "Oldest first");
