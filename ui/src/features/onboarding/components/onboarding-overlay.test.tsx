@@ -97,9 +97,12 @@ describe("the first-run guide", () => {
     useAppStore.getState().setScan(makeProgress({ done: 0, total: 0 }));
     const props = showGuide({ previewItems: [makeItem(1, { thumbnailPath: "/t/1.jpg" }), makeItem(2)] });
     for (const name of ["Continue", "Continue", "Choose folder", "Continue"]) await click(name);
-    expect(screen.getByText("Starting…")).toBeTruthy();
+    // The last step opens once the saved priorities answer, outside the click, and
+    // follows the scan from its first effects on: both may land after the click
+    // returns on a busy machine.
+    expect(await screen.findByText("Starting…")).toBeTruthy();
     act(() => useAppStore.getState().setScan(makeProgress({ done: 3, total: 4 })));
-    expect(screen.getByText("3 / 4 items")).toBeTruthy();
+    expect(await screen.findByText("3 / 4 items")).toBeTruthy();
     expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("75");
     act(() => useAppStore.getState().setScan(null));
     expect(screen.getByText("When scanning finishes, new photos will appear in Library.")).toBeTruthy();
