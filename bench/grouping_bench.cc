@@ -14,9 +14,10 @@
 //      own (a dim smooth field at its own level with a little noise) but the copies.
 // 2. The duplicate analysis job on a copy of the kept catalogue shaped like a real
 //    library (shaped_library.h; $SORVI_BENCH_LIBRARIES), threshold 10: the first run,
-//    the run after one photo was protected, and four thresholds (4, 8, 10, 12) asked at
-//    once from four threads; peak memory of each; beside the sqlite3 shell reading the
-//    hashes of the same rows.
+//    the run after one photo was protected, the answers kept between calls after what an
+//    enrichment commits and after a changed hash, and four thresholds (4, 8, 10, 12)
+//    asked at once from four threads; peak memory of each; beside the sqlite3 shell
+//    reading the hashes of the same rows.
 //
 // Usage: grouping_bench [synthetic|catalogue|all] [ROWS]   (all, 100000 by default)
 //        grouping_bench dark ROWS                          (the dark shots alone)
@@ -39,6 +40,7 @@
 #include "base/recording_event_sink.h"
 #include "core/analysis/duplicate_analysis.h"
 #include "core/analysis/grouping.h"
+#include "core/analysis/kept_duplicate_groups.h"
 #include "core/analysis/media_row.h"
 #include "core/db/media_edits.h"
 #include "core/db/open_database.h"
@@ -184,6 +186,39 @@ AnalysisRun run_analysis(const db::SharedDb& shared, std::uint32_t threshold) {
   return {timer.ms(), groups->size()};
 }
 
+void run_sql(const db::SharedDb& shared, const std::string& sql) {
+  auto guard = shared->lock();
+  if (!(*guard)->lock()->exec(sql)) std::exit(1);
+}
+
+// The answers kept between calls (kept_duplicate_groups.h) after changes an enrichment
+// commits, and after one that changes a hash, which runs the analysis again.
+void kept_figures(const db::SharedDb& shared) {
+  analysis::KeptDuplicateGroups kept;
+  const auto timed = [&](std::string_view what) {
+    RecordingEventSink events;
+    reset_peak_memory();
+    Timer timer;
+    const Result<std::vector<DuplicateGroup>> groups = kept.groups(events, shared, 10);
+    if (!groups) std::exit(1);
+    fmt::print("  kept: {:<30} {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n", what, timer.ms(),
+               groups->size(), peak_memory_mb());
+  };
+  timed("first call");
+  run_sql(shared, "UPDATE media_items SET is_protected = 1 WHERE id IN "
+                  "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1)");
+  timed("after one photo protected");
+  // What a commit of the enrichment writes: faces, labels and places of a few photos.
+  run_sql(shared, "UPDATE media_items SET face_count = COALESCE(face_count, 0) + 1, "
+                  "scene_tags = '[]', place_city = 'Oulu' WHERE id IN "
+                  "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 64 OFFSET 500)");
+  timed("after faces, labels, places of 64");
+  run_sql(shared, "UPDATE media_items SET phash = '0000000000000000' WHERE id IN "
+                  "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1 OFFSET 7)");
+  timed("after one hash changed");
+  timed("asked again");
+}
+
 void catalogue_figures(int size) {
   const Result<ShapedLibrary> library = kept_library(size);
   if (!library) {
@@ -204,6 +239,13 @@ void catalogue_figures(int size) {
       std::exit(1);
     }
     db::SharedDb shared = db::make_shared_db(std::move(*opened));
+    // The kept looks were taken of the run folder's thumbnails, whose paths resolve
+    // beside the catalogue: beside this copy they name another folder, and every look
+    // would count as stale and be taken again (from thumbnails that are not there).
+    run_sql(shared,
+            "UPDATE look_signatures SET source = (SELECT COALESCE(m.phash, '') || char(31) || "
+            "COALESCE(m.modified_at, '') || char(31) || COALESCE(data_file(m.thumbnail_path), '') "
+            "FROM media_items m WHERE m.id = look_signatures.media_item_id)");
 
     reset_peak_memory();
     AnalysisRun run = run_analysis(shared, 10);
@@ -224,6 +266,8 @@ void catalogue_figures(int size) {
     run = run_analysis(shared, 10);
     fmt::print("  after one photo protected           {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n",
                run.ms, run.groups, peak_memory_mb());
+
+    kept_figures(shared);
 
     reset_peak_memory();
     std::vector<AnalysisRun> runs(4);

@@ -15,6 +15,7 @@
 #include "base/event_sink.h"
 #include "core/ai/ai_settings.h"
 #include "core/ai/face_grouping_memory.h"
+#include "core/analysis/kept_duplicate_groups.h"
 #include "core/db_engine/catalog_db.h"
 #include "core/db_engine/catalog_memo.h"
 #include "core/db_engine/catalog_readers.h"
@@ -45,6 +46,10 @@ struct AppState {
   std::shared_ptr<db::ClipVectorIndex> clip_vectors = std::make_shared<db::ClipVectorIndex>();
   // The people overview's last grouping of unnamed faces.
   std::shared_ptr<ai::FaceGroupingMemory> face_groups = std::make_shared<ai::FaceGroupingMemory>();
+  // The duplicate analysis's last groups per threshold, kept while nothing they rest on
+  // changes.
+  std::shared_ptr<analysis::KeptDuplicateGroups> duplicate_groups =
+      std::make_shared<analysis::KeptDuplicateGroups>();
   // What the file operations (apply, archive, undo) move and copy files through.
   std::shared_ptr<organise::FileSystem> file_system = organise::make_real_file_system();
 };

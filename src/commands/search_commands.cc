@@ -97,16 +97,17 @@ Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppH
                                                          const AppState& state,
                                                          std::uint32_t near_threshold) {
   const auto analyse = [&]() -> Result<std::vector<DuplicateGroup>> {
-    auto groups = task.run_blocking([events = app.events, db = state.db, near_threshold]() mutable {
-      return analysis::analyze_duplicates(*events, db, near_threshold);
+    auto groups = task.run_blocking([events = app.events, db = state.db,
+                                     kept = state.duplicate_groups, near_threshold]() mutable {
+      return kept->groups(*events, db, near_threshold);
     });
     if (!groups) return fail(std::move(groups.error()));
     return std::move(*groups);
   };
   // The groups of a library that has not changed since are the same: the home screen,
-  // the clean-up screen and the library's stacks each ask for them. (An analysis that
-  // kept looks of thumbnails changed the catalogue itself: the next one runs again,
-  // quicker, and is kept.)
+  // the clean-up screen and the library's stacks each ask for them. A change that leaves
+  // the groups as they were (faces, labels or places found meanwhile) costs a look at
+  // the rows they were made of (analysis/kept_duplicate_groups.h), not a run.
   return remembered_value<std::vector<DuplicateGroup>>(
       state, fmt::format("duplicate_groups {}", near_threshold), analyse);
 }

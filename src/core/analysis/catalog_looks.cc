@@ -74,6 +74,7 @@ CatalogLooks::CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> r
 
 std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
     std::span<const db::LookSource> missing) {
+  if (!missing.empty()) looked_at_thumbnails_ = true;
   std::vector<std::optional<media::LookSignature>> taken = take_looks(missing);
   std::vector<db::StoredLook> to_store;
   for (std::size_t k = 0; k < missing.size(); ++k) {
@@ -156,10 +157,13 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
         continue;
       }
     }
-    if (source.thumbnail_path && !unreadable_.contains(source.media_item_id)) {
-      missing.push_back(source);
-      missing_slots.push_back(slot);
+    if (!source.thumbnail_path) continue;
+    if (unreadable_.contains(source.media_item_id)) {
+      looked_at_thumbnails_ = true;
+      continue;
     }
+    missing.push_back(source);
+    missing_slots.push_back(slot);
   }
   if (missing.empty()) return {};
   std::vector<std::optional<media::LookSignature>> taken = take_and_keep(missing);

@@ -64,6 +64,11 @@ class CatalogLooks final : public SecondLook {
   bool gives_looks() const override { return true; }
   const media::PreparedLook* look(std::size_t row) const override;
 
+  // Whether every look this object handed out was read as stored: none was taken, or
+  // wanted and not had, from a thumbnail, whose file an analysis run later could find
+  // otherwise.
+  bool used_stored_looks_only() const { return !looked_at_thumbnails_; }
+
  private:
   // Takes the looks from the thumbnails on every core, keeps those it could take, and
   // remembers the rows whose thumbnail could not be read. The looks, by entry.
@@ -74,6 +79,7 @@ class CatalogLooks final : public SecondLook {
   const std::span<const MediaRow> rows_;
   // Media items whose thumbnail could not be read by this object: not tried again.
   std::unordered_set<std::int64_t> unreadable_;
+  bool looked_at_thumbnails_ = false;
   std::vector<std::size_t> prepared_;                      // sorted row positions
   std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
   // By row position, the slot of its look in looks_, or kNoSlot: the groupings ask

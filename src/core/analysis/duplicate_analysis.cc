@@ -1,5 +1,6 @@
 #include "core/analysis/duplicate_analysis.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 #include <span>
@@ -12,6 +13,7 @@
 #include "core/analysis/joined_groups.h"
 #include "core/analysis/media_row.h"
 #include "core/db/calendar_queries.h"
+#include "core/db/grouping_inputs.h"
 
 namespace sorvi::analysis {
 
@@ -38,41 +40,34 @@ class LookNeeds final : public SecondLook {
   std::vector<std::size_t> asked_;
 };
 
-// The groups as the interface sees them: their members' items, read from the catalogue
-// in one go once the groups are known, so that only members are ever copied. The rows
-// were loaded in an earlier step: a member whose row is gone since (archived or removed
-// between the steps) is left out, and a group left with fewer than two members, or
-// without its keeper, until the next analysis.
-Result<std::vector<DuplicateGroup>> duplicate_groups_of(const db::CatalogSteps& catalog,
-                                                        std::span<const MediaRow> rows,
-                                                        const std::vector<JoinedGroup>& groups) {
-  std::vector<std::int64_t> ids;
+// The rows asked about, by ascending id, each once.
+std::vector<MediaRow> compared_rows(std::span<const MediaRow> rows,
+                                    std::span<const std::size_t> asked) {
+  std::vector<std::size_t> positions(asked.begin(), asked.end());
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  std::vector<MediaRow> compared;
+  compared.reserve(positions.size());
+  for (std::size_t at : positions) compared.push_back(rows[at]);
+  std::sort(compared.begin(), compared.end(),
+            [](const MediaRow& a, const MediaRow& b) { return a.id < b.id; });
+  return compared;
+}
+
+std::vector<FoundGroup> found_groups(std::span<const MediaRow> rows,
+                                     const std::vector<JoinedGroup>& groups) {
+  std::vector<FoundGroup> found;
+  found.reserve(groups.size());
   for (const JoinedGroup& group : groups) {
-    for (std::size_t member : group.members) ids.push_back(rows[member].id);
-  }
-  Result<std::vector<MediaItem>> items =
-      catalog.run([&](db::CatalogDb& db) { return db::list_media_recent_by_ids(db, ids); });
-  if (!items) return fail(std::move(items.error()));
-  std::unordered_map<std::int64_t, const MediaItem*> item_of;
-  for (const MediaItem& item : *items) item_of.emplace(item.id, &item);
-  std::vector<DuplicateGroup> out;
-  out.reserve(groups.size());
-  for (const JoinedGroup& group : groups) {
-    DuplicateGroup made;
-    made.items.reserve(group.members.size());
-    for (std::size_t member : group.members) {
-      if (const auto found = item_of.find(rows[member].id); found != item_of.end()) {
-        made.items.push_back(*found->second);
-      }
-    }
-    if (made.items.size() < 2 || !item_of.contains(rows[group.keeper].id)) continue;
+    FoundGroup& made = found.emplace_back();
     made.id = new_uuid_v4();
+    made.member_ids.reserve(group.members.size());
+    for (std::size_t member : group.members) made.member_ids.push_back(rows[member].id);
     made.best_id = rows[group.keeper].id;
     made.reason = std::string(group.reason);
     made.confidence = std::string(confidence_text(group.confidence));
-    out.push_back(std::move(made));
   }
-  return out;
+  return found;
 }
 
 }  // namespace
@@ -84,15 +79,56 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
                   DupAnalyzeProgress{std::move(phase), current, total});
 }
 
-Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
-                                                       const db::CatalogSteps& catalog,
-                                                       std::uint32_t near_threshold) {
+Result<std::vector<DuplicateGroup>> duplicate_groups_of(EventSink& events,
+                                                        const db::CatalogSteps& catalog,
+                                                        std::span<const FoundGroup> found,
+                                                        std::uint64_t rows) {
+  std::vector<std::int64_t> ids;
+  for (const FoundGroup& group : found) {
+    ids.insert(ids.end(), group.member_ids.begin(), group.member_ids.end());
+  }
+  Result<std::vector<MediaItem>> items =
+      catalog.run([&](db::CatalogDb& db) { return db::list_media_recent_by_ids(db, ids); });
+  if (!items) return fail(AppError(items.error().plain_text()));
+  std::unordered_map<std::int64_t, const MediaItem*> item_of;
+  for (const MediaItem& item : *items) item_of.emplace(item.id, &item);
+  std::vector<DuplicateGroup> out;
+  out.reserve(found.size());
+  for (const FoundGroup& group : found) {
+    DuplicateGroup made;
+    made.items.reserve(group.member_ids.size());
+    for (std::int64_t id : group.member_ids) {
+      if (const auto item = item_of.find(id); item != item_of.end()) {
+        made.items.push_back(*item->second);
+      }
+    }
+    if (made.items.size() < 2 || !item_of.contains(group.best_id)) continue;
+    made.id = group.id;
+    made.best_id = group.best_id;
+    made.reason = group.reason;
+    made.confidence = group.confidence;
+    out.push_back(std::move(made));
+  }
+  emit_dup_analyze_progress(events, "done", out.size(), rows);
+  return out;
+}
+
+Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::CatalogSteps& catalog,
+                                            std::uint32_t near_threshold) {
   emit_dup_analyze_progress(events, "loading", 0, 1);
-  Result<std::vector<MediaRow>> loaded = catalog.run(
-      [](db::CatalogDb& db) { return load_media_rows(db, kDuplicateAnalysisRows); });
+  DuplicateRun run;
+  Result<std::vector<MediaRow>> loaded =
+      catalog.run([&](db::CatalogDb& db) -> Result<std::vector<MediaRow>> {
+        // Before the rows: a change between the two is then told by the next call.
+        Result<std::optional<std::int64_t>> generation = db::grouping_inputs_generation(db);
+        if (!generation) return fail(std::move(generation.error()));
+        run.generation = *generation;
+        return load_media_rows(db, kDuplicateAnalysisRows);
+      });
   if (!loaded) return fail(AppError(loaded.error().plain_text()));
   const std::vector<MediaRow>& rows = *loaded;
   const std::uint64_t n = rows.size();
+  run.rows = n;
 
   const std::uint32_t hash_limit =
       near_threshold > std::numeric_limits<std::uint32_t>::max() - kBurstHashSlack
@@ -128,10 +164,20 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
   if (!bursts) return fail(AppError(bursts.error().plain_text()));
   Result<std::vector<JoinedGroup>> joined = join_groups(rows, exact, *near, *bursts, looks);
   if (!joined) return fail(AppError(joined.error().plain_text()));
-  Result<std::vector<DuplicateGroup>> groups = duplicate_groups_of(catalog, rows, *joined);
-  if (!groups) return fail(AppError(groups.error().plain_text()));
-  emit_dup_analyze_progress(events, "done", groups->size(), n);
-  return groups;
+  run.groups = found_groups(rows, *joined);
+  // The groupings look at no row they did not ask the second look about: every other
+  // row weighs in by its hashes and times alone.
+  run.compared = compared_rows(rows, needs.asked());
+  run.looks_all_stored = looks.used_stored_looks_only();
+  return run;
+}
+
+Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
+                                                       const db::CatalogSteps& catalog,
+                                                       std::uint32_t near_threshold) {
+  Result<DuplicateRun> run = run_duplicate_analysis(events, catalog, near_threshold);
+  if (!run) return fail(std::move(run.error()));
+  return duplicate_groups_of(events, catalog, run->groups, run->rows);
 }
 
 }  // namespace sorvi::analysis

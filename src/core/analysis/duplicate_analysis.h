@@ -4,12 +4,15 @@
 // "dup-analyze-progress" events.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
 #include "base/event_sink.h"
+#include "core/analysis/media_row.h"
 #include "core/db_engine/catalog_steps.h"
 #include "records/organise_records.h"
 
@@ -53,6 +56,45 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
 Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
                                                        const db::CatalogSteps& catalog,
                                                        std::uint32_t near_threshold);
+
+// A group as a run of the analysis found it, by media ids: what holds of it while
+// nothing the run read changes.
+struct FoundGroup {
+  std::string id;  // a fresh random UUID
+  std::vector<std::int64_t> member_ids;
+  std::int64_t best_id = 0;
+  std::string reason;
+  std::string confidence;
+};
+
+// One run of the analysis: its groups, and what a later call needs to tell that a run
+// then would find the same ones.
+struct DuplicateRun {
+  std::vector<FoundGroup> groups;
+  std::uint64_t rows = 0;  // how many rows were grouped
+  // db::grouping_inputs_generation, read before the rows; none where it cannot be told.
+  std::optional<std::int64_t> generation;
+  // The rows the groupings compared (all but those they only placed by hash and time),
+  // by ascending id: their other fields weigh in the groups too.
+  std::vector<MediaRow> compared;
+  // No look came from a thumbnail file (db/look_signatures.h): the looks compared were
+  // all stored.
+  bool looks_all_stored = true;
+};
+
+// analyze_duplicates up to its groups by id, without reading their items and without
+// the "done" event.
+Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::CatalogSteps& catalog,
+                                            std::uint32_t near_threshold);
+
+// The groups as the interface sees them, with copies of their members' items read now
+// from the catalogue (transcript and scene tags left out). A member whose row is gone
+// since the run is left out, and a group left with fewer than two members, or without
+// its keeper. Sends "done" (the groups of `rows`). Fails with the catalogue's error.
+Result<std::vector<DuplicateGroup>> duplicate_groups_of(EventSink& events,
+                                                        const db::CatalogSteps& catalog,
+                                                        std::span<const FoundGroup> found,
+                                                        std::uint64_t rows);
 
 }  // namespace sorvi::analysis
 

@@ -10,6 +10,7 @@
 #include "core/analysis/edit_software.h"
 #include "core/analysis/phash_text.h"
 #include "core/analysis/place_label.h"
+#include "core/db_engine/id_lists.h"
 #include "core/db_engine/row_readers.h"
 #include "core/db_engine/sqlite.h"
 
@@ -20,14 +21,25 @@ namespace {
 using db::Statement;
 
 // The newest-first order of the library's lists, over only the columns a MediaRow needs.
-constexpr std::string_view kNewestRows =
+constexpr std::string_view kRowColumns =
     "SELECT id, media_type, file_hash, phash, captured_at, width, height, file_size, blur_score,\n"
     "duration_secs,\n"
     "face_count, aesthetic_score, gps_lat, gps_lon, place_city, place_country, file_path,\n"
     "modified_at, camera_make, camera_model, software, dated_by_file_time\n"
-    "FROM media_items\n"
-    "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
-    "LIMIT ?1";
+    "FROM media_items\n";
+
+const std::string& newest_rows_sql() {
+  static const std::string sql = std::string(kRowColumns) +
+                                 "ORDER BY (captured_at IS NULL), captured_at DESC, id ASC\n"
+                                 "LIMIT ?1";
+  return sql;
+}
+
+const std::string& rows_of_ids_sql() {
+  static const std::string sql =
+      std::string(kRowColumns) + "WHERE id IN (SELECT value FROM json_each(?1))";
+  return sql;
+}
 
 bool named(const std::optional<std::string>& text) { return text && !is_blank(*text); }
 
@@ -130,13 +142,33 @@ MediaRow media_row_of(const MediaItem& item, const std::optional<std::string>& s
 
 Result<std::vector<MediaRow>> load_media_rows(db::CatalogDb& db, std::int64_t limit) {
   auto connection = db.lock();
-  Result<Statement> statement = connection->query(kNewestRows, std::max<std::int64_t>(limit, 1));
+  Result<Statement> statement = connection->query(newest_rows_sql(), std::max<std::int64_t>(limit, 1));
   if (!statement) return fail(std::move(statement.error()));
   return db::collect_rows(*statement, read_row);
 }
 
+Result<std::vector<MediaRow>> load_media_rows_of(db::CatalogDb& db,
+                                                 std::span<const std::int64_t> ids) {
+  if (ids.empty()) return std::vector<MediaRow>();
+  auto connection = db.lock();
+  Result<Statement> statement = connection->query(rows_of_ids_sql(), db::json_id_array(ids));
+  if (!statement) return fail(std::move(statement.error()));
+  return db::collect_rows(*statement, read_row);
+}
+
+bool same_for_grouping(const MediaRow& a, const MediaRow& b) {
+  return a.id == b.id && a.is_photo == b.is_photo && a.is_video == b.is_video &&
+         a.file_hash == b.file_hash && a.has_phash == b.has_phash && a.near_hash == b.near_hash &&
+         a.burst_hash == b.burst_hash && a.captured_at == b.captured_at && a.width == b.width &&
+         a.height == b.height && a.file_size == b.file_size && a.blur_score == b.blur_score &&
+         a.duration_secs == b.duration_secs && a.face_count == b.face_count &&
+         a.shot_time_known == b.shot_time_known && a.camera_known == b.camera_known &&
+         a.edited_by_software == b.edited_by_software && a.marked_as_copy == b.marked_as_copy &&
+         a.path_length == b.path_length && a.file_time == b.file_time;
+}
+
 db::BuiltQuery media_rows_query(std::int64_t limit) {
-  return {std::string(kNewestRows), {std::max<std::int64_t>(limit, 1)}};
+  return {newest_rows_sql(), {std::max<std::int64_t>(limit, 1)}};
 }
 
 }  // namespace sorvi::analysis

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ MediaRow media_row_of(const MediaItem& item,
 // newest-first lists. Takes the CatalogDb's lock for the one statement; fails with the
 // database's error (also for a column of an unexpected type), with no partial list.
 Result<std::vector<MediaRow>> load_media_rows(db::CatalogDb& db, std::int64_t limit);
+
+// The rows of the items of these ids that have one, in no particular order. Takes the
+// CatalogDb's lock for the one statement; fails as load_media_rows.
+Result<std::vector<MediaRow>> load_media_rows_of(db::CatalogDb& db,
+                                                 std::span<const std::int64_t> ids);
+
+// Whether two rows are alike in every field the duplicate groupings read (grouping.h,
+// joined_groups.h, quality.h): all but the aesthetic score and the place. A field the
+// groupings come to read must be compared here, or a kept grouping misses its change.
+bool same_for_grouping(const MediaRow& a, const MediaRow& b);
 
 // The statement load_media_rows runs, with its bound limit, for tools that time the same
 // read elsewhere.

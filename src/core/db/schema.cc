@@ -16,6 +16,7 @@
 #include "core/db_engine/data_files.h"
 #include "core/db/face_conditions.h"
 #include "core/db_engine/migration_step.h"
+#include "core/db/grouping_inputs.h"
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
 #include "core/db/scene_label_index.h"
@@ -679,6 +680,8 @@ Status migrate_schema(Connection& connection) {
   if (Status indexed = index_video_sizes(connection); !indexed) return indexed;
   if (Status kept = keep_search_index(connection); !kept) return kept;
   if (Status added = add_thumbnail_sizes(connection); !added) return added;
+  // After every column its triggers name.
+  if (Status counted = count_grouping_input_changes(connection); !counted) return counted;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

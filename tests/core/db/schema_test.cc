@@ -92,6 +92,13 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"table", "export_presets", "export_presets"},
       {"table", "face_instances", "face_instances"},
       {"trigger", "faces_follow_picture_size", "media_items"},
+      {"trigger", "grouping_input_added", "media_items"},
+      {"trigger", "grouping_input_changed", "media_items"},
+      {"trigger", "grouping_input_removed", "media_items"},
+      {"table", "grouping_inputs", "grouping_inputs"},
+      {"trigger", "grouping_look_added", "look_signatures"},
+      {"trigger", "grouping_look_changed", "look_signatures"},
+      {"trigger", "grouping_look_removed", "look_signatures"},
       {"index", "idx_archived_face_instances", "archived_face_instances"},
       {"index", "idx_archived_face_instances_id", "archived_face_instances"},
       {"index", "idx_archived_media_items", "archived_media_items"},
@@ -568,6 +575,8 @@ TEST(Schema, RowsCataloguedBeforeTheMarkAreDatedByTheirFileWhereTheTimesAgree) {
     // adds the column brings the index up to date after it.
     raw.sql("DROP INDEX idx_media_dated_by_file");
     raw.sql("DROP INDEX idx_media_capture_day");
+    // Nor the trigger that names the column.
+    raw.sql("DROP TRIGGER grouping_input_changed");
     raw.sql("ALTER TABLE media_items DROP COLUMN dated_by_file_time");
     raw.sql(fmt::format("CREATE INDEX idx_media_capture_day ON media_items({}, media_type, "
                         "capture_kind, captured_at, modified_at)",

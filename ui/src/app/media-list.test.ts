@@ -299,12 +299,28 @@ describe("the library's paged list", () => {
     expect((host.callsOf("get_media_folder_page")[0].req as { labels: string[] }).labels).toEqual(first);
     const shown = useGridLists.getState().folders!;
     expect(shown.complete).toBe(false);
-    expect(shown.labels).toEqual(labels);
+    expect(shown.labels).toEqual(labels.slice().sort());
     expect([...shown.groups.keys()].sort()).toEqual(first.filter((l) => l !== "dump"));
     expect(useGridLists.getState().library?.total).toBe(157);
     counted.resolve(whole);
     await reload;
     expect(useGridLists.getState().folders).toEqual(completeFolderTiles(whole));
+  });
+
+  // At start the list's months and first page wait behind the page's other reads; the
+  // folders view draws none of the list, so its tiles did not need to wait for them.
+  it("shows the first folder tiles while the list's first page is still on its way", async () => {
+    const page = deferred<MediaItem[]>();
+    host.answer({ get_media_folder_labels: ["lib / b", "lib / a"], get_media_folder_page: [group("lib / a"), group("lib / b")] });
+    host.on("get_media_month_page", () => page.promise);
+    app().setLibraryViewMode("folders");
+    const reload = reloadMediaList();
+    await waitFor(() => expect(useGridLists.getState().folders?.complete).toBe(true));
+    expect(useGridLists.getState().folders!.labels).toEqual(["lib / a", "lib / b"]);
+    expect(useGridLists.getState().library).toBeNull();
+    page.resolve([makeItem(1)]);
+    await reload;
+    expect(useGridLists.getState().library?.total).toBe(157);
   });
 });
 

@@ -401,8 +401,8 @@ export const kFirstFolderTiles = 32;
 // view's order (by label, in the language's order) counted whole from their own ranges
 // of paths, long before the whole library is counted. Complete when those are all.
 async function firstFolderTiles(query: MediaFoldersQuery): Promise<FolderTiles> {
-  const labels = await core.getMediaFolderLabels(query.filter);
-  const first = sortedLabels(labels).slice(0, kFirstFolderTiles);
+  const labels = sortedLabels(await core.getMediaFolderLabels(query.filter));
+  const first = labels.slice(0, kFirstFolderTiles);
   const page = first.length > 0 ? await core.getMediaFolderPage({ ...query, labels: first }) : [];
   const groups = new Map(page.map((g) => [g.label, g]));
   return { labels, groups, complete: first.length === labels.length && groups.size === labels.length };
@@ -422,19 +422,24 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
     folderLabelsAhead = true;
     if (!showsFolders) core.getMediaFolderLabels(filter).catch(() => undefined);
   }
-  // The list's first page is read beside the folder tiles, not after them.
+  // The list's first page is read beside the folder tiles, not after them, and the tiles
+  // are shown as soon as they are counted: the folders view draws no item of the list.
   const [count, paged, folders] = await Promise.all([
     core.getMediaCount(),
     monthsOf(scope, mediaListTickets.signalOf(ticket)).then((counts) => pagedList("library", app, scope, counts)),
-    showsFolders ? firstFolderTiles(query) : null,
+    showsFolders ? firstFolderTiles(query).then((tiles) => showFolders(ticket, tiles)) : null,
   ]);
   patchShell({ mediaTotal: count });
   showList(ticket, "library", paged, { folders });
   if (folders && !folders.complete) {
     // The rest are counted in one pass over the library, then shown with the first.
-    const all = completeFolderTiles(await core.getMediaFolders(query));
-    mediaListTickets.offer(ticket, () => useGridLists.setState({ folders: all }));
+    showFolders(ticket, completeFolderTiles(await core.getMediaFolders(query)));
   }
+}
+
+function showFolders(ticket: number, folders: FolderTiles): FolderTiles {
+  mediaListTickets.offer(ticket, () => useGridLists.setState({ folders }));
+  return folders;
 }
 
 // Reloads the media list of the current screen. Rejects when a command fails; the

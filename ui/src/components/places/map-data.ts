@@ -37,9 +37,9 @@ export const cityListOnce = derivedOnce(loadCities, cityListOf);
 export const countryCodesOnce = derivedOnce(loadCountryCodes, countryCodesOf);
 export const regionsOnce = derivedOnce(loadRegions, (data) => data);
 
-// Starts reading what the flat map needs first, so it is ready when shown.
+// Starts reading what the flat map needs first, so it is ready when shown. The city
+// names come after the pins (useCityList), so the city list is not read here.
 export function preloadFlatMapData(): void {
-  void cityListOnce().catch(() => undefined);
   void countryIndexOnce().catch(() => undefined);
 }
 
@@ -71,6 +71,7 @@ const kNoCities: City[] = [];
 const kNoCodes = new Map<string, string>();
 
 export const useCountryIndex = () => useLoaded(countryIndexOnce, kNoCountries);
-export const useCityList = () => useLoaded(cityListOnce, kNoCities);
+// The city list, read once `enabled`, or at once when it has been read before.
+export const useCityList = (enabled = true) => useLoaded(cityListOnce, kNoCities, enabled || cityListOnce.ready() !== undefined);
 export const useCountryCodes = () => useLoaded(countryCodesOnce, kNoCodes);
 export const useRegions = (enabled: boolean) => useLoaded(regionsOnce, null as unknown, enabled);

@@ -35,4 +35,25 @@ describe("the software drawing probe", () => {
     // No context at all: the probe asked for both kinds, once.
     expect(getContext.mock.calls.map(([kind]) => kind)).toEqual(["webgl", "experimental-webgl"]);
   });
+
+  it("reads the renderer at once and lets its context go after the map is drawn", async () => {
+    vi.resetModules();
+    vi.useFakeTimers();
+    const loseContext = vi.fn();
+    const info = { UNMASKED_VENDOR_WEBGL: 1, UNMASKED_RENDERER_WEBGL: 2 };
+    const gl = {
+      getExtension: (name: string) => (name === "WEBGL_debug_renderer_info" ? info : name === "WEBGL_lose_context" ? { loseContext } : null),
+      getParameter: (key: number) => (key === 1 ? "Google Inc." : "ANGLE (SwiftShader Device)"),
+    };
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(gl as unknown as RenderingContext);
+    const { drawsInSoftware } = await import("./map-mode");
+    try {
+      expect(drawsInSoftware()).toBe(true);
+      expect(loseContext).not.toHaveBeenCalled();
+      vi.runAllTimers();
+      expect(loseContext).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

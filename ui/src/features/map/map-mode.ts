@@ -11,6 +11,8 @@ export function isSoftwareRenderer(vendorAndRenderer: string): boolean {
   return kSoftwareRenderers.some((name) => text.includes(name));
 }
 
+const kLetGoAfterMs = 1000;
+
 // Asks a scratch canvas for a WebGL context: none means the flat map; a renderer that
 // does not say what it is counts as hardware; any exception counts as hardware too.
 export function drawsInSoftware(): boolean {
@@ -23,8 +25,11 @@ export function drawsInSoftware(): boolean {
       if (!info) return false;
       return isSoftwareRenderer(`${String(gl.getParameter(info.UNMASKED_VENDOR_WEBGL))} ${String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL))}`);
     } finally {
-      // Browsers keep only a few live contexts; this one has done its job.
-      gl.getExtension("WEBGL_lose_context")?.loseContext();
+      // Browsers keep only a few live contexts; this one has done its job. It is let go
+      // after the map has been drawn: letting go waits for the graphics process, which
+      // at a page's start took up to a tenth of a second before the map could open.
+      const lose = gl.getExtension("WEBGL_lose_context");
+      if (lose) setTimeout(() => lose.loseContext(), kLetGoAfterMs);
     }
   } catch {
     return false;

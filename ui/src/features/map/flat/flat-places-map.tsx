@@ -30,6 +30,7 @@ import { FlatZoomButtons } from "./flat-zoom-buttons";
 import { useFlatCamera } from "./use-flat-camera";
 import { useFlatFocus } from "./use-flat-focus";
 import { useMapGestures } from "./use-map-gestures";
+import { useIdleOnce } from "./use-idle-once";
 import { useViewTransform } from "./use-view-transform";
 import { useViewSize } from "./use-view-size";
 
@@ -55,7 +56,9 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   // thrown away at once.
   const { width, height, measured } = useViewSize(boxRef);
   const index = useCountryIndex();
-  const cities = useCityList();
+  // The city names are read in the page's first idle period once the map is laid out:
+  // at a first visit, reading and sorting the city list held the first pins back.
+  const cities = useCityList(useIdleOnce(measured));
   const codes = useCountryCodes();
   const view = useViewTransform(groupRef, width, height);
   const { committed, apply, animate, stopAnimation, live } = view;
