@@ -11,9 +11,10 @@
 //   paths;
 // - the map's places, beside the shell reading the placed rows; the memories' timeline
 //   and trips;
-// - a search's months (every match counted) and first page, together and each alone, for
-//   a rare word, a pattern with a wildcard and a common word, beside the shell counting
-//   the matches with LIKE as the text search always did.
+// - a search's months (every match counted) and first page, together and each alone, and
+//   its first page shown before every match is counted, for a rare word, a pattern with
+//   a wildcard and a common word, beside the shell counting the matches with LIKE as the
+//   text search always did.
 // Prints median milliseconds; asserts nothing.
 //
 //   library_bench [rows] [runs]
@@ -131,6 +132,31 @@ GridOpened open_grid(app::Dispatcher& dispatcher, const MediaScope& scope, int r
   return {of(std::move(times)), of(std::move(months_times)), of(std::move(page_times)), count};
 }
 
+// The first months of a scope, counted before the whole is, and the first page of the
+// first of them: what a search shows before every match is counted. `found` is what
+// those months hold.
+Timed first_page_ahead(app::Dispatcher& dispatcher, const MediaScope& scope, int runs,
+                       std::int64_t& found) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    Timer timer;
+    MediaFirstMonthsQuery ahead{.scope = scope, .oldest_first = false, .at_least = 100};
+    const Json first = Json::parse(call(dispatcher, "get_media_first_months", request(ahead)));
+    found = 0;
+    for (const Json& month : first.at("months")) found += month.at("count").get<std::int64_t>();
+    if (!first.at("months").empty()) {
+      MediaMonthPageQuery page;
+      page.month = first.at("months").front().at("month").get<std::string>();
+      page.sort_by = "captured_at";
+      page.limit = 100;
+      page.scope = scope;
+      call(dispatcher, "get_media_month_page", request(page));
+    }
+    times.push_back(timer.ms());
+  }
+  return of(std::move(times));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +272,9 @@ int main(int argc, char** argv) {
   for (const char* word : {"sauna", "IMG_12", "beach"}) {
     MediaScope scope;
     scope.search = MediaSearch{.text = word};
+    // Before the whole count, whose first call would warm the pages this reads.
+    std::int64_t found = 0;
+    const Timed ahead = first_page_ahead(dispatcher, scope, runs, found);
     const GridOpened opened = open_grid(dispatcher, scope, runs);
     // The text search as it was: every row's texts tested with LIKE.
     db::BuiltQuery like{
@@ -257,6 +286,7 @@ int main(int argc, char** argv) {
         "sqlite3 shell, counting the LIKE matches", bench::shell_median_ms(file, like, runs));
     row("  its months, every match counted", opened.months, "", -1);
     row("  its first page", opened.page, "", -1);
+    row(fmt::format("  first page before the whole count ({} found)", found), ahead, "", -1);
   }
   fmt::print("\nthe first call, then the median of {} more\n", runs - 1);
   return 0;

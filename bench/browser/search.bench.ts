@@ -1,10 +1,10 @@
 // The library search on the kept libraries shaped like a real one (bench/shaped_library.h),
 // in Chromium against the real core, as a user meets it: how long after Enter the grid
-// shows the tiles of the first page of the matches (their pictures apart), every match
-// counted, for a rare word, a pattern
-// with a wildcard and a common word; beside each, the sqlite3 shell counting the same
-// matches with LIKE as the text search always did. Prints figures; asserts only that
-// the matches and their count show.
+// shows the tiles of the first page of the matches (their pictures apart), and whether
+// they came while the matches were still counted; then every match counted, for a rare
+// word, a pattern with a wildcard and a common word; beside each, the sqlite3 shell
+// counting the same matches with LIKE as the text search always did. Prints figures;
+// asserts only that the matches and their count show.
 //
 //   cd ui && npx vitest run --config ../bench/browser/vitest.config.mjs search
 //
@@ -66,11 +66,13 @@ describe.each(benchSizes([1_000_000]))("the library search on the shaped library
         { polling: "raf", timeout: 120_000 },
       );
       const ms = Date.now() - started;
+      // Whether the first page came before every match was counted.
+      const counting = await page.getByText("Counting…", { exact: true }).count();
       const months = await client.invoke<{ count: number }[]>("get_media_months", { req: { filter: {}, search: { text: word, hits: [] } } });
       const count = months.reduce((sum, m) => sum + m.count, 0);
       expect(count).toBeGreaterThan(0);
       await page.getByText(new RegExp(`^${count.toLocaleString("en-US")} items$`)).first().waitFor();
-      kPrinted.line(`search "${word}" in ${rows} items (${count} matches): first page ${ms} ms after Enter; asked for: ${askedLine(sent, first, ms)}`);
+      kPrinted.line(`search "${word}" in ${rows} items (${count} matches): first page ${ms} ms after Enter${counting > 0 ? ", still counting" : ""}; asked for: ${askedLine(sent, first, ms)}`);
       kPrinted.reference(core.dataDir, `counting the LIKE matches of "${word}"`, likeCount(word));
       await untilQuiet(sent);
     }

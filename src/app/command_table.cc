@@ -66,6 +66,7 @@ CommandTable standard_command_table() {
 
   // The paged grids of the library and time screens.
   t.add(figure_command("get_media_months", &get_media_months, "req"));
+  t.add(read_command("get_media_first_months", &get_media_first_months, "req"));
   t.add(read_command("get_media_month_page", &get_media_month_page, "req"));
   t.add(figure_command("get_media_ids", &get_media_ids, "req"));
   t.add(figure_command("get_media_folders", &get_media_folders, "req"));

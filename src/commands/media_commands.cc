@@ -111,6 +111,16 @@ Result<std::vector<MediaMonthCount>> get_media_months(const AppState& state, Med
                     [&](db::CatalogDb& db) { return db::media_month_counts(db, req); });
 }
 
+Result<MediaFirstMonths> get_media_first_months(const AppState& state, MediaFirstMonthsQuery req) {
+  // The rows of the newest months looked at before the whole count is left to answer:
+  // for a pattern that every row's texts must be tested for and that few of them hold,
+  // a small part of what the whole count reads at a million items.
+  constexpr std::int64_t kRowBudget = 40'000;
+  return with_catalog_reading(state, [&](db::CatalogDb& db) {
+    return db::media_first_months(db, req.scope, req.oldest_first, req.at_least, kRowBudget);
+  });
+}
+
 Result<std::vector<MediaItem>> get_media_month_page(const AppState& state,
                                                     MediaMonthPageQuery req) {
   return with_catalog_reading(state, [&](db::CatalogDb& db) {

@@ -65,6 +65,11 @@ Result<std::vector<MediaItem>> get_media_for_calendar_date(const AppState& state
 // The capture months of a grid's scope with their counts, ascending by month key.
 Result<std::vector<MediaMonthCount>> get_media_months(const AppState& state, MediaScope req);
 
+// The first months of a grid's scope in its order, each counted whole, before the whole
+// scope is: what shows a search's first page while its every match is counted. Bounded
+// by the rows of the months looked at, not by the library's size.
+Result<MediaFirstMonths> get_media_first_months(const AppState& state, MediaFirstMonthsQuery req);
+
 // One page of one month of a grid's scope (a limit below 1 counts as 1, a negative
 // offset as 0).
 Result<std::vector<MediaItem>> get_media_month_page(const AppState& state, MediaMonthPageQuery req);

@@ -71,6 +71,14 @@ struct MediaMonthCount {
   std::int64_t videos = 0;
 };
 
+// The first months of a paged grid's scope in the grid's order, each counted whole,
+// found before the whole scope is counted: `complete` when no month of the scope is
+// left out.
+struct MediaFirstMonths {
+  std::vector<MediaMonthCount> months;
+  bool complete = false;
+};
+
 // One folder group of the library's folders view: its label, how many items it holds,
 // and the thumbnails of its first items in list order (at most four; none for an item
 // without a thumbnail).
@@ -175,6 +183,13 @@ struct JsonRecord<MediaMonthCount> {
   static constexpr auto kFields = std::make_tuple(field("month", &MediaMonthCount::month),
                                                   field("count", &MediaMonthCount::count),
                                                   field("videos", &MediaMonthCount::videos));
+};
+
+template <>
+struct JsonRecord<MediaFirstMonths> {
+  static constexpr std::string_view kName = "MediaFirstMonths";
+  static constexpr auto kFields = std::make_tuple(field("months", &MediaFirstMonths::months),
+                                                  field("complete", &MediaFirstMonths::complete));
 };
 
 template <>

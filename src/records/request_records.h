@@ -100,6 +100,14 @@ struct MediaMonthPageQuery {
   MediaScope scope;
 };
 
+// The first months of a scope in the grid's order (newest first, or oldest first),
+// until they hold at least `at_least` items (get_media_first_months).
+struct MediaFirstMonthsQuery {
+  MediaScope scope;
+  bool oldest_first = false;
+  std::int64_t at_least = 0;
+};
+
 // The folder groups of the filtered library, each with the thumbnails of its first
 // items in list order (get_media_folders).
 struct MediaFoldersQuery {
@@ -224,6 +232,15 @@ struct JsonRecord<MediaMonthPageQuery> {
       field("ascending", &MediaMonthPageQuery::ascending),
       field("offset", &MediaMonthPageQuery::offset), field("limit", &MediaMonthPageQuery::limit),
       field("scope", &MediaMonthPageQuery::scope).defaulted().may_be_left_off());
+};
+
+template <>
+struct JsonRecord<MediaFirstMonthsQuery> {
+  static constexpr std::string_view kName = "MediaFirstMonthsQuery";
+  static constexpr auto kFields =
+      std::make_tuple(field("scope", &MediaFirstMonthsQuery::scope).defaulted().may_be_left_off(),
+                      field("oldestFirst", &MediaFirstMonthsQuery::oldest_first),
+                      field("atLeast", &MediaFirstMonthsQuery::at_least));
 };
 
 template <>

@@ -58,6 +58,7 @@ const std::vector<Expected> kCommandSet = {
     {"get_map_places_cmd", "state", "filter", kFigure},
     // The paged grids.
     {"get_media_months", "state", "req", kFigure},
+    {"get_media_first_months", "state", "req", kRead},
     {"get_media_month_page", "state", "req", kRead},
     {"get_media_ids", "state", "req", kFigure},
     {"get_media_folders", "state", "req", kFigure},
@@ -173,7 +174,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 106u);
+  ASSERT_EQ(kCommandSet.size(), 107u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

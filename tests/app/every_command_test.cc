@@ -42,6 +42,8 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
     {"get_media_for_map_cmd", "{}"},
     {"get_map_places_cmd", R"({"filter":{}})"},
     {"get_media_months", R"({"req":{}})"},
+    {"get_media_first_months",
+     R"({"req":{"scope":{"search":{"text":"IMG_1","hits":[]}},"oldestFirst":false,"atLeast":100}})"},
     {"get_media_month_page",
      R"({"req":{"month":"2024-01","sortBy":"date","ascending":false,"offset":0,"limit":10}})"},
     {"get_media_ids", R"({"req":{"folder":"Photos / 2024"}})"},

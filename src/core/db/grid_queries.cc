@@ -54,6 +54,15 @@ Result<MediaMonthCount> month_count_row(const Statement& row) {
   return r.finish(std::move(month));
 }
 
+// The count and videos of the month `key`, a row without the month's own column.
+Result<MediaMonthCount> counted_month_row(const Statement& row, std::string_view key) {
+  MediaMonthCount month{.month = std::string(key)};
+  ColumnReader r(row);
+  r.read(month.count, &Statement::column_int);
+  r.read(month.videos, &Statement::column_int);
+  return r.finish(std::move(month));
+}
+
 // How a read meets the scope's conditions. A read of one month tests the month's rows
 // themselves; a read of the whole scope first finds a folder's ids in the index of
 // paths, a tenth of the size of the rows, and a search's matches as a set, instead of
@@ -216,6 +225,87 @@ Result<std::vector<MediaItem>> list_media_month_page(CatalogDb& db, const MediaS
   Result<Statement> statement = prepare_query(*connection, query);
   if (!statement) return fail(std::move(statement.error()));
   return collect_rows(*statement, map_media_row);
+}
+
+Result<MediaFirstMonths> media_first_months(CatalogDb& db, const MediaScope& scope,
+                                            bool oldest_first, std::int64_t at_least,
+                                            std::int64_t row_budget) {
+  Result<std::string> roots = roots_for(db, scope);
+  if (!roots) return fail(std::move(roots.error()));
+  // Each step finds the next month in the grid's order in the month index by one seek;
+  // the undated items come after every dated month, whatever their key's place among
+  // the others.
+  const std::string order = oldest_first ? "ASC" : "DESC";
+  const std::string first_month = fmt::format(
+      "SELECT {0} FROM media_items INDEXED BY idx_media_month ORDER BY {0} {1} LIMIT 1",
+      kCaptureMonthSql, order);
+  const std::string next_month = fmt::format(
+      "SELECT {0} FROM media_items INDEXED BY idx_media_month WHERE {0} {1} ?1 "
+      "ORDER BY {0} {2} LIMIT 1",
+      kCaptureMonthSql, oldest_first ? ">" : "<", order);
+  const std::string month_rows = fmt::format(
+      "SELECT COUNT(*) FROM media_items INDEXED BY idx_media_month WHERE {} = ?1", kCaptureMonthSql);
+  FilterSql conditions = scope_sql(scope, 2, *roots, ScopeRead::kOneMonth);
+  BuiltQuery counted{fmt::format("SELECT COUNT(*), COALESCE(SUM(media_type = 'video'), 0) "
+                                 "FROM media_items INDEXED BY idx_media_month WHERE {} = ?1{}",
+                                 kCaptureMonthSql, conditions.sql),
+                     {std::string()}};
+  std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(counted.values));
+
+  auto connection = db.lock();
+  // The month after `month` (the first without one) in the grid's order; none after the
+  // undated one.
+  const auto dated_after = [&](const std::optional<std::string>& month)
+      -> Result<std::optional<std::string>> {
+    Result<Statement> next =
+        month ? connection->query(next_month, *month) : connection->query(first_month);
+    if (!next) return fail(std::move(next.error()));
+    return first_row(*next, text_row);
+  };
+  const auto month_after = [&](const std::optional<std::string>& month)
+      -> Result<std::optional<std::string>> {
+    if (month == kUndatedMonth) return std::optional<std::string>();
+    Result<std::optional<std::string>> next = dated_after(month);
+    if (next && *next == kUndatedMonth) next = dated_after(*next);
+    if (!next) return fail(std::move(next.error()));
+    return *next ? *next : std::optional<std::string>(kUndatedMonth);
+  };
+  const auto rows_of = [&](const std::string& month) -> Result<std::int64_t> {
+    Result<Statement> statement = connection->query(month_rows, month);
+    if (!statement) return fail(std::move(statement.error()));
+    Result<std::optional<std::int64_t>> count = first_row(*statement, int_row);
+    if (!count) return fail(std::move(count.error()));
+    return count->value_or(0);
+  };
+
+  MediaFirstMonths first;
+  std::int64_t items = 0;
+  std::int64_t rows = 0;
+  std::optional<std::string> month;
+  for (;;) {
+    Result<std::optional<std::string>> next = month_after(month);
+    if (!next) return fail(std::move(next.error()));
+    month = *next;
+    if (!month) {
+      first.complete = true;
+      return first;
+    }
+    if (items >= std::max<std::int64_t>(at_least, 1) || rows >= row_budget) return first;
+    Result<std::int64_t> in_month = rows_of(*month);
+    if (!in_month) return fail(std::move(in_month.error()));
+    if (*in_month == 0) continue;  // an undated key that holds nothing
+    rows += *in_month;
+    counted.values.front() = *month;
+    Result<Statement> statement = prepare_query(*connection, counted);
+    if (!statement) return fail(std::move(statement.error()));
+    Result<std::optional<MediaMonthCount>> count = first_row(*statement, [&](const Statement& row) {
+      return counted_month_row(row, *month);
+    });
+    if (!count) return fail(std::move(count.error()));
+    if (!*count || (*count)->count == 0) continue;
+    items += (*count)->count;
+    first.months.push_back(std::move(**count));
+  }
 }
 
 Result<std::vector<std::int64_t>> list_media_ids(CatalogDb& db, const MediaScope& scope) {

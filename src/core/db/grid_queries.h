@@ -36,6 +36,17 @@ namespace sorvi::db {
 // (so the undated key "0000-00" first), each with its item and video counts.
 Result<std::vector<MediaMonthCount>> media_month_counts(CatalogDb& db, const MediaScope& scope);
 
+// The first months of the scope in the grid's order (newest first, or oldest first;
+// the undated key "0000-00" last either way), each counted exactly as
+// media_month_counts counts it, up to the first that brings them to `at_least` items,
+// or that brings the library's rows of the months looked at to `row_budget`: the first
+// page of a scope whose whole count takes a scan of the library (a search with a
+// wildcard), shown before that count is done. Each month is counted by testing its own
+// rows, so a scope with few matches among the newest rows stops at the budget.
+Result<MediaFirstMonths> media_first_months(CatalogDb& db, const MediaScope& scope,
+                                            bool oldest_first, std::int64_t at_least,
+                                            std::int64_t row_budget);
+
 // Items `offset` (at least 0) to `offset + limit` (limit at least 1) of one month of
 // the scope, in list order; an unknown month or an offset past the end gives none.
 Result<std::vector<MediaItem>> list_media_month_page(CatalogDb& db, const MediaScope& scope,

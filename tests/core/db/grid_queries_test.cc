@@ -125,6 +125,69 @@ TEST_F(GridQueries, MonthPagesAreTheListSplitByMonth) {
   }
 }
 
+// The first months of a scope are the whole count's months in the grid's order (the
+// undated last), each counted alike, cut after the first month that reaches the items
+// asked for or the rows allowed; complete only when none is left out.
+TEST_F(GridQueries, FirstMonthsAreTheWholeCountsFirstMonths) {
+  MediaScope personal{filters()[1].filter};
+  MediaScope pattern;
+  pattern.search = MediaSearch{.text = "0_.jpg"};
+  MediaScope word;
+  word.search = MediaSearch{.text = "08.j"};
+  MediaScope folder;
+  folder.folder = "Photos / 2024";
+  MediaScope nothing;
+  nothing.search = MediaSearch{.text = "no such name"};
+  const std::vector<std::pair<const char*, MediaScope>> scopes = {
+      {"everything", {}}, {"personal", personal}, {"pattern", pattern},
+      {"word", word},     {"folder", folder},     {"nothing", nothing}};
+  for (const auto& [name, scope] : scopes) {
+    Result<std::vector<MediaMonthCount>> whole = media_month_counts(db_, scope);
+    ASSERT_TRUE(whole) << whole.error().full_text();
+    for (const bool oldest_first : {false, true}) {
+      std::vector<MediaMonthCount> ordered = *whole;
+      std::ranges::sort(ordered, [&](const MediaMonthCount& a, const MediaMonthCount& b) {
+        const bool a_undated = a.month == "0000-00";
+        const bool b_undated = b.month == "0000-00";
+        if (a_undated != b_undated) return b_undated;
+        return oldest_first ? a.month < b.month : a.month > b.month;
+      });
+      for (const std::int64_t at_least : {0, 5, 30, 1000}) {
+        for (const std::int64_t budget : {1, 20, 1'000'000}) {
+          SCOPED_TRACE(fmt::format("{} oldest first {} at least {} budget {}", name, oldest_first,
+                                   at_least, budget));
+          Result<MediaFirstMonths> first =
+              media_first_months(db_, scope, oldest_first, at_least, budget);
+          ASSERT_TRUE(first) << first.error().full_text();
+          ASSERT_LE(first->months.size(), ordered.size());
+          std::int64_t items = 0;
+          for (std::size_t i = 0; i < first->months.size(); ++i) {
+            EXPECT_EQ(first->months[i].month, ordered[i].month);
+            EXPECT_EQ(first->months[i].count, ordered[i].count);
+            EXPECT_EQ(first->months[i].videos, ordered[i].videos);
+            // Each month but the last was short of what was asked for.
+            if (budget > 90 && i + 1 < first->months.size()) {
+              EXPECT_LT(items + first->months[i].count, std::max<std::int64_t>(at_least, 1));
+            }
+            items += first->months[i].count;
+          }
+          if (first->complete) {
+            EXPECT_EQ(first->months.size(), ordered.size());
+          }
+          // Every month looked at when neither the items nor the rows ran out.
+          if (budget > 90) {
+            const std::int64_t wanted = std::max<std::int64_t>(at_least, 1);
+            EXPECT_TRUE(first->complete || items >= wanted);
+          }
+          if (budget == 1) {
+            EXPECT_LE(first->months.size(), 1u);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(GridQueries, PagesClampTheirWindowAndKnowNoOtherMonths) {
   Result<std::vector<MediaItem>> first =
       list_media_month_page(db_, {}, "2024-05", "name", true, -3, 0);

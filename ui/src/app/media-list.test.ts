@@ -138,6 +138,61 @@ describe("reloadMediaList", () => {
     expect([shown.total, shown.videos, shown.source.at(0)]).toEqual([250, 3, makeItem(9)]);
   });
 
+  // A pattern with a wildcard is counted by testing every item's texts: the first page
+  // waited for that count.
+  it.each([
+    ["shows a search's first months, still counting, until every match is counted", false],
+    ["takes first months that hold every month as the whole count", true],
+  ])("%s", async (_name, complete) => {
+    const whole = deferred<MediaMonthCount[]>();
+    const first = [{ month: "2024-05", count: 120, videos: 2 }];
+    host
+      .answer({ vector_search_cmd: [], get_media_month_page: [makeItem(9)], get_media_first_months: { months: first, complete } })
+      .on("get_media_months", () => whole.promise);
+    app().setTab("library");
+    app().setSearchQuery("IMG_12");
+    const searched = search();
+    await waitFor(() => expect(app().items).toEqual([makeItem(9)]));
+    expect(host.callsOf("get_media_first_months")).toEqual([
+      { req: { scope: { filter: {}, search: { text: "IMG_12", hits: [] } }, oldestFirst: false, atLeast: 100 } },
+    ]);
+    const shown = useGridLists.getState().library!;
+    expect([shown.total, shown.videos, shown.counting]).toEqual([120, 2, !complete]);
+    if (!complete) {
+      whole.resolve([...first, { month: "2019-01", count: 30, videos: 1 }]);
+      await searched;
+      const counted = useGridLists.getState().library!;
+      expect([counted.total, counted.videos, counted.counting]).toEqual([150, 3, false]);
+      // The same list, laid out again: the page shown stays.
+      expect(counted.source).toBe(shown.source);
+      expect(host.callsOf("get_media_month_page")).toHaveLength(1);
+    } else {
+      await searched;
+    }
+  });
+
+  it("puts the list shown before back when a search shown still counting fails to count", async () => {
+    const whole = deferred<MediaMonthCount[]>();
+    host
+      .answer({
+        vector_search_cmd: [],
+        get_media_month_page: [makeItem(9)],
+        get_media_first_months: { months: [{ month: "2024-05", count: 120, videos: 2 }], complete: false },
+      })
+      .on("get_media_months", () => whole.promise);
+    app().setTab("library");
+    const before = { library: null, folders: null, time: null };
+    useGridLists.setState(before);
+    app().setItems([makeItem(1)]);
+    app().setSearchQuery("IMG_12");
+    const searched = search();
+    await waitFor(() => expect(useGridLists.getState().library?.counting).toBe(true));
+    whole.resolve(Promise.reject("disk I/O error") as never);
+    await searched;
+    expect(useGridLists.getState().library).toBeNull();
+    expect(app().items).toEqual([makeItem(1)]);
+  });
+
   // Each letter typed asked for its search's months at a million items, and every one was
   // worked out to its end, holding the core's readers while the grid waited.
   it("gives up the months of a search typed further and shows the last one's", async () => {

@@ -40,6 +40,9 @@ export interface GridList {
   source: MediaSource;
   total: number;
   videos: number;
+  // Only the first months are counted yet (a search's first page shown before every
+  // match is counted): the figures say what is found so far, and more may follow.
+  counting?: boolean;
 }
 
 export interface GridLists {
@@ -231,14 +234,16 @@ const figuresOf = (counts: MediaMonthCount[]) => ({
 // shown when it lists the same (relaid out to the new sizes when `show` runs), else a
 // new one whose first page is loaded first, so the grid paints with its first
 // thumbnails.
-async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts: MediaMonthCount[]) {
+async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts: MediaMonthCount[], counting = false) {
   const { sortBy, sortAsc: ascending } = app;
   const key = JSON.stringify([which, scope, sortBy, ascending]);
   const months = monthsInOrder(counts, oldestFirstOf(app));
   const shown = useGridLists.getState()[which];
   let source: PagedMedia;
   let relayout: (() => void) | null = null;
-  if (shown?.key === key && shown.source instanceof PagedMedia) {
+  // A list still counting is always a new one: the list shown stays as it was, to be
+  // put back should the count fail.
+  if (!counting && shown?.key === key && shown.source instanceof PagedMedia) {
     source = shown.source;
     relayout = () => source.relayout(months);
   } else {
@@ -247,7 +252,7 @@ async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts:
     );
     await source.load(0);
   }
-  const list: GridList = { key, folder: scope.folder ?? null, search: scope.search?.text ?? null, source, ...figuresOf(counts) };
+  const list: GridList = { key, folder: scope.folder ?? null, search: scope.search?.text ?? null, source, ...figuresOf(counts), counting };
   return { list, relayout };
 }
 
@@ -383,14 +388,47 @@ async function reloadTimeList(ticket: number, app: AppData, filter: MediaFilter)
   await showPaged(ticket, "time", app, scope, counts);
 }
 
+// How many matches of a search are looked for before every match is counted: a page
+// of the grid.
+const kSearchFirstItems = 100;
+
 // A search's matches as the library grid's list until the next reload: a scope of its
 // own, counted and paged as any list, over the whole library whatever the filter.
+// Counting every match may take a test of every item's texts (a pattern with a
+// wildcard), so the months that come first in the grid are also counted on their own:
+// when they answer first, the grid shows their first page at once, marked as still
+// counting, and the whole count then lays the same list out again, keeping its pages.
 // Rejects with Superseded when a newer load took over first.
 export async function showSearch(ticket: number, search: MediaSearch): Promise<void> {
   const app = useAppStore.getState();
   const scope: MediaScope = { filter: {}, search };
-  const counts = await monthsOf(scope, mediaListTickets.signalOf(ticket));
-  await showPaged(ticket, "library", app, scope, counts, { folders: null });
+  const signal = mediaListTickets.signalOf(ticket);
+  const whole = monthsOf(scope, signal);
+  const first = core
+    .getMediaFirstMonths({ scope, oldestFirst: oldestFirstOf(app), atLeast: kSearchFirstItems }, signal)
+    // The whole count answers in any case.
+    .catch(() => null);
+  const early = await Promise.race([whole.then(() => null), first]);
+  if (early?.complete) {
+    // Every month was counted: that is the whole count.
+    whole.catch(() => undefined);
+    await showPaged(ticket, "library", app, scope, early.months, { folders: null });
+    return;
+  }
+  if (early && early.months.length > 0) {
+    const { library, folders } = useGridLists.getState();
+    const { items } = useAppStore.getState();
+    showList(ticket, "library", await pagedList("library", app, scope, early.months, true), { folders: null });
+    // A failed search leaves the list as it was.
+    whole.catch((error) => {
+      if (error instanceof Superseded) return;
+      mediaListTickets.offer(ticket, () => {
+        useGridLists.setState({ library, folders });
+        useAppStore.getState().setItems(items);
+      });
+    });
+  }
+  await showPaged(ticket, "library", app, scope, await whole, { folders: null });
 }
 
 // How many folder groups, first in the view's order, are counted before the rest: more

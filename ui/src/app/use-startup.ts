@@ -3,12 +3,14 @@
 
 import { useEffect } from "react";
 import { askMapPlacesOnTab } from "@/features/map/hooks/places-ahead";
+import { askMemoriesOnTab } from "@/features/memories/hooks/timeline-ahead";
 import { mapPreloadSteps } from "@/features/map/preload";
 import { runInIdleSteps } from "@/lib/idle-steps";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { core, readTelemetry } from "@/platform";
 import { useAppStore } from "@/store/app-store";
-import { patchShell } from "./shell-store";
+import { currentEffectiveFilter } from "./media-list";
+import { patchShell, shell } from "./shell-store";
 
 const ignore = () => undefined;
 
@@ -55,11 +57,13 @@ export function useStartup(): void {
     // Static files only: no read of the catalogue competes with the screens' own.
     const cancelPreload = runInIdleSteps(mapPreloadSteps(), 2000);
     const stopAskingAhead = askMapPlacesOnTab();
+    const stopAskingMemories = askMemoriesOnTab(() => (shell().memoriesSeed === null ? currentEffectiveFilter() : null));
 
     return () => {
       cancelled = true;
       cancelPreload();
       stopAskingAhead();
+      stopAskingMemories();
     };
   }, []);
 }

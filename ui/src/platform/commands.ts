@@ -31,6 +31,8 @@ import type {
   MediaFoldersQuery,
   MediaFolderPageQuery,
   MediaItem,
+  MediaFirstMonths,
+  MediaFirstMonthsQuery,
   MediaMonthCount,
   MediaMonthPageQuery,
   MediaQuery,
@@ -78,6 +80,8 @@ export const getMapPlaces = (filter: MediaFilter) => call<MapPlaces>("get_map_pl
 // of a scope, and the folder groups of the folders view.
 export const getMediaMonths = (scope: MediaScope, signal?: AbortSignal) =>
   call<MediaMonthCount[]>("get_media_months", { req: scope }, signal);
+export const getMediaFirstMonths = (req: MediaFirstMonthsQuery, signal?: AbortSignal) =>
+  call<MediaFirstMonths>("get_media_first_months", { req }, signal);
 export const getMediaMonthPage = (req: MediaMonthPageQuery) => call<MediaItem[]>("get_media_month_page", { req });
 export const getMediaIds = (scope: MediaScope) => call<number[]>("get_media_ids", { req: scope });
 export const getMediaFolders = (req: MediaFoldersQuery) => call<MediaFolderGroup[]>("get_media_folders", { req });

@@ -135,6 +135,20 @@ export interface MediaMonthCount {
   videos: number;
 }
 
+// The first months of a scope in the grid's order, each counted whole, asked for until
+// they hold at least `atLeast` items.
+export interface MediaFirstMonthsQuery {
+  scope: MediaScope;
+  oldestFirst: boolean;
+  atLeast: number;
+}
+
+// Those months; `complete` when no month of the scope is left out.
+export interface MediaFirstMonths {
+  months: MediaMonthCount[];
+  complete: boolean;
+}
+
 // A folder group: its label, its size and the thumbnails of its first items.
 export interface MediaFolderGroup {
   label: string;

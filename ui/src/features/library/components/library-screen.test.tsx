@@ -264,6 +264,15 @@ describe("views", () => {
     expect(screen.getByRole("heading", { name: "lib / 2024" })).toBeTruthy();
   });
 
+  // A search's first page is shown before every match is counted: the figures found so
+  // far would pass for the count.
+  it("shows no count while a search's matches are still counted", () => {
+    showLibrary({ mediaTotal: 9000, list: listOf(items, { total: 120, videos: 2, counting: true }) });
+    expect(screen.getByText("Counting…")).toBeTruthy();
+    expect(screen.queryByText(/120|118/)).toBeNull();
+    expect(screen.getAllByRole("button", { name: /^[abc]\.jpg$/ }).length).toBeGreaterThan(0);
+  });
+
   // The first groups are drawn before the whole library is counted: a group not counted
   // yet shows no figure that could pass for its count.
   it("shows every folder in order while the groups are counted, with no count for those not counted yet", () => {

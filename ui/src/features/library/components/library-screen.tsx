@@ -63,6 +63,8 @@ export interface LibraryList {
   folder: string | null;
   // The search whose matches are listed: the whole library's, whatever the filter.
   search?: string | null;
+  // Only its first months are counted yet: more may follow.
+  counting?: boolean;
 }
 
 export interface LibraryScreenProps {
@@ -169,6 +171,9 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const total = list?.total ?? 0;
   const videos = list?.videos ?? 0;
   const photos = total - videos;
+  // A search's first months shown before every match is counted: no figure yet.
+  const counting = list?.counting ?? false;
+  const figure = (value: number) => (counting ? "…" : formatNumber(value));
 
   let content;
   if (viewMode === "stacks") {
@@ -202,8 +207,8 @@ export function LibraryScreen(props: LibraryScreenProps) {
           onToggleSelection={panels.toggleSelection}
         />
         <div className="grid grid-cols-2 gap-2 lg:grid-cols-4">
-          <StatCard compact label={t("libraryScreen.statPhotos")} value={formatNumber(photos)} detail={t("libraryScreen.inCurrentView")} />
-          <StatCard compact label={t("libraryScreen.statVideos")} value={formatNumber(videos)} detail={t("libraryScreen.inCurrentView")} />
+          <StatCard compact label={t("libraryScreen.statPhotos")} value={figure(photos)} detail={t("libraryScreen.inCurrentView")} />
+          <StatCard compact label={t("libraryScreen.statVideos")} value={figure(videos)} detail={t("libraryScreen.inCurrentView")} />
           <StatCard compact label={t("libraryScreen.statPeople")} value={formatNumber(props.stats.peopleCount)} detail={t("libraryScreen.indexedFaces")} />
           <StatCard compact label={t("libraryScreen.statMoments")} value={formatNumber(props.stats.momentsCount)} detail={t("libraryScreen.sceneLabels")} />
         </div>
@@ -217,7 +222,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
         <div className="flex flex-wrap items-end gap-3">
           {countShown ? (
             <div className="flex min-w-0 flex-col">
-              <span className="text-sm font-semibold">{t("libraryScreen.itemsCount", { count: formatNumber(total) })}</span>
+              <span className="text-sm font-semibold">{counting ? t("libraryScreen.itemsCounting") : t("libraryScreen.itemsCount", { count: formatNumber(total) })}</span>
               {summaryBarShown ? null : <span className="truncate text-xs text-sorvi-muted">{summary}</span>}
             </div>
           ) : null}

@@ -153,6 +153,31 @@ describe("the memories screen's figures", () => {
     expect(host.callsOf("list_memory_buckets_cmd").map((c) => (c.req as { kind: string }).kind)).toEqual(["timeline", "trips"]);
   });
 
+  // A page of a hundred months' cards and the places map were laid out before any card
+  // showed: the first cards come alone, the others and the map in the page's next idle time.
+  it("draws the first cards at once, then the others, then the places map", async () => {
+    const months = Array.from({ length: 30 }, (_, index) => {
+      const month = `2024-${String(12 - Math.floor(index / 3)).padStart(2, "0")}`;
+      return makeBucketSummary({ id: `timeline:${month}|scene${index}`, monthKey: month, sceneLabel: `scene${index}`, covers: [photo(100 + index, "09")] });
+    });
+    serve({ timeline: { buckets: months } });
+    showMemories();
+    const cards = () => document.querySelectorAll("[data-bucket-id]").length;
+    await waitFor(() => expect(cards()).toBeGreaterThan(0));
+    expect(cards()).toBeLessThan(months.length);
+    expect(screen.queryByText("Add GPS or city/country metadata to your files to see pins.")).toBeNull();
+    await waitFor(() => expect(cards()).toBe(months.length));
+    await screen.findByText("Add GPS or city/country metadata to your files to see pins.");
+  });
+
+  it("draws the places map when the timeline cannot be read", async () => {
+    host.on("list_memory_buckets_cmd", () => {
+      throw "the catalogue is busy";
+    });
+    showMemories();
+    await screen.findByText("Add GPS or city/country metadata to your files to see pins.");
+  });
+
   it("loads older months on request and reads the buckets again when the library changes", async () => {
     serve({ timeline: { buckets: [beachMay, generalMay], nextBeforeMonth: "2024-05" }, "timeline<2024-05": { buckets: [january] } });
     const { rerender } = showMemories();

@@ -11,6 +11,7 @@ import { StatCard } from "@/components/stat-card";
 import { keyExists, useLanguage, useT } from "@/lib/i18n/i18n";
 import { monthHeading } from "@/lib/month-groups";
 import { entryOfSpot } from "@/lib/place-pins";
+import { useIdleStages } from "@/lib/use-idle-stages";
 import { smartLabelName } from "@/lib/scene-labels";
 import type { CalendarBounds, MediaFilter, MediaItem, PersonSummary } from "@/types/records";
 import { bucketFilter, bucketOf, type BucketKind, type BucketNames, type MemoryBucket } from "../buckets";
@@ -70,6 +71,9 @@ const kSections: Record<Exclude<BucketKind, "timeline">, string> = {
 // capsule replays at most kCapsuleItems of them and says so when a memory holds more.
 const kCoverChoices = 40;
 const kCapsuleItems = 1000;
+
+// About the cards of a wide window's first view.
+const kFirstCards = 12;
 
 const matches = (bucket: MemoryBucket, query: string) =>
   [bucket.title, bucket.subtitle, bucket.dateRangeLabel, bucket.placeLabel ?? ""].some((text) => text.toLowerCase().includes(query));
@@ -158,8 +162,12 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
     [onProtectedToggle],
   );
 
+  // The first cards show before the layout of those below them and of the places map.
+  const shownList = mode === "trips" ? trips : listed;
+  const cardsWhole = useIdleStages(1, shownList.answered, mode) > 0;
+  const mapDrawn = useIdleStages(1, cardsWhole, "map") > 0;
   const placesCount = places?.placeCount ?? 0;
-  const sections = bucketSections(mode, buckets);
+  const sections = bucketSections(mode, cardsWhole ? buckets : buckets.slice(0, kFirstCards));
   const years = yearsCovered(props.calendarBounds);
   const moments = props.momentsCount;
   return (
@@ -228,7 +236,7 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
             <Chip onClick={() => props.onOpenLibraryWithFilter({ ...calendarFilter, isProtected: true })}>{t("memoriesScreen.chipFavorites")}</Chip>
           </div>
           {sections.length === 0 ? (
-            (mode === "trips" ? trips : listed).loading ? (
+            shownList.loading ? (
               <p className="flex items-center gap-2 p-6 text-sm text-sorvi-muted" role="status">
                 <Spinner />
                 {t("memoriesScreen.loadingMemories")}
@@ -276,7 +284,7 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
             onCreateExport={() => selected && props.onOpenExportWithFilter(bucketFilter(selected, calendarFilter))}
             onProtectedToggle={toggleFavourite}
           />
-          <PlacesMap pins={pins.pins} hint={pins.hint} placesCount={placesCount} onExploreAll={props.onOpenMapTab} />
+          <PlacesMap drawn={mapDrawn} pins={pins.pins} hint={pins.hint} placesCount={placesCount} onExploreAll={props.onOpenMapTab} />
         </aside>
       </div>
       <MemoryCapsule

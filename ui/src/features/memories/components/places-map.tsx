@@ -8,6 +8,8 @@ import { clusterPins, frameMap, mapTitle } from "../places-map-view";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 interface PlacesMapProps {
+  // False while the screen's first content is drawn: the box stays empty until then.
+  drawn: boolean;
   pins: PlacePin[];
   hint: string | null;
   placesCount: number;
@@ -16,13 +18,14 @@ interface PlacesMapProps {
 
 // A small map of the places in the media list: country outlines, the country the
 // pins lie in highlighted, and one mark per group of pins close on screen.
-export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapProps) {
+export function PlacesMap({ drawn, pins, hint, placesCount, onExploreAll }: PlacesMapProps) {
   const t = useT();
   const boxRef = useRef<HTMLDivElement>(null);
   const { width, height } = useElementSize(boxRef, 10);
   const countries = useWorldCountries();
 
   const drawing = useMemo(() => {
+    if (!drawn) return null;
     const framing = frameMap(pins, countries, width, height);
     const path = geoPath(framing.projection);
     return {
@@ -30,14 +33,16 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
       shapes: countries.map((country) => ({ name: country.name, d: path(country.shape) ?? "", highlighted: country === framing.highlighted })),
       clusters: clusterPins(pins, (lonLat) => framing.projection(lonLat)),
     };
-  }, [pins, countries, width, height]);
+  }, [drawn, pins, countries, width, height]);
 
-  const title = mapTitle(pins, drawing.framing, {
-    plain: t("memoryMap.title"),
-    country: (name) => t("memoryMap.titleCountry", { name }),
-    worldwide: t("memoryMap.titleWorldwide"),
-    multi: (count) => t("memoryMap.titleMultiCount", { count }),
-  }, countries);
+  const title = drawing
+    ? mapTitle(pins, drawing.framing, {
+        plain: t("memoryMap.title"),
+        country: (name) => t("memoryMap.titleCountry", { name }),
+        worldwide: t("memoryMap.titleWorldwide"),
+        multi: (count) => t("memoryMap.titleMultiCount", { count }),
+      }, countries)
+    : t("memoryMap.title");
 
   return (
     <section className="sorvi-glass flex flex-col gap-3 rounded-3xl p-4" aria-label={title}>
@@ -47,7 +52,7 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
       </header>
       <div ref={boxRef} className="relative h-56 w-full overflow-hidden rounded-2xl bg-[#eef6f4]">
         <svg width={width} height={height} role="img" aria-label={title} className="absolute inset-0">
-          {drawing.shapes.map((shape, index) => (
+          {drawing?.shapes.map((shape, index) => (
             <path
               key={`${shape.name}-${index}`}
               d={shape.d}
@@ -56,7 +61,7 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
               strokeWidth={shape.highlighted ? 1.2 : 0.6}
             />
           ))}
-          {drawing.clusters.map((cluster, index) => {
+          {drawing?.clusters.map((cluster, index) => {
             const total = cluster.pins.reduce((sum, p) => sum + p.count, 0);
             const single = cluster.pins.length === 1;
             const label = single ? pinLabelText(cluster.pins[0].label, t) : t("memoryMap.clusterMultiPlaces", { count: cluster.pins.length });
@@ -73,7 +78,7 @@ export function PlacesMap({ pins, hint, placesCount, onExploreAll }: PlacesMapPr
             );
           })}
         </svg>
-        {pins.length === 0 ? (
+        {drawing && pins.length === 0 ? (
           <p className="absolute inset-x-4 bottom-3 rounded-xl bg-white/85 px-3 py-2 text-xs text-[#5f6875]">{hint ?? t("memoryMap.emptyDefault")}</p>
         ) : null}
       </div>

@@ -2,11 +2,14 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useStableValue } from "@/lib/use-stable-value";
 import { core } from "@/platform";
 import type { MediaFilter, MemoryBucketSummary, MemoryKind } from "@/types/records";
+import { firstBucketPage } from "./timeline-ahead";
 
 export interface MemoryBucketList {
   buckets: MemoryBucketSummary[];
   // How many there are before the list is cut; null until the first answer.
   total: number | null;
+  // A load of this kind has answered or failed.
+  answered: boolean;
   loading: boolean;
   // Timeline: an older page of months can be loaded.
   hasMore: boolean;
@@ -30,6 +33,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
   const key = JSON.stringify([kind, stableFilter, libraryVersion]);
   const [pages, setPages] = useState<Pages | null>(null);
   const [loading, setLoading] = useState(false);
+  const [answeredKind, setAnsweredKind] = useState<MemoryKind | null>(null);
   const latest = useRef(key);
   latest.current = key;
 
@@ -37,11 +41,14 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
     if (!wanted) return;
     let current = true;
     setLoading(true);
-    core
-      .listMemoryBuckets(kind, stableFilter)
+    firstBucketPage(kind, stableFilter)
       .then((page) => current && setPages({ key, kind, buckets: page.buckets, total: page.total, nextBeforeMonth: page.nextBeforeMonth }))
       .catch(() => undefined)
-      .finally(() => current && setLoading(false));
+      .finally(() => {
+        if (!current) return;
+        setLoading(false);
+        setAnsweredKind(kind);
+      });
     return () => {
       current = false;
     };
@@ -73,6 +80,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
   return {
     buckets: list?.buckets ?? [],
     total: list?.total ?? null,
+    answered: answeredKind === kind,
     loading,
     hasMore: shown !== null && before !== null,
     loadMore,
