@@ -2,18 +2,21 @@
 // and videos (bench/browser/trial/trial-library.ts): the library scanned, then enriched
 // on the synthetic models by the real worker scripts and onnxruntime, while a card of
 // new photos is copied into a library folder and the watcher takes it in; every screen
-// walked meanwhile in the browser in English, German and Japanese, and the answers
-// compared with `sorvi invoke`. Prints what it saw: each screen's slowest answer while
-// the work ran, progress shown, counts on each side, the card's dates and places, the
-// duplicate groups judged against what the files really are, English left in the other
-// languages, texts cut off, and the page's console errors. Asserts nothing but that the
-// work ends; the screenshots land in the trial folder for a person to look at.
+// walked meanwhile in the browser in each language asked, and the answers compared with
+// `sorvi invoke`. Prints what it saw: each screen's slowest answer while the work ran,
+// progress shown, how soon the watcher counted the card, counts on each side (home's own
+// figure in every language too), the card's dates and places, the duplicate groups judged
+// against what the files really are, English left in the other languages, texts cut off
+// or shortened, what does not read right to left in Arabic, and the page's console
+// errors. Asserts nothing but that the work ends; the screenshots land in the trial
+// folder for a person to look at.
 //
 //   cd ui && npx vitest run --config ../bench/browser/vitest.config.mjs real-use
 //
 // SORVI_TRIAL_DIR (default /tmp/sorvi-trial) holds the library, kept between runs, and
 // each run's data directory and screenshots; SORVI_TRIAL_SIZE "events,perEvent,card"
-// (default "50,40,300") its size; SORVI_TRIAL_LANGUAGES the languages walked.
+// (default "50,40,300") its size; SORVI_TRIAL_LANGUAGES the languages walked, the first
+// during the scan and the others during the enrichment ("all": every one, English first).
 
 import { execFile, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync, readFileSync } from "node:fs";
@@ -24,7 +27,9 @@ import { openBrowser, type Browser } from "../../ui/e2e/harness/browser";
 import { CoreClient } from "../../ui/e2e/harness/core-client";
 import { privateEnv, sorviBinary, startCore, type RunningCore } from "../../ui/e2e/harness/core-process";
 import { passFirstRun } from "../../ui/e2e/harness/seed";
+import { kLanguageCodes } from "../../ui/src/lib/i18n/languages";
 import { EventLog } from "./trial/event-log";
+import { shownFigure, text } from "./trial/page-checks";
 import { recordWallClock, walkScreens, type ScreenVisit } from "./trial/screen-walk";
 import { makeTrialLibrary, type TrialLibrary } from "./trial/trial-library";
 
@@ -32,7 +37,8 @@ const run = promisify(execFile);
 const repo = resolve(import.meta.dirname, "../..");
 const base = process.env.SORVI_TRIAL_DIR ?? "/tmp/sorvi-trial";
 const [events, perEvent, cardPhotos] = (process.env.SORVI_TRIAL_SIZE ?? "50,40,300").split(",").map(Number);
-const languages = (process.env.SORVI_TRIAL_LANGUAGES ?? "en,de,ja").split(",");
+const asked = process.env.SORVI_TRIAL_LANGUAGES ?? "en,de,ja";
+const languages = asked === "all" ? [...kLanguageCodes] : asked.split(",");
 const shots = join(base, "screens");
 const report = (line: string) => console.log(`[trial] ${line}`);
 
@@ -89,6 +95,8 @@ function visitLines(language: string, during: string, visits: ScreenVisit[]): vo
   for (const v of visits) {
     if (v.untranslated.length) report(`  ${language} ${v.screen}: in English: ${v.untranslated.map((t) => JSON.stringify(t)).join(", ")}`);
     if (v.clipped.length) report(`  ${language} ${v.screen}: cut off: ${v.clipped.map((t) => JSON.stringify(t)).join(", ")}`);
+    if (v.shortened.length) report(`  ${language} ${v.screen}: shortened: ${v.shortened.map((t) => JSON.stringify(t)).join(", ")}`);
+    if (v.wrongWay.length) report(`  ${language} ${v.screen}: not right to left: ${v.wrongWay.slice(0, 8).map((t) => JSON.stringify(t)).join(", ")}`);
   }
 }
 
@@ -150,16 +158,30 @@ it("a library scanned, enriched and added to from a card while every screen is u
   await client.invoke("save_settings", { settings: { ...(await client.invoke<Record<string, unknown>>("get_settings")), language: languages[1] ?? "de" } });
   await page.reload();
   await page.getByRole("navigation").waitFor();
-  const copying = run("cp", ["-r", trial.card, cardFolder]);
+  // The catalogue's count, sampled while the watcher takes the card in.
+  const expected = trial.files + trial.cardPhotos.length;
+  const counted: { at: number; count: number }[] = [];
+  let sampling = true;
+  const sampler = (async () => {
+    while (sampling) {
+      counted.push({ at: Date.now(), count: (await client.invoke<number>("get_media_count")) ?? 0 });
+      await new Promise((done) => setTimeout(done, 1_000));
+    }
+  })();
+  const copyStarted = Date.now();
+  let copiedAt = 0;
+  const copying = run("cp", ["-r", trial.card, cardFolder]).then(() => (copiedAt = Date.now()));
   for (const language of languages.slice(1)) {
     await client.invoke("save_settings", { settings: { ...(await client.invoke<Record<string, unknown>>("get_settings")), language } });
     await page.reload();
     await page.getByRole("navigation").waitFor();
-    visitLines(language, "while the enrichment runs and the card is copied in", await walkScreens(page, commands, language, shots));
+    const visits = await walkScreens(page, commands, language, shots);
+    visitLines(language, "while the enrichment runs and the card is copied in", visits);
+    const shown = visits.find((v) => v.screen === "home")?.shownCount;
+    report(`  ${language} home: ${shown} items shown; get_media_count now ${await client.invoke<number>("get_media_count")}`);
   }
   await copying;
-  report(`the card copied in ${Date.now() - enrichStarted} ms after the enrichment started`);
-  const expected = trial.files + trial.cardPhotos.length;
+  report(`the card of ${trial.cardPhotos.length} copied in ${copiedAt - copyStarted} ms, ${copyStarted - enrichStarted} ms after the enrichment started`);
   await log.until(() => log!.named("enrichment-done", enrichSession).length > 0, "the enrichment");
   const enrichProgress = log.named("enrichment-progress", enrichSession);
   report(`enrichment: ${Date.now() - enrichStarted} ms, ${enrichProgress.length} progress events; done: ${JSON.stringify(log.named("enrichment-done", enrichSession)[0].payload)}`);
@@ -170,6 +192,13 @@ it("a library scanned, enriched and added to from a card while every screen is u
     count = (await client.invoke<number>("get_media_count")) ?? 0;
     if (count < expected) await new Promise((done) => setTimeout(done, 500));
   }
+  sampling = false;
+  await sampler;
+  const firstRise = counted.find((c) => c.count > trial.files);
+  const allIn = counted.find((c) => c.count >= expected);
+  report(
+    `watcher: the first card photo counted ${firstRise ? `${firstRise.at - copyStarted} ms` : "never"} after the copy began, all ${allIn ? `${allIn.at - copiedAt} ms after it ended` : `not within the wait (last count ${counted.at(-1)?.count})`}; counts seen: ${counted.filter((_, i) => i % 10 === 0).map((c) => c.count).join(" ")}`,
+  );
   const rows = (await invoke<MediaRow[]>(core.dataDir, "get_media_items", { offset: 0, limit: 100_000, sortBy: "captured_at", ascending: true })).value;
   const byPath = new Map(rows.map((r) => [r.filePath, r]));
   const cardWrong: string[] = [];
@@ -188,6 +217,16 @@ it("a library scanned, enriched and added to from a card while every screen is u
   const served = await client.invoke<{ mediaCount: number; photoCount: number; videoCount: number; duplicateExtraFiles: number }>("home_stats");
   const fromCli = await invoke<{ mediaCount: number; duplicateExtraFiles: number }>(core.dataDir, "home_stats");
   const countCli = await invoke<number>(core.dataDir, "get_media_count");
+  const shownAtEnd: string[] = [];
+  for (const language of languages) {
+    await client.invoke("save_settings", { settings: { ...(await client.invoke<Record<string, unknown>>("get_settings")), language } });
+    await page.reload();
+    await page.getByRole("navigation").getByRole("button").first().click();
+    await page.waitForTimeout(500);
+    const shown = await shownFigure(page, text(language, "home.statMediaFound"));
+    if (shown !== countCli.value) shownAtEnd.push(`${language} ${shown}`);
+  }
+  report(`home's count once the work ended: ${shownAtEnd.length ? `differs from invoke in ${shownAtEnd.join(", ")}` : `${countCli.value} in every language`}`);
   report(`counts: files made ${expected}; home_stats served ${served.mediaCount} (${served.photoCount} photos, ${served.videoCount} videos), by invoke ${fromCli.value.mediaCount} in ${fromCli.ms} ms; get_media_count by invoke ${countCli.value}; duplicate extra files ${served.duplicateExtraFiles} / ${fromCli.value.duplicateExtraFiles}`);
 
   // The duplicates offered, judged against what the files are.

@@ -231,16 +231,24 @@ TEST_F(DesktopWindowTest, PhoneVideosPlayWithTheirPictures) {
     argv.insert(argv.end(), c.codec.begin(), c.codec.end());
     argv.insert(argv.end(), {"-c:a", "aac", file.string()});
     testing::run_ok(argv);
-    // The picture's size once its first frame is decoded; a video whose pictures cannot
-    // be decoded reports none, or fails.
+    // The picture's size once it is known; a video whose pictures cannot be decoded
+    // plays on without one, or fails. On a busy machine WebKit may report the metadata,
+    // and even the first data, before the picture's size, which then comes with a
+    // "resize".
     EXPECT_EQ(run_in_page(window->web_view(), R"(
         const video = document.createElement('video');
         video.muted = true;
         video.src = '/asset/' + encodeURIComponent(path);
         document.body.append(video);
         return await new Promise((done) => {
-          video.addEventListener('loadeddata', () => done(video.videoWidth + 'x' + video.videoHeight));
+          const size = () => video.videoWidth + 'x' + video.videoHeight;
+          const judge = () => { if (video.videoWidth > 0) done(size()); };
+          video.addEventListener('loadedmetadata', judge);
+          video.addEventListener('resize', judge);
+          video.addEventListener('timeupdate', () => { if (video.currentTime > 0.5) done(size()); });
+          video.addEventListener('ended', () => done(size()));
           video.addEventListener('error', () => done('error ' + (video.error && video.error.code)));
+          video.play();
         });)",
                            file.string()),
               "320x180");

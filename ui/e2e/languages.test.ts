@@ -5,7 +5,7 @@
 // out (the time screen's filter and undated items, a pinned place, a memory's type,
 // the theme in use), a question of the shell asked in the page, and an undone run.
 
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { gridTile, openApp, shot, showTab } from "./harness/app";
 import { addGeneratedRows } from "./harness/catalogue";
@@ -230,6 +230,45 @@ describe("the interface languages", () => {
     await entry.waitFor();
     expect(await entry.textContent()).toContain(words.undone[1]);
     await shot(page, `language-${words.code}-activity-undone`);
+  });
+
+  // Search fields had fixed widths: their hints were cut beside the buttons of their row,
+  // in French on four screens and in English on three.
+  it("show every search field's hint whole in French, and keep it within the smallest window", async () => {
+    const { page } = await openApp(suite.browser, suite.cores, { library: suite.library.folder, settings: { language: "fr" } });
+    const hintCut = (field: Locator) =>
+      field.evaluate((input: HTMLInputElement) => {
+        const style = getComputedStyle(input);
+        const measure = document.createElement("canvas").getContext("2d")!;
+        measure.font = style.font;
+        return measure.measureText(input.placeholder).width > input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) + 1;
+      });
+    const kFields: [tab: string, hint: string][] = [
+      ["Bibliothèque", "Rechercher des photos, des personnes, des lieux, des moments…"],
+      ["Souvenirs", "Rechercher des lieux, des années, des moments…"],
+      ["Export", "Rechercher des plans d’export, des préréglages, des destinations…"],
+      ["Activité", "Rechercher dans l’activité…"],
+    ];
+    for (const [tab, hint] of kFields) {
+      await showTab(page, tab);
+      const field = page.getByPlaceholder(hint, { exact: true });
+      await field.waitFor();
+      expect(await hintCut(field), `${tab}: ${hint}`).toBe(false);
+    }
+    // In the smallest window a field may cut its hint, but never reaches past its screen.
+    await page.setViewportSize({ width: 960, height: 640 });
+    for (const [tab, hint] of kFields) {
+      await showTab(page, tab);
+      const field = page.getByPlaceholder(hint, { exact: true });
+      await field.waitFor();
+      const right = await field.evaluate((input) => {
+        const main = input.closest("main")!.getBoundingClientRect();
+        return Math.round(input.getBoundingClientRect().right - main.right);
+      });
+      expect(right, tab).toBeLessThanOrEqual(0);
+    }
+    await shot(page, "language-fr-search-fields-smallest-window");
+    await page.setViewportSize({ width: 1440, height: 900 });
   });
 
   it("switch from the settings and show the home and library screens in Russian, Turkish and Arabic", async () => {

@@ -257,9 +257,12 @@ describe("the library screen", () => {
     await app.page
       .getByRole("region", { name: "Stacks" })
       .or(app.page.getByText("No stacks yet — Sorvi is loading duplicate groups…"))
+      .or(app.page.getByText("No stacks: Sorvi found no photos that look alike."))
       .waitFor();
     await untilQuiet(app.page); // a second request, had one been set off, is sent by now
     expect(argsOf(app, "get_duplicate_groups").slice(before)).toEqual([{ nearThreshold: 10 }]);
+    // A library without look-alikes says so once the groups are in, not that they load.
+    await app.page.getByText("No stacks: Sorvi found no photos that look alike.").waitFor();
   });
 
   it("searches the library from the search field", async () => {

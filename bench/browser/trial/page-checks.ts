@@ -56,7 +56,7 @@ export async function pageTexts(page: Page): Promise<string[]> {
 }
 
 // Texts wider or taller than their box where the box hides what overflows and shows no
-// ellipsis: what a person reads cut off.
+// ellipsis, and fields' hints wider than the field: what a person reads cut off.
 export async function clippedTexts(page: Page): Promise<string[]> {
   return page.evaluate(() => {
     const cut: string[] = [];
@@ -71,6 +71,66 @@ export async function clippedTexts(page: Page): Promise<string[]> {
         cut.push(element.textContent!.trim().slice(0, 60));
       }
     }
+    // A field's hint is drawn inside it and cut at its edge, with no text node to measure.
+    const measure = document.createElement("canvas").getContext("2d")!;
+    for (const field of document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>("input[placeholder], textarea[placeholder]")) {
+      if (field.offsetParent === null || field.value !== "") continue;
+      const style = getComputedStyle(field);
+      measure.font = style.font;
+      const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      if (measure.measureText(field.placeholder).width > room + 1) cut.push(`hint: ${field.placeholder.slice(0, 60)}`);
+    }
     return cut;
   });
+}
+
+// Where a page in a right-to-left language does not read that way: the document's
+// direction, the sidebar on the side reading starts from, and texts that run or are
+// aligned left to right (paths and names a `bdi` or `dir="ltr"` keeps so on purpose aside).
+export async function directionFaults(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const faults: string[] = [];
+    if (document.documentElement.dir !== "rtl") faults.push(`the document's direction is "${document.documentElement.dir}"`);
+    const sidebar = document.querySelector("aside, nav")?.getBoundingClientRect();
+    if (sidebar && sidebar.left + sidebar.width / 2 < window.innerWidth / 2) faults.push("the sidebar is on the left");
+    for (const element of document.querySelectorAll<HTMLElement>("main *, nav *, header *, aside *, [role=dialog] *")) {
+      const own = [...element.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && /\p{L}/u.test(n.textContent!));
+      if (!own || element.offsetParent === null || element.closest("bdi, [dir=ltr]")) continue;
+      const style = getComputedStyle(element);
+      const text = element.textContent!.trim().slice(0, 40);
+      if (style.direction !== "rtl") faults.push(`runs left to right: ${text}`);
+      else if (style.textAlign === "left") faults.push(`aligned left: ${text}`);
+    }
+    return [...new Set(faults)];
+  });
+}
+
+// The figure a stat card shows beside its label, as a number (null: no such card).
+export async function shownFigure(page: Page, label: string): Promise<number | null> {
+  const shown = await page.evaluate((label) => {
+    for (const span of document.querySelectorAll("main span")) {
+      if (span.textContent?.trim() !== label) continue;
+      return span.nextElementSibling?.textContent ?? null;
+    }
+    return null;
+  }, label);
+  if (shown === null) return null;
+  const digits = shown.replace(/[^0-9]/g, "");
+  return digits ? Number(digits) : null;
+}
+
+// Texts of the interface, in the language, that the page shortens with an ellipsis: a
+// label or a heading a person cannot read whole (file names and paths, which are often
+// shortened on purpose, are no texts of the interface).
+export async function shortenedTexts(page: Page, language: string): Promise<string[]> {
+  const own = new Set([...leaves(resources[language] ?? {}).values()].map((value) => value.trim()));
+  const shortened = await page.evaluate(() => {
+    const found: string[] = [];
+    for (const element of document.querySelectorAll<HTMLElement>("main *, nav *, header *, aside *, [role=dialog] *")) {
+      if (element.offsetParent === null || getComputedStyle(element).textOverflow !== "ellipsis") continue;
+      if (element.scrollWidth > element.clientWidth + 1) found.push(element.textContent!.trim());
+    }
+    return found;
+  });
+  return [...new Set(shortened.filter((t) => own.has(t)))];
 }

@@ -7,7 +7,8 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import type { CommandLog } from "../../../ui/e2e/harness/screen-timing";
-import { clippedTexts, englishOnly, pageTexts, text } from "./page-checks";
+import { textDirection, type LanguageCode } from "../../../ui/src/lib/i18n/languages";
+import { clippedTexts, directionFaults, englishOnly, pageTexts, shortenedTexts, shownFigure, text } from "./page-checks";
 
 export interface ScreenVisit {
   screen: string;
@@ -19,6 +20,12 @@ export interface ScreenVisit {
   slowestCommand: string;
   untranslated: string[];
   clipped: string[];
+  // Interface texts shortened with an ellipsis.
+  shortened: string[];
+  // Right-to-left languages only: what reads the wrong way.
+  wrongWay: string[];
+  // Home only: the count of items its card shows.
+  shownCount: number | null;
 }
 
 const kTabIds = ["home", "library", "cleanup", "people", "memories", "time", "map", "export", "activity", "settings"];
@@ -65,7 +72,18 @@ async function settle(page: Page, log: TimedCommands, name: string, shots: strin
   await page.screenshot({ path: join(shots, `${language}-${name}.png`) });
   const english = language === "en" ? new Set<string>() : englishOnly(language);
   const untranslated = [...new Set((await pageTexts(page)).filter((t) => english.has(t)))];
-  return { screen: name, paintedMs, commands: mine.map((s) => s.command), slowestMs, slowestCommand, untranslated, clipped: await clippedTexts(page) };
+  return {
+    screen: name,
+    paintedMs,
+    commands: mine.map((s) => s.command),
+    slowestMs,
+    slowestCommand,
+    untranslated,
+    clipped: await clippedTexts(page),
+    shortened: await shortenedTexts(page, language),
+    wrongWay: textDirection(language as LanguageCode) === "rtl" ? await directionFaults(page) : [],
+    shownCount: name === "home" ? await shownFigure(page, text(language, "home.statMediaFound")) : null,
+  };
 }
 
 export interface TimedCommands extends CommandLog {
@@ -106,6 +124,12 @@ export async function walkScreens(page: Page, log: TimedCommands, language: stri
         const button = page.locator("main").getByRole("button", { name: text(language, key), exact: true }).first();
         if ((await button.count()) === 0) continue;
         visits.push(await settle(page, log, `library-${view}`, shots, language, button));
+      }
+      // The smart filters, open and closed again: their fields' hints are texts too.
+      const filters = page.locator("main").getByRole("button", { name: text(language, "libraryScreen.moreFilters"), exact: true }).first();
+      if ((await filters.count()) > 0) {
+        visits.push(await settle(page, log, "library-filters", shots, language, filters));
+        await filters.click();
       }
     }
   }

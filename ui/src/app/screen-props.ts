@@ -83,6 +83,7 @@ export function useLibraryProps(): LibraryScreenProps {
     roots: useAppStore((s) => s.roots),
     duplicates: useAppStore((s) => s.duplicates),
     duplicatesLoading: useShellStore((s) => s.loading),
+    duplicatesAnalyzed: useShellStore((s) => s.dupesAnalyzed),
     scanOrEnrichBusy: useBusy(),
     separateUtilityCaptures: settings?.separateUtilityCaptures ?? true,
     advancedTools: settings?.advancedTools ?? false,

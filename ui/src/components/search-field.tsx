@@ -1,5 +1,6 @@
 import { Search } from "lucide-react";
 import { cn } from "@/lib/cn";
+import { HintWideInput } from "./hint-wide-input";
 
 interface SearchFieldProps {
   label: string;
@@ -10,12 +11,14 @@ interface SearchFieldProps {
   className?: string;
 }
 
-// A search box with its magnifier; its label is also its placeholder.
+// A search box with its magnifier; its label is also its placeholder, never cut: the box
+// grows to hold it, so a class that fixes its width would cut it again (give a least
+// width instead).
 export function SearchField({ label, value, onChange, onEnter, className }: SearchFieldProps) {
   return (
-    <label className={cn("sorvi-glass flex items-center gap-2 rounded-2xl px-4 py-2.5", className)}>
-      <Search className="size-4 text-sorvi-muted" aria-hidden />
-      <input
+    <label className={cn("sorvi-glass flex max-w-full items-center gap-2 rounded-2xl px-4 py-2.5", className)}>
+      <Search className="size-4 shrink-0 text-sorvi-muted" aria-hidden />
+      <HintWideInput
         type="search"
         value={value}
         placeholder={label}
@@ -24,7 +27,7 @@ export function SearchField({ label, value, onChange, onEnter, className }: Sear
         onKeyDown={(event) => {
           if (event.key === "Enter") onEnter?.();
         }}
-        className="w-full bg-transparent text-sm outline-none placeholder:text-sorvi-muted"
+        inputClassName="placeholder:text-sorvi-muted"
       />
     </label>
   );

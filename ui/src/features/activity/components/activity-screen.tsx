@@ -1,5 +1,6 @@
 import { Archive, Copy, FolderInput, Search, ShieldCheck } from "lucide-react";
 import { Chip } from "@/components/chip";
+import { HintWideInput } from "@/components/hint-wide-input";
 import { StatCard } from "@/components/stat-card";
 import { coreTimeText, type ActivityEntry } from "@/lib/activity-entries";
 import { cn } from "@/lib/cn";
@@ -141,9 +142,9 @@ export function ActivityScreen({ manifests, entries, loading, onUndo, onRefresh 
           <p className="mt-1 text-sm text-sorvi-muted">{t("activityScreen.subtitle")}</p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <label className="flex items-center gap-2 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5">
-            <Search className="size-4 text-sorvi-muted" aria-hidden />
-            <input value={search} onChange={(e) => view.setSearch(e.target.value)} placeholder={t("activityScreen.searchPlaceholder")} aria-label={t("activityScreen.searchPlaceholder")} className="w-56 bg-transparent text-sm outline-none" />
+          <label className="flex max-w-full items-center gap-2 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5">
+            <Search className="size-4 shrink-0 text-sorvi-muted" aria-hidden />
+            <HintWideInput value={search} onChange={(e) => view.setSearch(e.target.value)} placeholder={t("activityScreen.searchPlaceholder")} aria-label={t("activityScreen.searchPlaceholder")} className="min-w-56" />
           </label>
           <button type="button" onClick={() => onUndo(null)} disabled={loading || !totals.undoable} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold disabled:opacity-50">
             {t("activityScreen.undoLast")}

@@ -1,5 +1,6 @@
 import { Search } from "lucide-react";
 import { useRef, useState } from "react";
+import { HintWideInput } from "@/components/hint-wide-input";
 import { StatCard } from "@/components/stat-card";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { smartLabelName } from "@/lib/scene-labels";
@@ -80,9 +81,9 @@ export function ExportScreen({ state, context, actions }: ExportScreenProps) {
           <p className="mt-1 text-sm text-sorvi-muted">{t("exportScreen.subtitle")}</p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <label className="flex items-center gap-2 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5">
-            <Search className="size-4 text-sorvi-muted" aria-hidden />
-            <input value={screen.search} onChange={(e) => screen.setSearch(e.target.value)} placeholder={t("exportScreen.searchPlaceholder")} aria-label={t("exportScreen.searchPlaceholder")} className="w-64 bg-transparent text-sm outline-none" />
+          <label className="flex max-w-full items-center gap-2 rounded-full border border-sorvi-border bg-white/80 px-3 py-1.5">
+            <Search className="size-4 shrink-0 text-sorvi-muted" aria-hidden />
+            <HintWideInput value={screen.search} onChange={(e) => screen.setSearch(e.target.value)} placeholder={t("exportScreen.searchPlaceholder")} aria-label={t("exportScreen.searchPlaceholder")} className="min-w-64" />
           </label>
           <button type="button" onClick={screen.newExport} className="sorvi-cta rounded-full px-4 py-2 text-sm font-semibold">
             {t("exportScreen.newExport")}

@@ -31,7 +31,7 @@ export function LibraryHeader(props: LibraryHeaderProps) {
           value={searchQuery}
           onChange={setSearchQuery}
           onEnter={props.onSearch}
-          className="min-w-64 flex-1"
+          className="flex-1"
         />
         <button type="button" onClick={props.onAddFolder} className={outline}>
           <FolderPlus className="size-4" aria-hidden />

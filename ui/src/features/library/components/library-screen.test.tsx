@@ -72,6 +72,7 @@ function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
     roots: ["/lib"],
     duplicates: [],
     duplicatesLoading: false,
+    duplicatesAnalyzed: false,
     scanOrEnrichBusy: false,
     separateUtilityCaptures: true,
     advancedTools: false,
@@ -145,6 +146,17 @@ describe("the library's filters", () => {
     await waitFor(() =>
       expect(host.callsOf("list_place_city_suggestions_cmd").at(-1)).toEqual({ prefix: "", country: "Finland", limit: 40 }),
     );
+  });
+
+  // The smart filters' examples stayed English in every language.
+  it("gives the smart filters' examples in the interface's language", async () => {
+    switchLanguage("de");
+    showLibrary();
+    await userEvent.click(screen.getByRole("button", { name: "Weitere Filter" }));
+    const panel = screen.getByRole("region", { name: "Intelligente Filter" });
+    for (const example of ["z. B. Frankreich", "z. B. Paris", "z. B. Strand, Geburtstag", "z. B. 20"]) {
+      expect(within(panel).getByPlaceholderText(example)).toBeTruthy();
+    }
   });
 
   it("sorts by the option chosen", async () => {
@@ -313,6 +325,17 @@ describe("views", () => {
     const props = showLibrary();
     expect(screen.getByText("No stacks yet — Sorvi is loading duplicate groups…")).toBeTruthy();
     expect(props.actions.loadDuplicates).toHaveBeenCalledTimes(1);
+  });
+
+  // A library without look-alikes said it was still loading its groups for good.
+  it.each([
+    ["before the analysis answers", { duplicatesAnalyzed: false, duplicatesLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
+    ["while a later analysis runs", { duplicatesAnalyzed: true, duplicatesLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
+    ["once the analysis found none", { duplicatesAnalyzed: true, duplicatesLoading: false }, "No stacks: Sorvi found no photos that look alike."],
+  ])("says why no stacks show %s", (_name, state, said) => {
+    useAppStore.getState().setLibraryViewMode("stacks");
+    showLibrary(state);
+    expect(screen.getByText(said)).toBeTruthy();
   });
 
   // A collapsed stack drew its grid all the same: a library of thousands of stacks laid

@@ -84,6 +84,9 @@ export interface LibraryScreenProps {
   roots: string[];
   duplicates: DuplicateGroup[];
   duplicatesLoading: boolean;
+  // The duplicate analysis has answered at least once: an empty list is then no groups,
+  // not groups still on their way.
+  duplicatesAnalyzed: boolean;
   scanOrEnrichBusy: boolean;
   separateUtilityCaptures: boolean;
   advancedTools: boolean;
@@ -175,7 +178,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   let content;
   if (viewMode === "stacks") {
     content = (
-      <StacksView groups={props.duplicates} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
+      <StacksView groups={props.duplicates} settled={props.duplicatesAnalyzed && !props.duplicatesLoading} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
     );
   } else if (viewMode === "folders" && openFolder !== null) {
     content = <FoldersView folders={props.folders} source={source} openFolder={openFolder} onOpenFolder={actions.openFolder} onOpenItem={openInList} grid={grid} />;

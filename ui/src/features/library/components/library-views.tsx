@@ -148,11 +148,13 @@ function reasonText(reason: string, t: (key: string) => string): string {
 
 interface StacksViewProps {
   groups: DuplicateGroup[];
+  // No analysis is on its way and one has answered: no stacks then means none exist.
+  settled: boolean;
   onOpenInGroup: (group: DuplicateGroup, item: MediaItem) => void;
   grid: GridHandlers;
 }
 
-export function StacksView({ groups, onOpenInGroup, grid }: StacksViewProps) {
+export function StacksView({ groups, settled, onOpenInGroup, grid }: StacksViewProps) {
   const t = useT();
   const stacks = useMemo(() => groups.filter((g) => g.items.length > 1), [groups]);
   // Which stacks are open, kept here: a stack scrolled out of a long list leaves the page
@@ -167,7 +169,7 @@ export function StacksView({ groups, onOpenInGroup, grid }: StacksViewProps) {
       return after;
     });
   }, []);
-  if (stacks.length === 0) return <p className="text-sm text-sorvi-muted">{t("libraryScreen.stacksEmptyLoading")}</p>;
+  if (stacks.length === 0) return <p className="text-sm text-sorvi-muted">{t(settled ? "libraryScreen.stacksNone" : "libraryScreen.stacksEmptyLoading")}</p>;
   const section = (group: DuplicateGroup) => {
     const bestIndex = group.bestId === null ? -1 : group.items.findIndex((i) => i.id === group.bestId);
     return (

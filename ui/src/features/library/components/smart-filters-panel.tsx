@@ -77,7 +77,7 @@ export function SmartFiltersPanel(props: SmartFiltersPanelProps) {
         <Field label="" hint={t("smartFilters.placeGeoHint")}>
           <SuggestionField
             label={t("smartFilters.placeCountry")}
-            placeholder="e.g. France"
+            placeholder={t("smartFilters.placeCountryPlaceholder")}
             value={pending.placeCountry ?? ""}
             onChange={(text) => set(withTypedText(pending, "placeCountry", text))}
             onChoose={(choice) => set(withChosenText(pending, "placeCountry", choice))}
@@ -87,7 +87,7 @@ export function SmartFiltersPanel(props: SmartFiltersPanelProps) {
         <Field label="" hint={t(country ? "smartFilters.placeCityHintScoped" : "smartFilters.placeCityHintGlobal", { country })}>
           <SuggestionField
             label={t("smartFilters.placeCity")}
-            placeholder="e.g. Paris"
+            placeholder={t("smartFilters.placeCityPlaceholder")}
             value={pending.placeCity ?? ""}
             onChange={(text) => set(withTypedText(pending, "placeCity", text))}
             onChoose={(choice) => set(withChosenText(pending, "placeCity", choice))}
@@ -121,7 +121,7 @@ export function SmartFiltersPanel(props: SmartFiltersPanelProps) {
         <Field label="" hint={t("smartFilters.userTagHint")}>
           <SuggestionField
             label={t("smartFilters.userTag")}
-            placeholder="e.g. beach, birthday"
+            placeholder={t("smartFilters.userTagPlaceholder")}
             value={pending.userTag ?? ""}
             onChange={(text) => set(withTypedText(pending, "userTag", text))}
             onChoose={(choice) => set(withChosenText(pending, "userTag", choice))}
@@ -140,7 +140,7 @@ export function SmartFiltersPanel(props: SmartFiltersPanelProps) {
             id={ids.blur}
             type="number"
             step={0.1}
-            placeholder="e.g. 20"
+            placeholder={t("smartFilters.minBlurPlaceholder")}
             className={selectClass}
             value={pending.minBlur ?? ""}
             onChange={(e) => set(withMinBlur(pending, e.target.value))}

@@ -186,7 +186,7 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
               if (text.trim() === "") setSearch("");
             }}
             onEnter={() => setSearch(query.trim().toLowerCase())}
-            className="w-72"
+            className="min-w-72"
           />
           <button type="button" disabled={props.buildMomentsBusy} onClick={props.onBuildMoments} className="sorvi-cta flex items-center gap-2 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
             {props.buildMomentsBusy ? <Spinner /> : <Sparkles className="size-4" aria-hidden />}

@@ -107,7 +107,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
           <p className="mt-1 text-sm text-sorvi-muted">{t("people.screenSubtitle")}</p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <SearchField label={t("people.searchPlaceholder")} value={search} onChange={set.setSearch} className="w-72" />
+          <SearchField label={t("people.searchPlaceholder")} value={search} onChange={set.setSearch} className="min-w-72" />
           <button type="button" disabled={busyScan} onClick={props.onScanForPeople} className="sorvi-cta flex items-center gap-2 rounded-2xl px-4 py-2 text-sm font-semibold disabled:opacity-60">
             {busyScan ? <Spinner /> : <ScanFace className="size-4" aria-hidden />}
             {t("people.scanForPeople")}
