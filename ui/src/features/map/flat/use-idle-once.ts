@@ -1,5 +1,4 @@
-import { useEffect, useState } from "react";
-import { runInIdleSteps } from "@/lib/idle-steps";
+import { useIdleStages } from "@/lib/use-idle-stages";
 
 // The longest wait for an idle period: a page that is never idle still gets there.
 const kIdleWaitMs = 2000;
@@ -9,10 +8,5 @@ const kIdleWaitMs = 2000;
 // data the page is idle and the work is done then; when the data is already there it
 // is drawn first.
 export function useIdleOnce(ready: boolean): boolean {
-  const [idle, setIdle] = useState(false);
-  useEffect(() => {
-    if (idle || !ready) return;
-    return runInIdleSteps([() => setIdle(true)], kIdleWaitMs);
-  }, [idle, ready]);
-  return idle;
+  return useIdleStages(1, ready, "", kIdleWaitMs) > 0;
 }
