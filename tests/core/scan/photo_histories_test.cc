@@ -3,8 +3,12 @@
 // edits in place, deletions, swaps, a photo renamed over another, a picture saved
 // through a temporary file, a backup made and the photo edited, photos moved out of the
 // library and back. Each history is seen with Sorvi closed (one scan at the end), with
-// scans at random moments in between, or by the file watcher with random gaps; it ends
-// when every row that waited for its picture has settled (a scan that lets none wait).
+// scans at random moments in between, by the file watcher with random gaps, or by the
+// watcher with scans started at random moments beside it, which run while the watcher
+// settles and applies its batches and while the files go on changing; the gaps and the
+// scans' starts fall at random, and often near the watcher's settle time, when it takes
+// a batch. A history ends when every row that waited for its picture has settled (a
+// scan that lets none wait).
 //
 // Then everything the user gave a photo (a tag, protection, a curation label, a named
 // face, a link to a person) must be on a file that descends from the one it was given
@@ -20,9 +24,12 @@
 // taken its place); only given photos swap names; and what a file holding nobody's gift
 // renames over is an edit of it, when that file is a picture no gift was ever on.
 //
-// make test plays a fixed set of seeds. A failure prints its seed and its steps;
-// SORVI_HISTORY_SEED=N plays that one history alone, SORVI_HISTORIES=K plays K of
-// each kind (seeds from SORVI_HISTORY_FIRST_SEED, 1 by default).
+// make test plays a fixed set of seeds. A failure prints its seed and its steps, with
+// the gaps taken; SORVI_HISTORY_SEED=N plays that one history alone (the same steps and
+// gaps; what the watcher's thread does meanwhile is the machine's timing),
+// SORVI_HISTORIES=K plays K of each kind (seeds from SORVI_HISTORY_FIRST_SEED, 1 by
+// default), and SORVI_HISTORY_SETTLE_MS sets the watcher's settle time (250 ms; the
+// application's is 2200).
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -32,6 +39,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <random>
@@ -60,6 +68,7 @@ enum class Look {
   kClosed,    // one scan, after the history
   kScanning,  // scans at random moments in between too
   kWatching,  // the file watcher, with random gaps between the steps
+  kWatchingAndScanning,  // the watcher, and scans started at random moments beside it
 };
 
 constexpr std::string_view look_name(Look look) {
@@ -67,6 +76,7 @@ constexpr std::string_view look_name(Look look) {
     case Look::kClosed: return "closed";
     case Look::kScanning: return "scanning in between";
     case Look::kWatching: return "watching";
+    case Look::kWatchingAndScanning: return "watching and scanning";
   }
   return "";
 }
@@ -90,6 +100,12 @@ const std::vector<std::string>& picture_pool() {
     return bytes;
   }();
   return pool;
+}
+
+std::optional<unsigned> number_from_environment(const char* name) {
+  const char* given = std::getenv(name);
+  if (given == nullptr || *given == '\0') return std::nullopt;
+  return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
 }
 
 // A file's lineage: what it was given, and where it is now.
@@ -129,21 +145,19 @@ class History {
     start();
     std::unique_ptr<FileWatcher> watcher;
     db::SharedDb shared;
-    if (look_ == Look::kWatching) {
+    if (watching()) {
       shared = db::make_shared_db(open(root_.parent_path() / "sorvi.db"));
       watcher = std::make_unique<FileWatcher>(
           events_, shared, thumbs_,
-          WatcherOptions{.settle_time = kSettle, .gone_rows_wait = std::chrono::minutes(5)});
+          WatcherOptions{.settle_time = settle_, .gone_rows_wait = std::chrono::minutes(5)});
     }
     const int length = pick(4, 8);
     for (int step = 0; step < length; ++step) {
       take_a_step();
-      if (look_ == Look::kScanning && pick(0, 1) == 1) {
-        steps_.push_back("  scan");
-        scan(kGoneRowsWait);
-      }
-      if (look_ == Look::kWatching) pause(pick(0, 600));
+      scan_now_and_then();
+      if (watching()) pause_a_while();
     }
+    end_scan_beside_watcher();
     if (watcher) {
       wait_for_quiet();
       watcher.reset();
@@ -154,7 +168,7 @@ class History {
 
   // What differs from the model; empty when nothing does.
   std::vector<std::string> differences() {
-    std::vector<std::string> found;
+    std::vector<std::string> found = scan_failures_;
     const std::vector<RowNow> rows = rows_now();
     std::map<std::string, const RowNow*> row_at;
     for (const RowNow& row : rows) {
@@ -251,7 +265,9 @@ class History {
   void scan_again() { scan(kGoneRowsWait); }
 
  private:
-  static constexpr std::chrono::milliseconds kSettle{250};
+  // Short, so that many histories run in a test's time; what matters is where the gaps
+  // fall beside it.
+  static constexpr unsigned kSettleMs = 250;
 
   struct RowNow {
     std::int64_t id = 0;
@@ -274,8 +290,57 @@ class History {
   }
 
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-  void pause(int milliseconds) {
+
+  bool watching() const { return look_ == Look::kWatching || look_ == Look::kWatchingAndScanning; }
+
+  // A gap, in milliseconds: anywhere within a few settle times, or near the settle time
+  // itself, when the watcher takes the changes since the burst began as one batch, or
+  // just after it, while the watcher applies that batch.
+  int gap() {
+    const int settle = static_cast<int>(settle_.count());
+    switch (pick(0, 2)) {
+      case 0: return pick(0, settle * 12 / 5);
+      case 1: return settle + pick(-settle / 10, settle / 10);
+      default: return settle + pick(0, 150);
+    }
+  }
+
+  void pause_a_while() {
+    const int milliseconds = gap();
+    note(fmt::format("wait {} ms", milliseconds));
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+
+  // A scan at this moment, now and then, as the look has them: at once, or beside the
+  // watcher after a gap, while the history goes on. One scan at a time, as in the
+  // application.
+  void scan_now_and_then() {
+    if (look_ != Look::kScanning && look_ != Look::kWatchingAndScanning) return;
+    if (pick(0, 1) == 0) return;
+    if (look_ == Look::kScanning) {
+      note("scan");
+      scan(kGoneRowsWait);
+    }
+    if (look_ != Look::kWatchingAndScanning) return;
+    if (scan_beside_.valid() &&
+        scan_beside_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      return;
+    }
+    end_scan_beside_watcher();
+    const int delay = gap();
+    note(fmt::format("a scan starts in {} ms", delay));
+    scan_beside_ = std::async(std::launch::async, [this, delay] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      return try_scan(kGoneRowsWait);
+    });
+  }
+
+  // Waits for the scan beside the watcher, if one runs, and keeps how it failed.
+  void end_scan_beside_watcher() {
+    if (!scan_beside_.valid()) return;
+    if (std::optional<std::string> failed = scan_beside_.get()) {
+      scan_failures_.push_back("a scan beside the watcher failed: " + *failed);
+    }
   }
 
   // A name never used before in this history.
@@ -488,7 +553,7 @@ class History {
           const std::string temporary = fresh_path();
           const int content = fresh_picture();
           write(temporary, content);
-          if (look_ == Look::kWatching) pause(pick(0, 600));
+          if (watching()) pause_a_while();
           rename(temporary, *a.path);
           change_picture(a, content);
           note(fmt::format("save {} through {}", *a.path, temporary));
@@ -500,7 +565,7 @@ class History {
           copy_file(*a.path, backup, true);
           const int content = a.content, group = a.group;
           add_identity(backup, content, false, group).time_kept_copy = true;
-          if (look_ == Look::kWatching) pause(pick(0, 600));
+          if (watching()) pause_a_while();
           Identity& edited = identities_[first];
           change_picture(edited, fresh_picture());
           write(*edited.path, edited.content);
@@ -511,15 +576,16 @@ class History {
           if (a.edited) continue;
           const std::string away = (outside_ / fmt::format("away{}.jpg", names_++)).string();
           fs::rename(root_ / *a.path, away);
-          if (look_ == Look::kWatching) pause(pick(0, 1500));
-          if (look_ == Look::kScanning && pick(0, 1) == 1) {
-            steps_.push_back("  scan");
-            scan(kGoneRowsWait);
+          note(fmt::format("move {} out", *a.path));
+          if (watching()) {
+            pause_a_while();
+            pause_a_while();
           }
+          scan_now_and_then();
           const std::string back = pick(0, 1) == 1 ? *a.path : fresh_path();
           fs::create_directories((root_ / back).parent_path());
           fs::rename(away, root_ / back);
-          note(fmt::format("move {} out and back as {}", *a.path, back));
+          note(fmt::format("and back as {}", back));
           a.path = back;
           a.moved = true;
           return;
@@ -529,11 +595,18 @@ class History {
   }
 
   void scan(std::chrono::seconds wait) {
+    const std::optional<std::string> failed = try_scan(wait);
+    ASSERT_FALSE(failed) << *failed;
+  }
+
+  // How the scan failed; none when it did not.
+  std::optional<std::string> try_scan(std::chrono::seconds wait) {
     const std::vector<std::string> roots = {root_.string()};
     RecordingEventSink events;
     const Result<ScanOutcome> outcome = run_library_scan(
         db_, roots, thumbs_, events, "s", ScanOptions{.workers = 2, .gone_rows_wait = wait});
-    ASSERT_TRUE(outcome) << outcome.error().full_text();
+    if (!outcome) return outcome.error().full_text();
+    return std::nullopt;
   }
 
   // Until the watcher has handled every change and stayed quiet for a while.
@@ -541,7 +614,7 @@ class History {
     const auto batches = [&] { return events_->payloads_of("library-files-changed").size(); };
     std::size_t seen = batches();
     for (int quiet = 0; quiet < 2;) {
-      std::this_thread::sleep_for(kSettle + 400ms);
+      std::this_thread::sleep_for(settle_ + 400ms);
       const std::size_t now = batches();
       quiet = now == seen ? quiet + 1 : 0;
       seen = now;
@@ -596,13 +669,12 @@ class History {
   int names_ = 0;
   int next_picture_ = 0;
   int writes_ = 0;
+  const std::chrono::milliseconds settle_{
+      number_from_environment("SORVI_HISTORY_SETTLE_MS").value_or(kSettleMs)};
+  std::vector<std::string> scan_failures_;
+  // Last, so that it is waited for before the catalogue closes.
+  std::future<std::optional<std::string>> scan_beside_;
 };
-
-std::optional<unsigned> number_from_environment(const char* name) {
-  const char* given = std::getenv(name);
-  if (given == nullptr || *given == '\0') return std::nullopt;
-  return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
-}
 
 // Plays the histories of one kind and reports each that goes astray with its seed.
 void play_histories(Look look, unsigned first_seed, unsigned count) {
@@ -644,6 +716,15 @@ TEST(PhotoHistories, ClosedSeeds51To100) { play_histories(Look::kClosed, 51, 50)
 TEST(PhotoHistories, ScannedInBetweenSeeds1To50) { play_histories(Look::kScanning, 1, 50); }
 TEST(PhotoHistories, ScannedInBetweenSeeds51To100) { play_histories(Look::kScanning, 51, 50); }
 TEST(PhotoHistories, WatchedSeeds1To6) { play_histories(Look::kWatching, 1, 6); }
+TEST(PhotoHistories, WatchedAndScannedSeeds1To6) {
+  play_histories(Look::kWatchingAndScanning, 1, 6);
+}
+// Two photos' names swapped and a scan started before the watcher's batch: the batch
+// replayed the renames and carried the rows the scan had settled back onto each other's
+// pictures.
+TEST(PhotoHistories, WatchedAndScannedSwapScannedBeforeItsBatch) {
+  play_histories(Look::kWatchingAndScanning, 172, 1);
+}
 
 }  // namespace
 }  // namespace sorvi::scan
