@@ -104,6 +104,10 @@ void apply_move(db::CatalogDb& db, const Library& library, const std::string& fr
   // that was never catalogued is an edit of it.
   const std::vector<db::RowContent> leaving = rows_covered(db, from);
   if (leaving.empty()) return;
+  // A scan that ran since the rename settled these paths already: a row at `from` that
+  // describes the file there now is that file's (names swapped, the other photo put in
+  // its place), not the renamed file's, and replaying would carry it back.
+  if (std::ranges::any_of(leaving, describes_its_file)) return;
   const std::vector<db::RowContent> there = rows_covered(db, to);
   // A scan that ran since the rename carried the rows by content already; those at `to`
   // now are theirs, not rows of files the rename replaced.

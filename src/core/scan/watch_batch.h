@@ -13,7 +13,9 @@
 //    twice in a burst no longer exists under its middle name: only renames that end
 //    within the library count, only onto a folder or a media file, and none whose old
 //    path or end is paused or claimed; one whose file a later rename replaced moves
-//    nothing. A file renamed onto a catalogued file is settled by the rule of which row
+//    nothing, and neither does one whose old path has a row that describes the file
+//    there now (a scan that ran since the rename settled those paths: names swapped,
+//    replayed, would carry the rows back onto each other's pictures). A file renamed onto a catalogued file is settled by the rule of which row
 //    each file keeps (photo_identity.h), which knows what the renamed file holds: a
 //    given photo replaces the other's picture, anything else is an edit of it. Paths
 //    claimed by a file operation in progress (base/claimed_paths.h) are left alone

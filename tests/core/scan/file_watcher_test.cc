@@ -20,10 +20,13 @@
 #include "core/db/library_roots.h"
 #include "core/db/settings.h"
 #include "core/db/media_edits.h"
+#include "core/scan/file_system_view.h"
 #include "core/scan/library_turn.h"
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_reading.h"
 #include "core/scan/scan_fixtures.h"
+#include "core/scan/scan_job.h"
+#include "core/scan/watch_batch.h"
 
 namespace sorvi::scan {
 namespace {
@@ -471,6 +474,127 @@ TEST_F(FileWatcherTest, ABatchWaitsForTheStretchOfAScanUnderWay) {
   ASSERT_TRUE(listed({root_ / "b"}));
   EXPECT_EQ(row_of(db_, root_ / "b" / "p.jpg").id, id);
   EXPECT_FALSE(has_row(db_, before));
+}
+
+// Tells a scan that no path its walk no longer finds can be examined, so it settles no
+// row and goes on from the rows it read; at its first question (within the stretch in
+// which the scan reads the rows) it has `between` run once that stretch is over and
+// before the scan's next one begins, holding the library alone as the watcher's turn
+// does. The queue is taken at once, so the scan cannot start its next stretch first.
+class ActsBetweenStretches final : public FileSystemView {
+ public:
+  ActsBetweenStretches(fs::path catalogue, std::function<void()> between)
+      : catalogue_(std::move(catalogue)), between_(std::move(between)) {}
+
+  EntryState entry_at(const std::string&) const override {
+    std::call_once(started_, [this] {
+      using Lock = system::FileLock;
+      Result<Lock> queue =
+          Lock::wait(catalogue_.parent_path() / kLibraryQueueFileName, Lock::Mode::kAlone);
+      if (!queue) return;
+      acted_ = std::async(std::launch::async, [this, queue = std::move(*queue)]() mutable {
+        // Let go when this ends: the task's state keeps what it captured for longer.
+        const Lock held = std::move(queue);
+        const Result<Lock> library =
+            Lock::wait(catalogue_.parent_path() / kLibraryTurnFileName, Lock::Mode::kAlone);
+        if (!library) return false;
+        between_();
+        return true;
+      });
+    });
+    return EntryState::kUnknown;
+  }
+  std::optional<std::uint64_t> folder_device(const std::string&) const override {
+    return std::nullopt;
+  }
+  bool folder_is_empty(const std::string&) const override { return false; }
+
+  // Whether `between` ran.
+  bool acted() const { return acted_.valid() && acted_.get(); }
+
+ private:
+  const fs::path catalogue_;
+  const std::function<void()> between_;
+  mutable std::once_flag started_;
+  mutable std::future<bool> acted_;
+};
+
+// A scan reads the rows in one stretch and seeds and writes them in later ones, from
+// what it read: the watcher's commits in between (here the rename of a photo the scan
+// listed under its new name, with no row there when it read them) are not read again.
+// Its writes go by path, onto the row the watcher moved there, which keeps its id and
+// what it holds; no second row is made.
+TEST_F(FileWatcherTest, AScanWritesOntoTheRowAWatcherMovedAfterTheScanReadTheRows) {
+  add_root(root_);
+  const fs::path thumbs = dir_ / "thumbs";
+  const fs::path kept = testing::make_plain_jpeg(root_ / "kept.jpg", "blue");
+  const fs::path before = testing::make_plain_jpeg(root_ / "a.jpg", "red");
+  ASSERT_TRUE(index_media_file(db_, kept, thumbs));
+  ASSERT_TRUE(index_media_file(db_, before, thumbs));
+  const std::int64_t id = row_of(db_, before).id;
+  tag(id);
+  const fs::path after = root_ / "b" / "a.jpg";
+  fs::create_directories(after.parent_path());
+  fs::rename(before, after);
+  const ActsBetweenStretches files(dir_ / "sorvi.db", [&] {
+    auto catalog = shared_->lock();
+    ASSERT_TRUE(catalog);
+    (void)apply_watch_moves(**catalog,
+                            WatchBatch{.paths = {before.string(), after.string()},
+                                       .moves = {{before.string(), after.string()}}},
+                            thumbs);
+  });
+  const std::vector<std::string> roots = {root_.string()};
+  RecordingEventSink scan_events;
+  const Result<ScanOutcome> scanned = run_library_scan(
+      db_, roots, thumbs, scan_events, "s", ScanOptions{.workers = 2, .file_system = &files});
+  ASSERT_TRUE(scanned) << scanned.error().full_text();
+  ASSERT_TRUE(files.acted());
+  const MediaItem row = row_of(db_, after);
+  EXPECT_EQ(row.id, id);
+  EXPECT_EQ(tags_of(id), "1");
+  EXPECT_EQ(row.file_hash, testing::sha256sum(after));
+  EXPECT_FALSE(has_row(db_, before));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "2");
+}
+
+// Two photos' names swapped through a temporary name, and a scan before the watcher's
+// batch: the scan carries each row to its photo's new name, and the batch leaves the
+// rows where the scan put them instead of replaying the renames from rows that are no
+// longer the renamed files'. (Replayed, the rows went back onto each other's pictures;
+// here the batch's own settling tells the swap again and puts them right, but other
+// changes in the same batch can keep it from telling.)
+TEST_F(FileWatcherTest, RenamesAScanFollowedBeforeTheBatchAreNotUndone) {
+  add_root(root_);
+  const fs::path thumbs = dir_ / "thumbs";
+  const fs::path first = testing::make_plain_jpeg(root_ / "first.jpg", "red");
+  const fs::path second = testing::make_plain_jpeg(root_ / "second.jpg", "blue", "48x32");
+  ASSERT_TRUE(index_media_file(db_, first, thumbs));
+  ASSERT_TRUE(index_media_file(db_, second, thumbs));
+  const std::int64_t first_id = row_of(db_, first).id;
+  const std::int64_t second_id = row_of(db_, second).id;
+  std::promise<void> swapped;
+  std::once_flag scanned;
+  // The scan runs once the swap is done, while the batch settles.
+  const auto watcher = std::make_unique<FileWatcher>(
+      events_, shared_, thumbs,
+      WatcherOptions{.settle_time = std::chrono::milliseconds(300), .on_settle = [&] {
+                       std::call_once(scanned, [&] {
+                         swapped.get_future().wait();
+                         const std::vector<std::string> roots = {root_.string()};
+                         RecordingEventSink scan_events;
+                         EXPECT_TRUE(run_library_scan(db_, roots, thumbs, scan_events, "s",
+                                                      ScanOptions{.workers = 2}));
+                       });
+                     }});
+  const fs::path temporary = root_ / "swap.tmp";
+  fs::rename(first, temporary);
+  fs::rename(second, first);
+  fs::rename(temporary, second);
+  swapped.set_value();
+  ASSERT_TRUE(listed({first, second}));
+  EXPECT_EQ(row_of(db_, second).id, first_id);
+  EXPECT_EQ(row_of(db_, first).id, second_id);
 }
 
 TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
