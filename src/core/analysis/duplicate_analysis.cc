@@ -99,11 +99,18 @@ RunComponent component_of_rows(std::span<const MediaRow> rows,
   return made;
 }
 
+// Whether every look the component's groupings were given can be told again: a look
+// only a thumbnail file gave may come out otherwise with no change to the catalogue.
+bool looks_told(const RunComponent& component) {
+  return std::ranges::all_of(component.looks,
+                             [](const auto& look) { return look.second.has_value(); });
+}
+
 bool same_rows(const RunComponent& earlier, const RunComponent& now) {
   return earlier.rows.size() == now.rows.size() && earlier.stretches == now.stretches &&
          std::equal(earlier.rows.begin(), earlier.rows.end(), now.rows.begin(),
                     same_for_grouping) &&
-         std::ranges::all_of(earlier.looks, [](const auto& look) { return look.second.has_value(); });
+         looks_told(earlier);
 }
 
 // Of each component now, the earlier component whose groups it takes, or none. Reads the
@@ -137,6 +144,47 @@ Result<std::vector<const RunComponent*>> components_to_take(
     if (!same_looks) component = nullptr;
   }
   return taken;
+}
+
+// Rows read again per step, each under a hold of the catalogue of its own.
+constexpr std::size_t kRowsPerStep = 2048;
+
+// Whether nothing the earlier run grouped has changed: no counted change (rows, their
+// order, hashes, times, thumbnails, looks) since it read its rows, so its components are
+// the same rows in the same stretches with the same stored looks; every look it was
+// given was stored; and each of their rows, read again by id, reads the same in every
+// other field the groupings read. Fails with the catalogue's error.
+Result<bool> unchanged_since(const db::CatalogSteps& catalog, const DuplicateRun& earlier) {
+  if (!earlier.generation) return false;
+  Result<std::optional<std::int64_t>> generation =
+      catalog.run([](db::CatalogDb& db) { return db::grouping_inputs_generation(db); });
+  if (!generation) return fail(std::move(generation.error()));
+  if (*generation != earlier.generation) return false;
+  std::vector<const MediaRow*> grouped;
+  for (const RunComponent& component : earlier.components) {
+    if (!looks_told(component)) return false;
+    for (const MediaRow& row : component.rows) grouped.push_back(&row);
+  }
+  std::sort(grouped.begin(), grouped.end(),
+            [](const MediaRow* a, const MediaRow* b) { return a->id < b->id; });
+  std::vector<std::int64_t> ids;
+  ids.reserve(grouped.size());
+  for (const MediaRow* row : grouped) ids.push_back(row->id);
+  for (std::size_t from = 0; from < ids.size(); from += kRowsPerStep) {
+    const std::span<const std::int64_t> step =
+        std::span(ids).subspan(from, std::min(kRowsPerStep, ids.size() - from));
+    Result<std::vector<MediaRow>> now =
+        catalog.run([&](db::CatalogDb& db) { return load_media_rows_of(db, step); });
+    if (!now) return fail(std::move(now.error()));
+    // A row gone since is a counted change, but the read may have come after it.
+    if (now->size() != step.size()) return false;
+    std::sort(now->begin(), now->end(),
+              [](const MediaRow& a, const MediaRow& b) { return a.id < b.id; });
+    for (std::size_t k = 0; k < step.size(); ++k) {
+      if (!same_for_grouping((*now)[k], *grouped[from + k])) return false;
+    }
+  }
+  return true;
 }
 
 FoundGroup found_group(std::span<const MediaRow> rows, const JoinedGroup& group) {
@@ -247,6 +295,18 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
                                             std::uint32_t near_threshold,
                                             const DuplicateRun* earlier) {
   emit_dup_analyze_progress(events, "loading", 0, 1);
+  if (earlier != nullptr) {
+    // The common case (faces, labels, places or protection of photos in no group) costs
+    // a read of the grouped rows alone.
+    Result<bool> unchanged = unchanged_since(catalog, *earlier);
+    if (!unchanged) return fail(AppError(unchanged.error().plain_text()));
+    if (*unchanged) {
+      DuplicateRun same = *earlier;
+      same.components_grouped = 0;
+      same.components_taken = same.components.size();
+      return same;
+    }
+  }
   DuplicateRun run;
   Result<std::vector<MediaRow>> loaded =
       catalog.run([&](db::CatalogDb& db) -> Result<std::vector<MediaRow>> {

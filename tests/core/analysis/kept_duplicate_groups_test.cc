@@ -1,6 +1,7 @@
 #include "core/analysis/kept_duplicate_groups.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -324,6 +325,33 @@ TEST_F(KeptDuplicateGroupsTest, RegroupsOnlyTheComponentsAChangeTouched) {
       EXPECT_EQ(group_ids_in(*c.untouched), ids_before);
     }
   }
+}
+
+// Pins that a component whose look no thumbnail could give is not taken as it was: the
+// thumbnail may be readable at the next call without any change to the catalogue.
+TEST_F(KeptDuplicateGroupsTest, GroupsAgainWhereAThumbnailCouldNotBeRead) {
+  const std::filesystem::path later = dir_.path() / "later.jpg";
+  for (int k = 0; k < 4; ++k) {
+    MediaItem item = db::testing::photo(fmt::format("/lib/{}.jpg", k));
+    item.captured_at = rfc3339_utc(1'714'557'600 + k);
+    item.camera_model = "Pixel 7";
+    item.file_hash = fmt::format("own{}", k);
+    item.phash = testing::with_detail(std::uint64_t{1} << k);
+    item.thumbnail_path = k == 0 ? later.string() : scenes_[0];
+    add(item);
+  }
+  KeptDuplicateGroups kept;
+  RecordingEventSink events;
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept.groups(events, shared_, 10));
+  EXPECT_EQ(kept.kept_run(10)->components_grouped, 1u);
+
+  std::filesystem::copy_file(scenes_[0], later);
+  const Result<std::vector<DuplicateGroup>> answer = kept.groups(events, shared_, 10);
+  ASSERT_TRUE(answer) << answer.error().full_text();
+  const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+  ASSERT_TRUE(fresh) << fresh.error().full_text();
+  EXPECT_EQ(seen(*answer), seen(*fresh));
+  EXPECT_EQ(kept.kept_run(10)->components_grouped, 1u);
 }
 
 }  // namespace
