@@ -32,8 +32,12 @@ async function post<T>(path: string, args: Record<string, unknown>, signal?: Abo
     const code = response.headers.get("Sorvi-Error-Code");
     throw code ? new CoreFailure(text, code) : text;
   }
-  if (readWhen) await readWhen();
-  return (await response.json()) as T;
+  if (!readWhen) return (await response.json()) as T;
+  // The body is taken off the connection at once, so that the browser's few connections
+  // to the core stay free; only its reading waits.
+  const body = await response.text();
+  await readWhen();
+  return JSON.parse(body) as T;
 }
 
 // One EventSource serves every subscription; it opens with the first listener and
