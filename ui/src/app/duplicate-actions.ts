@@ -3,8 +3,9 @@
 
 import { comparisonOf } from "@/lib/comparison";
 import { keepersAfterAnalysis, withManualKeeper } from "@/lib/duplicate-keepers";
+import { runInIdleSteps } from "@/lib/idle-steps";
 import { core } from "@/platform";
-import { useAppStore } from "@/store/app-store";
+import { useAppStore, type AppState } from "@/store/app-store";
 import type { DuplicateGroup } from "@/types/records";
 import { patchShell, shell } from "./shell-store";
 
@@ -28,14 +29,48 @@ export function analyzeDuplicates(): Promise<void> {
 // threshold and library is waited for instead of sending a second one (at start the home
 // screen has asked for them; a large library's answer takes long to send and to read).
 export function loadDuplicateGroups(): Promise<void> {
-  if (running && running.threshold === app().dupThreshold && running.version === shell().libraryVersion) return running.done;
+  if (running && running.threshold === app().dupThreshold && running.version === shell().libraryVersion) {
+    readHeldAnswer?.();
+    return running.done;
+  }
   return analyzeDuplicates();
+}
+
+// The screens that show the groups or figures made of them.
+const showsGroups = (state: AppState) =>
+  state.tab === "home" || state.tab === "cleanup" || (state.tab === "library" && state.libraryViewMode === "stacks");
+
+// A large library's answer takes tens of milliseconds of the main thread to read, and
+// arrives at start while the user may already be opening another screen: it is read
+// at once on a screen that shows it, else when such a screen shows, a view asks for the
+// groups, or the page is next idle (within kHeldAnswerMs however busy it stays).
+const kHeldAnswerMs = 2000;
+let readHeldAnswer: (() => void) | null = null;
+
+function whenGroupsWanted(): Promise<void> {
+  if (showsGroups(app())) return Promise.resolve();
+  return new Promise((read) => {
+    let released = false;
+    const release = () => {
+      if (released) return;
+      released = true;
+      stopWatching();
+      cancelIdle();
+      if (readHeldAnswer === release) readHeldAnswer = null;
+      read();
+    };
+    const stopWatching = useAppStore.subscribe((state) => {
+      if (showsGroups(state)) release();
+    });
+    const cancelIdle = runInIdleSteps([release], kHeldAnswerMs);
+    readHeldAnswer = release;
+  });
 }
 
 async function analyze(threshold: number, version: number): Promise<void> {
   patchShell({ loading: true, dupFeedback: null, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
   try {
-    const groups = await core.getDuplicateGroups(threshold);
+    const groups = await core.getDuplicateGroups(threshold, whenGroupsWanted);
     app().setDuplicates(groups);
     // Keepers the user chose stay chosen; every other group starts on its suggestion.
     patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true, dupesVersion: version });

@@ -3,7 +3,7 @@
 // core's error text; none retries or times out. Screens call these, never a command
 // by name.
 
-import { host } from "./host";
+import { host, type ReadWhen } from "./host";
 import type {
   AiPrefetchStatus,
   AppSettings,
@@ -53,8 +53,8 @@ import type {
   TrombinoscopeRow,
 } from "@/types/records";
 
-function call<T>(command: string, args: Record<string, unknown> = {}, signal?: AbortSignal): Promise<T> {
-  return host().invoke<T>(command, args, signal);
+function call<T>(command: string, args: Record<string, unknown> = {}, signal?: AbortSignal, readWhen?: ReadWhen): Promise<T> {
+  return host().invoke<T>(command, args, signal, readWhen);
 }
 
 // ---- Library folders, scans and enrichment ----------------------------------------
@@ -155,8 +155,8 @@ export const getSmartLabelTaxonomy = () => call<string[]>("get_smart_label_taxon
 // ---- Search, duplicates and AI -----------------------------------------------------
 
 export const vectorSearch = (query: string, limit: number) => call<number[]>("vector_search_cmd", { query, limit });
-export const getDuplicateGroups = (nearThreshold: number) =>
-  call<DuplicateGroup[]>("get_duplicate_groups", { nearThreshold });
+export const getDuplicateGroups = (nearThreshold: number, readWhen?: ReadWhen) =>
+  call<DuplicateGroup[]>("get_duplicate_groups", { nearThreshold }, undefined, readWhen);
 export const aiPrefetchStatus = () => call<AiPrefetchStatus>("ai_prefetch_status_cmd");
 export const startAiPrefetch = () => call<null>("start_ai_prefetch_cmd");
 export const runAiHeuristicBatch = (limit: number) => call<number>("run_ai_heuristic_batch", { limit });

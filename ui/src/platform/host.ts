@@ -13,6 +13,9 @@ export interface CoreEvent<P> {
 
 export type Unlisten = () => void;
 
+// Asked once the answer has arrived; the answer is read when the promise resolves.
+export type ReadWhen = () => Promise<void>;
+
 export type DialogKind = "info" | "warning" | "error";
 
 export interface Host {
@@ -20,7 +23,9 @@ export interface Host {
   // command's JSON result; rejects with the core's error text as a plain string, or,
   // for a failure the core names by a code, with a CoreFailure carrying both. Aborting
   // `signal` gives the call up: it rejects, and the core stops the reads it was making.
-  invoke<T>(command: string, args: Record<string, unknown>, signal?: AbortSignal): Promise<T>;
+  // With `readWhen`, a received answer is read only once the promise it gives resolves:
+  // reading a large answer holds the page's main thread.
+  invoke<T>(command: string, args: Record<string, unknown>, signal?: AbortSignal, readWhen?: ReadWhen): Promise<T>;
   // Subscribes to a core event; the returned function removes the subscription.
   listen<P>(event: string, handler: (event: CoreEvent<P>) => void): Unlisten;
   // The URL under which the page can load a local file, or null when the path cannot

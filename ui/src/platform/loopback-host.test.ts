@@ -50,6 +50,25 @@ describe("loopback host", () => {
     expect(JSON.parse(init.body as string)).toEqual({ req: { limit: 200 } });
   });
 
+  // A large answer read while the user opened another screen held that screen back; one
+  // left unread would have kept its connection.
+  it("takes a held answer off its connection at once and reads it only when let", async () => {
+    const response = new Response('[{"id":1}]', { status: 200, headers: { "Content-Type": "application/json" } });
+    vi.stubGlobal("fetch", vi.fn(async () => response));
+    let letRead: () => void = () => undefined;
+    const asked = vi.fn(() => new Promise<void>((done) => (letRead = done)));
+    let result: unknown = null;
+    const call = createLoopbackHost()
+      .invoke("get_duplicate_groups", {}, undefined, asked)
+      .then((value) => (result = value));
+    await vi.waitFor(() => expect(asked).toHaveBeenCalledTimes(1));
+    expect(response.bodyUsed).toBe(true);
+    expect(result).toBeNull();
+    letRead();
+    await call;
+    expect(result).toEqual([{ id: 1 }]);
+  });
+
   it.each([
     ["a rejected command", answer(400, "Scan already running", "text/plain; charset=utf-8"), "Scan already running"],
     ["an unknown command", answer(400, "Command nope not found", "text/plain"), "Command nope not found"],

@@ -7,14 +7,14 @@
 // credentials.
 
 import { CoreFailure } from "./core-failure";
-import type { CoreEvent, DialogKind, Host, Unlisten } from "./host";
+import type { CoreEvent, DialogKind, Host, ReadWhen, Unlisten } from "./host";
 import type { ShellDialogClosed, ShellDialogOpened, UpdateInfo, UpdateProgress } from "@/types/records";
 
 const kDialogTitle = "Sorvi";
 
 // An aborted request closes its connection: the core sees its caller go and stops the
 // call's reads.
-async function post<T>(path: string, args: Record<string, unknown>, signal?: AbortSignal): Promise<T> {
+async function post<T>(path: string, args: Record<string, unknown>, signal?: AbortSignal, readWhen?: ReadWhen): Promise<T> {
   let response: Response;
   try {
     response = await fetch(path, {
@@ -32,7 +32,12 @@ async function post<T>(path: string, args: Record<string, unknown>, signal?: Abo
     const code = response.headers.get("Sorvi-Error-Code");
     throw code ? new CoreFailure(text, code) : text;
   }
-  return (await response.json()) as T;
+  if (!readWhen) return (await response.json()) as T;
+  // The body is taken off the connection at once, so that the browser's few connections
+  // to the core stay free; only its reading waits.
+  const body = await response.text();
+  await readWhen();
+  return JSON.parse(body) as T;
 }
 
 // One EventSource serves every subscription; it opens with the first listener and
@@ -127,8 +132,8 @@ export function createLoopbackHost(): Host {
   const events = new EventStream();
   const boxes = new PageBoxes(events);
   return {
-    invoke: <T>(command: string, args: Record<string, unknown>, signal?: AbortSignal) =>
-      post<T>(`/ipc/${encodeURIComponent(command)}`, args, signal),
+    invoke: <T>(command: string, args: Record<string, unknown>, signal?: AbortSignal, readWhen?: ReadWhen) =>
+      post<T>(`/ipc/${encodeURIComponent(command)}`, args, signal, readWhen),
     listen: (event, handler) => events.add(event, handler),
     assetUrl(path) {
       try {

@@ -2,7 +2,7 @@
 // without one is rejected the way the core rejects an unknown command), events are
 // emitted by hand, dialogs are recorded, storage is a map.
 
-import type { CoreEvent, DialogKind, Host } from "@/platform/host";
+import type { CoreEvent, DialogKind, Host, ReadWhen } from "@/platform/host";
 import type { UpdateInfo, UpdateProgress } from "@/types/records";
 
 type Args = Record<string, unknown>;
@@ -57,7 +57,15 @@ export class FakeHost implements Host {
 
   // A call given up through its signal rejects at once, as a fetch does; the handler's
   // answer, when it comes, goes nowhere.
-  async invoke<T>(command: string, args: Args, signal?: AbortSignal): Promise<T> {
+  // With `readWhen`, the answer is given once its promise resolves, as the page's host
+  // reads it only then.
+  async invoke<T>(command: string, args: Args, signal?: AbortSignal, readWhen?: ReadWhen): Promise<T> {
+    const answer = await this.answerOf<T>(command, args, signal);
+    if (readWhen) await readWhen();
+    return answer;
+  }
+
+  private async answerOf<T>(command: string, args: Args, signal?: AbortSignal): Promise<T> {
     this.calls.push({ command, args });
     const handler = this.handlers.get(command);
     if (!handler) throw `Command ${command} not found`;

@@ -1,10 +1,14 @@
 import { useEffect, useState } from "react";
 import { kMaxCapsuleItems } from "@/lib/capsule-limit";
+import { runInIdleSteps } from "@/lib/idle-steps";
 import { placeOfPin, type PlacePin } from "@/lib/place-pins";
 import { core } from "@/platform";
 import type { MediaFilter, MediaItem, MediaMonthCount, MediaScope } from "@/types/records";
 
 const kPage = 500;
+
+// The longest the pages of a chosen place wait for the page to be idle.
+const kAfterPinsMs = 300;
 
 interface PageAsk {
   month: string;
@@ -41,18 +45,28 @@ export function usePlaceItems(pin: PlacePin | null, filter: MediaFilter, refresh
     if (key === "") return;
     let current = true;
     const asked = JSON.parse(key.slice(key.indexOf("|") + 1)) as MediaScope;
-    void (async () => {
+    const load = async () => {
       const pages = newestPages(await core.getMediaMonths(asked));
       if (!current) return;
       const answers = await Promise.all(
         pages.map((page) => core.getMediaMonthPage({ ...page, sortBy: "captured_at", ascending: false, scope: asked })),
       );
       if (current) setLoaded({ key, items: answers.flat() });
-    })().catch(() => {
-      if (current) setLoaded({ key, items: [] });
-    });
+    };
+    // A place is chosen as soon as the map has pins: its pages are asked for once those
+    // are drawn, so that their requests and answers do not hold the pins back.
+    const cancel = runInIdleSteps(
+      [
+        () =>
+          load().catch(() => {
+            if (current) setLoaded({ key, items: [] });
+          }),
+      ],
+      kAfterPinsMs,
+    );
     return () => {
       current = false;
+      cancel();
     };
   }, [key]);
   return loaded.key === key ? loaded.items : [];
