@@ -303,7 +303,7 @@ describe("the library screen", () => {
     await page.locator("body").press("Enter");
     const viewer = page.getByRole("dialog", { name: names[1] });
     await viewer.waitFor();
-    expect(await viewer.getByLabel("position").textContent()).toBe(`2 / ${suite.library.count}`);
+    expect(await viewer.getByLabel("Place in the list").textContent()).toBe(`2 / ${suite.library.count}`);
     await page.locator("body").press("ArrowRight");
     await page.getByRole("dialog", { name: names[2] }).waitFor();
     await shot(page, "viewer-photo");

@@ -89,7 +89,7 @@ describe("the flat map", () => {
     await paris.click();
     const capsule = page.getByRole("dialog", { name: "Moments from Paris, France" });
     await capsule.waitFor();
-    await capsule.getByLabel("position").filter({ hasText: "1/2" }).waitFor();
+    await capsule.getByLabel("Place in the list").filter({ hasText: "1/2" }).waitFor();
     await page.keyboard.press("Escape");
     await capsule.waitFor({ state: "detached" });
 
@@ -101,7 +101,7 @@ describe("the flat map", () => {
       "place:Paris, France|month:2022-07",
     ]);
     await side.locator('[data-bucket-id="place:Paris, France|month:2022-07"]').click();
-    await page.getByRole("dialog", { name: "Moments from Paris, France" }).getByLabel("position").filter({ hasText: "1/1" }).waitFor();
+    await page.getByRole("dialog", { name: "Moments from Paris, France" }).getByLabel("Place in the list").filter({ hasText: "1/1" }).waitFor();
     await page.keyboard.press("Escape");
 
     // 2024 alone keeps Paris (one photo) and Nice.

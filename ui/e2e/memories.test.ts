@@ -164,7 +164,7 @@ describe("the memory capsule", () => {
   it("moves through its moments with the keys, filters by a label and closes with Escape", async () => {
     const { app, capsule } = await openCapsule();
     const { page } = app;
-    const position = capsule.getByLabel("position");
+    const position = capsule.getByLabel("Place in the list");
     await expect.poll(() => position.textContent()).toBe("1/2");
     await capsule.getByText("beach.jpg").first().waitFor();
     await page.keyboard.press("ArrowRight");

@@ -61,7 +61,7 @@ async function chooseIceland(page: Page): Promise<void> {
 async function expectWholeTrip(page: Page): Promise<void> {
   const capsule = page.getByRole("dialog", { name: "Moments from Reykjavik, Iceland" });
   await capsule.waitFor({ timeout: 30_000 });
-  await capsule.getByLabel("position").filter({ hasText: `1/${kTrip}` }).waitFor({ timeout: 30_000 });
+  await capsule.getByLabel("Place in the list").filter({ hasText: `1/${kTrip}` }).waitFor({ timeout: 30_000 });
 }
 
 // `rows` generated rows (a third of them placed) and the trip below them.

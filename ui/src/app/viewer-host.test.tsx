@@ -38,7 +38,7 @@ describe("the viewer over a browsed list", () => {
     openBrowsedLightbox(source, 4);
     render(<ViewerHost />);
     expect(await screen.findByRole("heading", { name: "p5.jpg" })).toBeTruthy();
-    expect(screen.getByLabelText("position").textContent).toBe("5 / 7");
+    expect(screen.getByLabelText("Place in the list").textContent).toBe("5 / 7");
     // Its neighbours come with it, so a step finds them at hand.
     expect(asked.sort()).toEqual([2, 4]);
     await userEvent.click(screen.getByRole("button", { name: "Previous item" }));
@@ -54,7 +54,7 @@ describe("the viewer over a browsed list", () => {
     await screen.findByRole("heading", { name: "p7.jpg" });
     await act(async () => shrink(3));
     expect(await screen.findByRole("heading", { name: "p3.jpg" })).toBeTruthy();
-    expect(screen.getByLabelText("position").textContent).toBe("3 / 3");
+    expect(screen.getByLabelText("Place in the list").textContent).toBe("3 / 3");
     await act(async () => shrink(0));
     expect(shell().lightbox).toBeNull();
   });

@@ -295,7 +295,7 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
           <p className="truncate text-xs opacity-75">{readablePath(item.fileName)}</p>
         </div>
         <div className="flex items-center gap-3">
-          <span className="tabular-nums text-xs opacity-80" aria-label="position">
+          <span className="tabular-nums text-xs opacity-80" aria-label={t("common.position")}>
             {formatNumber(position + 1)}/{formatNumber(count)}
           </span>
           <button

@@ -160,7 +160,7 @@ export function DetailsPanel(props: DetailsPanelProps) {
           {props.userTags.map(([rowId, value], index) => (
             <li key={rowId} className={cn("flex items-center gap-1 rounded-full px-2.5 py-1 text-xs", kTagColours[index % kTagColours.length])}>
               {value}
-              <button type="button" aria-label={`× ${value}`} onClick={() => props.onRemoveTag(rowId)} className="rounded-full px-0.5 hover:bg-white/60">
+              <button type="button" aria-label={`${t("lightbox.remove")} ${value}`} onClick={() => props.onRemoveTag(rowId)} className="rounded-full px-0.5 hover:bg-white/60">
                 <X className="size-3" aria-hidden />
               </button>
             </li>

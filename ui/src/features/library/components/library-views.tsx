@@ -95,7 +95,7 @@ export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenI
           <button type="button" onClick={() => onOpenFolder(null)} aria-label={t("libraryScreen.breadcrumbFolders")} className="rounded-full border border-sorvi-border bg-white/70 p-2">
             <ArrowLeft className="size-4 rtl:rotate-180" aria-hidden />
           </button>
-          <nav className="text-xs text-sorvi-muted" aria-label="breadcrumb">
+          <nav className="text-xs text-sorvi-muted" aria-label={t("common.folderPath")}>
             {t("libraryScreen.breadcrumbLibrary")} / {t("libraryScreen.breadcrumbFolders")}
           </nav>
         </div>

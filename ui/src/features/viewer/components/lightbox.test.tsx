@@ -150,7 +150,7 @@ describe("viewing", () => {
     expect((screen.getByRole("button", { name: "Next item" }) as HTMLButtonElement).disabled).toBe(true);
     await userEvent.click(screen.getByRole("button", { name: "Previous item" }));
     expect(props.onChangeIndex).toHaveBeenCalledWith(1);
-    expect(screen.getByLabelText("position").textContent).toBe("3 / 3");
+    expect(screen.getByLabelText("Place in the list").textContent).toBe("3 / 3");
   });
 
   it("falls back to the thumbnail when the original cannot be shown", () => {

@@ -79,7 +79,7 @@ export function Lightbox(props: LightboxProps) {
               >
                 <Star className={cn("size-5", favourite && "fill-current")} aria-hidden />
               </button>
-              <span className="text-sm tabular-nums" aria-label="position">
+              <span className="text-sm tabular-nums" aria-label={t("common.position")}>
                 {formatNumber(index + 1)} / {formatNumber(count)}
               </span>
               <button type="button" aria-label={t("lightbox.closePreview")} onClick={props.onClose} className="rounded-full bg-white/10 p-2">

@@ -10,6 +10,8 @@ export const en: ResourceTree = {
   common: {
     close: "Close",
     optional: "Optional",
+    position: "Place in the list",
+    folderPath: "Folder path",
   },
   home: {
     ...homeTime,

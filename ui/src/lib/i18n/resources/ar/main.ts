@@ -10,6 +10,8 @@ export const arMain: ResourceTree = {
   common: {
     close: "إغلاق",
     optional: "اختياري",
+    position: "الموضع في القائمة",
+    folderPath: "مسار المجلد",
   },
   home: {
     ...homeTime,

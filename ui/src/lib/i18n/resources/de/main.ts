@@ -10,6 +10,8 @@ export const deMain: ResourceTree = {
   common: {
     close: "Schließen",
     optional: "Optional",
+    position: "Stelle in der Liste",
+    folderPath: "Ordnerpfad",
   },
   home: {
     ...deHomeTime,

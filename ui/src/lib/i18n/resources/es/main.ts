@@ -10,6 +10,8 @@ export const esMain: ResourceTree = {
   common: {
     close: "Cerrar",
     optional: "Opcional",
+    position: "Lugar en la lista",
+    folderPath: "Ruta de la carpeta",
   },
   home: {
     ...homeTime,

@@ -11,6 +11,8 @@ export const frMain: ResourceTree = {
   common: {
     close: "Fermer",
     optional: "Facultatif",
+    position: "Rang dans la liste",
+    folderPath: "Chemin du dossier",
   },
   home: {
     ...homeTime,

@@ -10,6 +10,8 @@ export const itMain: ResourceTree = {
   common: {
     close: "Chiudi",
     optional: "Facoltativo",
+    position: "Posizione nell’elenco",
+    folderPath: "Percorso della cartella",
   },
   home: {
     ...homeTime,

@@ -10,6 +10,8 @@ export const jaMain: ResourceTree = {
   common: {
     close: "閉じる",
     optional: "任意",
+    position: "一覧での位置",
+    folderPath: "フォルダーのパス",
   },
   home: {
     ...homeTime,

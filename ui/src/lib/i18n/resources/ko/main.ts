@@ -10,6 +10,8 @@ export const koMain: ResourceTree = {
   common: {
     close: "닫기",
     optional: "선택 사항",
+    position: "목록에서의 위치",
+    folderPath: "폴더 경로",
   },
   home: {
     ...homeTime,

@@ -10,6 +10,8 @@ export const nlMain: ResourceTree = {
   common: {
     close: "Sluiten",
     optional: "Optioneel",
+    position: "Plaats in de lijst",
+    folderPath: "Mappad",
   },
   home: {
     ...nlHomeTime,

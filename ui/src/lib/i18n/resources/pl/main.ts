@@ -12,6 +12,8 @@ export const plMain: ResourceTree = {
   common: {
     close: "Zamknij",
     optional: "Opcjonalne",
+    position: "Miejsce na liście",
+    folderPath: "Ścieżka folderu",
   },
   home: {
     ...plHomeTime,

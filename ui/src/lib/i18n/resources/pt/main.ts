@@ -10,6 +10,8 @@ export const ptMain: ResourceTree = {
   common: {
     close: "Fechar",
     optional: "Opcional",
+    position: "Posição na lista",
+    folderPath: "Caminho da pasta",
   },
   home: {
     ...homeTime,

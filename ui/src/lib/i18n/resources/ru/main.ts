@@ -10,6 +10,8 @@ export const ruMain: ResourceTree = {
   common: {
     close: "Закрыть",
     optional: "Необязательно",
+    position: "Место в списке",
+    folderPath: "Путь к папке",
   },
   home: {
     ...homeTime,

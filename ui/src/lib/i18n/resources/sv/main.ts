@@ -10,6 +10,8 @@ export const svMain: ResourceTree = {
   common: {
     close: "Stäng",
     optional: "Valfritt",
+    position: "Plats i listan",
+    folderPath: "Mappsökväg",
   },
   home: {
     ...svHomeTime,

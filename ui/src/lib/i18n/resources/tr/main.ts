@@ -10,6 +10,8 @@ export const trMain: ResourceTree = {
   common: {
     close: "Kapat",
     optional: "İsteğe bağlı",
+    position: "Listedeki sırası",
+    folderPath: "Klasör yolu",
   },
   home: {
     ...homeTime,

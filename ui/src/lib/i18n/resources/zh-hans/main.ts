@@ -10,6 +10,8 @@ export const zhHansMain: ResourceTree = {
   common: {
     close: "关闭",
     optional: "可选",
+    position: "在列表中的位置",
+    folderPath: "文件夹路径",
   },
   home: {
     ...homeTime,
