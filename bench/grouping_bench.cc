@@ -33,6 +33,7 @@
 #include <fstream>
 #include <random>
 #include <span>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,8 +192,9 @@ void run_sql(const db::SharedDb& shared, const std::string& sql) {
   if (!(*guard)->lock()->exec(sql)) std::exit(1);
 }
 
-// The answers kept between calls (kept_duplicate_groups.h) after changes an enrichment
-// commits, and after one that changes a hash, which runs the analysis again.
+// The answers kept between calls (kept_duplicate_groups.h): after changes an enrichment
+// commits, a card's photos taken in by the watcher, and one changed hash, each of which
+// regroups only the components it touched.
 void kept_figures(const db::SharedDb& shared) {
   analysis::KeptDuplicateGroups kept;
   const auto timed = [&](std::string_view what) {
@@ -201,22 +203,46 @@ void kept_figures(const db::SharedDb& shared) {
     Timer timer;
     const Result<std::vector<DuplicateGroup>> groups = kept.groups(events, shared, 10);
     if (!groups) std::exit(1);
-    fmt::print("  kept: {:<30} {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n", what, timer.ms(),
-               groups->size(), peak_memory_mb());
+    const std::shared_ptr<const analysis::DuplicateRun> run = kept.kept_run(10);
+    fmt::print("  kept: {:<34} {:9.1f} ms  {:6} groups  peak {:5.0f} MB  components {} grouped, "
+               "{} taken\n",
+               what, timer.ms(), groups->size(), peak_memory_mb(), run->components_grouped,
+               run->components_taken);
   };
   timed("first call");
+  timed("asked again, nothing changed");
   run_sql(shared, "UPDATE media_items SET is_protected = 1 WHERE id IN "
                   "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1)");
   timed("after one photo protected");
+  const std::shared_ptr<const analysis::DuplicateRun> first = kept.kept_run(10);
+  if (!first->groups.empty()) {
+    run_sql(shared, fmt::format("UPDATE media_items SET face_count = COALESCE(face_count, 0) + 1 "
+                                "WHERE id = {}",
+                                first->groups.front().member_ids.front()));
+  }
+  timed("after faces of a grouped photo");
   // What a commit of the enrichment writes: faces, labels and places of a few photos.
   run_sql(shared, "UPDATE media_items SET face_count = COALESCE(face_count, 0) + 1, "
                   "scene_tags = '[]', place_city = 'Oulu' WHERE id IN "
                   "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 64 OFFSET 500)");
   timed("after faces, labels, places of 64");
+  // A card's photos, newer than all: new contents, each the picture of an older photo
+  // (a near duplicate of it), half a minute apart.
+  run_sql(shared,
+          "INSERT INTO media_items (file_path, file_name, file_size, file_hash, media_type, width, "
+          "height, captured_at, camera_make, camera_model, thumbnail_path, phash, blur_score, "
+          "face_count, modified_at) "
+          "SELECT file_path || '.card.jpg', file_name, file_size, file_hash || '-card', media_type, "
+          "width, height, strftime('%Y-%m-%dT%H:%M:%S+00:00', '2099-06-01 10:00:00', "
+          "'+' || (30 * row_number() OVER (ORDER BY id)) || ' seconds'), camera_make, "
+          "camera_model, thumbnail_path, phash, blur_score, face_count, modified_at "
+          "FROM (SELECT * FROM media_items WHERE media_type = 'photo' "
+          "ORDER BY captured_at DESC LIMIT 50 OFFSET 2000)");
+  timed("after 50 new photos");
+  timed("asked again, nothing changed");
   run_sql(shared, "UPDATE media_items SET phash = '0000000000000000' WHERE id IN "
                   "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1 OFFSET 7)");
   timed("after one hash changed");
-  timed("asked again");
 }
 
 void catalogue_figures(int size) {

@@ -46,8 +46,8 @@ struct AppState {
   std::shared_ptr<db::ClipVectorIndex> clip_vectors = std::make_shared<db::ClipVectorIndex>();
   // The people overview's last grouping of unnamed faces.
   std::shared_ptr<ai::FaceGroupingMemory> face_groups = std::make_shared<ai::FaceGroupingMemory>();
-  // The duplicate analysis's last groups per threshold, kept while nothing they rest on
-  // changes.
+  // The duplicate analysis's last run per threshold: a change regroups only the
+  // components it touched.
   std::shared_ptr<analysis::KeptDuplicateGroups> duplicate_groups =
       std::make_shared<analysis::KeptDuplicateGroups>();
   // What the file operations (apply, archive, undo) move and copy files through.

@@ -107,7 +107,8 @@ Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppH
   // The groups of a library that has not changed since are the same: the home screen,
   // the clean-up screen and the library's stacks each ask for them. A change that leaves
   // the groups as they were (faces, labels or places found meanwhile) costs a look at
-  // the rows they were made of (analysis/kept_duplicate_groups.h), not a run.
+  // the rows they were made of, and any other change regroups only the components it
+  // touched (analysis/kept_duplicate_groups.h), not a whole run.
   return remembered_value<std::vector<DuplicateGroup>>(
       state, fmt::format("duplicate_groups {}", near_threshold), analyse);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -67,7 +68,35 @@ Result<std::vector<db::LookSource>> read_in_steps(const db::CatalogSteps& catalo
   return sources;
 }
 
+// Stands for an item without a thumbnail: a value std::hash is as unlikely to give as
+// any other.
+constexpr std::uint64_t kNoThumbnail = 0x9e3779b97f4a7c15ULL;
+
+LookFingerprint fingerprint_of(const db::LookSource& source) {
+  if (source.look) return std::hash<std::string_view>{}(*source.look);
+  if (!source.thumbnail_path) return kNoThumbnail;
+  return std::nullopt;
+}
+
 }  // namespace
+
+Result<std::unordered_map<std::int64_t, LookFingerprint>> look_fingerprints_now(
+    const db::CatalogSteps& catalog, std::span<const std::int64_t> ids) {
+  Result<std::vector<db::LookSource>> sources =
+      read_in_steps(catalog, ids, [](db::CatalogDb& db, std::span<const std::int64_t> step) {
+        return db::load_look_sources(db, step);
+      });
+  if (!sources) return fail(std::move(sources.error()));
+  std::unordered_map<std::int64_t, LookFingerprint> out;
+  out.reserve(sources->size());
+  for (const db::LookSource& source : *sources) out.emplace(source.media_item_id, fingerprint_of(source));
+  return out;
+}
+
+void CatalogLooks::saw(std::int64_t id, LookFingerprint look) {
+  const auto [at, added] = seen_.try_emplace(id, look);
+  if (!added && at->second != look) at->second = std::nullopt;
+}
 
 CatalogLooks::CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows)
     : catalog_(std::move(catalog)), rows_(rows) {}
@@ -148,16 +177,25 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   std::vector<db::LookSource> missing;
   std::vector<std::size_t> missing_slots;
   for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
-    const auto found = source_of.find(rows_[prepared_[slot]].id);
-    if (found == source_of.end()) continue;  // deleted since the rows were read
+    const std::int64_t id = rows_[prepared_[slot]].id;
+    const auto found = source_of.find(id);
+    if (found == source_of.end()) {  // deleted since the rows were read
+      saw(id, std::nullopt);
+      continue;
+    }
     const db::LookSource& source = *found->second;
     if (source.look) {
       if (const std::optional<media::LookSignature> look = media::decode_look(*source.look)) {
         looks_[slot] = media::prepare_look(*look);
+        saw(id, fingerprint_of(source));
         continue;
       }
     }
-    if (!source.thumbnail_path) continue;
+    if (!source.thumbnail_path) {
+      saw(id, fingerprint_of(source));
+      continue;
+    }
+    saw(id, std::nullopt);
     if (unreadable_.contains(source.media_item_id)) {
       looked_at_thumbnails_ = true;
       continue;

@@ -19,9 +19,11 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/app_error.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/second_look.h"
 #include "core/db_engine/catalog_steps.h"
@@ -38,6 +40,17 @@ inline constexpr std::size_t kLooksPerBatch = 1024;
 // behind it do not notice.
 inline constexpr std::size_t kLooksPerTransaction = 64;
 inline constexpr std::size_t kIdsPerStep = 512;
+
+// A look as an analysis read it, told again by a later read: a fingerprint of the
+// stored look, or one that stands for an item without a thumbnail (no look, nothing to
+// take). None for a look that only a thumbnail file could give, which a later read may
+// find otherwise.
+using LookFingerprint = std::optional<std::uint64_t>;
+
+// The fingerprints of the present looks of these items, by id; an item gone has none.
+// Reads a step of kIdsPerStep items at a time; fails with the catalogue's error.
+Result<std::unordered_map<std::int64_t, LookFingerprint>> look_fingerprints_now(
+    const db::CatalogSteps& catalog, std::span<const std::int64_t> ids);
 
 class CatalogLooks final : public SecondLook {
  public:
@@ -69,6 +82,13 @@ class CatalogLooks final : public SecondLook {
   // otherwise.
   bool used_stored_looks_only() const { return !looked_at_thumbnails_; }
 
+  // By media item id, the fingerprint of the look each row prepared so far was given:
+  // none for one whose look came from a thumbnail file, was wanted of one and not had,
+  // whose row was gone, or that was read twice and found changed.
+  const std::unordered_map<std::int64_t, LookFingerprint>& looks_seen() const {
+    return seen_;
+  }
+
  private:
   // Takes the looks from the thumbnails on every core, keeps those it could take, and
   // remembers the rows whose thumbnail could not be read. The looks, by entry.
@@ -80,6 +100,8 @@ class CatalogLooks final : public SecondLook {
   // Media items whose thumbnail could not be read by this object: not tried again.
   std::unordered_set<std::int64_t> unreadable_;
   bool looked_at_thumbnails_ = false;
+  std::unordered_map<std::int64_t, LookFingerprint> seen_;
+  void saw(std::int64_t id, LookFingerprint look);
   std::vector<std::size_t> prepared_;                      // sorted row positions
   std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
   // By row position, the slot of its look in looks_, or kNoSlot: the groupings ask

@@ -8,10 +8,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/app_error.h"
 #include "base/event_sink.h"
+#include "core/analysis/catalog_looks.h"
 #include "core/analysis/media_row.h"
 #include "core/db_engine/catalog_steps.h"
 #include "records/organise_records.h"
@@ -60,32 +62,48 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
 // A group as a run of the analysis found it, by media ids: what holds of it while
 // nothing the run read changes.
 struct FoundGroup {
-  std::string id;  // a fresh random UUID
+  std::string id;  // a fresh random UUID, kept while the group is
   std::vector<std::int64_t> member_ids;
   std::int64_t best_id = 0;
   std::string reason;
   std::string confidence;
+  // The member that places it among the groups of its reason (JoinedGroup::order_row).
+  std::int64_t order_id = 0;
 };
 
-// One run of the analysis: its groups, and what a later call needs to tell that a run
-// then would find the same ones.
-struct DuplicateRun {
+// Rows linked, directly or through others, by one content, hashes close enough to be
+// compared, or one stretch of shots seconds apart: no grouping joins rows of two
+// components, so a component's groups follow from its own rows and their looks alone.
+struct RunComponent {
+  std::vector<MediaRow> rows;  // in the order of the rows the run read
+  // Of each row, the stretch of shots it stands in, numbered within the component by
+  // first appearance, or -1: a stretch may end at a row outside the component.
+  std::vector<int> stretches;
+  // The fingerprints of the looks the groupings were given, by ascending id.
+  std::vector<std::pair<std::int64_t, LookFingerprint>> looks;
   std::vector<FoundGroup> groups;
+};
+
+// One run of the analysis: its groups, per component and as one list.
+struct DuplicateRun {
+  std::vector<FoundGroup> groups;  // in the order analyze_duplicates gives them
+  std::vector<RunComponent> components;
   std::uint64_t rows = 0;  // how many rows were grouped
   // db::grouping_inputs_generation, read before the rows; none where it cannot be told.
   std::optional<std::int64_t> generation;
-  // The rows the groupings compared (all but those they only placed by hash and time),
-  // by ascending id: their other fields weigh in the groups too.
-  std::vector<MediaRow> compared;
-  // No look came from a thumbnail file (db/look_signatures.h): the looks compared were
-  // all stored.
-  bool looks_all_stored = true;
+  std::size_t components_grouped = 0;  // by this run
+  std::size_t components_taken = 0;    // from the earlier run, groups and ids as they were
 };
 
 // analyze_duplicates up to its groups by id, without reading their items and without
-// the "done" event.
+// the "done" event. With an `earlier` run (at the same threshold), a component whose
+// rows are the same as one of its components, in every field the groupings read, with
+// the same stretches and the same stored looks, takes that component's groups as they
+// were; only the others are grouped, and "exact", "looks", "near" and "burst" are sent
+// only when there is one (always without `earlier`). The groups are always those a run without `earlier` finds.
 Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::CatalogSteps& catalog,
-                                            std::uint32_t near_threshold);
+                                            std::uint32_t near_threshold,
+                                            const DuplicateRun* earlier = nullptr);
 
 // The groups as the interface sees them, with copies of their members' items read now
 // from the catalogue (transcript and scene tags left out). A member whose row is gone

@@ -163,6 +163,11 @@ Result<std::vector<RowGroup>> near_duplicate_groups_of(
 Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
                                            std::int64_t max_gap_seconds, std::uint32_t hash_limit,
                                            SecondLook& looks) {
+  return burst_groups_of(rows, burst_stretches(rows, max_gap_seconds), hash_limit, looks);
+}
+
+std::vector<std::vector<std::size_t>> burst_stretches(std::span<const MediaRow> rows,
+                                                      std::int64_t max_gap_seconds) {
   struct Candidate {
     std::size_t at;
     std::optional<CaptureInstant> time;
@@ -193,7 +198,12 @@ Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
     last = &next;
   }
   std::erase_if(stretches, [](const auto& stretch) { return stretch.size() < 3; });
+  return stretches;
+}
 
+Result<std::vector<RowGroup>> burst_groups_of(std::span<const MediaRow> rows,
+                                              const std::vector<std::vector<std::size_t>>& stretches,
+                                              std::uint32_t hash_limit, SecondLook& looks) {
   std::vector<RowGroup> groups;
   const auto walk_stretch = [&](const std::vector<std::size_t>& stretch) {
     std::vector<std::size_t> run;

@@ -95,4 +95,16 @@ Result<std::vector<RowGroup>> burst_groups(std::span<const MediaRow> rows,
                                            std::int64_t max_gap_seconds, std::uint32_t hash_limit,
                                            SecondLook& looks);
 
+// The stretches burst_groups walks: the photos it considers, in time order, cut where
+// a time is not RFC 3339 or two neighbours lie more than `max_gap_seconds` apart; only
+// those of three shots or more, in time order. No run of a burst crosses a stretch.
+std::vector<std::vector<std::size_t>> burst_stretches(std::span<const MediaRow> rows,
+                                                      std::int64_t max_gap_seconds);
+
+// burst_groups over the stretches burst_stretches found in the same rows, or over some
+// of them: the groups of each stretch follow from its own rows alone.
+Result<std::vector<RowGroup>> burst_groups_of(std::span<const MediaRow> rows,
+                                              const std::vector<std::vector<std::size_t>>& stretches,
+                                              std::uint32_t hash_limit, SecondLook& looks);
+
 }  // namespace sorvi::analysis

@@ -9,27 +9,10 @@
 
 #include "core/analysis/look_batches.h"
 #include "core/analysis/quality.h"
+#include "core/analysis/row_sets.h"
 
 namespace sorvi::analysis {
 namespace {
-
-// Sets of row positions, joined by union (with path halving).
-class RowSets {
- public:
-  explicit RowSets(std::size_t rows) : parent_(rows) {
-    std::iota(parent_.begin(), parent_.end(), std::size_t{0});
-  }
-  std::size_t find(std::size_t at) {
-    while (parent_[at] != at) at = parent_[at] = parent_[parent_[at]];
-    return at;
-  }
-  void join(std::span<const std::size_t> members) {
-    for (std::size_t at : members) parent_[find(at)] = find(members.front());
-  }
-
- private:
-  std::vector<std::size_t> parent_;
-};
 
 // The kinds in the order their groups are listed.
 enum class Kind { kExact = 0, kNear = 1, kBurst = 2 };
@@ -285,9 +268,11 @@ Result<std::vector<JoinedGroup>> join_groups(std::span<const MediaRow> rows,
           made.keeper = *pick_keeper(rows, made.members, pictures_of(), colourless);
           made.reason = reason_of(kind);
           made.confidence = confidence_of(rows, made);
-          order.emplace_back(kind, kind == Kind::kBurst
-                                       ? *group.first_place[static_cast<std::size_t>(kind)]
-                                       : made.members.front());
+          const std::size_t place =
+              kind == Kind::kBurst ? *group.first_place[static_cast<std::size_t>(kind)]
+                                   : made.members.front();
+          made.order_row = kind == Kind::kBurst ? bursts[place].members.front() : place;
+          order.emplace_back(kind, place);
         }
       });
   if (!done) return fail(std::move(done.error()));

@@ -49,6 +49,9 @@ struct JoinedGroup {
   std::size_t keeper = 0;
   std::string_view reason;  // kExactDuplicate, kNearDuplicate or kBurst
   Confidence confidence = Confidence::kHigh;
+  // The row that places it among the groups of its kind: its first member, or for a
+  // burst the first shot of its first burst (bursts come in the time order of those).
+  std::size_t order_row = 0;
 };
 
 // The three groupings as one list: the groups of exact copies first, then those of near

@@ -1,19 +1,14 @@
 #pragma once
-// KeptDuplicateGroups: the duplicate analysis's groups (duplicate_analysis.h) kept
-// between calls, per threshold, while nothing the analysis reads has changed, so that a
-// library that only gains faces, labels, embeddings or places meanwhile (an enrichment
-// commits every few items) is not analysed again at every screen that asks.
-//
-// A kept run counts while
-// - no change of the library counted by db/grouping_inputs.h (rows added or removed,
-//   hashes, media types, capture and file times, thumbnails, stored looks) has been
-//   committed since the run read its rows,
-// - every row the groupings compared has the same value in every field they read
-//   (same_for_grouping), read again now by id: faces found for a photo in a group may
-//   change its keeper, faces found for any other photo change nothing,
-// - and every look the run compared was read as stored, not from a thumbnail file.
-// Otherwise the analysis runs afresh and its run is kept instead. The groups' items are
-// read afresh at every call: they show the library as it is now.
+// KeptDuplicateGroups: the duplicate analysis's last run (duplicate_analysis.h) kept
+// between calls, per threshold, so that a change of the library regroups only the
+// components it touched: faces found for a photo in a group, a few new photos from the
+// watcher or one changed hash cost the few components they fall in, and a library that
+// only gains labels, embeddings or places meanwhile (an enrichment commits every few
+// items) is grouped again nowhere. Which rows each component holds is found afresh at
+// every call from the rows as they are (hashes, times and contents, which costs little);
+// a component takes the kept groups, ids included, only when its rows, their stretches
+// and their stored looks are what the kept run grouped. The groups' items are read
+// afresh at every call: they show the library as it is now.
 //
 // Safe for concurrent use; the analysis and the checks run outside its lock.
 
@@ -35,10 +30,15 @@ class KeptDuplicateGroups {
   // Runs kept at most, one per threshold, the least recently kept dropped first.
   static constexpr std::size_t kMaxKept = 4;
 
-  // The groups at `near_threshold`, as analyze_duplicates gives them. A kept run still
-  // counting sends "loading" and "done" only. Fails as analyze_duplicates.
+  // The groups at `near_threshold`, as analyze_duplicates gives them. When every
+  // component takes its kept groups, sends "loading" and "done" only. Fails as
+  // analyze_duplicates.
   Result<std::vector<DuplicateGroup>> groups(EventSink& events, const db::CatalogSteps& catalog,
                                              std::uint32_t near_threshold);
+
+  // The run kept at `near_threshold`, or none: which components its call grouped and
+  // which it took as they were.
+  std::shared_ptr<const DuplicateRun> kept_run(std::uint32_t near_threshold);
 
  private:
   struct Kept {
@@ -52,9 +52,5 @@ class KeptDuplicateGroups {
   std::mutex mutex_;
   std::vector<std::shared_ptr<const Kept>> kept_;  // guarded by mutex_; oldest first
 };
-
-// Whether a run's groups are still what a run now would find (see above). Fails with
-// the catalogue's error.
-Result<bool> run_still_holds(const db::CatalogSteps& catalog, const DuplicateRun& run);
 
 }  // namespace sorvi::analysis

@@ -1,8 +1,10 @@
 #include "core/analysis/kept_duplicate_groups.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -89,27 +91,36 @@ class KeptDuplicateGroupsTest : public ::testing::Test {
     return out;
   }
 
-  // A hash with detail a few random bits from one of two others 24 bits apart: close
-  // hashes at either threshold, some close at one only, and two families never close;
-  // or, one time in two, a random hash close to none.
+  // Bits of four families of hashes, each 24 bits from every other: hashes a few bits
+  // from one family are close at either threshold, never close to another family's.
+  static constexpr std::uint64_t kFamilies[] = {0, 0xffffff, 0xffffff000000, 0xffffff0000000000};
+
+  // A hash with detail a few random bits from one of the families; or, one time in two, a
+  // random hash close to none.
   static std::string random_hash(std::mt19937& random) {
     if (random() % 2 == 0) return fmt::format("{:016x}", (std::uint64_t{random()} << 32) | random());
-    std::uint64_t bits = random() % 2 == 0 ? 0 : 0xffffff;
+    std::uint64_t bits = kFamilies[random() % 4];
     for (unsigned flips = random() % 6; flips > 0; --flips) bits ^= std::uint64_t{1} << (random() % 64);
     return testing::with_detail(bits);
   }
 
-  // A photo of a few seconds' burst: close or equal hashes and contents, one of the
-  // scenes or no thumbnail, a camera or none, and fields that choose keepers.
+  // A capture time seconds into one of three moments hours apart, or (one time in
+  // four) alone at a later hour of its own.
+  std::string random_time(std::mt19937& random) {
+    const std::int64_t moment = random() % 4 == 0 ? 3 + next_ : random() % 3;
+    return rfc3339_utc(1'714'557'600 + 3600 * moment + random() % 12);
+  }
+
+  // A photo of one of the moments: close or equal hashes and contents, one of the scenes
+  // or no thumbnail, a camera or none, and fields that choose keepers.
   std::int64_t add_random(std::mt19937& random) {
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     MediaItem item = db::testing::photo(fmt::format("/lib/{}.jpg", next_++));
-    // Most within seconds of each other, some alone an hour apart.
-    item.captured_at = rfc3339_utc(1'714'557'600 + (pick(2) == 0 ? 3600 * (1 + next_) : pick(12)));
+    item.captured_at = random_time(random);
     if (pick(3) != 0) item.camera_model = "Pixel 7";
     // Few values of what decides a keeper first, so that blur and faces often decide.
     item.modified_at = rfc3339_utc(1'714'557'700 + pick(2));
-    item.file_hash = pick(3) == 0 ? fmt::format("shared{}", pick(3)) : fmt::format("own{}", next_);
+    item.file_hash = pick(5) == 0 ? fmt::format("shared{}", pick(3)) : fmt::format("own{}", next_);
     item.phash = random_hash(random);
     if (pick(5) != 0) item.thumbnail_path = scenes_[static_cast<std::size_t>(pick(3) / 2)];
     item.width = 4000 - 100 * pick(2);
@@ -117,6 +128,10 @@ class KeptDuplicateGroupsTest : public ::testing::Test {
     item.file_size = 2'000'000 + 10'000 * pick(4);
     item.blur_score = 50.0 + pick(4);
     item.face_count = pick(3);
+    return add(item);
+  }
+
+  std::int64_t add(const MediaItem& item) {
     auto catalog = shared_->lock();
     return *db::upsert_media_item(**catalog, item);
   }
@@ -137,8 +152,8 @@ class KeptDuplicateGroupsTest : public ::testing::Test {
         return sql(fmt::format("UPDATE media_items SET phash = '{}'", random_hash(random)) + where);
       case 6: return sql(fmt::format("UPDATE media_items SET file_hash = 'shared{}'", pick(3)) + where);
       case 7:
-        return sql(fmt::format("UPDATE media_items SET captured_at = '{}'",
-                               rfc3339_utc(1'714'557'600 + pick(12))) + where);
+        return sql(fmt::format("UPDATE media_items SET captured_at = '{}'", random_time(random)) +
+                   where);
       case 8: return sql("DELETE FROM media_items" + where);
       case 9: return sql(fmt::format("DELETE FROM look_signatures WHERE media_item_id = {}", id));
       case 10:
@@ -167,90 +182,176 @@ class KeptDuplicateGroupsTest : public ::testing::Test {
   int next_ = 0;
 };
 
-// Over random histories of every kind of change, the kept answer is always what a fresh
-// run gives, at two thresholds kept side by side; and the changes that touch nothing
-// the groupings read are answered from what was kept.
+// Over random histories of every kind of change (faces and fields that choose keepers,
+// hashes and contents and times that merge, split or leave components, new photos,
+// deletions, looks), the answer is always what a fresh run gives, at two thresholds
+// kept side by side; a group keeps its id while its component is taken as it was; and
+// the answers come from every mix of taken and regrouped components.
 TEST_F(KeptDuplicateGroupsTest, AlwaysAnswersWhatAFreshRunGives) {
   KeptDuplicateGroups kept;
   RecordingEventSink kept_events;
   RecordingEventSink fresh_events;
-  int answered_kept = 0;
+  int all_taken = 0;
+  int some_taken = 0;
   for (unsigned round = 0; round < 6; ++round) {
     std::mt19937 random(round);
     sql("DELETE FROM media_items");
-    for (int k = 0; k < 18; ++k) add_random(random);
+    for (int k = 0; k < 24; ++k) add_random(random);
     for (int step = 0; step < 40; ++step) {
       if (step > 0) change_randomly(random);
       for (std::uint32_t threshold : {4u, 10u}) {
         SCOPED_TRACE(fmt::format("round {} step {} threshold {}", round, step, threshold));
-        const std::size_t before = kept_events.payloads_of("dup-analyze-progress").size();
+        const std::shared_ptr<const DuplicateRun> earlier = kept.kept_run(threshold);
         const Result<std::vector<DuplicateGroup>> answer =
             kept.groups(kept_events, shared_, threshold);
         ASSERT_TRUE(answer) << answer.error().full_text();
-        if (answered_from_kept(kept_events, before)) ++answered_kept;
         const Result<std::vector<DuplicateGroup>> fresh =
             analyze_duplicates(fresh_events, shared_, threshold);
         ASSERT_TRUE(fresh) << fresh.error().full_text();
         ASSERT_EQ(seen(*answer), seen(*fresh));
+
+        const std::shared_ptr<const DuplicateRun> run = kept.kept_run(threshold);
+        if (earlier && run->components_taken > 0) {
+          ++(run->components_grouped == 0 ? all_taken : some_taken);
+        }
+        // An id of the earlier run names the same group, or none.
+        for (const FoundGroup& group : run->groups) {
+          if (!earlier) break;
+          const auto same_id = std::ranges::find(earlier->groups, group.id, &FoundGroup::id);
+          if (same_id == earlier->groups.end()) continue;
+          EXPECT_EQ(same_id->member_ids, group.member_ids);
+          EXPECT_EQ(same_id->best_id, group.best_id);
+        }
       }
     }
   }
-  EXPECT_GT(answered_kept, 0);
+  EXPECT_GT(all_taken, 0);
+  EXPECT_GT(some_taken, 0);
 }
 
-// Which changes a kept run outlives, on a library of one burst with copies and edits.
-TEST_F(KeptDuplicateGroupsTest, OutlivesOnlyChangesTheGroupingsDoNotRead) {
+// Which changes regroup which components, on a library of moments hours apart, each of
+// its own picture, and a photo alone: a component untouched keeps its groups and their
+// ids.
+TEST_F(KeptDuplicateGroupsTest, RegroupsOnlyTheComponentsAChangeTouched) {
   std::mt19937 random(7);
-  std::vector<std::int64_t> made;
-  for (int k = 0; k < 12; ++k) made.push_back(add_random(random));
+  const auto shot = [&](int moment, int k) {
+    MediaItem item = db::testing::photo(fmt::format("/lib/m{}-{}.jpg", moment, k));
+    item.captured_at = rfc3339_utc(1'714'557'600 + 7200 * moment + k);
+    item.camera_model = "Pixel 7";
+    item.modified_at = item.captured_at;
+    item.file_hash = fmt::format("m{}-{}", moment, k);
+    item.phash = testing::with_detail(kFamilies[moment] ^ (std::uint64_t{1} << k));
+    item.thumbnail_path = scenes_[static_cast<std::size_t>(moment) % scenes_.size()];
+    item.blur_score = 50.0 + k;
+    return item;
+  };
+  std::vector<std::int64_t> moment_a;
+  std::vector<std::int64_t> moment_b;
+  for (int k = 0; k < 5; ++k) {
+    moment_a.push_back(add(shot(0, k)));
+    moment_b.push_back(add(shot(1, k)));
+  }
+  // A third moment: two stretches of shots of one picture (so one component), cut apart
+  // only by a photo of another picture whose time cannot be read.
+  std::vector<std::int64_t> moment_c;
+  for (int k = 0; k < 6; ++k) moment_c.push_back(add(shot(2, k)));
+  MediaItem cut = shot(3, 0);
+  cut.captured_at = rfc3339_utc(1'714'557'600 + 7200 * 2 + 2) + "~";
+  const std::int64_t cut_id = add(cut);
   MediaItem alone = db::testing::photo("/elsewhere/alone.jpg");
   alone.captured_at = "2019-01-01T00:00:00+00:00";
-  alone.phash = testing::with_detail(0x00ff00ff00ff00ffULL ^ 0x0f0f0f0f0f0f0f0fULL);
+  alone.phash = testing::with_detail(0x0ff00ff00ff00ff0ULL);
+  alone.camera_model = "Pixel 7";
   alone.file_hash = "alone";
-  const std::int64_t alone_id = [&] {
-    auto catalog = shared_->lock();
-    return *db::upsert_media_item(**catalog, alone);
-  }();
+  const std::int64_t alone_id = add(alone);
+
   KeptDuplicateGroups kept;
   RecordingEventSink events;
-  // The first run takes the looks from thumbnails (and so is not kept), the second reads
-  // them as stored.
-  for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept.groups(events, shared_, 10));
-  const Result<std::vector<DuplicateGroup>> groups = kept.groups(events, shared_, 10);
-  ASSERT_TRUE(groups);
-  ASSERT_FALSE(groups->empty());
-  const std::int64_t member = groups->front().items.front().id;
-  std::vector<std::int64_t> members;
-  for (const MediaItem& item : groups->front().items) members.push_back(item.id);
+  RecordingEventSink fresh_events;
+  // The ids of the groups all of whose members are among `ids`.
+  const auto group_ids_in = [&](const std::vector<std::int64_t>& ids) {
+    std::vector<std::string> out;
+    for (const FoundGroup& group : kept.kept_run(10)->groups) {
+      if (std::ranges::all_of(group.member_ids,
+                              [&](std::int64_t id) { return std::ranges::find(ids, id) != ids.end(); })) {
+        out.push_back(group.id);
+      }
+    }
+    return out;
+  };
 
   struct Case {
     std::string name;
     std::string change;
-    bool kept;
+    std::size_t grouped;           // components grouped again
+    const std::vector<std::int64_t>* untouched;  // a moment whose groups keep their ids
   };
+  const auto in = [](const std::vector<std::int64_t>& ids) { return fmt::format("({})", fmt::join(ids, ",")); };
   const Case cases[] = {
-      {"place of a member", fmt::format("UPDATE media_items SET place_city = 'Oulu' WHERE id = {}", member), true},
-      {"protection", fmt::format("UPDATE media_items SET is_protected = 1 WHERE id = {}", member), true},
-      {"labels", fmt::format("UPDATE media_items SET scene_tags = '[]' WHERE id = {}", member), true},
-      {"faces of a row compared with none", fmt::format("UPDATE media_items SET face_count = 9 WHERE id = {}", alone_id), true},
-      {"the same hash written again", fmt::format("UPDATE media_items SET phash = phash WHERE id = {}", member), true},
-      {"faces of a member", fmt::format("UPDATE media_items SET face_count = 7 WHERE id = {}", member), false},
-      {"blur of a member", fmt::format("UPDATE media_items SET blur_score = 99 WHERE id = {}", member), false},
-      {"hash of a row compared with none", fmt::format("UPDATE media_items SET phash = '{}' WHERE id = {}", testing::with_detail(0), alone_id), false},
-      {"capture time", fmt::format("UPDATE media_items SET captured_at = '2020-01-01T00:00:00+00:00' WHERE id = {}", alone_id), false},
-      {"a look", fmt::format("DELETE FROM look_signatures WHERE media_item_id IN ({})", fmt::join(members, ",")), false},
-      {"a deletion", fmt::format("DELETE FROM media_items WHERE id = {}", made.back()), false},
+      {"place of a shot", fmt::format("UPDATE media_items SET place_city = 'Oulu' WHERE id = {}", moment_a[0]), 0, &moment_a},
+      {"protection", fmt::format("UPDATE media_items SET is_protected = 1 WHERE id = {}", moment_a[1]), 0, &moment_a},
+      {"labels", fmt::format("UPDATE media_items SET scene_tags = '[]' WHERE id = {}", moment_a[2]), 0, &moment_a},
+      {"faces of a photo alone", fmt::format("UPDATE media_items SET face_count = 9 WHERE id = {}", alone_id), 0, &moment_b},
+      {"the same hash written again", fmt::format("UPDATE media_items SET phash = phash WHERE id = {}", moment_a[0]), 0, &moment_a},
+      {"hash of a photo alone, still far from all", fmt::format("UPDATE media_items SET phash = '{}' WHERE id = {}", testing::with_detail(0x0ff00ff00ff00f0fULL), alone_id), 0, &moment_a},
+      {"capture time of a photo alone", fmt::format("UPDATE media_items SET captured_at = '2020-01-01T00:00:00+00:00' WHERE id = {}", alone_id), 0, &moment_b},
+      {"faces of a shot", fmt::format("UPDATE media_items SET face_count = 7 WHERE id = {}", moment_a[3]), 1, &moment_b},
+      {"blur of a shot", fmt::format("UPDATE media_items SET blur_score = 99 WHERE id = {}", moment_b[1]), 1, &moment_a},
+      {"looks of a moment", fmt::format("DELETE FROM look_signatures WHERE media_item_id IN {}", in(moment_a)), 1, &moment_b},
+      {"a thumbnail", fmt::format("UPDATE media_items SET thumbnail_path = '{}' WHERE id = {}", scenes_[2], moment_b[4]), 1, &moment_a},
+      {"a shot deleted", fmt::format("DELETE FROM media_items WHERE id = {}", moment_a[4]), 1, &moment_b},
+      {"a photo alone joins a moment", fmt::format("UPDATE media_items SET captured_at = '{}' WHERE id = {}", rfc3339_utc(1'714'557'600 + 7200 + 5), alone_id), 1, &moment_a},
+      {"the photo cutting two stretches of one component deleted", fmt::format("DELETE FROM media_items WHERE id = {}", cut_id), 1, &moment_a},
+      {"a shot's hash close to the other moment's", fmt::format("UPDATE media_items SET phash = '{}' WHERE id = {}", testing::with_detail(kFamilies[0]), moment_b[0]), 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Settled: the looks taken again after the last change are stored.
     for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept.groups(events, shared_, 10));
+    ASSERT_EQ(kept.kept_run(10)->components_grouped, 0u);
+    const std::vector<std::string> ids_before =
+        c.untouched ? group_ids_in(*c.untouched) : std::vector<std::string>{};
+    if (c.untouched) {
+      ASSERT_FALSE(ids_before.empty());
+    }
     sql(c.change);
-    const std::size_t before = events.payloads_of("dup-analyze-progress").size();
     const Result<std::vector<DuplicateGroup>> answer = kept.groups(events, shared_, 10);
     ASSERT_TRUE(answer) << answer.error().full_text();
-    EXPECT_EQ(answered_from_kept(events, before), c.kept);
+    const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(fresh_events, shared_, 10);
+    ASSERT_TRUE(fresh) << fresh.error().full_text();
+    EXPECT_EQ(seen(*answer), seen(*fresh));
+    EXPECT_EQ(kept.kept_run(10)->components_grouped, c.grouped);
+    if (c.untouched) {
+      EXPECT_EQ(group_ids_in(*c.untouched), ids_before);
+    }
   }
+}
+
+// Pins that a component whose look no thumbnail could give is not taken as it was: the
+// thumbnail may be readable at the next call without any change to the catalogue.
+TEST_F(KeptDuplicateGroupsTest, GroupsAgainWhereAThumbnailCouldNotBeRead) {
+  const std::filesystem::path later = dir_.path() / "later.jpg";
+  for (int k = 0; k < 4; ++k) {
+    MediaItem item = db::testing::photo(fmt::format("/lib/{}.jpg", k));
+    item.captured_at = rfc3339_utc(1'714'557'600 + k);
+    item.camera_model = "Pixel 7";
+    item.file_hash = fmt::format("own{}", k);
+    item.phash = testing::with_detail(std::uint64_t{1} << k);
+    item.thumbnail_path = k == 0 ? later.string() : scenes_[0];
+    add(item);
+  }
+  KeptDuplicateGroups kept;
+  RecordingEventSink events;
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept.groups(events, shared_, 10));
+  EXPECT_EQ(kept.kept_run(10)->components_grouped, 1u);
+
+  std::filesystem::copy_file(scenes_[0], later);
+  const Result<std::vector<DuplicateGroup>> answer = kept.groups(events, shared_, 10);
+  ASSERT_TRUE(answer) << answer.error().full_text();
+  const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+  ASSERT_TRUE(fresh) << fresh.error().full_text();
+  EXPECT_EQ(seen(*answer), seen(*fresh));
+  EXPECT_EQ(kept.kept_run(10)->components_grouped, 1u);
 }
 
 }  // namespace
