@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -189,9 +190,14 @@ Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
   if (unnamed_limit) limit = std::max<std::int64_t>(*unnamed_limit, 1);
   const std::string key =
       fmt::format("face_list_trombinoscope {}", limit ? std::to_string(*limit) : "all");
-  return with_shown_previews(state, remembered(state, key, [&](db::CatalogDb& db) {
-                               return ai::build_trombinoscope(db, limit, state.face_groups.get());
-                             }));
+  // Each read takes a connection of its own: none is held while the faces are grouped.
+  const ai::CatalogRead read = [&state](const std::function<Status(db::CatalogDb&)>& body) {
+    return with_catalog_reading(state, body);
+  };
+  return with_shown_previews(
+      state, remembered_value<std::vector<TrombinoscopeRow>>(state, key, [&] {
+        return ai::build_trombinoscope(read, limit, state.face_groups.get());
+      }));
 }
 
 Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit) {

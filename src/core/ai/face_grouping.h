@@ -37,6 +37,11 @@ class FaceEmbeddings {
   // In full precision, the values are widened.
   void add(std::span<const _Float16> embedding);
 
+  // Keeps the embeddings of the faces marked in `kept` (one mark per face), in order, and
+  // gives the memory of the others back at once: the block shrinks where it lies, with no
+  // second block beside it.
+  void keep_only(const std::vector<bool>& kept);
+
   std::size_t size() const { return starts_.size(); }
   std::size_t length(std::size_t face) const { return end(face) - starts_[face]; }
   // Whether every value of `face` is a number (neither infinite nor NaN).
@@ -71,8 +76,9 @@ class FaceEmbeddings {
 inline constexpr float kFaceGroupingThreshold = 0.5f;
 
 // The group number of each face (groups numbered 0, 1, ... in the order of their first
-// face).
-std::vector<std::size_t> group_faces(const FaceEmbeddings& embeddings,
+// face). Once the alike faces are found, the embeddings of faces alike to none (alone
+// whatever is merged) are let go before the groups are merged.
+std::vector<std::size_t> group_faces(FaceEmbeddings embeddings,
                                      float threshold = kFaceGroupingThreshold);
 std::vector<std::size_t> group_faces(std::span<const std::vector<float>> embeddings,
                                      float threshold = kFaceGroupingThreshold);

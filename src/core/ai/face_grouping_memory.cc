@@ -24,22 +24,39 @@ std::uint64_t FaceGroupingMemory::fingerprint(std::string_view embedding_blob) {
   return std::hash<std::string_view>{}(embedding_blob);
 }
 
+FaceGroupingMemory::StillGrouped FaceGroupingMemory::still_grouped(
+    const std::vector<Face>& grouped, const std::vector<std::size_t>& group_of,
+    const std::vector<Face>& now) {
+  StillGrouped out;
+  std::vector<std::size_t> kept;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < now.size(); ++k) {
+    while (at < grouped.size() && grouped[at].id < now[k].id) ++at;
+    if (at == grouped.size() || grouped[at] != now[k]) continue;
+    out.at.push_back(k);
+    kept.push_back(group_of[at]);
+  }
+  out.group_of = numbered_in_order(kept);
+  return out;
+}
+
 std::optional<std::vector<std::size_t>> FaceGroupingMemory::from_kept(
     const std::vector<Face>& faces) {
   if (faces == faces_) return group_of_;
   // Every face kept as it was: the groups it was in.
-  std::vector<std::size_t> kept;
-  kept.reserve(faces.size());
-  std::size_t at = 0;
-  for (const Face& face : faces) {
-    while (at < faces_.size() && faces_[at].id < face.id) ++at;
-    if (at == faces_.size() || faces_[at] != face) return std::nullopt;
-    kept.push_back(group_of_[at]);
-  }
   if (faces.empty()) return std::nullopt;
+  StillGrouped still = still_grouped(faces_, group_of_, faces);
+  if (still.at.size() != faces.size()) return std::nullopt;
   faces_ = faces;
-  group_of_ = numbered_in_order(kept);
+  group_of_ = std::move(still.group_of);
   return group_of_;
+}
+
+std::optional<std::vector<std::size_t>> FaceGroupingMemory::kept_groups(
+    const std::vector<Face>& faces) {
+  std::lock_guard hold(mutex_);
+  if (grouping_) return std::nullopt;
+  return from_kept(faces);
 }
 
 std::vector<std::size_t> FaceGroupingMemory::groups(

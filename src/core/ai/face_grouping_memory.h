@@ -37,6 +37,17 @@ class FaceGroupingMemory {
     friend bool operator==(const Face&, const Face&) = default;
   };
 
+  // Of faces grouped before, those still as they were.
+  struct StillGrouped {
+    std::vector<std::size_t> at;        // their places among the faces asked about
+    std::vector<std::size_t> group_of;  // their groups, renumbered in the order of their first face
+  };
+  // Which of `now` are among `grouped` (whose groups `group_of` gives) with the same
+  // fingerprint, and their groups. Both in ascending id order.
+  static StillGrouped still_grouped(const std::vector<Face>& grouped,
+                                    const std::vector<std::size_t>& group_of,
+                                    const std::vector<Face>& now);
+
   static std::uint64_t fingerprint(std::string_view embedding_blob);
 
   // The group number of each face (groups numbered 0, 1, ... in the order of their first
@@ -44,6 +55,10 @@ class FaceGroupingMemory {
   // they are grouped afresh, with no lock held.
   std::vector<std::size_t> groups(const std::vector<Face>& faces,
                                   const std::function<FaceEmbeddings()>& embeddings);
+
+  // The groups of `faces` as groups() gives them, when that takes no grouping: no grouping
+  // is under way and the faces only left those kept since. Else none, at once.
+  std::optional<std::vector<std::size_t>> kept_groups(const std::vector<Face>& faces);
 
  private:
   // The groups of `faces` as kept, or none when they must be grouped afresh. Requires

@@ -130,7 +130,8 @@ const UnnamedFace& representative(const std::vector<const UnnamedFace*>& members
 constexpr std::int64_t kFacesPerPage = 4096;
 
 // The unassigned sure faces as the tiles need them (their embeddings' bytes left out),
-// with each one's fingerprint and their embeddings in one block, in ascending id order.
+// with each one's fingerprint and, where asked for, their embeddings in one block, in
+// ascending id order.
 struct UnnamedFaces {
   std::vector<UnnamedFace> faces;
   std::vector<FaceGroupingMemory::Face> grouped;
@@ -141,7 +142,7 @@ struct UnnamedFaces {
 // held beside their vectors, which stay in half precision as they are stored (in full
 // where an earlier build stored them so). Bytes that hold no vector leave their face out.
 Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
-                                        double min_detection_score) {
+                                        double min_detection_score, bool with_embeddings) {
   Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
   if (!count) return fail(std::move(count.error()));
   std::int64_t left = std::min(*count, limit.value_or(*count));
@@ -159,14 +160,16 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
     for (db::UnassignedFace& face : *page) {
       const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
       if (!dimension) continue;
-      if (out.embeddings.size() == 0) {
-        out.embeddings.reserve(static_cast<std::size_t>(left),
-                               static_cast<std::size_t>(left) * *dimension);
-      }
-      if (auto halves = db::decode_half_embedding(face.embedding)) {
-        out.embeddings.add(*halves);
-      } else {
-        out.embeddings.add(*db::decode_embedding(face.embedding));
+      if (with_embeddings) {
+        if (out.embeddings.size() == 0) {
+          out.embeddings.reserve(static_cast<std::size_t>(left),
+                                 static_cast<std::size_t>(left) * *dimension);
+        }
+        if (auto halves = db::decode_half_embedding(face.embedding)) {
+          out.embeddings.add(*halves);
+        } else {
+          out.embeddings.add(*db::decode_embedding(face.embedding));
+        }
       }
       out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
       out.faces.push_back({.id = face.id,
@@ -185,20 +188,13 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
   return out;
 }
 
-Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std::int64_t> limit,
-                        FaceGroupingMemory* memory, std::vector<TrombinoscopeRow>& rows) {
-  const db::AppSettings settings = db::load_settings(db);
-  // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
-  Result<UnnamedFaces> read = read_unnamed_faces(db, limit, settings.face_min_detection_score);
-  if (!read) return fail(std::move(read.error()));
-  const std::vector<UnnamedFace>& faces = read->faces;
-  std::vector<std::size_t> group_of =
-      memory ? memory->groups(read->grouped, [&] { return std::move(read->embeddings); })
-             : group_faces(read->embeddings);
-  read->embeddings = FaceEmbeddings();
+// The tiles of the unnamed groups: `faces` each in group `group_of` (numbered from 0).
+Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, const std::vector<UnnamedFace>& faces,
+                        const std::vector<std::size_t>& group_of,
+                        std::vector<TrombinoscopeRow>& rows) {
   std::vector<std::vector<const UnnamedFace*>> groups;
   for (std::size_t i = 0; i < faces.size(); ++i) {
-    if (group_of[i] == groups.size()) groups.emplace_back();
+    if (group_of[i] >= groups.size()) groups.resize(group_of[i] + 1);
     groups[group_of[i]].push_back(&faces[i]);
   }
   // The boxes and previews of the faces that stand for the groups, a share of the groups
@@ -220,7 +216,7 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std:
       const auto record = std::lower_bound(
           records->begin(), records->end(), face.id,
           [](const FaceRecord& r, std::int64_t id) { return r.id < id; });
-      // A face gone since it was grouped (only outside one read) takes its tile along.
+      // Read in the same transaction as the face, so found; without its record, no tile.
       if (record == records->end() || record->id != face.id) continue;
       Result<const MediaItem*> item = items.get(face.media_item_id);
       if (!item) return fail(std::move(item.error()));
@@ -236,13 +232,7 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, std::optional<std:
   return {};
 }
 
-}  // namespace
-
-Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
-                                                          std::optional<std::int64_t> unnamed_limit,
-                                                          FaceGroupingMemory* memory) {
-  ItemReader items(db);
-  std::vector<TrombinoscopeRow> rows;
+Status add_named_rows(db::CatalogDb& db, ItemReader& items, std::vector<TrombinoscopeRow>& rows) {
   Result<std::vector<PersonSummary>> people = db::list_people_with_counts(db);
   if (!people) return fail(std::move(people.error()));
   for (const PersonSummary& person : *people) {
@@ -251,15 +241,83 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
     if (!row) return fail(std::move(row.error()));
     if (*row) rows.push_back(std::move(**row));
   }
-  if (Status added = add_unnamed_rows(db, items, unnamed_limit, memory, rows); !added) {
-    return fail(std::move(added.error()));
+  return {};
+}
+
+// Every tile from one read, the unnamed faces grouped as `group_of` says.
+Status add_rows(db::CatalogDb& db, const std::vector<UnnamedFace>& faces,
+                const std::vector<std::size_t>& group_of, std::vector<TrombinoscopeRow>& rows) {
+  ItemReader items(db);
+  if (Status named = add_named_rows(db, items, rows); !named) return named;
+  return add_unnamed_rows(db, items, faces, group_of, rows);
+}
+
+}  // namespace
+
+Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& read,
+                                                          std::optional<std::int64_t> unnamed_limit,
+                                                          FaceGroupingMemory* memory) {
+  std::vector<TrombinoscopeRow> rows;
+  // The first read: the faces to group, and every tile when their groups are kept.
+  std::optional<UnnamedFaces> first;
+  Status read_first = read([&](db::CatalogDb& db) -> Status {
+    // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
+    const db::AppSettings settings = db::load_settings(db);
+    Result<UnnamedFaces> faces =
+        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, true);
+    if (!faces) return fail(std::move(faces.error()));
+    if (memory) {
+      if (std::optional<std::vector<std::size_t>> kept = memory->kept_groups(faces->grouped)) {
+        return add_rows(db, faces->faces, *kept, rows);
+      }
+    }
+    first = std::move(*faces);
+    // The faces' pages fill this connection's cache and serve no later read: let go of
+    // them before the grouping takes its memory.
+    db.lock()->release_cache();
+    system::give_back_free_memory();
+    return {};
+  });
+  if (!read_first) return fail(std::move(read_first.error()));
+
+  if (first) {
+    // Grouped afresh with no connection held; only what identifies a face is kept for
+    // the second read.
+    std::vector<UnnamedFace>().swap(first->faces);
+    const std::vector<std::size_t> group_of =
+        memory ? memory->groups(first->grouped, [&] { return std::move(first->embeddings); })
+               : group_faces(std::move(first->embeddings));
+    // Kept groups may have answered without them.
+    first->embeddings = FaceEmbeddings();
+    Status read_second = read([&](db::CatalogDb& db) -> Status {
+      const db::AppSettings settings = db::load_settings(db);
+      Result<UnnamedFaces> now =
+          read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, false);
+      if (!now) return fail(std::move(now.error()));
+      const FaceGroupingMemory::StillGrouped still =
+          FaceGroupingMemory::still_grouped(first->grouped, group_of, now->grouped);
+      std::vector<UnnamedFace> faces;
+      faces.reserve(still.at.size());
+      for (std::size_t at : still.at) faces.push_back(now->faces[at]);
+      return add_rows(db, faces, still.group_of, rows);
+    });
+    if (!read_second) return fail(std::move(read_second.error()));
   }
+
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TrombinoscopeRow& a, const TrombinoscopeRow& b) {
                      if (a.face_count != b.face_count) return a.face_count > b.face_count;
                      return a.representative_face_id < b.representative_face_id;
                    });
   return rows;
+}
+
+Result<std::vector<TrombinoscopeRow>> build_trombinoscope(db::CatalogDb& db,
+                                                          std::optional<std::int64_t> unnamed_limit,
+                                                          FaceGroupingMemory* memory) {
+  return build_trombinoscope(
+      [&db](const std::function<Status(db::CatalogDb&)>& body) { return body(db); },
+      unnamed_limit, memory);
 }
 
 }  // namespace sorvi::ai

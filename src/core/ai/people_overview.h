@@ -17,8 +17,17 @@
 // Rows are sorted by faceCount descending, then representative face id ascending. The
 // builder only reads the catalogue; with a FaceGroupingMemory it groups only what changed
 // since (face_grouping_memory.h). A catalogue error ends it.
+//
+// Grouping a library's faces afresh takes seconds, and no connection is held meanwhile:
+// the faces are read, the read ends, they are grouped, and a second read builds every
+// tile. The tiles then show the catalogue as the second read finds it: the named rows,
+// and the groups made on the first read less the faces that have left them since (named,
+// deleted, hidden, or found again with another embedding). A face that came in between
+// waits for the next overview, which groups it. When nothing must be grouped afresh, one
+// read does it all.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,7 +39,16 @@ namespace sorvi::ai {
 
 class FaceGroupingMemory;
 
+// Runs `body` on a connection to the catalogue inside one read transaction, and lets the
+// connection go once it returns; `body`'s failure, or the read's, is its answer.
+using CatalogRead = std::function<Status(const std::function<Status(db::CatalogDb&)>& body)>;
+
 // `unnamed_limit`: none groups every unassigned face.
+Result<std::vector<TrombinoscopeRow>> build_trombinoscope(
+    const CatalogRead& read, std::optional<std::int64_t> unnamed_limit = std::nullopt,
+    FaceGroupingMemory* memory = nullptr);
+
+// The same with every read on `db`.
 Result<std::vector<TrombinoscopeRow>> build_trombinoscope(
     db::CatalogDb& db, std::optional<std::int64_t> unnamed_limit = std::nullopt,
     FaceGroupingMemory* memory = nullptr);

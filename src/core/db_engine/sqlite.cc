@@ -177,6 +177,11 @@ std::filesystem::path Connection::file_path() const {
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 int Connection::changes() const { return sqlite3_changes(db_.get()); }
 std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(db_.get()); }
+void Connection::release_cache() {
+  // Nothing to report: a page still in use merely stays.
+  (void)sqlite3_db_release_memory(db_.get());
+}
+
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
 Result<bool> Connection::abandon_unfinished_work() {

@@ -104,6 +104,10 @@ class Connection {
   std::int64_t total_changes() const;
   bool in_transaction() const;
 
+  // Lets go of the cached pages no statement is using: after a read that filled the
+  // page cache with pages no later read is likely to want.
+  void release_cache();
+
   // Puts the connection back at rest after a holder failed part-way (a panic unwound
   // through it): resets every statement left part-way through its rows and rolls back a
   // transaction left open. True when there was a transaction to roll back. Fails with

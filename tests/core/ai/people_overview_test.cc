@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
+#include <random>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -175,6 +178,77 @@ TEST(FaceGrouping, AHalfPrecisionBlockGroupsAsItsFloats) {
     const Groups groups = group_faces(block);
     EXPECT_EQ(groups, group_faces(floats));
     EXPECT_LT(*std::max_element(groups.begin(), groups.end()) + 1, c.faces / 2);
+  }
+}
+
+// The groups of `faces` (places in `groups`), numbered in the order of their first face.
+Groups numbered_among(const Groups& groups, const std::vector<std::size_t>& faces) {
+  std::map<std::size_t, std::size_t> numbers;
+  Groups out;
+  for (std::size_t f : faces) out.push_back(numbers.try_emplace(groups[f], numbers.size()).first->second);
+  return out;
+}
+
+// The merges over the rows of `faces` alone, every one of them kept: the reference the
+// grouping, which lets the faces alike to none go first, must match.
+Groups merged_over(const std::vector<std::vector<float>>& all, const std::vector<std::size_t>& faces) {
+  std::vector<float> data;
+  for (std::size_t f : faces) data.insert(data.end(), all[f].begin(), all[f].end());
+  const EmbeddingRows rows{data.data(), faces.size(), all[faces.front()].size()};
+  const float t = kFaceGroupingThreshold;
+  return average_link_groups(rows, alike_faces(rows, t), t);
+}
+
+// Faces alike to no other are let go of before the merges: the groups stay those the
+// merges make over every face, pair by pair and through the buckets, in half and in full
+// precision, with faces of another length between.
+TEST(FaceGrouping, LettingLoneFacesGoChangesNoGroup) {
+  std::mt19937 random(11);
+  std::normal_distribution<float> normal;
+  for (const std::size_t count : {std::size_t{400}, kComparedPairwiseUpTo + 500}) {
+    for (const bool half : {true, false}) {
+      SCOPED_TRACE(fmt::format("{} faces, {}", count, half ? "half" : "full"));
+      const testing::SyntheticFaces library = testing::large_library(count);
+      FaceEmbeddings block(half ? FaceEmbeddings::Precision::half : FaceEmbeddings::Precision::full);
+      std::vector<std::vector<float>> floats;
+      std::vector<std::size_t> long_faces, short_faces;
+      for (std::size_t k = 0; k < count; ++k) {
+        std::vector<float> e = library.embeddings[k];
+        if (k % 3 == 1) {
+          // A random direction: alike to none.
+          float norm = 0;
+          for (float& x : e) {
+            x = normal(random);
+            norm += x * x;
+          }
+          for (float& x : e) x /= std::sqrt(norm);
+        }
+        if (k % 11 == 5) {
+          const float angle = static_cast<float>(k % 4) * 0.4f;
+          e = {std::cos(angle), std::sin(angle)};
+        }
+        (e.size() == 2 ? short_faces : long_faces).push_back(k);
+        if (half) {
+          const std::vector<_Float16> halves(e.begin(), e.end());
+          block.add(halves);
+          e.assign(halves.begin(), halves.end());
+        } else {
+          block.add(e);
+        }
+        floats.push_back(std::move(e));
+      }
+      const Groups groups = group_faces(block);
+      const Groups long_groups = merged_over(floats, long_faces);
+      EXPECT_EQ(numbered_among(groups, long_faces), long_groups);
+      EXPECT_EQ(numbered_among(groups, short_faces), merged_over(floats, short_faces));
+      std::set<std::size_t> long_numbers, short_numbers;
+      for (std::size_t f : long_faces) long_numbers.insert(groups[f]);
+      for (std::size_t f : short_faces) short_numbers.insert(groups[f]);
+      for (std::size_t n : short_numbers) EXPECT_FALSE(long_numbers.contains(n));
+      // A third of the faces stood alone, many others were grouped.
+      EXPECT_GT(long_numbers.size(), count / 4);
+      EXPECT_LT(long_numbers.size(), long_faces.size() * 3 / 4);
+    }
   }
 }
 
@@ -377,6 +451,97 @@ TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
     }
     EXPECT_EQ(tiles, expected);
     EXPECT_LT(tiles.size(), limit / 2);
+  }
+}
+
+// The faces change while they are grouped, with no connection held: the tiles show the
+// catalogue as the second read finds it, each group less the faces that left it since; a
+// face that came in between is grouped by the next overview. Faces left as they were are
+// answered from the kept groups in one read.
+TEST_F(PeopleOverview, FacesChangedWhileGroupedLeaveTheirGroups) {
+  using Tiles = std::vector<std::vector<std::int64_t>>;
+  struct Faces {
+    std::int64_t a1, a2, a3, b1, b2;
+  };
+  const auto unit = [](double degrees) {
+    return std::vector<float>{static_cast<float>(std::cos(degrees * M_PI / 180)),
+                              static_cast<float>(std::sin(degrees * M_PI / 180))};
+  };
+  const std::int64_t m = add(photo("/photos/1.jpg"));
+  std::int64_t added = 0;
+  const struct Case {
+    const char* name;
+    std::function<void(const Faces&)> meanwhile;
+    std::function<Tiles(const Faces&)> tiles;
+    std::function<Tiles(const Faces&)> next_tiles;  // the next overview's, with the kept groups
+    bool a2_named = false;
+  } cases[] = {
+      {"nothing changed", [](const Faces&) {},
+       [](const Faces& f) { return Tiles{{f.a1, f.a2, f.a3}, {f.b1, f.b2}}; },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2, f.a3}, {f.b1, f.b2}}; }},
+      {"a face named",
+       [&](const Faces& f) { ASSERT_TRUE(db::set_face_person(db_, f.a2, person("Ann"), std::nullopt)); },
+       [](const Faces& f) { return Tiles{{f.a1, f.a3}, {f.b1, f.b2}}; },
+       [](const Faces& f) { return Tiles{{f.a1, f.a3}, {f.b1, f.b2}}; }, true},
+      {"the face that stood for its group deleted",
+       [&](const Faces& f) { ASSERT_TRUE(db::remove_face_rows(db_, {f.a3})); },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2}, {f.b1, f.b2}}; },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2}, {f.b1, f.b2}}; }},
+      {"a face found again with another embedding",
+       [&](const Faces& f) {
+         ASSERT_TRUE(db_.lock()->execute("UPDATE face_instances SET embedding = ?1 WHERE id = ?2",
+                                         db::Blob{db::encode_embedding(unit(2))}, f.b2));
+       },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2, f.a3}, {f.b1}}; },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2, f.a3, f.b2}, {f.b1}}; }},
+      {"a face added", [&](const Faces&) { added = face(m, "[0,0,1,1]", unit(3)); },
+       [](const Faces& f) { return Tiles{{f.a1, f.a2, f.a3}, {f.b1, f.b2}}; },
+       [&](const Faces& f) { return Tiles{{f.a1, f.a2, f.a3, added}, {f.b1, f.b2}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM face_instances; DELETE FROM people");
+    // The largest face of group A, a3, stands for it.
+    const Faces f{face(m, "[0,0,2,2]", unit(0)), face(m, "[0,0,3,3]", unit(5)),
+                  face(m, "[0,0,4,4]", unit(10)), face(m, "[0,0,2,2]", unit(90)),
+                  face(m, "[0,0,3,3]", unit(95))};
+    FaceGroupingMemory memory;
+    int reads = 0;
+    bool changed = false;
+    const CatalogRead read = [&](const std::function<Status(db::CatalogDb&)>& body) {
+      ++reads;
+      Status done = body(db_);
+      if (!changed) c.meanwhile(f);
+      changed = true;
+      return done;
+    };
+    const auto tiles_of = [&] {
+      Result<std::vector<TrombinoscopeRow>> rows = build_trombinoscope(read, std::nullopt, &memory);
+      EXPECT_TRUE(rows) << rows.error().full_text();
+      Tiles tiles;
+      for (const TrombinoscopeRow& row : rows.value_or(std::vector<TrombinoscopeRow>{})) {
+        if (row.row_kind == "named") {
+          EXPECT_TRUE(c.a2_named);
+          EXPECT_EQ(row.representative_face_id, f.a2);
+          continue;
+        }
+        EXPECT_EQ(row.face_count, static_cast<std::int64_t>(row.face_instance_ids.size()));
+        // A face still in the group stands for it.
+        EXPECT_NE(std::find(row.face_instance_ids.begin(), row.face_instance_ids.end(),
+                            row.representative_face_id),
+                  row.face_instance_ids.end());
+        tiles.push_back(row.face_instance_ids);
+      }
+      return tiles;
+    };
+    EXPECT_EQ(tiles_of(), c.tiles(f));
+    EXPECT_EQ(reads, 2);
+    reads = 0;
+    EXPECT_EQ(tiles_of(), c.next_tiles(f));
+    // Faces that only left their groups are answered from the kept groups in one read;
+    // a face that came in or changed is grouped again.
+    const bool regrouped = c.tiles(f) != c.next_tiles(f);
+    EXPECT_EQ(reads, regrouped ? 2 : 1);
   }
 }
 
