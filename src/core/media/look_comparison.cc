@@ -553,10 +553,11 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
 
 // Whether two pages show the same thing: their levels keep one tone map and their fine
 // detail agrees, laid over each other as `alignment` says and as they are or moved by a
-// fine cell either way. Views that are not both pages have nothing finer to compare:
-// true.
+// fine cell either way; two views of paper, which kept no fine detail, by their levels
+// alone. Views that are not both pages have nothing finer to compare: true.
 bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
-  if (!a.view.fine || !b.view.fine) return true;
+  const bool both_fine = a.view.fine && b.view.fine;
+  if (!both_fine && !(a.paper && b.paper)) return true;
   const DetailLevels levels_a =
       alignment == Alignment::kFirstEnlarged ? crop_enlarged(a.view.grey) : a.view.grey;
   const DetailLevels levels_b =
@@ -567,7 +568,7 @@ bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignme
       levels_agree = page_levels_agree(levels_a, levels_b, {dx, dy});
     }
   }
-  if (!levels_agree) return false;
+  if (!levels_agree || !both_fine) return levels_agree;
   // Two fine grids per thread, filled afresh for each pair: kept per view they would
   // cost 147 KB a page for as long as the looks are prepared.
   thread_local FineGrid grid_a;
@@ -669,6 +670,23 @@ bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
   return ab >= kCopyColourCorrelation * std::sqrt(aa * bb);
 }
 
+// Whether a view without fine detail is paper (kPaperGroundShare): a greyish view whose
+// commonest level, with the levels kPaperGroundRange about it, covers enough cells.
+bool is_paper(const LookView& view, double colour_strength) {
+  if (colour_strength >= kGreyishColour) return false;
+  std::array<std::size_t, 256> counts{};
+  for (std::uint8_t level : view.grey) ++counts[level];
+  std::size_t window = 0;
+  std::size_t most = 0;
+  constexpr int kWidth = 2 * kPaperGroundRange + 1;
+  for (int level = 0; level < 256; ++level) {
+    window += counts[static_cast<std::size_t>(level)];
+    if (level >= kWidth) window -= counts[static_cast<std::size_t>(level - kWidth)];
+    most = std::max(most, window);
+  }
+  return static_cast<double>(most) >= kPaperGroundShare * static_cast<double>(view.grey.size());
+}
+
 PreparedView prepare_view(const LookView& view) {
   PreparedView prepared;
   prepared.view = view;
@@ -683,6 +701,7 @@ PreparedView prepare_view(const LookView& view) {
     prepared.fine_cells.assign(std::size_t{kLookDetailSide} * kLookDetailSide, false);
     for (std::uint16_t cell : view.fine->cells) prepared.fine_cells[cell] = true;
   }
+  prepared.paper = !view.fine && is_paper(view, prepared.colour_strength);
   prepared.blocks = view_blocks(coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(coarse) >= kStrongStructureShare;
@@ -741,6 +760,10 @@ bool is_page(const PreparedLook& look) {
   return !look.views.empty() && look.views.front().view.fine.has_value();
 }
 
+bool is_paper(const PreparedLook& look) {
+  return !look.views.empty() && look.views.front().paper;
+}
+
 // Between two pages only views that kept their fine detail decide: the part of a page
 // inside its margins, dense with text, may vary in more cells than a view keeps, and
 // on its coarse grid alone other words average to the same grey.
@@ -770,8 +793,9 @@ PreparedLook prepare_look(const LookSignature& look) {
 
 bool looks_alike(const PreparedLook& a, const PreparedLook& b) {
   // Pages are alike only when they show the same words: a scrolled or another page of one
-  // app is no other shot of one scene.
-  if (is_page(a) && is_page(b)) return looks_copies(a, b);
+  // app, or the next sheet of a document scanned seconds later, is no other shot of one
+  // scene.
+  if ((is_page(a) || is_paper(a)) && (is_page(b) || is_paper(b))) return looks_copies(a, b);
   return some_views(a, b, [](const PreparedView& view_a, const PreparedView& view_b) {
     return views_alike(view_a, view_b) || views_the_same(view_a, view_b);
   });

@@ -64,6 +64,10 @@
 // clear detail on one side over a flat window on the other is content the other lacks
 // (a line of text, a digit of a code). A re-saved or resized page agrees to a level or
 // two; a page with another line of text, another code or another message does not.
+// Two views of paper (a scanned or photographed sheet, or a page too dense with text to
+// keep its fine detail) are held to the tone map alone: a scan's grain keeps the cells
+// of its sheet from being flat, so no fine detail is kept, yet its lines are as much
+// its own as an app's. Such pages are alike only when they are copies, as pages are.
 //
 // Plain values; every function here is safe from any thread.
 
@@ -127,6 +131,13 @@ inline constexpr double kFineFlat = 4.0;
 // Two pages keep their levels through one tone map to within this (8-bit units, root
 // mean square over a window of the detail grid).
 inline constexpr double kPageLevelTolerance = 6.0;
+// A view is paper, a page too dense with text or too grainy (a scan, a photographed
+// sheet) to keep its fine detail, when its colours stay greyish (kGreyishColour on
+// average) and at least kPaperGroundShare of its detail cells lie within
+// kPaperGroundRange levels (8-bit units) of its commonest level: the sheet between the
+// lines, whose grain the cells average away.
+inline constexpr int kPaperGroundRange = 4;
+inline constexpr double kPaperGroundShare = 0.3;
 
 // A grid of kLookGreySide x kLookGreySide levels with the sums of each window its
 // structural similarity reads (8 x 8 cells, four apart: nine windows), so that a pair
@@ -149,6 +160,7 @@ struct PreparedView {
   double colour_strength = 0;  // the mean distance of its colour cells from grey
   double strongest_colour = 0;  // the largest distance of a colour cell from grey
   bool strong_structure = false;
+  bool paper = false;  // a page without fine detail (kPaperGroundShare)
   // For a view of strong structure, what two such views' structures are compared on:
   // its coarse copy standardised (zero mean, unit deviation), as it is and enlarged
   // about its centre as a slight crop would be. Worked out here, once per view, not

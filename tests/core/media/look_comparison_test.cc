@@ -360,6 +360,57 @@ TEST_F(LookComparisonTest, PagesDenseWithTextAreCopiesOnlyOfThemselves) {
   }
 }
 
+// A sheet of a document as a scanner or a phone's scanning app saves it: forty lines of
+// clauses on off-white paper with the grain of a scan (`grain` seeds it), their words
+// drawn from `sheet`.
+std::vector<std::string> scanned_sheet(int sheet, int grain, int quality = 88) {
+  static const char* const kWords[] = {"tenant", "landlord", "premises", "payment",
+                                       "deposit", "notice",  "repair",   "garden",
+                                       "heating", "water",   "rent",     "keys"};
+  std::vector<std::string> lines;
+  for (int line = 1; line <= 40; ++line) {
+    lines.push_back(fmt::format("{}. The {} shall keep the {} and the {} ({})", line,
+                                kWords[(sheet * 7 + line * 3) % 12],
+                                kWords[(sheet * 5 + line * 11) % 12],
+                                kWords[(sheet * 3 + line * 13) % 12], sheet * 31 + line));
+  }
+  return {"-size", "1240x1754", "xc:rgb(242,240,233)", "-font", "DejaVu-Serif",
+          "-pointsize", "26", "-annotate", "+110+160", fmt::format("{}", fmt::join(lines, "\n")),
+          "-seed", std::to_string(grain), "-attenuate", "0.4", "+noise", "Gaussian",
+          "-blur", "0x0.6", "-quality", std::to_string(quality)};
+}
+
+// Regression: the sheets of a scanned contract were copies of each other, or alike as
+// shots of one scene: the scan's grain keeps the paper from being flat, so the looks
+// kept no fine detail, and other clauses on lines of one layout averaged to the same
+// grey. "Archive the others" offered one page of the contract as a copy of another.
+TEST_F(LookComparisonTest, ScannedSheetsAreCopiesOnlyOfThemselves) {
+  const fs::path first = picture("sheet 1.jpg", scanned_sheet(1, 1));
+  const fs::path again = picture("sheet 1 again.jpg", scanned_sheet(1, 4, 80));
+  const fs::path second = picture("sheet 2.jpg", scanned_sheet(2, 2));
+  const fs::path third = picture("sheet 3.jpg", scanned_sheet(3, 3));
+  const fs::path smaller = picture("smaller.jpg", {first.string(), "-resize", "60%", "-quality", "75"});
+  const struct {
+    const char* name;
+    fs::path a, b;
+    bool expected;
+  } cases[] = {
+      {"the first and the second sheet", first, second, false},
+      {"the first and the third sheet", first, third, false},
+      {"the first sheet scanned again and the second", again, second, false},
+      {"the first sheet and its second scan", first, again, true},
+      {"the first sheet and a smaller copy", first, smaller, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LookSignature a = look_of(c.a);
+    const LookSignature b = look_of(c.b);
+    EXPECT_EQ(looks_copies(a, b), c.expected);
+    EXPECT_EQ(looks_copies(b, a), c.expected);
+    EXPECT_EQ(looks_alike(a, b), c.expected);
+  }
+}
+
 TEST_F(LookComparisonTest, OnlyAPictureWithoutColourIsColourless) {
   const std::string photo =
       picture("photo.jpg", photo_like(21, "ellipse 150,120 90,60 0,360")).string();

@@ -70,7 +70,12 @@ export function JobBanner() {
     <div role="status" className="sorvi-panel pointer-events-auto flex flex-col gap-2 px-5 py-3">
       <div className="flex min-w-0 items-baseline gap-3 text-sm">
         <span className="shrink-0 font-semibold">{line.text}</span>
-        {line.path ? <span className="truncate text-xs text-sorvi-muted">{line.path}</span> : null}
+        {/* A path reads left to right in every language, its leading slash in front. */}
+        {line.path ? (
+          <bdi dir="ltr" className="truncate text-xs text-sorvi-muted">
+            {line.path}
+          </bdi>
+        ) : null}
       </div>
       <ProgressBar percent={line.percent} label={line.text} />
       <p className="text-xs text-sorvi-muted">{line.note}</p>

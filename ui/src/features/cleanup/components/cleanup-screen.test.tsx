@@ -156,6 +156,10 @@ describe("the clean-up screen", () => {
     const others = screen.getByRole("heading", { name: "Other duplicates" }).parentElement!;
     expect(others.textContent).toContain("…/Backup/Old laptop 2016");
     expect(within(others).getByTitle("/home/me/Pictures/Backup/Old laptop 2016")).toBeTruthy();
+    // In Arabic the folders read "Backup/Old laptop 2016/…": a path keeps its own direction.
+    for (const folder of ["…/Pictures/2019-07 Lake trip", "…/Backup/Old laptop 2016"]) {
+      expect(screen.getByText(folder).closest("bdi")?.getAttribute("dir")).toBe("ltr");
+    }
   });
 
   it("counts nothing when keeping the recommendation moved nothing", async () => {

@@ -40,12 +40,16 @@ export function PreviewThumb({ item, onPreview, className }: { item: MediaItem; 
   );
 }
 
-// The folder a copy lies in, so that the user sees which file stays and which goes.
+// The folder a copy lies in, so that the user sees which file stays and which goes. The
+// path reads left to right in every language: in Arabic its slashes and names would
+// otherwise be reordered into a path that does not exist ("Backup/old laptop/…").
 export function FolderLine({ filePath }: { filePath: string }) {
   return (
     <span className="flex min-w-0 items-center gap-1 text-xs text-[#5f6875]" title={readablePath(folderOf(filePath))} data-folder>
       <Folder className="size-3.5 shrink-0" aria-hidden />
-      <span className="truncate">{readablePath(shortFolder(filePath))}</span>
+      <bdi dir="ltr" className="truncate">
+        {readablePath(shortFolder(filePath))}
+      </bdi>
     </span>
   );
 }
