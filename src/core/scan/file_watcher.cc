@@ -11,6 +11,7 @@
 
 #include "base/job_flags.h"
 #include "base/panic.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "core/db/waiting_media.h"
 #include "core/db/library_roots.h"
@@ -244,8 +245,13 @@ class WatcherLoop {
       }
     }
     if (watched) {
+      // What changed since the batch was taken waits in pending_ for the next one.
+      const ChangedAgain changed_again = [this](const std::string& path) {
+        std::lock_guard lock(pending_->mutex);
+        return pending_->paths.contains(text_path(path));
+      };
       index_watched_files(db_, std::move(*watched), thumbs_dir_, options_.video_tools,
-                          options_.gone_rows_wait);
+                          changed_again, options_.gone_rows_wait);
     }
     return batch;
   }

@@ -232,11 +232,15 @@ WatchedFiles apply_watch_moves(db::CatalogDb& db, const WatchBatch& batch,
 
 void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
                          const fs::path& thumbs_dir, const video::VideoTools& tools,
-                         std::chrono::seconds wait, unsigned workers) {
+                         const ChangedAgain& changed_again, std::chrono::seconds wait,
+                         unsigned workers) {
   const Library library{std::move(watched.roots), std::move(watched.paused)};
   SharedIndexing indexing(shared, watched.files, thumbs_dir, tools, workers);
+  // A path changed again is the next batch's: what it was read holding may have come
+  // by a rename only that batch holds.
   const MayWrite ours = [&](std::string_view path) {
-    return !library.paused_at(std::string(path)) && !is_claimed_path(path);
+    const std::string text(path);
+    return !library.paused_at(text) && !is_claimed_path(path) && !changed_again(text);
   };
   // A new file may hold the picture of a row that waits for it.
   const bool rows_wait = [&] {
@@ -253,9 +257,12 @@ void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
   indexing.read_all();
   if (const std::optional<LibraryTurn> turn = watcher_turn(shared);
       auto catalog = shared->lock()) {
-    // Judged again: a path may have come back, or been claimed, while the files were read.
-    std::erase_if(watched.gone,
-                  [&](const std::string& path) { return !gone_for_good(library, path); });
+    // Judged again: a path may have come back, been claimed, or changed again while the
+    // files were read.
+    std::erase_if(watched.gone, [&](const std::string& path) {
+      return !gone_for_good(library, path) || changed_again(path);
+    });
+    std::erase_if(watched.files, changed_again);
     settle_batch(**catalog, watched.gone, watched.files,
                  {.thumbs_dir = thumbs_dir, .wait = wait, .hashes = &indexing.hashes()});
   }

@@ -38,12 +38,17 @@
 // written; a path's state on disk is examined again when its rows are settled or
 // written. A batch with nothing to settle (no gone path, no file with a row, no row
 // waiting for its picture: a card copied in) writes each few rows as soon as their
-// files are read.
+// files are read. A path that changed again after the batch was taken is neither
+// settled nor written: it is the next batch's, which holds the renames that changed
+// it. (Read as this batch's, a photo renamed over a file while the batch read it was an
+// edit of that file's row, which took the photo's picture, and the next batch found
+// that row current and left the rename alone.)
 //
 // Failures of single steps are dropped: the next change or scan tries again.
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,9 +94,15 @@ WatchedFiles apply_watch_moves(db::CatalogDb& db, const WatchBatch& batch,
                                const std::filesystem::path& thumbs_dir,
                                std::chrono::seconds wait = kGoneRowsWait);
 
-// Steps 2 and 3; the caller holds no lock of `shared`.
+// Whether `path`, one of the batch's, changed again after the batch was taken; asked
+// with the catalogue's lock held, on the caller's thread.
+using ChangedAgain = std::function<bool(const std::string& path)>;
+
+// Steps 2 and 3; the caller holds no lock of `shared`. The paths `changed_again` names
+// are left to the next batch.
 void index_watched_files(const db::SharedDb& shared, WatchedFiles watched,
                          const std::filesystem::path& thumbs_dir, const video::VideoTools& tools,
+                         const ChangedAgain& changed_again,
                          std::chrono::seconds wait = kGoneRowsWait,
                          unsigned workers = default_index_workers());
 

@@ -597,6 +597,51 @@ TEST_F(FileWatcherTest, RenamesAScanFollowedBeforeTheBatchAreNotUndone) {
   EXPECT_EQ(row_of(db_, first).id, second_id);
 }
 
+// Regression: a given photo renamed over a file while the watcher read the batch that
+// had renamed another photo onto it was read as an edit of the row there, which took
+// its picture; the next batch found that row current and left the rename alone, so the
+// first photo's tags stayed on the second one's picture. A path changed again after its
+// batch was taken is left to the next batch, which holds the rename.
+TEST_F(FileWatcherTest, AFileRenamedOverWhileItsBatchIsReadIsTheNextBatchs) {
+  add_root(root_);
+  const fs::path thumbs = dir_ / "thumbs";
+  const fs::path kept = testing::make_plain_jpeg(root_ / "kept.jpg", "red");
+  const fs::path first = testing::make_plain_jpeg(root_ / "first.jpg", "green");
+  const fs::path second = testing::make_plain_jpeg(root_ / "second.jpg", "blue", "48x32");
+  std::map<fs::path, std::int64_t> ids;
+  for (const fs::path& p : {kept, first, second}) {
+    ASSERT_TRUE(index_media_file(db_, p, thumbs));
+    ids[p] = row_of(db_, p).id;
+    tag(ids[p]);
+  }
+  // Applies a batch, with `between` run once its renames are replayed and before its
+  // files are read.
+  const auto apply = [&](WatchBatch batch, const std::set<std::string>& changed_again,
+                         const std::function<void()>& between) {
+    std::optional<WatchedFiles> watched;
+    {
+      auto catalog = shared_->lock();
+      ASSERT_TRUE(catalog);
+      watched = apply_watch_moves(**catalog, batch, thumbs);
+    }
+    between();
+    index_watched_files(shared_, std::move(*watched), thumbs, {},
+                        [&](const std::string& path) { return changed_again.contains(path); });
+  };
+  fs::rename(first, kept);
+  apply({.paths = {first.string(), kept.string()}, .moves = {{first.string(), kept.string()}}},
+        {second.string(), kept.string()}, [&] { fs::rename(second, kept); });
+  apply({.paths = {second.string(), kept.string()}, .moves = {{second.string(), kept.string()}}},
+        {}, [] {});
+
+  const MediaItem row = row_of(db_, kept);
+  EXPECT_EQ(row.id, ids[second]) << "the second photo's row is not at its new name";
+  EXPECT_EQ(row.file_hash, testing::sha256sum(kept));
+  EXPECT_EQ(tags_of(row.id), "1");
+  // The pictures of the other two are nowhere: their rows wait for them.
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM media_items"), "1");
+}
+
 TEST_F(FileWatcherTest, ReWatchRequestsAddNewRootsEvenDuringASettle) {
   const fs::path second = dir_ / "second";
   fs::create_directories(second);

@@ -725,6 +725,12 @@ TEST(PhotoHistories, WatchedAndScannedSeeds1To6) {
 TEST(PhotoHistories, WatchedAndScannedSwapScannedBeforeItsBatch) {
   play_histories(Look::kWatchingAndScanning, 172, 1);
 }
+// A given photo renamed over a file while the watcher read the batch that had just
+// renamed another given photo onto it: the batch read the file as an edit of that
+// photo's row, so the row took the new picture, and the next batch left the rename alone.
+TEST(PhotoHistories, WatchedAndScannedRenamedOverWhileItsBatchIsRead) {
+  play_histories(Look::kWatchingAndScanning, 434, 1);
+}
 
 }  // namespace
 }  // namespace sorvi::scan
