@@ -15,9 +15,12 @@ namespace {
 constexpr std::string_view kTable =
     "CREATE TABLE IF NOT EXISTS grouping_inputs ("
     "only_row INTEGER PRIMARY KEY CHECK (only_row = 0), generation INTEGER NOT NULL);"
-    "INSERT OR IGNORE INTO grouping_inputs (only_row, generation) VALUES (0, 0);";
+    "INSERT OR IGNORE INTO grouping_inputs (only_row, generation) VALUES (0, random());";
 
-constexpr std::string_view kCount = "UPDATE grouping_inputs SET generation = generation + 1;";
+// A fresh draw rather than one more: a copy of the catalogue put back (a restore) and
+// changed otherwise than the original never comes to a generation a kept result read
+// from the original, as counting on from the copy's count would.
+constexpr std::string_view kCount = "UPDATE grouping_inputs SET generation = random();";
 
 // The columns of media_items whose change may change which rows are compared, or what a
 // stored look counts for. The rows compared are read again by value, so a column only
@@ -56,6 +59,19 @@ std::string triggers_sql() {
       kCount, fmt::join(kCountedColumns, ", "), changed);
 }
 
+// Whether the trigger exists and draws a new generation (an older build's counted on).
+Result<bool> trigger_draws(Connection& c, std::string_view name) {
+  Result<Statement> select =
+      c.query("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1", name);
+  if (!select) return fail(std::move(select.error()));
+  Result<bool> row = select->step();
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return false;
+  Result<std::string> sql = select->column_text(0);
+  if (!sql) return fail(std::move(sql.error()));
+  return sql->find("random()") != std::string::npos;
+}
+
 }  // namespace
 
 Status count_grouping_input_changes(Connection& connection) {
@@ -71,15 +87,24 @@ Status count_grouping_input_changes(Connection& connection) {
         if (!table) return fail(std::move(table.error()));
         if (!*table) return true;
         for (std::string_view name : kTriggers) {
-          Result<bool> trigger = has_schema_object(c, "trigger", name);
-          if (!trigger) return fail(std::move(trigger.error()));
-          if (!*trigger) return true;
+          Result<bool> drawn = trigger_draws(c, name);
+          if (!drawn) return fail(std::move(drawn.error()));
+          if (!*drawn) return true;
         }
         return false;
       },
       [](Connection& c) -> Status {
         if (Status made = c.exec(kTable); !made) return made;
-        return c.exec(triggers_sql());
+        // Triggers of an older build counted on by one: made again to draw, and the
+        // count drawn afresh, so that no copy made before (or restored after) this step
+        // shares a generation with the file from here on.
+        for (std::string_view name : kTriggers) {
+          if (Status dropped = c.exec(fmt::format("DROP TRIGGER IF EXISTS {};", name)); !dropped) {
+            return dropped;
+          }
+        }
+        if (Status made = c.exec(triggers_sql()); !made) return made;
+        return c.exec(kCount);
       });
 }
 

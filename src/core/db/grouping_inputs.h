@@ -8,7 +8,10 @@
 // again. Changes to other columns (faces, labels, embeddings, places, protection) are
 // not counted: a kept result compares the few rows it grouped by value instead.
 //
-// Table grouping_inputs: one row, generation (an integer that only grows).
+// Table grouping_inputs: one row, generation (an integer drawn at random at every
+// change). Drawn, not counted: two equal generations mean the same state of the rows
+// even across a copy of the file put back and changed otherwise since, so a result kept
+// on disk between starts can rely on it (kept_run_file.h).
 
 #include <cstdint>
 #include <optional>

@@ -16,6 +16,7 @@
 #include "core/db_engine/data_files.h"
 #include "core/db/face_conditions.h"
 #include "core/db_engine/migration_step.h"
+#include "core/db/catalogue_identity.h"
 #include "core/db/grouping_inputs.h"
 #include "core/db/retired_media_ids.h"
 #include "core/db/placed_media.h"
@@ -682,6 +683,7 @@ Status migrate_schema(Connection& connection) {
   if (Status added = add_thumbnail_sizes(connection); !added) return added;
   // After every column its triggers name.
   if (Status counted = count_grouping_input_changes(connection); !counted) return counted;
+  if (Status drawn = draw_catalogue_identity(connection); !drawn) return drawn;
   // Also when the file is current: it may come from a build without them, and a column
   // added to the library above needs its place among the rows set aside.
   return create_archived_media_tables(connection);

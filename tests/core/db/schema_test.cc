@@ -83,6 +83,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"table", "archived_media_people", "archived_media_people"},
       {"table", "archived_memory_covers", "archived_memory_covers"},
       {"table", "archived_tags", "archived_tags"},
+      {"table", "catalogue_identity", "catalogue_identity"},
       {"table", "cleanup_progress", "cleanup_progress"},
       {"trigger", "clip_vector_added", "media_items"},
       {"trigger", "clip_vector_changed", "media_items"},
