@@ -69,6 +69,8 @@ struct FoundGroup {
   std::string confidence;
   // The member that places it among the groups of its reason (JoinedGroup::order_row).
   std::int64_t order_id = 0;
+
+  bool operator==(const FoundGroup&) const = default;
 };
 
 // Rows linked, directly or through others, by one content, hashes close enough to be
@@ -82,6 +84,8 @@ struct RunComponent {
   // The fingerprints of the looks the groupings were given, by ascending id.
   std::vector<std::pair<std::int64_t, LookFingerprint>> looks;
   std::vector<FoundGroup> groups;
+
+  bool operator==(const RunComponent&) const = default;
 };
 
 // One run of the analysis: its groups, per component and as one list.

@@ -50,6 +50,8 @@ struct MediaRow {
   bool marked_as_copy = false;             // path_marks_copy of file_path: a copy or an edit
   std::size_t path_length = 0;             // of file_path, in bytes
   std::optional<std::int64_t> file_time;   // modified_at as Unix seconds
+
+  bool operator==(const MediaRow&) const = default;
 };
 
 // The row of an item whose EXIF software is `software` (none: no editor is known).

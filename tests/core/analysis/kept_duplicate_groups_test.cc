@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -168,6 +171,48 @@ class KeptDuplicateGroupsTest : public ::testing::Test {
     }
   }
 
+  // The folder the runs are kept in between starts, as the program's data folder has it.
+  std::filesystem::path runs() const { return dir_.path() / "duplicate-runs"; }
+
+  std::unique_ptr<KeptDuplicateGroups> on_disk(std::string program = "build-1") const {
+    return std::make_unique<KeptDuplicateGroups>(KeptRunsOnDisk{runs(), std::move(program)});
+  }
+
+  // The program stopped once its runs were written, and started again: what it kept in
+  // memory is gone, its files stay.
+  void restart(std::unique_ptr<KeptDuplicateGroups>& kept, std::string program = "build-1") const {
+    kept->wait_for_writes();
+    kept = on_disk(std::move(program));
+  }
+
+  // A copy of the catalogue as it is now, as a backup makes one.
+  std::filesystem::path backup(const std::string& name) {
+    const std::filesystem::path copy = dir_.path() / name;
+    sql(fmt::format("VACUUM INTO '{}'", copy.string()));
+    return copy;
+  }
+
+  // The catalogue closed, its file replaced by `copy`, and opened again.
+  void replace_catalogue(const std::filesystem::path& copy) {
+    shared_.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::remove(dir_.path() / (std::string("sorvi.db") + suffix));
+    }
+    std::filesystem::copy_file(copy, dir_.path() / "sorvi.db");
+    shared_ = db::make_shared_db(open());
+  }
+
+  // The phases of progress `events` sent from the `from`th on.
+  static std::vector<std::string> phases(const RecordingEventSink& events, std::size_t from) {
+    std::vector<std::string> out;
+    const std::vector<std::string> sent = events.payloads_of("dup-analyze-progress");
+    for (std::size_t k = from; k < sent.size(); ++k) {
+      const std::size_t at = sent[k].find("\"phase\":\"") + 9;
+      out.push_back(sent[k].substr(at, sent[k].find('"', at) - at));
+    }
+    return out;
+  }
+
   // Whether the last call of `events` answered from a kept run: it sent no phase of a run.
   static bool answered_from_kept(const RecordingEventSink& events, std::size_t from) {
     const std::vector<std::string> sent = events.payloads_of("dup-analyze-progress");
@@ -184,35 +229,44 @@ class KeptDuplicateGroupsTest : public ::testing::Test {
 
 // Over random histories of every kind of change (faces and fields that choose keepers,
 // hashes and contents and times that merge, split or leave components, new photos,
-// deletions, looks), the answer is always what a fresh run gives, at two thresholds
-// kept side by side; a group keeps its id while its component is taken as it was; and
-// the answers come from every mix of taken and regrouped components.
+// deletions, looks), with the program stopped and started again between some of them,
+// the answer is always what a fresh run gives, at two thresholds kept side by side; a
+// group keeps its id while its component is taken as it was, across a start too; and
+// the answers come from every mix of taken and regrouped components, also the first
+// after a start.
 TEST_F(KeptDuplicateGroupsTest, AlwaysAnswersWhatAFreshRunGives) {
-  KeptDuplicateGroups kept;
+  std::unique_ptr<KeptDuplicateGroups> kept = on_disk();
   RecordingEventSink kept_events;
   RecordingEventSink fresh_events;
   int all_taken = 0;
   int some_taken = 0;
+  int taken_after_start = 0;
   for (unsigned round = 0; round < 6; ++round) {
     std::mt19937 random(round);
     sql("DELETE FROM media_items");
     for (int k = 0; k < 24; ++k) add_random(random);
     for (int step = 0; step < 40; ++step) {
       if (step > 0) change_randomly(random);
+      std::map<std::uint32_t, std::shared_ptr<const DuplicateRun>> earlier_of;
+      for (std::uint32_t threshold : {4u, 10u}) earlier_of[threshold] = kept->kept_run(threshold);
+      const bool restarted = random() % 3 == 0;
+      if (restarted) restart(kept);
       for (std::uint32_t threshold : {4u, 10u}) {
-        SCOPED_TRACE(fmt::format("round {} step {} threshold {}", round, step, threshold));
-        const std::shared_ptr<const DuplicateRun> earlier = kept.kept_run(threshold);
+        SCOPED_TRACE(fmt::format("round {} step {} threshold {}{}", round, step, threshold,
+                                 restarted ? " after a start" : ""));
+        const std::shared_ptr<const DuplicateRun> earlier = earlier_of[threshold];
         const Result<std::vector<DuplicateGroup>> answer =
-            kept.groups(kept_events, shared_, threshold);
+            kept->groups(kept_events, shared_, threshold);
         ASSERT_TRUE(answer) << answer.error().full_text();
         const Result<std::vector<DuplicateGroup>> fresh =
             analyze_duplicates(fresh_events, shared_, threshold);
         ASSERT_TRUE(fresh) << fresh.error().full_text();
         ASSERT_EQ(seen(*answer), seen(*fresh));
 
-        const std::shared_ptr<const DuplicateRun> run = kept.kept_run(threshold);
+        const std::shared_ptr<const DuplicateRun> run = kept->kept_run(threshold);
         if (earlier && run->components_taken > 0) {
           ++(run->components_grouped == 0 ? all_taken : some_taken);
+          if (restarted) ++taken_after_start;
         }
         // An id of the earlier run names the same group, or none.
         for (const FoundGroup& group : run->groups) {
@@ -227,12 +281,25 @@ TEST_F(KeptDuplicateGroupsTest, AlwaysAnswersWhatAFreshRunGives) {
   }
   EXPECT_GT(all_taken, 0);
   EXPECT_GT(some_taken, 0);
+  EXPECT_GT(taken_after_start, 0);
 }
+
+// Run with the program kept running between changes (false), or stopped before each
+// change and started again after it (true).
+class KeptAcrossStartsTest : public KeptDuplicateGroupsTest,
+                             public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(RunningOrStarted, KeptAcrossStartsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "StartedAgainAfterEachChange" : "KeptRunning";
+                         });
 
 // Which changes regroup which components, on a library of moments hours apart, each of
 // its own picture, and a photo alone: a component untouched keeps its groups and their
-// ids.
-TEST_F(KeptDuplicateGroupsTest, RegroupsOnlyTheComponentsAChangeTouched) {
+// ids. A change made while the program was stopped regroups exactly what it regroups in
+// a program that kept running.
+TEST_P(KeptAcrossStartsTest, RegroupsOnlyTheComponentsAChangeTouched) {
+  const bool started_again = GetParam();
   std::mt19937 random(7);
   const auto shot = [&](int moment, int k) {
     MediaItem item = db::testing::photo(fmt::format("/lib/m{}-{}.jpg", moment, k));
@@ -265,13 +332,14 @@ TEST_F(KeptDuplicateGroupsTest, RegroupsOnlyTheComponentsAChangeTouched) {
   alone.file_hash = "alone";
   const std::int64_t alone_id = add(alone);
 
-  KeptDuplicateGroups kept;
+  std::unique_ptr<KeptDuplicateGroups> kept =
+      started_again ? on_disk() : std::make_unique<KeptDuplicateGroups>();
   RecordingEventSink events;
   RecordingEventSink fresh_events;
   // The ids of the groups all of whose members are among `ids`.
   const auto group_ids_in = [&](const std::vector<std::int64_t>& ids) {
     std::vector<std::string> out;
-    for (const FoundGroup& group : kept.kept_run(10)->groups) {
+    for (const FoundGroup& group : kept->kept_run(10)->groups) {
       if (std::ranges::all_of(group.member_ids,
                               [&](std::int64_t id) { return std::ranges::find(ids, id) != ids.end(); })) {
         out.push_back(group.id);
@@ -302,25 +370,28 @@ TEST_F(KeptDuplicateGroupsTest, RegroupsOnlyTheComponentsAChangeTouched) {
       {"a shot deleted", fmt::format("DELETE FROM media_items WHERE id = {}", moment_a[4]), 1, &moment_b},
       {"a photo alone joins a moment", fmt::format("UPDATE media_items SET captured_at = '{}' WHERE id = {}", rfc3339_utc(1'714'557'600 + 7200 + 5), alone_id), 1, &moment_a},
       {"the photo cutting two stretches of one component deleted", fmt::format("DELETE FROM media_items WHERE id = {}", cut_id), 1, &moment_a},
+      {"a new shot of a moment", fmt::format("INSERT INTO media_items (file_path, file_name, media_type, file_hash, phash, captured_at, camera_model, thumbnail_path, modified_at) SELECT file_path || '.new.jpg', file_name, media_type, 'new-shot', phash, captured_at, camera_model, thumbnail_path, modified_at FROM media_items WHERE id = {}", moment_b[2]), 1, &moment_a},
       {"a shot's hash close to the other moment's", fmt::format("UPDATE media_items SET phash = '{}' WHERE id = {}", testing::with_detail(kFamilies[0]), moment_b[0]), 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Settled: the looks taken again after the last change are stored.
-    for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept.groups(events, shared_, 10));
-    ASSERT_EQ(kept.kept_run(10)->components_grouped, 0u);
+    for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept->groups(events, shared_, 10));
+    ASSERT_EQ(kept->kept_run(10)->components_grouped, 0u);
     const std::vector<std::string> ids_before =
         c.untouched ? group_ids_in(*c.untouched) : std::vector<std::string>{};
     if (c.untouched) {
       ASSERT_FALSE(ids_before.empty());
     }
+    if (started_again) kept->wait_for_writes();
     sql(c.change);
-    const Result<std::vector<DuplicateGroup>> answer = kept.groups(events, shared_, 10);
+    if (started_again) restart(kept);
+    const Result<std::vector<DuplicateGroup>> answer = kept->groups(events, shared_, 10);
     ASSERT_TRUE(answer) << answer.error().full_text();
     const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(fresh_events, shared_, 10);
     ASSERT_TRUE(fresh) << fresh.error().full_text();
     EXPECT_EQ(seen(*answer), seen(*fresh));
-    EXPECT_EQ(kept.kept_run(10)->components_grouped, c.grouped);
+    EXPECT_EQ(kept->kept_run(10)->components_grouped, c.grouped);
     if (c.untouched) {
       EXPECT_EQ(group_ids_in(*c.untouched), ids_before);
     }
@@ -352,6 +423,157 @@ TEST_F(KeptDuplicateGroupsTest, GroupsAgainWhereAThumbnailCouldNotBeRead) {
   ASSERT_TRUE(fresh) << fresh.error().full_text();
   EXPECT_EQ(seen(*answer), seen(*fresh));
   EXPECT_EQ(kept.kept_run(10)->components_grouped, 1u);
+}
+
+}  // namespace
+}  // namespace sorvi::analysis
+
+namespace sorvi::analysis {
+namespace {
+
+// The first call after a start, with nothing changed while the program was stopped,
+// takes every component as it was, with its groups' ids, and sends only what a taken
+// run sends: no phase of grouping.
+TEST_F(KeptDuplicateGroupsTest, TakesEveryComponentAfterAStart) {
+  std::mt19937 random(11);
+  for (int k = 0; k < 24; ++k) add_random(random);
+  std::unique_ptr<KeptDuplicateGroups> kept = on_disk();
+  RecordingEventSink events;
+  // Settled: the looks the first call took from thumbnails are stored.
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept->groups(events, shared_, 10));
+  const std::shared_ptr<const DuplicateRun> before = kept->kept_run(10);
+  ASSERT_GT(before->groups.size(), 1u);
+
+  restart(kept);
+  const std::size_t from = events.payloads_of("dup-analyze-progress").size();
+  const Result<std::vector<DuplicateGroup>> answer = kept->groups(events, shared_, 10);
+  ASSERT_TRUE(answer) << answer.error().full_text();
+  EXPECT_EQ(phases(events, from), (std::vector<std::string>{"loading", "done"}));
+  const std::shared_ptr<const DuplicateRun> after = kept->kept_run(10);
+  EXPECT_EQ(after->components_grouped, 0u);
+  EXPECT_EQ(after->components_taken, before->components.size());
+  EXPECT_EQ(after->groups, before->groups);
+  std::vector<std::string> ids;
+  for (const DuplicateGroup& group : *answer) ids.push_back(group.id);
+  std::vector<std::string> ids_before;
+  for (const FoundGroup& group : before->groups) ids_before.push_back(group.id);
+  EXPECT_EQ(ids, ids_before);
+  const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+  ASSERT_TRUE(fresh) << fresh.error().full_text();
+  EXPECT_EQ(seen(*answer), seen(*fresh));
+}
+
+// A kept file that is not whole, or not this program's or this catalogue's, is passed
+// over: the first call after the start groups every component, and answers what a
+// fresh run does.
+TEST_F(KeptDuplicateGroupsTest, PassesOverAKeptRunNotItsOwn) {
+  const std::filesystem::path file = KeptDuplicateGroups::file_of(runs(), 10);
+  const auto damaged = [&](std::uintmax_t keep, bool garble) {
+    return [&file, keep, garble] {
+      std::string bytes;
+      {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      const std::size_t size = static_cast<std::size_t>(bytes.size() * keep / 100);
+      bytes.resize(size);
+      if (garble) bytes[size / 2] = static_cast<char>(bytes[size / 2] ^ 0x10);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+  };
+  struct Case {
+    std::string name;
+    // Done while the program is stopped.
+    std::function<void()> meanwhile;
+    std::string program = "build-1";  // the program started again
+  };
+  const Case cases[] = {
+      {"cut short", damaged(60, false)},
+      {"garbled", damaged(100, true)},
+      {"emptied", damaged(0, false)},
+      {"written by another program", [] {}, "build-2"},
+      // The same rows, looks and generation, as a copy of this catalogue would have them,
+      // in a catalogue that is another.
+      {"another catalogue in its place", [this] { sql("UPDATE catalogue_identity SET id = 'another'"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM media_items");
+    std::mt19937 random(5);
+    for (int k = 0; k < 24; ++k) add_random(random);
+    std::unique_ptr<KeptDuplicateGroups> kept = on_disk();
+    RecordingEventSink events;
+    for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept->groups(events, shared_, 10));
+    kept->wait_for_writes();
+    c.meanwhile();
+    restart(kept, c.program);
+    const Result<std::vector<DuplicateGroup>> answer = kept->groups(events, shared_, 10);
+    ASSERT_TRUE(answer) << answer.error().full_text();
+    EXPECT_EQ(kept->kept_run(10)->components_taken, 0u);
+    const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+    ASSERT_TRUE(fresh) << fresh.error().full_text();
+    EXPECT_EQ(seen(*answer), seen(*fresh));
+    // And the run grouped again is kept for the start after.
+    restart(kept, c.program);
+    ASSERT_TRUE(kept->groups(events, shared_, 10));
+    EXPECT_EQ(kept->kept_run(10)->components_grouped, 0u);
+  }
+}
+
+// A run cannot be kept where its folder cannot be made: the answers are the same, and
+// the next start groups it all.
+TEST_F(KeptDuplicateGroupsTest, AnswersWhereNothingCanBeKept) {
+  std::mt19937 random(5);
+  for (int k = 0; k < 24; ++k) add_random(random);
+  std::ofstream(runs()) << "a file where the folder would be";
+  std::unique_ptr<KeptDuplicateGroups> kept = on_disk();
+  RecordingEventSink events;
+  const Result<std::vector<DuplicateGroup>> answer = kept->groups(events, shared_, 10);
+  ASSERT_TRUE(answer) << answer.error().full_text();
+  restart(kept);
+  const Result<std::vector<DuplicateGroup>> again = kept->groups(events, shared_, 10);
+  ASSERT_TRUE(again) << again.error().full_text();
+  EXPECT_EQ(kept->kept_run(10)->components_taken, 0u);
+  EXPECT_EQ(seen(*again), seen(*answer));
+}
+
+// A backup put back and changed otherwise than the catalogue was since is not taken for
+// the state the kept run saw: one photo added to each by one statement, once alone and
+// once beside a grouped shot (grouping_inputs_test pins the generations apart).
+TEST_F(KeptDuplicateGroupsTest, ABackupPutBackAndChangedOtherwiseIsGroupedAgain) {
+  std::mt19937 random(3);
+  for (int k = 0; k < 24; ++k) add_random(random);
+  std::unique_ptr<KeptDuplicateGroups> kept = on_disk();
+  RecordingEventSink events;
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept->groups(events, shared_, 10));
+  const std::filesystem::path copy = backup("backup.db");
+  const std::shared_ptr<const DuplicateRun> settled = kept->kept_run(10);
+  ASSERT_FALSE(settled->groups.empty());
+  const std::int64_t grouped = settled->groups.front().member_ids.front();
+
+  // One statement each: one counted change each.
+  const auto add_copy_of_grouped = [&](const std::string& hash, const std::string& phash,
+                                       const std::string& time) {
+    sql(fmt::format("INSERT INTO media_items (file_path, file_name, media_type, file_hash, "
+                    "phash, captured_at, camera_model, thumbnail_path, modified_at) SELECT "
+                    "file_path || '.copy.jpg', file_name, media_type, {0}, {1}, {2}, "
+                    "camera_model, thumbnail_path, modified_at FROM media_items WHERE id = {3}",
+                    hash, phash, time, grouped));
+  };
+  add_copy_of_grouped("'alone'", fmt::format("'{}'", testing::with_detail(0x0ff00ff00ff00ff0ULL)),
+                      "'2019-01-01T00:00:00+00:00'");
+  ASSERT_TRUE(kept->groups(events, shared_, 10));
+  kept->wait_for_writes();
+
+  replace_catalogue(copy);
+  restart(kept);
+  add_copy_of_grouped("file_hash", "phash", "captured_at");
+  const Result<std::vector<DuplicateGroup>> answer = kept->groups(events, shared_, 10);
+  ASSERT_TRUE(answer) << answer.error().full_text();
+  const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+  ASSERT_TRUE(fresh) << fresh.error().full_text();
+  EXPECT_EQ(seen(*answer), seen(*fresh));
+  EXPECT_GT(kept->kept_run(10)->components_grouped, 0u);
 }
 
 }  // namespace
