@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/compact_forms.h"
+#include "app/kept_duplicate_runs.h"
 #include "app/launch_dialogs.h"
 #include "base/panic.h"
 #include "base/text.h"
@@ -136,6 +137,7 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
       .readers = std::make_shared<db::CatalogReaders>(catalogue, kCatalogueReaders,
                                                       kShortReadConnections),
       .ai_settings = services.ai_settings,
+      .duplicate_groups = kept_duplicate_runs(data_dir),
   });
   // What killed runs and undos left unfinished on the catalogue is finished at once,
   // beside the first commands, once no other process has the library.
