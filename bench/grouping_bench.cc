@@ -15,7 +15,8 @@
 // 2. The duplicate analysis job on a copy of the kept catalogue shaped like a real
 //    library (shaped_library.h; $SORVI_BENCH_LIBRARIES), threshold 10: the first run,
 //    the run after one photo was protected, the answers kept between calls after what an
-//    enrichment commits and after a changed hash, and four thresholds (4, 8, 10, 12)
+//    enrichment commits and after a changed hash, the first call after a start (the run
+//    kept on disk), the write and read of that file, and four thresholds (4, 8, 10, 12)
 //    asked at once from four threads; peak memory of each; beside the sqlite3 shell
 //    reading the hashes of the same rows.
 //
@@ -34,6 +35,7 @@
 #include <random>
 #include <span>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +44,7 @@
 #include "core/analysis/duplicate_analysis.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/kept_duplicate_groups.h"
+#include "core/analysis/kept_run_file.h"
 #include "core/analysis/media_row.h"
 #include "core/db/media_edits.h"
 #include "core/db/open_database.h"
@@ -192,18 +195,49 @@ void run_sql(const db::SharedDb& shared, const std::string& sql) {
   if (!(*guard)->lock()->exec(sql)) std::exit(1);
 }
 
+// What keeping a run between starts costs (kept_run_file.h): its write, as the writer
+// thread does it after the answer, its file's size, and its read at the next start.
+void kept_file_figures(const analysis::DuplicateRun& run, const std::filesystem::path& runs) {
+  const std::filesystem::path file = runs / "measured.run";
+  const analysis::KeptRunLabel label{"grouping_bench", "measured", 10};
+  reset_peak_memory();
+  Timer timer;
+  if (!analysis::write_kept_run(file, label, run)) std::exit(1);
+  const double written_ms = timer.ms();
+  const double written_peak = peak_memory_mb();
+  std::size_t rows = 0;
+  for (const analysis::RunComponent& component : run.components) rows += component.rows.size();
+  fmt::print("  kept run written to its file            {:9.1f} ms  {:.1f} MB for {} components, "
+             "{} rows  peak {:5.0f} MB\n",
+             written_ms, static_cast<double>(std::filesystem::file_size(file)) / 1e6,
+             run.components.size(), rows, written_peak);
+  reset_peak_memory();
+  timer = Timer();
+  const std::optional<analysis::DuplicateRun> read = analysis::read_kept_run(file, label);
+  if (!read) std::exit(1);
+  fmt::print("  kept run read from its file             {:9.1f} ms  peak {:5.0f} MB\n", timer.ms(),
+             peak_memory_mb());
+  std::filesystem::remove(file);
+}
+
 // The answers kept between calls (kept_duplicate_groups.h): after changes an enrichment
 // commits, a card's photos taken in by the watcher, and one changed hash, each of which
 // regroups only the components it touched.
-void kept_figures(const db::SharedDb& shared) {
-  analysis::KeptDuplicateGroups kept;
+void kept_figures(const db::SharedDb& shared, const std::filesystem::path& runs) {
+  const analysis::KeptRunsOnDisk on_disk{runs, "grouping_bench"};
+  auto kept = std::make_unique<analysis::KeptDuplicateGroups>(on_disk);
+  // The program stopped once its runs were written, and started again.
+  const auto restart = [&] {
+    kept->wait_for_writes();
+    kept = std::make_unique<analysis::KeptDuplicateGroups>(on_disk);
+  };
   const auto timed = [&](std::string_view what) {
     RecordingEventSink events;
     reset_peak_memory();
     Timer timer;
-    const Result<std::vector<DuplicateGroup>> groups = kept.groups(events, shared, 10);
+    const Result<std::vector<DuplicateGroup>> groups = kept->groups(events, shared, 10);
     if (!groups) std::exit(1);
-    const std::shared_ptr<const analysis::DuplicateRun> run = kept.kept_run(10);
+    const std::shared_ptr<const analysis::DuplicateRun> run = kept->kept_run(10);
     fmt::print("  kept: {:<34} {:9.1f} ms  {:6} groups  peak {:5.0f} MB  components {} grouped, "
                "{} taken\n",
                what, timer.ms(), groups->size(), peak_memory_mb(), run->components_grouped,
@@ -211,10 +245,13 @@ void kept_figures(const db::SharedDb& shared) {
   };
   timed("first call");
   timed("asked again, nothing changed");
+  kept_file_figures(*kept->kept_run(10), runs);
+  restart();
+  timed("first call after a start");
   run_sql(shared, "UPDATE media_items SET is_protected = 1 WHERE id IN "
                   "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1)");
   timed("after one photo protected");
-  const std::shared_ptr<const analysis::DuplicateRun> first = kept.kept_run(10);
+  const std::shared_ptr<const analysis::DuplicateRun> first = kept->kept_run(10);
   if (!first->groups.empty()) {
     run_sql(shared, fmt::format("UPDATE media_items SET face_count = COALESCE(face_count, 0) + 1 "
                                 "WHERE id = {}",
@@ -243,6 +280,10 @@ void kept_figures(const db::SharedDb& shared) {
   run_sql(shared, "UPDATE media_items SET phash = '0000000000000000' WHERE id IN "
                   "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1 OFFSET 7)");
   timed("after one hash changed");
+  restart();
+  run_sql(shared, "UPDATE media_items SET phash = 'ffffffffffffffff' WHERE id IN "
+                  "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 1 OFFSET 9)");
+  timed("first call after a start, a hash changed meanwhile");
 }
 
 void catalogue_figures(int size) {
@@ -293,7 +334,7 @@ void catalogue_figures(int size) {
     fmt::print("  after one photo protected           {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n",
                run.ms, run.groups, peak_memory_mb());
 
-    kept_figures(shared);
+    kept_figures(shared, work / "duplicate-runs");
 
     reset_peak_memory();
     std::vector<AnalysisRun> runs(4);
