@@ -1,7 +1,8 @@
 // Every screen of the interface on the kept libraries shaped like a real one
 // (bench/shaped_library.h), in Chromium against the real core, as a user meets them: how
 // long after a click on its tab each screen shows its first content, at start (the
-// page's own start-up reads still running) and later; what the page sends at start;
+// page's own start-up reads still running) and later; what the page sends at start, the
+// first time and after the program was stopped and started again;
 // and how much memory the program holds after every screen has been visited, after the
 // bursts of reads of a few page starts, and while a scan runs. Prints figures; asserts
 // only that each screen shows its content.
@@ -18,7 +19,7 @@ import { openBrowser, type Browser } from "../../ui/e2e/harness/browser";
 import type { RunningCore } from "../../ui/e2e/harness/core-process";
 import { makeScreensLibrary } from "../../ui/e2e/harness/library";
 import { askedLine, burstLines, kScreens, timeScreen, timeScreenAtStart, untilQuiet } from "../../ui/e2e/harness/screen-timing";
-import { serveShapedLibrary } from "./shaped-library";
+import { restartServed, serveShapedLibrary } from "./shaped-library";
 
 const kSizes = (process.env.SORVI_BENCH_ROWS ?? "100000,1000000").split(",").map(Number);
 const report = (line: string) => console.log(`[bench] ${line}`);
@@ -53,13 +54,21 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
   });
 
   it("shows each screen soon after its click and keeps its memory", async () => {
-    const { core, client, page, log } = await serveShapedLibrary(browser, size, (started) => {
+    const first = await serveShapedLibrary(browser, size, (started) => {
       running = started;
     });
+    const lastAnswered = (sent: typeof first.log.sent) => Math.max(...sent.map((s) => s.answeredAt ?? 0));
+    report(`${rows} items, the first start-up: ${first.log.sent.length} commands, the last answered ${lastAnswered(first.log.sent)} ms after the page was asked for`);
+    for (const line of burstLines(first.log.sent)) report(line);
+    report(`${rows} items, memory after the first start-up: ${mb(memoryOf(first.core.pid()))}`);
+
+    // The program stopped and started again: the start of every later day, where the
+    // page's first start-up meets a program that kept nothing in memory.
+    const { core, client, page, log } = await restartServed(browser, first);
     const { sent } = log;
-    report(`${rows} items, the first start-up: ${sent.length} commands, the last answered ${Math.max(...sent.map((s) => s.answeredAt ?? 0))} ms after the page was asked for`);
+    report(`${rows} items, the first start-up after the program started again: ${sent.length} commands, the last answered ${lastAnswered(sent)} ms after the page was asked for`);
     for (const line of burstLines(sent)) report(line);
-    report(`${rows} items, memory after the first start-up: ${mb(memoryOf(core.pid()))}`);
+    report(`${rows} items, memory after that start-up: ${mb(memoryOf(core.pid()))}`);
 
     sent.length = 0;
     log.restart();

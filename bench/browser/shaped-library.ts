@@ -44,3 +44,19 @@ export async function serveShapedLibrary(browser: Browser, rows: number, started
   await untilQuiet(log.sent);
   return { core, client, page, log };
 }
+
+// The program of `served` stopped and started again on the same data directory, with a
+// new page open on it once its start-up commands are answered: the start a user meets
+// every day, with nothing the program kept in memory, only what it kept on disk. The
+// page before is closed.
+export async function restartServed(browser: Browser, served: ServedLibrary): Promise<ServedLibrary> {
+  await served.page.close();
+  await served.core.restart();
+  const client = await CoreClient.connect(served.core);
+  const page = await browser.context.newPage();
+  const log = recordCommands(page);
+  await page.goto(served.core.launchUrl);
+  await page.getByRole("navigation").waitFor();
+  await untilQuiet(log.sent);
+  return { core: served.core, client, page, log };
+}
