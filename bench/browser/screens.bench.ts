@@ -64,9 +64,15 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
 
     // The program stopped and started again: the start of every later day, where the
     // page's first start-up meets a program that kept nothing in memory.
-    const { core, client, page, log } = await restartServed(browser, first);
+    // Twice: the first analysis of a library keeps the looks it took, so the first start
+    // after it finds the library changed since; the second is the start of every day after.
+    const again = await restartServed(browser, first);
+    report(`${rows} items, the first start-up after the program started again: ${again.log.sent.length} commands, the last answered ${lastAnswered(again.log.sent)} ms after the page was asked for`);
+    for (const line of burstLines(again.log.sent)) report(line);
+    report(`${rows} items, memory after that start-up: ${mb(memoryOf(again.core.pid()))}`);
+    const { core, client, page, log } = await restartServed(browser, again);
     const { sent } = log;
-    report(`${rows} items, the first start-up after the program started again: ${sent.length} commands, the last answered ${lastAnswered(sent)} ms after the page was asked for`);
+    report(`${rows} items, the first start-up after the program started a second time: ${sent.length} commands, the last answered ${lastAnswered(sent)} ms after the page was asked for`);
     for (const line of burstLines(sent)) report(line);
     report(`${rows} items, memory after that start-up: ${mb(memoryOf(core.pid()))}`);
 
