@@ -5,8 +5,8 @@
 // unreadable, cut short, damaged, of another format, or that names another program,
 // catalogue or threshold is not taken, and the analysis runs whole, as with none.
 //
-// Format (little-endian, as the machine that wrote it; the program that reads a file
-// is the one that wrote it, or the file is not taken):
+// Format (numbers in the writing machine's byte order: a file is taken only by the
+// program that wrote it):
 //   "SORVIRUN", format version (u32), then the label: program (text), catalogue
 //   identity (text), threshold (u32); the run: generation (present u8, i64), rows
 //   grouped (u64), components (u64) each with its rows (u64 count, every MediaRow

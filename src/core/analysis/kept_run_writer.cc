@@ -1,11 +1,18 @@
 #include "core/analysis/kept_run_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <utility>
 
 namespace sorvi::analysis {
+namespace {
+
+// How old a temporary file must be to count as left behind.
+constexpr std::chrono::minutes kStrayAfter{10};
+
+}  // namespace
 
 KeptRunWriter::KeptRunWriter(std::size_t files_kept) : files_kept_(files_kept) {}
 
@@ -58,11 +65,19 @@ void KeptRunWriter::work(std::stop_token stop) {
 void KeptRunWriter::keep_newest(const std::filesystem::path& folder) const {
   std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> runs;
   std::error_code error;
+  const auto stray_before = std::filesystem::file_time_type::clock::now() - kStrayAfter;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.path().extension() != kKeptRunExtension) continue;
     std::error_code unread;
     const auto written = entry.last_write_time(unread);
-    if (!unread) runs.emplace_back(written, entry.path());
+    if (unread) continue;
+    if (entry.path().extension() == kKeptRunExtension) {
+      runs.emplace_back(written, entry.path());
+    } else if (entry.path().extension() == ".tmp" && written < stray_before) {
+      // Left by a writer that stopped half-way (the program was killed); a younger one
+      // may be another process's write under way.
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
   }
   if (runs.size() <= files_kept_) return;
   std::ranges::sort(runs, std::greater<>());

@@ -6,7 +6,8 @@
 // copied: a run being written costs no memory beside the one kept.
 //
 // After each write, the folder keeps the `files_kept` run files written last; older
-// ones (a threshold no longer asked for) are removed.
+// ones (a threshold no longer asked for) are removed, and so are temporary files a
+// killed writer left.
 //
 // Safe for concurrent use.
 
