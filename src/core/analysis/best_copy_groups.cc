@@ -43,6 +43,7 @@ class CopyCandidates {
         order_(order),
         team_(team),
         slot_of_(members.size(), kNoSlot),
+        position_of_(members.size(), 0),
         seen_(members.size(), 0) {
     indexed_ = looks.gives_looks() && members.size() >= kIndexedMembers;
     if (!indexed_) {
@@ -51,17 +52,23 @@ class CopyCandidates {
       return;
     }
     std::vector<SameLookIndex::Entry> entries;
-    std::vector<CopyLookSieve::Entry> with_detail;
     for (std::size_t k = 0; k < members.size(); ++k) {
       const media::PreparedLook* look = looks.look(members[k]);
       if (look == nullptr) continue;
-      if (has_detail[members[k]] != 0) with_detail.push_back({k, look});
       for (const media::PreparedView& view : look->views) {
         if (media::has_something_to_compare(view)) entries.push_back({k, view.blocks});
       }
     }
     same_.emplace(std::move(entries));
-    copies_.emplace(with_detail);
+    // In the order the best copies are taken, one entry a member: members before the
+    // best copy taken are all grouped, so a pass starts after it.
+    std::vector<CopyLookSieve::Entry> in_order;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const std::size_t k = order[at];
+      position_of_[k] = at;
+      in_order.push_back({k, has_detail[members[k]] != 0 ? looks.look(members[k]) : nullptr});
+    }
+    copies_.emplace(in_order);
   }
 
   // The candidates of the members `of` (member numbers), each once, in ascending order,
@@ -86,11 +93,14 @@ class CopyCandidates {
       // A pair of hashes with detail is judged on the look for copies, any other on the
       // strict look: the copies' sieve holds only members whose hash has detail.
       if (has_detail_[members_[k]] != 0) {
-        if (slot_of_[k] != kNoSlot) {
+        // What was found ahead for a best copy covers the members after it, all that
+        // are left when it is taken; for another member (a copy in colour whose grey
+        // copies are sought) the pass starts after the best copy taken.
+        if (k == taken_ && slot_of_[k] != kNoSlot) {
           for (const std::size_t found : ahead_[slot_of_[k]]) take(found);
         } else {
           near_.clear();
-          copies_->find_near(*look, near_, team_);
+          copies_->find_near(*look, position_of_[taken_] + 1, near_, team_);
           for (const std::size_t found : near_) take(found);
         }
       }
@@ -108,6 +118,7 @@ class CopyCandidates {
   // team's threads, and keeps what it finds: most of them are taken as best copies in
   // turn.
   void taking(std::size_t member, const std::vector<std::uint8_t>& grouped) {
+    taken_ = member;
     if (!indexed_ || slot_of_[member] != kNoSlot) return;
     for (const std::size_t k : ahead_of_) slot_of_[k] = kNoSlot;
     ahead_of_.clear();
@@ -124,7 +135,8 @@ class CopyCandidates {
     ahead_.resize(ahead_of_.size());
     const auto ask = [&](std::size_t slot) {
       ahead_[slot].clear();
-      copies_->find_near(*looks_.look(members_[ahead_of_[slot]]), ahead_[slot]);
+      const std::size_t k = ahead_of_[slot];
+      copies_->find_near(*looks_.look(members_[k]), position_of_[k] + 1, ahead_[slot]);
     };
     if (team_ == nullptr) {
       for (std::size_t slot = 0; slot < ahead_of_.size(); ++slot) ask(slot);
@@ -147,6 +159,8 @@ class CopyCandidates {
   std::vector<std::size_t> ahead_of_;
   std::vector<std::uint32_t> slot_of_;
   std::size_t next_ = 0;
+  std::vector<std::size_t> position_of_;  // of each member in the order
+  std::size_t taken_ = 0;                 // the best copy taken last
   bool indexed_ = false;
   // Without the looks searched: member numbers not grouped yet, ascending.
   std::vector<std::size_t> left_;

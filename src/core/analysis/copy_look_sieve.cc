@@ -131,7 +131,10 @@ bool CopyLookSieve::near(const Point& a, const Point& b) {
 }
 
 CopyLookSieve::CopyLookSieve(const std::vector<Entry>& entries) {
+  first_point_.reserve(entries.size() + 1);
   for (const Entry& entry : entries) {
+    first_point_.push_back(points_.size());
+    if (entry.look == nullptr) continue;
     for (const media::PreparedView& view : entry.look->views) {
       if (std::optional<Point> point = point_of(view)) {
         owners_.push_back(entry.owner);
@@ -139,10 +142,12 @@ CopyLookSieve::CopyLookSieve(const std::vector<Entry>& entries) {
       }
     }
   }
+  first_point_.push_back(points_.size());
 }
 
-void CopyLookSieve::find_near(const media::PreparedLook& query, std::vector<std::size_t>& found,
-                              WorkTeam* team) const {
+void CopyLookSieve::find_near(const media::PreparedLook& query, std::size_t from_entry,
+                              std::vector<std::size_t>& found, WorkTeam* team) const {
+  const std::size_t start = first_point_[std::min(from_entry, first_point_.size() - 1)];
   for (const media::PreparedView& view : query.views) {
     const std::optional<Point> point = point_of(view);
     if (!point) continue;
@@ -151,14 +156,15 @@ void CopyLookSieve::find_near(const media::PreparedLook& query, std::vector<std:
         if (near(*point, points_[k])) into.push_back(owners_[k]);
       }
     };
-    const std::size_t count = points_.size();
+    const std::size_t count = points_.size() - start;
     if (team == nullptr || count <= kEntriesPerStep) {
-      pass(0, count, found);
+      pass(start, points_.size(), found);
       continue;
     }
     std::vector<std::vector<std::size_t>> steps((count + kEntriesPerStep - 1) / kEntriesPerStep);
     team->run(steps.size(), [&](std::size_t step) {
-      pass(step * kEntriesPerStep, std::min(count, (step + 1) * kEntriesPerStep), steps[step]);
+      pass(start + step * kEntriesPerStep, start + std::min(count, (step + 1) * kEntriesPerStep),
+           steps[step]);
     });
     for (const std::vector<std::size_t>& step : steps) {
       found.insert(found.end(), step.begin(), step.end());

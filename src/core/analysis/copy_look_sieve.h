@@ -44,16 +44,17 @@ class CopyLookSieve {
  public:
   struct Entry {
     std::size_t owner;  // whatever the caller counts looks by
-    const media::PreparedLook* look;  // borrowed while the sieve is built
+    const media::PreparedLook* look;  // borrowed while the sieve is built; may be null
   };
 
   explicit CopyLookSieve(const std::vector<Entry>& entries);
 
-  // Adds to `found` the owner of every entry with a pair of views that could be copies
-  // of a view of `query`; an owner may be added more than once. The pass is shared
-  // among `team`'s threads when one is given.
-  void find_near(const media::PreparedLook& query, std::vector<std::size_t>& found,
-                 WorkTeam* team = nullptr) const;
+  // Adds to `found` the owner of every entry from the `from_entry`-th on (in the order
+  // the entries were given) with a pair of views that could be copies of a view of
+  // `query`; an owner may be added more than once. The pass is shared among `team`'s
+  // threads when one is given.
+  void find_near(const media::PreparedLook& query, std::size_t from_entry,
+                 std::vector<std::size_t>& found, WorkTeam* team = nullptr) const;
 
  private:
   using Colours = std::array<float, 2 * media::kColourBlocks>;
@@ -76,6 +77,7 @@ class CopyLookSieve {
 
   std::vector<std::size_t> owners_;
   std::vector<Point> points_;
+  std::vector<std::size_t> first_point_;  // of each entry, and the end of the last
 };
 
 }  // namespace sorvi::analysis

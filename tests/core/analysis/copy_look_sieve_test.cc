@@ -38,7 +38,7 @@ std::size_t expect_finds_every_copy(const std::vector<media::PreparedLook>& look
   std::size_t found_pairs = 0;
   for (std::size_t q = 0; q < looks.size(); ++q) {
     std::vector<std::size_t> near;
-    sieve.find_near(looks[q], near);
+    sieve.find_near(looks[q], 0, near);
     const std::set<std::size_t> found(near.begin(), near.end());
     found_pairs += found.size();
     for (std::size_t e = 0; e < looks.size(); ++e) {
