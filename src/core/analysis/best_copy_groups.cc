@@ -119,16 +119,13 @@ class CopyCandidates {
   // turn.
   void taking(std::size_t member, const std::vector<std::uint8_t>& grouped) {
     taken_ = member;
-    if (!indexed_ || slot_of_[member] != kNoSlot) return;
+    if (!indexed_ || slot_of_[member] != kNoSlot || !sieved(member)) return;
     for (const std::size_t k : ahead_of_) slot_of_[k] = kNoSlot;
     ahead_of_.clear();
     while (next_ < order_.size() && order_[next_] != member) ++next_;
     for (std::size_t at = next_; at < order_.size() && ahead_of_.size() < kLookAhead; ++at) {
       const std::size_t k = order_[at];
-      if (grouped[k] != 0 || has_detail_[members_[k]] == 0 ||
-          looks_.look(members_[k]) == nullptr) {
-        continue;
-      }
+      if (grouped[k] != 0 || !sieved(k)) continue;
       slot_of_[k] = static_cast<std::uint32_t>(ahead_of_.size());
       ahead_of_.push_back(k);
     }
@@ -147,6 +144,12 @@ class CopyCandidates {
 
  private:
   static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
+  // Whether the copies' sieve is asked about the member: one with a look whose hash has
+  // detail (the others are copies on the strict look alone).
+  bool sieved(std::size_t member) const {
+    return has_detail_[members_[member]] != 0 && looks_.look(members_[member]) != nullptr;
+  }
 
   const std::span<const std::size_t> members_;
   const SecondLook& looks_;
