@@ -131,7 +131,10 @@ bool CopyLookSieve::near(const Point& a, const Point& b) {
 }
 
 CopyLookSieve::CopyLookSieve(const std::vector<Entry>& entries) {
+  // Most looks have one view: a table grown by doubling would hold up to twice that.
   first_point_.reserve(entries.size() + 1);
+  owners_.reserve(entries.size());
+  points_.reserve(entries.size());
   for (const Entry& entry : entries) {
     first_point_.push_back(points_.size());
     if (entry.look == nullptr) continue;
