@@ -21,15 +21,19 @@ constexpr std::size_t kParallelRowsLeft = 1024;
 constexpr std::size_t kRowsPerStep = 128;
 // Below this many members every pair is tested: a tree would cost more than it saves.
 constexpr std::size_t kIndexedMembers = 48;
+// Below this many members a member whose hash has detail is tested against every member
+// left whose hash has detail: the copies' sieve would cost more memory than its pass saves
+// time.
+constexpr std::size_t kSievedMembers = 256;
 // The copies' sieve is asked about this many best copies to come at once, each on a
 // thread of its own: one pass is too short to share among threads.
 constexpr std::size_t kLookAhead = 256;
 
 // The members not grouped yet that may be copies of some of the given ones. Without the
 // looks (or in a small component) that is every member left; with them, those the
-// strict look's index finds and, for a member whose hash has detail, those with a hash
-// with detail the copies' sieve finds. Rows without a look are copies of nothing, and
-// never found. One thread.
+// strict look's index finds and, for a member whose hash has detail, those with a look
+// and a hash with detail the copies' sieve finds (every one in a component too small for
+// the sieve). Rows without a look are copies of nothing, and never found. One thread.
 class CopyCandidates {
  public:
   // `order` is the order in which the members are taken as best copies; `team`, when
@@ -60,6 +64,12 @@ class CopyCandidates {
       }
     }
     same_.emplace(std::move(entries));
+    if (members.size() < kSievedMembers) {
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (sieved(k)) left_.push_back(k);
+      }
+      return;
+    }
     // In the order the best copies are taken, one entry a member: members before the
     // best copy taken are all grouped, so a pass starts after it.
     std::vector<CopyLookSieve::Entry> in_order;
@@ -96,7 +106,10 @@ class CopyCandidates {
         // What was found ahead for a best copy covers the members after it, all that
         // are left when it is taken; for another member (a copy in colour whose grey
         // copies are sought) the pass starts after the best copy taken.
-        if (k == taken_ && slot_of_[k] != kNoSlot) {
+        if (!copies_) {
+          std::erase_if(left_, [&](std::size_t m) { return grouped[m] != 0; });
+          for (const std::size_t found : left_) take(found);
+        } else if (k == taken_ && slot_of_[k] != kNoSlot) {
           for (const std::size_t found : ahead_[slot_of_[k]]) take(found);
         } else {
           near_.clear();
@@ -119,7 +132,7 @@ class CopyCandidates {
   // turn.
   void taking(std::size_t member, const std::vector<std::uint8_t>& grouped) {
     taken_ = member;
-    if (!indexed_ || slot_of_[member] != kNoSlot || !sieved(member)) return;
+    if (!copies_ || slot_of_[member] != kNoSlot || !sieved(member)) return;
     for (const std::size_t k : ahead_of_) slot_of_[k] = kNoSlot;
     ahead_of_.clear();
     while (next_ < order_.size() && order_[next_] != member) ++next_;
@@ -165,7 +178,8 @@ class CopyCandidates {
   std::vector<std::size_t> position_of_;  // of each member in the order
   std::size_t taken_ = 0;                 // the best copy taken last
   bool indexed_ = false;
-  // Without the looks searched: member numbers not grouped yet, ascending.
+  // Member numbers not grouped yet, ascending: every one without the looks searched,
+  // those the copies' sieve would hold in a component too small for it.
   std::vector<std::size_t> left_;
   std::optional<SameLookIndex> same_;
   std::optional<CopyLookSieve> copies_;

@@ -900,9 +900,10 @@ std::pair<std::vector<MediaRow>, MadeLooks> detailed_component(std::size_t count
 // sieve find groups as the plain rule, which compares every pair.
 TEST(NearDuplicateGroups, DetailedComponentsGroupAsThePlainRule) {
   std::mt19937_64 random(29);
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
-    auto [rows, made] = detailed_component(80 + random() % 120, random);
+    // Components large enough for the copies' sieve, and one too small for it.
+    auto [rows, made] = detailed_component(round == 0 ? 120 : 260 + random() % 140, random);
     for (std::uint32_t threshold : {4u, 64u}) {
       SCOPED_TRACE(threshold);
       Result<std::vector<RowGroup>> fast = near_duplicate_groups(rows, threshold, made);
