@@ -290,9 +290,11 @@ void synthetic_figures() {
   time_grouping("a group of close hashes", synthetic_rows(20'000, [&](std::uint64_t, auto& random) {
                   return flipped(centre, 2, random);
                 }));
+  // Before the dark shots: the memory a run of 100,000 looks leaves with the process
+  // would stand for the peak of the smaller runs after it.
+  for (std::size_t count : {5'000, 20'000, 50'000}) time_detailed(count, 20'000);
   time_dark_shots(20'000);
   time_dark_shots(100'000);
-  for (std::size_t count : {5'000, 20'000, 50'000}) time_detailed(count, 20'000);
   time_grouping("all hashes close (a walk)",
                 synthetic_rows(100'000, [](std::uint64_t hash, auto& random) {
                   return flipped(hash, 3, random);
