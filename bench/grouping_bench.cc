@@ -12,6 +12,10 @@
 //    - a group of dark shots: 20,000 and 100,000 rows whose hashes lie within 4 bits of
 //      all zero bits (no detail: the strict look decides), each with a real look of its
 //      own (a dim smooth field at its own level with a little noise) but the copies.
+//    - a group of detailed photos: 5,000, 20,000 and 50,000 rows whose hashes with
+//      detail lie within 2 bits of one hash, each with a real look of its own (waves of
+//      several sizes and a colour cast) but the copies (one in ten, re-saved darker or
+//      brighter, less or more saturated); up to 20,000 also with every pair tested.
 // 2. The duplicate analysis job on a copy of the kept catalogue shaped like a real
 //    library (shaped_library.h; $SORVI_BENCH_LIBRARIES), threshold 10: the first run,
 //    the run after one photo was protected, the answers kept between calls after what an
@@ -22,6 +26,9 @@
 //
 // Usage: grouping_bench [synthetic|catalogue|all] [ROWS]   (all, 100000 by default)
 //        grouping_bench dark ROWS                          (the dark shots alone)
+//        grouping_bench detailed ROWS [EVERY_PAIR_UP_TO]   (the detailed photos alone;
+//                                                           every pair tested up to
+//                                                           that many rows, all by default)
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -159,12 +166,136 @@ void time_dark_shots(std::size_t count) {
              groups ? groups->size() : 0, peak_memory_mb());
 }
 
+// A detailed photo's look: waves of several sizes in grey and a colour cast that
+// varies across the picture, each picture its own.
+struct DetailedPicture {
+  struct Wave {
+    double amplitude, fx, fy, phase;
+  };
+  std::vector<Wave> waves;
+  double level, blue, red, blue_tilt, red_tilt;
+};
+
+DetailedPicture detailed_picture(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  DetailedPicture picture;
+  for (int k = 0; k < 12; ++k) {
+    const double size = 0.05 + 0.5 * unit(random);
+    picture.waves.push_back({28.0 * (0.2 + unit(random)) * (0.6 - size + 0.05),
+                             size * (unit(random) - 0.5) * 2, size * (unit(random) - 0.5) * 2,
+                             6.28 * unit(random)});
+  }
+  picture.level = 60 + 120 * unit(random);
+  picture.blue = 30 * (unit(random) - 0.5);
+  picture.red = 30 * (unit(random) - 0.5);
+  picture.blue_tilt = 3 * (unit(random) - 0.5);
+  picture.red_tilt = 3 * (unit(random) - 0.5);
+  return picture;
+}
+
+// The look of the picture as a copy shows it: levels through `gain` and `lift`, its
+// colours times `saturation`, and a little noise of its own.
+media::LookSignature detailed_look(const DetailedPicture& picture, double gain, double lift,
+                                   double saturation, std::mt19937_64& random) {
+  std::normal_distribution<double> noise(0, 1.0);
+  media::LookSignature look;
+  media::LookView& view = look.views.emplace_back();
+  constexpr std::uint32_t side = media::kLookDetailSide;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      double value = picture.level;
+      for (const DetailedPicture::Wave& wave : picture.waves) {
+        value += wave.amplitude * std::sin(wave.fx * x + wave.fy * y + wave.phase);
+      }
+      value = gain * value + lift + noise(random);
+      view.grey[std::size_t{y} * side + x] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+    }
+  }
+  constexpr std::uint32_t colours = media::kLookColourSide;
+  for (std::uint32_t y = 0; y < colours; ++y) {
+    for (std::uint32_t x = 0; x < colours; ++x) {
+      const double blue = saturation * (picture.blue + picture.blue_tilt * x) + noise(random);
+      const double red = saturation * (picture.red + picture.red_tilt * y) + noise(random);
+      view.blue_difference[std::size_t{y} * colours + x] =
+          static_cast<std::int8_t>(std::clamp(std::lround(blue), -127L, 127L));
+      view.red_difference[std::size_t{y} * colours + x] =
+          static_cast<std::int8_t>(std::clamp(std::lround(red), -127L, 127L));
+    }
+  }
+  return look;
+}
+
+// A second look from memory that does not give its looks: the grouping then tests every
+// pair of a component.
+class EveryPair final : public analysis::SecondLook {
+ public:
+  explicit EveryPair(const analysis::SecondLook& looks) : looks_(looks) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, analysis::Scrutiny scrutiny) const override {
+    return looks_.alike(a, b, scrutiny);
+  }
+  bool colourless(std::size_t row) const override { return looks_.colourless(row); }
+
+ private:
+  const analysis::SecondLook& looks_;
+};
+
+// Detailed photos, each a picture of its own, whose hashes (with detail) all lie within
+// 4 bits of one hash, so that they are one component at threshold 10; one in ten is a
+// copy of an earlier photo (a darker or brighter, less or more saturated re-save).
+// Grouped with the looks given to the grouping (so that it may search them) and, up to
+// `every_pair_up_to` rows, with every pair of the component tested; beside std::sort of
+// the same hashes.
+void time_detailed(std::size_t count, std::size_t every_pair_up_to) {
+  std::mt19937_64 random(13);
+  Synthetic made = synthetic_rows(count, [](std::uint64_t, auto& random) {
+    return flipped(0x5a5a'5a5a'5a5a'5a5a, static_cast<int>(random() % 3), random);
+  });
+  std::vector<DetailedPicture> pictures;
+  std::vector<media::PreparedLook> looks;
+  std::vector<std::uint32_t> look_of;
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (std::size_t k = 0; k < count; ++k) {
+    const bool copy = k > 0 && k % 10 == 0;
+    if (!copy) pictures.push_back(detailed_picture(random));
+    const DetailedPicture& picture = copy ? pictures[random() % pictures.size()] : pictures.back();
+    looks.push_back(media::prepare_look(
+        copy ? detailed_look(picture, 0.9 + 0.2 * unit(random), 10 * (unit(random) - 0.5),
+                             0.8 + 0.4 * unit(random), random)
+             : detailed_look(picture, 1, 0, 1, random)));
+    look_of.push_back(static_cast<std::uint32_t>(k));
+  }
+  LooksInMemory second_look(std::move(looks), look_of);
+  const auto timed = [&](const char* name, analysis::SecondLook& asked) {
+    reset_peak_memory();
+    Timer timer;
+    const Result<std::vector<analysis::RowGroup>> groups =
+        analysis::near_duplicate_groups(made.rows, 10, asked);
+    const double ms = timer.ms();
+    std::vector<std::uint64_t> hashes;
+    for (const analysis::MediaRow& row : made.rows) hashes.push_back(*row.near_hash);
+    Timer sort_timer;
+    std::sort(hashes.begin(), hashes.end());
+    fmt::print("  {:<34} {:>7} rows  {:9.1f} ms  {:6} groups  peak {:5.0f} MB   std::sort {:6.2f} ms\n",
+               name, made.rows.size(), ms, groups ? groups->size() : 0, peak_memory_mb(),
+               sort_timer.ms());
+  };
+  timed("detailed photos, looks given", second_look);
+  if (count <= every_pair_up_to) {
+    EveryPair every_pair(second_look);
+    timed("detailed photos, every pair", every_pair);
+  }
+}
+
 void synthetic_figures() {
   fmt::print("Near-duplicate grouping, threshold 10, second look from memory\n");
   const std::uint64_t centre = 0x5a5a'3c3c'0f0f'6969;
   time_grouping("a group of close hashes", synthetic_rows(20'000, [&](std::uint64_t, auto& random) {
                   return flipped(centre, 2, random);
                 }));
+  // Before the dark shots: the memory a run of 100,000 looks leaves with the process
+  // would stand for the peak of the smaller runs after it.
+  for (std::size_t count : {5'000, 20'000, 50'000}) time_detailed(count, 20'000);
   time_dark_shots(20'000);
   time_dark_shots(100'000);
   time_grouping("all hashes close (a walk)",
@@ -368,6 +499,11 @@ int main(int argc, char** argv) {
   const int rows = argc > 2 ? std::atoi(argv[2]) : 100'000;
   if (what == "synthetic" || what == "all") sorvi::bench::synthetic_figures();
   if (what == "dark") sorvi::bench::time_dark_shots(static_cast<std::size_t>(rows));
+  if (what == "detailed") {
+    const int every_pair_up_to = argc > 3 ? std::atoi(argv[3]) : rows;
+    sorvi::bench::time_detailed(static_cast<std::size_t>(rows),
+                                static_cast<std::size_t>(every_pair_up_to));
+  }
   if (what == "catalogue" || what == "all") sorvi::bench::catalogue_figures(rows);
   return 0;
 }

@@ -1,9 +1,11 @@
 #include "core/analysis/best_copy_groups.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 
+#include "core/analysis/copy_look_sieve.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/quality.h"
 #include "core/analysis/same_look_index.h"
@@ -19,16 +21,34 @@ constexpr std::size_t kParallelRowsLeft = 1024;
 constexpr std::size_t kRowsPerStep = 128;
 // Below this many members every pair is tested: a tree would cost more than it saves.
 constexpr std::size_t kIndexedMembers = 48;
+// Below this many members a member whose hash has detail is tested against every member
+// left whose hash has detail: the copies' sieve would cost more memory than its pass saves
+// time.
+constexpr std::size_t kSievedMembers = 256;
+// The copies' sieve is asked about this many best copies to come at once, each on a
+// thread of its own: one pass is too short to share among threads.
+constexpr std::size_t kLookAhead = 256;
 
 // The members not grouped yet that may be copies of some of the given ones. Without the
-// looks (or in a small component) that is every member left; with them, on the strict
-// look only those the index finds, on the look for copies every member left whose hash
-// has detail. Rows without a look are copies of nothing, and never found. One thread.
+// looks (or in a small component) that is every member left; with them, those the
+// strict look's index finds and, for a member whose hash has detail, those with a look
+// and a hash with detail the copies' sieve finds (every one in a component too small for
+// the sieve). Rows without a look are copies of nothing, and never found. One thread.
 class CopyCandidates {
  public:
+  // `order` is the order in which the members are taken as best copies; `team`, when
+  // given, shares the copies' sieve's passes. Both must outlive this object.
   CopyCandidates(std::span<const std::size_t> members, const SecondLook& looks,
-                 std::span<const std::uint8_t> has_detail)
-      : members_(members), looks_(looks), has_detail_(has_detail), seen_(members.size(), 0) {
+                 std::span<const std::uint8_t> has_detail, std::span<const std::size_t> order,
+                 WorkTeam* team)
+      : members_(members),
+        looks_(looks),
+        has_detail_(has_detail),
+        order_(order),
+        team_(team),
+        slot_of_(members.size(), kNoSlot),
+        position_of_(members.size(), 0),
+        seen_(members.size(), 0) {
     indexed_ = looks.gives_looks() && members.size() >= kIndexedMembers;
     if (!indexed_) {
       left_.resize(members.size());
@@ -39,52 +59,131 @@ class CopyCandidates {
     for (std::size_t k = 0; k < members.size(); ++k) {
       const media::PreparedLook* look = looks.look(members[k]);
       if (look == nullptr) continue;
-      if (has_detail[members[k]] != 0) left_.push_back(k);
       for (const media::PreparedView& view : look->views) {
         if (media::has_something_to_compare(view)) entries.push_back({k, view.blocks});
       }
     }
-    index_.emplace(std::move(entries));
+    same_.emplace(std::move(entries));
+    if (members.size() < kSievedMembers) {
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (sieved(k)) left_.push_back(k);
+      }
+      return;
+    }
+    // In the order the best copies are taken, one entry a member: members before the
+    // best copy taken are all grouped, so a pass starts after it.
+    std::vector<CopyLookSieve::Entry> in_order;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const std::size_t k = order[at];
+      position_of_[k] = at;
+      in_order.push_back({k, has_detail[members[k]] != 0 ? looks.look(members[k]) : nullptr});
+    }
+    copies_.emplace(in_order);
   }
 
-  // The candidates of the members `of` (member numbers), each once, in `out`.
+  // The candidates of the members `of` (member numbers), each once, in ascending order,
+  // in `out`.
   void find(std::span<const std::size_t> of, const std::vector<std::uint8_t>& grouped,
             std::vector<std::size_t>& out) {
     out.clear();
-    const bool all_left =
-        !indexed_ || std::any_of(of.begin(), of.end(), [&](std::size_t k) {
-          return has_detail_[members_[k]] != 0 && looks_.look(members_[k]) != nullptr;
-        });
-    if (all_left) {
+    if (!indexed_) {
       std::erase_if(left_, [&](std::size_t k) { return grouped[k] != 0; });
       out = left_;
+      return;
     }
-    if (!indexed_) return;
     ++stamp_;
-    for (std::size_t k : out) seen_[k] = stamp_;
+    const auto take = [&](std::size_t found) {
+      if (grouped[found] != 0 || seen_[found] == stamp_) return;
+      seen_[found] = stamp_;
+      out.push_back(found);
+    };
     for (const std::size_t k : of) {
       const media::PreparedLook* look = looks_.look(members_[k]);
       if (look == nullptr) continue;
+      // A pair of hashes with detail is judged on the look for copies, any other on the
+      // strict look: the copies' sieve holds only members whose hash has detail.
+      if (has_detail_[members_[k]] != 0) {
+        // What was found ahead for a best copy covers the members after it, all that
+        // are left when it is taken; for another member (a copy in colour whose grey
+        // copies are sought) the pass starts after the best copy taken.
+        if (!copies_) {
+          std::erase_if(left_, [&](std::size_t m) { return grouped[m] != 0; });
+          for (const std::size_t found : left_) take(found);
+        } else if (k == taken_ && slot_of_[k] != kNoSlot) {
+          for (const std::size_t found : ahead_[slot_of_[k]]) take(found);
+        } else {
+          near_.clear();
+          copies_->find_near(*look, position_of_[taken_] + 1, near_, team_);
+          for (const std::size_t found : near_) take(found);
+        }
+      }
       for (const media::PreparedView& view : look->views) {
         if (!media::has_something_to_compare(view)) continue;
-        index_->visit_near(view.blocks, [&](std::size_t found) {
-          if (grouped[found] != 0 || seen_[found] == stamp_) return;
-          seen_[found] = stamp_;
-          out.push_back(found);
-        });
+        same_->visit_near(view.blocks, take);
       }
+    }
+    std::sort(out.begin(), out.end());
+  }
+
+  // Tells that `member` is the next best copy to be taken (members before it in the
+  // order are all grouped). When the copies' sieve was not asked about it yet, asks it
+  // about it and the next kLookAhead - 1 members with detail left in the order, on the
+  // team's threads, and keeps what it finds: most of them are taken as best copies in
+  // turn.
+  void taking(std::size_t member, const std::vector<std::uint8_t>& grouped) {
+    taken_ = member;
+    if (!copies_ || slot_of_[member] != kNoSlot || !sieved(member)) return;
+    for (const std::size_t k : ahead_of_) slot_of_[k] = kNoSlot;
+    ahead_of_.clear();
+    while (next_ < order_.size() && order_[next_] != member) ++next_;
+    for (std::size_t at = next_; at < order_.size() && ahead_of_.size() < kLookAhead; ++at) {
+      const std::size_t k = order_[at];
+      if (grouped[k] != 0 || !sieved(k)) continue;
+      slot_of_[k] = static_cast<std::uint32_t>(ahead_of_.size());
+      ahead_of_.push_back(k);
+    }
+    ahead_.resize(ahead_of_.size());
+    const auto ask = [&](std::size_t slot) {
+      ahead_[slot].clear();
+      const std::size_t k = ahead_of_[slot];
+      copies_->find_near(*looks_.look(members_[k]), position_of_[k] + 1, ahead_[slot]);
+    };
+    if (team_ == nullptr) {
+      for (std::size_t slot = 0; slot < ahead_of_.size(); ++slot) ask(slot);
+    } else {
+      team_->run(ahead_of_.size(), ask);
     }
   }
 
  private:
+  static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
+  // Whether the copies' sieve is asked about the member: one with a look whose hash has
+  // detail (the others are copies on the strict look alone).
+  bool sieved(std::size_t member) const {
+    return has_detail_[members_[member]] != 0 && looks_.look(members_[member]) != nullptr;
+  }
+
   const std::span<const std::size_t> members_;
   const SecondLook& looks_;
   const std::span<const std::uint8_t> has_detail_;
+  const std::span<const std::size_t> order_;
+  WorkTeam* const team_;
+  // What the copies' sieve found for the members asked about ahead, by slot; the slot
+  // of each member, or kNoSlot; where in the order the next look ahead starts.
+  std::vector<std::vector<std::size_t>> ahead_;
+  std::vector<std::size_t> ahead_of_;
+  std::vector<std::uint32_t> slot_of_;
+  std::size_t next_ = 0;
+  std::vector<std::size_t> position_of_;  // of each member in the order
+  std::size_t taken_ = 0;                 // the best copy taken last
   bool indexed_ = false;
-  // Member numbers not grouped yet, ascending: every one without the index, those with
-  // a look and a hash with detail with it.
+  // Member numbers not grouped yet, ascending: every one without the looks searched,
+  // those the copies' sieve would hold in a component too small for it.
   std::vector<std::size_t> left_;
-  std::optional<SameLookIndex> index_;
+  std::optional<SameLookIndex> same_;
+  std::optional<CopyLookSieve> copies_;
+  std::vector<std::size_t> near_;  // what the copies' sieve found for one member
   // Members already found in this find(), by stamp.
   std::vector<std::uint32_t> seen_;
   std::uint32_t stamp_ = 0;
@@ -112,17 +211,18 @@ std::vector<RowGroup> best_copy_groups(std::span<const MediaRow> rows,
     return ranks_before(rows, members[a], members[b], colourless);
   });
 
-  std::vector<std::uint8_t> grouped(count, 0);
-  CopyCandidates candidates_of(members, looks, has_detail);
-  std::vector<std::size_t> candidates;  // member numbers
-  std::vector<std::uint8_t> is_copy;
-  std::vector<RowGroup> groups;
   // One team for the whole component: a loop per best copy is too short to start
   // threads for.
   std::optional<WorkTeam> team;
   if (threads > 1 && count >= kParallelRowsLeft) team.emplace(threads);
+  std::vector<std::uint8_t> grouped(count, 0);
+  CopyCandidates candidates_of(members, looks, has_detail, order, team ? &*team : nullptr);
+  std::vector<std::size_t> candidates;  // member numbers
+  std::vector<std::uint8_t> is_copy;
+  std::vector<RowGroup> groups;
   for (const std::size_t centre : order) {
     if (grouped[centre] != 0) continue;  // a copy of a better one
+    candidates_of.taking(centre, grouped);
     grouped[centre] = 1;
     candidates_of.find(std::span(&centre, 1), grouped, candidates);
     is_copy.assign(candidates.size(), 0);

@@ -5,10 +5,13 @@
 // taken in one sorted order (ranks_before), so the rows left are never walked again to
 // find the next one, and the rows left are tested against a best copy on several
 // threads. When the second look gives its looks, a pair on the strict look is tested
-// only when the strict look's floor leaves it together (same_look_index.h): a large
-// component of different flat or dark pictures costs about n log n, not n^2. Pairs on
-// the look for copies have no such floor and are all tested. Internal to
-// sorvi::analysis.
+// only when the strict look's floor leaves it together (same_look_index.h), and a pair
+// on the look for copies only when the copies' sieve finds it (copy_look_sieve.h): a
+// large component of different flat or dark pictures costs about n log n second looks,
+// and one of different detailed pictures a pass of the sieve over every pair (several
+// times cheaper than a second look) and few second looks; its groups are those of
+// testing every pair. The sieve is asked about the next best copies ahead, on several
+// threads. Internal to sorvi::analysis.
 
 #include <cstddef>
 #include <cstdint>

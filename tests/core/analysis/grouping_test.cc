@@ -20,6 +20,7 @@
 #include "core/analysis/phash_text.h"
 #include "core/analysis/quality.h"
 #include "core/analysis/analysis_rows.h"
+#include "core/analysis/random_looks.h"
 #include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
 
@@ -856,6 +857,74 @@ TEST(NearDuplicateGroups, PassingOverPairsTheFloorPartsGroupsAsThePlainRule) {
       ASSERT_TRUE(fast);
       EXPECT_EQ(ids_of(rows, *fast), plain_near_groups(rows, threshold, made));
     }
+  }
+}
+
+// A component of `count` rows of detailed pictures whose hashes (most with detail) all
+// lie close, mixed with their copies and edits (darker, grey, more saturated, cropped,
+// framed), the next shots of bursts, smooth and flat pictures and pages, some rows
+// without a look.
+std::pair<std::vector<MediaRow>, MadeLooks> detailed_component(std::size_t count,
+                                                              std::mt19937_64& random) {
+  const auto pick = [&](std::uint64_t n) { return random() % n; };
+  std::vector<testing::RandomPicture> pictures;
+  for (std::size_t k = 0; k < 30 + count / 10; ++k) {
+    const double detail = k % 8 == 0 ? 0.0 : k % 8 == 1 ? 0.15 : 1.0;
+    pictures.push_back(testing::random_picture(random, detail));
+  }
+  std::vector<MediaRow> rows;
+  std::vector<std::optional<media::PreparedLook>> looks;
+  for (std::size_t k = 0; k < count; ++k) {
+    const bool detail = pick(6) != 0;
+    std::uint64_t hash = detail ? testing::kDetailPattern : 0;
+    for (std::uint64_t flips = pick(3); flips > 0; --flips) hash ^= 1ull << pick(64);
+    rows.push_back(photo_row(static_cast<std::int64_t>(k + 1), fmt::format("{:016x}", hash)));
+    rows.back().blur_score = static_cast<double>(pick(4));
+    if (pick(20) == 0) {
+      looks.emplace_back();
+      continue;
+    }
+    if (pick(10) == 0) {
+      looks.push_back(media::prepare_look({{testing::random_page(pick(3), random)}}));
+      continue;
+    }
+    const testing::RandomCopy copy =
+        pick(2) == 0 ? testing::RandomCopy{} : testing::random_copy(random);
+    looks.push_back(media::prepare_look(
+        testing::random_look(pictures[pick(pictures.size())], copy, random, pick(5) == 0)));
+  }
+  return {std::move(rows), MadeLooks(std::move(looks))};
+}
+
+// The grouping that asks only about the pairs the strict look's index and the copies'
+// sieve find groups as the plain rule, which compares every pair.
+TEST(NearDuplicateGroups, DetailedComponentsGroupAsThePlainRule) {
+  std::mt19937_64 random(29);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    // Components large enough for the copies' sieve, and one too small for it.
+    auto [rows, made] = detailed_component(round == 0 ? 120 : 260 + random() % 140, random);
+    for (std::uint32_t threshold : {4u, 64u}) {
+      SCOPED_TRACE(threshold);
+      Result<std::vector<RowGroup>> fast = near_duplicate_groups(rows, threshold, made);
+      ASSERT_TRUE(fast);
+      EXPECT_EQ(ids_of(rows, *fast), plain_near_groups(rows, threshold, made));
+    }
+  }
+}
+
+// A component of well over a thousand rows asks the sieve about the best copies to come
+// on several threads; the groups stay those of the plain rule.
+TEST(NearDuplicateGroups, ALargeDetailedComponentGroupsAsThePlainRuleOnSeveralThreads) {
+  std::mt19937_64 random(31);
+  auto [rows, made] = detailed_component(1300, random);
+  const std::vector<GroupIds> plain = plain_near_groups(rows, 64, made);
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    Result<std::vector<RowGroup>> groups =
+        near_duplicate_groups(rows, 64, made, {PairSearch::kAuto, threads});
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(ids_of(rows, *groups), plain);
   }
 }
 
