@@ -141,12 +141,17 @@ struct UnnamedFaces {
 // Read a page at a time and decoded as read: a hundred thousand faces' bytes are never
 // held beside their vectors, which stay in half precision as they are stored (in full
 // where an earlier build stored them so). Bytes that hold no vector leave their face out.
+// Past the faces compared pair by pair, the vectors are set aside as they are read
+// (face_embeddings.h): a library's faces are then grouped with only a byte a value held.
 Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
                                         double min_detection_score, bool with_embeddings) {
   Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
   if (!count) return fail(std::move(count.error()));
   std::int64_t left = std::min(*count, limit.value_or(*count));
   UnnamedFaces out;
+  if (with_embeddings && std::cmp_greater(left, kComparedPairwiseUpTo)) {
+    out.embeddings = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half);
+  }
   out.faces.reserve(static_cast<std::size_t>(left));
   out.grouped.reserve(static_cast<std::size_t>(left));
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
@@ -284,11 +289,13 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& rea
     // Grouped afresh with no connection held; only what identifies a face is kept for
     // the second read.
     std::vector<UnnamedFace>().swap(first->faces);
-    const std::vector<std::size_t> group_of =
+    Result<std::vector<std::size_t>> grouped =
         memory ? memory->groups(first->grouped, [&] { return std::move(first->embeddings); })
                : group_faces(std::move(first->embeddings));
     // Kept groups may have answered without them.
     first->embeddings = FaceEmbeddings();
+    if (!grouped) return fail(std::move(grouped.error()).with_context("group unnamed faces"));
+    const std::vector<std::size_t>& group_of = *grouped;
     Status read_second = read([&](db::CatalogDb& db) -> Status {
       const db::AppSettings settings = db::load_settings(db);
       Result<UnnamedFaces> now =
