@@ -232,16 +232,16 @@ Projected project(const EmbeddingRows& rows, const TableShape& shape) {
   return count;
 }
 
-// One table: every face's key for a stretch of signs, faces sorted by key.
+// One table: the faces by their key for a stretch of signs, each key's faces in
+// ascending order, found from the key at once (a search through a hundred thousand keys,
+// ninety times a face, cost more than every comparison of the faces found).
 struct Table {
   std::size_t first_sign = 0;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_key;  // (key, face)
+  std::vector<std::uint32_t> faces;
+  std::vector<std::uint32_t> starts;  // of each key's faces, and the end: 2^bits + 1
 
-  std::span<const std::pair<std::uint32_t, std::uint32_t>> bucket(std::uint32_t key) const {
-    const auto [from, to] = std::equal_range(
-        by_key.begin(), by_key.end(), std::pair<std::uint32_t, std::uint32_t>{key, 0},
-        [](const auto& a, const auto& b) { return a.first < b.first; });
-    return {from, to};
+  std::span<const std::uint32_t> bucket(std::uint32_t key) const {
+    return {faces.data() + starts[key], faces.data() + starts[key + 1]};
   }
 };
 
@@ -257,7 +257,7 @@ struct Search {
 
 // Gathers the faces of one bucket into search.gathered; false once it holds enough.
 bool gather(Search& search, std::uint32_t face, const Table& table, std::uint32_t key) {
-  for (const auto& [bucket_key, other] : table.bucket(key)) {
+  for (const std::uint32_t other : table.bucket(key)) {
     if (search.gathered.size() >= kGatheredMost) return false;
     if (other == face || search.seen_by[other] == face) continue;
     search.seen_by[other] = face;
@@ -268,6 +268,7 @@ bool gather(Search& search, std::uint32_t face, const Table& table, std::uint32_
 
 // The faces to compare with `face` into search.nearest: those its buckets hold that agree
 // with it on the most signs.
+SORVI_VECTOR_CLONES
 void find_nearest(Search& search, std::uint32_t face) {
   const Signature& own = search.projected.signatures[face];
   const std::uint8_t* least = search.projected.least_certain_of(face);
@@ -318,15 +319,20 @@ std::vector<AlikeFace> most_alike(const float* own, std::span<const std::uint32_
 std::vector<Table> make_tables(const Projected& projected, std::size_t count) {
   const int bits = projected.shape.bits;
   std::vector<Table> tables(projected.shape.tables);
+  std::vector<std::uint32_t> keys(count);
   for (std::size_t t = 0; t < tables.size(); ++t) {
     Table& table = tables[t];
     table.first_sign = t * static_cast<std::size_t>(bits);
-    table.by_key.reserve(count);
+    table.starts.assign((std::size_t{1} << bits) + 1, 0);
     for (std::size_t f = 0; f < count; ++f) {
-      table.by_key.emplace_back(bucket_key(projected.signatures[f], table.first_sign, bits),
-                                static_cast<std::uint32_t>(f));
+      keys[f] = bucket_key(projected.signatures[f], table.first_sign, bits);
+      ++table.starts[keys[f] + 1];
     }
-    std::sort(table.by_key.begin(), table.by_key.end());
+    for (std::size_t k = 1; k < table.starts.size(); ++k) table.starts[k] += table.starts[k - 1];
+    // Placed in ascending order: each key's faces stay ascending.
+    table.faces.resize(count);
+    std::vector<std::uint32_t> next(table.starts.begin(), table.starts.end() - 1);
+    for (std::size_t f = 0; f < count; ++f) table.faces[next[keys[f]]++] = static_cast<std::uint32_t>(f);
   }
   return tables;
 }
