@@ -23,12 +23,22 @@ namespace {
 
 constexpr float kAreaTie = 1e-6f;
 
-// Media items by id, each read once per build (a group photo stands behind many tiles).
+// What a tile shows of its media item.
+struct TileItem {
+  std::int64_t id = 0;
+  std::string file_path;
+  std::optional<std::string> thumbnail_path;
+  std::string media_type;
+  std::optional<std::int32_t> width, height;
+};
+
+// Media items by id, each read once per build (a group photo stands behind many tiles);
+// only what a tile shows is kept of each, as tens of thousands of groups' items are.
 class ItemReader {
  public:
   explicit ItemReader(db::CatalogDb& db) : db_(db) {}
 
-  Result<const MediaItem*> get(std::int64_t id) {
+  Result<const TileItem*> get(std::int64_t id) {
     auto [at, fresh] = items_.try_emplace(id);
     if (fresh) {
       Result<std::optional<MediaItem>> read = db::get_media_item_by_id(db_, id);
@@ -36,18 +46,22 @@ class ItemReader {
         items_.erase(at);
         return fail(std::move(read.error()));
       }
-      at->second = std::move(*read);
+      if (*read) {
+        MediaItem& item = **read;
+        at->second = TileItem{item.id, std::move(item.file_path), std::move(item.thumbnail_path),
+                              std::move(item.media_type), item.width, item.height};
+      }
     }
     return at->second ? &*at->second : nullptr;
   }
 
  private:
   db::CatalogDb& db_;
-  std::map<std::int64_t, std::optional<MediaItem>> items_;
+  std::map<std::int64_t, std::optional<TileItem>> items_;
 };
 
 TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<float> bbox,
-                         const std::optional<std::string>& preview, const MediaItem& item) {
+                         const std::optional<std::string>& preview, const TileItem& item) {
   TrombinoscopeRow row;
   row.row_kind = std::move(kind);
   row.representative_face_id = face_id;
@@ -66,14 +80,14 @@ TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<flo
 Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader& items,
                                                   const PersonSummary& person) {
   std::optional<db::LargestFace> face;
-  const MediaItem* item = nullptr;
+  const TileItem* item = nullptr;
   Result<std::optional<std::int64_t>> cover = db::get_person_cover(db, person.id);
   if (!cover) return fail(std::move(cover.error()));
   if (*cover) {
     auto in_cover = db::list_person_faces_in_media(db, person.id, **cover);
     if (!in_cover) return fail(std::move(in_cover.error()));
     if (*in_cover) {
-      Result<const MediaItem*> cover_item = items.get(**cover);
+      Result<const TileItem*> cover_item = items.get(**cover);
       if (!cover_item) return fail(std::move(cover_item.error()));
       if (*cover_item) {
         face = std::move(*in_cover);
@@ -85,7 +99,7 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
     auto largest = db::list_faces_of_person(db, person.id);
     if (!largest) return fail(std::move(largest.error()));
     if (!*largest) return std::nullopt;
-    Result<const MediaItem*> face_item = items.get((*largest)->media_item_id.value_or(0));
+    Result<const TileItem*> face_item = items.get((*largest)->media_item_id.value_or(0));
     if (!face_item) return fail(std::move(face_item.error()));
     if (!*face_item) return std::nullopt;
     face = std::move(*largest);
@@ -202,6 +216,7 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, const std::vector<
     if (group_of[i] >= groups.size()) groups.resize(group_of[i] + 1);
     groups[group_of[i]].push_back(&faces[i]);
   }
+  rows.reserve(rows.size() + groups.size());
   // The boxes and previews of the faces that stand for the groups, a share of the groups
   // at a time.
   constexpr std::size_t kTilesPerRead = 4096;
@@ -223,12 +238,13 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, const std::vector<
           [](const FaceRecord& r, std::int64_t id) { return r.id < id; });
       // Read in the same transaction as the face, so found; without its record, no tile.
       if (record == records->end() || record->id != face.id) continue;
-      Result<const MediaItem*> item = items.get(face.media_item_id);
+      Result<const TileItem*> item = items.get(face.media_item_id);
       if (!item) return fail(std::move(item.error()));
       if (!*item) continue;
       TrombinoscopeRow row = row_for("unnamed_cluster", face.id, std::move(record->bbox),
                                      record->face_preview_path, **item);
       row.face_count = static_cast<std::int64_t>(share[g].size());
+      row.face_instance_ids.reserve(share[g].size());
       for (const UnnamedFace* member : share[g]) row.face_instance_ids.push_back(member->id);
       std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
       rows.push_back(std::move(row));
@@ -301,6 +317,9 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& rea
       Result<UnnamedFaces> now =
           read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, false);
       if (!now) return fail(std::move(now.error()));
+      // The faces' pages again serve nothing after: let go of them before the tiles take
+      // their memory.
+      db.lock()->release_cache();
       const FaceGroupingMemory::StillGrouped still =
           FaceGroupingMemory::still_grouped(first->grouped, group_of, now->grouped);
       std::vector<UnnamedFace> faces;
