@@ -1,9 +1,14 @@
 #include "core/ai/face_grouping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "core/ai/alike_faces.h"
 #include "core/ai/average_link.h"
@@ -12,6 +17,9 @@
 namespace sorvi::ai {
 
 namespace {
+
+// Parts of linked faces are merged on at most this many threads.
+constexpr unsigned kMergingThreads = 4;
 
 // The faces of one length and the links between them, numbered among themselves.
 struct SameLength {
@@ -188,7 +196,7 @@ Result<std::vector<std::size_t>> group_set_aside(FaceEmbeddings& embeddings, flo
   const std::size_t count = embeddings.size();
   std::vector<std::size_t> first_of = first_faces(count);
   std::vector<bool> linked(count);
-  // The exact embeddings of `faces`, read back.
+  // The exact embeddings of `faces`, read back; from several threads at once.
   const auto read = [&](std::span<const std::size_t> faces, std::size_t length)
       -> Result<std::vector<float>> {
     std::vector<float> values(faces.size() * length);
@@ -229,16 +237,50 @@ Result<std::vector<std::size_t>> group_set_aside(FaceEmbeddings& embeddings, flo
   system::give_back_free_memory();
 
   for (const Searched& part : searched) {
-    for (const std::vector<std::uint32_t>& members : linked_parts(part.candidates)) {
-      std::vector<std::size_t> places;
-      places.reserve(members.size());
-      for (std::uint32_t m : members) places.push_back(part.faces[m]);
-      Result<std::vector<float>> values = read(places, part.length);
-      if (!values) return fail(std::move(values.error()));
-      const EmbeddingRows rows{values->data(), members.size(), part.length};
-      merge_members(rows, alike_among(rows, members, part.candidates, threshold), places,
-                    threshold, linked, first_of);
+    const std::vector<std::vector<std::uint32_t>> parts = linked_parts(part.candidates);
+    // Parts are merged side by side, each writing the groups of its own faces alone; the
+    // largest first (one person seen thousands of times takes most of the time), so the
+    // small ones fill in beside them.
+    std::vector<std::size_t> order(parts.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return parts[a].size() > parts[b].size();
+    });
+    std::atomic<std::size_t> next{0};
+    std::mutex failure_mutex;
+    std::optional<AppError> failure;  // guarded by failure_mutex
+    const auto merge_parts = [&] {
+      std::vector<bool> marks(count);
+      for (std::size_t k = next++; k < parts.size(); k = next++) {
+        const std::vector<std::uint32_t>& members = parts[order[k]];
+        std::vector<std::size_t> places;
+        places.reserve(members.size());
+        for (std::uint32_t m : members) places.push_back(part.faces[m]);
+        Result<std::vector<float>> values = read(places, part.length);
+        if (!values) {
+          std::lock_guard hold(failure_mutex);
+          if (!failure) failure = std::move(values.error());
+          next = parts.size();
+          return;
+        }
+        const EmbeddingRows rows{values->data(), members.size(), part.length};
+        merge_members(rows, alike_among(rows, members, part.candidates, threshold), places,
+                      threshold, marks, first_of);
+      }
+    };
+    {
+      std::vector<std::jthread> helpers;
+      const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+      for (unsigned t = 1; t < std::min(kMergingThreads, cores) && t < parts.size(); ++t) {
+        try {
+          helpers.emplace_back(merge_parts);
+        } catch (const std::system_error&) {
+          break;  // this thread merges what the helpers could not
+        }
+      }
+      merge_parts();
     }
+    if (failure) return fail(std::move(*failure));
   }
   return numbered(first_of);
 }
