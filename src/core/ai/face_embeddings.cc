@@ -29,9 +29,10 @@ FaceEmbeddings::FaceEmbeddings(std::span<const std::vector<float>> embeddings) {
   for (const std::vector<float>& e : embeddings) add(e);
 }
 
-FaceEmbeddings FaceEmbeddings::set_aside(Precision precision) {
+FaceEmbeddings FaceEmbeddings::set_aside(Precision precision,
+                                         const std::filesystem::path& folder) {
   FaceEmbeddings block(precision);
-  Result<system::ScratchFile> file = system::ScratchFile::create();
+  Result<system::ScratchFile> file = system::ScratchFile::create(folder);
   // Without a scratch file the faces are still grouped, in the memory of their values.
   if (file) block.file_ = std::move(*file);
   return block;
@@ -105,7 +106,11 @@ Status FaceEmbeddings::finish() {
     if (Status wrote = file_->append(waiting_); !wrote) write_failure_ = std::move(wrote.error());
   }
   std::vector<std::byte>().swap(waiting_);
-  if (write_failure_) return fail(AppError(*write_failure_).with_context("set faces' vectors aside"));
+  if (write_failure_) {
+    return fail(AppError(*write_failure_)
+                    .with_context("set faces' vectors aside")
+                    .with_code(kScratchFileFailure));
+  }
   return {};
 }
 
@@ -125,7 +130,9 @@ Status FaceEmbeddings::read(std::span<const std::size_t> faces, std::size_t leng
     }
     bytes.resize(run * length * width);
     if (Status got = file_->read_at(first.at, bytes); !got) {
-      return fail(std::move(got.error()).with_context("read set-aside faces' vectors"));
+      return fail(std::move(got.error())
+                      .with_context("read set-aside faces' vectors")
+                      .with_code(kScratchFileFailure));
     }
     float* into = out + k * length;
     if (first.full) {

@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
@@ -28,15 +30,18 @@
 
 namespace sorvi::ai {
 
+// The code of a failure to write or read a block's scratch file (a full disk).
+inline constexpr std::string_view kScratchFileFailure = "scratch_file";
+
 class FaceEmbeddings {
  public:
   enum class Precision { full, half };
 
   explicit FaceEmbeddings(Precision precision = Precision::full) : precision_(precision) {}
   explicit FaceEmbeddings(std::span<const std::vector<float>> embeddings);
-  // A block that sets its embeddings aside as they come, half ones kept half in the file;
-  // held in memory in `precision` where no scratch file can be made.
-  static FaceEmbeddings set_aside(Precision precision);
+  // A block that sets its embeddings aside as they come, in a scratch file in `folder`,
+  // half ones kept half; held in memory in `precision` where no scratch file can be made.
+  static FaceEmbeddings set_aside(Precision precision, const std::filesystem::path& folder);
 
   FaceEmbeddings(FaceEmbeddings&&) noexcept = default;
   FaceEmbeddings& operator=(FaceEmbeddings&&) noexcept = default;
@@ -68,10 +73,11 @@ class FaceEmbeddings {
                      std::vector<std::byte>& gathered) const;
 
   // Set aside only. Writes what still waits to be, and reports the first write that
-  // failed; call once every embedding is added, before anything is read.
+  // failed (kScratchFileFailure); call once every embedding is added, before anything is
+  // read.
   Status finish();
   // Set aside only. The exact values of `faces` (each of length `length`) as floats, one
-  // after another into `out`.
+  // after another into `out`; fails with kScratchFileFailure.
   Status read(std::span<const std::size_t> faces, std::size_t length, float* out) const;
   // Set aside only, until drop_codes: the codes of `faces` (ascending, each of length
   // `length`) where they lie when they follow one another, else gathered into

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <utility>
 
 #include "core/ai/face_grouping.h"
@@ -157,14 +158,17 @@ struct UnnamedFaces {
 // where an earlier build stored them so). Bytes that hold no vector leave their face out.
 // Past the faces compared pair by pair, the vectors are set aside as they are read
 // (face_embeddings.h): a library's faces are then grouped with only a byte a value held.
+using SetAsideIn = std::optional<std::filesystem::path>;
+
 Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
-                                        double min_detection_score, bool with_embeddings) {
+                                        double min_detection_score, bool with_embeddings,
+                                        const SetAsideIn& set_aside_in = std::nullopt) {
   Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
   if (!count) return fail(std::move(count.error()));
   std::int64_t left = std::min(*count, limit.value_or(*count));
   UnnamedFaces out;
-  if (with_embeddings && std::cmp_greater(left, kComparedPairwiseUpTo)) {
-    out.embeddings = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half);
+  if (with_embeddings && set_aside_in && std::cmp_greater(left, kComparedPairwiseUpTo)) {
+    out.embeddings = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half, *set_aside_in);
   }
   out.faces.reserve(static_cast<std::size_t>(left));
   out.grouped.reserve(static_cast<std::size_t>(left));
@@ -273,11 +277,11 @@ Status add_rows(db::CatalogDb& db, const std::vector<UnnamedFace>& faces,
   return add_unnamed_rows(db, items, faces, group_of, rows);
 }
 
-}  // namespace
-
-Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& read,
-                                                          std::optional<std::int64_t> unnamed_limit,
-                                                          FaceGroupingMemory* memory) {
+// The overview with the faces' vectors set aside in `set_aside_in`, or held.
+Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
+                                                 std::optional<std::int64_t> unnamed_limit,
+                                                 FaceGroupingMemory* memory,
+                                                 const SetAsideIn& set_aside_in) {
   std::vector<TrombinoscopeRow> rows;
   // The first read: the faces to group, and every tile when their groups are kept.
   std::optional<UnnamedFaces> first;
@@ -285,7 +289,8 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& rea
     // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
     const db::AppSettings settings = db::load_settings(db);
     Result<UnnamedFaces> faces =
-        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, true);
+        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, true,
+                           set_aside_in);
     if (!faces) return fail(std::move(faces.error()));
     if (memory) {
       if (std::optional<std::vector<std::size_t>> kept = memory->kept_groups(faces->grouped)) {
@@ -335,6 +340,26 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& rea
                      if (a.face_count != b.face_count) return a.face_count > b.face_count;
                      return a.representative_face_id < b.representative_face_id;
                    });
+  return rows;
+}
+
+}  // namespace
+
+Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& read,
+                                                          std::optional<std::int64_t> unnamed_limit,
+                                                          FaceGroupingMemory* memory,
+                                                          const std::filesystem::path& scratch_folder) {
+  std::error_code no_folder;
+  SetAsideIn folder =
+      scratch_folder.empty() ? std::filesystem::temp_directory_path(no_folder) : scratch_folder;
+  // Without a folder to set them aside in, the vectors are held.
+  if (no_folder) folder.reset();
+  Result<std::vector<TrombinoscopeRow>> rows = build_rows(read, unnamed_limit, memory, folder);
+  // A scratch file that failed (a full disk) costs the memory it would have saved, not
+  // the groups: they are made again with the vectors held.
+  if (!rows && folder && rows.error().code() == kScratchFileFailure) {
+    rows = build_rows(read, unnamed_limit, memory, std::nullopt);
+  }
   return rows;
 }
 

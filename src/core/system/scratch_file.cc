@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace sorvi::system {
 namespace {
@@ -25,10 +24,7 @@ Result<int> named_then_unlinked(const std::filesystem::path& folder) {
 
 }  // namespace
 
-Result<ScratchFile> ScratchFile::create() {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) return fail(AppError::from_error_code(error));
+Result<ScratchFile> ScratchFile::create(const std::filesystem::path& folder) {
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) {
     // Older kernels and some file systems make no unnamed files.

@@ -13,9 +13,11 @@
 #include <random>
 #include <set>
 #include <span>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <stdexcept>
-#include <cstdlib>
-#include <string>
 
 #include "base/json_codec.h"
 #include "core/ai/alike_faces.h"
@@ -35,6 +37,27 @@ namespace {
 
 using db::testing::photo;
 using Groups = std::vector<std::size_t>;
+
+// Files this process writes end at `bytes` while it lives (a disk that is full): a write
+// past it fails instead of stopping the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &was_);
+    signal_was_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = was_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &was_);
+    std::signal(SIGXFSZ, signal_was_);
+  }
+
+ private:
+  rlimit was_{};
+  void (*signal_was_)(int) = nullptr;
+};
 
 // Unit vectors of two dimensions at the given angles (degrees): their similarity is the
 // cosine of the angle between them.
@@ -213,7 +236,8 @@ TEST(FaceGrouping, ASetAsideBlockGroupsAsOneHeldInMemory) {
     SCOPED_TRACE(c.name);
     const testing::SyntheticFaces library = testing::large_library(c.faces, c.seed);
     FaceEmbeddings held(c.precision);
-    FaceEmbeddings set_aside = FaceEmbeddings::set_aside(c.precision);
+    FaceEmbeddings set_aside =
+        FaceEmbeddings::set_aside(c.precision, std::filesystem::temp_directory_path());
     ASSERT_TRUE(set_aside.is_set_aside());
     for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
       const std::vector<float>& e = library.embeddings[k];
@@ -244,19 +268,31 @@ TEST(FaceGrouping, ASetAsideBlockGroupsAsOneHeldInMemory) {
 // Where no scratch file can be made, a block meant to be set aside holds its faces in
 // memory and groups them all the same.
 TEST(FaceGrouping, WithoutAScratchFileFacesAreGroupedInMemory) {
-  const char* was = std::getenv("TMPDIR");
-  const std::string before = was ? was : "";
-  ASSERT_EQ(::setenv("TMPDIR", "/nonexistent/sorvi-scratch", 1), 0);
-  FaceEmbeddings block = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half);
-  if (was) {
-    ::setenv("TMPDIR", before.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
+  FaceEmbeddings block = FaceEmbeddings::set_aside(
+      FaceEmbeddings::Precision::half, std::filesystem::temp_directory_path() / "no-such-folder");
   EXPECT_FALSE(block.is_set_aside());
   const std::vector<std::vector<float>> faces = at_angles({0, 10, 90, 95, 40});
   for (const std::vector<float>& e : faces) block.add(std::vector<_Float16>(e.begin(), e.end()));
   EXPECT_EQ(group_faces(std::move(block)).value(), group_faces(faces));
+}
+
+// A scratch file that cannot take the faces (the disk full) fails the grouping with its
+// own code; it never gives groups made from part of the faces.
+TEST(FaceGrouping, AScratchFileThatFailsFailsTheGrouping) {
+  const testing::SyntheticFaces library = testing::large_library(kComparedPairwiseUpTo + 300);
+  FaceEmbeddings block = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half,
+                                                   std::filesystem::temp_directory_path());
+  ASSERT_TRUE(block.is_set_aside());
+  Result<Groups> groups = Groups{};
+  {
+    const FileSizeLimit full(256 * 1024);
+    for (const std::vector<float>& e : library.embeddings) {
+      block.add(std::vector<_Float16>(e.begin(), e.end()));
+    }
+    groups = group_faces(std::move(block));
+  }
+  ASSERT_FALSE(groups);
+  EXPECT_EQ(groups.error().code(), kScratchFileFailure);
 }
 
 // The groups of `faces` (places in `groups`), numbered in the order of their first face.
@@ -291,7 +327,9 @@ TEST(FaceGrouping, LettingLoneFacesGoChangesNoGroup) {
       const testing::SyntheticFaces library = testing::large_library(count);
       const FaceEmbeddings::Precision precision =
           half ? FaceEmbeddings::Precision::half : FaceEmbeddings::Precision::full;
-      FaceEmbeddings block = aside ? FaceEmbeddings::set_aside(precision) : FaceEmbeddings(precision);
+      FaceEmbeddings block =
+          aside ? FaceEmbeddings::set_aside(precision, std::filesystem::temp_directory_path())
+                : FaceEmbeddings(precision);
       EXPECT_EQ(block.is_set_aside(), aside);
       std::vector<std::vector<float>> floats;
       std::vector<std::size_t> long_faces, short_faces;
@@ -536,6 +574,40 @@ TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
     EXPECT_EQ(tiles, expected);
     EXPECT_LT(tiles.size(), limit / 2);
   }
+}
+
+// With the disk full, the faces' vectors cannot be set aside: the overview groups them
+// held in memory, and its tiles are the same.
+TEST_F(PeopleOverview, AFullDiskCostsMemoryNotGroups) {
+  const testing::SyntheticFaces library = testing::large_library(kComparedPairwiseUpTo + 300, 5);
+  std::vector<std::int64_t> ids;
+  std::vector<std::vector<float>> floats;
+  sql("BEGIN");
+  for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
+    const std::int64_t media = add(photo(fmt::format("/photos/{}.jpg", k / 3)));
+    const std::string blob = db::encode_half_embedding(library.embeddings[k]);
+    floats.push_back(*db::decode_embedding(blob));
+    Result<std::int64_t> id = db::insert_face_instance(db_, media, "[0,0,10,10]", blob,
+                                                       std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(id) << id.error().full_text();
+    ids.push_back(*id);
+  }
+  sql("COMMIT");
+  const Groups groups = group_faces(floats);
+  std::set<std::vector<std::int64_t>> expected;
+  std::vector<std::vector<std::int64_t>> members(*std::max_element(groups.begin(), groups.end()) + 1);
+  for (std::size_t k = 0; k < ids.size(); ++k) members[groups[k]].push_back(ids[k]);
+  expected.insert(members.begin(), members.end());
+
+  Result<std::vector<TrombinoscopeRow>> rows = std::vector<TrombinoscopeRow>{};
+  {
+    const FileSizeLimit full(256 * 1024);
+    rows = build_trombinoscope(db_, std::nullopt);
+  }
+  ASSERT_TRUE(rows) << rows.error().full_text();
+  std::set<std::vector<std::int64_t>> tiles;
+  for (const TrombinoscopeRow& row : *rows) tiles.insert(row.face_instance_ids);
+  EXPECT_EQ(tiles, expected);
 }
 
 // The faces change while they are grouped, with no connection held: the tiles show the

@@ -21,7 +21,7 @@ std::vector<std::byte> bytes(std::string_view text) {
 }
 
 TEST(ScratchFile, GivesBackWhatWasAppendedAndNothingPastIt) {
-  Result<ScratchFile> file = ScratchFile::create();
+  Result<ScratchFile> file = ScratchFile::create(std::filesystem::temp_directory_path());
   ASSERT_TRUE(file) << file.error().full_text();
   ASSERT_TRUE(file->append(bytes("faces ")));
   ASSERT_TRUE(file->append(bytes("set aside")));
@@ -60,7 +60,7 @@ TEST(ScratchFile, HasNoNameInTheTemporaryFolder) {
     return out;
   };
   const std::vector<std::string> before = names();
-  Result<ScratchFile> file = ScratchFile::create();
+  Result<ScratchFile> file = ScratchFile::create(std::filesystem::temp_directory_path());
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->append(bytes("x")));
   EXPECT_EQ(names(), before);
