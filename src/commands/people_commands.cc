@@ -196,7 +196,9 @@ Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
   };
   return with_shown_previews(
       state, remembered_value<std::vector<TrombinoscopeRow>>(state, key, [&] {
-        return ai::build_trombinoscope(read, limit, state.face_groups.get());
+        // Set aside on the data directory's disk: the system's temporary folder may be
+        // held in memory.
+        return ai::build_trombinoscope(read, limit, state.face_groups.get(), state.data_dir);
       }));
 }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <span>
 #include <system_error>
@@ -139,7 +142,7 @@ struct Projected {
 
 SORVI_VECTOR_CLONES
 void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, std::size_t begin,
-                   std::size_t end, Projected& out) {
+                   std::size_t end, Projected& out, std::size_t first = 0) {
   const TableShape& shape = out.shape;
   std::array<float, kSignatureBits> dots;
   std::vector<float> room(rows.dimension);
@@ -156,9 +159,9 @@ void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, 
       if (dots[k] > 0) signature[k / 64] |= std::uint64_t{1} << (k % 64);
       dots[k] = std::fabs(dots[k]);
     }
-    out.signatures[f] = signature;
+    out.signatures[first + f] = signature;
     std::uint8_t* least = out.least_certain.data() +
-                          f * shape.tables * static_cast<std::size_t>(shape.flips);
+                          (first + f) * shape.tables * static_cast<std::size_t>(shape.flips);
     for (std::size_t t = 0; t < shape.tables; ++t) {
       const float* margins = dots.data() + t * static_cast<std::size_t>(shape.bits);
       std::array<int, kMostBucketBits> order;
@@ -170,6 +173,35 @@ void project_faces(const EmbeddingRows& rows, const std::vector<float>& toward, 
       for (int j = 0; j < shape.flips; ++j) *least++ = static_cast<std::uint8_t>(order[j]);
     }
   }
+}
+
+Projected empty_projection(std::size_t count, const TableShape& shape) {
+  return {shape, std::vector<Signature>(count),
+          std::vector<std::uint8_t>(count * shape.tables * static_cast<std::size_t>(shape.flips))};
+}
+
+// The same from embeddings read a share at a time; the first failed read is the answer.
+Result<Projected> project(std::size_t count, std::size_t dimension, const ReadFaces& read,
+                          const TableShape& shape) {
+  constexpr std::size_t kFacesPerRead = 512;
+  const std::vector<float> toward = directions(dimension);
+  Projected out = empty_projection(count, shape);
+  std::mutex failure_mutex;
+  std::optional<AppError> failure;  // guarded by failure_mutex
+  share_out(count, [&](std::size_t begin, std::size_t end) {
+    std::vector<float> values(kFacesPerRead * dimension);
+    for (std::size_t from = begin; from < end; from += kFacesPerRead) {
+      const std::size_t n = std::min(kFacesPerRead, end - from);
+      if (Status got = read(from, from + n, values.data()); !got) {
+        std::lock_guard hold(failure_mutex);
+        if (!failure) failure = std::move(got.error());
+        return;
+      }
+      project_faces({values.data(), n, dimension}, toward, 0, n, out, from);
+    }
+  });
+  if (failure) return fail(std::move(*failure));
+  return out;
 }
 
 Projected project(const EmbeddingRows& rows, const TableShape& shape) {
@@ -200,37 +232,32 @@ Projected project(const EmbeddingRows& rows, const TableShape& shape) {
   return count;
 }
 
-// One table: every face's key for a stretch of signs, faces sorted by key.
+// One table: the faces by their key for a stretch of signs, each key's faces in
+// ascending order, found from the key at once (a search through a hundred thousand keys,
+// ninety times a face, cost more than every comparison of the faces found).
 struct Table {
   std::size_t first_sign = 0;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_key;  // (key, face)
+  std::vector<std::uint32_t> faces;
+  std::vector<std::uint32_t> starts;  // of each key's faces, and the end: 2^bits + 1
 
-  std::span<const std::pair<std::uint32_t, std::uint32_t>> bucket(std::uint32_t key) const {
-    const auto [from, to] = std::equal_range(
-        by_key.begin(), by_key.end(), std::pair<std::uint32_t, std::uint32_t>{key, 0},
-        [](const auto& a, const auto& b) { return a.first < b.first; });
-    return {from, to};
+  std::span<const std::uint32_t> bucket(std::uint32_t key) const {
+    return {faces.data() + starts[key], faces.data() + starts[key + 1]};
   }
 };
 
 // What one thread needs to look for the faces alike to one face at a time.
 struct Search {
-  const EmbeddingRows& rows;
   const Projected& projected;
   const std::vector<Table>& tables;
   int bits = 0;
-  float threshold = 0;
   std::vector<std::uint32_t> seen_by;  // the face that gathered each face last
   std::vector<std::uint32_t> gathered;
   std::vector<std::pair<int, std::uint32_t>> nearest;  // (differing signs, face)
-  // Where the face and each face it is compared with are widened, when held in halves.
-  std::vector<float> own_room = std::vector<float>(rows.dimension);
-  std::vector<float> other_room = std::vector<float>(rows.dimension);
 };
 
 // Gathers the faces of one bucket into search.gathered; false once it holds enough.
 bool gather(Search& search, std::uint32_t face, const Table& table, std::uint32_t key) {
-  for (const auto& [bucket_key, other] : table.bucket(key)) {
+  for (const std::uint32_t other : table.bucket(key)) {
     if (search.gathered.size() >= kGatheredMost) return false;
     if (other == face || search.seen_by[other] == face) continue;
     search.seen_by[other] = face;
@@ -239,8 +266,10 @@ bool gather(Search& search, std::uint32_t face, const Table& table, std::uint32_
   return search.gathered.size() < kGatheredMost;
 }
 
+// The faces to compare with `face` into search.nearest: those its buckets hold that agree
+// with it on the most signs.
 SORVI_VECTOR_CLONES
-std::vector<AlikeFace> alike_to(Search& search, std::uint32_t face) {
+void find_nearest(Search& search, std::uint32_t face) {
   const Signature& own = search.projected.signatures[face];
   const std::uint8_t* least = search.projected.least_certain_of(face);
   const int bits = search.bits;
@@ -270,40 +299,60 @@ std::vector<AlikeFace> alike_to(Search& search, std::uint32_t face) {
                      search.nearest.end());
     search.nearest.resize(kComparedMost);
   }
+}
+
+// Of the faces `others`, those at least `threshold` alike to `own`, kept as
+// keep_most_alike keeps them.
+SORVI_VECTOR_CLONES
+std::vector<AlikeFace> most_alike(const float* own, std::span<const std::uint32_t> others,
+                                  const std::function<const float*(std::uint32_t)>& row,
+                                  std::size_t dimension, float threshold) {
   std::vector<AlikeFace> found;
-  const EmbeddingRows& rows = search.rows;
-  const float* own_row = rows.row(face, search.own_room.data());
-  for (const auto& [signs, other] : search.nearest) {
-    const float similarity =
-        embedding_dot(own_row, rows.row(other, search.other_room.data()), rows.dimension);
-    if (similarity >= search.threshold) found.push_back({other, similarity});
+  for (std::uint32_t other : others) {
+    const float similarity = embedding_dot(own, row(other), dimension);
+    if (similarity >= threshold) found.push_back({other, similarity});
   }
   keep_most_alike(found);
   return found;
 }
 
-std::vector<std::vector<AlikeFace>> bucketed_alike(const EmbeddingRows& rows, float threshold) {
-  const TableShape shape = table_shape(rows.count);
-  const Projected projected = project(rows, shape);
-  const int bits = shape.bits;
-  std::vector<Table> tables(shape.tables);
+std::vector<Table> make_tables(const Projected& projected, std::size_t count) {
+  const int bits = projected.shape.bits;
+  std::vector<Table> tables(projected.shape.tables);
+  std::vector<std::uint32_t> keys(count);
   for (std::size_t t = 0; t < tables.size(); ++t) {
     Table& table = tables[t];
     table.first_sign = t * static_cast<std::size_t>(bits);
-    table.by_key.reserve(rows.count);
-    for (std::size_t f = 0; f < rows.count; ++f) {
-      table.by_key.emplace_back(bucket_key(projected.signatures[f], table.first_sign, bits),
-                                static_cast<std::uint32_t>(f));
+    table.starts.assign((std::size_t{1} << bits) + 1, 0);
+    for (std::size_t f = 0; f < count; ++f) {
+      keys[f] = bucket_key(projected.signatures[f], table.first_sign, bits);
+      ++table.starts[keys[f] + 1];
     }
-    std::sort(table.by_key.begin(), table.by_key.end());
+    for (std::size_t k = 1; k < table.starts.size(); ++k) table.starts[k] += table.starts[k - 1];
+    // Placed in ascending order: each key's faces stay ascending.
+    table.faces.resize(count);
+    std::vector<std::uint32_t> next(table.starts.begin(), table.starts.end() - 1);
+    for (std::size_t f = 0; f < count; ++f) table.faces[next[keys[f]]++] = static_cast<std::uint32_t>(f);
   }
+  return tables;
+}
 
+std::vector<std::vector<AlikeFace>> bucketed_alike(const EmbeddingRows& rows, float threshold) {
+  const Projected projected = project(rows, table_shape(rows.count));
+  const std::vector<Table> tables = make_tables(projected, rows.count);
   std::vector<std::vector<AlikeFace>> alike(rows.count);
   share_out(rows.count, [&](std::size_t begin, std::size_t end) {
-    Search search{rows, projected, tables, bits, threshold,
+    Search search{projected, tables, projected.shape.bits,
                   std::vector<std::uint32_t>(rows.count, UINT32_MAX), {}, {}};
+    // Where the face and each face it is compared with are widened, when held in halves.
+    std::vector<float> own_room(rows.dimension), other_room(rows.dimension);
+    const auto row = [&](std::uint32_t other) { return rows.row(other, other_room.data()); };
+    std::vector<std::uint32_t> others;
     for (std::size_t f = begin; f < end; ++f) {
-      alike[f] = alike_to(search, static_cast<std::uint32_t>(f));
+      find_nearest(search, static_cast<std::uint32_t>(f));
+      others.clear();
+      for (const auto& [signs, other] : search.nearest) others.push_back(other);
+      alike[f] = most_alike(rows.row(f, own_room.data()), others, row, rows.dimension, threshold);
     }
   });
   return alike;
@@ -315,6 +364,50 @@ std::vector<std::vector<AlikeFace>> alike_faces(const EmbeddingRows& rows, float
                                                 bool pairwise) {
   if (pairwise || rows.count <= kComparedPairwiseUpTo) return pairwise_alike(rows, threshold);
   return bucketed_alike(rows, threshold);
+}
+
+Result<std::vector<std::vector<std::uint32_t>>> may_be_alike(const CodedRows& coded,
+                                                             const ReadFaces& read,
+                                                             float threshold) {
+  Result<Projected> projected = project(coded.count, coded.dimension, read, table_shape(coded.count));
+  if (!projected) return fail(std::move(projected.error()));
+  const std::vector<Table> tables = make_tables(*projected, coded.count);
+  std::vector<std::vector<std::uint32_t>> candidates(coded.count);
+  share_out(coded.count, [&](std::size_t begin, std::size_t end) {
+    Search search{*projected, tables, projected->shape.bits,
+                  std::vector<std::uint32_t>(coded.count, UINT32_MAX), {}, {}};
+    for (std::size_t f = begin; f < end; ++f) {
+      find_nearest(search, static_cast<std::uint32_t>(f));
+      std::vector<std::uint32_t>& kept = candidates[f];
+      for (const auto& [signs, other] : search.nearest) {
+        if (may_reach(coded.bounds[f], coded.code(f), coded.bounds[other], coded.code(other),
+                      coded.dimension, threshold)) {
+          kept.push_back(other);
+        }
+      }
+      kept.shrink_to_fit();
+    }
+  });
+  return candidates;
+}
+
+std::vector<std::vector<AlikeFace>> alike_among(const EmbeddingRows& rows,
+                                                std::span<const std::uint32_t> members,
+                                                const std::vector<std::vector<std::uint32_t>>& candidates,
+                                                float threshold) {
+  std::vector<std::vector<AlikeFace>> alike(members.size());
+  std::vector<std::uint32_t> others;
+  const auto row = [&](std::uint32_t other) { return rows.data + other * rows.dimension; };
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    others.clear();
+    for (std::uint32_t face : candidates[members[k]]) {
+      const auto at = std::lower_bound(members.begin(), members.end(), face);
+      assert(at != members.end() && *at == face);
+      others.push_back(static_cast<std::uint32_t>(at - members.begin()));
+    }
+    alike[k] = most_alike(row(static_cast<std::uint32_t>(k)), others, row, rows.dimension, threshold);
+  }
+  return alike;
 }
 
 }  // namespace sorvi::ai

@@ -17,9 +17,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
+#include "base/app_error.h"
 #include "core/ai/embedding_dot.h"
+#include "core/ai/face_codes.h"
 
 namespace sorvi::ai {
 
@@ -56,5 +60,38 @@ struct AlikeFace {
 // against).
 std::vector<std::vector<AlikeFace>> alike_faces(const EmbeddingRows& rows, float threshold,
                                                 bool pairwise = false);
+
+// The same search in two steps, for faces whose embeddings are not all held at once
+// (face_embeddings.h, set aside): first by codes, then exactly among few faces.
+
+// `count` faces' codes of `dimension` bytes each, one after another, and their bounds.
+struct CodedRows {
+  const std::int8_t* codes = nullptr;
+  const FaceCode* bounds = nullptr;
+  std::size_t count = 0;
+  std::size_t dimension = 0;
+
+  const std::int8_t* code(std::size_t i) const { return codes + i * dimension; }
+};
+
+// Reads the exact embeddings of faces [begin, end) as floats, one after another into
+// `out`. Called from several threads at once.
+using ReadFaces = std::function<Status(std::size_t begin, std::size_t end, float* out)>;
+
+// For each face (more than kComparedPairwiseUpTo of them), the faces the buckets offer
+// it, as alike_faces compares them, less those its code shows cannot be `threshold`
+// alike: alike_faces' answer for the face is among these. The embeddings are read once,
+// a share at a time, for the buckets; the first failed read is the answer.
+Result<std::vector<std::vector<std::uint32_t>>> may_be_alike(const CodedRows& coded,
+                                                             const ReadFaces& read,
+                                                             float threshold);
+
+// alike_faces' answer for the faces `members` (ascending), numbered among them, from
+// their exact embeddings `rows` (floats, in the same order) and what may_be_alike gave:
+// the same as for every face at once, wherever a face's candidates are all members.
+std::vector<std::vector<AlikeFace>> alike_among(const EmbeddingRows& rows,
+                                                std::span<const std::uint32_t> members,
+                                                const std::vector<std::vector<std::uint32_t>>& candidates,
+                                                float threshold);
 
 }  // namespace sorvi::ai

@@ -59,7 +59,7 @@ std::optional<std::vector<std::size_t>> FaceGroupingMemory::kept_groups(
   return from_kept(faces);
 }
 
-std::vector<std::size_t> FaceGroupingMemory::groups(
+Result<std::vector<std::size_t>> FaceGroupingMemory::groups(
     const std::vector<Face>& faces, const std::function<FaceEmbeddings()>& embeddings) {
   {
     std::unique_lock hold(mutex_);
@@ -78,10 +78,11 @@ std::vector<std::size_t> FaceGroupingMemory::groups(
       memory.grouped_.notify_all();
     }
   } ended{*this};
-  std::vector<std::size_t> fresh = group_faces(embeddings());
+  Result<std::vector<std::size_t>> fresh = group_faces(embeddings());
+  if (!fresh) return fresh;
   std::lock_guard hold(mutex_);
   faces_ = faces;
-  group_of_ = fresh;
+  group_of_ = *fresh;
   return fresh;
 }
 

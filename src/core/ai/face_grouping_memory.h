@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "core/ai/face_grouping.h"
 
 namespace sorvi::ai {
@@ -52,9 +53,9 @@ class FaceGroupingMemory {
 
   // The group number of each face (groups numbered 0, 1, ... in the order of their first
   // face). `faces` are in ascending id order; `embeddings` gives theirs, called only when
-  // they are grouped afresh, with no lock held.
-  std::vector<std::size_t> groups(const std::vector<Face>& faces,
-                                  const std::function<FaceEmbeddings()>& embeddings);
+  // they are grouped afresh, with no lock held. A grouping that fails keeps nothing.
+  Result<std::vector<std::size_t>> groups(const std::vector<Face>& faces,
+                                          const std::function<FaceEmbeddings()>& embeddings);
 
   // The groups of `faces` as groups() gives them, when that takes no grouping: no grouping
   // is under way and the faces only left those kept since. Else none, at once.

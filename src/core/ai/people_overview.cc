@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <utility>
 
 #include "core/ai/face_grouping.h"
@@ -23,12 +24,22 @@ namespace {
 
 constexpr float kAreaTie = 1e-6f;
 
-// Media items by id, each read once per build (a group photo stands behind many tiles).
+// What a tile shows of its media item.
+struct TileItem {
+  std::int64_t id = 0;
+  std::string file_path;
+  std::optional<std::string> thumbnail_path;
+  std::string media_type;
+  std::optional<std::int32_t> width, height;
+};
+
+// Media items by id, each read once per build (a group photo stands behind many tiles);
+// only what a tile shows is kept of each, as tens of thousands of groups' items are.
 class ItemReader {
  public:
   explicit ItemReader(db::CatalogDb& db) : db_(db) {}
 
-  Result<const MediaItem*> get(std::int64_t id) {
+  Result<const TileItem*> get(std::int64_t id) {
     auto [at, fresh] = items_.try_emplace(id);
     if (fresh) {
       Result<std::optional<MediaItem>> read = db::get_media_item_by_id(db_, id);
@@ -36,18 +47,22 @@ class ItemReader {
         items_.erase(at);
         return fail(std::move(read.error()));
       }
-      at->second = std::move(*read);
+      if (*read) {
+        MediaItem& item = **read;
+        at->second = TileItem{item.id, std::move(item.file_path), std::move(item.thumbnail_path),
+                              std::move(item.media_type), item.width, item.height};
+      }
     }
     return at->second ? &*at->second : nullptr;
   }
 
  private:
   db::CatalogDb& db_;
-  std::map<std::int64_t, std::optional<MediaItem>> items_;
+  std::map<std::int64_t, std::optional<TileItem>> items_;
 };
 
 TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<float> bbox,
-                         const std::optional<std::string>& preview, const MediaItem& item) {
+                         const std::optional<std::string>& preview, const TileItem& item) {
   TrombinoscopeRow row;
   row.row_kind = std::move(kind);
   row.representative_face_id = face_id;
@@ -66,14 +81,14 @@ TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<flo
 Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader& items,
                                                   const PersonSummary& person) {
   std::optional<db::LargestFace> face;
-  const MediaItem* item = nullptr;
+  const TileItem* item = nullptr;
   Result<std::optional<std::int64_t>> cover = db::get_person_cover(db, person.id);
   if (!cover) return fail(std::move(cover.error()));
   if (*cover) {
     auto in_cover = db::list_person_faces_in_media(db, person.id, **cover);
     if (!in_cover) return fail(std::move(in_cover.error()));
     if (*in_cover) {
-      Result<const MediaItem*> cover_item = items.get(**cover);
+      Result<const TileItem*> cover_item = items.get(**cover);
       if (!cover_item) return fail(std::move(cover_item.error()));
       if (*cover_item) {
         face = std::move(*in_cover);
@@ -85,7 +100,7 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
     auto largest = db::list_faces_of_person(db, person.id);
     if (!largest) return fail(std::move(largest.error()));
     if (!*largest) return std::nullopt;
-    Result<const MediaItem*> face_item = items.get((*largest)->media_item_id.value_or(0));
+    Result<const TileItem*> face_item = items.get((*largest)->media_item_id.value_or(0));
     if (!face_item) return fail(std::move(face_item.error()));
     if (!*face_item) return std::nullopt;
     face = std::move(*largest);
@@ -141,12 +156,20 @@ struct UnnamedFaces {
 // Read a page at a time and decoded as read: a hundred thousand faces' bytes are never
 // held beside their vectors, which stay in half precision as they are stored (in full
 // where an earlier build stored them so). Bytes that hold no vector leave their face out.
+// Past the faces compared pair by pair, the vectors are set aside as they are read
+// (face_embeddings.h): a library's faces are then grouped with only a byte a value held.
+using SetAsideIn = std::optional<std::filesystem::path>;
+
 Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
-                                        double min_detection_score, bool with_embeddings) {
+                                        double min_detection_score, bool with_embeddings,
+                                        const SetAsideIn& set_aside_in = std::nullopt) {
   Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
   if (!count) return fail(std::move(count.error()));
   std::int64_t left = std::min(*count, limit.value_or(*count));
   UnnamedFaces out;
+  if (with_embeddings && set_aside_in && std::cmp_greater(left, kComparedPairwiseUpTo)) {
+    out.embeddings = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half, *set_aside_in);
+  }
   out.faces.reserve(static_cast<std::size_t>(left));
   out.grouped.reserve(static_cast<std::size_t>(left));
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
@@ -197,6 +220,7 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, const std::vector<
     if (group_of[i] >= groups.size()) groups.resize(group_of[i] + 1);
     groups[group_of[i]].push_back(&faces[i]);
   }
+  rows.reserve(rows.size() + groups.size());
   // The boxes and previews of the faces that stand for the groups, a share of the groups
   // at a time.
   constexpr std::size_t kTilesPerRead = 4096;
@@ -218,12 +242,13 @@ Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, const std::vector<
           [](const FaceRecord& r, std::int64_t id) { return r.id < id; });
       // Read in the same transaction as the face, so found; without its record, no tile.
       if (record == records->end() || record->id != face.id) continue;
-      Result<const MediaItem*> item = items.get(face.media_item_id);
+      Result<const TileItem*> item = items.get(face.media_item_id);
       if (!item) return fail(std::move(item.error()));
       if (!*item) continue;
       TrombinoscopeRow row = row_for("unnamed_cluster", face.id, std::move(record->bbox),
                                      record->face_preview_path, **item);
       row.face_count = static_cast<std::int64_t>(share[g].size());
+      row.face_instance_ids.reserve(share[g].size());
       for (const UnnamedFace* member : share[g]) row.face_instance_ids.push_back(member->id);
       std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
       rows.push_back(std::move(row));
@@ -252,11 +277,11 @@ Status add_rows(db::CatalogDb& db, const std::vector<UnnamedFace>& faces,
   return add_unnamed_rows(db, items, faces, group_of, rows);
 }
 
-}  // namespace
-
-Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& read,
-                                                          std::optional<std::int64_t> unnamed_limit,
-                                                          FaceGroupingMemory* memory) {
+// The overview with the faces' vectors set aside in `set_aside_in`, or held.
+Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
+                                                 std::optional<std::int64_t> unnamed_limit,
+                                                 FaceGroupingMemory* memory,
+                                                 const SetAsideIn& set_aside_in) {
   std::vector<TrombinoscopeRow> rows;
   // The first read: the faces to group, and every tile when their groups are kept.
   std::optional<UnnamedFaces> first;
@@ -264,7 +289,8 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& rea
     // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
     const db::AppSettings settings = db::load_settings(db);
     Result<UnnamedFaces> faces =
-        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, true);
+        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, true,
+                           set_aside_in);
     if (!faces) return fail(std::move(faces.error()));
     if (memory) {
       if (std::optional<std::vector<std::size_t>> kept = memory->kept_groups(faces->grouped)) {
@@ -284,16 +310,21 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& rea
     // Grouped afresh with no connection held; only what identifies a face is kept for
     // the second read.
     std::vector<UnnamedFace>().swap(first->faces);
-    const std::vector<std::size_t> group_of =
+    Result<std::vector<std::size_t>> grouped =
         memory ? memory->groups(first->grouped, [&] { return std::move(first->embeddings); })
                : group_faces(std::move(first->embeddings));
     // Kept groups may have answered without them.
     first->embeddings = FaceEmbeddings();
+    if (!grouped) return fail(std::move(grouped.error()).with_context("group unnamed faces"));
+    const std::vector<std::size_t>& group_of = *grouped;
     Status read_second = read([&](db::CatalogDb& db) -> Status {
       const db::AppSettings settings = db::load_settings(db);
       Result<UnnamedFaces> now =
           read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, false);
       if (!now) return fail(std::move(now.error()));
+      // The faces' pages again serve nothing after: let go of them before the tiles take
+      // their memory.
+      db.lock()->release_cache();
       const FaceGroupingMemory::StillGrouped still =
           FaceGroupingMemory::still_grouped(first->grouped, group_of, now->grouped);
       std::vector<UnnamedFace> faces;
@@ -309,6 +340,26 @@ Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& rea
                      if (a.face_count != b.face_count) return a.face_count > b.face_count;
                      return a.representative_face_id < b.representative_face_id;
                    });
+  return rows;
+}
+
+}  // namespace
+
+Result<std::vector<TrombinoscopeRow>> build_trombinoscope(const CatalogRead& read,
+                                                          std::optional<std::int64_t> unnamed_limit,
+                                                          FaceGroupingMemory* memory,
+                                                          const std::filesystem::path& scratch_folder) {
+  std::error_code no_folder;
+  SetAsideIn folder =
+      scratch_folder.empty() ? std::filesystem::temp_directory_path(no_folder) : scratch_folder;
+  // Without a folder to set them aside in, the vectors are held.
+  if (no_folder) folder.reset();
+  Result<std::vector<TrombinoscopeRow>> rows = build_rows(read, unnamed_limit, memory, folder);
+  // A scratch file that failed (a full disk) costs the memory it would have saved, not
+  // the groups: they are made again with the vectors held.
+  if (!rows && folder && rows.error().code() == kScratchFileFailure) {
+    rows = build_rows(read, unnamed_limit, memory, std::nullopt);
+  }
   return rows;
 }
 

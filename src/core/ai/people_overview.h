@@ -27,6 +27,7 @@
 // read does it all.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -43,10 +44,12 @@ class FaceGroupingMemory;
 // connection go once it returns; `body`'s failure, or the read's, is its answer.
 using CatalogRead = std::function<Status(const std::function<Status(db::CatalogDb&)>& body)>;
 
-// `unnamed_limit`: none groups every unassigned face.
+// `unnamed_limit`: none groups every unassigned face. `scratch_folder`: where a library's
+// faces' vectors are set aside while they are grouped (face_embeddings.h), best on a
+// disk; none: the system's temporary folder.
 Result<std::vector<TrombinoscopeRow>> build_trombinoscope(
     const CatalogRead& read, std::optional<std::int64_t> unnamed_limit = std::nullopt,
-    FaceGroupingMemory* memory = nullptr);
+    FaceGroupingMemory* memory = nullptr, const std::filesystem::path& scratch_folder = {});
 
 // The same with every read on `db`.
 Result<std::vector<TrombinoscopeRow>> build_trombinoscope(

@@ -13,6 +13,10 @@
 #include <random>
 #include <set>
 #include <span>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/json_codec.h"
@@ -33,6 +37,27 @@ namespace {
 
 using db::testing::photo;
 using Groups = std::vector<std::size_t>;
+
+// Files this process writes end at `bytes` while it lives (a disk that is full): a write
+// past it fails instead of stopping the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &was_);
+    signal_was_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = was_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &was_);
+    std::signal(SIGXFSZ, signal_was_);
+  }
+
+ private:
+  rlimit was_{};
+  void (*signal_was_)(int) = nullptr;
+};
 
 // Unit vectors of two dimensions at the given angles (degrees): their similarity is the
 // cosine of the angle between them.
@@ -175,10 +200,99 @@ TEST(FaceGrouping, AHalfPrecisionBlockGroupsAsItsFloats) {
     }
     EXPECT_EQ(block.precision(), c.one_full_vector ? FaceEmbeddings::Precision::full
                                                    : FaceEmbeddings::Precision::half);
-    const Groups groups = group_faces(block);
+    const Groups groups = group_faces(std::move(block)).value();
     EXPECT_EQ(groups, group_faces(floats));
     EXPECT_LT(*std::max_element(groups.begin(), groups.end()) + 1, c.faces / 2);
   }
+}
+
+// A block set aside (its values in a scratch file, their codes in memory) groups as the
+// same block held in memory, on random libraries: pair by pair and through the buckets,
+// in half and full precision, with faces of other lengths and not numbers between, a
+// vector of floats among halves, and at thresholds that put many pairs of faces, and
+// many groups, on the edge.
+TEST(FaceGrouping, ASetAsideBlockGroupsAsOneHeldInMemory) {
+  struct Case {
+    const char* name;
+    std::size_t faces;
+    unsigned seed;
+    float threshold;
+    FaceEmbeddings::Precision precision;
+    bool others_between = false;
+    bool one_full_vector = false;
+  };
+  constexpr auto half = FaceEmbeddings::Precision::half;
+  constexpr auto full = FaceEmbeddings::Precision::full;
+  const std::size_t many = kComparedPairwiseUpTo + 700;
+  for (const Case& c : {Case{"pair by pair", 600, 3, kFaceGroupingThreshold, half},
+                        Case{"through the buckets", many, 7, kFaceGroupingThreshold, half},
+                        Case{"another library", many, 21, kFaceGroupingThreshold, half},
+                        Case{"in full precision", many, 5, kFaceGroupingThreshold, full},
+                        Case{"look-alikes let in", many, 9, 0.4f, half},
+                        Case{"people split", many, 13, 0.6f, half},
+                        Case{"other lengths between", many, 17, kFaceGroupingThreshold, half, true},
+                        Case{"a full vector among halves", many, 19, kFaceGroupingThreshold, half,
+                             false, true}}) {
+    SCOPED_TRACE(c.name);
+    const testing::SyntheticFaces library = testing::large_library(c.faces, c.seed);
+    FaceEmbeddings held(c.precision);
+    FaceEmbeddings set_aside =
+        FaceEmbeddings::set_aside(c.precision, std::filesystem::temp_directory_path());
+    ASSERT_TRUE(set_aside.is_set_aside());
+    for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
+      const std::vector<float>& e = library.embeddings[k];
+      if (c.one_full_vector && k == c.faces / 2) {
+        held.add(e);
+        set_aside.add(e);
+        continue;
+      }
+      std::vector<_Float16> halves(e.begin(), e.end());
+      if (c.others_between && k % 7 == 3) {
+        // Short faces, a few hundred of them compared pair by pair, and faces that are
+        // not numbers.
+        halves = k % 2 ? std::vector<_Float16>{_Float16(std::cos(k * 0.1)), _Float16(std::sin(k * 0.1))}
+                       : std::vector<_Float16>(e.size(), std::numeric_limits<_Float16>::quiet_NaN());
+      }
+      held.add(halves);
+      set_aside.add(halves);
+    }
+    const Groups expected = group_faces(std::move(held), c.threshold).value();
+    const Result<Groups> groups = group_faces(std::move(set_aside), c.threshold);
+    ASSERT_TRUE(groups) << groups.error().full_text();
+    EXPECT_EQ(*groups, expected);
+    const std::size_t group_count = *std::max_element(expected.begin(), expected.end()) + 1;
+    EXPECT_LT(group_count, c.faces * 3 / 4);
+  }
+}
+
+// Where no scratch file can be made, a block meant to be set aside holds its faces in
+// memory and groups them all the same.
+TEST(FaceGrouping, WithoutAScratchFileFacesAreGroupedInMemory) {
+  FaceEmbeddings block = FaceEmbeddings::set_aside(
+      FaceEmbeddings::Precision::half, std::filesystem::temp_directory_path() / "no-such-folder");
+  EXPECT_FALSE(block.is_set_aside());
+  const std::vector<std::vector<float>> faces = at_angles({0, 10, 90, 95, 40});
+  for (const std::vector<float>& e : faces) block.add(std::vector<_Float16>(e.begin(), e.end()));
+  EXPECT_EQ(group_faces(std::move(block)).value(), group_faces(faces));
+}
+
+// A scratch file that cannot take the faces (the disk full) fails the grouping with its
+// own code; it never gives groups made from part of the faces.
+TEST(FaceGrouping, AScratchFileThatFailsFailsTheGrouping) {
+  const testing::SyntheticFaces library = testing::large_library(kComparedPairwiseUpTo + 300);
+  FaceEmbeddings block = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half,
+                                                   std::filesystem::temp_directory_path());
+  ASSERT_TRUE(block.is_set_aside());
+  Result<Groups> groups = Groups{};
+  {
+    const FileSizeLimit full(256 * 1024);
+    for (const std::vector<float>& e : library.embeddings) {
+      block.add(std::vector<_Float16>(e.begin(), e.end()));
+    }
+    groups = group_faces(std::move(block));
+  }
+  ASSERT_FALSE(groups);
+  EXPECT_EQ(groups.error().code(), kScratchFileFailure);
 }
 
 // The groups of `faces` (places in `groups`), numbered in the order of their first face.
@@ -201,15 +315,22 @@ Groups merged_over(const std::vector<std::vector<float>>& all, const std::vector
 
 // Faces alike to no other are let go of before the merges: the groups stay those the
 // merges make over every face, pair by pair and through the buckets, in half and in full
-// precision, with faces of another length between.
+// precision, held in memory or set aside, with faces of another length between.
 TEST(FaceGrouping, LettingLoneFacesGoChangesNoGroup) {
   std::mt19937 random(11);
   std::normal_distribution<float> normal;
   for (const std::size_t count : {std::size_t{400}, kComparedPairwiseUpTo + 500}) {
-    for (const bool half : {true, false}) {
-      SCOPED_TRACE(fmt::format("{} faces, {}", count, half ? "half" : "full"));
+    for (const auto& [half, aside] : {std::pair{true, false}, std::pair{false, false},
+                                      std::pair{true, true}, std::pair{false, true}}) {
+      SCOPED_TRACE(fmt::format("{} faces, {}{}", count, half ? "half" : "full",
+                               aside ? ", set aside" : ""));
       const testing::SyntheticFaces library = testing::large_library(count);
-      FaceEmbeddings block(half ? FaceEmbeddings::Precision::half : FaceEmbeddings::Precision::full);
+      const FaceEmbeddings::Precision precision =
+          half ? FaceEmbeddings::Precision::half : FaceEmbeddings::Precision::full;
+      FaceEmbeddings block =
+          aside ? FaceEmbeddings::set_aside(precision, std::filesystem::temp_directory_path())
+                : FaceEmbeddings(precision);
+      EXPECT_EQ(block.is_set_aside(), aside);
       std::vector<std::vector<float>> floats;
       std::vector<std::size_t> long_faces, short_faces;
       for (std::size_t k = 0; k < count; ++k) {
@@ -237,7 +358,7 @@ TEST(FaceGrouping, LettingLoneFacesGoChangesNoGroup) {
         }
         floats.push_back(std::move(e));
       }
-      const Groups groups = group_faces(block);
+      const Groups groups = group_faces(std::move(block)).value();
       const Groups long_groups = merged_over(floats, long_faces);
       EXPECT_EQ(numbered_among(groups, long_faces), long_groups);
       EXPECT_EQ(numbered_among(groups, short_faces), merged_over(floats, short_faces));
@@ -269,19 +390,19 @@ TEST(FaceGroupingMemory, KeepsTheGroupsWhileFacesOnlyLeaveThem) {
   // Two groups; the fifth face joins the first.
   std::vector<std::vector<float>> faces = at_angles({0, 10, 90, 95, 40});
   std::vector<FaceGroupingMemory::Face> ids{face(1), face(2), face(3), face(4), face(5)};
-  const Groups first = memory.groups(ids, embeddings_of(faces));
+  const Groups first = memory.groups(ids, embeddings_of(faces)).value();
   EXPECT_EQ(first, group_faces(faces));
-  EXPECT_EQ(memory.groups(ids, embeddings_of(faces)), first);
+  EXPECT_EQ(memory.groups(ids, embeddings_of(faces)).value(), first);
   // Faces 1 and 3 named: the rest keep their groups, renumbered.
   const std::vector<std::vector<float>> left = at_angles({10, 95, 40});
   ASSERT_EQ(first, (Groups{0, 0, 1, 1, 0}));
-  EXPECT_EQ(memory.groups({face(2), face(4), face(5)}, embeddings_of(left)), (Groups{0, 1, 0}));
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5)}, embeddings_of(left)).value(), (Groups{0, 1, 0}));
   EXPECT_EQ(decoded, 1);
   // A face found again with another embedding, or a new face: grouped afresh.
   const std::vector<std::vector<float>> moved = at_angles({10, 95, 97});
-  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2)}, embeddings_of(moved)), (Groups{0, 1, 1}));
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2)}, embeddings_of(moved)).value(), (Groups{0, 1, 1}));
   const std::vector<std::vector<float>> added = at_angles({10, 95, 97, 12});
-  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2), face(6)}, embeddings_of(added)), (Groups{0, 1, 1, 0}));
+  EXPECT_EQ(memory.groups({face(2), face(4), face(5, 2), face(6)}, embeddings_of(added)).value(), (Groups{0, 1, 1, 0}));
   EXPECT_EQ(decoded, 3);
 }
 
@@ -293,7 +414,7 @@ TEST(FaceGroupingMemory, AFailedGroupingLetsTheNextOneRun) {
   EXPECT_THROW(memory.groups(ids, []() -> FaceEmbeddings { throw std::runtime_error("read"); }),
                std::runtime_error);
   const std::vector<std::vector<float>> faces = at_angles({0, 5});
-  EXPECT_EQ(memory.groups(ids, [&] { return FaceEmbeddings(faces); }), (Groups{0, 0}));
+  EXPECT_EQ(memory.groups(ids, [&] { return FaceEmbeddings(faces); }).value(), (Groups{0, 0}));
 }
 
 class PeopleOverview : public db::testing::CatalogTest {
@@ -421,8 +542,9 @@ TEST_F(PeopleOverview, EveryFaceIsGroupedUnlessALimitIsGiven) {
   EXPECT_EQ(rows[0].face_instance_ids, ids);
 }
 
-// Faces stored in half precision, read a page at a time: the tiles hold the groups the
-// faces' floats make, over every page and up to a limit that ends inside a page.
+// Faces stored in half precision, read a page at a time and, being more than are compared
+// pair by pair, set aside as read: the tiles hold the groups the faces' floats make, held
+// in memory, over every page and up to a limit that ends inside a page.
 TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
   const testing::SyntheticFaces library = testing::large_library(4096 + 300, 3);
   std::vector<std::int64_t> ids;
@@ -452,6 +574,40 @@ TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
     EXPECT_EQ(tiles, expected);
     EXPECT_LT(tiles.size(), limit / 2);
   }
+}
+
+// With the disk full, the faces' vectors cannot be set aside: the overview groups them
+// held in memory, and its tiles are the same.
+TEST_F(PeopleOverview, AFullDiskCostsMemoryNotGroups) {
+  const testing::SyntheticFaces library = testing::large_library(kComparedPairwiseUpTo + 300, 5);
+  std::vector<std::int64_t> ids;
+  std::vector<std::vector<float>> floats;
+  sql("BEGIN");
+  for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
+    const std::int64_t media = add(photo(fmt::format("/photos/{}.jpg", k / 3)));
+    const std::string blob = db::encode_half_embedding(library.embeddings[k]);
+    floats.push_back(*db::decode_embedding(blob));
+    Result<std::int64_t> id = db::insert_face_instance(db_, media, "[0,0,10,10]", blob,
+                                                       std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(id) << id.error().full_text();
+    ids.push_back(*id);
+  }
+  sql("COMMIT");
+  const Groups groups = group_faces(floats);
+  std::set<std::vector<std::int64_t>> expected;
+  std::vector<std::vector<std::int64_t>> members(*std::max_element(groups.begin(), groups.end()) + 1);
+  for (std::size_t k = 0; k < ids.size(); ++k) members[groups[k]].push_back(ids[k]);
+  expected.insert(members.begin(), members.end());
+
+  Result<std::vector<TrombinoscopeRow>> rows = std::vector<TrombinoscopeRow>{};
+  {
+    const FileSizeLimit full(256 * 1024);
+    rows = build_trombinoscope(db_, std::nullopt);
+  }
+  ASSERT_TRUE(rows) << rows.error().full_text();
+  std::set<std::vector<std::int64_t>> tiles;
+  for (const TrombinoscopeRow& row : *rows) tiles.insert(row.face_instance_ids);
+  EXPECT_EQ(tiles, expected);
 }
 
 // The faces change while they are grouped, with no connection held: the tiles show the

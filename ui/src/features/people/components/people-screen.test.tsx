@@ -190,6 +190,14 @@ describe("the wall", () => {
     expect(alert.textContent).toContain("Cause: download YuNet ONNX: GET https://example.org/m.onnx: Could not resolve host");
   });
 
+  // Grouping a large library's faces takes seconds: the named people show meanwhile, and
+  // the screen says, also to a screen reader, that more are on their way.
+  it("says the people are still loading beside those already shown, until they come", () => {
+    showPeople([ann, bob], { loading: true });
+    expect(screen.getByRole("status").textContent).toBe("Loading people…");
+    expect(within(wall()).getByRole("button", { name: "Bob" })).toBeTruthy();
+  });
+
   it("says nothing of the models when people can be found", () => {
     showPeople([ann], { facesUnavailable: null });
     expect(screen.queryByRole("alert")).toBeNull();

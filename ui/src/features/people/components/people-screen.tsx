@@ -181,7 +181,7 @@ export function PeopleScreen(props: PeopleScreenProps) {
 
       <div className="mt-4 flex flex-col gap-6 xl:flex-row">
         <div className="min-w-0 flex-1">
-          {props.loading ? <p className="mb-3 text-sm text-sorvi-muted">{t("people.loading")}</p> : null}
+          {props.loading ? <p role="status" className="mb-3 text-sm text-sorvi-muted">{t("people.loading")}</p> : null}
           <PeopleWall cells={wallCells} layout={layout} label={t("people.screenTitle")} />
         </div>
         <div className="w-full shrink-0 xl:w-[380px]">
