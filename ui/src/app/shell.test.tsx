@@ -109,6 +109,18 @@ describe("Shell", () => {
     expect(host.callsOf("get_duplicate_groups")).toEqual([]);
   });
 
+  // At start the page asked for the library's count twice, and for the sort templates
+  // only to drop them: each held one of the browser's few connections to the core while
+  // the screen the user opened waited for its own reads.
+  it("asks for each of its start-up reads once, and for nothing it drops", async () => {
+    startCore();
+    await renderShell();
+    await waitFor(() => expect(host.callsOf("list_cleanup_recipes")).toHaveLength(1));
+    await act(() => new Promise((done) => setTimeout(done, 100)));
+    expect(host.callsOf("get_media_count")).toHaveLength(1);
+    expect(host.callsOf("get_sort_templates")).toEqual([]);
+  });
+
   // The clean-up cards kept the groups of the library before a new folder was scanned.
   it("reads the whole groups on the clean-up screen, and again once the library changed, not beside a job", async () => {
     startCore();
