@@ -26,8 +26,8 @@ export function analyzeDuplicates(): Promise<void> {
 }
 
 // The groups for a view that shows them: the analysis already on its way for the same
-// threshold and library is waited for instead of sending a second one (at start the home
-// screen has asked for them; a large library's answer takes long to send and to read).
+// threshold and library is waited for instead of sending a second one (a large
+// library's answer takes long to send and to read).
 export function loadDuplicateGroups(): Promise<void> {
   if (running && running.threshold === app().dupThreshold && running.version === shell().libraryVersion) {
     readHeldAnswer?.();
