@@ -131,9 +131,9 @@ struct JsonRecord<DuplicateGroup> {
 template <>
 struct JsonRecord<DuplicateMember> {
   static constexpr std::string_view kName = "DuplicateMember";
-  static constexpr auto kFields = std::make_tuple(field("id", &DuplicateMember::id),
-                                                  field("fileSize", &DuplicateMember::file_size),
-                                                  field("isProtected", &DuplicateMember::is_protected));
+  static constexpr auto kFields = std::make_tuple(
+      field("id", &DuplicateMember::id), field("fileSize", &DuplicateMember::file_size),
+      field("isProtected", &DuplicateMember::is_protected));
 };
 
 template <>
