@@ -107,6 +107,7 @@ CommandTable standard_command_table() {
   t.add(command("cleanup_progress_increment", &cleanup_progress_increment, "category",
                 "reviewedDelta", "archivedDelta"));
   t.add(task_command("get_duplicate_groups", kBare, &get_duplicate_groups, "nearThreshold"));
+  t.add(task_command("get_duplicate_outline", kBare, &get_duplicate_outline, "nearThreshold"));
   t.add(slow_command("recompute_organization_scores_cmd", &recompute_organization_scores_cmd));
 
   // Curation and protection.

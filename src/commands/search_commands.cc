@@ -11,6 +11,7 @@
 #include "core/ai/clip_models.h"
 #include "core/ai/clip_search.h"
 #include "core/analysis/duplicate_analysis.h"
+#include "core/analysis/duplicate_outline.h"
 #include "core/db/media_queries.h"
 #include "core/db/media_store.h"
 
@@ -111,6 +112,22 @@ Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppH
   // touched (analysis/kept_duplicate_groups.h), not a whole run.
   return remembered_value<std::vector<DuplicateGroup>>(
       state, fmt::format("duplicate_groups {}", near_threshold), analyse);
+}
+
+Result<std::vector<DuplicateOutline>> get_duplicate_outline(TaskContext& task, AppHandle app,
+                                                            const AppState& state,
+                                                            std::uint32_t near_threshold) {
+  // Kept apart from the whole groups, so that asking again copies and writes the outline
+  // alone; made from the groups the command above keeps, so that both answers of one
+  // state of the library name the same groups by the same ids.
+  return remembered_value<std::vector<DuplicateOutline>>(
+      state, fmt::format("duplicate_outline {}", near_threshold),
+      [&]() -> Result<std::vector<DuplicateOutline>> {
+        Result<std::vector<DuplicateGroup>> groups =
+            get_duplicate_groups(task, app, state, near_threshold);
+        if (!groups) return fail(std::move(groups.error()));
+        return analysis::outline_of(*groups);
+      });
 }
 
 }  // namespace sorvi::commands

@@ -33,4 +33,11 @@ Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppH
                                                          const AppState& state,
                                                          std::uint32_t near_threshold);
 
+// The same groups as get_duplicate_groups (the same analysis, events and ids), each
+// member as its id, bytes and favourite mark only: what the page's figures and its list
+// of stacks read, a few bytes a member where a whole item takes about a kilobyte.
+Result<std::vector<DuplicateOutline>> get_duplicate_outline(TaskContext& task, AppHandle app,
+                                                            const AppState& state,
+                                                            std::uint32_t near_threshold);
+
 }  // namespace sorvi::commands

@@ -21,6 +21,25 @@ struct DuplicateGroup {
   std::string confidence;
 };
 
+// A member of a duplicate group as the page's figures and its list of stacks read it:
+// which item, the bytes it takes, and whether it is a favourite (never moved aside).
+// The keys are MediaItem's, so the page reads either with the same code.
+struct DuplicateMember {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> file_size;
+  bool is_protected = false;
+};
+
+// A DuplicateGroup with its members as DuplicateMember: a few bytes a member instead of
+// the whole item, for a page that needs the members' records only once it shows them.
+struct DuplicateOutline {
+  std::string id;
+  std::vector<DuplicateMember> items;
+  std::optional<std::int64_t> best_id;
+  std::string reason;
+  std::string confidence;
+};
+
 struct EventAlbum {
   std::string id;
   std::string title;
@@ -107,6 +126,23 @@ struct JsonRecord<DuplicateGroup> {
       field("id", &DuplicateGroup::id), field("items", &DuplicateGroup::items),
       field("bestId", &DuplicateGroup::best_id), field("reason", &DuplicateGroup::reason),
       field("confidence", &DuplicateGroup::confidence));
+};
+
+template <>
+struct JsonRecord<DuplicateMember> {
+  static constexpr std::string_view kName = "DuplicateMember";
+  static constexpr auto kFields = std::make_tuple(
+      field("id", &DuplicateMember::id), field("fileSize", &DuplicateMember::file_size),
+      field("isProtected", &DuplicateMember::is_protected));
+};
+
+template <>
+struct JsonRecord<DuplicateOutline> {
+  static constexpr std::string_view kName = "DuplicateOutline";
+  static constexpr auto kFields = std::make_tuple(
+      field("id", &DuplicateOutline::id), field("items", &DuplicateOutline::items),
+      field("bestId", &DuplicateOutline::best_id), field("reason", &DuplicateOutline::reason),
+      field("confidence", &DuplicateOutline::confidence));
 };
 
 template <>

@@ -89,6 +89,7 @@ const std::vector<Expected> kCommandSet = {
     {"cleanup_progress_get", "state", "category", kRead},
     {"cleanup_progress_increment", "state", "category reviewedDelta archivedDelta"},
     {"get_duplicate_groups", "app state", "nearThreshold", kAsync},
+    {"get_duplicate_outline", "app state", "nearThreshold", kAsync},
     {"recompute_organization_scores_cmd", "state", "", kSlow},
     // Curation and protection.
     {"set_curation_label_cmd", "state", "mediaId label?"},
@@ -174,7 +175,7 @@ std::string keys_text(const CommandRow& row) {
 
 TEST(CommandTable, HoldsExactlyTheFrontEndsCommandSet) {
   const CommandTable table = standard_command_table();
-  ASSERT_EQ(kCommandSet.size(), 107u);
+  ASSERT_EQ(kCommandSet.size(), 108u);
 
   std::set<std::string> expected_names;
   for (const Expected& e : kCommandSet) {

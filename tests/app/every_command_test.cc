@@ -70,6 +70,7 @@ const std::map<std::string, std::string, std::less<>> kMinimalArguments = {
     {"cleanup_progress_get", R"({"category":"exact"})"},
     {"cleanup_progress_increment", R"({"category":"exact","reviewedDelta":1,"archivedDelta":0})"},
     {"get_duplicate_groups", R"({"nearThreshold":10})"},
+    {"get_duplicate_outline", R"({"nearThreshold":10})"},
     {"recompute_organization_scores_cmd", "{}"},
     {"set_curation_label_cmd", R"({"mediaId":1,"label":"keep"})"},
     {"set_protected_cmd", R"({"mediaId":1,"protected":true})"},

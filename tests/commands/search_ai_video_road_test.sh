@@ -138,6 +138,11 @@ check "the groups" \
   "$(jq -c '[.[] | [.reason, ([.items[].fileName] | sort)]]' <<<"$groups")"
 check "keepers among the members, ids unique UUIDs" true \
   "$(jq 'all(.[]; (.bestId as $b | [.items[].id] | index($b)) != null and (.id | test("^[0-9a-f-]{36}$"))) and ([.[].id] | unique | length) == length' <<<"$groups")"
+# The outline the page reads at start: the same groups in the same order, each member its
+# id, bytes and favourite mark alone.
+members='[.[] | [.reason, .confidence, .bestId, [.items[] | {id, fileSize, isProtected}]]]'
+check "the outline of the groups" "$(jq -c "$members" <<<"$groups")" \
+  "$(invoke get_duplicate_outline '{"nearThreshold":0}' | jq -c '[.[] | [.reason, .confidence, .bestId, .items]]')"
 
 # ---- Faces on request ----------------------------------------------------------------------
 answers "face models present" face_ensure_models '{}' null

@@ -125,6 +125,9 @@ TEST(ResultRecords, RemainingRecordsKeepDeclaredKeyOrder) {
        R"({"running":false,"faceReady":true,"clipReady":false,"pythonReady":true,"lastError":null,"pythonMissing":false})"},
       {to_json_text(ModelDownloadProgress{"face", 10, std::nullopt, "download"}),
        R"({"label":"face","bytesDone":10,"bytesTotal":null,"phase":"download"})"},
+      // A member's keys are MediaItem's: the page reads an outline and a whole group alike.
+      {to_json_text(DuplicateOutline{"g1", {{4, 2048, true}, {5, std::nullopt, false}}, 4, "burst", "low"}),
+       R"({"id":"g1","items":[{"id":4,"fileSize":2048,"isProtected":true},{"id":5,"fileSize":null,"isProtected":false}],"bestId":4,"reason":"burst","confidence":"low"})"},
       {to_json_text(TripCluster{"trip:00000000000000ab", "Oslo", "a", "b", {1, 2}, 59.9, 10.75, "Oslo", 2}),
        R"({"id":"trip:00000000000000ab","title":"Oslo","startAt":"a","endAt":"b","mediaIds":[1,2],"centroidLat":59.9,"centroidLon":10.75,"placeLabel":"Oslo","itemCount":2})"},
   };

@@ -248,11 +248,11 @@ describe("the library screen", () => {
     await expect.poll(() => page.locator("details[open] [data-media-id] button").first().getAttribute("aria-label")).toBe(opened);
   });
 
-  it("asks for the duplicate groups once for the stacks view", async () => {
+  it("asks for the duplicate groups' outline once for the stacks view, and not for the whole groups", async () => {
     const app = await openLibrary({ watchQuietness: true });
-    // The home screen the app opens on finds the groups by itself first.
+    // The home screen the app opens on finds the groups' outline by itself first.
     await untilQuiet(app.page);
-    const before = argsOf(app, "get_duplicate_groups").length;
+    const before = argsOf(app, "get_duplicate_outline").length;
     await app.page.getByRole("button", { name: "Stacks", exact: true }).click();
     await app.page
       .getByRole("region", { name: "Stacks" })
@@ -260,7 +260,8 @@ describe("the library screen", () => {
       .or(app.page.getByText("No stacks: Sorvi found no photos that look alike."))
       .waitFor();
     await untilQuiet(app.page); // a second request, had one been set off, is sent by now
-    expect(argsOf(app, "get_duplicate_groups").slice(before)).toEqual([{ nearThreshold: 10 }]);
+    expect(argsOf(app, "get_duplicate_outline").slice(before)).toEqual([{ nearThreshold: 10 }]);
+    expect(argsOf(app, "get_duplicate_groups")).toEqual([]);
     // A library without look-alikes says so once the groups are in, not that they load.
     await app.page.getByText("No stacks: Sorvi found no photos that look alike.").waitFor();
   });

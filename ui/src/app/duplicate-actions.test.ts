@@ -3,8 +3,8 @@ import { useAppStore } from "@/store/app-store";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import { analyzeDuplicates, loadDuplicateGroups } from "./duplicate-actions";
-import { shell } from "./shell-store";
+import { analyzeDuplicates, loadDuplicateGroups, loadGroupItems, outlineDuplicates, setDuplicateKeeper } from "./duplicate-actions";
+import { patchShell, shell } from "./shell-store";
 
 let host: FakeHost;
 const groups = [{ id: "g1", items: [makeItem(1), makeItem(2)], bestId: 1, reason: "exact_duplicate", confidence: "high" }];
@@ -66,5 +66,48 @@ describe("reading the groups' answer", () => {
     await settle();
     expect(shell().loading).toBe(false);
     expect(read()).toBe(false);
+  });
+});
+
+describe("the groups' outline", () => {
+  const outline = [{ id: "g1", items: [1, 2].map((id) => ({ id, fileSize: 1000, isProtected: false })), bestId: 1, reason: "exact_duplicate", confidence: "high" }];
+
+  it("is asked for once while on its way, and gives the figures and the keepers", async () => {
+    host.answer({ get_duplicate_outline: outline });
+    void outlineDuplicates();
+    void outlineDuplicates();
+    await settle();
+    expect(host.callsOf("get_duplicate_outline")).toEqual([{ nearThreshold: 10 }]);
+    expect(useAppStore.getState().duplicateOutline).toEqual(outline);
+    expect(shell()).toMatchObject({ duplicateKeepers: { g1: 1 }, outlineAnalyzed: true, outlineVersion: 0, outlineLoading: false });
+    // The whole groups are not asked for.
+    expect(host.callsOf("get_duplicate_groups")).toEqual([]);
+  });
+
+  it("keeps the keeper the user chose in the whole groups", async () => {
+    useAppStore.getState().setTab("cleanup");
+    await analyzeDuplicates();
+    setDuplicateKeeper("g1", 2);
+    host.answer({ get_duplicate_outline: outline });
+    patchShell({ libraryVersion: 1 });
+    await outlineDuplicates();
+    expect(shell().duplicateKeepers).toEqual({ g1: 2 });
+  });
+
+  it("follows the whole groups when they are read", async () => {
+    useAppStore.getState().setTab("cleanup");
+    await analyzeDuplicates();
+    expect(useAppStore.getState().duplicateOutline).toEqual([
+      { id: "g1", items: [1, 2].map((id) => ({ id, fileSize: 1000, isProtected: false })), bestId: 1, reason: "exact_duplicate", confidence: "high" },
+    ]);
+    expect(shell().outlineVersion).toBe(0);
+  });
+});
+
+describe("a group's whole items", () => {
+  it("come in the group's order, without the members gone from the library", async () => {
+    host.on("get_media_filtered", () => [makeItem(3), makeItem(1)]);
+    await expect(loadGroupItems([1, 2, 3])).resolves.toEqual([makeItem(1), makeItem(3)]);
+    expect(host.callsOf("get_media_filtered")).toEqual([{ req: { offset: 0, limit: 3, sortBy: "date", ascending: true, filter: { idIn: [1, 2, 3] } } }]);
   });
 });

@@ -6,7 +6,7 @@ import { keepersAfterAnalysis, withManualKeeper } from "@/lib/duplicate-keepers"
 import { runInIdleSteps } from "@/lib/idle-steps";
 import { core } from "@/platform";
 import { useAppStore, type AppState } from "@/store/app-store";
-import type { DuplicateGroup } from "@/types/records";
+import type { DuplicateGroup, DuplicateOutline, MediaItem } from "@/types/records";
 import { patchShell, shell } from "./shell-store";
 
 const app = () => useAppStore.getState();
@@ -26,8 +26,8 @@ export function analyzeDuplicates(): Promise<void> {
 }
 
 // The groups for a view that shows them: the analysis already on its way for the same
-// threshold and library is waited for instead of sending a second one (at start the home
-// screen has asked for them; a large library's answer takes long to send and to read).
+// threshold and library is waited for instead of sending a second one (a large
+// library's answer takes long to send and to read).
 export function loadDuplicateGroups(): Promise<void> {
   if (running && running.threshold === app().dupThreshold && running.version === shell().libraryVersion) {
     readHeldAnswer?.();
@@ -72,8 +72,16 @@ async function analyze(threshold: number, version: number): Promise<void> {
   try {
     const groups = await core.getDuplicateGroups(threshold, whenGroupsWanted);
     app().setDuplicates(groups);
+    // The figures and the stacks follow the groups the clean-up shows.
+    app().setDuplicateOutline(groups.map(outlineOf));
     // Keepers the user chose stay chosen; every other group starts on its suggestion.
-    patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), dupesAnalyzed: true, dupesVersion: version });
+    patchShell({
+      duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds),
+      dupesAnalyzed: true,
+      dupesVersion: version,
+      outlineAnalyzed: true,
+      outlineVersion: version,
+    });
   } catch {
     // The previous groups stay; the screen shows no message for a failed analysis. It
     // is not tried again for the same library by itself.
@@ -81,6 +89,56 @@ async function analyze(threshold: number, version: number): Promise<void> {
   } finally {
     patchShell({ loading: false, dupAnalyzeProgress: null });
   }
+}
+
+const outlineOf = (group: DuplicateGroup): DuplicateOutline => ({
+  ...group,
+  items: group.items.map((item) => ({ id: item.id, fileSize: item.fileSize ?? null, isProtected: item.isProtected ?? false })),
+});
+
+// The outline on its way, with what it was asked for.
+let outlining: { threshold: number; version: number; done: Promise<void> } | null = null;
+
+// The groups' outline: each member's id, bytes and favourite mark, what the home
+// screen's figures and the library's stacks read. It is a small part of the whole
+// groups' answer, so it is what the page asks for at start: the whole groups take long
+// to send and to read, hold one of the browser's few connections to the core meanwhile,
+// and only the clean-up screen shows them. One ask at a time for the same threshold and
+// library.
+export function outlineDuplicates(): Promise<void> {
+  const threshold = app().dupThreshold;
+  const version = shell().libraryVersion;
+  if (outlining && outlining.threshold === threshold && outlining.version === version) return outlining.done;
+  const done = outline(threshold, version).finally(() => {
+    if (outlining?.done === done) outlining = null;
+  });
+  outlining = { threshold, version, done };
+  return done;
+}
+
+async function outline(threshold: number, version: number): Promise<void> {
+  patchShell({ outlineLoading: true });
+  try {
+    const groups = await core.getDuplicateOutline(threshold);
+    app().setDuplicateOutline(groups);
+    // The ids are those of the whole groups of the same library: a keeper chosen on the
+    // clean-up screen stays chosen, and the whole groups read later keep these keepers.
+    patchShell({ duplicateKeepers: keepersAfterAnalysis(groups, shell().manualKeeperIds), outlineAnalyzed: true, outlineVersion: version });
+  } catch {
+    // As for the whole groups: no message, and not tried again for the same library.
+    if (shell().outlineVersion !== null) patchShell({ outlineVersion: version });
+  } finally {
+    patchShell({ outlineLoading: false });
+  }
+}
+
+// The whole items of a group's members, read when the group is opened, in the group's
+// order; a member gone from the library since is left out.
+export async function loadGroupItems(ids: number[]): Promise<MediaItem[]> {
+  if (ids.length === 0) return [];
+  const found = await core.getMediaFiltered({ offset: 0, limit: ids.length, sortBy: "date", ascending: true, filter: { idIn: ids } });
+  const byId = new Map(found.map((item) => [item.id, item]));
+  return ids.flatMap((id) => byId.get(id) ?? []);
 }
 
 export function setDupThreshold(threshold: number): void {

@@ -289,6 +289,25 @@ function showList(
 // and media from the core themselves (the home screen too, below).
 const kListlessTabs = new Set(["activity", "settings", "memories", "people"]);
 
+// The library's count. Asked for while the same is on its way, the library unchanged
+// since, it waits for that answer: the shell's start-up and the first list load ask for
+// it side by side, and each request holds one of the browser's few connections to the
+// core while the screen the user opens waits for its own.
+let countOnItsWay: { version: number; answer: Promise<number> } | null = null;
+
+export function libraryCount(): Promise<number> {
+  const version = shell().libraryVersion;
+  if (countOnItsWay?.version === version) return countOnItsWay.answer;
+  const answer = core.getMediaCount();
+  const asked = { version, answer };
+  const done = () => {
+    if (countOnItsWay === asked) countOnItsWay = null;
+  };
+  answer.then(done, done);
+  countOnItsWay = asked;
+  return answer;
+}
+
 // The months of a scope as the core counts them. A scope asked for while the same is
 // on its way, the library unchanged since, waits for that answer: the library's list
 // made ready ahead and the library's own first load, or the time screen's reloads at
@@ -463,7 +482,7 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
   // The list's first page is read beside the folder tiles, not after them, and the tiles
   // are shown as soon as they are counted: the folders view draws no item of the list.
   const [count, paged, folders] = await Promise.all([
-    core.getMediaCount(),
+    libraryCount(),
     monthsOf(scope, mediaListTickets.signalOf(ticket)).then((counts) => pagedList("library", app, scope, counts)),
     showsFolders ? firstFolderTiles(query).then((tiles) => showFolders(ticket, tiles)) : null,
   ]);
@@ -496,7 +515,7 @@ async function reloadCurrentList(): Promise<void> {
   if (app.tab === "home") {
     // The home screen shows the library's size and no list; the library is the screen
     // most often opened from it.
-    patchShell({ mediaTotal: await core.getMediaCount() });
+    patchShell({ mediaTotal: await libraryCount() });
     void prefetchLibraryList();
     patchShell({ mapRefreshNonce: shell().mapRefreshNonce + 1 });
     return;
@@ -514,7 +533,7 @@ async function reloadCurrentList(): Promise<void> {
   if (app.tab === "library") {
     await reloadLibraryList(ticket, app, filter);
   } else {
-    const count = await core.getMediaCount();
+    const count = await libraryCount();
     patchShell({ mediaTotal: count });
     const items = await core.getMediaFiltered({
       offset: 0,

@@ -5,7 +5,7 @@ import type { HomeScreenProps } from "@/features/home/components/home-screen";
 import type { LibraryActions, LibraryScreenProps } from "@/features/library/components/library-screen";
 import { useAppStore, type TabId } from "@/store/app-store";
 import { reloadMediaList, useGridLists } from "./media-list";
-import { loadDuplicateGroups, startCleanup } from "./duplicate-actions";
+import { loadDuplicateGroups, loadGroupItems, outlineDuplicates, startCleanup } from "./duplicate-actions";
 import { exportSelection } from "./export-actions";
 import { reloadUserTags, setTagDraft, toggleProtection, updateItem } from "./item-actions";
 import { applyLibraryFilter, openLibraryFolder, openTopScene, search, setLibraryUtilityView, setLibraryViewMode, setSort, showAllMedia } from "./library-view-actions";
@@ -54,6 +54,8 @@ const kLibraryActions: LibraryActions = {
   setSort: (sortBy, ascending) => void setSort(sortBy, ascending),
   setViewMode: (mode) => void setLibraryViewMode(mode),
   loadDuplicates: () => void loadDuplicateGroups(),
+  loadStacks: () => void outlineDuplicates(),
+  loadStackItems: loadGroupItems,
   openCleanup: () => setTab("cleanup"),
   exportSelection,
   openFolder: (label) => void openLibraryFolder(label),
@@ -81,9 +83,9 @@ export function useLibraryProps(): LibraryScreenProps {
     userTags: useShellStore((s) => s.userTags),
     tagDraft: useShellStore((s) => s.tagDraft),
     roots: useAppStore((s) => s.roots),
-    duplicates: useAppStore((s) => s.duplicates),
-    duplicatesLoading: useShellStore((s) => s.loading),
-    duplicatesAnalyzed: useShellStore((s) => s.dupesAnalyzed),
+    stacks: useAppStore((s) => s.duplicateOutline),
+    stacksLoading: useShellStore((s) => s.outlineLoading || s.loading),
+    stacksAnalyzed: useShellStore((s) => s.outlineAnalyzed),
     scanOrEnrichBusy: useBusy(),
     separateUtilityCaptures: settings?.separateUtilityCaptures ?? true,
     advancedTools: settings?.advancedTools ?? false,

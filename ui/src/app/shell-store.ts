@@ -78,6 +78,10 @@ export interface ShellData {
   dupesAnalyzed: boolean;
   // The library version the loaded duplicate groups were found in (null: none found).
   dupesVersion: number | null;
+  // The same for the groups' outline, asked for apart (duplicate-actions.ts).
+  outlineLoading: boolean;
+  outlineAnalyzed: boolean;
+  outlineVersion: number | null;
   libraryFiltersActive: boolean;
   lightbox: LightboxState | null;
   comparator: ComparatorState | null;
@@ -143,6 +147,9 @@ export const kInitialShellData: ShellData = {
   dupAnalyzeProgress: null,
   dupesAnalyzed: false,
   dupesVersion: null,
+  outlineLoading: false,
+  outlineAnalyzed: false,
+  outlineVersion: null,
   libraryFiltersActive: false,
   lightbox: null,
   comparator: null,

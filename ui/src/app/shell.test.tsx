@@ -91,35 +91,53 @@ describe("Shell", () => {
 
   // Without identical files the home screen never found the similar photos and bursts
   // the clean-up offered, and called the library's duplicates "Ready".
-  it("analyses duplicates once per statistics load, identical files or not, not again after an empty answer", async () => {
+  it("outlines duplicates once per statistics load, identical files or not, not again after an empty answer", async () => {
     startCore();
-    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 0 }), get_duplicate_groups: [] });
+    host.answer({ home_stats: makeHomeStats({ mediaCount: 4, duplicateExtraFiles: 0 }), get_duplicate_outline: [] });
     await renderShell();
-    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
+    await waitFor(() => expect(host.callsOf("get_duplicate_outline")).toHaveLength(1));
     await act(() => new Promise((done) => setTimeout(done, 200)));
-    expect(host.callsOf("get_duplicate_groups")).toHaveLength(1);
+    expect(host.callsOf("get_duplicate_outline")).toHaveLength(1);
     // Coming back to the home screen loads the statistics anew: one more analysis.
     const nav = screen.getByRole("navigation");
     await userEvent.click(within(nav).getByRole("button", { name: "Activity" }));
     await userEvent.click(within(nav).getByRole("button", { name: "Home" }));
-    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(2));
+    await waitFor(() => expect(host.callsOf("get_duplicate_outline")).toHaveLength(2));
     await act(() => new Promise((done) => setTimeout(done, 200)));
-    expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
+    expect(host.callsOf("get_duplicate_outline")).toHaveLength(2);
+    // The whole groups, about a kilobyte a member, are the clean-up's alone.
+    expect(host.callsOf("get_duplicate_groups")).toEqual([]);
+  });
+
+  // At start the page asked for the library's count twice, and for the sort templates
+  // only to drop them: each held one of the browser's few connections to the core while
+  // the screen the user opened waited for its own reads.
+  it("asks for each of its start-up reads once, and for nothing it drops", async () => {
+    startCore();
+    await renderShell();
+    await waitFor(() => expect(host.callsOf("list_cleanup_recipes")).toHaveLength(1));
+    await act(() => new Promise((done) => setTimeout(done, 100)));
+    expect(host.callsOf("get_media_count")).toHaveLength(1);
+    expect(host.callsOf("get_sort_templates")).toEqual([]);
   });
 
   // The clean-up cards kept the groups of the library before a new folder was scanned.
-  it("finds the duplicate groups again once the library changed, on the clean-up screen and not beside a job", async () => {
+  it("reads the whole groups on the clean-up screen, and again once the library changed, not beside a job", async () => {
     startCore();
     const group = (n: number) => ({ id: `g${n}`, reason: "exact_duplicate", confidence: "high", bestId: n, items: [makeItem(n), makeItem(n + 1)] });
+    const outline = (n: number) => ({ ...group(n), items: group(n).items.map((item) => ({ id: item.id, fileSize: item.fileSize ?? null, isProtected: false })) });
     let found = [group(1)];
     host.on("get_duplicate_groups", () => found);
+    host.on("get_duplicate_outline", () => found.map((g) => outline(Number(g.id.slice(1)))));
     host.answer({ home_stats: makeHomeStats({ mediaCount: 4 }), get_cleanup_hub_stats_cmd: { blurryCount: 0, blurryBytes: 0, largeVideoCount: 0, largeVideoBytes: 0 }, cleanup_progress_get: [0, 0, null], recompute_organization_scores_cmd: 0 });
     await renderShell();
-    // The home screen finds the groups by itself.
-    await waitFor(() => expect(host.callsOf("get_duplicate_groups")).toHaveLength(1));
+    // The home screen finds the groups' outline by itself.
+    await waitFor(() => expect(host.callsOf("get_duplicate_outline")).toHaveLength(1));
+    expect(host.callsOf("get_duplicate_groups")).toEqual([]);
     await userEvent.click(within(screen.getByRole("navigation")).getByRole("button", { name: "Cleanup" }));
     const exactCard = () => screen.getByRole("article", { name: "Exact copies" }).textContent;
     await waitFor(() => expect(exactCard()).toContain("1 group"));
+    expect(host.callsOf("get_duplicate_groups")).toHaveLength(1);
 
     found = [group(1), group(10)];
     act(() => useAppStore.getState().setScan(makeProgress({ sessionId: "s" })));
@@ -130,6 +148,8 @@ describe("Shell", () => {
     await waitFor(() => expect(exactCard()).toContain("2 groups"));
     await act(() => new Promise((done) => setTimeout(done, 100)));
     expect(host.callsOf("get_duplicate_groups")).toHaveLength(2);
+    // The home screen's figures follow the groups the clean-up read.
+    expect(useAppStore.getState().duplicateOutline.map((g) => g.id)).toEqual(["g1", "g10"]);
   });
 
   it("records the keeper chosen in the comparison of a duplicate group", async () => {

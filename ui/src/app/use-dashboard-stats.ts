@@ -7,7 +7,7 @@ import { useShellStore } from "./shell-store";
 // The dashboard figures, recomputed only when one of their inputs changes.
 export function useDashboardStats(): DashboardStats {
   const t = useT();
-  const duplicates = useAppStore((s) => s.duplicates);
+  const duplicates = useAppStore((s) => s.duplicateOutline);
   const homeStats = useShellStore((s) => s.homeStats);
   const mediaTotal = useShellStore((s) => s.mediaTotal);
   const duplicateKeepers = useShellStore((s) => s.duplicateKeepers);

@@ -7,7 +7,7 @@ import { inboxItems, kInboxSample } from "@/features/home/home-figures";
 import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
-import { analyzeDuplicates } from "./duplicate-actions";
+import { analyzeDuplicates, outlineDuplicates } from "./duplicate-actions";
 import { loadPeople, loadTrombinoscope } from "./people-actions";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
@@ -140,16 +140,16 @@ function useSelectedItemTags(): void {
 }
 
 // The home screen's duplicate figures (possible duplicates, the health score) are those
-// of the groups the clean-up would have the user review, so the groups load by
-// themselves there whenever the library holds media, even when it holds no identical
-// files (the statistics count only those); never beside a job. The analysis runs once
-// per visit of the home screen and per change of the statistics: an empty or failed
-// answer is not asked for again until one of them happens.
+// of the groups the clean-up would have the user review, so the groups' outline loads
+// by itself there whenever the library holds media, even when it holds no identical
+// files (the statistics count only those); never beside a job. It is asked for once per
+// visit of the home screen and per change of the statistics: an empty or failed answer
+// is not asked for again until one of them happens.
 function useDuplicateAutoLoad(): void {
   const tab = useAppStore((s) => s.tab);
   const homeStats = useShellStore((s) => s.homeStats);
-  const groupsLoaded = useAppStore((s) => s.duplicates.length > 0);
-  const loading = useShellStore((s) => s.loading);
+  const groupsLoaded = useAppStore((s) => s.duplicateOutline.length > 0);
+  const loading = useShellStore((s) => s.loading || s.outlineLoading);
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
   const triedFor = useRef<object | null>(null);
   useEffect(() => {
@@ -161,24 +161,45 @@ function useDuplicateAutoLoad(): void {
     if (media <= 0 || groupsLoaded || loading || jobRunning) return;
     if (triedFor.current === homeStats) return;
     triedFor.current = homeStats;
-    void analyzeDuplicates();
+    void outlineDuplicates();
   }, [tab, homeStats, groupsLoaded, loading, jobRunning]);
 }
 
 // Duplicate groups found before the library changed (a scan added files, files were
 // archived or came back) are found again once the clean-up or home screen shows, so
-// their cards never keep the counts of a library that is gone; never beside a job.
+// their cards and figures never keep the counts of a library that is gone; never beside
+// a job. The clean-up shows the whole groups, the home screen figures of their outline.
 function useDuplicatesFollowLibrary(): void {
   const tab = useAppStore((s) => s.tab);
   const version = useShellStore((s) => s.libraryVersion);
-  const foundIn = useShellStore((s) => s.dupesVersion);
-  const loading = useShellStore((s) => s.loading);
+  const foundIn = useShellStore((s) => (tab === "cleanup" ? s.dupesVersion : s.outlineVersion));
+  const loading = useShellStore((s) => s.loading || s.outlineLoading);
   const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
   useEffect(() => {
     if (tab !== "cleanup" && tab !== "home") return;
     if (foundIn === null || foundIn === version || loading || jobRunning) return;
-    void analyzeDuplicates();
+    void (tab === "cleanup" ? analyzeDuplicates() : outlineDuplicates());
   }, [tab, version, foundIn, loading, jobRunning]);
+}
+
+// The clean-up screen shows the whole groups, which no other screen reads (the home
+// screen and the stacks read their outline): they are read when it shows without them,
+// once per visit, never beside a job.
+function useCleanupGroupsLoad(): void {
+  const tab = useAppStore((s) => s.tab);
+  const found = useShellStore((s) => s.dupesVersion !== null);
+  const loading = useShellStore((s) => s.loading);
+  const jobRunning = useAppStore((s) => s.scan !== null || s.enrichment !== null);
+  const tried = useRef(false);
+  useEffect(() => {
+    if (tab !== "cleanup") {
+      tried.current = false;
+      return;
+    }
+    if (found || loading || jobRunning || tried.current) return;
+    tried.current = true;
+    void analyzeDuplicates();
+  }, [tab, found, loading, jobRunning]);
 }
 
 function useDirectReload(): void {
@@ -209,5 +230,6 @@ export function useShellEffects(): void {
   useSelectedItemTags();
   useDuplicateAutoLoad();
   useDuplicatesFollowLibrary();
+  useCleanupGroupsLoad();
   useDirectReload();
 }

@@ -9,7 +9,7 @@ import { runInIdleSteps } from "@/lib/idle-steps";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { core, readTelemetry } from "@/platform";
 import { useAppStore } from "@/store/app-store";
-import { currentEffectiveFilter } from "./media-list";
+import { currentEffectiveFilter, libraryCount } from "./media-list";
 import { patchShell, shell } from "./shell-store";
 
 const ignore = () => undefined;
@@ -28,8 +28,7 @@ export function useStartup(): void {
       .getSmartLabelTaxonomy()
       .catch(() => [])
       .then(live((smartLabelSlugs) => patchShell({ smartLabelSlugs })));
-    core
-      .getMediaCount()
+    libraryCount()
       .catch(() => 0)
       .then(live((mediaTotal) => patchShell({ mediaTotal })));
     core
@@ -49,7 +48,6 @@ export function useStartup(): void {
       const roots = await core.listLibraryFolders();
       if (cancelled) return;
       app.setRoots(roots);
-      await core.getSortTemplates(); // asked for its side of the chain only; the export screen loads its own
       const recipeCards = await core.listCleanupRecipes().catch(() => []);
       if (!cancelled) patchShell({ recipeCards });
     })().catch(ignore);

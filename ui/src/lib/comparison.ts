@@ -10,8 +10,8 @@ export interface Comparison {
   initialKeeperId: number;
 }
 
-// The group's best item, else its first.
-export function suggestedKeeper(group: DuplicateGroup): number | null {
+// The group's best item, else its first (of a whole group or its outline).
+export function suggestedKeeper(group: { bestId: number | null; items: readonly { id: number }[] }): number | null {
   return group.bestId ?? group.items[0]?.id ?? null;
 }
 

@@ -2,8 +2,8 @@
 // the whole library: its statistics, its count, the duplicate groups, the people list
 // and the disk usage. No figure comes from the media list a screen happens to show.
 
-import type { DiskUsage, DuplicateGroup, HomeStats, PersonSummary } from "@/types/records";
-import { extraItemsOfGroups, recoverableBytesOfGroups } from "./duplicate-keepers";
+import type { DiskUsage, HomeStats, PersonSummary } from "@/types/records";
+import { extraItemsOfGroups, recoverableBytesOfGroups, type GroupMember, type GroupOf } from "./duplicate-keepers";
 import { formatDecimal } from "@/lib/i18n/locale-format";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
@@ -11,7 +11,9 @@ type T = (key: string, values?: Record<string, unknown>) => string;
 export interface DashboardInputs {
   homeStats: HomeStats | null;
   mediaTotal: number;
-  duplicates: DuplicateGroup[];
+  // The duplicate groups, whole or outlined: only their members' ids, bytes and
+  // favourite marks are read.
+  duplicates: GroupOf<GroupMember>[];
   duplicateKeepers: Record<string, number>;
   people: PersonSummary[];
   diskUsage: DiskUsage | null;

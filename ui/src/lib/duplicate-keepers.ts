@@ -1,13 +1,24 @@
 // Which item of a duplicate group is kept, and what leaving the others aside means:
-// the bytes it frees and the files it moves. Favourites are never moved aside.
+// the bytes it frees and the files it moves. Favourites are never moved aside. The
+// figures read a group's outline (duplicate-actions.ts) or the whole group alike.
 
-import type { DuplicateGroup, MediaItem } from "@/types/records";
+import type { DuplicateGroup, DuplicateMember, MediaItem } from "@/types/records";
 import { suggestedKeeper } from "./comparison";
 
 export type KeeperMap = Record<string, number>;
 
+// What the keepers and the figures read of a member.
+export type GroupMember = Pick<DuplicateMember, "id"> & { fileSize?: number | null; isProtected?: boolean };
+
+// A whole group or its outline.
+export interface GroupOf<M extends GroupMember> {
+  id: string;
+  items: M[];
+  bestId: number | null;
+}
+
 // The chosen keeper, else the group's suggestion.
-export function keeperOf(group: DuplicateGroup, keepers: KeeperMap): number | null {
+export function keeperOf(group: GroupOf<GroupMember>, keepers: KeeperMap): number | null {
   return keepers[group.id] ?? suggestedKeeper(group);
 }
 
@@ -15,7 +26,7 @@ export function keeperOf(group: DuplicateGroup, keepers: KeeperMap): number | nu
 // the user made is found again by its item: a group holding an item the user chose
 // keeps it (the first such item in group order); every other group starts on its
 // suggestion.
-export function keepersAfterAnalysis(groups: DuplicateGroup[], manualKeeperIds: readonly number[]): KeeperMap {
+export function keepersAfterAnalysis(groups: GroupOf<GroupMember>[], manualKeeperIds: readonly number[]): KeeperMap {
   const manual = new Set(manualKeeperIds);
   const keepers: KeeperMap = {};
   for (const group of groups) {
@@ -34,7 +45,7 @@ export function withManualKeeper(manualKeeperIds: readonly number[], group: Dupl
 }
 
 // Whether archiving the group's extras would move the item: favourites never move.
-function movesWithExtras(item: MediaItem, keeperId: number | null): boolean {
+function movesWithExtras(item: GroupMember, keeperId: number | null): boolean {
   return item.id !== keeperId && !item.isProtected;
 }
 
@@ -47,8 +58,8 @@ export function recoverableBytes(group: DuplicateGroup, keeperId: number | null)
 // Every group's members but its keeper, each item once however many groups (exact,
 // similar, burst) it is in: an item kept in one group and a copy in another is a copy.
 // Favourites are among them; they are counted, but never moved.
-export function extraItemsOfGroups(groups: DuplicateGroup[], keepers: KeeperMap): MediaItem[] {
-  const extras = new Map<number, MediaItem>();
+export function extraItemsOfGroups<M extends GroupMember>(groups: GroupOf<M>[], keepers: KeeperMap): M[] {
+  const extras = new Map<number, M>();
   for (const group of groups) {
     const keeperId = keeperOf(group, keepers);
     for (const item of group.items) if (item.id !== keeperId) extras.set(item.id, item);
@@ -58,7 +69,7 @@ export function extraItemsOfGroups(groups: DuplicateGroup[], keepers: KeeperMap)
 
 // The bytes that archiving every group's extras would free, each file counted once
 // however many groups it is in, favourites left out.
-export function recoverableBytesOfGroups(groups: DuplicateGroup[], keepers: KeeperMap): number {
+export function recoverableBytesOfGroups(groups: GroupOf<GroupMember>[], keepers: KeeperMap): number {
   return extraItemsOfGroups(groups, keepers).reduce((sum, item) => (item.isProtected ? sum : sum + (item.fileSize ?? 0)), 0);
 }
 

@@ -6,7 +6,7 @@
 import { create } from "zustand";
 import { deepEqual } from "@/lib/equal";
 import type { UtilityView } from "@/lib/media-filter";
-import type { AppSettings, DuplicateGroup, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
+import type { AppSettings, DuplicateGroup, DuplicateOutline, MediaFilter, MediaItem, ScanProgress } from "@/types/records";
 
 export type TabId =
   | "home"
@@ -32,7 +32,11 @@ export interface AppData {
   selected: MediaItem | null;
   scan: ScanProgress | null;
   enrichment: ScanProgress | null;
+  // The duplicate groups whole, as the clean-up shows them; loaded there.
   duplicates: DuplicateGroup[];
+  // The same groups outlined (ids, bytes and favourite marks of their members): the
+  // home screen's figures and the library's stacks, loaded at start.
+  duplicateOutline: DuplicateOutline[];
   dupThreshold: number;
   settings: AppSettings | null;
   onboardingOpen: boolean;
@@ -59,6 +63,7 @@ export interface AppActions {
   setScan(scan: ScanProgress | null): void;
   setEnrichment(enrichment: ScanProgress | null): void;
   setDuplicates(groups: DuplicateGroup[]): void;
+  setDuplicateOutline(outline: DuplicateOutline[]): void;
   setDupThreshold(threshold: number): void;
   setSettings(settings: AppSettings | null): void;
   setOnboardingOpen(open: boolean): void;
@@ -86,6 +91,7 @@ export const kInitialAppData: AppData = {
   scan: null,
   enrichment: null,
   duplicates: [],
+  duplicateOutline: [],
   dupThreshold: 10,
   settings: null,
   onboardingOpen: false,
@@ -131,6 +137,7 @@ export const useAppStore = create<AppState>()((set, get) => {
     setScan: (scan) => write({ scan }),
     setEnrichment: (enrichment) => write({ enrichment }),
     setDuplicates: (duplicates) => write({ duplicates }),
+    setDuplicateOutline: (duplicateOutline) => write({ duplicateOutline }),
     setDupThreshold: (dupThreshold) => write({ dupThreshold }),
     setSettings: (settings) => write({ settings }),
     setOnboardingOpen: (onboardingOpen) => write({ onboardingOpen }),

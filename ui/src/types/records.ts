@@ -325,6 +325,24 @@ export interface DuplicateGroup {
   confidence: string;
 }
 
+// A member of a duplicate group as the outline gives it: MediaItem's keys that the
+// figures and the list of stacks read.
+export interface DuplicateMember {
+  id: number;
+  fileSize: number | null;
+  isProtected: boolean;
+}
+
+// A duplicate group with its members outlined: the same group, id included, as the
+// whole groups of the same state of the library.
+export interface DuplicateOutline {
+  id: string;
+  items: DuplicateMember[];
+  bestId: number | null;
+  reason: string;
+  confidence: string;
+}
+
 export interface PersonSummary {
   id: number;
   displayName: string;

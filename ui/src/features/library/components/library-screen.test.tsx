@@ -38,6 +38,8 @@ function fakeActions(): LibraryActions {
     setSort: vi.fn(),
     setViewMode: vi.fn((mode) => useAppStore.getState().setLibraryViewMode(mode)),
     loadDuplicates: vi.fn(),
+    loadStacks: vi.fn(),
+    loadStackItems: vi.fn(async (ids: number[]) => ids.flatMap((id) => items.filter((item) => item.id === id))),
     openCleanup: vi.fn(),
     exportSelection: vi.fn(),
     openFolder: vi.fn((label) => useAppStore.getState().setLibraryOpenFolder(label)),
@@ -70,9 +72,9 @@ function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
     userTags: [],
     tagDraft: "",
     roots: ["/lib"],
-    duplicates: [],
-    duplicatesLoading: false,
-    duplicatesAnalyzed: false,
+    stacks: [],
+    stacksLoading: false,
+    stacksAnalyzed: false,
     scanOrEnrichBusy: false,
     separateUtilityCaptures: true,
     advancedTools: false,
@@ -320,18 +322,20 @@ describe("views", () => {
     expect(within(panel).queryByText(/needs the image-text model/) !== null).toBe(told);
   });
 
-  it("asks for the duplicate groups once when stacks show without them", async () => {
+  // Stacks asked for the whole groups, about a kilobyte a member, before the first showed.
+  it("asks for the groups' outline once when stacks show without them, not the whole groups", async () => {
     useAppStore.getState().setLibraryViewMode("stacks");
     const props = showLibrary();
     expect(screen.getByText("No stacks yet — Sorvi is loading duplicate groups…")).toBeTruthy();
-    expect(props.actions.loadDuplicates).toHaveBeenCalledTimes(1);
+    expect(props.actions.loadStacks).toHaveBeenCalledTimes(1);
+    expect(props.actions.loadDuplicates).not.toHaveBeenCalled();
   });
 
   // A library without look-alikes said it was still loading its groups for good.
   it.each([
-    ["before the analysis answers", { duplicatesAnalyzed: false, duplicatesLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
-    ["while a later analysis runs", { duplicatesAnalyzed: true, duplicatesLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
-    ["once the analysis found none", { duplicatesAnalyzed: true, duplicatesLoading: false }, "No stacks: Sorvi found no photos that look alike."],
+    ["before the analysis answers", { stacksAnalyzed: false, stacksLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
+    ["while a later analysis runs", { stacksAnalyzed: true, stacksLoading: true }, "No stacks yet — Sorvi is loading duplicate groups…"],
+    ["once the analysis found none", { stacksAnalyzed: true, stacksLoading: false }, "No stacks: Sorvi found no photos that look alike."],
   ])("says why no stacks show %s", (_name, state, said) => {
     useAppStore.getState().setLibraryViewMode("stacks");
     showLibrary(state);
@@ -340,15 +344,21 @@ describe("views", () => {
 
   // A collapsed stack drew its grid all the same: a library of thousands of stacks laid
   // out thousands of grids before the first was shown.
-  it("names a stack's suggested best and draws its items once it is opened", async () => {
+  // The stacks read their members' whole items only when one is opened.
+  it("names a stack's suggested best from its outline, and reads and draws its items once it is opened", async () => {
     useAppStore.getState().setLibraryViewMode("stacks");
-    showLibrary({ duplicates: [{ id: "g1", items: [items[0], items[2]], bestId: 3, reason: "near_duplicate", confidence: "high" }] });
+    const member = (item: MediaItem) => ({ id: item.id, fileSize: item.fileSize ?? null, isProtected: false });
+    const props = showLibrary({ stacks: [{ id: "g1", items: [member(items[2]), member(items[0])], bestId: 1, reason: "near_duplicate", confidence: "high" }] });
     expect(screen.getByText("Very similar")).toBeTruthy();
     expect(screen.getByText("Suggested best #2")).toBeTruthy();
     const stack = screen.getByRole("region", { name: "Stacks" });
     expect(within(stack).queryAllByRole("button", { name: items[0].fileName })).toEqual([]);
+    expect(props.actions.loadStackItems).not.toHaveBeenCalled();
     await userEvent.click(screen.getByText("Very similar"));
-    expect(within(stack).getByRole("button", { name: items[0].fileName })).toBeTruthy();
+    expect(props.actions.loadStackItems).toHaveBeenCalledWith([items[2].id, items[0].id]);
+    await userEvent.dblClick(await within(stack).findByRole("button", { name: items[0].fileName }));
+    // The viewer steps through the stack's whole items, in the stack's order.
+    expect(props.actions.openLightbox).toHaveBeenLastCalledWith([items[2], items[0]], items[0]);
   });
 
   it("invites a new library to add a folder", () => {

@@ -8,7 +8,7 @@ import type { MediaSource } from "@/lib/media-source";
 import { smartLabelName } from "@/lib/scene-labels";
 import { useAppStore, type LibraryViewMode } from "@/store/app-store";
 import type { FolderTiles } from "@/lib/folder-tiles";
-import type { DuplicateGroup, EnrichmentMode, MediaFilter, MediaItem, PersonSummary } from "@/types/records";
+import type { DuplicateOutline, EnrichmentMode, MediaFilter, MediaItem, PersonSummary } from "@/types/records";
 import {
   addTag,
   changeCaptureKind,
@@ -42,7 +42,12 @@ export interface LibraryActions extends LibraryShell {
   showAllMedia(): void;
   setSort(sortBy: string, ascending: boolean): void;
   setViewMode(mode: LibraryViewMode): void;
+  // The whole duplicate groups, for the clean-up screen.
   loadDuplicates(): void;
+  // The groups' outline, which the stacks show.
+  loadStacks(): void;
+  // The whole items of a stack's members, in the stack's order.
+  loadStackItems(ids: number[]): Promise<MediaItem[]>;
   openCleanup(): void;
   exportSelection(): void;
   // Opens a folder group of the folders view; null goes back to the groups.
@@ -82,11 +87,12 @@ export interface LibraryScreenProps {
   userTags: [number, string][];
   tagDraft: string;
   roots: string[];
-  duplicates: DuplicateGroup[];
-  duplicatesLoading: boolean;
+  // The duplicate groups' outline.
+  stacks: DuplicateOutline[];
+  stacksLoading: boolean;
   // The duplicate analysis has answered at least once: an empty list is then no groups,
   // not groups still on their way.
-  duplicatesAnalyzed: boolean;
+  stacksAnalyzed: boolean;
   scanOrEnrichBusy: boolean;
   separateUtilityCaptures: boolean;
   advancedTools: boolean;
@@ -134,7 +140,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
     t,
   );
 
-  const markStacksAsked = useStacksLoad(viewMode, props.duplicates.length > 0, props.duplicatesLoading, actions.loadDuplicates);
+  const markStacksAsked = useStacksLoad(viewMode, props.stacks.length > 0, props.stacksLoading, actions.loadStacks);
 
   const resetFilters = () => actions.applyFilter({}, false);
 
@@ -152,7 +158,7 @@ export function LibraryScreen(props: LibraryScreenProps) {
   const onViewMode = (mode: LibraryViewMode) => {
     if (mode === "stacks") {
       markStacksAsked();
-      actions.loadDuplicates();
+      actions.loadStacks();
     }
     actions.setViewMode(mode);
   };
@@ -178,7 +184,13 @@ export function LibraryScreen(props: LibraryScreenProps) {
   let content;
   if (viewMode === "stacks") {
     content = (
-      <StacksView groups={props.duplicates} settled={props.duplicatesAnalyzed && !props.duplicatesLoading} grid={grid} onOpenInGroup={(group, item) => actions.openLightbox(group.items, item)} />
+      <StacksView
+        groups={props.stacks}
+        settled={props.stacksAnalyzed && !props.stacksLoading}
+        grid={grid}
+        loadItems={actions.loadStackItems}
+        onOpenInGroup={actions.openLightbox}
+      />
     );
   } else if (viewMode === "folders" && openFolder !== null) {
     content = <FoldersView folders={props.folders} source={source} openFolder={openFolder} onOpenFolder={actions.openFolder} onOpenItem={openInList} grid={grid} />;

@@ -1,12 +1,12 @@
 import { ArrowLeft, ImageIcon } from "lucide-react";
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { MonthGrid, type MonthGridProps } from "@/components/media-grid/month-grid";
 import { VirtualRows } from "@/components/virtual-rows";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { ListSource, type MediaSource } from "@/lib/media-source";
 import { thumbnailUrl } from "@/lib/media-sources";
 import { tileLabels, type FolderTiles } from "@/lib/folder-tiles";
-import type { DuplicateGroup, MediaFolderGroup, MediaItem } from "@/types/records";
+import type { DuplicateOutline, MediaFolderGroup, MediaItem } from "@/types/records";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 // What every view's grid shares: the current item, selection and favourites.
@@ -147,14 +147,16 @@ function reasonText(reason: string, t: (key: string) => string): string {
 }
 
 interface StacksViewProps {
-  groups: DuplicateGroup[];
+  // The groups' outline: a stack's whole items are read when it is opened.
+  groups: DuplicateOutline[];
   // No analysis is on its way and one has answered: no stacks then means none exist.
   settled: boolean;
-  onOpenInGroup: (group: DuplicateGroup, item: MediaItem) => void;
+  loadItems: (ids: number[]) => Promise<MediaItem[]>;
+  onOpenInGroup: (items: MediaItem[], item: MediaItem) => void;
   grid: GridHandlers;
 }
 
-export function StacksView({ groups, settled, onOpenInGroup, grid }: StacksViewProps) {
+export function StacksView({ groups, settled, loadItems, onOpenInGroup, grid }: StacksViewProps) {
   const t = useT();
   const stacks = useMemo(() => groups.filter((g) => g.items.length > 1), [groups]);
   // Which stacks are open, kept here: a stack scrolled out of a long list leaves the page
@@ -170,10 +172,19 @@ export function StacksView({ groups, settled, onOpenInGroup, grid }: StacksViewP
     });
   }, []);
   if (stacks.length === 0) return <p className="text-sm text-sorvi-muted">{t(settled ? "libraryScreen.stacksNone" : "libraryScreen.stacksEmptyLoading")}</p>;
-  const section = (group: DuplicateGroup) => {
+  const section = (group: DuplicateOutline) => {
     const bestIndex = group.bestId === null ? -1 : group.items.findIndex((i) => i.id === group.bestId);
     return (
-      <StackSection key={group.id} group={group} bestIndex={bestIndex} open={opened.has(group.id)} onToggle={toggle} grid={grid} onOpenInGroup={onOpenInGroup} />
+      <StackSection
+        key={group.id}
+        group={group}
+        bestIndex={bestIndex}
+        open={opened.has(group.id)}
+        onToggle={toggle}
+        grid={grid}
+        loadItems={loadItems}
+        onOpenInGroup={onOpenInGroup}
+      />
     );
   };
   return (
@@ -199,19 +210,22 @@ const kClosedStackHeight = 48;
 const kStackGap = 12;
 
 interface StackSectionProps {
-  group: DuplicateGroup;
+  group: DuplicateOutline;
   bestIndex: number;
   open: boolean;
   onToggle: (id: string, open: boolean) => void;
-  onOpenInGroup: (group: DuplicateGroup, item: MediaItem) => void;
+  loadItems: (ids: number[]) => Promise<MediaItem[]>;
+  onOpenInGroup: (items: MediaItem[], item: MediaItem) => void;
   grid: GridHandlers;
 }
 
-// A stack's grid is drawn only while its section is open: a library with thousands of
-// stacks would otherwise lay out thousands of grids nobody sees before the first shows.
-function StackSection({ group, bestIndex, open, onToggle, onOpenInGroup, grid }: StackSectionProps) {
+// A stack's grid is drawn only while its section is open, and its items are read when
+// it first opens: a library with thousands of stacks would otherwise lay out thousands
+// of grids nobody sees, and send every member's whole item before the first shows.
+function StackSection({ group, bestIndex, open, onToggle, loadItems, onOpenInGroup, grid }: StackSectionProps) {
   const t = useT();
-  const source = useMemo(() => new ListSource(group.items), [group.items]);
+  const items = useStackItems(group, open, loadItems);
+  const source = useMemo(() => (items ? new ListSource(items) : null), [items]);
   return (
     <details className="sorvi-glass rounded-2xl p-3" open={open} onToggle={(event) => onToggle(group.id, event.currentTarget.open)}>
       <summary className="flex cursor-pointer flex-wrap items-center gap-3 text-sm">
@@ -223,13 +237,32 @@ function StackSection({ group, bestIndex, open, onToggle, onOpenInGroup, grid }:
           </span>
         ) : null}
       </summary>
-      {open ? (
+      {open && items && source ? (
         <div className="mt-3">
-          <MonthGrid {...grid} source={source} bestId={group.bestId} showPositions onOpen={(item) => onOpenInGroup(group, item)} />
+          <MonthGrid {...grid} source={source} bestId={group.bestId} showPositions onOpen={(item) => onOpenInGroup(items, item)} />
         </div>
       ) : null}
     </details>
   );
+}
+
+// The stack's items once it is open: read then, again for another analysis's group (a
+// failed read is tried at the next opening); null until they are read.
+function useStackItems(group: DuplicateOutline, open: boolean, loadItems: (ids: number[]) => Promise<MediaItem[]>): MediaItem[] | null {
+  const [read, setRead] = useState<{ group: DuplicateOutline; items: MediaItem[] } | null>(null);
+  useEffect(() => {
+    if (!open || read?.group === group) return;
+    let live = true;
+    loadItems(group.items.map((member) => member.id))
+      .then((items) => {
+        if (live) setRead({ group, items });
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [group, open, read, loadItems]);
+  return read?.group === group ? read.items : null;
 }
 
 export function FoldersFooter({ roots }: { roots: string[] }) {
