@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/media/paper_view.h"
+
 namespace sorvi::media {
 namespace {
 
@@ -562,9 +564,13 @@ bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignme
       alignment == Alignment::kFirstEnlarged ? crop_enlarged(a.view.grey) : a.view.grey;
   const DetailLevels levels_b =
       alignment == Alignment::kSecondEnlarged ? crop_enlarged(b.view.grey) : b.view.grey;
+  // Sheets of paper are laid over each other only as they are: their lines lie a detail
+  // cell or so apart, so a cell's move would lay each line over the next, and a document
+  // scrolled by a line would pass for itself.
+  const int reach = both_fine ? 1 : 0;
   bool levels_agree = false;
-  for (int dy = -1; dy <= 1 && !levels_agree; ++dy) {
-    for (int dx = -1; dx <= 1 && !levels_agree; ++dx) {
+  for (int dy = -reach; dy <= reach && !levels_agree; ++dy) {
+    for (int dx = -reach; dx <= reach && !levels_agree; ++dx) {
       levels_agree = page_levels_agree(levels_a, levels_b, {dx, dy});
     }
   }
@@ -624,12 +630,6 @@ double colour_of_cell(const LookView& view, std::size_t i) {
                     static_cast<double>(view.red_difference[i]));
 }
 
-double colour_strength(const LookView& view) {
-  double total = 0;
-  for (std::size_t i = 0; i < view.blue_difference.size(); ++i) total += colour_of_cell(view, i);
-  return total / static_cast<double>(view.blue_difference.size());
-}
-
 double strongest_colour(const LookView& view) {
   double strongest = 0;
   for (std::size_t i = 0; i < view.blue_difference.size(); ++i) {
@@ -670,23 +670,6 @@ bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
   return ab >= kCopyColourCorrelation * std::sqrt(aa * bb);
 }
 
-// Whether a view without fine detail is paper (kPaperGroundShare): a greyish view whose
-// commonest level, with the levels kPaperGroundRange about it, covers enough cells.
-bool is_paper(const LookView& view, double colour_strength) {
-  if (colour_strength >= kGreyishColour) return false;
-  std::array<std::size_t, 256> counts{};
-  for (std::uint8_t level : view.grey) ++counts[level];
-  std::size_t window = 0;
-  std::size_t most = 0;
-  constexpr int kWidth = 2 * kPaperGroundRange + 1;
-  for (int level = 0; level < 256; ++level) {
-    window += counts[static_cast<std::size_t>(level)];
-    if (level >= kWidth) window -= counts[static_cast<std::size_t>(level - kWidth)];
-    most = std::max(most, window);
-  }
-  return static_cast<double>(most) >= kPaperGroundShare * static_cast<double>(view.grey.size());
-}
-
 PreparedView prepare_view(const LookView& view) {
   PreparedView prepared;
   prepared.view = view;
@@ -701,7 +684,7 @@ PreparedView prepare_view(const LookView& view) {
     prepared.fine_cells.assign(std::size_t{kLookDetailSide} * kLookDetailSide, false);
     for (std::uint16_t cell : view.fine->cells) prepared.fine_cells[cell] = true;
   }
-  prepared.paper = !view.fine && is_paper(view, prepared.colour_strength);
+  prepared.paper = !view.fine && is_paper(view);
   prepared.blocks = view_blocks(coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(coarse) >= kStrongStructureShare;
@@ -760,8 +743,10 @@ bool is_page(const PreparedLook& look) {
   return !look.views.empty() && look.views.front().view.fine.has_value();
 }
 
+// A photographed sheet is paper inside the desk around it: any of its views counts.
 bool is_paper(const PreparedLook& look) {
-  return !look.views.empty() && look.views.front().paper;
+  return std::any_of(look.views.begin(), look.views.end(),
+                     [](const PreparedView& view) { return view.paper; });
 }
 
 // Between two pages only views that kept their fine detail decide: the part of a page
@@ -770,9 +755,11 @@ bool is_paper(const PreparedLook& look) {
 template <class Test>
 bool some_views(const PreparedLook& a, const PreparedLook& b, Test&& test) {
   const bool pages = is_page(a) && is_page(b);
+  const bool sheets = !pages && is_paper(a) && is_paper(b);
   for (const PreparedView& view_a : a.views) {
     for (const PreparedView& view_b : b.views) {
       if (pages && (!view_a.view.fine || !view_b.view.fine)) continue;
+      if (sheets && (!view_a.paper || !view_b.paper)) continue;
       if (test(view_a, view_b)) return true;
     }
   }
