@@ -507,10 +507,11 @@ bool fine_windows_agree(const FineGrid& a, const FineGrid& b, const PreparedView
 // Whether the detail grids of two pages, b laid over a at `offset`, keep their levels
 // through one linear tone map: b = gain x a + lift, fitted over every cell the two
 // share but the outermost, must hold to kPageLevelTolerance (root mean square) in every
-// window of 6 x 6 cells. A re-saved or resized page holds it to a level or two, a
-// darker or paler one through its own gain and lift; a card or a picture on the page
-// showing other shades, however soft, does not.
-bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offset) {
+// window of 6 x 6 cells, and on `paper` to kPaperLineTolerance along every row of such
+// a window. A re-saved or resized page holds it to a level or two, a darker or paler
+// one through its own gain and lift; a card or a picture on the page showing other
+// shades, however soft, does not, nor a sheet with one line of other words.
+bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offset, bool paper) {
   constexpr int kSide = static_cast<int>(kLookDetailSide);
   constexpr int kWindow = kSide / 8;
   constexpr int kStep = kWindow / 2;
@@ -538,6 +539,20 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
   const double variance = saa / n - (sa / n) * (sa / n);
   const double gain = variance > 1.0 ? (sab / n - (sa / n) * (sb / n)) / variance : 1.0;
   const double lift = sb / n - gain * sa / n;
+  // On paper each row of a window is held to the map as well: a line of other words
+  // changes one row of cells, which the window's other rows would average away.
+  if (paper) {
+    for (int y = first_y; y < last_y; ++y) {
+      for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+        double squares = 0;
+        for (int x = left; x < left + kWindow; ++x) {
+          const double residual = at_b(x, y) - (gain * at_a(x, y) + lift);
+          squares += residual * residual;
+        }
+        if (squares > kPaperLineTolerance * kPaperLineTolerance * kWindow) return false;
+      }
+    }
+  }
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
       double squares = 0;
@@ -571,7 +586,7 @@ bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignme
   bool levels_agree = false;
   for (int dy = -reach; dy <= reach && !levels_agree; ++dy) {
     for (int dx = -reach; dx <= reach && !levels_agree; ++dx) {
-      levels_agree = page_levels_agree(levels_a, levels_b, {dx, dy});
+      levels_agree = page_levels_agree(levels_a, levels_b, {dx, dy}, !both_fine);
     }
   }
   if (!levels_agree || !both_fine) return levels_agree;

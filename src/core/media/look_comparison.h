@@ -139,6 +139,10 @@ inline constexpr double kFineFlat = 4.0;
 // Two pages keep their levels through one tone map to within this (8-bit units, root
 // mean square over a window of the detail grid).
 inline constexpr double kPageLevelTolerance = 6.0;
+// Two views of paper keep their levels through that map to within this along each row
+// of such a window (6 cells): copies of a sheet to 1-5 levels, a sheet with one clause
+// of other words 12 levels or more where it differs.
+inline constexpr double kPaperLineTolerance = 8.0;
 
 // A grid of kLookGreySide x kLookGreySide levels with the sums of each window its
 // structural similarity reads (8 x 8 cells, four apart: nine windows), so that a pair

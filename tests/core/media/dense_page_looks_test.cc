@@ -47,7 +47,8 @@ TEST_F(DensePageLooksTest, VersionsOfAPageAreDifferentPagesItsCopiesTheSamePage)
   };
   for (const auto& form : forms) {
     SCOPED_TRACE(form.name);
-    const fs::path page = picture("page.png", dense_page({}, form.form));
+    // A page of clauses 151 to 200, whose replaced clause 173 is as long as the others.
+    const fs::path page = picture("page.png", dense_page({.first = 151}, form.form));
     const std::string file = page.string();
     struct Case {
       const char* name;
@@ -55,13 +56,15 @@ TEST_F(DensePageLooksTest, VersionsOfAPageAreDifferentPagesItsCopiesTheSamePage)
       bool copies;
     };
     std::vector<Case> cases = {
-        {"one clause replaced", dense_page({.other_line = 23}, form.form, 2), false},
-        {"scrolled by a line", dense_page({.first = 2}, form.form, 2), false},
-        {"the first line left out", dense_page({.first = 2, .lines = 49}, form.form, 2), false},
-        {"the next page", dense_page({.first = 51}, form.form, 2), false},
+        {"one clause replaced", dense_page({.first = 151, .other_line = 173}, form.form, 2),
+         false},
+        {"scrolled by a line", dense_page({.first = 152}, form.form, 2), false},
+        {"the first line left out", dense_page({.first = 152, .lines = 49}, form.form, 2),
+         false},
+        {"the next page", dense_page({.first = 201}, form.form, 2), false},
         {"resized", {file, "-resize", "60%", "-quality", "80"}, true},
         {"re-saved as a JPEG", {file, "-quality", "60"}, true},
-        {"scanned, shot or saved again", dense_page({}, form.form, 7), true},
+        {"scanned, shot or saved again", dense_page({.first = 151}, form.form, 7), true},
     };
     // A screenshot cropped at its margins is still kept apart from its original: on the
     // safe side, as nothing of it is offered for archiving.
