@@ -61,21 +61,27 @@ std::array<int, kCells> evenly_lit(const LookView& view) {
   return levels;
 }
 
-// Whether kPaperGroundShare of the levels lie within kPaperGroundRange of the commonest.
-bool has_ground(const std::array<int, kCells>& levels) {
+// Whether kPaperGroundShare of the levels lie within kPaperGroundRange of the commonest,
+// and that commonest level is at least `lightest`.
+bool has_ground(const std::array<int, kCells>& levels, int lightest) {
   // Levels evened out may leave 0 to 255 by as much as the light varied.
   constexpr int kLowest = -256;
   std::array<std::size_t, 768> counts{};
   for (int level : levels) ++counts[static_cast<std::size_t>(std::clamp(level - kLowest, 0, 767))];
   std::size_t window = 0;
   std::size_t most = 0;
+  int ground = 0;
   constexpr std::size_t kWidth = 2 * kPaperGroundRange + 1;
   for (std::size_t level = 0; level < counts.size(); ++level) {
     window += counts[level];
     if (level >= kWidth) window -= counts[level - kWidth];
-    most = std::max(most, window);
+    if (window > most) {
+      most = window;
+      ground = static_cast<int>(level) - kPaperGroundRange + kLowest;
+    }
   }
-  return static_cast<double>(most) >= kPaperGroundShare * static_cast<double>(kCells);
+  return ground >= lightest &&
+         static_cast<double>(most) >= kPaperGroundShare * static_cast<double>(kCells);
 }
 
 }  // namespace
@@ -94,8 +100,9 @@ bool is_paper(const LookView& view) {
   std::array<int, kCells> as_lit{};
   std::copy(view.grey.begin(), view.grey.end(), as_lit.begin());
   // Evening out the light also takes the shape of a block of text off a flat sheet,
-  // which then lies on the ground no more: either way may show the ground.
-  return has_ground(as_lit) || has_ground(evenly_lit(view));
+  // which then lies on the ground no more: either way may show the ground. Only a light
+  // ground is a sheet's once evened out: a dim shot's smooth field is no paper.
+  return has_ground(as_lit, 0) || has_ground(evenly_lit(view), kLightSheet);
 }
 
 }  // namespace sorvi::media

@@ -15,12 +15,14 @@ namespace sorvi::media {
 // A view is paper when its colours stay greyish (kGreyishColour on average, in 8-bit
 // units of the colour differences) and, once the light across it is evened out (the
 // closest smooth surface taken off its levels: a lamp or a window lights a photographed
-// sheet unevenly), at least kPaperGroundShare of its detail cells lie within
-// kPaperGroundRange levels of its commonest level: the sheet between and around the
-// lines, whose grain the cells average away.
+// sheet unevenly, and the sheet's ground must then be at least kLightSheet), at least
+// kPaperGroundShare of its detail cells lie within kPaperGroundRange levels of its
+// commonest level: the sheet between and around the lines, whose grain the cells
+// average away.
 inline constexpr double kGreyishColour = 8.0;
 inline constexpr int kPaperGroundRange = 4;
 inline constexpr double kPaperGroundShare = 0.3;
+inline constexpr int kLightSheet = 128;
 
 // The mean distance of the view's colour cells from grey (8-bit units).
 double colour_strength(const LookView& view);
