@@ -1,7 +1,8 @@
 // A library of a few thousand real pictures shaped like a person's: dated events in day
 // folders (camera, capture time, a position for some), videos, HEIC photos, bursts of
 // near-identical shots, an edit beside its original, a backup folder of byte-for-byte
-// copies, and screenshots of different pages of text that look alike from afar; and a
+// copies, screenshots of different pages of text that look alike from afar, and pages of
+// contracts scanned, photographed and shown on screen that differ by a line; and a
 // "card" of new photos to copy in while the app runs. Made with ImageMagick, exiftool,
 // ffmpeg and heif-enc, a few tools at a time.
 
@@ -151,6 +152,56 @@ async function makeTextPages(folder: string, count: number): Promise<string[]> {
   return pages;
 }
 
+// Clause n of a contract; version 2 says another thing in clause `other`.
+function clause(n: number, version: number, other: number): string {
+  const parties = ["tenant", "landlord", "agent", "guarantor"];
+  const duties = ["keep", "repair", "insure", "inspect", "clean", "paint"];
+  const things = ["premises", "garden", "heating", "windows", "roof", "garage", "stairs", "water supply"];
+  if (version === 2 && n === other) return `${n}. Either party may end this agreement by notice in writing.`;
+  return `${n}. The ${parties[n % 4]} shall ${duties[(n * 7) % 6]} the ${things[(n * 5) % 8]} at a cost of ${(n * 37) % 90 + 110} euros a year.`;
+}
+
+// Pages dense with text that differ by a line, as a person keeps them: two versions of
+// each contract scanned, the same two photographed on a desk seconds apart (capture
+// times in their EXIF), and a document viewer's screenshot next to one scrolled by a
+// line. No two are the same page.
+async function makeContractPages(folder: string, contracts: number): Promise<string[]> {
+  mkdirSync(folder, { recursive: true });
+  const font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  const jobs: { path: string; args: string[] }[] = [];
+  const photos: TrialPhoto[] = [];
+  for (let c = 0; c < contracts; c += 1) {
+    const first = 1 + c * 50;
+    const text = (version: number, from = first) =>
+      Array.from({ length: 50 }, (_, k) => clause(from + k, version, first + 22)).join("\n");
+    for (const version of [1, 2]) {
+      jobs.push({
+        path: join(folder, `Contract ${c + 1} v${version} scan.jpg`),
+        args: ["-size", "1240x1754", "xc:rgb(242,240,233)", "-font", font, "-fill", "#1a1a1a", "-pointsize", "22", "-interline-spacing", "4", "-annotate", "+90+120", text(version),
+          "-seed", String(c * 2 + version), "-attenuate", "0.4", "+noise", "Gaussian", "-blur", "0x0.6", "-quality", "88"],
+      });
+      const photo = join(folder, `Contract ${c + 1} v${version} photo.jpg`);
+      jobs.push({
+        path: photo,
+        args: ["-size", "1500x2000", "xc:#4a3c30", "(", "-size", "1240x1754", "xc:rgb(236,232,222)", "-font", font, "-fill", "#202020", "-pointsize", "22", "-interline-spacing", "4", "-annotate", "+90+120", text(version), ")",
+          "-geometry", "+130+120", "-composite", "(", "-size", "1500x2000", "radial-gradient:white-#c8c8c8", ")", "-compose", "multiply", "-composite",
+          "-seed", String(100 + c * 2 + version), "-attenuate", "0.3", "+noise", "Gaussian", "-quality", "90"],
+      });
+      photos.push({ path: photo, taken: `2024:06:${pad(1 + c)} 14:00:${pad(version * 4)}` });
+    }
+    for (const [name, from] of [["", first], [" scrolled", first + 1]] as const) {
+      jobs.push({
+        path: join(folder, `Contract ${c + 1} viewer${name}.png`),
+        args: ["-size", "1240x1754", "xc:white", "-fill", "#e8e8e8", "-draw", "rectangle 0,0 1240,70", "-fill", "#606060", "-draw", "rectangle 30,22 90,48",
+          "-font", font, "-fill", "#111111", "-pointsize", "22", "-interline-spacing", "4", "-annotate", "+90+120", text(1, from)],
+      });
+    }
+  }
+  await pool(jobs, 3, (job) => run("convert", [...job.args, job.path]));
+  await tagAll(photos, folder);
+  return jobs.map((job) => job.path);
+}
+
 export async function makeTrialLibrary(base: string, options: TrialOptions): Promise<TrialLibrary> {
   const root = join(base, "library");
   const card = join(base, "card", "DCIM", "100CANON");
@@ -199,7 +250,7 @@ export async function makeTrialLibrary(base: string, options: TrialOptions): Pro
     backupCopies.push([photo.path, copy]);
   }
 
-  const textPages = await makeTextPages(join(root, "Screenshots"), 40);
+  const textPages = [...(await makeTextPages(join(root, "Screenshots"), 40)), ...(await makeContractPages(join(root, "Documents"), 4))];
   const videos = await makeVideos(join(root, "Videos"), 16);
   const heic = await makeHeic(join(root, "Phone"), 16);
 

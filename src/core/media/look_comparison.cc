@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/media/paper_view.h"
+
 namespace sorvi::media {
 namespace {
 
@@ -505,10 +507,11 @@ bool fine_windows_agree(const FineGrid& a, const FineGrid& b, const PreparedView
 // Whether the detail grids of two pages, b laid over a at `offset`, keep their levels
 // through one linear tone map: b = gain x a + lift, fitted over every cell the two
 // share but the outermost, must hold to kPageLevelTolerance (root mean square) in every
-// window of 6 x 6 cells. A re-saved or resized page holds it to a level or two, a
-// darker or paler one through its own gain and lift; a card or a picture on the page
-// showing other shades, however soft, does not.
-bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offset) {
+// window of 6 x 6 cells, and on `paper` to kPaperLineTolerance along every row of such
+// a window. A re-saved or resized page holds it to a level or two, a darker or paler
+// one through its own gain and lift; a card or a picture on the page showing other
+// shades, however soft, does not, nor a sheet with one line of other words.
+bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offset, bool paper) {
   constexpr int kSide = static_cast<int>(kLookDetailSide);
   constexpr int kWindow = kSide / 8;
   constexpr int kStep = kWindow / 2;
@@ -536,6 +539,20 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
   const double variance = saa / n - (sa / n) * (sa / n);
   const double gain = variance > 1.0 ? (sab / n - (sa / n) * (sb / n)) / variance : 1.0;
   const double lift = sb / n - gain * sa / n;
+  // On paper each row of a window is held to the map as well: a line of other words
+  // changes one row of cells, which the window's other rows would average away.
+  if (paper) {
+    for (int y = first_y; y < last_y; ++y) {
+      for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+        double squares = 0;
+        for (int x = left; x < left + kWindow; ++x) {
+          const double residual = at_b(x, y) - (gain * at_a(x, y) + lift);
+          squares += residual * residual;
+        }
+        if (squares > kPaperLineTolerance * kPaperLineTolerance * kWindow) return false;
+      }
+    }
+  }
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
       double squares = 0;
@@ -562,10 +579,14 @@ bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignme
       alignment == Alignment::kFirstEnlarged ? crop_enlarged(a.view.grey) : a.view.grey;
   const DetailLevels levels_b =
       alignment == Alignment::kSecondEnlarged ? crop_enlarged(b.view.grey) : b.view.grey;
+  // Sheets of paper are laid over each other only as they are: their lines lie a detail
+  // cell or so apart, so a cell's move would lay each line over the next, and a document
+  // scrolled by a line would pass for itself.
+  const int reach = both_fine ? 1 : 0;
   bool levels_agree = false;
-  for (int dy = -1; dy <= 1 && !levels_agree; ++dy) {
-    for (int dx = -1; dx <= 1 && !levels_agree; ++dx) {
-      levels_agree = page_levels_agree(levels_a, levels_b, {dx, dy});
+  for (int dy = -reach; dy <= reach && !levels_agree; ++dy) {
+    for (int dx = -reach; dx <= reach && !levels_agree; ++dx) {
+      levels_agree = page_levels_agree(levels_a, levels_b, {dx, dy}, !both_fine);
     }
   }
   if (!levels_agree || !both_fine) return levels_agree;
@@ -624,12 +645,6 @@ double colour_of_cell(const LookView& view, std::size_t i) {
                     static_cast<double>(view.red_difference[i]));
 }
 
-double colour_strength(const LookView& view) {
-  double total = 0;
-  for (std::size_t i = 0; i < view.blue_difference.size(); ++i) total += colour_of_cell(view, i);
-  return total / static_cast<double>(view.blue_difference.size());
-}
-
 double strongest_colour(const LookView& view) {
   double strongest = 0;
   for (std::size_t i = 0; i < view.blue_difference.size(); ++i) {
@@ -670,23 +685,6 @@ bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
   return ab >= kCopyColourCorrelation * std::sqrt(aa * bb);
 }
 
-// Whether a view without fine detail is paper (kPaperGroundShare): a greyish view whose
-// commonest level, with the levels kPaperGroundRange about it, covers enough cells.
-bool is_paper(const LookView& view, double colour_strength) {
-  if (colour_strength >= kGreyishColour) return false;
-  std::array<std::size_t, 256> counts{};
-  for (std::uint8_t level : view.grey) ++counts[level];
-  std::size_t window = 0;
-  std::size_t most = 0;
-  constexpr int kWidth = 2 * kPaperGroundRange + 1;
-  for (int level = 0; level < 256; ++level) {
-    window += counts[static_cast<std::size_t>(level)];
-    if (level >= kWidth) window -= counts[static_cast<std::size_t>(level - kWidth)];
-    most = std::max(most, window);
-  }
-  return static_cast<double>(most) >= kPaperGroundShare * static_cast<double>(view.grey.size());
-}
-
 PreparedView prepare_view(const LookView& view) {
   PreparedView prepared;
   prepared.view = view;
@@ -701,7 +699,7 @@ PreparedView prepare_view(const LookView& view) {
     prepared.fine_cells.assign(std::size_t{kLookDetailSide} * kLookDetailSide, false);
     for (std::uint16_t cell : view.fine->cells) prepared.fine_cells[cell] = true;
   }
-  prepared.paper = !view.fine && is_paper(view, prepared.colour_strength);
+  prepared.paper = !view.fine && is_paper(view);
   prepared.blocks = view_blocks(coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(coarse) >= kStrongStructureShare;
@@ -760,8 +758,10 @@ bool is_page(const PreparedLook& look) {
   return !look.views.empty() && look.views.front().view.fine.has_value();
 }
 
+// A photographed sheet is paper inside the desk around it: any of its views counts.
 bool is_paper(const PreparedLook& look) {
-  return !look.views.empty() && look.views.front().paper;
+  return std::any_of(look.views.begin(), look.views.end(),
+                     [](const PreparedView& view) { return view.paper; });
 }
 
 // Between two pages only views that kept their fine detail decide: the part of a page
@@ -770,9 +770,11 @@ bool is_paper(const PreparedLook& look) {
 template <class Test>
 bool some_views(const PreparedLook& a, const PreparedLook& b, Test&& test) {
   const bool pages = is_page(a) && is_page(b);
+  const bool sheets = !pages && is_paper(a) && is_paper(b);
   for (const PreparedView& view_a : a.views) {
     for (const PreparedView& view_b : b.views) {
       if (pages && (!view_a.view.fine || !view_b.view.fine)) continue;
+      if (sheets && (!view_a.paper || !view_b.paper)) continue;
       if (test(view_a, view_b)) return true;
     }
   }

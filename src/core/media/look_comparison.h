@@ -65,9 +65,17 @@
 // (a line of text, a digit of a code). A re-saved or resized page agrees to a level or
 // two; a page with another line of text, another code or another message does not.
 // Two views of paper (a scanned or photographed sheet, or a page too dense with text to
-// keep its fine detail) are held to the tone map alone: a scan's grain keeps the cells
-// of its sheet from being flat, so no fine detail is kept, yet its lines are as much
-// its own as an app's. Such pages are alike only when they are copies, as pages are.
+// keep its fine detail: paper_view.h) are held to the tone map alone: a scan's grain
+// keeps the cells of its sheet from being flat, so no fine detail is kept, yet its lines
+// are as much its own as an app's. They are laid over each other only as they are: a
+// sheet's lines lie about a detail cell apart, so a cell's move would lay each line over
+// the next, and a document scrolled by a line would pass for itself. Two looks that
+// each have a view of paper are compared on those views alone: a photographed sheet is
+// paper inside the desk around it, and the whole photo, desk and all, would agree on
+// its coarse grid whatever the sheet says. Such pages are alike only when they are
+// copies, as pages are. A word or a number changed on a page dense with text is below
+// what a thumbnail's look can tell (its letters are a few pixels high): such versions
+// are still one picture to it.
 //
 // Plain values; every function here is safe from any thread.
 
@@ -76,6 +84,7 @@
 #include <vector>
 
 #include "core/media/look_signature.h"
+#include "core/media/paper_view.h"
 #include "core/media/same_look_floor.h"
 
 namespace sorvi::media {
@@ -117,7 +126,6 @@ inline constexpr double kCopyRegionCorrelation = 0.6;
 // vary along themselves by kRowContrast in each (8-bit units) and correlate below
 // kCopyRowCorrelation show other words on the same lines. Colour regions are left out:
 // a more saturated copy moves the grey levels of coloured detail along its rows.
-inline constexpr double kGreyishColour = 8.0;
 inline constexpr double kRowContrast = 4.0;
 inline constexpr double kCopyRowCorrelation = 0.4;
 // Fine windows: a standard deviation of the fine levels (8-bit units) from which a
@@ -131,13 +139,10 @@ inline constexpr double kFineFlat = 4.0;
 // Two pages keep their levels through one tone map to within this (8-bit units, root
 // mean square over a window of the detail grid).
 inline constexpr double kPageLevelTolerance = 6.0;
-// A view is paper, a page too dense with text or too grainy (a scan, a photographed
-// sheet) to keep its fine detail, when its colours stay greyish (kGreyishColour on
-// average) and at least kPaperGroundShare of its detail cells lie within
-// kPaperGroundRange levels (8-bit units) of its commonest level: the sheet between the
-// lines, whose grain the cells average away.
-inline constexpr int kPaperGroundRange = 4;
-inline constexpr double kPaperGroundShare = 0.3;
+// Two views of paper keep their levels through that map to within this along each row
+// of such a window (6 cells): copies of a sheet to 1-5 levels, a sheet with one clause
+// of other words 12 levels or more where it differs.
+inline constexpr double kPaperLineTolerance = 8.0;
 
 // A grid of kLookGreySide x kLookGreySide levels with the sums of each window its
 // structural similarity reads (8 x 8 cells, four apart: nine windows), so that a pair
@@ -160,7 +165,7 @@ struct PreparedView {
   double colour_strength = 0;  // the mean distance of its colour cells from grey
   double strongest_colour = 0;  // the largest distance of a colour cell from grey
   bool strong_structure = false;
-  bool paper = false;  // a page without fine detail (kPaperGroundShare)
+  bool paper = false;  // a page without fine detail (paper_view.h)
   // For a view of strong structure, what two such views' structures are compared on:
   // its coarse copy standardised (zero mean, unit deviation), as it is and enlarged
   // about its centre as a slight crop would be. Worked out here, once per view, not

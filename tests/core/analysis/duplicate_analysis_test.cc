@@ -28,6 +28,7 @@
 #include "core/scan/media_indexer.h"
 #include "core/scan/media_reading.h"
 #include "testing/deadline.h"
+#include "testing/dense_pages.h"
 #include "testing/file_damage.h"
 #include "testing/look_alikes.h"
 #include "testing/photo_edits.h"
@@ -331,6 +332,47 @@ TEST_F(AnalyzeDuplicates, EditedCopiesOfPhotosAndResizedSmoothPicturesAreGrouped
                       {"forest-cropped.jpg", "forest-darker.jpg", "forest-grey.jpg",
                        "forest-half.jpg", "forest-saturated.jpg", "forest.jpg"},
                   }));
+}
+
+// Regression: two versions of a contract, photographed seconds apart, differ in one
+// clause and were one near-duplicate group of "high" confidence, or a burst; a scanned
+// document scrolled by a line was a copy of itself. Each group holds one page and its
+// copies alone, whatever the reason.
+TEST_F(AnalyzeDuplicates, VersionsOfADensePageAreNeverGroupedItsCopiesAre) {
+  using sorvi::testing::dense_page;
+  using sorvi::testing::PageForm;
+  const std::string scan = pictures_.path("scan.jpg").string();
+  const std::string photo = pictures_.path("photo.jpg").string();
+  const std::pair<std::string, std::vector<std::string>> files[] = {
+      {"scan.jpg", dense_page({}, PageForm::kScan, 1)},
+      {"scan-again.jpg", dense_page({}, PageForm::kScan, 5)},
+      {"scan-v2.jpg", dense_page({.other_line = 23}, PageForm::kScan, 2)},
+      {"scan-scrolled.jpg", dense_page({.first = 2}, PageForm::kScan, 3)},
+      {"photo.jpg", dense_page({}, PageForm::kPhoto, 1)},
+      {"photo-half.jpg", {photo, "-resize", "50%", "-quality", "80"}},
+      {"photo-v2.jpg", dense_page({.other_line = 23}, PageForm::kPhoto, 2)},
+      {"viewer.png", dense_page({}, PageForm::kScreenshot)},
+      {"viewer-scrolled.png", dense_page({.first = 2}, PageForm::kScreenshot)},
+  };
+  for (const auto& [name, args] : files) {
+    sorvi::testing::make_picture(pictures_.path(name), args);
+    MediaItem item = pictures_.read(name);
+    ASSERT_TRUE(item.phash && item.thumbnail_path) << name;
+    // Shot or scanned in one go: bursts may form among any of them.
+    item.captured_at = "2024-05-01T10:00:00+00:00";
+    add(item);
+  }
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  std::vector<std::vector<std::string>> grouped;
+  for (const DuplicateGroup& group : *groups) {
+    std::vector<std::string>& members = grouped.emplace_back();
+    for (const MediaItem& item : group.items) members.push_back(item.file_name);
+    std::sort(members.begin(), members.end());
+  }
+  std::sort(grouped.begin(), grouped.end());
+  EXPECT_EQ(grouped, (std::vector<std::vector<std::string>>{{"photo-half.jpg", "photo.jpg"},
+                                                            {"scan-again.jpg", "scan.jpg"}}));
 }
 
 // Regression: screenshots of one app (one layout, another photo in the card or other
