@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/panic.h"
+
 namespace sorvi::analysis {
 namespace {
 
@@ -47,14 +49,18 @@ void KeptRunWriter::work(std::stop_token stop) {
     lock.unlock();
     // The disk is reached with no lock held: a caller handing over a newer run waits
     // for nothing.
-    std::error_code made;
-    std::filesystem::create_directories(job.file.parent_path(), made);
-    if (Status written = write_kept_run(job.file, job.label, *job.run); !written) {
-      std::fprintf(stderr, "sorvi: duplicate run not kept for the next start: %s\n",
-                   written.error().full_text().c_str());
-    } else {
-      keep_newest(job.file.parent_path());
-    }
+    // A panic while writing ends this write only: the thread stays to write the next
+    // run, and wait() still returns.
+    run_catching_panic([&] {
+      std::error_code made;
+      std::filesystem::create_directories(job.file.parent_path(), made);
+      if (Status written = write_kept_run(job.file, job.label, *job.run); !written) {
+        std::fprintf(stderr, "sorvi: duplicate run not kept for the next start: %s\n",
+                     written.error().full_text().c_str());
+      } else {
+        keep_newest(job.file.parent_path());
+      }
+    });
     job.run.reset();  // let go before the next wait, not at the next write
     lock.lock();
     writing_ = false;
