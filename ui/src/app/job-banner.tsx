@@ -1,3 +1,4 @@
+import { PathText } from "@/components/path-text";
 import { ProgressBar } from "@/components/progress-bar";
 import { enrichmentEstimateSecs, enrichmentWaitText, remainingTimeText } from "@/lib/format";
 import { keyExists, useT, type TFunction } from "@/lib/i18n/i18n";
@@ -70,12 +71,7 @@ export function JobBanner() {
     <div role="status" className="sorvi-panel pointer-events-auto flex flex-col gap-2 px-5 py-3">
       <div className="flex min-w-0 items-baseline gap-3 text-sm">
         <span className="shrink-0 font-semibold">{line.text}</span>
-        {/* A path reads left to right in every language, its leading slash in front. */}
-        {line.path ? (
-          <bdi dir="ltr" className="truncate text-xs text-sorvi-muted">
-            {line.path}
-          </bdi>
-        ) : null}
+        {line.path ? <PathText path={line.path} className="truncate text-xs text-sorvi-muted" /> : null}
       </div>
       <ProgressBar percent={line.percent} label={line.text} />
       <p className="text-xs text-sorvi-muted">{line.note}</p>

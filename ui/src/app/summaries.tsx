@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from "react";
+import { PathText } from "@/components/path-text";
 import { errorText } from "@/lib/error-text";
 import { useT, type TFunction } from "@/lib/i18n/i18n";
-import { readablePath } from "@/lib/paths";
 import { core } from "@/platform";
 import type { EnrichmentDone, ScanDone, UnreadableFiles } from "@/types/records";
 import { patchShell, useShellStore } from "./shell-store";
@@ -88,7 +88,7 @@ function UnreadableFilesList({ t }: { t: TFunction }) {
         <ul aria-label={t("scanSummary.unreadableTitle")} className="max-h-48 overflow-y-auto text-xs">
           {shown.files.map((file) => (
             <li key={file.id} className="flex flex-col border-t border-sorvi-border/60 py-1">
-              <bdi dir="ltr" className="truncate font-medium">{readablePath(file.filePath)}</bdi>
+              <PathText path={file.filePath} className="truncate font-medium" />
               <span className="text-sorvi-muted">{file.reason}</span>
             </li>
           ))}

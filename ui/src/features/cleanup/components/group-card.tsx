@@ -2,6 +2,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { Folder, Heart } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { FallbackImage } from "@/components/fallback-image";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import { byteSizeText, sizeText } from "@/lib/format";
 import { useT } from "@/lib/i18n/i18n";
@@ -40,16 +41,12 @@ export function PreviewThumb({ item, onPreview, className }: { item: MediaItem; 
   );
 }
 
-// The folder a copy lies in, so that the user sees which file stays and which goes. The
-// path reads left to right in every language: in Arabic its slashes and names would
-// otherwise be reordered into a path that does not exist ("Backup/old laptop/…").
+// The folder a copy lies in, so that the user sees which file stays and which goes.
 export function FolderLine({ filePath }: { filePath: string }) {
   return (
     <span className="flex min-w-0 items-center gap-1 text-xs text-[#5f6875]" title={readablePath(folderOf(filePath))} data-folder>
       <Folder className="size-3.5 shrink-0" aria-hidden />
-      <bdi dir="ltr" className="truncate">
-        {readablePath(shortFolder(filePath))}
-      </bdi>
+      <PathText path={shortFolder(filePath)} className="truncate" />
     </span>
   );
 }
@@ -64,7 +61,9 @@ function ItemCard({ item, chosen, onChoose, onPreview }: { item: MediaItem; chos
       <PreviewThumb item={item} onPreview={onPreview} className="aspect-[4/3] w-full" />
       <span className="flex items-center gap-1 truncate text-sm font-semibold" title={readablePath(item.filePath)}>
         {item.isProtected ? <Heart className="size-3.5 shrink-0 fill-[#ef623f] text-[#ef623f]" aria-label={t("cleanup.favoriteBadge")} /> : null}
-        <span className="truncate">{readablePath(item.fileName)}</span>
+        <span className="truncate">
+          <PathText path={item.fileName} />
+        </span>
       </span>
       <FolderLine filePath={item.filePath} />
       <span className="text-xs text-sorvi-muted">

@@ -2,13 +2,13 @@ import { MoreHorizontal } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { LanguagePicker } from "@/components/language-picker";
 import { OptionCard } from "@/components/option-card";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import type { AiPrefetchStatus, AppSettings } from "@/types/records";
 import { aiSetupProblem, folderName, kPerformanceKeys, localScanningPatch, pausedPatch, performanceCard, type PerformanceCard } from "../settings-figures";
 import { SettingsSection, Switch } from "./controls";
 import type { SettingsActions } from "./settings-actions";
-import { readablePath } from "@/lib/paths";
 
 interface SectionProps {
   settings: AppSettings;
@@ -70,10 +70,11 @@ export function FoldersSection({ settings, actions, roots, jobRunning }: Section
           return (
             <li key={path} className="flex items-center gap-3 rounded-2xl border border-sorvi-border bg-white/70 px-4 py-3" aria-label={path}>
               <div className="min-w-0 flex-1">
-                <span className="block truncate font-semibold">{readablePath(folderName(path))}</span>
-                {/* A path reads left to right in every language; isolated, it keeps its slashes in place in Arabic too. */}
+                <span className="block truncate font-semibold">
+                  <PathText path={folderName(path)} />
+                </span>
                 <span className="block truncate text-xs text-sorvi-muted">
-                  <bdi dir="ltr">{readablePath(path)}</bdi>
+                  <PathText path={path} />
                 </span>
               </div>
               <span
