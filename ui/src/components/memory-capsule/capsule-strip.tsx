@@ -1,5 +1,6 @@
 import { ImageIcon } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import { useLanguage } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
@@ -75,7 +76,9 @@ export function CapsuleStrip({ items, index, onPick, reducedMotion, label }: Cap
                 {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : <ImageIcon className="size-5" aria-hidden />}
               </span>
               <span className="text-[11px] font-semibold">{stripDate(item.capturedAt, language)}</span>
-              <span className="truncate text-[11px] opacity-75">{readablePath(item.fileName)}</span>
+              <span className="truncate text-[11px] opacity-75">
+                <PathText path={item.fileName} />
+              </span>
             </button>
           );
         })}

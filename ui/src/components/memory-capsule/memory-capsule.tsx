@@ -1,6 +1,7 @@
 import { MapPin, Sparkles, Star, X } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from "react";
 import { createPortal } from "react-dom";
+import { PathText } from "@/components/path-text";
 import { PlayableVideo } from "@/components/playable-video";
 import { useScrollLock } from "@/components/use-scroll-lock";
 import { cn } from "@/lib/cn";
@@ -280,7 +281,9 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
           ) : source ? (
             <ZoomablePhoto src={source.src} fallbackSrc={source.fallbackSrc} alt={readablePath(item.fileName)} />
           ) : (
-            <div className="grid size-full place-items-center text-sm opacity-80">{readablePath(item.fileName)}</div>
+            <div className="grid size-full place-items-center text-sm opacity-80">
+              <PathText path={item.fileName} />
+            </div>
           )}
           <span className="pointer-events-none absolute start-3 top-3 flex items-center gap-1 rounded-full bg-black/55 px-2.5 py-1 text-xs">
             <Badge className="size-3" aria-hidden />
@@ -292,7 +295,9 @@ function Moment({ item, position, count, previous, next, onMove, onFavourite, ba
       <div className="flex items-center justify-between gap-3 text-sm">
         <div className="min-w-0">
           <p className="font-semibold">{longDateText(item.capturedAt) ?? t("placeRelive.undatedMemory")}</p>
-          <p className="truncate text-xs opacity-75">{readablePath(item.fileName)}</p>
+          <p className="truncate text-xs opacity-75">
+            <PathText path={item.fileName} />
+          </p>
         </div>
         <div className="flex items-center gap-3">
           <span className="tabular-nums text-xs opacity-80" aria-label={t("common.position")}>

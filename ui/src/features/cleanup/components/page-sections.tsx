@@ -1,4 +1,5 @@
 import { ShieldCheck } from "lucide-react";
+import { PathText } from "@/components/path-text";
 import { StatCard } from "@/components/stat-card";
 import type { ActivityEntry } from "@/lib/activity-entries";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
@@ -10,7 +11,6 @@ import { FolderLine, PreviewThumb } from "./group-card";
 import { byteSizeText } from "@/lib/format";
 import type { DuplicateGroup } from "@/types/records";
 import { formatNumber } from "@/lib/i18n/locale-format";
-import { readablePath } from "@/lib/paths";
 
 const joined = (...parts: string[]) => parts.join(" · ");
 
@@ -72,7 +72,9 @@ export function WalkThrough({ groups, index, keeperId, busy, ...on }: WalkThroug
             <PreviewThumb item={keeper} onPreview={() => on.onPreview(group.items, keeper)} className="aspect-[4/3] w-full" />
             <span className="text-sm font-semibold">{t("cleanup.bestVersion")}</span>
             <span className="text-xs text-sorvi-muted">{t(group.reason === "burst" ? "cleanup.bestVersionHintBurst" : "cleanup.bestVersionHint")}</span>
-            <span className="truncate text-sm">{readablePath(keeper.fileName)}</span>
+            <span className="truncate text-sm">
+              <PathText path={keeper.fileName} />
+            </span>
             <FolderLine filePath={keeper.filePath} />
             <span className="text-xs text-[#5f6875]">{keeperLine(keeper, language)}</span>
           </div>
@@ -83,7 +85,9 @@ export function WalkThrough({ groups, index, keeperId, busy, ...on }: WalkThroug
                 <li key={item.id}>
                   <button type="button" onClick={() => on.onPreview(group.items, item)} className="flex w-full justify-between gap-3 rounded-2xl border border-sorvi-border bg-white/70 px-3 py-2 text-start text-sm">
                     <span className="flex min-w-0 flex-col">
-                      <span className="truncate">{readablePath(item.fileName)}</span>
+                      <span className="truncate">
+                        <PathText path={item.fileName} />
+                      </span>
                       <FolderLine filePath={item.filePath} />
                     </span>
                     <span className="shrink-0 text-sorvi-muted">{byteSizeText(item.fileSize)}</span>

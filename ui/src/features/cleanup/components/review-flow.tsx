@@ -1,5 +1,6 @@
 import { Check, Minus } from "lucide-react";
 import { useState, type ReactNode } from "react";
+import { PathText } from "@/components/path-text";
 import { FeedbackLine } from "@/components/status-line";
 import { cn } from "@/lib/cn";
 import { errorText } from "@/lib/error-text";
@@ -121,7 +122,9 @@ function QueueFlow({ kind, cardCount, busy, session, onSession, onPreview, onLib
       <PreviewThumb item={item} onPreview={() => onPreview([item], item)} className="aspect-[4/3] w-full" />
       <div className="flex flex-col gap-3">
         <div className="flex min-w-0 flex-col gap-1">
-          <h3 className="truncate font-serif text-xl">{item.fileName}</h3>
+          <h3 className="truncate font-serif text-xl">
+            <PathText path={item.fileName} />
+          </h3>
           <FolderLine filePath={item.filePath} />
         </div>
         <p className="text-sm text-sorvi-muted">

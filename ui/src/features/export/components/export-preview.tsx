@@ -1,4 +1,5 @@
 import { CheckCircle2, Folder } from "lucide-react";
+import { PathText } from "@/components/path-text";
 import { FeedbackLine } from "@/components/status-line";
 import { useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
@@ -17,13 +18,15 @@ function FolderView({ folder, depth }: { folder: TreeFolder; depth: number }) {
     <li>
       <div className="flex items-center gap-2 text-sm" style={{ paddingInlineStart: indent }} data-tree-folder={folder.name}>
         <Folder className="size-4 text-[#e67e5f]" aria-hidden />
-        <span className="font-semibold">{folder.name}</span>
+        <span className="font-semibold">
+          <PathText path={folder.name} />
+        </span>
         <span className="text-xs text-sorvi-muted tabular-nums">{formatNumber(folder.count)}</span>
       </div>
       <ul>
         {folder.files.slice(0, kFolderFilesShown).map((file, i) => (
           <li key={`${file}-${i}`} className="truncate text-xs text-[#5f6875]" style={{ paddingInlineStart: indent + 24 }}>
-            {file}
+            <PathText path={file} />
           </li>
         ))}
         {folder.files.length > kFolderFilesShown ? (
@@ -53,7 +56,7 @@ export function PlanTree({ plan, destination }: { plan: SortPlanEntry[]; destina
         ))}
         {root.files.slice(0, kTopFilesShown).map((file, i) => (
           <li key={`${file}-${i}`} className="truncate text-xs text-[#5f6875]">
-            {file}
+            <PathText path={file} />
           </li>
         ))}
       </ul>

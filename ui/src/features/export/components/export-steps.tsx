@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { Chip } from "@/components/chip";
 import { OptionCard } from "@/components/option-card";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import { kCollisionStrategies, type CollisionStrategy } from "@/lib/collision";
 import { keyExists, useT } from "@/lib/i18n/i18n";
@@ -8,7 +9,6 @@ import { smartLabelName } from "@/lib/scene-labels";
 import type { MediaFilter } from "@/types/records";
 import { kFileNameStyles, kFolderStyles, kScopeTabs, styleIdOf, togglePerson, upcomingWeekend, type ScopeTab } from "../export-plan";
 import type { ExportActions, ExportContext, ExportState } from "../export-state";
-import { readablePath } from "@/lib/paths";
 
 const inputClass = "w-full rounded-full border border-sorvi-border bg-white/80 px-4 py-2 text-sm";
 
@@ -132,7 +132,7 @@ function ScopeControls({ scope, state, context, actions }: ScopeProps) {
           </Chip>
           {context.selected ? (
             <span className="text-xs text-sorvi-muted">
-              {t("exportScreen.lastFocused")} {readablePath(context.selected.fileName)}
+              {t("exportScreen.lastFocused")} <PathText path={context.selected.fileName} />
             </span>
           ) : null}
         </div>

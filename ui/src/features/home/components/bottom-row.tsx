@@ -1,4 +1,5 @@
 import { Check, ImageIcon } from "lucide-react";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import type { DashboardStats } from "@/lib/dashboard-stats";
 import { useLanguage, useT, keyExists } from "@/lib/i18n/i18n";
@@ -42,7 +43,7 @@ export function InboxPanel({ tiles, onOpenTime }: { tiles: MediaItem[]; onOpenTi
                       <ImageIcon className="size-6 text-sorvi-muted" aria-hidden />
                     )}
                   </span>
-                  <span className="truncate text-xs font-medium">{item.fileName || t("home.momentFallback")}</span>
+                  <span className="truncate text-xs font-medium">{item.fileName ? <PathText path={item.fileName} /> : t("home.momentFallback")}</span>
                   <span className="text-[11px] text-sorvi-muted">{date || t("home.momentFallback")}</span>
                 </button>
               );

@@ -1,6 +1,7 @@
 import { Heart, ImageIcon, MoreHorizontal, Plus, X } from "lucide-react";
 import { useState, type ReactNode, type Ref } from "react";
 import { CaptureKindSelect, currentCaptureKind } from "@/components/capture-kind-select";
+import { PathText } from "@/components/path-text";
 import { StatusLine } from "@/components/status-line";
 import { cn } from "@/lib/cn";
 import { capturedDateText } from "@/lib/dates";
@@ -92,7 +93,7 @@ export function DetailsPanel(props: DetailsPanelProps) {
         {src ? <img src={src} alt={readablePath(item.fileName)} className="size-full object-cover" /> : <span className="flex flex-col items-center gap-1 text-xs text-sorvi-muted"><ImageIcon className="size-6" aria-hidden />{t("details.previewUnavailable")}</span>}
       </button>
       <h2 className="truncate font-serif text-lg" title={readablePath(item.fileName)}>
-        {readablePath(item.fileName)}
+        <PathText path={item.fileName} />
       </h2>
       <dl className="flex flex-col gap-3">
         <Row label={t("details.dateTaken")}>{capturedDateText(item.capturedAt, language) ?? dash}</Row>

@@ -1,6 +1,7 @@
 import { ArrowLeft, ImageIcon } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { MonthGrid, type MonthGridProps } from "@/components/media-grid/month-grid";
+import { PathText } from "@/components/path-text";
 import { VirtualRows } from "@/components/virtual-rows";
 import { keyExists, useT } from "@/lib/i18n/i18n";
 import { ListSource, type MediaSource } from "@/lib/media-source";
@@ -67,7 +68,9 @@ function FolderTile({ label, group, onOpen }: { label: string; group: MediaFolde
         })}
         {count !== null ? <span className="absolute end-2 top-2 rounded-full bg-white/90 px-2 py-0.5 text-xs font-semibold">{count}</span> : null}
       </span>
-      <span className="truncate text-sm font-semibold">{label}</span>
+      <span className="truncate text-sm font-semibold">
+        <PathText path={label} />
+      </span>
       <span className="text-xs text-sorvi-muted">{count !== null ? t("libraryScreen.itemsCount", { count }) : t("libraryScreen.itemsCounting")}</span>
     </button>
   );
@@ -99,7 +102,9 @@ export function FoldersView({ folders, source, openFolder, onOpenFolder, onOpenI
             {t("libraryScreen.breadcrumbLibrary")} / {t("libraryScreen.breadcrumbFolders")}
           </nav>
         </div>
-        <h2 className="font-serif text-2xl">{openFolder}</h2>
+        <h2 className="font-serif text-2xl">
+          <PathText path={openFolder} />
+        </h2>
         {source ? <MonthGrid {...grid} source={source} onOpen={onOpenItem} /> : null}
       </section>
     );
@@ -276,7 +281,7 @@ export function FoldersFooter({ roots }: { roots: string[] }) {
         <ul>
           {roots.map((root) => (
             <li key={root} className="truncate font-mono">
-              {root}
+              <PathText path={root} />
             </li>
           ))}
         </ul>

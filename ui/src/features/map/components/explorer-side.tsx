@@ -1,4 +1,5 @@
 import { BookOpen, Sparkles } from "lucide-react";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { thumbnailUrl } from "@/lib/media-sources";
@@ -114,7 +115,7 @@ export function ExplorerSide(props: ExplorerSideProps) {
               <li key={item.id}>
                 <button type="button" onClick={() => props.onItem(item.id)} className="flex w-full flex-col gap-1 text-start" title={item.fileName}>
                   <Thumb item={item} className="aspect-square w-full" />
-                  <span className="truncate text-[11px] text-[#5f6875]">{item.capturedAt ? dayText(item.capturedAt.slice(0, 10), language) : item.fileName}</span>
+                  <span className="truncate text-[11px] text-[#5f6875]">{item.capturedAt ? dayText(item.capturedAt.slice(0, 10), language) : <PathText path={item.fileName} />}</span>
                 </button>
               </li>
             ))}

@@ -3,6 +3,7 @@ import { motion } from "motion/react";
 import { useState } from "react";
 import { FallbackImage } from "@/components/fallback-image";
 import { OverlayLayer } from "@/components/overlay-layer";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import { byteSizeText, sizeText } from "@/lib/format";
 import { useT } from "@/lib/i18n/i18n";
@@ -59,7 +60,9 @@ function Side({ item, chosen, onChoose, showMetrics }: { item: MediaItem; chosen
           unavailable
         )}
       </div>
-      <span className="truncate text-sm font-semibold">{readablePath(item.fileName)}</span>
+      <span className="truncate text-sm font-semibold">
+        <PathText path={item.fileName} />
+      </span>
       <span className="text-xs text-sorvi-muted">
         {sizeText(item)} · {byteSizeText(item.fileSize)}
       </span>

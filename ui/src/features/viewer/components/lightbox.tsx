@@ -1,6 +1,7 @@
 import { ChevronLeft, ChevronRight, Star, X } from "lucide-react";
 import { ManualPeopleSection } from "@/components/manual-people/manual-people-section";
 import { OverlayLayer } from "@/components/overlay-layer";
+import { PathText } from "@/components/path-text";
 import { cn } from "@/lib/cn";
 import { useT } from "@/lib/i18n/i18n";
 import type { MediaItem, PersonSummary } from "@/types/records";
@@ -65,7 +66,9 @@ export function Lightbox(props: LightboxProps) {
           <header className="flex items-start justify-between gap-3 text-[#f5efe8]">
             <div className="min-w-0">
               <span className="text-xs font-semibold uppercase tracking-wide text-sorvi-accent">{t("home.brandName")}</span>
-              <h2 className="truncate font-serif text-xl">{readablePath(item.fileName)}</h2>
+              <h2 className="truncate font-serif text-xl">
+                <PathText path={item.fileName} />
+              </h2>
               <p className="text-xs opacity-75">{headerLine(item, captureTimeText(item.capturedAt, captureTime) ?? t("lightbox.noCaptureDate"))}</p>
             </div>
             <div className="flex shrink-0 items-center gap-3">
