@@ -57,13 +57,13 @@ describe("the scan summary", () => {
     [
       "a folder that is gone",
       { ...done, discovered: 0, indexedOk: 0, indexedFailed: 0, missingRoots: ["/media/usb/Photos"] },
-      "Scan finished: 0 indexed. 0 media files discovered. The library folder /media/usb/Photos was not found; its items are kept.",
+      "Scan finished: 0 indexed. 0 media files discovered. The library folder \u2066/media/usb/Photos\u2069 was not found; its items are kept.",
     ],
     // A drive away from its mount point kept its items but was not named.
     [
       "a drive that is away",
       { ...done, missingRoots: [], outOfReach: ["/mnt/card"] },
-      "Scan finished: 3 indexed, 1 could not be read. 4 media files discovered. /mnt/card could not be reached (a drive that is away, or a folder moved or deleted); its items are kept.",
+      "Scan finished: 3 indexed, 1 could not be read. 4 media files discovered. \u2066/mnt/card\u2069 could not be reached (a drive that is away, or a folder moved or deleted); its items are kept.",
     ],
   ])("names what happened: %s", (_name, summary, text) => {
     expect(scanSummaryText(summary, t)).toBe(text);

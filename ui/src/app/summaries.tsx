@@ -2,6 +2,7 @@ import { useState, type ReactNode } from "react";
 import { PathText } from "@/components/path-text";
 import { errorText } from "@/lib/error-text";
 import { useT, type TFunction } from "@/lib/i18n/i18n";
+import { isolatedPath } from "@/lib/paths";
 import { core } from "@/platform";
 import type { EnrichmentDone, ScanDone, UnreadableFiles } from "@/types/records";
 import { patchShell, useShellStore } from "./shell-store";
@@ -10,8 +11,8 @@ import { patchShell, useShellStore } from "./shell-store";
 // read as an empty folder or a lost library, nor a drive that is away as nothing at all.
 export function scanSummaryText(summary: ScanDone, t: TFunction): string {
   const missing = [
-    ...(summary.missingRoots ?? []).map((path) => ` ${t("scanSummary.missingFolder", { path })}`),
-    ...(summary.outOfReach ?? []).map((path) => ` ${t("scanSummary.folderOutOfReach", { path })}`),
+    ...(summary.missingRoots ?? []).map((path) => ` ${t("scanSummary.missingFolder", { path: isolatedPath(path) })}`),
+    ...(summary.outOfReach ?? []).map((path) => ` ${t("scanSummary.folderOutOfReach", { path: isolatedPath(path) })}`),
   ];
   return (
     t("scanSummary.indexed", { count: summary.indexedOk }) +
