@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/media/orthonormal_basis.h"
 #include "core/media/paper_view.h"
 
 namespace sorvi::media {
@@ -75,18 +76,7 @@ SmoothBasis make_smooth_basis() {
       basis[6][i] = std::hypot(cx, cy);
     }
   }
-  // Gram-Schmidt.
-  for (std::size_t k = 0; k < basis.size(); ++k) {
-    for (std::size_t j = 0; j < k; ++j) {
-      double dot = 0;
-      for (std::size_t i = 0; i < kCoarseCells; ++i) dot += basis[k][i] * basis[j][i];
-      for (std::size_t i = 0; i < kCoarseCells; ++i) basis[k][i] -= dot * basis[j][i];
-    }
-    double norm = 0;
-    for (double value : basis[k]) norm += value * value;
-    norm = std::sqrt(norm);
-    for (double& value : basis[k]) value /= norm;
-  }
+  make_orthonormal(basis);
   return basis;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/media/orthonormal_basis.h"
+
 namespace sorvi::media {
 namespace {
 
@@ -31,17 +33,7 @@ Surfaces make_surfaces() {
       basis[5][i] = cx * cy;
     }
   }
-  for (std::size_t k = 0; k < kSurfaces; ++k) {  // Gram-Schmidt
-    for (std::size_t j = 0; j < k; ++j) {
-      double dot = 0;
-      for (std::size_t i = 0; i < kCells; ++i) dot += basis[k][i] * basis[j][i];
-      for (std::size_t i = 0; i < kCells; ++i) basis[k][i] -= dot * basis[j][i];
-    }
-    double norm = 0;
-    for (double value : basis[k]) norm += value * value;
-    norm = std::sqrt(norm);
-    for (double& value : basis[k]) value /= norm;
-  }
+  make_orthonormal(basis);
   return basis;
 }
 
