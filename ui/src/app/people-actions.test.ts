@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import { loadTrombinoscope } from "./people-actions";
+import { loadPeople, loadTrombinoscope, showPeople } from "./people-actions";
 import { shell } from "./shell-store";
 
 let host: FakeHost;
@@ -30,5 +30,38 @@ describe("loadTrombinoscope", () => {
     host.on("people_figures_cmd", () => Promise.reject("busy"));
     await loadTrombinoscope();
     expect(shell().peopleFigures).toEqual({ faceCount: 2, unnamedFaceCount: 1, photosWithFaces: 2 });
+  });
+});
+
+describe("the people list", () => {
+  const person = (id: number, displayName: string) => ({ id, displayName, faceCount: 1 });
+
+  // At start the shell and the screen the user opened each asked for the list: one more
+  // request holding a connection to the core while the screen waited for its own reads.
+  it("is asked for once when a screen opens while it is on its way, and afresh after", async () => {
+    let answer: (people: unknown[]) => void = () => {};
+    host.on("face_list_people", () => new Promise((done) => (answer = done)));
+    const first = loadPeople();
+    const opened = showPeople();
+    expect(host.callsOf("face_list_people")).toHaveLength(1);
+    answer([person(1, "Ana")]);
+    await Promise.all([first, opened]);
+    expect(shell().people).toEqual([person(1, "Ana")]);
+    host.answer({ face_list_people: [] });
+    await showPeople();
+    expect(host.callsOf("face_list_people")).toHaveLength(2);
+    expect(shell().people).toEqual([]);
+  });
+
+  it("shows the list read after a change even when an older answer comes later", async () => {
+    const answers: Array<(people: unknown[]) => void> = [];
+    host.on("face_list_people", () => new Promise((done) => answers.push(done)));
+    const before = loadPeople();
+    const after = loadPeople();
+    answers[1]([person(2, "Ben")]);
+    await after;
+    answers[0]([person(1, "Ana")]);
+    await before;
+    expect(shell().people).toEqual([person(2, "Ben")]);
   });
 });

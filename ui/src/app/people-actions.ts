@@ -66,8 +66,32 @@ export async function loadTrombinoscope(): Promise<void> {
   patchShell({ trombiRows: rows, trombiLoading: false });
 }
 
-export async function loadPeople(): Promise<void> {
-  patchShell({ people: await core.faceListPeople().catch(() => []) });
+// The people list read afresh, for after a change; of lists asked for side by side only
+// the last asked is shown, so an older answer arriving late cannot undo a newer one.
+let peopleAsked = 0;
+let peopleOnItsWay: Promise<void> | null = null;
+
+export function loadPeople(): Promise<void> {
+  const ticket = ++peopleAsked;
+  const loaded = core
+    .faceListPeople()
+    .catch(() => [])
+    .then((people) => {
+      if (ticket === peopleAsked) patchShell({ people });
+    })
+    .finally(() => {
+      if (ticket === peopleAsked) peopleOnItsWay = null;
+    });
+  peopleOnItsWay = loaded;
+  return loaded;
+}
+
+// The people list for a screen being opened: a list already on its way will do, as no
+// change came since it was asked for (every change reads it afresh). At start the shell
+// and the first screen the user opens would each ask for it, and each request holds one
+// of the browser's few connections to the core while the screen waits for its own reads.
+export function showPeople(): Promise<void> {
+  return peopleOnItsWay ?? loadPeople();
 }
 
 // After a face or manual-link change in the viewer: the list and the people.

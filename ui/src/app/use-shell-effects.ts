@@ -8,7 +8,7 @@ import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
 import { analyzeDuplicates, outlineDuplicates } from "./duplicate-actions";
-import { loadPeople, loadTrombinoscope } from "./people-actions";
+import { loadPeople, loadTrombinoscope, showPeople } from "./people-actions";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 const ignore = () => undefined;
@@ -48,7 +48,7 @@ function useTabLoads(): void {
   );
 
   useEffect(() => {
-    if (kPeopleTabs.has(tab)) void loadPeople();
+    if (kPeopleTabs.has(tab)) void showPeople();
   }, [tab]);
 
   // The viewer names people, so their list is fresh each time it opens.
