@@ -214,7 +214,11 @@ Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t 
 }
 
 Result<std::vector<PersonSummary>> face_list_people(const AppState& state) {
-  return with_catalog_reading(state, [](db::CatalogDb& db) { return db::list_people_with_counts(db); });
+  // Every page start and most screens ask for it, and counting each person's photos
+  // takes a few hundred milliseconds at a million items; it changes only with the
+  // catalogue.
+  return remembered(state, "people_with_counts",
+                    [](db::CatalogDb& db) { return db::list_people_with_counts(db); });
 }
 
 Result<PeopleFigures> people_figures_cmd(const AppState& state, MediaFilter filter) {
