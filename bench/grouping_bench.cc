@@ -110,8 +110,9 @@ Synthetic synthetic_rows(std::size_t count, Next&& next) {
   return made;
 }
 
-void time_grouping(const char* name, const Synthetic& made) {
-  PictureLooks looks(made.picture_of);
+// Groups the rows at threshold 10 with `looks` as the second look, printed beside a sort
+// of the same hashes.
+void time_grouping(const char* name, const Synthetic& made, analysis::SecondLook& looks) {
   reset_peak_memory();
   Timer timer;
   const Result<std::vector<analysis::RowGroup>> groups =
@@ -124,6 +125,11 @@ void time_grouping(const char* name, const Synthetic& made) {
   const double sort_ms = sort_timer.ms();
   fmt::print("  {:<34} {:>7} rows  {:9.1f} ms  {:6} groups  peak {:5.0f} MB   std::sort {:6.2f} ms\n",
              name, made.rows.size(), ms, groups ? groups->size() : 0, peak_memory_mb(), sort_ms);
+}
+
+void time_grouping(const char* name, const Synthetic& made) {
+  PictureLooks looks(made.picture_of);
+  time_grouping(name, made, looks);
 }
 
 // A dim field at a level and with waves of its own, with a little noise: what a look
@@ -266,24 +272,10 @@ void time_detailed(std::size_t count, std::size_t every_pair_up_to) {
     look_of.push_back(static_cast<std::uint32_t>(k));
   }
   LooksInMemory second_look(std::move(looks), look_of);
-  const auto timed = [&](const char* name, analysis::SecondLook& asked) {
-    reset_peak_memory();
-    Timer timer;
-    const Result<std::vector<analysis::RowGroup>> groups =
-        analysis::near_duplicate_groups(made.rows, 10, asked);
-    const double ms = timer.ms();
-    std::vector<std::uint64_t> hashes;
-    for (const analysis::MediaRow& row : made.rows) hashes.push_back(*row.near_hash);
-    Timer sort_timer;
-    std::sort(hashes.begin(), hashes.end());
-    fmt::print("  {:<34} {:>7} rows  {:9.1f} ms  {:6} groups  peak {:5.0f} MB   std::sort {:6.2f} ms\n",
-               name, made.rows.size(), ms, groups ? groups->size() : 0, peak_memory_mb(),
-               sort_timer.ms());
-  };
-  timed("detailed photos, looks given", second_look);
+  time_grouping("detailed photos, looks given", made, second_look);
   if (count <= every_pair_up_to) {
     EveryPair every_pair(second_look);
-    timed("detailed photos, every pair", every_pair);
+    time_grouping("detailed photos, every pair", made, every_pair);
   }
 }
 

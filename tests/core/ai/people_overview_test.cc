@@ -437,6 +437,36 @@ class PeopleOverview : public db::testing::CatalogTest {
     EXPECT_TRUE(rows) << rows.error().full_text();
     return rows.value_or(std::vector<TrombinoscopeRow>{});
   }
+
+  // The library's faces stored in half precision, three to a photo, with the floats
+  // they read back as.
+  struct StoredFaces {
+    std::vector<std::int64_t> ids;
+    std::vector<std::vector<float>> floats;
+  };
+  StoredFaces store_half_faces(const testing::SyntheticFaces& library) {
+    StoredFaces stored;
+    sql("BEGIN");
+    for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
+      const std::int64_t media = add(photo(fmt::format("/photos/{}.jpg", k / 3)));
+      const std::string blob = db::encode_half_embedding(library.embeddings[k]);
+      stored.floats.push_back(*db::decode_embedding(blob));
+      Result<std::int64_t> id = db::insert_face_instance(db_, media, "[0,0,10,10]", blob,
+                                                         std::nullopt, std::nullopt, std::nullopt);
+      EXPECT_TRUE(id) << id.error().full_text();
+      stored.ids.push_back(id.value_or(0));
+    }
+    sql("COMMIT");
+    return stored;
+  }
+
+  // The first `limit` faces' ids, a set per group the plain grouping of their floats makes.
+  static std::set<std::vector<std::int64_t>> groups_of(const StoredFaces& faces, std::size_t limit) {
+    const Groups groups = group_faces(std::span(faces.floats).first(limit));
+    std::vector<std::vector<std::int64_t>> members(*std::max_element(groups.begin(), groups.end()) + 1);
+    for (std::size_t k = 0; k < limit; ++k) members[groups[k]].push_back(faces.ids[k]);
+    return {members.begin(), members.end()};
+  }
 };
 
 TEST_F(PeopleOverview, NamedTilesShowTheCoverFaceOrTheLargestFace) {
@@ -546,27 +576,11 @@ TEST_F(PeopleOverview, EveryFaceIsGroupedUnlessALimitIsGiven) {
 // pair by pair, set aside as read: the tiles hold the groups the faces' floats make, held
 // in memory, over every page and up to a limit that ends inside a page.
 TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
-  const testing::SyntheticFaces library = testing::large_library(4096 + 300, 3);
-  std::vector<std::int64_t> ids;
-  std::vector<std::vector<float>> floats;
-  sql("BEGIN");
-  for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
-    const std::int64_t media = add(photo(fmt::format("/photos/{}.jpg", k / 3)));
-    const std::string blob = db::encode_half_embedding(library.embeddings[k]);
-    floats.push_back(*db::decode_embedding(blob));
-    Result<std::int64_t> id = db::insert_face_instance(db_, media, "[0,0,10,10]", blob,
-                                                       std::nullopt, std::nullopt, std::nullopt);
-    ASSERT_TRUE(id) << id.error().full_text();
-    ids.push_back(*id);
-  }
-  sql("COMMIT");
-  for (const std::size_t limit : {ids.size(), std::size_t{4100}}) {
+  const StoredFaces faces = store_half_faces(testing::large_library(4096 + 300, 3));
+  ASSERT_FALSE(HasFailure());
+  for (const std::size_t limit : {faces.ids.size(), std::size_t{4100}}) {
     SCOPED_TRACE(limit);
-    const Groups groups = group_faces(std::span(floats).first(limit));
-    std::set<std::vector<std::int64_t>> expected;
-    std::vector<std::vector<std::int64_t>> members(*std::max_element(groups.begin(), groups.end()) + 1);
-    for (std::size_t k = 0; k < limit; ++k) members[groups[k]].push_back(ids[k]);
-    expected.insert(members.begin(), members.end());
+    const std::set<std::vector<std::int64_t>> expected = groups_of(faces, limit);
     std::set<std::vector<std::int64_t>> tiles;
     for (const TrombinoscopeRow& row : build(static_cast<std::int64_t>(limit))) {
       tiles.insert(row.face_instance_ids);
@@ -579,25 +593,9 @@ TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
 // With the disk full, the faces' vectors cannot be set aside: the overview groups them
 // held in memory, and its tiles are the same.
 TEST_F(PeopleOverview, AFullDiskCostsMemoryNotGroups) {
-  const testing::SyntheticFaces library = testing::large_library(kComparedPairwiseUpTo + 300, 5);
-  std::vector<std::int64_t> ids;
-  std::vector<std::vector<float>> floats;
-  sql("BEGIN");
-  for (std::size_t k = 0; k < library.embeddings.size(); ++k) {
-    const std::int64_t media = add(photo(fmt::format("/photos/{}.jpg", k / 3)));
-    const std::string blob = db::encode_half_embedding(library.embeddings[k]);
-    floats.push_back(*db::decode_embedding(blob));
-    Result<std::int64_t> id = db::insert_face_instance(db_, media, "[0,0,10,10]", blob,
-                                                       std::nullopt, std::nullopt, std::nullopt);
-    ASSERT_TRUE(id) << id.error().full_text();
-    ids.push_back(*id);
-  }
-  sql("COMMIT");
-  const Groups groups = group_faces(floats);
-  std::set<std::vector<std::int64_t>> expected;
-  std::vector<std::vector<std::int64_t>> members(*std::max_element(groups.begin(), groups.end()) + 1);
-  for (std::size_t k = 0; k < ids.size(); ++k) members[groups[k]].push_back(ids[k]);
-  expected.insert(members.begin(), members.end());
+  const StoredFaces faces = store_half_faces(testing::large_library(kComparedPairwiseUpTo + 300, 5));
+  ASSERT_FALSE(HasFailure());
+  const std::set<std::vector<std::int64_t>> expected = groups_of(faces, faces.ids.size());
 
   Result<std::vector<TrombinoscopeRow>> rows = std::vector<TrombinoscopeRow>{};
   {
