@@ -4,7 +4,7 @@
 
 import { errorText, failureCode } from "@/lib/error-text";
 import { t } from "@/lib/i18n/i18n";
-import { shortenPath } from "@/lib/paths";
+import { isolatedPath, shortenPath } from "@/lib/paths";
 import { alertText, confirmText, core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { EnrichmentMode, ScanProgress } from "@/types/records";
@@ -119,7 +119,7 @@ export async function enrich(mode: EnrichmentMode | null, options: { switchTab?:
 }
 
 export async function removeFolder(path: string, purge: boolean): Promise<void> {
-  const question = t(purge ? "confirm.removeFolderPurge" : "confirm.removeFolderKeep", { path: shortenPath(path) });
+  const question = t(purge ? "confirm.removeFolderPurge" : "confirm.removeFolderKeep", { path: isolatedPath(shortenPath(path)) });
   if (!(await confirmText(question))) return;
   try {
     await core.removeLibraryFolder(path, purge);

@@ -4,7 +4,9 @@
 // turned into a text.
 
 import { CoreFailure } from "@/platform/core-failure";
-import { keyExists, t } from "@/lib/i18n/i18n";
+import { currentLanguage, keyExists, t } from "@/lib/i18n/i18n";
+import { textDirection } from "@/lib/i18n/languages";
+import { leftToRight, readablePath } from "@/lib/paths";
 
 // The code the core gave the failure, or null.
 export function failureCode(error: unknown): string | null {
@@ -12,9 +14,15 @@ export function failureCode(error: unknown): string | null {
 }
 
 export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
   const code = failureCode(error);
   if (code !== null && keyExists(`coreStatus.${code}`)) return t(`coreStatus.${code}`);
-  if (error instanceof Error) return error.message;
-  return String(error);
+  return coreText(error instanceof Error ? error.message : String(error));
+}
+
+// The core's text is English and names files by their paths. In a right-to-left
+// interface it is set left to right, so that it reads as written after the translated
+// words before it instead of having its paths and stops reordered.
+function coreText(text: string): string {
+  const shown = readablePath(text);
+  return textDirection(currentLanguage()) === "rtl" ? leftToRight(shown) : shown;
 }

@@ -33,10 +33,14 @@ export function readablePath(path: string): string {
   return shown;
 }
 
-// A path set inside a sentence of plain text, where no element can isolate it. Between
-// the left-to-right isolate and its closing mark it reads left to right in an Arabic or
-// Hebrew sentence too, its leading slash in front, instead of being reordered with the
-// words around it.
+// Text set inside a sentence of plain text, where no element can isolate it. Between the
+// left-to-right isolate and its closing mark it reads left to right in an Arabic or
+// Hebrew sentence too, a path's leading slash in front, instead of being reordered with
+// the words around it.
+export function leftToRight(text: string): string {
+  return `\u2066${text}\u2069`;
+}
+
 export function isolatedPath(path: string): string {
-  return `\u2066${readablePath(path)}\u2069`;
+  return leftToRight(readablePath(path));
 }

@@ -102,6 +102,7 @@ export function ReviewDialog({ state, actions, filter, onFilterChange, onClose }
               <p className="text-sm text-sorvi-muted">{t("duplicates.saveBody")}</p>
               <div className="flex gap-2">
                 <input
+                  dir="ltr"
                   value={state.destination}
                   onChange={(event) => actions.setDestination(event.target.value)}
                   placeholder={t("duplicates.destPlaceholder")}

@@ -190,7 +190,9 @@ export function ExportSteps(props: ScopeProps) {
       </StepCard>
       <StepCard step={2} title={t("exportScreen.step2Destination")} helper={t("exportScreen.step2Helper")} ready={state.destination.trim() !== ""}>
         <div className="flex gap-2">
+          {/* A path, and below the patterns of one, read left to right in every language. */}
           <input
+            dir="ltr"
             value={state.destination}
             onChange={(e) => actions.change({ destination: e.target.value })}
             placeholder={t("exportScreen.destInputPlaceholder")}
@@ -215,7 +217,7 @@ export function ExportSteps(props: ScopeProps) {
         </div>
         <label className="flex flex-col gap-1 text-sm">
           {t("exportScreen.advancedFolderPattern")}
-          <input value={state.pattern} onChange={(e) => actions.change({ pattern: e.target.value })} className={cn(inputClass, "font-mono")} />
+          <input dir="ltr" value={state.pattern} onChange={(e) => actions.change({ pattern: e.target.value })} className={cn(inputClass, "font-mono")} />
         </label>
         <p className="text-xs text-sorvi-muted">{t("exportScreen.folderPatternTokenHint")}</p>
       </StepCard>
@@ -229,6 +231,7 @@ export function ExportSteps(props: ScopeProps) {
         <label className="flex flex-col gap-1 text-sm">
           {t("exportScreen.fileNameCustom")}
           <input
+            dir="ltr"
             value={state.fileNamePattern}
             onChange={(e) => actions.change({ fileNamePattern: e.target.value })}
             placeholder={t("exportScreen.fileNamePatternPlaceholder")}
