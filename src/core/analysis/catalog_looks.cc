@@ -119,12 +119,19 @@ std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
   for (std::size_t from = 0; from < to_store.size(); from += kLooksPerTransaction) {
     const std::span<const db::StoredLook> step = std::span(to_store).subspan(
         from, std::min(kLooksPerTransaction, to_store.size() - from));
-    if (Status stored = catalog_.run([&](db::CatalogDb& db) { return db::store_looks(db, step); });
-        !stored) {
+    Result<db::GenerationsAround> stored = catalog_.run(
+        [&](db::CatalogDb& db) { return db::store_looks_telling_generations(db, step); });
+    if (!stored) {
       // The looks are in hand for this analysis; the next one takes them again.
       fmt::print(stderr, "[looks] keep failed looks={} error={}\n", step.size(),
                  stored.error().full_text());
+      followed_generation_.reset();
+      continue;
     }
+    // Only a store that began where the last one ended tells that nothing else changed.
+    followed_generation_ = followed_generation_ && stored->before == followed_generation_
+                               ? stored->after
+                               : std::nullopt;
   }
   return taken;
 }

@@ -89,6 +89,16 @@ class CatalogLooks final : public SecondLook {
     return seen_;
   }
 
+  // Follows the catalogue's generation (db/grouping_inputs.h) from `known` through the
+  // looks this object keeps from now on: a kept run then names the catalogue as its own
+  // looks left it, not as it was before them, and the next analysis need not check
+  // again what the run itself changed.
+  void follow_generation(std::optional<std::int64_t> known) { followed_generation_ = known; }
+
+  // The generation the catalogue came to from the one followed by this object's kept
+  // looks alone; none once another change came between, or a store failed.
+  std::optional<std::int64_t> followed_generation() const { return followed_generation_; }
+
  private:
   // Takes the looks from the thumbnails on every core, keeps those it could take, and
   // remembers the rows whose thumbnail could not be read. The looks, by entry.
@@ -100,6 +110,7 @@ class CatalogLooks final : public SecondLook {
   // Media items whose thumbnail could not be read by this object: not tried again.
   std::unordered_set<std::int64_t> unreadable_;
   bool looked_at_thumbnails_ = false;
+  std::optional<std::int64_t> followed_generation_;
   std::unordered_map<std::int64_t, LookFingerprint> seen_;
   void saw(std::int64_t id, LookFingerprint look);
   std::vector<std::size_t> prepared_;                      // sorted row positions

@@ -21,7 +21,12 @@
 //
 // Why a pass and not a tree: the profiles of different detailed pictures lie at nearly
 // one distance from each other, beyond the limits but not far beyond, so a tree
-// ordered by distance parts no branch (tried: it cost more than the pass). The pass
+// ordered by distance parts no branch (tried: it cost more than the pass). No other
+// exact bound prunes either, for the limit of strong structures is some two thirds of
+// the distance between such pictures and the profiles spread over many directions:
+// among 3,000 different detailed pictures, the lower bounds of 64 pivots rule out 7% of
+// the pairs, and a grid on the three first principal axes (each as wide as the limit)
+// at most 13%, while the pass's own sum rules out all but a few in a thousand. The pass
 // still meets every pair, but a pair costs a sum over 48 small numbers, rarely 160,
 // where the second look's rejection of it costs several times more, and almost no
 // pair of different detailed pictures gets through.

@@ -365,6 +365,7 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
     const std::vector<std::vector<std::size_t>> stretches_now =
         of_rows_to_group(stretches, to_group, linked);
     CatalogLooks looks(catalog, rows);
+    looks.follow_generation(run.generation);
     emit_dup_analyze_progress(events, "exact", 0, n);
 
     // The looks that rows indexed before looks were kept still lack are taken here, all
@@ -410,6 +411,13 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
       }
       std::sort(component.looks.begin(), component.looks.end(),
                 [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    // The looks this run kept changed the generation, and nothing else did: the run
+    // holds of the catalogue as they left it. A look kept for a row it had read already
+    // gave that row no fingerprint (looks_seen), so its component is never taken on
+    // the strength of this.
+    if (const std::optional<std::int64_t> reached = looks.followed_generation()) {
+      run.generation = reached;
     }
   }
   if (run.components_taken > 0) run.groups = in_answer_order(rows, run.components);

@@ -93,7 +93,8 @@ struct DuplicateRun {
   std::vector<FoundGroup> groups;  // in the order analyze_duplicates gives them
   std::vector<RunComponent> components;
   std::uint64_t rows = 0;  // how many rows were grouped
-  // db::grouping_inputs_generation, read before the rows; none where it cannot be told.
+  // db::grouping_inputs_generation, read before the rows, or the one the looks the run
+  // kept brought it to when no other change came between; none where it cannot be told.
   std::optional<std::int64_t> generation;
   std::size_t components_grouped = 0;  // by this run
   std::size_t components_taken = 0;    // from the earlier run, groups and ids as they were

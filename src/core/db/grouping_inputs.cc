@@ -110,11 +110,15 @@ Status count_grouping_input_changes(Connection& connection) {
 
 Result<std::optional<std::int64_t>> grouping_inputs_generation(CatalogDb& db) {
   auto connection = db.lock();
-  Result<bool> table = has_schema_object(*connection, "table", "grouping_inputs");
+  return grouping_inputs_generation_on(*connection);
+}
+
+Result<std::optional<std::int64_t>> grouping_inputs_generation_on(Connection& connection) {
+  Result<bool> table = has_schema_object(connection, "table", "grouping_inputs");
   if (!table) return fail(std::move(table.error()));
   if (!*table) return std::optional<std::int64_t>();
   Result<Statement> select =
-      connection->query("SELECT generation FROM grouping_inputs WHERE only_row = 0");
+      connection.query("SELECT generation FROM grouping_inputs WHERE only_row = 0");
   if (!select) return fail(std::move(select.error()));
   Result<bool> row = select->step();
   if (!row) return fail(std::move(row.error()));

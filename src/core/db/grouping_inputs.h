@@ -30,4 +30,8 @@ Status count_grouping_input_changes(Connection& connection);
 // the database's error.
 Result<std::optional<std::int64_t>> grouping_inputs_generation(CatalogDb& db);
 
+// The same on a connection whose CatalogDb lock the caller holds: inside a transaction,
+// the generation no other writer can change before it ends.
+Result<std::optional<std::int64_t>> grouping_inputs_generation_on(Connection& connection);
+
 }  // namespace sorvi::db

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/grouping_inputs.h"
 #include "core/db_engine/id_lists.h"
 #include "core/db_engine/row_readers.h"
 
@@ -86,14 +87,35 @@ Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db, std::span<cons
 }
 
 Status store_looks(CatalogDb& db, std::span<const StoredLook> looks) {
-  if (looks.empty()) return {};
+  Result<GenerationsAround> stored = store_looks_telling_generations(db, looks);
+  if (!stored) return fail(std::move(stored.error()));
+  return {};
+}
+
+Result<GenerationsAround> store_looks_telling_generations(CatalogDb& db,
+                                                          std::span<const StoredLook> looks) {
+  if (looks.empty()) return GenerationsAround{};
   auto connection = db.lock();
+  // Begun immediate, the transaction holds the write lock from here: no other writer's
+  // change falls between the two reads.
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(std::move(transaction.error()));
+  GenerationsAround around;
+  Result<std::optional<std::int64_t>> before = grouping_inputs_generation_on(*connection);
+  if (!before) return fail(std::move(before.error()));
+  around.before = *before;
   for (const StoredLook& look : looks) {
-    if (Status stored = store_look_on(*connection, look); !stored) return stored;
+    if (Status stored = store_look_on(*connection, look); !stored) {
+      return fail(std::move(stored.error()));
+    }
   }
-  return transaction->commit();
+  Result<std::optional<std::int64_t>> after = grouping_inputs_generation_on(*connection);
+  if (!after) return fail(std::move(after.error()));
+  around.after = *after;
+  if (Status committed = transaction->commit(); !committed) {
+    return fail(std::move(committed.error()));
+  }
+  return around;
 }
 
 Status store_look_on(Connection& connection, const StoredLook& look) {

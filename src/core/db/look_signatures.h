@@ -52,6 +52,19 @@ Result<std::vector<LookSource>> load_looks_to_take(CatalogDb& db, std::span<cons
 // the CatalogDb's lock throughout; an empty list takes no lock.
 Status store_looks(CatalogDb& db, std::span<const StoredLook> looks);
 
+// The generation of the grouping inputs (grouping_inputs.h) just before and just after
+// a store of looks, both read inside its transaction: one who knew the catalogue at
+// `before` knows it at `after`, which differs by these looks alone.
+struct GenerationsAround {
+  std::optional<std::int64_t> before;
+  std::optional<std::int64_t> after;
+};
+
+// store_looks, telling the generations around the store. An empty list stores nothing,
+// takes no lock and tells none.
+Result<GenerationsAround> store_looks_telling_generations(CatalogDb& db,
+                                                          std::span<const StoredLook> looks);
+
 // The same for one look, on a connection whose CatalogDb lock the caller holds.
 Status store_look_on(Connection& connection, const StoredLook& look);
 

@@ -23,6 +23,7 @@
 #include "core/analysis/analysis_rows.h"
 #include "core/analysis/indexed_pictures.h"
 #include "core/db/catalog_fixture.h"
+#include "core/db/grouping_inputs.h"
 #include "core/db/media_store.h"
 #include "core/db/open_database.h"
 #include "testing/scratch_dir.h"
@@ -461,6 +462,47 @@ TEST_F(KeptDuplicateGroupsTest, TakesEveryComponentAfterAStart) {
   const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
   ASSERT_TRUE(fresh) << fresh.error().full_text();
   EXPECT_EQ(seen(*answer), seen(*fresh));
+}
+
+// Regression: the looks the very first call took from thumbnails and kept counted as a
+// change since its run, so the first start after it checked every component again.
+TEST_F(KeptDuplicateGroupsTest, TheLooksTheFirstCallKeptAreNoChangeAtTheNextStart) {
+  std::mt19937 random(12);
+  for (int k = 0; k < 24; ++k) add_random(random);
+  std::unique_ptr<KeptDuplicateGroups> kept = on_disk();
+  RecordingEventSink events;
+  ASSERT_TRUE(kept->groups(events, shared_, 10));
+  const std::vector<std::string> first = phases(events, 0);
+  ASSERT_NE(std::ranges::find(first, "looks"), first.end());  // it did keep looks
+  const std::shared_ptr<const DuplicateRun> before = kept->kept_run(10);
+  // The run names the catalogue as its own looks left it: the next start finds it
+  // unchanged by the generation alone, with no look read again.
+  ASSERT_TRUE(before->generation);
+  {
+    auto catalog = shared_->lock();
+    EXPECT_EQ(before->generation, db::grouping_inputs_generation(**catalog).value());
+  }
+
+  restart(kept);
+  const std::size_t from = events.payloads_of("dup-analyze-progress").size();
+  const Result<std::vector<DuplicateGroup>> answer = kept->groups(events, shared_, 10);
+  ASSERT_TRUE(answer) << answer.error().full_text();
+  EXPECT_EQ(phases(events, from), (std::vector<std::string>{"loading", "done"}));
+  EXPECT_EQ(kept->kept_run(10)->components_grouped, 0u);
+  EXPECT_EQ(kept->kept_run(10)->generation, before->generation);
+  EXPECT_EQ(kept->kept_run(10)->groups, before->groups);
+
+  // A change after it is still told, the first run's looks notwithstanding.
+  restart(kept);
+  const std::vector<std::int64_t> all = ids();
+  sql(fmt::format("UPDATE media_items SET phash = '{}' WHERE id = {}", random_hash(random),
+                  all.front()));
+  const Result<std::vector<DuplicateGroup>> changed = kept->groups(events, shared_, 10);
+  ASSERT_TRUE(changed) << changed.error().full_text();
+  const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+  ASSERT_TRUE(fresh) << fresh.error().full_text();
+  EXPECT_EQ(seen(*changed), seen(*fresh));
+  EXPECT_GT(kept->kept_run(10)->components_grouped, 0u);
 }
 
 // A kept file that is not whole, or not this program's or this catalogue's, is passed

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/db/catalog_fixture.h"
+#include "core/db/grouping_inputs.h"
 
 namespace sorvi::db {
 namespace {
@@ -98,6 +99,37 @@ TEST_F(LookSignatures, StoringIsAllOrNothing) {
                                          {a + 100, "no such item", "look"}};
   EXPECT_FALSE(store_looks(db_, looks));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM look_signatures"), "0");
+}
+
+// A reader that knew the catalogue before a store can tell whether the store alone
+// brought it to where it is: a change by anyone else between two stores shows as a gap.
+TEST_F(LookSignatures, AStoreTellsTheGenerationsAroundIt) {
+  const std::int64_t a = add_photo("/lib/a.jpg");
+  const std::int64_t b = add_photo("/lib/b.jpg");
+  const auto now = [&] { return grouping_inputs_generation(db_).value(); };
+  const auto store_telling = [&](std::int64_t id) {
+    const StoredLook entry{id, sources({id}).at(id).source, "look"};
+    Result<GenerationsAround> around =
+        store_looks_telling_generations(db_, std::span(&entry, 1));
+    EXPECT_TRUE(around) << around.error().full_text();
+    return around.value_or(GenerationsAround{});
+  };
+
+  const std::optional<std::int64_t> known = now();
+  ASSERT_TRUE(known);
+  const GenerationsAround first = store_telling(a);
+  EXPECT_EQ(first.before, known);
+  EXPECT_NE(first.after, first.before);  // a kept look counts as a change
+  EXPECT_EQ(first.after, now());
+
+  sql(fmt::format("UPDATE media_items SET captured_at = '2024-07-01T10:00:00Z' WHERE id = {}", b));
+  const GenerationsAround second = store_telling(b);
+  EXPECT_NE(second.before, first.after);
+  EXPECT_EQ(second.after, now());
+
+  const GenerationsAround none = store_looks_telling_generations(db_, {}).value();
+  EXPECT_EQ(none.before, std::nullopt);
+  EXPECT_EQ(none.after, std::nullopt);
 }
 
 TEST_F(LookSignatures, LongListsOfIdsAreReadInChunks) {
