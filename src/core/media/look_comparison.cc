@@ -8,6 +8,7 @@
 
 #include "core/media/orthonormal_basis.h"
 #include "core/media/paper_view.h"
+#include "core/media/word_difference.h"
 
 namespace sorvi::media {
 namespace {
@@ -690,6 +691,7 @@ PreparedView prepare_view(const LookView& view) {
     for (std::uint16_t cell : view.fine->cells) prepared.fine_cells[cell] = true;
   }
   prepared.paper = !view.fine && is_paper(view);
+  prepared.drawn = has_even_ground(view);
   prepared.blocks = view_blocks(coarse, view);
   prepared.strong_structure = prepared.grey_deviation >= kLookMinContrast &&
                               unexplained_share(coarse) >= kStrongStructureShare;
@@ -783,24 +785,51 @@ PreparedLook prepare_look(const LookSignature& look) {
   return prepared;
 }
 
+// A screen, a page or a sheet of paper: what a person reads rather than looks at.
+bool is_document(const PreparedLook& look) {
+  return is_page(look) || is_paper(look) || (!look.views.empty() && look.views.front().drawn);
+}
+
+// Whether the views of two documents that line up best (the least difference over the
+// whole) differ by a word (word_difference.h): versions of one document, not copies or
+// shots of it. Other pairs of views lie askew, and a word is lost in how much they
+// differ everywhere.
+bool versions_of_a_document(const PreparedLook& a, const PreparedLook& b) {
+  if (!is_document(a) || !is_document(b)) return false;
+  std::optional<WordDifference> best;
+  for (const PreparedView& view_a : a.views) {
+    for (const PreparedView& view_b : b.views) {
+      const WordDifference difference = word_difference(view_a.view.grey, view_b.view.grey);
+      if (!best || difference.typical < best->typical) best = difference;
+    }
+  }
+  return best->differs;
+}
+
 bool looks_alike(const PreparedLook& a, const PreparedLook& b) {
   // Pages are alike only when they show the same words: a scrolled or another page of one
   // app, or the next sheet of a document scanned seconds later, is no other shot of one
   // scene.
   if ((is_page(a) || is_paper(a)) && (is_page(b) || is_paper(b))) return looks_copies(a, b);
-  return some_views(a, b, [](const PreparedView& view_a, const PreparedView& view_b) {
-    return views_alike(view_a, view_b) || views_the_same(view_a, view_b);
-  });
+  // A screen or a printed page is no shot of a scene: two versions of it a word apart,
+  // taken seconds apart, are no burst.
+  return some_views(a, b,
+                    [](const PreparedView& view_a, const PreparedView& view_b) {
+                      return views_alike(view_a, view_b) || views_the_same(view_a, view_b);
+                    }) &&
+         !versions_of_a_document(a, b);
 }
 
 bool looks_copies(const PreparedLook& a, const PreparedLook& b) {
-  return some_views(a, b, [](const PreparedView& view_a, const PreparedView& view_b) {
-    return views_copies(view_a, view_b) || views_the_same(view_a, view_b);
-  });
+  return some_views(a, b,
+                    [](const PreparedView& view_a, const PreparedView& view_b) {
+                      return views_copies(view_a, view_b) || views_the_same(view_a, view_b);
+                    }) &&
+         !versions_of_a_document(a, b);
 }
 
 bool looks_the_same(const PreparedLook& a, const PreparedLook& b) {
-  return some_views(a, b, views_the_same);
+  return some_views(a, b, views_the_same) && !versions_of_a_document(a, b);
 }
 
 bool looks_colourless(const PreparedLook& look) {

@@ -73,9 +73,14 @@
 // each have a view of paper are compared on those views alone: a photographed sheet is
 // paper inside the desk around it, and the whole photo, desk and all, would agree on
 // its coarse grid whatever the sheet says. Such pages are alike only when they are
-// copies, as pages are. A word or a number changed on a page dense with text is below
-// what a thumbnail's look can tell (its letters are a few pixels high): such versions
-// are still one picture to it.
+// copies, as pages are.
+//
+// Versions of a document (a screen, a page, a sheet: a view with a ground of one level,
+// or one that kept fine detail, or paper) that differ by a word or a number are neither
+// copies, nor alike, nor the same: laid over each other as their views line up best,
+// one word's window differs far more than the whole does (word_difference.h). Their
+// status bar strip is left out, so a screenshot taken again at another time is still a
+// copy of the first.
 //
 // Plain values; every function here is safe from any thread.
 
@@ -166,6 +171,7 @@ struct PreparedView {
   double strongest_colour = 0;  // the largest distance of a colour cell from grey
   bool strong_structure = false;
   bool paper = false;  // a page without fine detail (paper_view.h)
+  bool drawn = false;  // a ground of one level, as a screen or a printed page has (paper_view.h)
   // For a view of strong structure, what two such views' structures are compared on:
   // its coarse copy standardised (zero mean, unit deviation), as it is and enlarged
   // about its centre as a slight crop would be. Worked out here, once per view, not

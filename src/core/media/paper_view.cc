@@ -76,6 +76,12 @@ bool has_ground(const std::array<int, kCells>& levels, int lightest) {
          static_cast<double>(most) >= kPaperGroundShare * static_cast<double>(kCells);
 }
 
+std::array<int, kCells> as_they_are(const LookView& view) {
+  std::array<int, kCells> levels{};
+  std::copy(view.grey.begin(), view.grey.end(), levels.begin());
+  return levels;
+}
+
 }  // namespace
 
 double colour_strength(const LookView& view) {
@@ -89,12 +95,13 @@ double colour_strength(const LookView& view) {
 
 bool is_paper(const LookView& view) {
   if (colour_strength(view) >= kGreyishColour) return false;
-  std::array<int, kCells> as_lit{};
-  std::copy(view.grey.begin(), view.grey.end(), as_lit.begin());
+  const std::array<int, kCells> as_lit = as_they_are(view);
   // Evening out the light also takes the shape of a block of text off a flat sheet,
   // which then lies on the ground no more: either way may show the ground. Only a light
   // ground is a sheet's once evened out: a dim shot's smooth field is no paper.
   return has_ground(as_lit, 0) || has_ground(evenly_lit(view), kLightSheet);
 }
+
+bool has_even_ground(const LookView& view) { return has_ground(as_they_are(view), 0); }
 
 }  // namespace sorvi::media

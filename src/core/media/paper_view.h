@@ -29,4 +29,9 @@ double colour_strength(const LookView& view);
 
 bool is_paper(const LookView& view);
 
+// Whether kPaperGroundShare of the view's detail cells lie within kPaperGroundRange
+// levels of its commonest level, whatever its colours: a ground drawn in one colour, as
+// an app's screen or a printed page has, and a photo seldom does.
+bool has_even_ground(const LookView& view);
+
 }  // namespace sorvi::media
