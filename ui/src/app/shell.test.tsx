@@ -109,16 +109,28 @@ describe("Shell", () => {
     expect(host.callsOf("get_duplicate_groups")).toEqual([]);
   });
 
-  // At start the page asked for the library's count twice, and for the sort templates
-  // only to drop them: each held one of the browser's few connections to the core while
-  // the screen the user opened waited for its own reads.
-  it("asks for each of its start-up reads once, and for nothing it drops", async () => {
+  // At start the page asked for the library's count twice, for the sort templates only
+  // to drop them, and for the export screen's recipe cards: each held one of the
+  // browser's few connections to the core while the screen the user opened waited for
+  // its own reads.
+  it("asks for each of its start-up reads once, and for nothing it drops or does not show", async () => {
     startCore();
     await renderShell();
-    await waitFor(() => expect(host.callsOf("list_cleanup_recipes")).toHaveLength(1));
+    await waitFor(() => expect(host.callsOf("list_library_folders")).toHaveLength(1));
+    await waitFor(() => expect(host.callsOf("list_operation_manifests")).toHaveLength(1));
     await act(() => new Promise((done) => setTimeout(done, 100)));
     expect(host.callsOf("get_media_count")).toHaveLength(1);
     expect(host.callsOf("get_sort_templates")).toEqual([]);
+    expect(host.callsOf("list_cleanup_recipes")).toEqual([]);
+    // The export screen's ideas are read when it first shows, and only then.
+    host.answer({ list_cleanup_recipes: [{ id: "blurry", title: "Blurry shots", description: "", metric: 3 }] });
+    const nav = screen.getByRole("navigation");
+    await userEvent.click(within(nav).getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(shell().recipeCards).toHaveLength(1));
+    await userEvent.click(within(nav).getByRole("button", { name: "Activity" }));
+    await userEvent.click(within(nav).getByRole("button", { name: "Export" }));
+    await act(() => new Promise((done) => setTimeout(done, 100)));
+    expect(host.callsOf("list_cleanup_recipes")).toHaveLength(1);
   });
 
   // The clean-up cards kept the groups of the library before a new folder was scanned.

@@ -51,6 +51,19 @@ function useTabLoads(): void {
     if (kPeopleTabs.has(tab)) void showPeople();
   }, [tab]);
 
+  // The export screen's ideas, read when it first shows: no other screen needs them, and
+  // at start they took one of the browser's few connections to the core (the catalogue
+  // cold, 0.7 s at a million items) while the first screen waited for its own reads.
+  const recipesAsked = useRef(false);
+  useEffect(() => {
+    if (tab !== "export" || recipesAsked.current) return;
+    recipesAsked.current = true;
+    void core
+      .listCleanupRecipes()
+      .catch(() => [])
+      .then((recipeCards) => patchShell({ recipeCards }));
+  }, [tab]);
+
   // The viewer names people, so their list is fresh each time it opens.
   const wasOpen = useRef(lightboxOpen);
   useEffect(() => {

@@ -46,10 +46,8 @@ export function useStartup(): void {
       switchLanguage(settings.language);
       app.setOnboardingOpen(!settings.onboardingDone);
       const roots = await core.listLibraryFolders();
-      if (cancelled) return;
-      app.setRoots(roots);
-      const recipeCards = await core.listCleanupRecipes().catch(() => []);
-      if (!cancelled) patchShell({ recipeCards });
+      if (!cancelled) app.setRoots(roots);
+      // The recipe cards are read when the export screen first shows (use-shell-effects).
     })().catch(ignore);
 
     // Static files only: no read of the catalogue competes with the screens' own.
