@@ -256,12 +256,13 @@ int main(int argc, char** argv) {
     page.scope.filter.captured_before = month + "-31";
     page.scope.calendar_dates = true;
     const auto [ms, answer] = timed(dispatcher, "get_media_month_page", request(page), runs);
+    db::BuiltQuery statement =
+        db::media_month_page_query(page.scope, "", page.month, page.sort_by, false, 0, page.limit);
+    // The shell has no function of sorvi's own: it reads the thumbnail's column as stored.
+    const std::string own = "data_file(thumbnail_path)";
+    statement.sql.replace(statement.sql.find(own), own.size(), "thumbnail_path");
     row(fmt::format("time screen's first page ({} of {})", Json::parse(answer).size(), month), ms,
-        "sqlite3 shell, the same statement",
-        bench::shell_median_ms(file,
-                               db::media_month_page_query(page.scope, "", page.month, page.sort_by,
-                                                          false, 0, page.limit),
-                               runs));
+        "sqlite3 shell, the same statement", bench::shell_median_ms(file, statement, runs));
   }
   {
     const auto [ms, answer] = timed(dispatcher, "get_map_places_cmd", Json::parse(R"({"filter":{}})"), runs);
