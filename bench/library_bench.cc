@@ -9,6 +9,8 @@
 //   groups and one folder's months and first page, beside the shell
 //   reading the same rows in path order and counting the folder's rows as a range of
 //   paths;
+// - the time screen's first page, a month as the calendar's days hold it, beside the
+//   sqlite3 shell running the same statement;
 // - the map's places, beside the shell reading the placed rows; the memories' timeline
 //   and trips;
 // - a search's months (every match counted) and first page, together and each alone, and
@@ -236,6 +238,31 @@ int main(int argc, char** argv) {
             {"SELECT COUNT(*) FROM media_items WHERE file_path > ?1 AND file_path < ?2",
              {folder_path + "/", folder_path + "0"}},
             runs));
+  }
+  {
+    // The time screen's first page: its newest month as the calendar's days hold it.
+    MediaFilter personal;
+    personal.exclude_capture_kinds = {"screenshot", "document", "reference"};
+    const Json months = Json::parse(
+        call(dispatcher, "get_media_months",
+             Json::parse(fmt::format(R"({{"req":{{"filter":{}}}}})", to_json_text(personal)))));
+    const std::string month = months.empty() ? "" : months.back().at("month").get<std::string>();
+    MediaMonthPageQuery page;
+    page.month = month;
+    page.sort_by = "captured_at";
+    page.limit = 100;
+    page.scope.filter = personal;
+    page.scope.filter.captured_after = month + "-01";
+    page.scope.filter.captured_before = month + "-31";
+    page.scope.calendar_dates = true;
+    const auto [ms, answer] = timed(dispatcher, "get_media_month_page", request(page), runs);
+    db::BuiltQuery statement =
+        db::media_month_page_query(page.scope, "", page.month, page.sort_by, false, 0, page.limit);
+    // The shell has no function of sorvi's own: it reads the thumbnail's column as stored.
+    const std::string own = "data_file(thumbnail_path)";
+    statement.sql.replace(statement.sql.find(own), own.size(), "thumbnail_path");
+    row(fmt::format("time screen's first page ({} of {})", Json::parse(answer).size(), month), ms,
+        "sqlite3 shell, the same statement", bench::shell_median_ms(file, statement, runs));
   }
   {
     const auto [ms, answer] = timed(dispatcher, "get_map_places_cmd", Json::parse(R"({"filter":{}})"), runs);

@@ -11,6 +11,7 @@
 
 #include "base/call_stop.h"
 #include "commands/app_state.h"
+#include "commands/command_answer.h"
 #include "core/db_engine/catalog_transaction.h"
 
 namespace sorvi::commands {
@@ -80,6 +81,22 @@ auto remembered(const AppState& state, const std::string& key, Body&& body)
   using Value = typename std::invoke_result_t<Body, db::CatalogDb&>::value_type;
   return remembered_value<Value>(
       state, key, [&] { return with_catalog_reading(state, std::forward<Body>(body)); });
+}
+
+// What `body(CatalogDb&)` reads, remembered as above already written as the command's
+// JSON answer: for a large answer that every visit of a screen asks for again, so that
+// a later call neither copies the value nor writes it out anew (a few megabytes of
+// folder groups at a million items). The text is that of the value read afresh.
+template <class Body>
+auto remembered_answer(const AppState& state, const std::string& key, Body&& body)
+    -> Result<WrittenAnswer<typename std::invoke_result_t<Body, db::CatalogDb&>::value_type>> {
+  using Value = typename std::invoke_result_t<Body, db::CatalogDb&>::value_type;
+  return remembered_value<WrittenAnswer<Value>>(
+      state, key, [&]() -> Result<WrittenAnswer<Value>> {
+        Result<Value> value = with_catalog_reading(state, std::forward<Body>(body));
+        if (!value) return std::unexpected(std::move(value.error()));
+        return written_answer(*value);
+      });
 }
 
 }  // namespace sorvi::commands

@@ -3,11 +3,13 @@
 // result, or the refusal that rejects the call.
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <type_traits>
 
 #include "base/app_error.h"
 #include "base/json_codec.h"
+#include "base/json_shape.h"
 
 namespace sorvi::commands {
 
@@ -31,4 +33,33 @@ CommandAnswer encode_answer(const Result<T>& outcome) {
   }
 }
 
+// A value of T already written as its JSON text: a large answer kept per state of the
+// catalogue is written once, not again on every call that finds it kept. The text is
+// shared, so handing it out copies none of it; it never changes once written.
+template <class T>
+struct WrittenAnswer {
+  std::shared_ptr<const std::string> text;
+};
+
+template <class T>
+WrittenAnswer<T> written_answer(const T& value) {
+  return {std::make_shared<const std::string>(to_json_text(value))};
+}
+
+template <class T>
+CommandAnswer encode_answer(const Result<WrittenAnswer<T>>& outcome) {
+  if (!outcome) return std::unexpected(Refusal{outcome.error().plain_text(), outcome.error().code()});
+  return *outcome->text;
+}
+
 }  // namespace sorvi::commands
+
+namespace sorvi {
+
+// On the wire a written answer is the value it was written from.
+template <class T>
+struct JsonShape<commands::WrittenAnswer<T>> {
+  static std::string kind(WireRecordCatalog& c) { return json_kind<T>(c); }
+};
+
+}  // namespace sorvi

@@ -133,9 +133,9 @@ Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScop
   return with_catalog_reading(state, [&](db::CatalogDb& db) { return db::list_media_ids(db, req); });
 }
 
-Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
-                                                        MediaFoldersQuery req) {
-  return remembered(state, "folders " + to_json_text(req), [&](db::CatalogDb& db) {
+Result<WrittenAnswer<std::vector<MediaFolderGroup>>> get_media_folders(const AppState& state,
+                                                                       MediaFoldersQuery req) {
+  return remembered_answer(state, "folders " + to_json_text(req), [&](db::CatalogDb& db) {
     return db::media_folder_groups(db, req.filter, req.sort_by, req.ascending);
   });
 }
@@ -147,9 +147,9 @@ Result<std::vector<MediaFolderGroup>> get_media_folder_page(const AppState& stat
   });
 }
 
-Result<std::vector<std::string>> get_media_folder_labels(const AppState& state,
-                                                         MediaFilter filter) {
-  return remembered(state, "folder_labels " + to_json_text(filter),
+Result<WrittenAnswer<std::vector<std::string>>> get_media_folder_labels(const AppState& state,
+                                                                        MediaFilter filter) {
+  return remembered_answer(state, "folder_labels " + to_json_text(filter),
                     [&](db::CatalogDb& db) { return db::media_folder_labels(db, filter); });
 }
 
@@ -158,8 +158,8 @@ Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter) 
                     [&](db::CatalogDb& db) { return db::media_totals(db, filter); });
 }
 
-Result<MapPlaces> get_map_places_cmd(const AppState& state, MediaFilter filter) {
-  return remembered(state, "map_places " + to_json_text(filter),
+Result<WrittenAnswer<MapPlaces>> get_map_places_cmd(const AppState& state, MediaFilter filter) {
+  return remembered_answer(state, "map_places " + to_json_text(filter),
                     [&](db::CatalogDb& db) { return analysis::map_places(db, filter); });
 }
 

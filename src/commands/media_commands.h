@@ -10,6 +10,7 @@
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
+#include "commands/command_answer.h"
 #include "records/library_records.h"
 #include "records/media_item.h"
 #include "records/memory_records.h"
@@ -78,8 +79,8 @@ Result<std::vector<MediaItem>> get_media_month_page(const AppState& state, Media
 Result<std::vector<std::int64_t>> get_media_ids(const AppState& state, MediaScope req);
 
 // The folder groups of the filtered library, with counts and first thumbnails.
-Result<std::vector<MediaFolderGroup>> get_media_folders(const AppState& state,
-                                                        MediaFoldersQuery req);
+Result<WrittenAnswer<std::vector<MediaFolderGroup>>> get_media_folders(const AppState& state,
+                                                                       MediaFoldersQuery req);
 
 // The folder groups of these labels among those of get_media_folders, each counted
 // whole; labels of files outside every library folder are left out (get_media_folders
@@ -89,8 +90,8 @@ Result<std::vector<MediaFolderGroup>> get_media_folder_page(const AppState& stat
 
 // The labels of the folder groups of the filtered library, each once, in no particular
 // order.
-Result<std::vector<std::string>> get_media_folder_labels(const AppState& state,
-                                                         MediaFilter filter);
+Result<WrittenAnswer<std::vector<std::string>>> get_media_folder_labels(const AppState& state,
+                                                                        MediaFilter filter);
 
 // What the items matching the filter weigh: the export screen's estimate of a plan
 // built from the same filter.
@@ -101,6 +102,6 @@ Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter);
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state);
 
 // The map's places over every item the filter keeps, counted, and its travel records.
-Result<MapPlaces> get_map_places_cmd(const AppState& state, MediaFilter filter);
+Result<WrittenAnswer<MapPlaces>> get_map_places_cmd(const AppState& state, MediaFilter filter);
 
 }  // namespace sorvi::commands

@@ -114,19 +114,18 @@ Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppH
       state, fmt::format("duplicate_groups {}", near_threshold), analyse);
 }
 
-Result<std::vector<DuplicateOutline>> get_duplicate_outline(TaskContext& task, AppHandle app,
-                                                            const AppState& state,
-                                                            std::uint32_t near_threshold) {
-  // Kept apart from the whole groups, so that asking again copies and writes the outline
-  // alone; made from the groups the command above keeps, so that both answers of one
-  // state of the library name the same groups by the same ids.
-  return remembered_value<std::vector<DuplicateOutline>>(
+Result<WrittenAnswer<std::vector<DuplicateOutline>>> get_duplicate_outline(
+    TaskContext& task, AppHandle app, const AppState& state, std::uint32_t near_threshold) {
+  // Kept apart from the whole groups, and kept written, so that asking again copies the
+  // outline's text alone; made from the groups the command above keeps, so that both
+  // answers of one state of the library name the same groups by the same ids.
+  return remembered_value<WrittenAnswer<std::vector<DuplicateOutline>>>(
       state, fmt::format("duplicate_outline {}", near_threshold),
-      [&]() -> Result<std::vector<DuplicateOutline>> {
+      [&]() -> Result<WrittenAnswer<std::vector<DuplicateOutline>>> {
         Result<std::vector<DuplicateGroup>> groups =
             get_duplicate_groups(task, app, state, near_threshold);
         if (!groups) return fail(std::move(groups.error()));
-        return analysis::outline_of(*groups);
+        return written_answer(analysis::outline_of(*groups));
       });
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
+#include "commands/command_answer.h"
 #include "commands/task_context.h"
 #include "records/media_item.h"
 #include "records/organise_records.h"
@@ -36,8 +37,7 @@ Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppH
 // The same groups as get_duplicate_groups (the same analysis, events and ids), each
 // member as its id, bytes and favourite mark only: what the page's figures and its list
 // of stacks read, a few bytes a member where a whole item takes about a kilobyte.
-Result<std::vector<DuplicateOutline>> get_duplicate_outline(TaskContext& task, AppHandle app,
-                                                            const AppState& state,
-                                                            std::uint32_t near_threshold);
+Result<WrittenAnswer<std::vector<DuplicateOutline>>> get_duplicate_outline(
+    TaskContext& task, AppHandle app, const AppState& state, std::uint32_t near_threshold);
 
 }  // namespace sorvi::commands

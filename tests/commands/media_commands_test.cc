@@ -1,8 +1,11 @@
 #include "commands/media_commands.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
@@ -16,6 +19,7 @@ using testing::answer;
 using testing::DispatchHarness;
 using testing::ids_of;
 using testing::photo_at;
+using testing::run_sql;
 
 // Four items: two on 1 May (a photo placed by GPS and a video), a photo on 3 May placed
 // by country only, and an undated photo modified on 2 May.
@@ -139,6 +143,83 @@ TEST_F(MediaCommands, GridScopesCountTheirMonthsAndListTheirIds) {
   EXPECT_EQ(answer(harness_, "get_media_ids", R"({"req":{"folder":"lib"}})"),
             fmt::format("[{},{},{},{}]", a_, b_, c_, d_));
   EXPECT_EQ(answer(harness_, "get_media_ids", R"({"req":{"folder":"elsewhere"}})"), "[]");
+}
+
+// The answer as JSON text, an array's elements in one order: groups and labels come in
+// no particular order.
+std::string in_one_order(const std::string& text) {
+  Json json = Json::parse(text);
+  if (!json.is_array()) return json.dump();
+  std::vector<std::string> elements;
+  for (const Json& element : json) elements.push_back(element.dump());
+  std::ranges::sort(elements);
+  return fmt::format("[{}]", fmt::join(elements, ","));
+}
+
+// The large answers kept written per state of the catalogue against a catalogue that
+// keeps nothing: pins a kept answer outliving the state it was read from.
+TEST(KeptAnswers, AreWhatAFreshReadAnswersAfterEveryChange) {
+  DispatchHarness kept;
+  DispatchHarness fresh(app::standard_command_table(), true,
+                        [](AppState& state) { state.readers.reset(); });
+  ASSERT_TRUE(kept.state->readers);
+  struct Case {
+    const char* command;
+    const char* arguments;
+  };
+  const std::vector<Case> cases = {
+      {"get_media_folders", R"({"req":{"sortBy":"captured_at","ascending":false}})"},
+      {"get_media_folders",
+       R"({"req":{"sortBy":"name","ascending":true,"filter":{"mediaType":"photo"}}})"},
+      {"get_media_folder_labels", R"({"filter":{}})"},
+      {"get_media_folder_labels", R"({"filter":{"excludeCaptureKinds":["screenshot"]}})"},
+      {"get_map_places_cmd", R"({"filter":{}})"},
+  };
+  std::vector<std::string> first;
+  const auto expect_alike = [&](std::string_view when) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << when << ": " << c.command << " " << c.arguments);
+      const std::string answered = answer(kept, c.command, c.arguments);
+      EXPECT_EQ(in_one_order(answered), in_one_order(answer(fresh, c.command, c.arguments)));
+      if (first.size() < cases.size()) first.push_back(answered);
+    }
+  };
+  const auto in_both = [&](const auto& change) {
+    change(kept);
+    change(fresh);
+  };
+
+  in_both([](DispatchHarness& h) { run_sql(h, "INSERT INTO library_roots(path) VALUES ('/lib')"); });
+  MediaItem a = photo_at("/lib/2024/a.jpg");
+  a.captured_at = "2024-05-01T10:00:00Z";
+  a.gps_lat = 60.17;
+  a.gps_lon = 24.94;
+  a.place_city = "Helsinki";
+  a.place_country = "Finland";
+  in_both([&](DispatchHarness& h) { add_media(h, a); });
+  expect_alike("one item");
+  expect_alike("asked again");
+
+  MediaItem b = photo_at("/lib/2025/b.mp4");
+  b.media_type = "video";
+  b.captured_at = "2025-01-02T09:00:00Z";
+  b.gps_lat = 48.85;
+  b.gps_lon = 2.35;
+  MediaItem c = photo_at("/elsewhere/trip/c.png");
+  c.capture_kind = "screenshot";
+  c.place_country = "Iceland";
+  in_both([&](DispatchHarness& h) {
+    add_media(h, b);
+    add_media(h, c);
+  });
+  expect_alike("items in two more folders");
+  // Each answer holds something of the new items.
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_NE(first[i], answer(kept, cases[i].command, cases[i].arguments)) << cases[i].command;
+  }
+
+  in_both([](DispatchHarness& h) { run_sql(h, "DELETE FROM media_items WHERE file_path LIKE '/lib/%'"); });
+  expect_alike("the library folder's items gone");
 }
 
 TEST_F(MediaCommands, OneItemCarriesItsTranscriptAndListsDoNot) {

@@ -181,7 +181,17 @@ BuiltQuery media_month_page_query(const MediaScope& scope, std::string_view root
                                   bool ascending, std::int64_t offset, std::int64_t limit) {
   FilterSql conditions = scope_sql(scope, 2, roots_json, ScopeRead::kOneMonth);
   const std::size_t k = conditions.values.size();
-  const std::string order = order_by(scope_sort_column(scope, sort_key), ascending);
+  const std::string_view column = scope_sort_column(scope, sort_key);
+  const std::string order = order_by(column, ascending);
+  // Every item of a dated month has its capture time, so the missing-last term orders
+  // nothing there; without it the month's entries are ranked in the month index's own
+  // order of capture times, and the ranking stops after the page's entries instead of
+  // sorting the whole month. That matters where the scope's conditions look each entry's
+  // row up (the calendar's days): a page of a month of thousands looked them all up.
+  const std::string rank =
+      column == "captured_at" && month != kUndatedMonth
+          ? fmt::format("ORDER BY captured_at {}, id ASC", sort_direction(ascending))
+          : order;
   // As with the filtered list: the page's ids are ranked first from the month's index
   // entries, then only those rows are read whole. The month's entries come first
   // whatever else the scope asks: left to itself the planner would look up every match
@@ -192,10 +202,10 @@ BuiltQuery media_month_page_query(const MediaScope& scope, std::string_view root
       "WHERE id IN (\n"
       "  SELECT id FROM media_items INDEXED BY idx_media_month\n"
       "  WHERE {1} = ?1{2}\n"
-      "  {3}\n"
+      "  {6}\n"
       "  LIMIT ?{4} OFFSET ?{5})\n"
       "{3}",
-      media_list_columns(), kCaptureMonthSql, conditions.sql, order, k + 2, k + 3);
+      media_list_columns(), kCaptureMonthSql, conditions.sql, order, k + 2, k + 3, rank);
   query.values.emplace_back(std::string(month));
   std::move(conditions.values.begin(), conditions.values.end(), std::back_inserter(query.values));
   query.values.emplace_back(std::max<std::int64_t>(limit, 1));

@@ -329,6 +329,18 @@ TEST_F(GridQueries, MonthCountsAndPagesReadTheMonthIndex) {
   EXPECT_NE(plan(media_month_page_query(personal, "", "2024-05", "captured_at", false, 0, 10))
                 .find("idx_media_month (<expr>=?)"),
             std::string::npos);
+  // The time screen's page of a month looked up the row of every entry of the month to
+  // test its day, then sorted them all: its entries are ranked in the index's order,
+  // ties on the capture time alone sorted, and the ranking stops after the page.
+  MediaScope days = personal;
+  days.filter.captured_after = "2024-05-01";
+  days.filter.captured_before = "2024-05-31";
+  days.calendar_dates = true;
+  for (const bool ascending : {false, true}) {
+    const std::string ranked =
+        plan(media_month_page_query(days, "", "2024-05", "captured_at", ascending, 0, 10));
+    EXPECT_NE(ranked.find("RIGHT PART OF ORDER BY"), std::string::npos) << ranked;
+  }
   // A search's page looked up every match of its text (a tenth of the library for a
   // common word) to find the month's few: the planner's choice once its statistics
   // tell of a million items.
