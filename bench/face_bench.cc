@@ -49,6 +49,7 @@
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
+#include "core/system/free_memory.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
@@ -231,9 +232,11 @@ void bench_grouping_size(std::size_t count, bool every_pair) {
 
 // The overview's answer as a command writes it (to_json_text: measured once it is long,
 // then written into one reservation), beside the same text written in one pass into a
-// string that grows by doubling; the memory each takes above the tiles held. The measured
-// one goes first: what the other frees may stay with the process and raise the base.
+// string that grows by doubling; the memory each takes above the tiles held. Free memory
+// goes back to the system before each, so that neither writes into pages the process
+// kept from earlier work.
 void answer_text_figures(const std::vector<TrombinoscopeRow>& rows) {
+  system::give_back_free_memory();
   double before = (reset_peak_memory(), peak_memory_mb());
   Timer measured_timer;
   std::string measured = to_json_text(rows);
@@ -241,6 +244,7 @@ void answer_text_figures(const std::vector<TrombinoscopeRow>& rows) {
   const double measured_peak = peak_memory_mb() - before;
   const std::size_t size = measured.size();
   measured = std::string();
+  system::give_back_free_memory();
   before = (reset_peak_memory(), peak_memory_mb());
   Timer grown_timer;
   std::string grown;
