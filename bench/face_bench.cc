@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/json_codec.h"
 #include "core/ai/alike_faces.h"
 #include "core/ai/average_link.h"
 #include "core/ai/face_grouping.h"
@@ -48,6 +49,7 @@
 #include "core/db/face_store.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
+#include "core/system/free_memory.h"
 #include "synthetic_catalogue.h"
 
 namespace sorvi::bench {
@@ -228,6 +230,36 @@ void bench_grouping_size(std::size_t count, bool every_pair) {
   if (every_pair) run("every pair compared", true);
 }
 
+// The overview's answer as a command writes it (to_json_text: measured once it is long,
+// then written into one reservation), beside the same text written in one pass into a
+// string that grows by doubling; the memory each takes above the tiles held. Free memory
+// goes back to the system before each, so that neither writes into pages the process
+// kept from earlier work.
+void answer_text_figures(const std::vector<TrombinoscopeRow>& rows) {
+  system::give_back_free_memory();
+  double before = (reset_peak_memory(), peak_memory_mb());
+  Timer measured_timer;
+  std::string measured = to_json_text(rows);
+  const double measured_ms = measured_timer.ms();
+  const double measured_peak = peak_memory_mb() - before;
+  const std::size_t size = measured.size();
+  measured = std::string();
+  system::give_back_free_memory();
+  before = (reset_peak_memory(), peak_memory_mb());
+  Timer grown_timer;
+  std::string grown;
+  {
+    JsonWriter writer(grown);
+    write_json(writer, rows);
+  }
+  const double grown_ms = grown_timer.ms();
+  const double grown_peak = peak_memory_mb() - before;
+  fmt::print("  the answer, {:.1f} MB of text: measured and written in one reservation {:7.1f} ms, "
+             "{:.0f} MB above the tiles; grown by doubling {:7.1f} ms, {:.0f} MB\n",
+             static_cast<double>(size) / (1 << 20), measured_ms, measured_peak, grown_ms,
+             grown_peak);
+}
+
 // The people overview through the catalogue: every unnamed face grouped, then asked again
 // with nothing changed, and after one group was named.
 void bench_overview(std::size_t count, const fs::path& dir) {
@@ -273,6 +305,7 @@ void bench_overview(std::size_t count, const fs::path& dir) {
   rows = ai::build_trombinoscope(*db, std::nullopt, &memory);
   fmt::print("  after the largest group was named   {:9.1f} ms  ({} tiles)\n", named.ms(),
              rows ? rows->size() : 0);
+  if (rows) answer_text_figures(*rows);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "base/recording_event_sink.h"
+#include "core/analysis/catalog_looks.h"
 #include "core/analysis/duplicate_analysis.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/kept_duplicate_groups.h"
@@ -470,8 +471,13 @@ void catalogue_figures(int size) {
       }
     }
     fmt::print("  thresholds 4, 8, 10, 12 at once     {:9.1f} ms  (each {:.0f}, {:.0f}, {:.0f}, "
-               "{:.0f} ms)  peak {:5.0f} MB\n",
-               together.ms(), runs[0].ms, runs[1].ms, runs[2].ms, runs[3].ms, peak_memory_mb());
+               "{:.0f} ms)  peak {:5.0f} MB  (one run's budget {:.0f} MB, held at most {:.0f}; "
+               "prepared looks at most {:.0f} MB of {:.0f})\n",
+               together.ms(), runs[0].ms, runs[1].ms, runs[2].ms, runs[3].ms, peak_memory_mb(),
+               static_cast<double>(analysis::duplicate_run_budget().capacity()) / 1e6,
+               static_cast<double>(analysis::duplicate_run_budget().peak()) / 1e6,
+               static_cast<double>(analysis::prepared_looks_budget().peak()) / 1e6,
+               static_cast<double>(analysis::prepared_looks_budget().capacity()) / 1e6);
   }
   db::BuiltQuery hashes;
   hashes.sql = fmt::format(

@@ -27,6 +27,7 @@
 // Defaulted fields take the value the record's default member initialiser gives.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -135,6 +136,42 @@ std::string to_json_text(const T& value) {
   std::string out;
   JsonWriter writer(out);
   write_json(writer, value);
+  return out;
+}
+
+// A list's text past this many bytes is written into one reservation of its measured
+// size: a string grown by doubling holds up to three times its text while it moves.
+inline constexpr std::size_t kMeasuredJsonFrom = std::size_t{1} << 20;
+
+// The same text as write_json gives; a long list (a library's people, a page of a
+// million ids) is measured element by element once its text passes kMeasuredJsonFrom,
+// so that its peak is its own size and one element's.
+template <class T>
+std::string to_json_text(const std::vector<T>& values) {
+  std::string out;
+  JsonWriter writer(out);
+  writer.begin_array();
+  std::size_t next = 0;
+  for (; next < values.size() && out.size() < kMeasuredJsonFrom; ++next) {
+    write_json(writer, values[next]);
+  }
+  if (next < values.size()) {
+    std::size_t rest = 1;  // the closing bracket
+    std::string element;
+    for (std::size_t k = next; k < values.size(); ++k) {
+      element.clear();
+      JsonWriter measure(element);
+      write_json(measure, values[k]);
+      rest += 1 + element.size();  // each after the first element has its comma
+    }
+    // A fresh string: reserving in place may round up to twice what is held already.
+    std::string whole;
+    whole.reserve(out.size() + rest);
+    whole += out;
+    out = std::move(whole);
+    for (; next < values.size(); ++next) write_json(writer, values[next]);
+  }
+  writer.end_array();
   return out;
 }
 

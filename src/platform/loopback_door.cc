@@ -91,10 +91,12 @@ void answer_json(httplib::Response& res, std::string body) {
       });
 }
 
-void answer_reply(httplib::Response& res, const app::Reply& reply) {
+// Takes the reply whole: its body moves into the answer, not a copy of it beside it (an
+// answer may be tens of megabytes).
+void answer_reply(httplib::Response& res, app::Reply reply) {
   if (reply.ok) {
     res.status = 200;
-    answer_json(res, reply.body);
+    answer_json(res, std::move(reply.body));
   } else {
     answer_text(res, 400, reply.body);
     if (!reply.code.empty()) res.set_header(kErrorCodeHeader, reply.code);
@@ -355,7 +357,7 @@ void LoopbackDoor::Impl::serve_plugin(const httplib::Request& req, httplib::Resp
   if (!arguments) return;
   std::optional<app::Reply> reply = parts.plugins->call(plugin, action, *arguments);
   if (!reply) return answer_text(res, 400, key + " is not available in this shell");
-  answer_reply(res, *reply);
+  answer_reply(res, std::move(*reply));
   res.set_header("Cache-Control", "no-store");
 }
 

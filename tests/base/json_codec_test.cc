@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace sorvi {
 
 // A small record exercising every kind of field.
@@ -125,6 +129,42 @@ TEST(JsonCodec, WritesRecordsInDeclaredOrder) {
   s.name = "n";
   s.ids = {1, 2};
   EXPECT_EQ(to_json_text(s), R"({"count":2,"name":"n","ratio":null,"ids":[1,2],"flag":true})");
+}
+
+// A list is written as its elements one after another, whether its text is short or
+// long enough to be measured first; a long one is held in exactly its own size.
+TEST(JsonCodec, WritesListsOfEverySizeAsTheirElements) {
+  const auto element = [](std::size_t k) {
+    Sample s;
+    s.count = static_cast<std::int64_t>(k);
+    // Escapes and characters beyond ASCII make a text longer than its value.
+    s.name = std::string(k % 97, 'x') + "\"\\\n\u00e9";
+    if (k % 3 == 0) s.ratio = 0.5 * static_cast<double>(k);
+    s.ids.assign(k % 5, static_cast<std::int64_t>(k));
+    return s;
+  };
+  // Each element's text is about 100 bytes: the measured part starts near 10,000.
+  const std::size_t around_threshold = kMeasuredJsonFrom / 100;
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3},
+                                  around_threshold / 2, 2 * around_threshold,
+                                  5 * around_threshold}) {
+    SCOPED_TRACE(count);
+    std::vector<Sample> list;
+    std::string expected = "[";
+    for (std::size_t k = 0; k < count; ++k) {
+      list.push_back(element(k));
+      if (k > 0) expected += ',';
+      expected += to_json_text(list.back());
+    }
+    expected += ']';
+    const std::string text = to_json_text(list);
+    EXPECT_EQ(text, expected);
+    if (text.size() > 2 * kMeasuredJsonFrom) {
+      EXPECT_EQ(text.capacity(), text.size());
+    }
+  }
+  const std::vector<std::vector<std::int64_t>> nested = {{}, {1, -2}, {}};
+  EXPECT_EQ(to_json_text(nested), "[[],[1,-2],[]]");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "base/cores.h"
+#include "core/analysis/look_batches.h"
 
 namespace sorvi::analysis {
 namespace {
@@ -98,8 +99,14 @@ void CatalogLooks::saw(std::int64_t id, LookFingerprint look) {
   if (!added && at->second != look) at->second = std::nullopt;
 }
 
-CatalogLooks::CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows)
-    : catalog_(std::move(catalog)), rows_(rows) {}
+media::MemoryBudget& prepared_looks_budget() {
+  static media::MemoryBudget budget(kLookBatch * kPreparedRowBytes);
+  return budget;
+}
+
+CatalogLooks::CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows,
+                           media::MemoryBudget& budget)
+    : catalog_(std::move(catalog)), rows_(rows), budget_(budget) {}
 
 std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
     std::span<const db::LookSource> missing) {
@@ -166,6 +173,11 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   prepared_.assign(rows.begin(), rows.end());
   std::sort(prepared_.begin(), prepared_.end());
   prepared_.erase(std::unique(prepared_.begin(), prepared_.end()), prepared_.end());
+  // The looks held so far go before the wait: an analysis that waits holds none, so
+  // none waits for another that waits.
+  looks_.clear();
+  held_ = {};
+  held_ = budget_.reserve(prepared_.size() * kPreparedRowBytes);
   looks_.assign(prepared_.size(), std::nullopt);
   for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
     slot_of_row_[prepared_[slot]] = static_cast<std::uint32_t>(slot);

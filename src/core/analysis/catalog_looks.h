@@ -30,8 +30,19 @@
 #include "core/db/look_signatures.h"
 #include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
+#include "core/media/memory_budget.h"
 
 namespace sorvi::analysis {
+
+// What one row prepared for the groupings holds at most: its look's views with what
+// comparing them takes (media::PreparedView), and what the groupings index of them.
+inline constexpr std::size_t kPreparedRowBytes = 16 << 10;
+
+// What the looks prepared by every analysis of the process (a duplicate analysis, which
+// takes turns with the others, and the highlight recompute beside it) hold together:
+// one batch of kLookBatch rows. An analysis that finds no room waits in prepare(),
+// holding no look, until another prepares a smaller batch or is done with its looks.
+media::MemoryBudget& prepared_looks_budget();
 
 // Looks taken between two progress reports.
 inline constexpr std::size_t kLooksPerBatch = 1024;
@@ -57,8 +68,10 @@ class CatalogLooks final : public SecondLook {
   // Told how many of the looks to take are taken: (taken, to take).
   using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
 
-  // `rows` are the rows the groupings are given; borrowed for the life of the object.
-  CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows);
+  // `rows` are the rows the groupings are given; borrowed for the life of the object, as
+  // is `budget`, which the prepared rows' looks are held under.
+  CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> rows,
+               media::MemoryBudget& budget = prepared_looks_budget());
 
   // Takes and keeps, ahead of the groupings, the looks these rows lack, so that a long
   // wait can be shown: `progress` hears (0, n) first and then after every batch of
@@ -68,8 +81,11 @@ class CatalogLooks final : public SecondLook {
   Status take_missing(std::span<const std::size_t> rows, const Progress& progress);
 
   // Reads the stored looks of the rows, takes the missing and stale ones from the
-  // thumbnails and stores them. Fails only with the catalogue's error of the read; a
-  // failed store costs the next analysis the same thumbnail reads, nothing more.
+  // thumbnails and stores them. First lets the rows prepared before go, then waits for
+  // room for these in the budget (kPreparedRowBytes each), which they hold until the
+  // next prepare() or the end of the object; no catalogue lock is held while it waits.
+  // Fails only with the catalogue's error of the read; a failed store costs the next
+  // analysis the same thumbnail reads, nothing more.
   Status prepare(std::span<const std::size_t> rows) override;
 
   bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override;
@@ -107,6 +123,10 @@ class CatalogLooks final : public SecondLook {
 
   const db::CatalogSteps catalog_;
   const std::span<const MediaRow> rows_;
+  media::MemoryBudget& budget_;
+  // Of budget_, for the rows prepared; declared before looks_, so given back after
+  // them.
+  media::MemoryBudget::Reservation held_;
   // Media items whose thumbnail could not be read by this object: not tried again.
   std::unordered_set<std::int64_t> unreadable_;
   bool looked_at_thumbnails_ = false;

@@ -14,10 +14,12 @@
 #include "core/analysis/catalog_looks.h"
 #include "core/analysis/grouping.h"
 #include "core/analysis/joined_groups.h"
+#include "core/analysis/look_batches.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/row_sets.h"
 #include "core/db/calendar_queries.h"
 #include "core/db/grouping_inputs.h"
+#include "core/system/free_memory.h"
 
 namespace sorvi::analysis {
 
@@ -146,6 +148,21 @@ Result<std::vector<const RunComponent*>> components_to_take(
   return taken;
 }
 
+// A run's turn of duplicate_run_budget(), from before its rows are read until they are
+// gone. It ends by handing what the run freed back to the system: the heaps of the
+// threads that grouped keep it otherwise, and runs that take turns on other threads
+// would each leave a heap at one run's peak.
+class RunTurn {
+ public:
+  RunTurn() : held_(duplicate_run_budget().reserve(duplicate_run_budget().capacity())) {}
+  RunTurn(const RunTurn&) = delete;
+  RunTurn& operator=(const RunTurn&) = delete;
+  ~RunTurn() { system::give_back_free_memory(); }
+
+ private:
+  media::MemoryBudget::Reservation held_;
+};
+
 // Rows read again per step, each under a hold of the catalogue of its own.
 constexpr std::size_t kRowsPerStep = 2048;
 
@@ -250,6 +267,13 @@ std::vector<Of> of_rows_to_group(const std::vector<Of>& all, const std::vector<b
 
 }  // namespace
 
+media::MemoryBudget& duplicate_run_budget() {
+  static media::MemoryBudget budget(static_cast<std::size_t>(kDuplicateAnalysisRows) *
+                                        kRunBytesPerRow +
+                                    kLookBatch * kPreparedRowBytes);
+  return budget;
+}
+
 void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64_t current,
                                std::uint64_t total) {
   // The interface may have stopped listening; the analysis goes on regardless.
@@ -268,19 +292,34 @@ Result<std::vector<DuplicateGroup>> duplicate_groups_of(EventSink& events,
   Result<std::vector<MediaItem>> items =
       catalog.run([&](db::CatalogDb& db) { return db::list_media_recent_by_ids(db, ids); });
   if (!items) return fail(AppError(items.error().plain_text()));
-  std::unordered_map<std::int64_t, const MediaItem*> item_of;
-  for (const MediaItem& item : *items) item_of.emplace(item.id, &item);
+  // Of each item, where it is and how many groups still list it: an item stands in one
+  // group as a rule, and moves there rather than being copied beside the one read.
+  struct Read {
+    MediaItem* item;
+    std::size_t uses;
+  };
+  std::unordered_map<std::int64_t, Read> item_of;
+  item_of.reserve(items->size());
+  for (MediaItem& item : *items) item_of.emplace(item.id, Read{&item, 0});
+  for (const std::int64_t id : ids) {
+    if (const auto read = item_of.find(id); read != item_of.end()) ++read->second.uses;
+  }
   std::vector<DuplicateGroup> out;
   out.reserve(found.size());
   for (const FoundGroup& group : found) {
     DuplicateGroup made;
     made.items.reserve(group.member_ids.size());
+    const bool has_best = item_of.contains(group.best_id);
     for (std::int64_t id : group.member_ids) {
-      if (const auto item = item_of.find(id); item != item_of.end()) {
-        made.items.push_back(*item->second);
+      if (const auto read = item_of.find(id); read != item_of.end()) {
+        if (--read->second.uses == 0) {
+          made.items.push_back(std::move(*read->second.item));
+        } else {
+          made.items.push_back(*read->second.item);
+        }
       }
     }
-    if (made.items.size() < 2 || !item_of.contains(group.best_id)) continue;
+    if (made.items.size() < 2 || !has_best) continue;
     made.id = group.id;
     made.best_id = group.best_id;
     made.reason = group.reason;
@@ -307,6 +346,8 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
       return same;
     }
   }
+  // Declared before the rows, so that the turn ends once they are gone.
+  const RunTurn turn;
   DuplicateRun run;
   Result<std::vector<MediaRow>> loaded =
       catalog.run([&](db::CatalogDb& db) -> Result<std::vector<MediaRow>> {
@@ -429,7 +470,11 @@ Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
                                                        std::uint32_t near_threshold) {
   Result<DuplicateRun> run = run_duplicate_analysis(events, catalog, near_threshold);
   if (!run) return fail(std::move(run.error()));
-  return duplicate_groups_of(events, catalog, run->groups, run->rows);
+  // Nothing keeps the run: its components' rows go before the members' items come.
+  const std::vector<FoundGroup> groups = std::move(run->groups);
+  const std::uint64_t rows = run->rows;
+  *run = DuplicateRun{};
+  return duplicate_groups_of(events, catalog, groups, rows);
 }
 
 }  // namespace sorvi::analysis

@@ -3,6 +3,7 @@
 // grouped into exact copies, near duplicates and bursts, with its progress reported as
 // "dup-analyze-progress" events.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include "core/analysis/catalog_looks.h"
 #include "core/analysis/media_row.h"
 #include "core/db_engine/catalog_steps.h"
+#include "core/media/memory_budget.h"
 #include "records/organise_records.h"
 
 namespace sorvi::analysis {
@@ -23,6 +25,18 @@ namespace sorvi::analysis {
 inline constexpr std::int64_t kDuplicateAnalysisRows = 50'000;
 
 inline constexpr std::string_view kDupAnalyzeProgressEvent = "dup-analyze-progress";
+
+// What a run holds of each row it reads while it groups, at most: the row, its copy in a
+// component, and the positions and sets that link it to others.
+inline constexpr std::size_t kRunBytesPerRow = 1 << 10;
+
+// What one run holds while it groups: its rows (kDuplicateAnalysisRows at
+// kRunBytesPerRow) and a batch of prepared looks (catalog_looks.h). Each run reserves
+// all of it from the reading of its rows to its groups, so that runs asked at once (the
+// clean-up and home screens at their thresholds) group one after another, each alone
+// in what one run may hold, and the process's peak is one run's, not one per
+// threshold. A run waits for its turn holding nothing and no catalogue lock.
+media::MemoryBudget& duplicate_run_budget();
 
 // Payload of "dup-analyze-progress".
 struct DupAnalyzeProgress {
@@ -101,7 +115,8 @@ struct DuplicateRun {
 };
 
 // analyze_duplicates up to its groups by id, without reading their items and without
-// the "done" event. With an `earlier` run (at the same threshold), a component whose
+// the "done" event. Unless the earlier run's groups hold as they are, it groups in its
+// turn of duplicate_run_budget(), after "loading". With an `earlier` run (at the same threshold), a component whose
 // rows are the same as one of its components, in every field the groupings read, with
 // the same stretches and the same stored looks, takes that component's groups as they
 // were; only the others are grouped, and "exact", "looks", "near" and "burst" are sent

@@ -1,11 +1,13 @@
 #include "core/analysis/duplicate_analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -21,6 +23,7 @@
 #include "core/db/catalog_fixture.h"
 #include "core/db/media_store.h"
 #include "core/db/open_database.h"
+#include "core/media/memory_budget.h"
 #include "core/media/derivative_cache.h"
 #include "core/media/picture_decoder.h"
 #include "core/media/thumbnail_file.h"
@@ -669,6 +672,104 @@ TEST_F(AnalyzeDuplicates, ADamagedThumbnailGivesNoLookUntilTheNextScanMakesItAga
     EXPECT_TRUE(media::is_whole_thumbnail_file(thumbnail));
     EXPECT_EQ(sorvi::testing::within_deadline(analyses), "near=1 scored=2 look=1");
   }
+}
+
+// What a group is, apart from its id, which every run makes afresh.
+std::vector<std::string> described(const std::vector<DuplicateGroup>& groups) {
+  std::vector<std::string> out;
+  for (const DuplicateGroup& group : groups) {
+    std::string text = fmt::format("{} best {} {}:", group.reason, group.best_id.value_or(0),
+                                   group.confidence);
+    for (const MediaItem& item : group.items) text += fmt::format(" {}", item.id);
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+// Regression: the clean-up and home screens may ask at several thresholds at once, and
+// every analysis held its rows and looks side by side with the others'. Analyses at four
+// thresholds asked at once group in turn, find what each finds alone, and the looks
+// they prepare stay within the process's budget.
+TEST_F(AnalyzeDuplicates, ThresholdsAskedAtOnceFindWhatEachFindsAlone) {
+  // One scene on different days, its hashes 0 to 13 bits from the first: near duplicates
+  // that each threshold draws differently; a pair of identical files; a burst.
+  int day = 1;
+  for (std::uint64_t bits : {0x0ull, 0x7ull, 0x3full, 0x1ffull, 0x7ffull, 0x1fffull}) {
+    MediaItem item = shot(0, fmt::format("day{}", day), bits);
+    item.captured_at = fmt::format("2024-03-{:02}T12:00:00+00:00", day++);
+    add(item);
+  }
+  MediaItem copy = shot(10, "same", 0xff00'0000'0000'0000);
+  add(copy);
+  copy.file_path = "/lib/copy.jpg";
+  add(copy);
+  for (int second : {30, 31, 32}) {
+    add(shot(second, fmt::format("burst{}", second), 0xffff'0000'0000'0000 | (1ull << second)));
+  }
+  const std::vector<std::uint32_t> thresholds = {4, 8, 10, 12};
+  std::vector<std::vector<std::string>> alone;
+  for (std::uint32_t threshold : thresholds) {
+    const Result<std::vector<DuplicateGroup>> groups =
+        analyze_duplicates(events_, shared_, threshold);
+    ASSERT_TRUE(groups) << groups.error().full_text();
+    alone.push_back(described(*groups));
+  }
+  EXPECT_NE(alone.front(), alone.back());  // the thresholds do differ here
+
+  std::vector<std::vector<std::string>> at_once(thresholds.size());
+  {
+    std::vector<std::jthread> askers;
+    for (std::size_t k = 0; k < thresholds.size(); ++k) {
+      askers.emplace_back([&, k] {
+        RecordingEventSink events;
+        const Result<std::vector<DuplicateGroup>> groups =
+            analyze_duplicates(events, shared_, thresholds[k]);
+        at_once[k] = groups ? described(*groups) : std::vector<std::string>{"failed"};
+      });
+    }
+  }
+  for (std::size_t k = 0; k < thresholds.size(); ++k) {
+    SCOPED_TRACE(thresholds[k]);
+    EXPECT_EQ(at_once[k], alone[k]);
+  }
+  // Each run reserves the whole budget while it groups: never two side by side.
+  EXPECT_EQ(duplicate_run_budget().peak(), duplicate_run_budget().capacity());
+  EXPECT_GT(prepared_looks_budget().peak(), 0u);
+  EXPECT_LE(prepared_looks_budget().peak(), prepared_looks_budget().capacity());
+}
+
+// An analysis with no room for its looks waits, holding none, until another lets its
+// own go; then it reads its looks as ever.
+TEST_F(AnalyzeDuplicates, AnAnalysisWaitsForRoomForItsLooks) {
+  add(shot(0, "a", 0x0));
+  add(shot(1, "b", 0x1));
+  Result<std::vector<MediaRow>> rows = [&] {
+    auto catalog = shared_->lock();
+    return load_media_rows(**catalog, 10);
+  }();
+  ASSERT_TRUE(rows && rows->size() == 2);
+  media::MemoryBudget budget(2 * kPreparedRowBytes);
+  CatalogLooks first(shared_, *rows, budget);
+  CatalogLooks second(shared_, *rows, budget);
+  ASSERT_TRUE(first.prepare(std::vector<std::size_t>{0, 1}));
+  std::atomic<bool> prepared{false};
+  std::thread waiting([&] {
+    EXPECT_TRUE(second.prepare(std::vector<std::size_t>{0, 1}));
+    prepared = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (budget.waiting() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(budget.waiting(), 1u);
+  EXPECT_FALSE(prepared.load());
+  EXPECT_TRUE(first.alike(0, 1, Scrutiny::kUsual));
+  ASSERT_TRUE(first.prepare({}));  // done with its looks
+  waiting.join();
+  EXPECT_TRUE(prepared.load());
+  EXPECT_TRUE(second.alike(0, 1, Scrutiny::kUsual));
+  EXPECT_EQ(first.look(0), nullptr);
+  EXPECT_EQ(budget.peak(), budget.capacity());
 }
 
 TEST_F(AnalyzeDuplicates, OnlyTheNewestRowsTakePart) {
