@@ -1,9 +1,9 @@
 // What the first start of this build costs on a catalogue an earlier build left: the kept
 // library shaped like a real one (shaped_library.h) made back into that shape (pages of
-// 4 KiB, no search index, no index of the people's items, looks in their plain form and
-// faces' embeddings in full precision), then opened as the application's start opens it:
-// its search index filled, its looks and faces stored compactly, then rewritten in
-// larger pages without the pages that freed. Beside it, cp copying the same file, what
+// 4 KiB, no search index, no index of the people's items, looks in their plain form with
+// their sources' whole text and faces' embeddings in full precision), then opened as the
+// application's start opens it: its search index filled, its looks, their sources and
+// faces stored compactly, then rewritten in larger pages without the pages that freed. Beside it, cp copying the same file, what
 // any rewrite of it costs at least. Prints seconds and sizes, and where the bytes go
 // before and after; asserts nothing.
 //
@@ -35,11 +35,18 @@ double gigabytes(const fs::path& file) {
   return static_cast<double>(fs::file_size(file, error)) / 1e9;
 }
 
-// Each value back in the form an earlier build stored: looks plain, faces' embeddings in
-// full precision, whatever form the kept library holds them in.
-Status store_earlier_forms(db::Connection& connection) {
+// Each value back in the form an earlier build stored: looks plain with their sources'
+// whole text, faces' embeddings in full precision, whatever form the kept library holds
+// them in.
+Status store_earlier_forms(db::Connection& connection, const fs::path& data_folder) {
   Result<db::Transaction> transaction = db::Transaction::begin(connection);
   if (!transaction) return fail(std::move(transaction.error()));
+  Status sources = connection.execute(
+      "UPDATE look_signatures SET source = (SELECT COALESCE(phash, '') || char(31) || "
+      "COALESCE(modified_at, '') || char(31) || ?1 || '/' || COALESCE(thumbnail_path, '') "
+      "FROM media_items WHERE id = media_item_id)",
+      data_folder.string());
+  if (!sources) return sources;
   const auto rewrite = [&](std::string_view select, std::string_view update,
                            const auto& earlier_form) -> Status {
     Result<db::Statement> rows = connection.prepare(select);
@@ -129,7 +136,7 @@ int main(int argc, char** argv) {
       fmt::print(stderr, "{}\n", dropped.error().full_text());
       return 1;
     }
-    if (Status plain = store_earlier_forms(*old); !plain) {
+    if (Status plain = store_earlier_forms(*old, library->run); !plain) {
       fmt::print(stderr, "{}\n", plain.error().full_text());
       return 1;
     }

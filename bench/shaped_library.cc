@@ -427,7 +427,7 @@ Status write_library(db::Connection& connection, const fs::path& thumbs, const f
         const std::int64_t id = connection.last_insert_rowid();
 
         look->reset();
-        Status looked = look->bind_all(id, db::look_source_text(phash, modified, thumbnail_file),
+        Status looked = look->bind_all(id, db::Blob{db::look_source_key(phash, modified, thumbnail_file)},
                                        db::Blob{look_bytes(burst_look, dice)});
         if (!looked) return looked;
         if (Status done = look->run(); !done) return done;
@@ -531,11 +531,13 @@ Result<ShapedLibrary> kept_library(int rows) {
     Result<db::CatalogDb> db = db::open_database(library.pristine);
     if (!db) return fail(std::move(db.error()));
     auto connection = db->lock();
-    // Its looks and faces in their compact forms, as the application's start leaves them
+    // Its looks, their sources and faces in their compact forms, as the application's start leaves them
     // (app/compact_forms.h).
     Result<std::int64_t> looks =
         db::repack_stored_looks(*connection, media::kPlainLookFormat, media::repack_look);
     if (!looks) return fail(std::move(looks.error()));
+    Result<std::int64_t> sources = db::shorten_look_sources(*connection);
+    if (!sources) return fail(std::move(sources.error()));
     Result<std::int64_t> faces = db::halve_face_embeddings(*connection);
     if (!faces) return fail(std::move(faces.error()));
     Status checkpoint = connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -28,10 +28,13 @@ Result<bool> compact_stored_forms(db::CatalogDb& db) {
   Result<std::int64_t> looks = db::repack_stored_looks(
       *connection, media::kPlainLookFormat, media::repack_look, progress_printer("looks"));
   if (!looks) return fail(std::move(looks.error()));
+  Result<std::int64_t> sources =
+      db::shorten_look_sources(*connection, progress_printer("looks' sources"));
+  if (!sources) return fail(std::move(sources.error()));
   Result<std::int64_t> faces =
       db::halve_face_embeddings(*connection, progress_printer("face embeddings"));
   if (!faces) return fail(std::move(faces.error()));
-  return *looks + *faces > 0;
+  return *looks + *sources + *faces > 0;
 }
 
 }  // namespace sorvi::app

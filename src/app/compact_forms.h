@@ -1,8 +1,8 @@
 #pragma once
-// Brings the catalogue's looks and faces' embeddings to their compact stored forms once
-// (core/db/stored_forms.h), saying how far it has come on standard error: at a million
-// items, with half a million faces, it takes some minutes at the first start of a build
-// that stores them so.
+// Brings the catalogue's looks, their sources and faces' embeddings to their compact
+// stored forms once (core/db/stored_forms.h), saying how far it has come on standard
+// error: at a million items, with half a million faces, it takes some minutes at the
+// first start of a build that stores them so.
 //
 // On the caller's thread; takes the CatalogDb's lock for the whole of it.
 

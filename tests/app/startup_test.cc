@@ -10,6 +10,7 @@
 #include "app/context_thread.h"
 #include "app/recording_dialogs.h"
 #include "core/db/archived_media.h"
+#include "core/db/look_signatures.h"
 #include "core/db/media_store.h"
 #include "core/db/open_database.h"
 #include "core/db_engine/embedding_blob.h"
@@ -120,9 +121,9 @@ TEST(Startup, WhatAKilledFileOperationLeftIsFinishedAtStart) {
   EXPECT_EQ(back->file_path, "/library/a.jpg");
 }
 
-// An earlier build stored looks in their plain form and faces' embeddings in full
-// precision: the first start stores both compactly, and they read as before, in a file
-// rewritten once.
+// An earlier build stored looks in their plain form with their sources' whole text and
+// faces' embeddings in full precision: the first start stores them compactly, and they
+// read as before, in a file rewritten once.
 TEST(Startup, LooksAndFacesOfAnEarlierBuildAreStoredCompactlyAtStart) {
   ScratchDir scratch;
   media::LookSignature look;
@@ -152,7 +153,7 @@ TEST(Startup, LooksAndFacesOfAnEarlierBuildAreStoredCompactlyAtStart) {
   ASSERT_TRUE(catalog);
   auto connection = (**catalog).lock();
   Result<db::Statement> stored = connection->prepare(
-      "SELECT l.signature, f.embedding FROM look_signatures l, face_instances f");
+      "SELECT l.signature, f.embedding, l.source FROM look_signatures l, face_instances f");
   ASSERT_TRUE(stored) << stored.error().full_text();
   Result<bool> row = stored->step();
   ASSERT_TRUE(row) << row.error().full_text();
@@ -162,6 +163,7 @@ TEST(Startup, LooksAndFacesOfAnEarlierBuildAreStoredCompactlyAtStart) {
   EXPECT_EQ(static_cast<std::uint8_t>(signature[0]), media::kLookFormat);
   EXPECT_EQ(media::decode_look(signature), look);
   EXPECT_EQ(half, db::encode_half_embedding(embedding));
+  EXPECT_EQ(stored->column_blob(2).value_or(""), db::look_source_key_of_text("s"));
   // And the file was rewritten with their pages packed.
   EXPECT_EQ(db::rewrite_is_due(*connection), false);
 }

@@ -22,17 +22,23 @@ enum class Signatures { kRead, kFormatOnly };
 Result<LookSource> read_source(const Statement& row, Signatures signatures,
                                std::uint8_t format = 0) {
   LookSource item;
-  std::optional<std::string> phash, modified_at, stored_source;
+  std::optional<std::string> phash, modified_at;
   ColumnReader r(row);
   r.read(item.media_item_id, &Statement::column_int);
   r.read(phash, &Statement::column_optional_text);
   r.read(modified_at, &Statement::column_optional_text);
   r.read(item.thumbnail_path, &Statement::column_optional_text);
-  r.read(stored_source, &Statement::column_optional_text);
   Result<LookSource> read = r.finish(std::move(item));
   if (!read) return read;
-  read->source = look_source_text(phash, modified_at, read->thumbnail_path);
-  if (stored_source != read->source || row.column_type(5) == Statement::Type::kNull) return read;
+  read->source = look_source_key(phash, modified_at, read->thumbnail_path);
+  // A source still kept as its whole text, by a build before the keys, counts by its key.
+  const Statement::Type stored_type = row.column_type(4);
+  const std::string_view stored = row.column_bytes(4);
+  const bool same_source =
+      stored_type == Statement::Type::kBlob ? stored == read->source
+      : stored_type == Statement::Type::kText ? look_source_key_of_text(stored) == read->source
+                                              : false;
+  if (!same_source || row.column_type(5) == Statement::Type::kNull) return read;
   Result<std::string> bytes = row.column_blob(5);
   if (!bytes) return fail(std::move(bytes.error()));
   if (signatures == Signatures::kRead) {
@@ -123,7 +129,7 @@ Status store_look_on(Connection& connection, const StoredLook& look) {
       "INSERT INTO look_signatures (media_item_id, source, signature) VALUES (?1, ?2, ?3)\n"
       "ON CONFLICT(media_item_id) DO UPDATE SET source = excluded.source,\n"
       "signature = excluded.signature",
-      look.media_item_id, look.source, Blob{look.look});
+      look.media_item_id, Blob{look.source}, Blob{look.look});
 }
 
 Status follow_thumbnail_on(Connection& connection, std::int64_t media_item_id,
@@ -131,10 +137,12 @@ Status follow_thumbnail_on(Connection& connection, std::int64_t media_item_id,
                            const std::optional<std::string>& modified_at,
                            const std::optional<std::string>& old_thumbnail,
                            const std::optional<std::string>& new_thumbnail) {
+  // The old source as a key, or as the whole text a build before the keys stored.
+  const std::string old_text = look_source_text(phash, modified_at, old_thumbnail);
   return connection.execute(
-      "UPDATE look_signatures SET source = ?3 WHERE media_item_id = ?1 AND source = ?2",
-      media_item_id, look_source_text(phash, modified_at, old_thumbnail),
-      look_source_text(phash, modified_at, new_thumbnail));
+      "UPDATE look_signatures SET source = ?3 WHERE media_item_id = ?1 AND source IN (?2, ?4)",
+      media_item_id, Blob{look_source_key_of_text(old_text)},
+      Blob{look_source_key(phash, modified_at, new_thumbnail)}, old_text);
 }
 
 std::string look_source_text(const std::optional<std::string>& phash,
@@ -143,6 +151,23 @@ std::string look_source_text(const std::optional<std::string>& phash,
   // The parts are joined by a character that no hash, time or path text holds.
   return fmt::format("{}\x1f{}\x1f{}", phash.value_or(""), modified_at.value_or(""),
                      thumbnail_path.value_or(""));
+}
+
+std::string look_source_key_of_text(std::string_view text) {
+  // FNV-1a: fixed for good, as keys stored by one build are compared by the next.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  std::string key(kLookSourceKeyBytes, '\0');
+  for (std::size_t k = 0; k < kLookSourceKeyBytes; ++k) {
+    key[k] = static_cast<char>((hash >> (8 * k)) & 0xFF);
+  }
+  return key;
+}
+
+std::string look_source_key(const std::optional<std::string>& phash,
+                            const std::optional<std::string>& modified_at,
+                            const std::optional<std::string>& thumbnail_path) {
+  return look_source_key_of_text(look_source_text(phash, modified_at, thumbnail_path));
 }
 
 }  // namespace sorvi::db

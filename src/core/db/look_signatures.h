@@ -2,18 +2,22 @@
 // The looks of media items (media/look_signature.h), kept between analyses so that a
 // thumbnail is read for its look once instead of at every duplicate analysis.
 //
-// A look is kept with the text of the source it was taken from: the item's difference
+// A look is kept with the key of the source it was taken from: the item's difference
 // hash, file time and thumbnail path. It counts only while the item still has that
 // source; a changed file (new time, new hash) or a new thumbnail makes it stale, and
 // the next analysis takes the look again. Looks go with their item when it is deleted.
 //
-// Table look_signatures: media_item_id (the item, primary key), source (text),
-// signature (the look's stored form, a blob).
+// Table look_signatures: media_item_id (the item, primary key), source (the key, a blob
+// of kLookSourceKeyBytes; earlier builds kept the source's whole text, some 160 bytes a
+// look, until shorten_look_sources (stored_forms.h) keys it), signature (the look's
+// stored form, a blob).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
@@ -79,7 +83,20 @@ Status follow_thumbnail_on(Connection& connection, std::int64_t media_item_id,
                            const std::optional<std::string>& new_thumbnail);
 
 // The source of a look taken of an item whose row holds these columns: what
-// load_look_sources compares a stored look's source with.
+// load_look_sources compares a stored look's source with. A 64-bit hash of
+// look_source_text, its bytes least significant first: a source that changes and
+// keeps its key, by chance one in 2^64, keeps a stale look, as a changed thumbnail of
+// the same name and time always did.
+inline constexpr std::size_t kLookSourceKeyBytes = 8;
+std::string look_source_key(const std::optional<std::string>& phash,
+                            const std::optional<std::string>& modified_at,
+                            const std::optional<std::string>& thumbnail_path);
+
+// The key of a source given as the text earlier builds stored (look_source_text).
+std::string look_source_key_of_text(std::string_view text);
+
+// The text a source's key is made of, as earlier builds stored it whole (for making
+// such catalogues).
 std::string look_source_text(const std::optional<std::string>& phash,
                              const std::optional<std::string>& modified_at,
                              const std::optional<std::string>& thumbnail_path);

@@ -206,7 +206,7 @@ Result<std::int64_t> upsert_indexed_media_item(CatalogDb& db, const MediaItem& i
   }
   if (extras.look && item.phash && item.thumbnail_path) {
     // The source as the row holds it now: the upsert wrote these three columns.
-    const StoredLook look{*id, look_source_text(item.phash, item.modified_at, item.thumbnail_path),
+    const StoredLook look{*id, look_source_key(item.phash, item.modified_at, item.thumbnail_path),
                           std::string(*extras.look)};
     // The row is worth more than its look, which the next analysis can take again.
     (void)store_look_on(*connection, look);

@@ -197,11 +197,6 @@ constexpr std::string_view kBatchB[] = {
     // and listed per media item and filtered by user tag value.
     "CREATE INDEX IF NOT EXISTS idx_tags_media ON tags(media_id);",
     "CREATE INDEX IF NOT EXISTS idx_tags_key_value ON tags(tag_key, tag_value);",
-    // Newest-first pages read this order directly and stop after their page instead of
-    // sorting the whole library. The scene labels ride along so that a label filter is
-    // tested on the index alone, without a row lookup per item it rejects.
-    "CREATE INDEX IF NOT EXISTS idx_media_newest ON media_items((captured_at IS NULL), "
-    "captured_at DESC, id, scene_tags);",
 };
 
 // Indexes that serve the library filter and whose definition has grown since the
@@ -215,6 +210,15 @@ struct FilterIndex {
 
 std::vector<FilterIndex> filter_indexes() {
   return {
+      // Newest-first pages read this order directly, backwards, and stop after their page
+      // instead of sorting the whole library. The scene labels ride along so that a label
+      // filter is tested on the index alone, without a row lookup per item it rejects.
+      // The key grows as a scan adds rows in date order, so each new entry lands at the
+      // end and its pages fill up; keyed newest first, each went to the front, and every
+      // page split left two half-empty pages behind (a tenth of a gigabyte at a million
+      // items).
+      {"idx_media_newest", "media_items",
+       "ON media_items((captured_at IS NULL) DESC, captured_at, id DESC, scene_tags)"},
       // A capture-day range is read from this index alone: a page of a year holds the
       // columns the newest-first order and the usual conditions (media type, excluded
       // capture kinds) need, and the columns the day is made of, so the year's rows are
@@ -230,13 +234,14 @@ std::vector<FilterIndex> filter_indexes() {
       {"idx_media_month", "media_items",
        fmt::format("ON media_items({}, captured_at, capture_kind, media_type)", kCaptureMonthSql)},
       // A place compared without case, its rows newest first: a page of one country or
-      // city is read in order and ends after its last row.
+      // city is read in order, backwards, and ends after its last row. Keyed by growing
+      // time for the reason of idx_media_newest.
       {"idx_media_place_country_nocase", "media_items",
-       "ON media_items(place_country COLLATE NOCASE, (captured_at IS NULL), captured_at DESC, "
-       "id) WHERE place_country IS NOT NULL"},
+       "ON media_items(place_country COLLATE NOCASE, (captured_at IS NULL) DESC, captured_at, "
+       "id DESC) WHERE place_country IS NOT NULL"},
       {"idx_media_place_city_nocase", "media_items",
-       "ON media_items(place_city COLLATE NOCASE, (captured_at IS NULL), captured_at DESC, id) "
-       "WHERE place_city IS NOT NULL"},
+       "ON media_items(place_city COLLATE NOCASE, (captured_at IS NULL) DESC, captured_at, "
+       "id DESC) WHERE place_city IS NOT NULL"},
   };
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/cores.h"
 #include "base/spread_work.h"
+#include "core/db/look_signatures.h"
 #include "core/db_engine/embedding_blob.h"
 #include "core/db_engine/migration_step.h"
 #include "core/db_engine/page_size.h"
@@ -81,11 +82,10 @@ Result<std::int64_t> rewrite_chunk(Connection& connection, const FormChange& cha
     if (!row) return fail(std::move(row.error()));
     if (!*row) break;
     Result<std::int64_t> key = select->column_int(0);
-    Result<std::string> value = select->column_blob(1);
     if (!key) return fail(std::move(key.error()));
-    if (!value) return fail(std::move(value.error()));
     keys.push_back(*key);
-    values.push_back(std::move(*value));
+    // A blob or, for a look's source in its earlier form, a text.
+    values.emplace_back(select->column_bytes(1));
   }
   select->reset();
   const std::vector<std::optional<std::string>> rewritten = rewrite_all(values, change.rewrite);
@@ -150,6 +150,23 @@ Result<std::int64_t> repack_stored_looks(Connection& connection, std::uint8_t pl
        .index = "idx_look_signatures_plain",
        .earlier = fmt::format("substr(signature, 1, 1) = x'{:02x}'", plain_format),
        .rewrite = repack},
+      progress);
+}
+
+Result<std::int64_t> shorten_look_sources(Connection& connection, const FormProgress& progress) {
+  Result<bool> exists = has_schema_object(connection, "table", "look_signatures");
+  if (!exists) return fail(std::move(exists.error()));
+  if (!*exists) return std::int64_t{0};
+  return bring_to_compact_form(
+      connection,
+      {.table = "look_signatures",
+       .key = "media_item_id",
+       .column = "source",
+       .index = "idx_look_signatures_source_text",
+       .earlier = "typeof(source) = 'text'",
+       .rewrite = [](std::string_view text) -> std::optional<std::string> {
+         return look_source_key_of_text(text);
+       }},
       progress);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Bringing the catalogue's larger values to their compact stored forms, once: looks
-// from the plain form to the packed one (media/look_signature.h) and faces' embeddings
-// from full to half precision (embedding_blob.h). Both earlier forms stay readable, so a
+// from the plain form to the packed one (media/look_signature.h), looks' sources from
+// their whole text to their key (look_signatures.h) and faces' embeddings from full to
+// half precision (embedding_blob.h). Both earlier forms stay readable, so a
 // catalogue part-way through is whole: each step rewrites a chunk of rows in one
 // transaction (a migration step, migration_step.h), and a process killed between
 // chunks leaves the rest for the next open. A partial index holds the rows still in an
@@ -37,6 +38,11 @@ using FormProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 Result<std::int64_t> repack_stored_looks(Connection& connection, std::uint8_t plain_format,
                                          const LookRepacker& repack,
                                          const FormProgress& progress = {});
+
+// Stores each look's source kept as its whole text as its key. Returns the number of
+// sources rewritten. Fails with the database's error; the chunks done stay.
+Result<std::int64_t> shorten_look_sources(Connection& connection,
+                                          const FormProgress& progress = {});
 
 // Stores each face's embedding of full precision in half precision. Returns the number
 // of faces rewritten. Fails with the database's error; the chunks done stay.

@@ -29,9 +29,13 @@ constexpr double kBorderShare = 0.98;
 // No side gives up more than this share of the picture to its border.
 constexpr double kBorderLimit = 0.3;
 constexpr std::uint32_t kSmallestInner = 8;
-// Zstandard's default level: higher ones pack a look some 3 % smaller at several times
-// the cost, paid for every look a scan takes and every look repacked.
-constexpr int kPackingLevel = 3;
+// Zstandard's fastest level packs a look's near-zero bytes smaller than its default (by
+// some 2 to 3 %, a few tens of megabytes at a million looks) in two thirds of the time:
+// the default's short matches cost more than the literals they replace. Higher levels
+// gain half a percent more at several times the cost, paid for every look a scan takes
+// and every look repacked. Any level's frame reads the same, so looks packed at the
+// default stay as they are.
+constexpr int kPackingLevel = 1;
 
 // One channel of the picture at its pixel size, row after row.
 struct Plane {

@@ -102,9 +102,9 @@ TEST_F(CarriedRows, ARowFollowsItsFileWithEverythingOnItAndItsLook) {
   ASSERT_TRUE(add_sorvi_user_tag(db_, id, "holiday"));
   const std::filesystem::path preview = face_with_preview(id, ann_);
   const StoredLook look{id,
-                        look_source_text(std::string("00ff00ff00ff00ff"),
-                                         std::string("2024-05-01T10:20:30+00:00"),
-                                         std::string("/thumbs/a.jpg_512_o3.jpg")),
+                        look_source_key(std::string("00ff00ff00ff00ff"),
+                                        std::string("2024-05-01T10:20:30+00:00"),
+                                        std::string("/thumbs/a.jpg_512_o3.jpg")),
                         "look"};
   ASSERT_TRUE(store_looks(db_, std::span(&look, 1)));
 

@@ -8,6 +8,7 @@
 
 #include "core/db/catalog_fixture.h"
 #include "core/db/grouping_inputs.h"
+#include "core/db/stored_forms.h"
 
 namespace sorvi::db {
 namespace {
@@ -130,6 +131,59 @@ TEST_F(LookSignatures, AStoreTellsTheGenerationsAroundIt) {
   const GenerationsAround none = store_looks_telling_generations(db_, {}).value();
   EXPECT_EQ(none.before, std::nullopt);
   EXPECT_EQ(none.after, std::nullopt);
+}
+
+// Earlier builds kept each look's source as its whole text, some 160 bytes a look: such
+// a look counts by that text until its source is shortened to the key, and after.
+TEST_F(LookSignatures, ASourceKeptAsWholeTextCountsBeforeAndAfterItIsKeyed) {
+  const std::int64_t current = add_photo("/lib/current.jpg");
+  const std::int64_t stale = add_photo("/lib/stale.jpg");
+  const std::string phash = "0f0f0f0f0f0f0f0f", time = "2024-05-01T10:00:00+00:00";
+  for (const auto& [id, text] :
+       {std::pair{current, look_source_text(phash, time, std::string("/thumbs/current.jpg"))},
+        std::pair{stale, look_source_text(phash, "2023-01-01T00:00:00+00:00",
+                                          std::string("/thumbs/stale.jpg"))}}) {
+    Status stored = db_.lock()->execute(
+        "INSERT INTO look_signatures (media_item_id, source, signature) VALUES (?1, ?2, ?3)", id,
+        text, Blob{"look"});
+    ASSERT_TRUE(stored) << stored.error().full_text();
+  }
+  const auto expect_counted = [&] {
+    const std::map<std::int64_t, LookSource> loaded = sources({current, stale});
+    EXPECT_EQ(loaded.at(current).look, "look");
+    EXPECT_EQ(loaded.at(stale).look, std::nullopt);
+  };
+  expect_counted();
+
+  const auto shorten = [&] {
+    auto connection = db_.lock();
+    Result<std::int64_t> shortened = shorten_look_sources(*connection);
+    EXPECT_TRUE(shortened) << shortened.error().full_text();
+    return shortened.value_or(-1);
+  };
+  EXPECT_EQ(shorten(), 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM look_signatures WHERE typeof(source) = 'blob' AND "
+                   "length(source) = 8"),
+            "2");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM look_signatures WHERE signature = CAST('look' AS BLOB)"),
+            "2");
+  expect_counted();
+  EXPECT_EQ(shorten(), 0);  // once
+
+  // A look stored now is keyed at once, and its key follows a renamed thumbnail.
+  store(stale, "newer");
+  EXPECT_EQ(scalar(fmt::format("SELECT length(source) FROM look_signatures WHERE media_item_id = {}",
+                               stale)),
+            "8");
+  {
+    auto connection = db_.lock();
+    ASSERT_TRUE(follow_thumbnail_on(*connection, stale, phash, time,
+                                    std::string("/thumbs/stale.jpg"),
+                                    std::string("/thumbs/moved.jpg")));
+  }
+  sql(fmt::format("UPDATE media_items SET thumbnail_path = '/thumbs/moved.jpg' WHERE id = {}",
+                  stale));
+  EXPECT_EQ(sources({stale}).at(stale).look, "newer");
 }
 
 TEST_F(LookSignatures, LongListsOfIdsAreReadInChunks) {

@@ -99,8 +99,8 @@ TEST_F(MediaMoves, ThumbnailsNamedAfterTheOldPathsFollowTheirRows) {
   const std::int64_t a = add(named);
   ASSERT_TRUE(store_looks(
       db_, std::vector<StoredLook>{{a,
-                                    look_source_text(named.phash, named.modified_at,
-                                                     named.thumbnail_path),
+                                    look_source_key(named.phash, named.modified_at,
+                                                    named.thumbnail_path),
                                     "look"}}));
   const std::int64_t other = add_described("/lib/trip/b.jpg");  // a thumbnail of another name
   const std::int64_t none = add(photo("/lib/trip/c.jpg"));

@@ -155,6 +155,13 @@ TEST_F(MediaQueries, YearAndCountryPagesAreReadFromTheirIndexes) {
       << steps;
   // The only sort is that of the page's own rows.
   EXPECT_EQ(steps.find("TEMP B-TREE"), steps.rfind("TEMP B-TREE")) << steps;
+  // The whole library's newest page is read in order from its own index, and again only
+  // the page's rows are sorted.
+  const std::string newest = page_plan(MediaFilter{});
+  EXPECT_NE(newest.find("SCAN media_items USING COVERING INDEX idx_media_newest"),
+            std::string::npos)
+      << newest;
+  EXPECT_EQ(newest.find("TEMP B-TREE"), newest.rfind("TEMP B-TREE")) << newest;
 }
 
 // A first scan filled the catalogue on a connection of its own; the application's

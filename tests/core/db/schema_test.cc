@@ -370,7 +370,8 @@ TEST(Schema, TimeTextsOfNowBlockNeitherTheMigrationNorLaterWrites) {
 }
 
 // Regression: catalogues made by earlier builds kept the filter's indexes in their first
-// form, with which a page of a year or a country sorted every matching row whole.
+// form, with which a page of a year or a country sorted every matching row whole, or
+// keyed newest first, which a scan's rows in date order left half empty.
 TEST(Schema, FilterIndexesOfEarlierBuildsAreRebuiltOnOpen) {
   ScratchDir dir;
   const std::filesystem::path current = dir.path() / "current.db";
@@ -380,7 +381,7 @@ TEST(Schema, FilterIndexesOfEarlierBuildsAreRebuiltOnOpen) {
   const std::string filter_indexes =
       "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE name IN "
       "('idx_media_capture_day', 'idx_media_place_country_nocase', "
-      "'idx_media_place_city_nocase', 'idx_media_month') ORDER BY name)";
+      "'idx_media_place_city_nocase', 'idx_media_month', 'idx_media_newest') ORDER BY name)";
   {
     RawFile raw(earlier);
     // A build before the month index had none.
@@ -388,6 +389,8 @@ TEST(Schema, FilterIndexesOfEarlierBuildsAreRebuiltOnOpen) {
       DROP INDEX idx_media_month;
       DROP INDEX idx_media_place_country_nocase;
       DROP INDEX idx_media_place_city_nocase;
+      DROP INDEX idx_media_newest;
+      CREATE INDEX idx_media_newest ON media_items((captured_at IS NULL), captured_at DESC, id, scene_tags);
       CREATE INDEX idx_media_capture_day ON media_items(date(CASE WHEN lower(COALESCE(NULLIF(TRIM(captured_at), ''), modified_at)) = 'now' THEN NULL ELSE COALESCE(NULLIF(TRIM(captured_at), ''), modified_at) END));
       CREATE INDEX idx_media_place_country_nocase ON media_items(place_country COLLATE NOCASE) WHERE place_country IS NOT NULL;
       CREATE INDEX idx_media_place_city_nocase ON media_items(place_city COLLATE NOCASE) WHERE place_city IS NOT NULL;
@@ -401,8 +404,37 @@ TEST(Schema, FilterIndexesOfEarlierBuildsAreRebuiltOnOpen) {
   EXPECT_EQ(raw.one("SELECT COUNT(*) FROM media_items"), "1");
   // The planner knows the rebuilt indexes at once.
   EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_stat1 WHERE idx IN ('idx_media_capture_day', "
-                    "'idx_media_place_country_nocase')"),
-            "2");
+                    "'idx_media_place_country_nocase', 'idx_media_newest')"),
+            "3");
+}
+
+// Regression: the newest-first indexes were keyed newest first, so each row a scan adds
+// in date order went to their front, and every page split there left half a page empty
+// for good: a tenth of a gigabyte at a million items.
+TEST(Schema, TimeOrderedIndexesStayPackedAsAScanAddsRowsInDateOrder) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  ASSERT_TRUE(open_database(file));
+  RawFile raw(file);
+  raw.sql("BEGIN");
+  // One statement a row, as a scan writes them.
+  for (int i = 0; i < 20000; ++i) {
+    raw.sql(fmt::format(
+        "INSERT INTO media_items (file_path, file_name, media_type, captured_at, scene_tags, "
+        "place_country, place_city) VALUES ('/p/{0}.jpg', '{0}.jpg', 'photo', "
+        "strftime('%Y-%m-%dT%H:%M:%S+00:00', {1}, 'unixepoch'), {2}, {3}, {3})",
+        i, 1100000000 + i * 600, i % 3 ? "NULL" : "'[{\"label\":\"beach\",\"score\":0.4}]'",
+        i % 4 ? "NULL" : fmt::format("'Place {}'", i % 7)));
+  }
+  raw.sql("COMMIT");
+  for (const char* index : {"idx_media_newest", "idx_media_place_country_nocase",
+                            "idx_media_place_city_nocase"}) {
+    SCOPED_TRACE(index);
+    const double unused = std::stod(raw.one(fmt::format(
+        "SELECT printf('%.4f', 1.0 * SUM(unused) / SUM(pgsize)) FROM dbstat WHERE name = '{}'",
+        index)));
+    EXPECT_LT(unused, 0.25);
+  }
 }
 
 TEST(Schema, VersionDecidesWhatRuns) {

@@ -1,7 +1,11 @@
 // The second look taken: its views, the fine detail a page keeps, and its stored form.
 #include "core/media/look_signature.h"
 
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include "core/media/look_comparison.h"
 #include "core/media/look_fixture.h"
@@ -14,6 +18,18 @@ namespace {
 using namespace testing;
 
 using LookSignatureTest = LookTest;
+
+// A packed look as earlier builds stored it: the same body in a frame of Zstandard's
+// default level.
+std::string at_default_level(const std::string& packed) {
+  const std::string_view frame = std::string_view(packed).substr(1);
+  std::string body(ZSTD_getFrameContentSize(frame.data(), frame.size()), '\0');
+  body.resize(ZSTD_decompress(body.data(), body.size(), frame.data(), frame.size()));
+  std::string repacked(ZSTD_compressBound(body.size()), '\0');
+  repacked.resize(ZSTD_compress(repacked.data(), repacked.size(), body.data(), body.size(),
+                                ZSTD_CLEVEL_DEFAULT));
+  return packed.substr(0, 1) + repacked;
+}
 
 TEST_F(LookSignatureTest, AFramedPictureKeepsBothViews) {
   const LookSignature plain = look_of(original_);
@@ -77,6 +93,7 @@ TEST_F(LookSignatureTest, StoredFormsRoundTrip) {
     EXPECT_EQ(decode_look(packed), look);
     EXPECT_EQ(decode_look(plain), look);
     EXPECT_EQ(repack_look(plain), packed);
+    EXPECT_EQ(decode_look(at_default_level(packed)), look);
     EXPECT_LT(static_cast<double>(packed.size()), c.largest_share * static_cast<double>(plain.size()));
   }
 }
