@@ -139,34 +139,31 @@ std::string to_json_text(const T& value) {
   return out;
 }
 
-// A list's text past this many bytes is written into one reservation of its measured
-// size: a string grown by doubling holds up to three times its text while it moves.
-inline constexpr std::size_t kMeasuredJsonFrom = std::size_t{1} << 20;
+// A list's text past this many bytes is written into one reservation for the whole,
+// foreseen from the elements written so far: a string grown by doubling holds up to
+// three times its text while it moves.
+inline constexpr std::size_t kForeseenJsonFrom = std::size_t{1} << 20;
 
-// The same text as write_json gives; a long list (a library's people, a page of a
-// million ids) is measured element by element once its text passes kMeasuredJsonFrom,
-// so that its peak is its own size and one element's.
+// The same text as write_json gives. A long list (a library's people, a page of a
+// million ids) is foreseen at the mean size of its first kForeseenJsonFrom bytes of
+// elements, and an eighth more, so that its peak is near its own size. Measuring every
+// element instead would write the list twice (some 100-200 ms for a library's people);
+// a list whose later elements run longer than foreseen grows once more, as before.
 template <class T>
 std::string to_json_text(const std::vector<T>& values) {
   std::string out;
   JsonWriter writer(out);
   writer.begin_array();
   std::size_t next = 0;
-  for (; next < values.size() && out.size() < kMeasuredJsonFrom; ++next) {
+  for (; next < values.size() && out.size() < kForeseenJsonFrom; ++next) {
     write_json(writer, values[next]);
   }
   if (next < values.size()) {
-    std::size_t rest = 1;  // the closing bracket
-    std::string element;
-    for (std::size_t k = next; k < values.size(); ++k) {
-      element.clear();
-      JsonWriter measure(element);
-      write_json(measure, values[k]);
-      rest += 1 + element.size();  // each after the first element has its comma
-    }
+    const std::size_t mean = out.size() / next + 1;  // each element and its comma
+    const std::size_t rest = (values.size() - next) * mean;
     // A fresh string: reserving in place may round up to twice what is held already.
     std::string whole;
-    whole.reserve(out.size() + rest);
+    whole.reserve(out.size() + rest + rest / 8 + 1);
     whole += out;
     out = std::move(whole);
     for (; next < values.size(); ++next) write_json(writer, values[next]);

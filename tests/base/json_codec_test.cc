@@ -143,8 +143,8 @@ TEST(JsonCodec, WritesListsOfEverySizeAsTheirElements) {
     s.ids.assign(k % 5, static_cast<std::int64_t>(k));
     return s;
   };
-  // Each element's text is about 100 bytes: the measured part starts near 10,000.
-  const std::size_t around_threshold = kMeasuredJsonFrom / 100;
+  // Each element's text is about 100 bytes: the foreseen part starts near 10,000.
+  const std::size_t around_threshold = kForeseenJsonFrom / 100;
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3},
                                   around_threshold / 2, 2 * around_threshold,
                                   5 * around_threshold}) {
@@ -159,8 +159,10 @@ TEST(JsonCodec, WritesListsOfEverySizeAsTheirElements) {
     expected += ']';
     const std::string text = to_json_text(list);
     EXPECT_EQ(text, expected);
-    if (text.size() > 2 * kMeasuredJsonFrom) {
-      EXPECT_EQ(text.capacity(), text.size());
+    // Written into one reservation near its size, never grown by doubling.
+    if (text.size() > 2 * kForeseenJsonFrom) {
+      EXPECT_GE(text.capacity(), text.size());
+      EXPECT_LE(text.capacity(), text.size() + text.size() / 4);
     }
   }
   const std::vector<std::vector<std::int64_t>> nested = {{}, {1, -2}, {}};
