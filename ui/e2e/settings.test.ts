@@ -106,7 +106,9 @@ describe("the settings screen", () => {
     await folderRow(page, library.folder).waitFor({ state: "detached" });
     expect(await client.invoke<string[]>("list_library_folders")).toEqual([suite.library.folder]);
     expect(await client.invoke<number>("get_media_count")).toBe(before);
-    expect(app.core.output().some((line) => line.includes(`Remove ${library.folder} from Sorvi? Its indexed items are kept`) && line.endsWith("-> yes"))).toBe(true);
+    // The path sits between isolate marks, so that it reads left to right in any language.
+    const question = `Remove \u2066${library.folder}\u2069 from Sorvi? Its indexed items are kept`;
+    expect(app.core.output().some((line) => line.includes(question) && line.endsWith("-> yes"))).toBe(true);
 
     await folderRow(page, suite.library.folder).getByRole("button", { name: /^More actions for/ }).click();
     await page.getByRole("menuitem", { name: "Clear from Sorvi" }).click();
