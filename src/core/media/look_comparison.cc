@@ -8,6 +8,7 @@
 
 #include "core/media/orthonormal_basis.h"
 #include "core/media/paper_view.h"
+#include "core/media/tone_fit.h"
 #include "core/media/word_difference.h"
 
 namespace sorvi::media {
@@ -514,22 +515,8 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
   const auto at_b = [&](int x, int y) {
     return static_cast<double>(b[static_cast<std::size_t>((y + offset.dy) * kSide + x + offset.dx)]);
   };
-  double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
-  for (int y = first_y; y < last_y; ++y) {
-    for (int x = first_x; x < last_x; ++x) {
-      const double va = at_a(x, y);
-      const double vb = at_b(x, y);
-      n += 1;
-      sa += va;
-      sb += vb;
-      saa += va * va;
-      sab += va * vb;
-    }
-  }
-  if (n == 0) return true;
-  const double variance = saa / n - (sa / n) * (sa / n);
-  const double gain = variance > 1.0 ? (sab / n - (sa / n) * (sb / n)) / variance : 1.0;
-  const double lift = sb / n - gain * sa / n;
+  const ToneFit tone = fit_tone(first_x, last_x, first_y, last_y, at_a, at_b);
+  if (tone.cells == 0) return true;
   // On paper each row of a window is held to the map as well: a line of other words
   // changes one row of cells, which the window's other rows would average away.
   if (paper) {
@@ -537,7 +524,7 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
       for (int left = first_x; left + kWindow <= last_x; left += kStep) {
         double squares = 0;
         for (int x = left; x < left + kWindow; ++x) {
-          const double residual = at_b(x, y) - (gain * at_a(x, y) + lift);
+          const double residual = tone.residual(at_a(x, y), at_b(x, y));
           squares += residual * residual;
         }
         if (squares > kPaperLineTolerance * kPaperLineTolerance * kWindow) return false;
@@ -549,7 +536,7 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
       double squares = 0;
       for (int y = top; y < top + kWindow; ++y) {
         for (int x = left; x < left + kWindow; ++x) {
-          const double residual = at_b(x, y) - (gain * at_a(x, y) + lift);
+          const double residual = tone.residual(at_a(x, y), at_b(x, y));
           squares += residual * residual;
         }
       }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/media/tone_fit.h"
+
 namespace sorvi::media {
 
 WordDifference word_difference(const GreyGrid& a, const GreyGrid& b) {
@@ -22,26 +24,13 @@ WordDifference word_difference(const GreyGrid& a, const GreyGrid& b) {
   const auto at_b = [&](int x, int y) {
     return static_cast<double>(b[static_cast<std::size_t>(y * kSide + x)]);
   };
-  double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
-  for (int y = first_y; y < last_y; ++y) {
-    for (int x = first_x; x < last_x; ++x) {
-      const double va = at_a(x, y);
-      const double vb = at_b(x, y);
-      n += 1;
-      sa += va;
-      sb += vb;
-      saa += va * va;
-      sab += va * vb;
-    }
-  }
-  const double variance = saa / n - (sa / n) * (sa / n);
-  const double gain = variance > 1.0 ? (sab / n - (sa / n) * (sb / n)) / variance : 1.0;
-  const double lift = sb / n - gain * sa / n;
+  const ToneFit tone = fit_tone(first_x, last_x, first_y, last_y, at_a, at_b);
+  const double n = tone.cells;
 
   double whole = 0;
   for (int y = first_y; y < last_y; ++y) {
     for (int x = first_x; x < last_x; ++x) {
-      const double residual = at_b(x, y) - (gain * at_a(x, y) + lift);
+      const double residual = tone.residual(at_a(x, y), at_b(x, y));
       whole += residual * residual;
     }
   }
@@ -55,7 +44,7 @@ WordDifference word_difference(const GreyGrid& a, const GreyGrid& b) {
   std::array<double, kLookDetailSide + 1> running{};
   for (int y = first_y; y < last_y; ++y) {
     for (int x = first_x; x < last_x; ++x) {
-      const double residual = at_b(x, y) - (gain * at_a(x, y) + lift);
+      const double residual = tone.residual(at_a(x, y), at_b(x, y));
       const auto k = static_cast<std::size_t>(x - first_x);
       running[k + 1] = running[k] + residual * residual;
     }
