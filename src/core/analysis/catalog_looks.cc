@@ -157,12 +157,12 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
   });
   if (missing->empty()) return {};
   const std::uint64_t total = missing->size();
-  progress(0, total);
+  if (Status going_on = progress(0, total); !going_on) return going_on;
   for (std::size_t done = 0; done < missing->size();) {
     const std::size_t batch = std::min(kLooksPerBatch, missing->size() - done);
     take_and_keep(std::span(*missing).subspan(done, batch));
     done += batch;
-    progress(done, total);
+    if (Status going_on = progress(done, total); !going_on) return going_on;
   }
   return {};
 }
