@@ -91,6 +91,7 @@ class CatalogLooks final : public SecondLook {
 
   bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override;
   bool colourless(std::size_t row) const override;
+  std::optional<bool> colourless_when_prepared(std::size_t row) const override;
   bool gives_looks() const override { return true; }
   const media::PreparedLook* look(std::size_t row) const override;
 
@@ -136,6 +137,9 @@ class CatalogLooks final : public SecondLook {
   void saw(std::int64_t id, LookFingerprint look);
   std::vector<std::size_t> prepared_;                      // sorted row positions
   std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
+  // By row position: whether its picture had no colour when it was last prepared.
+  enum class Colour : std::uint8_t { kUnknown, kColoured, kColourless };
+  std::vector<Colour> colour_of_row_;
   // By row position, the slot of its look in looks_, or kNoSlot: the groupings ask
   // about a pair of rows many times over.
   static constexpr std::uint32_t kNoSlot = UINT32_MAX;
