@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -318,6 +319,31 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
   ASSERT_TRUE(again) << again.error().full_text();
   EXPECT_EQ(names_of(*again, "near_duplicate"), cases[1].near);
 }
+// Joining the groups asks each member's colour again, from what the near-duplicate
+// grouping prepared before: a photo kept in colour is the keeper over a greyscale copy
+// that is larger and of another time (so no look of the pair is compared again there).
+TEST_F(AnalyzeDuplicates, TheCopyInColourIsKeptOverALargerGreyscaleOne) {
+  const std::string original = pictures_.path("beach.jpg").string();
+  sorvi::testing::make_picture(original,
+                               sorvi::testing::photo_like(31, "ellipse 150,120 90,60 0,360"));
+  sorvi::testing::make_picture(pictures_.path("beach-small.jpg"), {original, "-resize", "60%"});
+  sorvi::testing::make_picture(pictures_.path("beach-grey.jpg"),
+                               {original, "-colorspace", "Gray"});
+  std::filesystem::remove(original);
+  std::filesystem::last_write_time(
+      pictures_.path("beach-grey.jpg"),
+      std::filesystem::last_write_time(pictures_.path("beach-small.jpg")) + std::chrono::hours(1));
+  add_indexed("beach-small.jpg");
+  add_indexed("beach-grey.jpg");
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  ASSERT_EQ(names_of(*groups, "near_duplicate").size(), 1u);
+  const DuplicateGroup& group = groups->front();
+  const auto keeper = std::ranges::find(group.items, group.best_id, &MediaItem::id);
+  ASSERT_NE(keeper, group.items.end());
+  EXPECT_EQ(keeper->file_name, "beach-small.jpg");
+}
+
 // Regression: a greyscale, more saturated, darker or slightly cropped copy of a photo
 // was kept apart from it for its other colours or levels, and a resized copy of a smooth
 // wallpaper grouped with nothing, its hash having too little detail.
