@@ -42,9 +42,11 @@
 #include <random>
 #include <span>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/recording_event_sink.h"
@@ -297,13 +299,45 @@ void synthetic_figures() {
                 }));
 }
 
+// When each phase of a run began, from its progress events: where a run's time goes.
+class PhaseTimes final : public EventSink {
+ public:
+  Status emit(std::string_view, std::string payload) override {
+    const std::size_t from = payload.find(R"("phase":")");
+    if (from == std::string::npos) return {};
+    const std::size_t begin = from + 9;
+    std::string phase = payload.substr(begin, payload.find('"', begin) - begin);
+    std::lock_guard lock(mutex_);
+    if (phases_.empty() || phases_.back().first != phase) {
+      phases_.emplace_back(std::move(phase), timer_.ms());
+    }
+    return {};
+  }
+
+  // "loading 0, exact 812, ..." : the milliseconds at which each phase began.
+  std::string line() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& [phase, ms] : phases_) {
+      out += fmt::format("{}{} {:.0f}", out.empty() ? "" : ", ", phase, ms);
+    }
+    return out;
+  }
+
+ private:
+  Timer timer_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, double>> phases_;  // guarded by mutex_
+};
+
 struct AnalysisRun {
   double ms = 0;
   std::size_t groups = 0;
+  std::string phases;  // PhaseTimes::line
 };
 
 AnalysisRun run_analysis(const db::SharedDb& shared, std::uint32_t threshold) {
-  RecordingEventSink events;
+  PhaseTimes events;
   Timer timer;
   const Result<std::vector<DuplicateGroup>> groups =
       analysis::analyze_duplicates(events, shared, threshold);
@@ -311,7 +345,7 @@ AnalysisRun run_analysis(const db::SharedDb& shared, std::uint32_t threshold) {
     fmt::print(stderr, "analysis failed: {}\n", groups.error().full_text());
     std::exit(1);
   }
-  return {timer.ms(), groups->size()};
+  return {timer.ms(), groups->size(), events.line()};
 }
 
 void run_sql(const db::SharedDb& shared, const std::string& sql) {
@@ -440,8 +474,9 @@ void catalogue_figures(int size) {
 
     reset_peak_memory();
     AnalysisRun run = run_analysis(shared, 10);
-    fmt::print("  first run, threshold 10             {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n",
-               run.ms, run.groups, peak_memory_mb());
+    fmt::print("  first run, threshold 10             {:9.1f} ms  {:6} groups  peak {:5.0f} MB\n"
+               "    its phases began at (ms): {}\n",
+               run.ms, run.groups, peak_memory_mb(), run.phases);
     {
       auto guard = shared->lock();
       std::int64_t id = 1;

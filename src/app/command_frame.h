@@ -278,4 +278,14 @@ CommandRow task_command(std::string name, JoinFailureText join_failure, Handler 
   return row;
 }
 
+// An asynchronous command that only works a value out (CommandRow::stops_with_caller):
+// a caller that stops waiting stops it as it stops a read.
+template <class Handler, class... Keys>
+CommandRow task_read_command(std::string name, JoinFailureText join_failure, Handler handler,
+                             Keys... key_list) {
+  CommandRow row = task_command(std::move(name), join_failure, handler, key_list...);
+  row.stops_with_caller = true;
+  return row;
+}
+
 }  // namespace sorvi::app

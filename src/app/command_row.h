@@ -57,6 +57,10 @@ using CallAnswer = std::move_only_function<void(commands::CommandAnswer)>;
 struct CommandRow {
   std::string name;
   CommandMode mode = CommandMode::kSync;
+  // An asynchronous command whose answer is all it gives (a value worked out from the
+  // library; what it keeps on the way it keeps for itself): a caller that stops waiting
+  // stops it, as it stops a read (dispatcher.h).
+  bool stops_with_caller = false;
   bool takes_app = false;
   bool takes_state = false;
   std::vector<ArgumentSpec> arguments;  // in the order they are read

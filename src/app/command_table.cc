@@ -106,8 +106,9 @@ CommandTable standard_command_table() {
   t.add(read_command("cleanup_progress_get", &cleanup_progress_get, "category"));
   t.add(command("cleanup_progress_increment", &cleanup_progress_increment, "category",
                 "reviewedDelta", "archivedDelta"));
-  t.add(task_command("get_duplicate_groups", kBare, &get_duplicate_groups, "nearThreshold"));
-  t.add(task_command("get_duplicate_outline", kBare, &get_duplicate_outline, "nearThreshold"));
+  t.add(task_read_command("get_duplicate_groups", kBare, &get_duplicate_groups, "nearThreshold"));
+  t.add(task_read_command("get_duplicate_outline", kBare, &get_duplicate_outline,
+                          "nearThreshold"));
   t.add(slow_command("recompute_organization_scores_cmd", &recompute_organization_scores_cmd));
 
   // Curation and protection.

@@ -26,8 +26,10 @@ CallAnswer answer_through(std::function<void(Reply)> reply) {
 // Each reader thread finds a connection kept for it.
 static_assert(Dispatcher::kReaderThreads <= kShortReadConnections);
 
-bool only_reads(CommandMode mode) {
-  return mode == CommandMode::kRead || mode == CommandMode::kFigure;
+// Whether a caller's leaving may stop the command: it keeps nothing the caller asked for.
+bool stops_with_caller(const CommandRow& row) {
+  return row.mode == CommandMode::kRead || row.mode == CommandMode::kFigure ||
+         row.stops_with_caller;
 }
 
 }  // namespace
@@ -101,12 +103,12 @@ bool Dispatcher::dispatch(Invocation invocation) {
     // A read nobody waits for any more is not begun, and stops at its next step; every
     // other command runs to its end, so that nothing a caller asked to be written is lost
     // with its page.
-    const bool reads = only_reads(row->mode);
-    if (reads && stop.stop_requested()) {
+    const bool stoppable = stops_with_caller(*row);
+    if (stoppable && stop.stop_requested()) {
       answer(std::unexpected(commands::Refusal{std::string(kWithdrawnCallText), {}}));
       return;
     }
-    const CallStopScope current(reads ? std::move(stop) : std::stop_token());
+    const CallStopScope current(stoppable ? std::move(stop) : std::stop_token());
     // A short read may take the connections kept for short reads.
     std::optional<db::ShortReads> short_reads;
     if (row->mode == CommandMode::kRead) short_reads.emplace();

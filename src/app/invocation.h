@@ -26,7 +26,8 @@ struct Invocation {
   std::function<void(Reply)> reply;  // called exactly once, from any thread
   // Stopped by the door when the caller no longer waits for the answer: a read not
   // begun yet is answered at once, one under way stops at its next step
-  // (base/call_stop.h). Every other command runs to its end all the same.
+  // (base/call_stop.h), and so does a task that only works a value out
+  // (CommandRow::stops_with_caller). Every other command runs to its end all the same.
   std::stop_token stop;
 };
 

@@ -13,7 +13,8 @@
 //   }
 //
 // The work owns everything it uses (copies of paths, shares of the catalogue handle);
-// no lock may be held while waiting for it.
+// no lock may be held while waiting for it. It runs under the call's stop token
+// (base/call_stop.h) as the task does, so that a call whose caller left stops there too.
 //
 // A TaskContext belongs to its task: one thread at a time.
 
@@ -30,6 +31,7 @@
 #include <utility>
 
 #include "base/app_error.h"
+#include "base/call_stop.h"
 #include "base/panic.h"
 #include "commands/task_runtime.h"
 
@@ -120,8 +122,12 @@ class TaskContext {
   std::expected<std::invoke_result_t<Work&>, AppError> run_blocking(Work work) {
     using Outcome = std::invoke_result_t<Work&>;
     auto slot = std::make_shared<task_detail::BlockingSlot<Outcome>>();
-    runtime_.spawn_blocking(
-        task_detail::BlockingJob<Outcome>(slot, runtime_.next_task_id(), std::move(work)));
+    runtime_.spawn_blocking(task_detail::BlockingJob<Outcome>(
+        slot, runtime_.next_task_id(),
+        [work = std::move(work), stop = current_call_stop()]() mutable {
+          const CallStopScope current(std::move(stop));
+          return work();
+        }));
     std::expected<Outcome, std::string> joined = slot->wait();
     if (!joined) return std::unexpected(AppError(join_failure_text_(joined.error())));
     return std::move(*joined);

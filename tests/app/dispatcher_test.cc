@@ -8,6 +8,7 @@
 #include <regex>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/dispatch_harness.h"
 #include "commands/catalog_access.h"
 #include "commands/task_context.h"
+#include "core/analysis/duplicate_analysis.h"
 #include "core/db/library_roots.h"
 #include "core/db_engine/sqlite.h"
 #include "records/request_records.h"
@@ -569,6 +571,43 @@ TEST(Dispatcher, AReadWhoseCallerLeftFreesItsReader) {
   const Reply withdrawn = testing::wait_for(endless.back());
   EXPECT_FALSE(withdrawn.ok);
   EXPECT_EQ(withdrawn.body, kWithdrawnCallText);
+}
+
+// Regression: a duplicate analysis waiting for another run's turn to end could not be
+// called off: a page that went away left it queued, holding its task, and it grouped for
+// nobody once its turn came. Its caller's leaving now ends it at once, as it ends a run
+// under way, and frees its place; one asked for by a caller already gone never begins.
+TEST(Dispatcher, ADuplicateAnalysisWhoseCallerLeftLeavesItsQueue) {
+  DispatchHarness harness;
+  const Json threshold = Json::parse(R"({"nearThreshold":10})");
+  std::stop_source gone;
+  gone.request_stop();
+  std::optional<std::future<Reply>> never = harness.send("get_duplicate_groups", threshold,
+                                                         gone.get_token());
+  EXPECT_EQ(testing::wait_for(*never).body, kWithdrawnCallText);
+
+  media::MemoryBudget& turns = analysis::duplicate_run_budget();
+  // Another run's turn.
+  std::optional<media::MemoryBudget::Reservation> running = turns.reserve(turns.capacity());
+  std::stop_source caller;
+  std::optional<std::future<Reply>> waiting =
+      harness.send("get_duplicate_outline", threshold, caller.get_token());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (turns.waiting() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(turns.waiting(), 1u);
+  caller.request_stop();
+  const Reply stopped = testing::wait_for(*waiting);
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_EQ(stopped.body, analysis::kStoppedRunText);
+  EXPECT_EQ(turns.waiting(), 0u);
+  EXPECT_EQ(harness.events->payloads_of("dup-analyze-progress"),
+            std::vector<std::string>{R"({"phase":"loading","current":0,"total":1})"});
+
+  // Asked again by a caller that waits, the analysis runs once the turn is free.
+  running.reset();
+  EXPECT_EQ(harness.call("get_duplicate_outline", R"({"nearThreshold":10})").body, "[]");
 }
 
 }  // namespace

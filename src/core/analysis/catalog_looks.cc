@@ -3,50 +3,34 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "base/cores.h"
+#include "base/spread_work.h"
 #include "core/analysis/look_batches.h"
 
 namespace sorvi::analysis {
 namespace {
 
-unsigned reader_count(std::size_t missing) {
-  // Below this many, starting threads costs more than the reads.
-  if (missing < 16) return 1;
-  return static_cast<unsigned>(std::min<std::size_t>(usable_cores(), missing / 8));
-}
+// Looks taken from thumbnails, or decoded from stored ones, per thread at least: below
+// that, starting a thread costs more than the looks.
+constexpr std::size_t kThumbnailsPerThread = 8;
+constexpr std::size_t kStoredLooksPerThread = 64;
 
-// Takes the looks from the thumbnails, a thumbnail per step from a shared counter.
+// Takes the looks from the thumbnails on every core.
 std::vector<std::optional<media::LookSignature>> take_looks(
     std::span<const db::LookSource> missing) {
   std::vector<std::optional<media::LookSignature>> taken(missing.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t k = next++; k < missing.size(); k = next++) {
-      // An unreadable thumbnail leaves the row without a look: it links nothing.
-      if (Result<media::LookSignature> look =
-              media::look_of_thumbnail(*missing[k].thumbnail_path)) {
-        taken[k] = std::move(*look);
-      }
+  spread_work(missing.size(), usable_cores(), kThumbnailsPerThread, [&](std::size_t k) {
+    // An unreadable thumbnail leaves the row without a look: it links nothing.
+    if (Result<media::LookSignature> look = media::look_of_thumbnail(*missing[k].thumbnail_path)) {
+      taken[k] = std::move(*look);
     }
-  };
-  {
-    std::vector<std::jthread> helpers;  // joined on every way out of this block
-    try {
-      for (unsigned t = 1; t < reader_count(missing.size()); ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer helpers only make this slower; the ones started and this thread do it all.
-    }
-    work();
-  }
+  });
   return taken;
 }
 
@@ -157,12 +141,12 @@ Status CatalogLooks::take_missing(std::span<const std::size_t> rows, const Progr
   });
   if (missing->empty()) return {};
   const std::uint64_t total = missing->size();
-  progress(0, total);
+  if (Status going_on = progress(0, total); !going_on) return going_on;
   for (std::size_t done = 0; done < missing->size();) {
     const std::size_t batch = std::min(kLooksPerBatch, missing->size() - done);
     take_and_keep(std::span(*missing).subspan(done, batch));
     done += batch;
-    progress(done, total);
+    if (Status going_on = progress(done, total); !going_on) return going_on;
   }
   return {};
 }
@@ -192,23 +176,33 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   if (!sources) return fail(std::move(sources.error()));
   std::unordered_map<std::int64_t, const db::LookSource*> source_of;
   for (const db::LookSource& source : *sources) source_of[source.media_item_id] = &source;
+  std::vector<const db::LookSource*> source_of_slot(prepared_.size(), nullptr);
+  for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
+    const auto found = source_of.find(rows_[prepared_[slot]].id);
+    if (found != source_of.end()) source_of_slot[slot] = found->second;
+  }
+  // Decoding and preparing a stored look costs tens of microseconds, thousands of them
+  // a batch: on every core, as looks taken from thumbnails are.
+  spread_work(prepared_.size(), usable_cores(), kStoredLooksPerThread, [&](std::size_t slot) {
+    const db::LookSource* source = source_of_slot[slot];
+    if (source == nullptr || !source->look) return;
+    if (const std::optional<media::LookSignature> look = media::decode_look(*source->look)) {
+      looks_[slot] = media::prepare_look(*look);
+    }
+  });
 
   std::vector<db::LookSource> missing;
   std::vector<std::size_t> missing_slots;
   for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
     const std::int64_t id = rows_[prepared_[slot]].id;
-    const auto found = source_of.find(id);
-    if (found == source_of.end()) {  // deleted since the rows were read
+    if (source_of_slot[slot] == nullptr) {  // deleted since the rows were read
       saw(id, std::nullopt);
       continue;
     }
-    const db::LookSource& source = *found->second;
-    if (source.look) {
-      if (const std::optional<media::LookSignature> look = media::decode_look(*source.look)) {
-        looks_[slot] = media::prepare_look(*look);
-        saw(id, fingerprint_of(source));
-        continue;
-      }
+    const db::LookSource& source = *source_of_slot[slot];
+    if (looks_[slot]) {  // from its stored look
+      saw(id, fingerprint_of(source));
+      continue;
     }
     if (!source.thumbnail_path) {
       saw(id, fingerprint_of(source));
@@ -222,10 +216,17 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
     missing.push_back(source);
     missing_slots.push_back(slot);
   }
-  if (missing.empty()) return {};
-  std::vector<std::optional<media::LookSignature>> taken = take_and_keep(missing);
-  for (std::size_t k = 0; k < missing.size(); ++k) {
-    if (taken[k]) looks_[missing_slots[k]] = media::prepare_look(*taken[k]);
+  if (!missing.empty()) {
+    std::vector<std::optional<media::LookSignature>> taken = take_and_keep(missing);
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+      if (taken[k]) looks_[missing_slots[k]] = media::prepare_look(*taken[k]);
+    }
+  }
+  if (colour_of_row_.size() != rows_.size()) colour_of_row_.assign(rows_.size(), Colour::kUnknown);
+  for (std::size_t slot = 0; slot < prepared_.size(); ++slot) {
+    const std::optional<media::PreparedLook>& look = looks_[slot];
+    colour_of_row_[prepared_[slot]] =
+        look && media::looks_colourless(*look) ? Colour::kColourless : Colour::kColoured;
   }
   return {};
 }
@@ -258,6 +259,11 @@ const media::PreparedLook* CatalogLooks::look(std::size_t row) const {
 bool CatalogLooks::colourless(std::size_t row) const {
   const std::optional<media::PreparedLook>* look = look_of(row);
   return look && *look && media::looks_colourless(**look);
+}
+
+std::optional<bool> CatalogLooks::colourless_when_prepared(std::size_t row) const {
+  if (row >= colour_of_row_.size() || colour_of_row_[row] == Colour::kUnknown) return std::nullopt;
+  return colour_of_row_[row] == Colour::kColourless;
 }
 
 }  // namespace sorvi::analysis

@@ -65,8 +65,9 @@ Result<std::unordered_map<std::int64_t, LookFingerprint>> look_fingerprints_now(
 
 class CatalogLooks final : public SecondLook {
  public:
-  // Told how many of the looks to take are taken: (taken, to take).
-  using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
+  // Told how many of the looks to take are taken: (taken, to take). A failure stops the
+  // taking there, with that failure.
+  using Progress = std::function<Status(std::uint64_t, std::uint64_t)>;
 
   // `rows` are the rows the groupings are given; borrowed for the life of the object, as
   // is `budget`, which the prepared rows' looks are held under.
@@ -75,9 +76,9 @@ class CatalogLooks final : public SecondLook {
 
   // Takes and keeps, ahead of the groupings, the looks these rows lack, so that a long
   // wait can be shown: `progress` hears (0, n) first and then after every batch of
-  // kLooksPerBatch looks, but nothing when there is no look to take. Fails only with
-  // the catalogue's error of the read; a batch that cannot be kept is reported on
-  // standard error and taken again by the next analysis.
+  // kLooksPerBatch looks, but nothing when there is no look to take. Fails with the
+  // catalogue's error of the read, or with the failure `progress` answers; a batch that
+  // cannot be kept is reported on standard error and taken again by the next analysis.
   Status take_missing(std::span<const std::size_t> rows, const Progress& progress);
 
   // Reads the stored looks of the rows, takes the missing and stale ones from the
@@ -90,6 +91,7 @@ class CatalogLooks final : public SecondLook {
 
   bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override;
   bool colourless(std::size_t row) const override;
+  std::optional<bool> colourless_when_prepared(std::size_t row) const override;
   bool gives_looks() const override { return true; }
   const media::PreparedLook* look(std::size_t row) const override;
 
@@ -135,6 +137,9 @@ class CatalogLooks final : public SecondLook {
   void saw(std::int64_t id, LookFingerprint look);
   std::vector<std::size_t> prepared_;                      // sorted row positions
   std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
+  // By row position: whether its picture had no colour when it was last prepared.
+  enum class Colour : std::uint8_t { kUnknown, kColoured, kColourless };
+  std::vector<Colour> colour_of_row_;
   // By row position, the slot of its look in looks_, or kNoSlot: the groupings ask
   // about a pair of rows many times over.
   static constexpr std::uint32_t kNoSlot = UINT32_MAX;

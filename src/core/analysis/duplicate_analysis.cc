@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/call_stop.h"
 #include "base/encoding.h"
 #include "core/analysis/catalog_looks.h"
 #include "core/analysis/grouping.h"
@@ -149,19 +150,32 @@ Result<std::vector<const RunComponent*>> components_to_take(
 }
 
 // A run's turn of duplicate_run_budget(), from before its rows are read until they are
-// gone. It ends by handing what the run freed back to the system: the heaps of the
-// threads that grouped keep it otherwise, and runs that take turns on other threads
-// would each leave a heap at one run's peak.
+// gone, or none when its caller stopped waiting before the turn came: the run then
+// leaves the queue at once. A taken turn ends by handing what the run freed back to the
+// system: the heaps of the threads that grouped keep it otherwise, and runs that take
+// turns on other threads would each leave a heap at one run's peak.
 class RunTurn {
  public:
-  RunTurn() : held_(duplicate_run_budget().reserve(duplicate_run_budget().capacity())) {}
+  RunTurn()
+      : held_(duplicate_run_budget().reserve(duplicate_run_budget().capacity(),
+                                             current_call_stop())) {}
   RunTurn(const RunTurn&) = delete;
   RunTurn& operator=(const RunTurn&) = delete;
-  ~RunTurn() { system::give_back_free_memory(); }
+  ~RunTurn() {
+    if (held_) system::give_back_free_memory();
+  }
 
  private:
-  media::MemoryBudget::Reservation held_;
+  std::optional<media::MemoryBudget::Reservation> held_;
 };
+
+// A run whose caller no longer waits stops at its next step, as a read does
+// (base/call_stop.h), waiting for its turn or grouping; what it kept on the way (looks)
+// stays kept for the next run.
+Status still_asked() {
+  if (current_call_stop().stop_requested()) return fail(AppError(std::string(kStoppedRunText)));
+  return {};
+}
 
 // Rows read again per step, each under a hold of the catalogue of its own.
 constexpr std::size_t kRowsPerStep = 2048;
@@ -348,6 +362,8 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
   }
   // Declared before the rows, so that the turn ends once they are gone.
   const RunTurn turn;
+  // Also when the turn came as the caller left.
+  if (Status asked = still_asked(); !asked) return fail(std::move(asked.error()));
   DuplicateRun run;
   Result<std::vector<MediaRow>> loaded =
       catalog.run([&](db::CatalogDb& db) -> Result<std::vector<MediaRow>> {
@@ -408,6 +424,7 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
     CatalogLooks looks(catalog, rows);
     looks.follow_generation(run.generation);
     emit_dup_analyze_progress(events, "exact", 0, n);
+    if (Status asked = still_asked(); !asked) return fail(std::move(asked.error()));
 
     // The looks that rows indexed before looks were kept still lack are taken here, all
     // of them ahead of the groupings, so that the wait can be shown. Runs with LookNeeds
@@ -421,12 +438,15 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
     Status taken_looks =
         looks.take_missing(needs.asked(), [&](std::uint64_t done, std::uint64_t total) {
           emit_dup_analyze_progress(events, "looks", done, total);
+          return still_asked();
         });
     if (!taken_looks) return fail(AppError(taken_looks.error().plain_text()));
 
+    if (Status asked = still_asked(); !asked) return fail(std::move(asked.error()));
     emit_dup_analyze_progress(events, "near", exact_now.size(), n);
     Result<std::vector<RowGroup>> near = near_duplicate_groups_of(rows, components_now, looks);
     if (!near) return fail(AppError(near.error().plain_text()));
+    if (Status asked = still_asked(); !asked) return fail(std::move(asked.error()));
     emit_dup_analyze_progress(events, "burst", exact_now.size() + near->size(), n);
     Result<std::vector<RowGroup>> bursts =
         burst_groups_of(rows, stretches_now, hash_limit, looks);

@@ -16,6 +16,7 @@
 #include "base/event_sink.h"
 #include "core/analysis/catalog_looks.h"
 #include "core/analysis/media_row.h"
+#include "core/db_engine/catalog_readers.h"
 #include "core/db_engine/catalog_steps.h"
 #include "core/media/memory_budget.h"
 #include "records/organise_records.h"
@@ -35,8 +36,14 @@ inline constexpr std::size_t kRunBytesPerRow = 1 << 10;
 // all of it from the reading of its rows to its groups, so that runs asked at once (the
 // clean-up and home screens at their thresholds) group one after another, each alone
 // in what one run may hold, and the process's peak is one run's, not one per
-// threshold. A run waits for its turn holding nothing and no catalogue lock.
+// threshold. A run waits for its turn holding nothing and no catalogue lock, and leaves
+// the queue at once when its caller stops waiting (kStoppedRunText).
 media::MemoryBudget& duplicate_run_budget();
+
+// What a run fails with when its caller stopped waiting (base/call_stop.h): at once
+// while it waits for its turn, which it then leaves, or at its next step while it
+// groups. A lease given up so fails alike.
+inline constexpr std::string_view kStoppedRunText = db::kStoppedLeaseText;
 
 // Payload of "dup-analyze-progress".
 struct DupAnalyzeProgress {
@@ -68,7 +75,9 @@ void emit_dup_analyze_progress(EventSink& events, std::string phase, std::uint64
 // reached in short steps (db/catalog_steps.h): to read the rows, and the looks of
 // thumbnails to read and keep; the groupings and the reading of thumbnails hold no lock.
 // Fails with "poisoned lock: another task failed inside" or with the row query's error,
-// when only "loading" was sent, or with the error of reading the stored looks.
+// when only "loading" was sent, or with the error of reading the stored looks. A run
+// whose caller stops waiting (the thread's call stop, base/call_stop.h) fails with
+// kStoppedRunText, waiting for its turn or at its next step, and sends nothing more.
 Result<std::vector<DuplicateGroup>> analyze_duplicates(EventSink& events,
                                                        const db::CatalogSteps& catalog,
                                                        std::uint32_t near_threshold);

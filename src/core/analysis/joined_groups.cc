@@ -143,14 +143,10 @@ bool one_picture(const MediaRow& a, const MediaRow& b) {
          std::abs(*a.file_time - *b.file_time) > kWrittenTogetherSeconds;
 }
 
-// Joins in `pictures` the members of one group that show one picture by their times
-// (one_picture) and look like copies of each other: an edit made with the camera's
-// metadata keeps its shot's capture time, and may be farther from it by hash than the
-// threshold that made near duplicates, or sit in a near-duplicate group beside other
-// shots.
-void join_copies_of_one_moment(std::span<const MediaRow> rows,
-                               std::span<const std::size_t> members, const SecondLook& looks,
-                               RowSets& pictures) {
+// Calls `moment(members)` for each two or more members of a group of one capture time.
+template <class Moment>
+void for_each_moment(std::span<const MediaRow> rows, std::span<const std::size_t> members,
+                     Moment&& moment) {
   std::vector<std::size_t> by_time(members.begin(), members.end());
   sort_by_time(rows, by_time);
   for (std::size_t first = 0; first < by_time.size();) {
@@ -159,10 +155,24 @@ void join_copies_of_one_moment(std::span<const MediaRow> rows,
            rows[by_time[end]].captured_at == rows[by_time[first]].captured_at) {
       ++end;
     }
-    for (std::size_t i = first; i < end; ++i) {
-      for (std::size_t j = i + 1; j < end; ++j) {
-        const std::size_t a = by_time[i];
-        const std::size_t b = by_time[j];
+    if (end - first > 1) moment(std::span<const std::size_t>(by_time).subspan(first, end - first));
+    first = end;
+  }
+}
+
+// Joins in `pictures` the members of one group that show one picture by their times
+// (one_picture) and look like copies of each other: an edit made with the camera's
+// metadata keeps its shot's capture time, and may be farther from it by hash than the
+// threshold that made near duplicates, or sit in a near-duplicate group beside other
+// shots.
+void join_copies_of_one_moment(std::span<const MediaRow> rows,
+                               std::span<const std::size_t> members, const SecondLook& looks,
+                               RowSets& pictures) {
+  for_each_moment(rows, members, [&](std::span<const std::size_t> moment) {
+    for (std::size_t i = 0; i < moment.size(); ++i) {
+      for (std::size_t j = i + 1; j < moment.size(); ++j) {
+        const std::size_t a = moment[i];
+        const std::size_t b = moment[j];
         if (pictures.find(a) == pictures.find(b) || !one_picture(rows[a], rows[b])) continue;
         if (looks.alike(a, b, Scrutiny::kCopy)) {
           const std::size_t pair[] = {a, b};
@@ -170,8 +180,7 @@ void join_copies_of_one_moment(std::span<const MediaRow> rows,
         }
       }
     }
-    first = end;
-  }
+  });
 }
 
 }  // namespace
@@ -248,9 +257,23 @@ Result<std::vector<JoinedGroup>> join_groups(std::span<const MediaRow> rows,
   std::vector<JoinedGroup> out;
   std::vector<std::pair<Kind, std::size_t>> order;  // of each group in `out`
   out.reserve(gathered.size());
-  const ColourlessTest colourless = [&](std::size_t at) { return looks.colourless(at); };
+  // Looks are compared only within a moment; of any other member only its colour is
+  // asked, which the second look may keep from a grouping before: such a member is not
+  // prepared again (its look would be read and decoded twice).
+  std::vector<bool> in_a_moment(rows.size(), false);
+  for (const std::vector<std::size_t>& members : parts) {
+    for_each_moment(rows, members, [&](std::span<const std::size_t> moment) {
+      for (std::size_t at : moment) in_a_moment[at] = true;
+    });
+  }
+  const auto needs_look = [&](std::size_t at) {
+    return in_a_moment[at] || !looks.colourless_when_prepared(at);
+  };
+  const ColourlessTest colourless = [&](std::size_t at) {
+    return needs_look(at) ? looks.colourless(at) : *looks.colourless_when_prepared(at);
+  };
   const Status done = in_look_batches(
-      parts, looks, [](std::size_t) { return true; },
+      parts, looks, needs_look,
       [&](std::span<const std::vector<std::size_t>> batch) {
         for (const std::vector<std::size_t>& members : batch) {
           const Gathered& group = gathered[out.size()];

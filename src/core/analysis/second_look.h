@@ -24,6 +24,7 @@
 // everywhere, in grey and colour, counts.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "base/app_error.h"
@@ -52,6 +53,13 @@ class SecondLook {
   // Whether the picture of a prepared row has no colour (media::looks_colourless); false
   // for a row without a look. Safe from several threads at once between prepare() calls.
   virtual bool colourless(std::size_t row) const = 0;
+
+  // What colourless() answered of the row when it was last prepared, for a second look
+  // that keeps it; none for a row never prepared, or by one that keeps nothing. A
+  // grouping that asks nothing else of a row need not prepare it again.
+  virtual std::optional<bool> colourless_when_prepared(std::size_t /*row*/) const {
+    return std::nullopt;
+  }
 
   // Whether this second look decides by the media looks that look() gives: alike(a, b,
   // kStrict) is then media::looks_the_same of the two looks, and false when either row

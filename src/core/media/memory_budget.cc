@@ -19,14 +19,20 @@ void MemoryBudget::Reservation::release() {
 }
 
 MemoryBudget::Reservation MemoryBudget::reserve(std::size_t bytes) {
+  return *reserve(bytes, std::stop_token());
+}
+
+std::optional<MemoryBudget::Reservation> MemoryBudget::reserve(std::size_t bytes,
+                                                               std::stop_token stop) {
   bytes = std::min(bytes, capacity_);
   const std::thread::id me = std::this_thread::get_id();
   std::unique_lock lock(mutex_);
   const auto has_room = [&] { return held_ + bytes <= capacity_ || held_by_.contains(me); };
   if (!has_room()) {
     ++waiting_;
-    room_.wait(lock, has_room);
+    const bool fits = room_.wait(lock, stop, has_room);
     --waiting_;
+    if (!fits) return std::nullopt;
   }
   held_ += bytes;
   held_by_[me] += bytes;

@@ -10,7 +10,8 @@
 // of a budget is never made to wait for it: it could be waiting for itself (a picture
 // kept while another is decoded), so it is granted at once, beyond the capacity if need
 // be. Threads that wait hold nothing of that budget, so no two wait for each other;
-// indexing takes its two budgets in one order, file bytes before pixels.
+// indexing takes its two budgets in one order, file bytes before pixels. A wait may be
+// given up (a stop token): the holder that gives up leaves no place behind it.
 //
 // Safe for concurrent use.
 
@@ -18,6 +19,8 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -57,6 +60,9 @@ class MemoryBudget {
 
   // Waits until `bytes` (at most the capacity) fit beside what is held, and holds them.
   Reservation reserve(std::size_t bytes);
+  // The same, unless `stop` is requested before the bytes fit: none then, and nothing
+  // held or waited for.
+  std::optional<Reservation> reserve(std::size_t bytes, std::stop_token stop);
 
   std::size_t capacity() const { return capacity_; }
   // The most held at once since the budget was made.
@@ -69,7 +75,7 @@ class MemoryBudget {
 
   const std::size_t capacity_;
   mutable std::mutex mutex_;
-  std::condition_variable room_;
+  std::condition_variable_any room_;
   // Guarded by mutex_:
   std::size_t held_ = 0;
   std::size_t peak_ = 0;

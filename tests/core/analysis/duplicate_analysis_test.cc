@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "base/call_stop.h"
 #include "base/recording_event_sink.h"
 #include "base/time_text.h"
 #include "core/analysis/analysis_rows.h"
@@ -102,6 +109,24 @@ class AnalyzeDuplicates : public ::testing::Test {
 
   std::vector<std::string> progress() const {
     return events_.payloads_of("dup-analyze-progress");
+  }
+
+  // One scene on different days, its hashes 0 to 13 bits from the first: near duplicates
+  // that each threshold draws differently; a pair of identical files; a burst.
+  void add_scene_each_threshold_draws_apart() {
+    int day = 1;
+    for (std::uint64_t bits : {0x0ull, 0x7ull, 0x3full, 0x1ffull, 0x7ffull, 0x1fffull}) {
+      MediaItem item = shot(0, fmt::format("day{}", day), bits);
+      item.captured_at = fmt::format("2024-03-{:02}T12:00:00+00:00", day++);
+      add(item);
+    }
+    MediaItem copy = shot(10, "same", 0xff00'0000'0000'0000);
+    add(copy);
+    copy.file_path = "/lib/copy.jpg";
+    add(copy);
+    for (int second : {30, 31, 32}) {
+      add(shot(second, fmt::format("burst{}", second), 0xffff'0000'0000'0000 | (1ull << second)));
+    }
   }
 
   sorvi::testing::ScratchDir dir_;
@@ -294,6 +319,31 @@ TEST_F(AnalyzeDuplicates, OnlyPicturesThatLookAlikeAreGrouped) {
   ASSERT_TRUE(again) << again.error().full_text();
   EXPECT_EQ(names_of(*again, "near_duplicate"), cases[1].near);
 }
+// Joining the groups asks each member's colour again, from what the near-duplicate
+// grouping prepared before: a photo kept in colour is the keeper over a greyscale copy
+// that is larger and of another time (so no look of the pair is compared again there).
+TEST_F(AnalyzeDuplicates, TheCopyInColourIsKeptOverALargerGreyscaleOne) {
+  const std::string original = pictures_.path("beach.jpg").string();
+  sorvi::testing::make_picture(original,
+                               sorvi::testing::photo_like(31, "ellipse 150,120 90,60 0,360"));
+  sorvi::testing::make_picture(pictures_.path("beach-small.jpg"), {original, "-resize", "60%"});
+  sorvi::testing::make_picture(pictures_.path("beach-grey.jpg"),
+                               {original, "-colorspace", "Gray"});
+  std::filesystem::remove(original);
+  std::filesystem::last_write_time(
+      pictures_.path("beach-grey.jpg"),
+      std::filesystem::last_write_time(pictures_.path("beach-small.jpg")) + std::chrono::hours(1));
+  add_indexed("beach-small.jpg");
+  add_indexed("beach-grey.jpg");
+  const Result<std::vector<DuplicateGroup>> groups = analyze_duplicates(events_, shared_, 10);
+  ASSERT_TRUE(groups) << groups.error().full_text();
+  ASSERT_EQ(names_of(*groups, "near_duplicate").size(), 1u);
+  const DuplicateGroup& group = groups->front();
+  const auto keeper = std::ranges::find(group.items, group.best_id, &MediaItem::id);
+  ASSERT_NE(keeper, group.items.end());
+  EXPECT_EQ(keeper->file_name, "beach-small.jpg");
+}
+
 // Regression: a greyscale, more saturated, darker or slightly cropped copy of a photo
 // was kept apart from it for its other colours or levels, and a resized copy of a smooth
 // wallpaper grouped with nothing, its hash having too little detail.
@@ -691,21 +741,7 @@ std::vector<std::string> described(const std::vector<DuplicateGroup>& groups) {
 // thresholds asked at once group in turn, find what each finds alone, and the looks
 // they prepare stay within the process's budget.
 TEST_F(AnalyzeDuplicates, ThresholdsAskedAtOnceFindWhatEachFindsAlone) {
-  // One scene on different days, its hashes 0 to 13 bits from the first: near duplicates
-  // that each threshold draws differently; a pair of identical files; a burst.
-  int day = 1;
-  for (std::uint64_t bits : {0x0ull, 0x7ull, 0x3full, 0x1ffull, 0x7ffull, 0x1fffull}) {
-    MediaItem item = shot(0, fmt::format("day{}", day), bits);
-    item.captured_at = fmt::format("2024-03-{:02}T12:00:00+00:00", day++);
-    add(item);
-  }
-  MediaItem copy = shot(10, "same", 0xff00'0000'0000'0000);
-  add(copy);
-  copy.file_path = "/lib/copy.jpg";
-  add(copy);
-  for (int second : {30, 31, 32}) {
-    add(shot(second, fmt::format("burst{}", second), 0xffff'0000'0000'0000 | (1ull << second)));
-  }
+  add_scene_each_threshold_draws_apart();
   const std::vector<std::uint32_t> thresholds = {4, 8, 10, 12};
   std::vector<std::vector<std::string>> alone;
   for (std::uint32_t threshold : thresholds) {
@@ -736,6 +772,177 @@ TEST_F(AnalyzeDuplicates, ThresholdsAskedAtOnceFindWhatEachFindsAlone) {
   EXPECT_EQ(duplicate_run_budget().peak(), duplicate_run_budget().capacity());
   EXPECT_GT(prepared_looks_budget().peak(), 0u);
   EXPECT_LE(prepared_looks_budget().peak(), prepared_looks_budget().capacity());
+}
+
+// One analysis on a thread of its own, under a call stop the test requests, its thread
+// held at its "exact" event (the run holds its turn then) until the test lets it go.
+class HeldAnalysis final : public EventSink {
+ public:
+  HeldAnalysis(const db::SharedDb& shared, std::uint32_t threshold)
+      : threshold(threshold), thread_([this, shared] {
+          const CallStopScope call(caller_.get_token());
+          const Result<std::vector<DuplicateGroup>> groups =
+              analyze_duplicates(*this, shared, this->threshold);
+          std::lock_guard lock(mutex_);
+          outcome_ = groups ? described(*groups) : std::vector{groups.error().plain_text()};
+          ended_ = true;
+        }) {}
+  // Whatever the test left it at, the run ends: a waiting run leaves its queue.
+  ~HeldAnalysis() override {
+    call_off();
+    let_go();
+  }
+
+  Status emit(std::string_view, std::string payload) override {
+    std::unique_lock lock(mutex_);
+    const bool turn_held = payload.find(R"("phase":"exact")") != std::string::npos;
+    phases_.push_back(std::move(payload));
+    if (turn_held) {
+      held_ = true;
+      let_go_.wait(lock, [&] { return !held_; });
+    }
+    return {};
+  }
+
+  void call_off() {
+    called_off = true;
+    caller_.request_stop();
+  }
+  void let_go() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    let_go_.notify_all();
+  }
+  bool held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  bool ended() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+  std::vector<std::string> outcome() const {
+    std::lock_guard lock(mutex_);
+    return outcome_;
+  }
+  bool sent_done() const {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(phases_, [](const std::string& phase) {
+      return phase.find(R"("phase":"done")") != std::string::npos;
+    });
+  }
+
+  const std::uint32_t threshold;
+  bool called_off = false;
+
+ private:
+  std::stop_source caller_;
+  mutable std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool held_ = false;                 // guarded by mutex_
+  bool ended_ = false;                // guarded by mutex_
+  std::vector<std::string> outcome_;  // guarded by mutex_
+  std::vector<std::string> phases_;   // guarded by mutex_
+  std::jthread thread_;               // last: it uses the rest
+};
+
+// Regression: a run waiting for its turn could not be called off; a caller that left
+// kept its place, and it grouped for nobody once its turn came. Over random orders of
+// analyses asked, called off and let finish at several thresholds, each time the runs
+// settle exactly one holds its turn and every other waits for one; every run ends,
+// called off (then with the stopped run's text, wherever it was, and no "done") or
+// with what its threshold finds alone.
+TEST_F(AnalyzeDuplicates, RunsAskedCalledOffAndFinishedInAnyOrderEachEndOnce) {
+  add_scene_each_threshold_draws_apart();
+  const std::vector<std::uint32_t> thresholds = {4, 8, 10, 12};
+  std::map<std::uint32_t, std::vector<std::string>> alone;
+  for (std::uint32_t threshold : thresholds) {
+    const Result<std::vector<DuplicateGroup>> groups =
+        analyze_duplicates(events_, shared_, threshold);
+    ASSERT_TRUE(groups) << groups.error().full_text();
+    alone[threshold] = described(*groups);
+  }
+  media::MemoryBudget& turns = duplicate_run_budget();
+  constexpr std::size_t kRunsPerOrder = 7;
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(fmt::format("order {}", seed));
+    std::mt19937 random(seed);
+    std::vector<std::unique_ptr<HeldAnalysis>> runs;
+    const auto live = [&] {
+      return static_cast<std::size_t>(std::ranges::count_if(runs, [](const auto& run) {
+        return !run->ended();
+      }));
+    };
+    const auto held = [&]() -> HeldAnalysis* {
+      for (const auto& run : runs) {
+        if (run->held()) return run.get();
+      }
+      return nullptr;
+    };
+    // Whether `done()` comes true within a minute (a guard of a hang, not a measurement).
+    const auto eventually = [](const auto& done) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return true;
+    };
+    // Until every run not ended holds its turn or waits for one, and one holds it if any
+    // is left; never two at once. A run that waits for a turn nobody holds never settles.
+    const auto settled = [&] {
+      bool one_at_a_time = true;
+      const bool settles = eventually([&] {
+        const std::size_t holding = static_cast<std::size_t>(
+            std::ranges::count_if(runs, [](const auto& run) { return run->held(); }));
+        one_at_a_time = one_at_a_time && holding <= 1;
+        return holding + turns.waiting() == live() && (holding == 1 || live() == 0);
+      });
+      EXPECT_TRUE(one_at_a_time) << "two runs held their turns at once";
+      if (!settles) ADD_FAILURE() << "the runs never settled";
+      return settles && one_at_a_time;
+    };
+    while (runs.size() < kRunsPerOrder || live() > 0) {
+      const int step = static_cast<int>(random() % 3);
+      if (step == 0 && runs.size() < kRunsPerOrder) {
+        runs.push_back(std::make_unique<HeldAnalysis>(shared_, thresholds[random() % 4]));
+      } else if (step == 1 && live() > 0) {
+        std::vector<HeldAnalysis*> going;
+        for (const auto& run : runs) {
+          if (!run->ended() && !run->called_off) going.push_back(run.get());
+        }
+        if (going.empty()) continue;
+        HeldAnalysis* run = going[random() % going.size()];
+        const bool grouping = run->held();
+        run->call_off();
+        if (grouping) {
+          run->let_go();  // it stops at its next step
+        } else if (!eventually([run] { return run->ended(); })) {
+          ADD_FAILURE() << "a run called off while it waited for its turn kept its place";
+          break;
+        }
+      } else if (HeldAnalysis* running = held()) {
+        running->let_go();
+      } else {
+        continue;
+      }
+      if (!settled()) break;
+    }
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run->threshold);
+      if (run->called_off) {
+        EXPECT_EQ(run->outcome(), std::vector{std::string(kStoppedRunText)});
+        EXPECT_FALSE(run->sent_done());
+      } else {
+        EXPECT_EQ(run->outcome(), alone.at(run->threshold));
+      }
+    }
+    if (HasFailure()) break;  // each order after would wait its minute again
+  }
+  EXPECT_EQ(turns.waiting(), 0u);
+  EXPECT_EQ(turns.peak(), turns.capacity());
 }
 
 // An analysis with no room for its looks waits, holding none, until another lets its
