@@ -49,7 +49,8 @@ export function NothingMatches({ onShowAll, textOnlySearch }: { onShowAll: () =>
 }
 
 // A folder's tile; a group not counted yet shows its label alone, its count as being
-// counted. Only tiles near the view are drawn: their pictures are asked for at once.
+// counted. A few dozen tiles at most are drawn at once (the rest only near the view):
+// their pictures are asked for as they are drawn, not a layout later.
 function FolderTile({ label, group, onOpen }: { label: string; group: MediaFolderGroup | undefined; onOpen: () => void }) {
   const t = useT();
   const count = group ? formatNumber(group.count) : null;
