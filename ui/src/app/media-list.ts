@@ -587,8 +587,8 @@ export async function reloadMediaList(): Promise<void> {
 }
 
 // Reloads the list unless the newest reload was asked for the same inputs: a change
-// that starts its own reload before the page is drawn anew (the time screen's first
-// day) is not asked for twice when the reload effect follows it.
+// that starts its own reload before the page is drawn anew (the time screen's period)
+// is not asked for twice when the reload effect follows it.
 export function reloadMediaListOnChange(): Promise<void> {
   return reloadDepsKey() === reloadedFor ? Promise.resolve() : reloadMediaList();
 }
