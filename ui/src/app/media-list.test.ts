@@ -7,7 +7,7 @@ import { freshState } from "@/testing/fresh-state";
 import { useAppStore } from "@/store/app-store";
 import { completeFolderTiles } from "@/lib/folder-tiles";
 import type { MediaFolderGroup, MediaItem, MediaMonthCount } from "@/types/records";
-import { kFirstFolderTiles, loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
+import { askTimeListAhead, kFirstFolderTiles, loadPeriodMoments, mediaListLimit, monthBounds, reloadMediaList, useGridLists } from "./media-list";
 import { search } from "./library-view-actions";
 import { patchShell, shell } from "./shell-store";
 
@@ -89,6 +89,46 @@ describe("reloadMediaList", () => {
     ]);
     expect(useGridLists.getState().time?.total).toBe(3000);
     expect(app().items.map((item) => item.id)).toEqual(Array.from({ length: 100 }, (_, i) => i + 1));
+  });
+
+  // The first page waited for the months, one more round trip before the time screen
+  // showed anything; it is asked for the month the period lies in, and taken only when
+  // that month comes first (a day dated by its files only lies in the undated one).
+  it.each([
+    ["its own month", "2024-02", 1],
+    ["the undated month", "0000-00", 2],
+  ])("asks for a day's first page beside its months, and lists it when the day lies in %s", async (_name, month, pages) => {
+    const months = deferred<MediaMonthCount[]>();
+    host.on("get_media_months", () => months.promise).on("get_media_month_page", (args) => {
+      const req = args.req as { month: string };
+      return [makeItem(req.month === month ? 2 : 1)];
+    });
+    app().setTab("time");
+    app().setCalendarSelectedDate("2024-02-10");
+    const reload = reloadMediaList();
+    await waitFor(() => expect(host.callsOf("get_media_month_page")).toHaveLength(1));
+    months.resolve([{ month, count: 1, videos: 0 }]);
+    await reload;
+    expect(host.callsOf("get_media_month_page").map((call) => (call.req as { month: string }).month)).toEqual(pages === 1 ? [month] : ["2024-02", month]);
+    expect(app().items.map((item) => item.id)).toEqual([2]);
+  });
+
+  // The time tab asks for its newest month ahead (time-ahead.ts): the screen's own load
+  // of that month takes what was asked, while the library is as it was.
+  it("takes the time screen's list asked ahead once, and asks anew once the library changed", async () => {
+    host.answer({ get_media_months: [{ month: "2024-02", count: 1, videos: 0 }], get_media_month_page: [makeItem(1)] });
+    app().setTab("time");
+    app().setTimeBrowse({ scope: "month", monthKey: "2024-02" });
+    askTimeListAhead("2024-02");
+    await reloadMediaList();
+    expect(host.callsOf("get_media_months")).toHaveLength(1);
+    expect(host.callsOf("get_media_month_page")).toHaveLength(1);
+    expect(app().items.map((item) => item.id)).toEqual([1]);
+    useGridLists.setState({ time: null });
+    askTimeListAhead("2024-02");
+    patchShell({ libraryVersion: shell().libraryVersion + 1 });
+    await reloadMediaList();
+    expect(host.callsOf("get_media_months")).toHaveLength(3);
   });
 
   it("keeps the old list when a command fails", async () => {
@@ -335,6 +375,20 @@ describe("the library's paged list", () => {
     await reloadMediaList();
     await reloadMediaList();
     expect(host.callsOf("get_media_folder_labels")).toEqual([{ filter: { excludeCaptureKinds: ["screenshot", "document", "reference"] } }]);
+  });
+
+  // The labels asked beside the first grid were asked again by the folders view's first
+  // visit: the view takes that answer while the library is as it was.
+  it("lists the folders from the labels asked ahead, and asks anew once the library changed", async () => {
+    host.answer({ get_media_folder_labels: ["lib / a"], get_media_folder_page: [group("lib / a")] });
+    await reloadMediaList();
+    app().setLibraryViewMode("folders");
+    await reloadMediaList();
+    expect(host.callsOf("get_media_folder_labels")).toHaveLength(1);
+    expect(useGridLists.getState().folders?.labels).toEqual(["lib / a"]);
+    patchShell({ libraryVersion: shell().libraryVersion + 1 });
+    await reloadMediaList();
+    expect(host.callsOf("get_media_folder_labels")).toHaveLength(2);
   });
 
   // At a folder a day the whole library's groups took half a second to count before

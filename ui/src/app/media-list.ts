@@ -61,6 +61,8 @@ export const useGridLists = create<GridLists>(() => ({ library: null, folders: n
 export function resetGridLists(): void {
   useGridLists.setState({ library: null, folders: null, time: null });
   folderLabelsAhead = false;
+  labelsAhead = null;
+  timeListAhead = null;
 }
 
 // How many items the default list asks for, given the library's size.
@@ -230,13 +232,24 @@ const figuresOf = (counts: MediaMonthCount[]) => ({
   videos: counts.reduce((sum, c) => sum + c.videos, 0),
 });
 
+const kPageSize = 100;
+
+// A list's first page asked for before its months are known, for the month it is
+// expected in; taken when that month comes first.
+interface EarlyPage {
+  month: string;
+  answer: Promise<MediaItem[]>;
+}
+
+const listKey = (which: Listed, app: AppData, scope: MediaScope) => JSON.stringify([which, scope, app.sortBy, app.sortAsc]);
+
 // A paged list of these months of a scope, sorted as `app` says: the list already
 // shown when it lists the same (relaid out to the new sizes when `show` runs), else a
 // new one whose first page is loaded first, so the grid paints with its first
 // thumbnails.
-async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts: MediaMonthCount[], counting = false) {
+async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts: MediaMonthCount[], counting = false, early?: EarlyPage) {
   const { sortBy, sortAsc: ascending } = app;
-  const key = JSON.stringify([which, scope, sortBy, ascending]);
+  const key = listKey(which, app, scope);
   const months = monthsInOrder(counts, oldestFirstOf(app));
   const shown = useGridLists.getState()[which];
   let source: PagedMedia;
@@ -247,9 +260,14 @@ async function pagedList(which: Listed, app: AppData, scope: MediaScope, counts:
     source = shown.source;
     relayout = () => source.relayout(months);
   } else {
-    source = new PagedMedia(months, (month, offset, limit) =>
-      core.getMediaMonthPage({ month, offset, limit, sortBy, ascending, scope }),
-    );
+    source = new PagedMedia(months, (month, offset, limit) => {
+      if (early && early.month === month && offset === 0 && limit === kPageSize) {
+        const { answer } = early;
+        early = undefined;
+        return answer;
+      }
+      return core.getMediaMonthPage({ month, offset, limit, sortBy, ascending, scope });
+    }, { pageSize: kPageSize });
     await source.load(0);
   }
   const list: GridList = { key, folder: scope.folder ?? null, search: scope.search?.text ?? null, source, ...figuresOf(counts), counting };
@@ -394,6 +412,43 @@ function libraryScope(app: AppData, filter: MediaFilter): MediaScope {
   return folder === null ? { filter } : { filter, folder };
 }
 
+// A day or a month of the time screen lies in one month of the grid, its own but where
+// the file's date stands in for a missing capture date: its first page is asked for
+// beside the months, unless the list shown is already this one.
+function earlyTimePage(app: AppData, scope: MediaScope): EarlyPage | undefined {
+  const month = scope.day ? scope.day.slice(0, 7) : app.timeBrowseScope === "month" ? app.timeMonthKey : null;
+  if (!month || useGridLists.getState().time?.key === listKey("time", app, scope)) return undefined;
+  const answer = core.getMediaMonthPage({ month, offset: 0, limit: kPageSize, sortBy: app.sortBy, ascending: app.sortAsc, scope });
+  // A failed page is asked for again as the grid wants it; an unused one is dropped.
+  answer.catch(() => undefined);
+  return { month, answer };
+}
+
+// The time screen's first list asked for ahead (time-ahead.ts), taken once by the load
+// of the same list while the library is as it was.
+let timeListAhead: { key: string; counts: Promise<MediaMonthCount[]>; early?: EarlyPage } | null = null;
+
+const aheadKey = (app: AppData, scope: MediaScope) => JSON.stringify([listKey("time", app, scope), shell().libraryVersion]);
+
+// Asks for the list of a month of the time screen, the one its calendar opens on.
+export function askTimeListAhead(monthKey: string): void {
+  const app: AppData = { ...useAppStore.getState(), timeBrowseScope: "month", timeMonthKey: monthKey };
+  const scope = periodScope(app, currentEffectiveFilter());
+  if (!scope || useGridLists.getState().time?.key === listKey("time", app, scope)) return;
+  const counts = core.getMediaMonths(scope);
+  counts.catch(() => undefined);
+  timeListAhead = { key: aheadKey(app, scope), counts, early: earlyTimePage(app, scope) };
+}
+
+// The answer, or Superseded once the signal is aborted.
+function unlessSuperseded<T>(answer: Promise<T>, signal: AbortSignal): Promise<T> {
+  if (signal.aborted) return Promise.reject(new Superseded());
+  return new Promise((resolve, reject) => {
+    signal.addEventListener("abort", () => reject(new Superseded()), { once: true });
+    answer.then(resolve, reject);
+  });
+}
+
 async function reloadTimeList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
   const scope = periodScope(app, filter);
   if (!scope) {
@@ -403,8 +458,12 @@ async function reloadTimeList(ticket: number, app: AppData, filter: MediaFilter)
     });
     return;
   }
-  const counts = await monthsOf(scope, mediaListTickets.signalOf(ticket));
-  await showPaged(ticket, "time", app, scope, counts);
+  const signal = mediaListTickets.signalOf(ticket);
+  const ahead = timeListAhead?.key === aheadKey(app, scope) ? timeListAhead : null;
+  if (ahead) timeListAhead = null;
+  const counts = ahead ? unlessSuperseded(ahead.counts, signal) : monthsOf(scope, signal);
+  const early = ahead ? ahead.early : earlyTimePage(app, scope);
+  showList(ticket, "time", await pagedList("time", app, scope, await counts, false, early));
 }
 
 // How many matches of a search are looked for before every match is counted: a page
@@ -458,7 +517,7 @@ export const kFirstFolderTiles = 32;
 // view's order (by label, in the language's order) counted whole from their own ranges
 // of paths, long before the whole library is counted. Complete when those are all.
 async function firstFolderTiles(query: MediaFoldersQuery): Promise<FolderTiles> {
-  const labels = sortedLabels(await core.getMediaFolderLabels(query.filter));
+  const labels = sortedLabels(await folderLabels(query.filter));
   const first = labels.slice(0, kFirstFolderTiles);
   const page = first.length > 0 ? await core.getMediaFolderPage({ ...query, labels: first }) : [];
   const groups = new Map(page.map((g) => [g.label, g]));
@@ -468,8 +527,18 @@ async function firstFolderTiles(query: MediaFoldersQuery): Promise<FolderTiles> 
 // The folder labels are asked for once while the page's first library grid loads: a
 // cold walk of the path index takes a good part of the folders view's first visit, and
 // the core keeps the answer until the library changes (or hands the walk under way to
-// the view's own request).
+// the view's own request). The page keeps that answer too, so the view's first visit
+// waits for no request of its own while the library is as it was.
 let folderLabelsAhead = false;
+let labelsAhead: { key: string; answer: Promise<string[]> } | null = null;
+
+const labelsKey = (filter: MediaFilter) => JSON.stringify([filter, shell().libraryVersion]);
+
+function folderLabels(filter: MediaFilter): Promise<string[]> {
+  const ahead = labelsAhead;
+  if (ahead?.key !== labelsKey(filter)) return core.getMediaFolderLabels(filter);
+  return ahead.answer.catch(() => core.getMediaFolderLabels(filter));
+}
 
 async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilter): Promise<void> {
   const scope = libraryScope(app, filter);
@@ -477,7 +546,11 @@ async function reloadLibraryList(ticket: number, app: AppData, filter: MediaFilt
   const query: MediaFoldersQuery = { sortBy: app.sortBy, ascending: app.sortAsc, filter };
   if (!folderLabelsAhead && !scope.folder) {
     folderLabelsAhead = true;
-    if (!showsFolders) core.getMediaFolderLabels(filter).catch(() => undefined);
+    if (!showsFolders) {
+      const answer = core.getMediaFolderLabels(filter);
+      answer.catch(() => undefined);
+      labelsAhead = { key: labelsKey(filter), answer };
+    }
   }
   // The list's first page is read beside the folder tiles, not after them, and the tiles
   // are shown as soon as they are counted: the folders view draws no item of the list.
@@ -499,14 +572,25 @@ function showFolders(ticket: number, folders: FolderTiles): FolderTiles {
   return folders;
 }
 
+// What the newest reload was asked for (reloadDepsKey).
+let reloadedFor: string | null = null;
+
 // Reloads the media list of the current screen. Rejects when a command fails; the
 // list then keeps its old value. A reload that a newer one took over ends quietly.
 export async function reloadMediaList(): Promise<void> {
+  reloadedFor = reloadDepsKey();
   try {
     await reloadCurrentList();
   } catch (error) {
     if (!(error instanceof Superseded)) throw error;
   }
+}
+
+// Reloads the list unless the newest reload was asked for the same inputs: a change
+// that starts its own reload before the page is drawn anew (the time screen's period)
+// is not asked for twice when the reload effect follows it.
+export function reloadMediaListOnChange(): Promise<void> {
+  return reloadDepsKey() === reloadedFor ? Promise.resolve() : reloadMediaList();
 }
 
 async function reloadCurrentList(): Promise<void> {

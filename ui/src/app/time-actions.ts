@@ -3,14 +3,16 @@
 import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { TimeBrowseScope } from "@/store/app-store";
-import { currentEffectiveFilter, periodScope } from "./media-list";
+import { currentEffectiveFilter, periodScope, reloadMediaListOnChange } from "./media-list";
 import { setExportCriteria } from "./export-actions";
 import { patchSettings } from "./settings-actions";
 import { patchShell, shell } from "./shell-store";
 
-// The period the time screen lists; a change reloads the list.
+// The period the time screen lists; a change reloads the list at once, not after the
+// screen is drawn anew with the period.
 export function setTimeBrowse(period: { scope: TimeBrowseScope; monthKey?: string | null; year?: number | null }): void {
   useAppStore.getState().setTimeBrowse(period);
+  void reloadMediaListOnChange().catch(() => undefined);
 }
 
 // Selects every item of the listed period, however many the grid has loaded; a failure

@@ -6,8 +6,9 @@ import { useEffect, useRef } from "react";
 import { inboxItems, kInboxSample } from "@/features/home/home-figures";
 import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
-import { reloadMediaList, useEffectiveFilter, useMtimeFallback } from "./media-list";
+import { reloadMediaListOnChange, useEffectiveFilter, useMtimeFallback } from "./media-list";
 import { analyzeDuplicates, outlineDuplicates } from "./duplicate-actions";
+import { calendarBoundsFor } from "./time-ahead";
 import { loadPeople, loadTrombinoscope, showPeople } from "./people-actions";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
@@ -114,8 +115,7 @@ function useCalendarBounds(): void {
     () =>
       cancellable((alive) => {
         if (!showsCalendar) return;
-        void core
-          .getLibraryCalendarBounds({ filter, useMtimeFallback: useMtime })
+        void calendarBoundsFor({ filter, useMtimeFallback: useMtime })
           .then((calendarBounds) => {
             if (!alive()) return;
             patchShell({ calendarBounds, boundsVersion: shell().boundsVersion + 1 });
@@ -232,7 +232,7 @@ function useDirectReload(): void {
   const filter = useEffectiveFilter();
   const useMtime = useMtimeFallback();
   useEffect(() => {
-    void reloadMediaList().catch(ignore);
+    void reloadMediaListOnChange().catch(ignore);
   }, [sortBy, sortAsc, tab, date, scope, monthKey, year, filter, useMtime, utilityView, viewMode, openFolder, filtersActive, libraryFilter]);
 }
 

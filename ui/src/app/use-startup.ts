@@ -11,6 +11,7 @@ import { core, readTelemetry } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { currentEffectiveFilter, libraryCount } from "./media-list";
 import { patchShell, shell } from "./shell-store";
+import { askTimeOnTab } from "./time-ahead";
 
 const ignore = () => undefined;
 
@@ -54,12 +55,14 @@ export function useStartup(): void {
     const cancelPreload = runInIdleSteps(mapPreloadSteps(), 2000);
     const stopAskingAhead = askMapPlacesOnTab();
     const stopAskingMemories = askMemoriesOnTab(() => (shell().memoriesSeed === null ? currentEffectiveFilter() : null));
+    const stopAskingTime = askTimeOnTab();
 
     return () => {
       cancelled = true;
       cancelPreload();
       stopAskingAhead();
       stopAskingMemories();
+      stopAskingTime();
     };
   }, []);
 }

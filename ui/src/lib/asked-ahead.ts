@@ -10,10 +10,12 @@ export class AskedAhead<Question, Answer> {
 
   constructor(private readonly ask: (question: Question) => Promise<Answer>) {}
 
-  askNow(question: Question): void {
+  // Returns the answer, for what is asked ahead on the strength of it.
+  askNow(question: Question): Promise<Answer> {
     const answer = this.ask(question);
     answer.catch(() => undefined); // the screen's load reports a failure
     this.ahead = { key: JSON.stringify(question), at: Date.now(), answer };
+    return answer;
   }
 
   // The answer asked ahead for this question, taken once; else a request of its own.

@@ -19,7 +19,9 @@ export interface MediaTileProps {
   onProtectedToggle?: (id: number, value: boolean) => void;
 }
 
-// One cell of a media grid: the thumbnail with its badges and a favourite heart.
+// One cell of a media grid: the thumbnail with its badges and a favourite heart. The
+// grids draw only the cells near the view, so the picture is asked for as the cell is
+// drawn, not a layout later as a lazy image would be.
 export const MediaTile = memo(function MediaTile({
   item,
   position,
@@ -49,7 +51,7 @@ export const MediaTile = memo(function MediaTile({
           className="absolute inset-0 grid place-items-center"
         >
           {src ? (
-            <img src={src} alt="" loading="lazy" decoding="async" draggable={false} className="size-full object-cover" />
+            <img src={src} alt="" decoding="async" draggable={false} className="size-full object-cover" />
           ) : (
             <ImageIcon className="size-8 text-sorvi-muted" aria-hidden />
           )}

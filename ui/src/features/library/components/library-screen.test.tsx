@@ -276,12 +276,16 @@ describe("views", () => {
   });
 
   // The first groups are drawn before the whole library is counted: a group not counted
-  // yet shows no figure that could pass for its count.
-  it("shows every folder in order while the groups are counted, with no count for those not counted yet", () => {
+  // yet shows no figure that could pass for its count. The tiles draw none of the
+  // library's list, and at start they waited for it all the same.
+  it.each([
+    ["with the library's list", true],
+    ["before the library's list comes", false],
+  ])("shows every folder in order while the groups are counted, with no count for those not counted yet, %s", (_name, listed) => {
     useAppStore.getState().setLibraryViewMode("folders");
     const counted = { label: "lib / b", count: 7, thumbnails: ["/t/1.jpg"] };
     const folders = { labels: ["lib / c", "lib / b", "lib / a"], groups: new Map([[counted.label, counted]]), complete: false };
-    showLibrary({ list: listOf(items), folders });
+    showLibrary({ list: listed ? listOf(items) : null, folders });
     const tiles = screen.getAllByRole("button", { name: /^lib \// });
     expect(tiles.map((t) => t.getAttribute("aria-label"))).toEqual(["lib / a", "lib / b", "lib / c"]);
     expect(within(tiles[1]).getByText("7 items")).toBeTruthy();

@@ -194,6 +194,9 @@ export function LibraryScreen(props: LibraryScreenProps) {
     );
   } else if (viewMode === "folders" && openFolder !== null) {
     content = <FoldersView folders={props.folders} source={source} openFolder={openFolder} onOpenFolder={actions.openFolder} onOpenItem={openInList} grid={grid} />;
+  } else if (viewMode === "folders" && props.folders && props.folders.labels.length > 0) {
+    // The tiles draw no item of the list: they show without waiting for it.
+    content = <FoldersView folders={props.folders} source={source} openFolder={null} onOpenFolder={actions.openFolder} onOpenItem={openInList} grid={grid} />;
   } else if (!list) {
     content = null;
   } else if (total === 0 && props.mediaTotal > 0) {

@@ -49,7 +49,8 @@ export function NothingMatches({ onShowAll, textOnlySearch }: { onShowAll: () =>
 }
 
 // A folder's tile; a group not counted yet shows its label alone, its count as being
-// counted.
+// counted. A few dozen tiles at most are drawn at once (the rest only near the view):
+// their pictures are asked for as they are drawn, not a layout later.
 function FolderTile({ label, group, onOpen }: { label: string; group: MediaFolderGroup | undefined; onOpen: () => void }) {
   const t = useT();
   const count = group ? formatNumber(group.count) : null;
@@ -62,7 +63,7 @@ function FolderTile({ label, group, onOpen }: { label: string; group: MediaFolde
           const src = shown ? thumbnailUrl({ thumbnailPath: thumbnails[i] }) : null;
           return (
             <span key={i} className={group ? "grid place-items-center bg-sorvi-elevated" : "grid place-items-center bg-sorvi-elevated animate-pulse"}>
-              {src ? <img src={src} alt="" loading="lazy" className="size-full object-cover" /> : shown ? <ImageIcon className="size-5 text-sorvi-muted" aria-hidden /> : null}
+              {src ? <img src={src} alt="" className="size-full object-cover" /> : shown ? <ImageIcon className="size-5 text-sorvi-muted" aria-hidden /> : null}
             </span>
           );
         })}

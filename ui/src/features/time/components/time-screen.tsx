@@ -21,6 +21,8 @@ const kModes: { mode: Mode; key: string }[] = [
 const samePeriod = (a: BrowsePeriod | null, b: BrowsePeriod) =>
   a !== null && a.scope === b.scope && (a.monthKey ?? null) === (b.monthKey ?? null) && (a.year ?? null) === (b.year ?? null);
 
+const ignoreBrowse = () => undefined;
+
 // Time: the library by date. The right column is a calendar, a timeline of months or a
 // year overview; the left column lists the chosen day, month or year.
 export function TimeScreen(props: TimeScreenProps) {
@@ -40,6 +42,11 @@ export function TimeScreen(props: TimeScreenProps) {
     },
     [setTimeBrowse],
   );
+
+  // Until the library's bounds first answer, the calendar stands on today's month: the
+  // list follows it only from then on, not reading a month only to replace it with the
+  // newest one.
+  const calendarBrowse = props.boundsVersion > 0 ? browse : ignoreBrowse;
 
   const moveCalendar = (month: string) => setMoveTo((before) => ({ month, nonce: (before?.nonce ?? 0) + 1 }));
 
@@ -132,7 +139,7 @@ export function TimeScreen(props: TimeScreenProps) {
               selectedDate={props.calendarSelectedDate}
               onSelectDate={onCalendarSelectedDateChange}
               moveTo={moveTo}
-              onBrowse={browse}
+              onBrowse={calendarBrowse}
               onExportRange={props.onExportCalendarRange}
               filtered={props.filterNote !== null}
               undatedCount={undatedCount}

@@ -40,6 +40,16 @@ describe("the calendar's navigation", () => {
     expect(result.current.anchors.month).toBe("2024-06-01");
   });
 
+  // The time screen lists nothing until the bounds first answer, then follows the
+  // calendar: moved only after that render, it reported today's month first, which was
+  // read and thrown away for the newest one.
+  it("reports the newest month, never the one it stood on, in the render the first bounds come with", () => {
+    const { rerender, initialProps } = mount({ bounds: { min: null, max: null }, boundsVersion: 0, onBrowse: () => undefined });
+    const following = vi.fn();
+    rerender({ ...initialProps, bounds, boundsVersion: 1, onBrowse: following });
+    expect(following.mock.calls).toEqual([[{ scope: "month", monthKey: "2024-06" }]]);
+  });
+
   it("moves to the library's last day when the bounds load again", () => {
     const { result, rerender, initialProps } = mount();
     act(() => result.current.showMonth("2020-01-01"));

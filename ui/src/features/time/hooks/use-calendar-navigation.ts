@@ -37,9 +37,11 @@ export function useCalendarNavigation({ bounds, boundsVersion, moveTo, onBrowse 
   useEffect(() => {
     if (moveTo) dispatch({ type: "moveRequested", month: moveTo.month, nonce: moveTo.nonce, bounds: { min, max } });
   }, [moveTo, min, max]);
-  useEffect(() => {
+  // New bounds move the calendar in the render that brings them, so the period reported
+  // below is never the one it stood on before them.
+  if (state.boundsSeen.version !== boundsVersion || state.boundsSeen.max !== max) {
     dispatch({ type: "boundsLoaded", version: boundsVersion, max });
-  }, [boundsVersion, max]);
+  }
 
   const { view } = state;
   const { month, year } = state.anchors;
