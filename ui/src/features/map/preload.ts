@@ -1,7 +1,7 @@
 import { cityListOnce, countryIndexOnce } from "@/components/places/map-data";
 import type { IdleStep } from "@/lib/idle-steps";
 import { loadCities, loadWorldAtlas } from "@/platform/map-data";
-import { drawsInSoftwareOnce } from "./map-mode";
+import { probeSoftwareDrawing } from "./map-mode";
 
 // What the map tab needs before it can draw its first pin, asked for ahead so that the
 // tab's first visit draws at once instead of fetching and deriving it then: which map
@@ -9,7 +9,7 @@ import { drawsInSoftwareOnce } from "./map-mode";
 // then each derived. Separate steps, each short, for the page's idle periods.
 export function mapPreloadSteps(): IdleStep[] {
   return [
-    drawsInSoftwareOnce,
+    probeSoftwareDrawing,
     () => import("./flat/flat-places-map"),
     () => Promise.all([loadWorldAtlas(), loadCities()]),
     countryIndexOnce,
