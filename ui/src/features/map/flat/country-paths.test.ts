@@ -1,7 +1,7 @@
 import { geoEqualEarth } from "d3-geo";
 import { describe, expect, it } from "vitest";
 import type { Country, CountryIndex } from "@/lib/world-map";
-import { countryPaths } from "./country-paths";
+import { countryPaths, hasCountryPaths } from "./country-paths";
 
 const square: Country = {
   name: "Squareland",
@@ -14,13 +14,16 @@ const world = (scale: number, rotate = 0) => geoEqualEarth().scale(scale).transl
 
 describe("countryPaths", () => {
   it("draws the outlines again only for another projection", () => {
+    expect(hasCountryPaths(index, world(150))).toBe(false);
     const first = countryPaths(index, world(150));
     expect(first.map((p) => p.country.name)).toEqual(["Squareland"]);
+    expect(hasCountryPaths(index, world(150))).toBe(true);
     expect(countryPaths(index, world(150))).toBe(first);
     for (const other of [world(300), world(150, -40)]) {
       const drawn = countryPaths(index, other);
       expect(drawn).not.toBe(first);
       expect(drawn[0].d).not.toBe(first[0].d);
     }
+    expect(hasCountryPaths(index, world(150))).toBe(false);
   });
 });

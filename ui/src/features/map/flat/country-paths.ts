@@ -24,3 +24,9 @@ export function countryPaths(index: CountryIndex, projection: GeoProjection): Co
   last = { index, key, paths };
   return paths;
 }
+
+// Whether the outlines in the projection are traced already, so drawing them costs
+// nothing.
+export function hasCountryPaths(index: CountryIndex, projection: GeoProjection): boolean {
+  return last?.index === index && last.key === projectionKey(projection);
+}
