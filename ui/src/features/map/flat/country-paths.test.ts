@@ -27,3 +27,17 @@ describe("countryPaths", () => {
     expect(hasCountryPaths(index, world(150))).toBe(false);
   });
 });
+
+describe("the outlines traced ahead", () => {
+  it("are those of the world at the size the map was last laid out at, and none without one", async () => {
+    const { freshState } = await import("@/testing/fresh-state");
+    const { worldProjection } = await import("./flat-projection");
+    const { traceLastOutlines } = await import("./country-paths");
+    const host = freshState();
+    traceLastOutlines(index);
+    expect(hasCountryPaths(index, worldProjection(900, 600))).toBe(false);
+    host.storage.set("sorvi.flatMapSize", "900x600");
+    traceLastOutlines(index);
+    expect(hasCountryPaths(index, worldProjection(900, 600))).toBe(true);
+  });
+});

@@ -1,5 +1,7 @@
 import { geoPath, type GeoProjection } from "d3-geo";
 import type { CountryIndex, Country } from "@/lib/world-map";
+import { readFlatMapSize } from "@/platform";
+import { worldProjection } from "./flat-projection";
 
 export interface CountryPath {
   country: Country;
@@ -29,4 +31,11 @@ export function countryPaths(index: CountryIndex, projection: GeoProjection): Co
 // nothing.
 export function hasCountryPaths(index: CountryIndex, projection: GeoProjection): boolean {
   return last?.index === index && last.key === projectionKey(projection);
+}
+
+// Traces the world's outlines at the size the map was last laid out at, ahead of its
+// first visit of the page: at that size its first frame then draws them at once.
+export function traceLastOutlines(index: CountryIndex): void {
+  const size = readFlatMapSize();
+  if (size && index.countries.length > 0) countryPaths(index, worldProjection(size.width, size.height));
 }

@@ -1,11 +1,12 @@
 import { geoPath, type GeoProjection } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { Globe2 } from "lucide-react";
-import { useCallback, useId, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { useCityList, useCountryCodes, useCountryIndex, useRegions } from "@/components/places/map-data";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
 import { useIdleStages } from "@/lib/use-idle-stages";
 import { pinId } from "@/lib/place-pins";
+import { writeFlatMapSize } from "@/platform";
 import { countryAt } from "@/lib/world-map";
 import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
@@ -58,6 +59,10 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   // The layers are laid out once the view has its size: the first layout would be
   // thrown away at once.
   const { width, height, measured } = useViewSize(boxRef);
+  // Kept for the next start, whose idle periods trace the outlines at this size.
+  useEffect(() => {
+    if (measured) writeFlatMapSize(width, height);
+  }, [measured, width, height]);
   const index = useCountryIndex();
   // The city names are read in the page's first idle period once the map is laid out:
   // at a first visit, reading and sorting the city list held the first pins back.
