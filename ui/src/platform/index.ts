@@ -5,7 +5,16 @@ export * as core from "./commands";
 export { onCoreEvent, type CoreEventName, type CoreEvents } from "./events";
 export { alertText, answerShellDialog, confirmText, openFolder, openInPlayer, openUrl } from "./dialogs";
 export { checkForUpdate, installUpdate, relaunch } from "./updater";
-export { readDismissedUpdate, readTelemetry, writeDismissedUpdate, writeTelemetry } from "./storage";
+export {
+  readDismissedUpdate,
+  readFlatMapSize,
+  readSoftwareDrawing,
+  readTelemetry,
+  writeDismissedUpdate,
+  writeFlatMapSize,
+  writeSoftwareDrawing,
+  writeTelemetry,
+} from "./storage";
 export { assetUrl } from "./media-url";
 export { CoreFailure } from "./core-failure";
 export { installHost, type Host, type CoreEvent, type Unlisten, type DialogKind } from "./host";

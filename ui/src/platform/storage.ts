@@ -1,9 +1,11 @@
-// The two values the interface keeps in the webview's local storage.
+// The values the interface keeps in the webview's local storage.
 
 import { host } from "./host";
 
 const kUpdateDismissed = "sorvi.updateDismissed";
 const kTelemetry = "sorvi.telemetry";
+const kSoftwareDrawing = "sorvi.softwareDrawing";
+const kFlatMapSize = "sorvi.flatMapSize";
 
 // Version text of the last update notice the user dismissed.
 export const readDismissedUpdate = (): string | null => host().storageGet(kUpdateDismissed);
@@ -12,3 +14,43 @@ export const writeDismissedUpdate = (version: string): void => host().storageSet
 // The usage-statistics toggle; nothing is ever sent. Off unless stored as "1".
 export const readTelemetry = (): boolean => host().storageGet(kTelemetry) === "1";
 export const writeTelemetry = (on: boolean): void => host().storageSet(kTelemetry, on ? "1" : "0");
+
+// Whether this browser draws WebGL in software, as last found, with the browser it was
+// found in: another browser (a new version, other flags) counts as not known. Null when
+// not known or the storage cannot be read.
+export function readSoftwareDrawing(browser: string): boolean | null {
+  try {
+    const stored = host().storageGet(kSoftwareDrawing);
+    if (stored === `1 ${browser}`) return true;
+    if (stored === `0 ${browser}`) return false;
+  } catch {
+    // no host yet: not known
+  }
+  return null;
+}
+
+export function writeSoftwareDrawing(browser: string, software: boolean): void {
+  try {
+    host().storageSet(kSoftwareDrawing, `${software ? "1" : "0"} ${browser}`);
+  } catch {
+    // no host yet: found again next time
+  }
+}
+
+// The size the flat map was last laid out at, in pixels, or null when not known.
+export function readFlatMapSize(): { width: number; height: number } | null {
+  try {
+    const [width, height] = (host().storageGet(kFlatMapSize) ?? "").split("x").map(Number);
+    return width > 0 && height > 0 ? { width, height } : null;
+  } catch {
+    return null;
+  }
+}
+
+export function writeFlatMapSize(width: number, height: number): void {
+  try {
+    host().storageSet(kFlatMapSize, `${width}x${height}`);
+  } catch {
+    // no host yet: the next start traces the outlines when the map shows
+  }
+}

@@ -57,3 +57,45 @@ describe("the software drawing probe", () => {
     }
   });
 });
+
+describe("the probe's answer kept for the next start", () => {
+  const probeAnswers = (renderer: string | null) => {
+    const gl = {
+      getExtension: (name: string) => (name === "WEBGL_debug_renderer_info" ? { UNMASKED_VENDOR_WEBGL: 1, UNMASKED_RENDERER_WEBGL: 2 } : null),
+      getParameter: (key: number) => (key === 1 ? "Vendor" : renderer),
+    };
+    return vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(gl as unknown as RenderingContext);
+  };
+
+  it.each([
+    ["this browser's answer stands in without a probe", `1 ${navigator.userAgent}`, "flat", 0],
+    ["another browser's answer is not taken", "1 Another Browser/1.0", "globe", 1],
+    ["nothing kept: the probe runs", null, "globe", 1],
+  ])("%s", async (_, stored, opens, probes) => {
+    vi.resetModules();
+    const { installHost } = await import("@/platform/host");
+    const { FakeHost } = await import("@/testing/fake-host");
+    const host = new FakeHost();
+    if (stored !== null) host.storage.set("sorvi.softwareDrawing", stored);
+    installHost(host);
+    const getContext = probeAnswers("NVIDIA GeForce");
+    const { initialMapMode: fresh } = await import("./map-mode");
+    expect(fresh("auto")).toBe(opens);
+    expect(getContext).toHaveBeenCalledTimes(probes);
+  });
+
+  it("the page's own probe replaces what was kept, for this start and the next", async () => {
+    vi.resetModules();
+    const { installHost } = await import("@/platform/host");
+    const { FakeHost } = await import("@/testing/fake-host");
+    const host = new FakeHost();
+    host.storage.set("sorvi.softwareDrawing", `1 ${navigator.userAgent}`);
+    installHost(host);
+    probeAnswers("NVIDIA GeForce");
+    const { initialMapMode: fresh, probeSoftwareDrawing } = await import("./map-mode");
+    expect(fresh("auto")).toBe("flat");
+    expect(probeSoftwareDrawing()).toBe(false);
+    expect(fresh("auto")).toBe("globe");
+    expect(host.storage.get("sorvi.softwareDrawing")).toBe(`0 ${navigator.userAgent}`);
+  });
+});

@@ -1,6 +1,8 @@
 // Which map the explorer opens with: the stored preference, or for "auto" the flat map
 // on machines that draw WebGL in software (or not at all) and the globe elsewhere.
 
+import { readSoftwareDrawing, writeSoftwareDrawing } from "@/platform";
+
 export type MapMode = "globe" | "flat" | "heat";
 
 const kSoftwareRenderers = ["llvmpipe", "swiftshader", "microsoft basic render", "mesa offscreen", "software rasterizer"];
@@ -37,12 +39,27 @@ export function drawsInSoftware(): boolean {
 }
 
 // The answer of the first probe: the machine's renderer does not change while the page
-// lives, and each probe costs a WebGL context (tens of milliseconds).
+// lives, and each probe costs a WebGL context (tens of milliseconds). Until this page
+// probed, the answer found in this browser before stands in: a map tab clicked while
+// the page starts then opens without a probe in the click.
 let probed: boolean | null = null;
 
-export function drawsInSoftwareOnce(): boolean {
-  probed ??= drawsInSoftware();
+const browser = () => (typeof navigator === "undefined" ? "" : navigator.userAgent);
+
+function probeAndRemember(): boolean {
+  probed = drawsInSoftware();
+  writeSoftwareDrawing(browser(), probed);
   return probed;
+}
+
+export function drawsInSoftwareOnce(): boolean {
+  return probed ?? readSoftwareDrawing(browser()) ?? probeAndRemember();
+}
+
+// The page's own probe, once, in an idle period: what the next start stands on is what
+// this browser draws with now.
+export function probeSoftwareDrawing(): boolean {
+  return probed ?? probeAndRemember();
 }
 
 export function initialMapMode(preference: string, software: () => boolean = drawsInSoftwareOnce): MapMode {

@@ -1,5 +1,7 @@
 import { geoPath, type GeoProjection } from "d3-geo";
 import type { CountryIndex, Country } from "@/lib/world-map";
+import { readFlatMapSize } from "@/platform";
+import { worldProjection } from "./flat-projection";
 
 export interface CountryPath {
   country: Country;
@@ -23,4 +25,17 @@ export function countryPaths(index: CountryIndex, projection: GeoProjection): Co
   const paths = index.countries.map((country) => ({ country, d: path(country.shape) ?? "" })).filter((c) => c.d !== "");
   last = { index, key, paths };
   return paths;
+}
+
+// Whether the outlines in the projection are traced already, so drawing them costs
+// nothing.
+export function hasCountryPaths(index: CountryIndex, projection: GeoProjection): boolean {
+  return last?.index === index && last.key === projectionKey(projection);
+}
+
+// Traces the world's outlines at the size the map was last laid out at, ahead of its
+// first visit of the page: at that size its first frame then draws them at once.
+export function traceLastOutlines(index: CountryIndex): void {
+  const size = readFlatMapSize();
+  if (size && index.countries.length > 0) countryPaths(index, worldProjection(size.width, size.height));
 }

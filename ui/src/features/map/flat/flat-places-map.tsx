@@ -1,10 +1,12 @@
 import { geoPath, type GeoProjection } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { Globe2 } from "lucide-react";
-import { useCallback, useId, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { useCityList, useCountryCodes, useCountryIndex, useRegions } from "@/components/places/map-data";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
+import { useIdleStages } from "@/lib/use-idle-stages";
 import { pinId } from "@/lib/place-pins";
+import { writeFlatMapSize } from "@/platform";
 import { countryAt } from "@/lib/world-map";
 import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
@@ -24,7 +26,7 @@ import {
   type ShownPin,
 } from "./flat-geometry";
 import { PinsLayer } from "./flat-pins-layer";
-import { countryPaths } from "./country-paths";
+import { countryPaths, hasCountryPaths } from "./country-paths";
 import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { FlatZoomButtons } from "./flat-zoom-buttons";
 import { useFlatCamera } from "./use-flat-camera";
@@ -41,6 +43,8 @@ const kLabelFont = "system-ui,Segoe UI,sans-serif";
 // A crowd opens by zooming in when that at least doubles the zoom; less would not part it.
 const kCrowdZoomGain = 2;
 const kCrowdZoomMs = 800;
+// The longest the first tracing of the outlines waits for an idle period.
+const kTraceWaitMs = 16;
 
 // The places on a flat Equal Earth world map in vector graphics: countries, the
 // regions of a focused country, city names, heat circles, coverage colours and the
@@ -55,13 +59,17 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   // The layers are laid out once the view has its size: the first layout would be
   // thrown away at once.
   const { width, height, measured } = useViewSize(boxRef);
+  // Kept for the next start, whose idle periods trace the outlines at this size.
+  useEffect(() => {
+    if (measured) writeFlatMapSize(width, height);
+  }, [measured, width, height]);
   const index = useCountryIndex();
   // The city names are read in the page's first idle period once the map is laid out:
   // at a first visit, reading and sorting the city list held the first pins back.
   const cities = useCityList(useIdleOnce(measured));
   const codes = useCountryCodes();
   const view = useViewTransform(groupRef, width, height);
-  const { committed, apply, animate, stopAnimation, live } = view;
+  const { apply, animate, stopAnimation, live } = view;
   const insets = useMemo(() => ({ top: overlayTop, right: kZoomColumn }), [overlayTop]);
 
   const { shared, clicked, focusName, focusCode, focusCountry, chooseCountry, backToWorld } = useFlatFocus(pins, index, codes);
@@ -89,15 +97,15 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   const projected = useMemo(() => (measured ? projectPins(pins, drawing) : []), [measured, pins, drawing]);
   const fit = useMemo(() => pinFit(projected.map((p): [number, number] => [p.x, p.y]), width, height, insets), [projected, width, height, insets]);
   const selectedPin = useMemo(() => pins.find((pin) => pinId(pin) === selectedPinId) ?? null, [pins, selectedPinId]);
-  useFlatCamera({ view, fit, pinKey, width, height, insets, focusName, drawing, selectedPin });
+  const laidOut = useFlatCamera({ view, fit, pinKey, width, height, insets, focusName, drawing, selectedPin });
   useTour(pins, autoTour, onSelectPinId);
 
-  // The layout for the committed view.
+  // The layout for the view the layers are laid out for.
   const box = useMemo(() => {
     const lon = -drawing.rotate()[0];
     const centre = { lon, x: drawing([lon, 0])?.[0] ?? width / 2 };
-    return visibleBox((p) => drawing.invert?.(p) ?? null, centre, committed, width, height);
-  }, [drawing, committed, width, height]);
+    return visibleBox((p) => drawing.invert?.(p) ?? null, centre, laidOut, width, height);
+  }, [drawing, laidOut, width, height]);
   // The country under a point of the map, so that no pin spread out of a crowd is drawn
   // in the sea or in another country than its place's.
   const landAt = useCallback(
@@ -108,22 +116,22 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
     },
     [drawing, index],
   );
-  const shown = useMemo(() => shownPins(projected, box, committed.k, landAt), [projected, box, committed.k, landAt]);
+  const shown = useMemo(() => shownPins(projected, box, laidOut.k, landAt), [projected, box, laidOut.k, landAt]);
   const labels = useMemo(
     () =>
       cityLabels(cities, {
         box,
         focusCode,
-        view: { transform: committed, width, height, insets },
+        view: { transform: laidOut, width, height, insets },
         project: drawing,
         pins: shown,
         nameOf: (props) => localizedName(props, language),
       }),
-    [cities, box, focusCode, committed, width, height, insets, drawing, shown, language],
+    [cities, box, focusCode, laidOut, width, height, insets, drawing, shown, language],
   );
 
   const [regionsWanted, setRegionsWanted] = useState(false);
-  if (!regionsWanted && committed.k >= kFlat.regionFetchK) setRegionsWanted(true);
+  if (!regionsWanted && laidOut.k >= kFlat.regionFetchK) setRegionsWanted(true);
   const regions = useRegions(regionsWanted);
   const regionPaths = useMemo(() => {
     const features = (regions as FeatureCollection | null)?.features;
@@ -134,9 +142,15 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
       .map((feature) => path(feature as Feature<Geometry>) ?? "")
       .filter((d) => d !== "");
   }, [regions, focusCode, drawing]);
-  const showRegions = committed.k >= kFlat.regionK && regionPaths.length > 0;
+  const showRegions = laidOut.k >= kFlat.regionK && regionPaths.length > 0;
 
-  const outlines = useMemo(() => (measured ? countryPaths(index, drawing) : []), [measured, index, drawing]);
+  // Outlines not traced before (the first map of a page's start) are traced in the step
+  // after the first layout with the world outline, where the pins are drawn: tracing
+  // every country takes tens of milliseconds that the first pins would otherwise wait
+  // for. From then on, another projection (a country in focus) is traced at once.
+  const traced = measured && hasCountryPaths(index, drawing);
+  const traceNow = useIdleStages(1, measured && index.countries.length > 0, "", kTraceWaitMs) > 0;
+  const outlines = useMemo(() => (measured && (traced || traceNow) ? countryPaths(index, drawing) : []), [measured, traced, traceNow, index, drawing]);
   const maxCoverage = useMemo(() => Math.max(0, ...countryCoverageByName.values()), [countryCoverageByName]);
 
   // A crowd shown as one opens by zooming in on its places; where zooming cannot part
@@ -174,7 +188,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   );
   const gestures = useMapGestures(svgRef, view, { onMapClick, onPinClick: selectPin });
 
-  const k = committed.k;
+  const k = laidOut.k;
   const zoomBy = (factor: number) => {
     stopAnimation();
     apply(zoomAbout(live(), factor, width / 2, height / 2), "now");

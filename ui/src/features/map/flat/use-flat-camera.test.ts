@@ -2,7 +2,7 @@ import { renderHook } from "@testing-library/react";
 import type { GeoProjection } from "d3-geo";
 import { describe, expect, it, vi } from "vitest";
 import type { PlacePin } from "@/lib/place-pins";
-import { centreOn, kIdentity } from "./flat-geometry";
+import { centreOn, clampTransform, kIdentity, type ViewTransform } from "./flat-geometry";
 import { useFlatCamera, type FlatCameraInput } from "./use-flat-camera";
 
 const oslo: PlacePin = { label: "Oslo", lat: 59.9, lon: 10.7, count: 3 };
@@ -11,10 +11,19 @@ const insets = { top: 40, right: 48 };
 const drawing = (([lon, lat]: [number, number]) => [500 + lon * 2, 300 - lat * 2]) as unknown as GeoProjection;
 
 function mount(overrides: Partial<FlatCameraInput> = {}) {
-  const view = { apply: vi.fn(), animate: vi.fn(), stopAnimation: vi.fn(), live: () => ({ k: 3, x: 0, y: 0 }) };
+  const view = { committed: kIdentity, apply: vi.fn(), animate: vi.fn(), stopAnimation: vi.fn(), live: () => ({ k: 3, x: 0, y: 0 }) };
   const initialProps: FlatCameraInput = { view, fit: { k: 2, x: -10, y: 5 }, pinKey: "oslo", width: 1000, height: 650, insets, focusName: null, drawing, selectedPin: null, ...overrides };
-  const hook = renderHook((input: FlatCameraInput) => useFlatCamera(input), { initialProps });
-  return { ...hook, view, initialProps };
+  // Every transform the layers were laid out for, render by render.
+  const laidOut: ViewTransform[] = [];
+  const hook = renderHook(
+    (input: FlatCameraInput) => {
+      const transform = useFlatCamera(input);
+      laidOut.push(transform);
+      return transform;
+    },
+    { initialProps },
+  );
+  return { ...hook, view, initialProps, laidOut };
 }
 
 describe("where the flat map looks", () => {
@@ -29,6 +38,18 @@ describe("where the flat map looks", () => {
       [{ k: 1.5, x: 0, y: 0 }, "now"],
     ]);
     expect(view.stopAnimation).toHaveBeenCalledTimes(3);
+  });
+
+  it("lays the layers out for the frame from the render that brings the pins, then for the view the user moves", () => {
+    const { rerender, initialProps, laidOut } = mount({ fit: { k: 40, x: -10, y: 5 } });
+    // The first render with the pins is laid out for the frame, clamped as the view clamps it.
+    expect(laidOut[0]).toEqual(clampTransform({ k: 40, x: -10, y: 5 }, 1000, 650));
+    const moved = { k: 5, x: -300, y: -200 };
+    rerender({ ...initialProps, fit: { k: 40, x: -10, y: 5 }, view: { ...initialProps.view, committed: moved } });
+    expect(laidOut.at(-1)).toEqual(moved);
+    const before = laidOut.length;
+    rerender({ ...initialProps, fit: { k: 3, x: 0, y: 0 }, pinKey: "oslo,rome", view: { ...initialProps.view, committed: moved } });
+    expect(laidOut[before]).toEqual(clampTransform({ k: 3, x: 0, y: 0 }, 1000, 650));
   });
 
   it("leaves the first selected pin to the frame and brings each later one to the middle", () => {

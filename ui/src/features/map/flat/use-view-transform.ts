@@ -26,7 +26,8 @@ export function useViewTransform(group: RefObject<SVGGElement | null>, width: nu
   const commitTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const frame = useRef<number | null>(null);
   const size = useRef({ width, height });
-  useEffect(() => {
+  // Before any layout effect of the map reads it: the pins are framed for the new size.
+  useLayoutEffect(() => {
     size.current = { width, height };
   }, [width, height]);
 

@@ -1,3 +1,4 @@
+import { preloadFlatMapData } from "@/components/places/map-data";
 import { AskedAhead } from "@/lib/asked-ahead";
 import { core } from "@/platform";
 import { useAppStore } from "@/store/app-store";
@@ -13,9 +14,14 @@ export function mapPlacesFor(filter: MediaFilter): Promise<MapPlaces> {
 }
 
 // Asks ahead each time the tab becomes the map (for every capture year, the filter the
-// screen opens with); returns the call that stops it.
+// screen opens with), and starts reading the flat map's code and world outline if the
+// page's idle periods have not yet: a tab clicked while the page starts sends for them
+// with its places instead of once its screen is laid out. Returns the call that stops it.
 export function askMapPlacesOnTab(): () => void {
   return useAppStore.subscribe((state, before) => {
-    if (state.tab === "map" && before.tab !== "map") places.askNow({});
+    if (state.tab !== "map" || before.tab === "map") return;
+    places.askNow({});
+    void import("../flat/flat-places-map").catch(() => undefined);
+    preloadFlatMapData();
   });
 }
