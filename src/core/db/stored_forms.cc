@@ -106,8 +106,12 @@ Result<std::int64_t> rewrite_chunk(Connection& connection, const FormChange& cha
   return static_cast<std::int64_t>(keys.size());
 }
 
+// A table an older catalogue does not have yet holds nothing to bring.
 Result<std::int64_t> bring_to_compact_form(Connection& connection, const FormChange& change,
                                            const FormProgress& progress) {
+  Result<bool> exists = has_schema_object(connection, "table", change.table);
+  if (!exists) return fail(std::move(exists.error()));
+  if (!*exists) return std::int64_t{0};
   Status indexed = connection.exec(fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}({}) WHERE {}",
                                                change.index, change.table, change.key,
                                                change.earlier));
@@ -139,9 +143,6 @@ Result<std::int64_t> bring_to_compact_form(Connection& connection, const FormCha
 Result<std::int64_t> repack_stored_looks(Connection& connection, std::uint8_t plain_format,
                                          const LookRepacker& repack,
                                          const FormProgress& progress) {
-  Result<bool> exists = has_schema_object(connection, "table", "look_signatures");
-  if (!exists) return fail(std::move(exists.error()));
-  if (!*exists) return std::int64_t{0};
   return bring_to_compact_form(
       connection,
       {.table = "look_signatures",
@@ -154,9 +155,6 @@ Result<std::int64_t> repack_stored_looks(Connection& connection, std::uint8_t pl
 }
 
 Result<std::int64_t> shorten_look_sources(Connection& connection, const FormProgress& progress) {
-  Result<bool> exists = has_schema_object(connection, "table", "look_signatures");
-  if (!exists) return fail(std::move(exists.error()));
-  if (!*exists) return std::int64_t{0};
   return bring_to_compact_form(
       connection,
       {.table = "look_signatures",

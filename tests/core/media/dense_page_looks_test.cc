@@ -4,7 +4,6 @@
 // page resized, re-saved, cropped at its margins or scanned again is the same page.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,16 +20,7 @@ using sorvi::testing::dense_page;
 using sorvi::testing::PageForm;
 namespace fs = std::filesystem;
 
-class DensePageLooksTest : public LookTest {
- protected:
-  // The look of a file as the analysis reads it back from the catalogue: taken from its
-  // thumbnail, stored and decoded.
-  PreparedLook stored_look_of(const fs::path& file) {
-    const std::optional<LookSignature> stored = decode_look(encode_look(look_of(file)));
-    EXPECT_TRUE(stored);
-    return prepare_look(stored.value_or(LookSignature{}));
-  }
-};
+using DensePageLooksTest = LookTest;
 
 // Regression: two versions of a contract, dense pages of text that differ in one
 // clause, were near duplicates of "high" confidence when photographed, and a scanned

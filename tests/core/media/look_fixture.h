@@ -3,12 +3,14 @@
 // the analysis takes them, from their 512-pixel thumbnails.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/media/derivative_cache.h"
+#include "core/media/look_comparison.h"
 #include "core/media/look_signature.h"
 #include "core/media/media_fixtures.h"
 #include "core/media/picture_decoder.h"
@@ -37,6 +39,14 @@ class LookTest : public ::testing::Test {
     Result<LookSignature> look = look_of_thumbnail(thumbnail);
     EXPECT_TRUE(look) << look.error().full_text();
     return look.value_or(LookSignature{});
+  }
+
+  // The look of a file as the analysis reads it back from the catalogue: taken from its
+  // thumbnail, stored and decoded.
+  PreparedLook stored_look_of(const std::filesystem::path& file) {
+    const std::optional<LookSignature> stored = decode_look(encode_look(look_of(file)));
+    EXPECT_TRUE(stored);
+    return prepare_look(stored.value_or(LookSignature{}));
   }
 
   ScratchDir dir_;

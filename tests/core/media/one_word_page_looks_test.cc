@@ -5,7 +5,6 @@
 // time of day is one document.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,6 @@ namespace fs = std::filesystem;
 
 class OneWordPageLooksTest : public LookTest {
  protected:
-  // The look of a file as the analysis reads it back from the catalogue.
-  PreparedLook stored_look_of(const fs::path& file) {
-    const std::optional<LookSignature> stored = decode_look(encode_look(look_of(file)));
-    EXPECT_TRUE(stored);
-    return prepare_look(stored.value_or(LookSignature{}));
-  }
-
   // `convert` arguments that keep the page of `file` as a person might.
   static std::vector<std::string> resaved(const fs::path& file, int quality) {
     return {file.string(), "-quality", std::to_string(quality)};
