@@ -269,6 +269,28 @@ int main(int argc, char** argv) {
     row(fmt::format("map places ({} spots)", Json::parse(answer).at("spots").size()), ms,
         "sqlite3 shell, reading the placed rows",
         bench::shell_median_ms(file, analysis::memory_places_query({}), runs));
+    // The map's year slider: each move asks for the places of another range of years,
+    // answered afresh (a range asked again is remembered).
+    const Json bounds = Json::parse(call(dispatcher, "get_library_calendar_bounds", Json::parse(R"({"req":{}})")));
+    const int last_year = bounds.value("max", Json()).is_string()
+                              ? std::stoi(bounds.at("max").get<std::string>().substr(0, 4))
+                              : 2024;
+    const auto years = [&](int i) {
+      MediaFilter range;
+      range.captured_after = fmt::format("{}-01-01", last_year - 2 - i);
+      range.captured_before = fmt::format("{}-12-31", last_year - i);
+      return range;
+    };
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      Timer timer;
+      call(dispatcher, "get_map_places_cmd",
+           Json::parse(fmt::format(R"({{"filter":{}}})", to_json_text(years(i)))));
+      times.push_back(timer.ms());
+    }
+    row("map places of three years (each another)", of(std::move(times)),
+        "sqlite3 shell, reading their placed rows",
+        bench::shell_median_ms(file, analysis::memory_places_query(years(0)), runs));
   }
   {
     MediaFilter personal;

@@ -11,6 +11,7 @@
 #include "base/panic.h"
 #include "base/text.h"
 #include "commands/organise_commands.h"
+#include "commands/place_figures.h"
 #include "core/db/open_database.h"
 #include "core/db_engine/page_size.h"
 
@@ -144,6 +145,10 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
   spawn_detached([handle = services.handle, state = running.state] {
     commands::finish_interrupted_operations(handle, *state);
   });
+  // The places of the whole library take a third of a second to read at a million
+  // items; read here, on a reader beside the first commands, the map's first visit
+  // finds them.
+  spawn_detached([state = running.state] { commands::read_places_summary_ahead(*state); });
   services.start_ai_prefetch(services.handle, data_dir, services.ai_settings);
   if (watcher_enabled) services.start_file_watcher(services.handle, *running.state);
   if (services.make_update_check && !agreement_accepted) {

@@ -5,6 +5,7 @@
 // kept per state of the catalogue where asked for.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -61,17 +62,34 @@ auto with_catalog_reading(const AppState& state, Body&& body)
   return std::forward<Body>(body)(lease->db());
 }
 
-// What `compute()` answers, worked out once per state of the catalogue under `key`
-// (db::CatalogMemo): asked again before anything in the catalogue changed, it answers
-// what was worked out before. For values that depend on the catalogue alone; the key
-// names the value and every argument it depends on. A state without readers works it
-// out afresh every time.
-template <class Value, class Compute>
-Result<Value> remembered_value(const AppState& state, const std::string& key, Compute&& compute) {
-  if (!state.readers) return std::forward<Compute>(compute)();
+// The state of the catalogue remembered values are kept for (db::CatalogMemo): taken
+// before their reads. None for a state without readers, which remembers nothing.
+inline Result<std::optional<std::uint64_t>> remembering_generation(const AppState& state) {
+  if (!state.readers) return std::optional<std::uint64_t>();
   Result<std::uint64_t> generation = state.readers->generation();
   if (!generation) return std::unexpected(std::move(generation.error()));
+  return std::optional<std::uint64_t>(*generation);
+}
+
+// What `compute()` answers, worked out once per state of the catalogue under `key`
+// (db::CatalogMemo) for `generation` (remembering_generation): asked again before
+// anything in the catalogue changed, it answers what was worked out before. For values
+// that depend on the catalogue alone; the key names the value and every argument it
+// depends on. A value worked out from another remembered value is kept under the
+// generation that one was kept under. Without a generation it is worked out afresh.
+template <class Value, class Compute>
+Result<Value> remembered_value_at(const AppState& state, std::optional<std::uint64_t> generation,
+                                  const std::string& key, Compute&& compute) {
+  if (!generation) return std::forward<Compute>(compute)();
   return state.memo->remember<Value>(key, *generation, std::forward<Compute>(compute));
+}
+
+// The same for the catalogue's present state.
+template <class Value, class Compute>
+Result<Value> remembered_value(const AppState& state, const std::string& key, Compute&& compute) {
+  Result<std::optional<std::uint64_t>> generation = remembering_generation(state);
+  if (!generation) return std::unexpected(std::move(generation.error()));
+  return remembered_value_at<Value>(state, *generation, key, std::forward<Compute>(compute));
 }
 
 // What `body(CatalogDb&)` reads, as with_catalog_reading, remembered as above.
@@ -83,20 +101,31 @@ auto remembered(const AppState& state, const std::string& key, Body&& body)
       state, key, [&] { return with_catalog_reading(state, std::forward<Body>(body)); });
 }
 
-// What `body(CatalogDb&)` reads, remembered as above already written as the command's
-// JSON answer: for a large answer that every visit of a screen asks for again, so that
-// a later call neither copies the value nor writes it out anew (a few megabytes of
-// folder groups at a million items). The text is that of the value read afresh.
+// What `body(CatalogDb&)` reads, remembered for `generation` as above already written as
+// the command's JSON answer: for a large answer that every visit of a screen asks for
+// again, so that a later call neither copies the value nor writes it out anew (a few
+// megabytes of folder groups at a million items). The text is that of the value read
+// afresh.
 template <class Body>
-auto remembered_answer(const AppState& state, const std::string& key, Body&& body)
+auto remembered_answer_at(const AppState& state, std::optional<std::uint64_t> generation,
+                          const std::string& key, Body&& body)
     -> Result<WrittenAnswer<typename std::invoke_result_t<Body, db::CatalogDb&>::value_type>> {
   using Value = typename std::invoke_result_t<Body, db::CatalogDb&>::value_type;
-  return remembered_value<WrittenAnswer<Value>>(
-      state, key, [&]() -> Result<WrittenAnswer<Value>> {
+  return remembered_value_at<WrittenAnswer<Value>>(
+      state, generation, key, [&]() -> Result<WrittenAnswer<Value>> {
         Result<Value> value = with_catalog_reading(state, std::forward<Body>(body));
         if (!value) return std::unexpected(std::move(value.error()));
         return written_answer(*value);
       });
+}
+
+// The same for the catalogue's present state.
+template <class Body>
+auto remembered_answer(const AppState& state, const std::string& key, Body&& body)
+    -> Result<WrittenAnswer<typename std::invoke_result_t<Body, db::CatalogDb&>::value_type>> {
+  Result<std::optional<std::uint64_t>> generation = remembering_generation(state);
+  if (!generation) return std::unexpected(std::move(generation.error()));
+  return remembered_answer_at(state, *generation, key, std::forward<Body>(body));
 }
 
 }  // namespace sorvi::commands

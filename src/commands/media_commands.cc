@@ -4,7 +4,7 @@
 
 #include "base/path_text.h"
 #include "commands/catalog_access.h"
-#include "core/analysis/memory_places.h"
+#include "commands/place_figures.h"
 #include "core/db/calendar_queries.h"
 #include "core/db/grid_queries.h"
 #include "core/db/media_queries.h"
@@ -159,8 +159,7 @@ Result<MediaTotals> get_media_totals(const AppState& state, MediaFilter filter) 
 }
 
 Result<WrittenAnswer<MapPlaces>> get_map_places_cmd(const AppState& state, MediaFilter filter) {
-  return remembered_answer(state, "map_places " + to_json_text(filter),
-                    [&](db::CatalogDb& db) { return analysis::map_places(db, filter); });
+  return remembered_map_places(state, filter);
 }
 
 Result<std::vector<MediaItem>> get_media_for_map_cmd(const AppState& state) {

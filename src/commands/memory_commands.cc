@@ -6,7 +6,7 @@
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/memory_buckets.h"
-#include "core/analysis/memory_places.h"
+#include "commands/place_figures.h"
 #include "core/analysis/trip_rows.h"
 #include "core/analysis/trips.h"
 #include "core/db/memory_covers.h"
@@ -52,8 +52,7 @@ Result<std::vector<MediaItem>> list_memory_bucket_media_cmd(const AppState& stat
 }
 
 Result<MemoryPlaces> memory_places_cmd(const AppState& state, MediaFilter filter) {
-  return remembered(state, "memory_places " + to_json_text(filter),
-                    [&](db::CatalogDb& db) { return analysis::memory_places(db, filter); });
+  return remembered_memory_places(state, filter);
 }
 
 Result<std::map<std::string, std::optional<std::int64_t>>> memory_bucket_get_covers_batch_cmd(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fmt/ranges.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
@@ -268,31 +269,55 @@ TEST_F(MediaCommands, HomeStatsDescribeTheWholeLibrary) {
 // again they answer what was read, and after any change, by this process's commands or
 // by another connection (a scan's, a script's), what is there now.
 TEST_F(MediaCommands, FiguresKeptBetweenAsksFollowEveryChange) {
+  // The map's and the memories' places, of every year and of one, each counted as
+  // "spots/items".
+  const auto places = [&](const std::string& command, const std::string& filter) {
+    const Json found = Json::parse(answer(harness_, command, R"({"filter":)" + filter + "}"));
+    std::int64_t items = 0;
+    for (const Json& spot : found.at("spots")) items += spot.at("count").get<std::int64_t>();
+    return fmt::format("{}/{}", found.at("spots").size(), items);
+  };
+  const std::string year_2025 = R"({"capturedAfter":"2025-01-01","capturedBefore":"2025-12-31"})";
   const auto figures = [&] {
     return std::vector<std::string>{
         Json::parse(answer(harness_, "home_stats")).at("mediaCount").dump(),
         answer(harness_, "get_media_count"),
         answer(harness_, "get_library_calendar_bounds", R"({"req":{}})"),
         std::to_string(Json::parse(answer(harness_, "get_media_months", R"({"req":{}})")).size()),
+        places("get_map_places_cmd", "{}"),
+        places("get_map_places_cmd", year_2025),
+        places("memory_places_cmd", year_2025),
     };
   };
   const std::vector<std::string> first = figures();
   EXPECT_EQ(figures(), first);
+  EXPECT_EQ(first[4], "2/2");
+  EXPECT_EQ(first[5], "0/0");
 
   MediaItem added = photo_at("/lib/later.jpg");
   added.captured_at = "2025-02-01T10:00:00+00:00";
+  added.place_city = "Oslo";
+  added.place_country = "Norway";
   add_media(harness_, added);
   const std::vector<std::string> second = figures();
   EXPECT_EQ(second[0], "5");
   EXPECT_EQ(second[1], "5");
   EXPECT_NE(second[2], first[2]);
   EXPECT_NE(second[3], first[3]);
+  EXPECT_EQ(second[4], "3/3");
+  EXPECT_EQ(second[5], "1/1");
+  EXPECT_EQ(second[6], "1/1");
 
   Result<db::CatalogDb> other = db::open_database(harness_.data_dir.path() / "sorvi.db");
   ASSERT_TRUE(other);
   MediaItem elsewhere = photo_at("/lib/elsewhere.jpg");
+  elsewhere.captured_at = "2025-03-01T10:00:00+00:00";
+  elsewhere.gps_lat = 59.91;
+  elsewhere.gps_lon = 10.75;
   ASSERT_TRUE(db::upsert_media_item(*other, elsewhere));
-  EXPECT_EQ(figures()[1], "6");
+  const std::vector<std::string> third = figures();
+  EXPECT_EQ(third[1], "6");
+  EXPECT_EQ(third[5], "2/2");
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 //   order).
 //
 // Takes the CatalogDb's lock for its one statement; fails with the database's error.
+// Given the library's places summary (places_summary.h), a filter the summary answers is
+// answered from it instead of reading the rows again.
 
 #include "base/app_error.h"
+#include "core/analysis/places_summary.h"
 #include "core/db_engine/catalog_db.h"
 #include "core/db/query_text.h"
 #include "records/media_filter.h"
@@ -20,18 +23,16 @@
 
 namespace sorvi::analysis {
 
-Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter);
+Result<MemoryPlaces> memory_places(db::CatalogDb& db, const MediaFilter& filter,
+                                   const PlacesSummary* summary = nullptr);
 
 // The same spots for the map, with the located items furthest north, south, east and
 // west (the first read wins ties). Takes the lock for its statements.
-Result<MapPlaces> map_places(db::CatalogDb& db, const MediaFilter& filter);
+Result<MapPlaces> map_places(db::CatalogDb& db, const MediaFilter& filter,
+                             const PlacesSummary* summary = nullptr);
 
 // The statement memory_places reads, with its bound values, for tools that time the same
 // read elsewhere.
 db::BuiltQuery memory_places_query(const MediaFilter& filter);
-
-// Rounded to a tenth with halves up; a fraction a hair below a half counts as one, so
-// that 48.85 rounds as the decimal it is written as. The map views round the same way.
-double round_to_tenth(double value);
 
 }  // namespace sorvi::analysis

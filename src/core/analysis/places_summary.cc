@@ -1,0 +1,167 @@
+#include "core/analysis/places_summary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "core/db/capture_day.h"
+#include "core/db/placed_media.h"
+#include "core/db/query_text.h"
+#include "core/db_engine/row_readers.h"
+
+namespace sorvi::analysis {
+
+namespace {
+
+// The placed items with their capture day, in the order of the placed items' index, as
+// the read of every item's places (memory_places_query). The day is the library
+// filter's (capture_day.h), worked out from the capture time the index holds; only an
+// item without a capture time looks up its file time in its row, so the read stays on
+// the index.
+db::BuiltQuery summary_query() {
+  return {fmt::format(
+      "SELECT place_city, place_country, gps_lat, gps_lon, id, "
+      "CASE WHEN NULLIF(TRIM(captured_at), '') IS NOT NULL "
+      "THEN date(CASE WHEN lower(TRIM(captured_at)) = 'now' THEN NULL ELSE TRIM(captured_at) END) "
+      "ELSE (SELECT {} FROM media_items AS own WHERE own.id = media_items.id) END "
+      "FROM media_items WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
+      "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL))",
+      db::kCaptureDaySql, db::kPlacedMediaSql)};
+}
+
+// "2024-05-17" as 20240517; 0 for none or anything else.
+std::int32_t day_number(std::optional<std::string_view> day) {
+  if (!day || day->size() != 10 || (*day)[4] != '-' || (*day)[7] != '-') return 0;
+  std::int32_t year = 0, month = 0, dom = 0;
+  const auto part = [&](std::size_t at, std::size_t length, std::int32_t& out) {
+    const char* first = day->data() + at;
+    const auto [end, error] = std::from_chars(first, first + length, out);
+    return error == std::errc() && end == first + length;
+  };
+  if (!part(0, 4, year) || !part(5, 2, month) || !part(8, 2, dom)) return 0;
+  return year * 10000 + month * 100 + dom;
+}
+
+// What the summary gathers of a run before it is stored: by day, by cell.
+struct DayTally {
+  std::int64_t rows = 0;
+  std::int64_t unlocated = 0;
+  std::map<PlaceCell, std::pair<PlaceTally, PlaceExtremes>> cells;
+};
+
+// The first and last day numbers a filter's bounds keep, as its conditions read them
+// (date() of each bound). A bound date() cannot read keeps no item; without a first
+// bound, an item without a day is still not kept.
+Result<std::pair<std::int32_t, std::int32_t>> read_days(db::CatalogDb& db,
+                                                        const std::optional<std::string>& after,
+                                                        const std::optional<std::string>& before) {
+  auto connection = db.lock();
+  Result<db::Statement> statement = (*connection).query("SELECT date(?1), date(?2)", after, before);
+  if (!statement) return fail(std::move(statement.error()));
+  Result<bool> row = statement->step();
+  if (!row) return fail(std::move(row.error()));
+  std::pair<std::int32_t, std::int32_t> days{1, std::numeric_limits<std::int32_t>::max()};
+  constexpr std::pair<std::int32_t, std::int32_t> kNone{1, 0};
+  if (after) {
+    if (statement->column_type(0) == db::Statement::Type::kNull) return kNone;
+    days.first = day_number(statement->column_bytes(0));
+  }
+  if (before) {
+    if (statement->column_type(1) == db::Statement::Type::kNull) return kNone;
+    days.second = day_number(statement->column_bytes(1));
+  }
+  return days;
+}
+
+}  // namespace
+
+Result<PlacesSummary> PlacesSummary::read(db::CatalogDb& db) {
+  PlacesSummary summary;
+  std::map<std::int32_t, DayTally> days;  // of the current run
+  const auto store_days = [&] {
+    if (summary.runs_.empty()) return;
+    std::vector<Day>& stored = summary.runs_.back().days;
+    stored.reserve(days.size());
+    for (auto& [number, tally] : days) {
+      Day day{.day = number, .rows = tally.rows, .unlocated = tally.unlocated};
+      day.cells.reserve(tally.cells.size());
+      for (auto& [cell, kept] : tally.cells) day.cells.push_back({cell, kept.first, kept.second});
+      stored.push_back(std::move(day));
+    }
+    days.clear();
+  };
+  std::uint64_t order = 0;
+  Status read = for_each_placed_row(
+      db, summary_query(),
+      [&](std::string label, std::string key) {
+        store_days();
+        summary.runs_.push_back({std::move(label), std::move(key), {}});
+      },
+      [&](const PlacedRow& row, const db::Statement& statement) -> Status {
+        std::optional<std::string_view> day;
+        if (statement.column_type(5) != db::Statement::Type::kNull) day = statement.column_bytes(5);
+        DayTally& tally = days[day_number(day)];
+        ++tally.rows;
+        if (!row.located) {
+          ++tally.unlocated;
+          return {};
+        }
+        auto& [cell_tally, extremes] = tally.cells[row.cell];
+        cell_tally.add({1, row.lat, row.lon});
+        extremes.add(row.id, row.lat, row.lon, order++);
+        return {};
+      });
+  if (!read) return fail(std::move(read.error()));
+  store_days();
+  return summary;
+}
+
+bool PlacesSummary::answers(const MediaFilter& filter) {
+  MediaFilter without_days = filter;
+  without_days.captured_after.reset();
+  without_days.captured_before.reset();
+  return without_days == MediaFilter{};
+}
+
+Result<PlacesScan> PlacesSummary::fold(db::CatalogDb& db, const MediaFilter& filter) const {
+  // The filter's days as its conditions read them: a bound that is blank is none, and
+  // one SQLite's date() cannot read keeps no item.
+  const auto bound = [](const std::optional<std::string>& text) -> std::optional<std::string> {
+    if (!text || trim(*text).empty()) return std::nullopt;
+    return std::string(trim(*text));
+  };
+  const std::optional<std::string> after = bound(filter.captured_after);
+  const std::optional<std::string> before = bound(filter.captured_before);
+  std::int32_t first = 0;  // items without a day too
+  std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  if (after || before) {
+    Result<std::pair<std::int32_t, std::int32_t>> days = read_days(db, after, before);
+    if (!days) return fail(std::move(days.error()));
+    std::tie(first, last) = *days;
+  }
+
+  PlacesFold fold;
+  for (const Run& run : runs_) {
+    fold.begin_run(run.label, run.key);
+    const auto from = std::ranges::lower_bound(run.days, first, {}, &Day::day);
+    for (auto day = from; day != run.days.end() && day->day <= last; ++day) {
+      fold.add_rows(day->rows);
+      fold.add_unlocated(day->unlocated);
+      for (const Cell& cell : day->cells) {
+        fold.add_located(cell.cell, cell.tally);
+        fold.add_extremes(cell.extremes);
+      }
+    }
+  }
+  return fold.finish();
+}
+
+}  // namespace sorvi::analysis
