@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/analysis/memory_places.h"
+#include "core/analysis/places_summary.h"
 #include "core/db/calendar_queries.h"
 #include "core/db/open_database.h"
 #include "core/db/grid_queries.h"
@@ -79,6 +80,13 @@ void run_cases(CatalogDb& db, const std::filesystem::path& file, int runs) {
   // What the map shows first: the places of every placed item, counted.
   cases.push_back(Case{"map's places (every placed item)",
                        [&db] { return analysis::map_places(db, {})->spots.size(); },
+                       analysis::memory_places_query({})});
+  // The same places added up by day from the summary the map reads once per state, and
+  // then the places of three years from it.
+  cases.push_back(Case{"map's places summary, read and added up",
+                       [&db] {
+                         return analysis::PlacesSummary::read(db)->fold(db, {})->places.spots.size();
+                       },
                        analysis::memory_places_query({})});
   // A search's first page: the months of its scope, then the newest month's first page.
   for (const char* text : {"beach", "zzyzx"}) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <map>
+#include <functional>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
@@ -23,14 +24,15 @@ namespace {
 
 // The placed items with their capture day, in the order of the placed items' index, as
 // the read of every item's places (memory_places_query). The day is the library
-// filter's (capture_day.h), worked out from the capture time the index holds; only an
-// item without a capture time looks up its file time in its row, so the read stays on
-// the index.
+// filter's (capture_day.h). A capture time that begins with a date is read from the
+// index by date() alone: its trimmed text is itself, as date() passes over trailing
+// blanks, and it is no "now". Only any other item, without a capture time or with an
+// odd one, has its day worked out in full from its row, so the read stays on the index
+// and spends no trimming and case folding on every row (a third of its time).
 db::BuiltQuery summary_query() {
   return {fmt::format(
       "SELECT place_city, place_country, gps_lat, gps_lon, id, "
-      "CASE WHEN NULLIF(TRIM(captured_at), '') IS NOT NULL "
-      "THEN date(CASE WHEN lower(TRIM(captured_at)) = 'now' THEN NULL ELSE TRIM(captured_at) END) "
+      "CASE WHEN captured_at GLOB '[0-9][0-9][0-9][0-9]-*' THEN date(captured_at) "
       "ELSE (SELECT {} FROM media_items AS own WHERE own.id = media_items.id) END "
       "FROM media_items WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
       "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL))",
@@ -49,13 +51,6 @@ std::int32_t day_number(std::optional<std::string_view> day) {
   if (!part(0, 4, year) || !part(5, 2, month) || !part(8, 2, dom)) return 0;
   return year * 10000 + month * 100 + dom;
 }
-
-// What the summary gathers of a run before it is stored: by day, by cell.
-struct DayTally {
-  std::int64_t rows = 0;
-  std::int64_t unlocated = 0;
-  std::map<PlaceCell, std::pair<PlaceTally, PlaceExtremes>> cells;
-};
 
 // The first and last day numbers a filter's bounds keep, as its conditions read them
 // (date() of each bound). A bound date() cannot read keeps no item; without a first
@@ -83,20 +78,76 @@ Result<std::pair<std::int32_t, std::int32_t>> read_days(db::CatalogDb& db,
 
 }  // namespace
 
+// What the read gathers of one run: an entry per day and cell, and per day for the items
+// without a position. The index gives the rows of one position in time order, so the
+// entry a row belongs to is most often the one before's.
+class PlacesSummary::RunGathering {
+ public:
+  void add(std::int32_t day, const PlacedRow& row, std::uint64_t order) {
+    const Key key{day, row.located, row.located ? row.cell : PlaceCell{}};
+    if (last_ >= entries_.size() || !(entries_[last_].key == key)) {
+      const auto [found, added] = index_.try_emplace(key, entries_.size());
+      if (added) entries_.push_back({.key = key});
+      last_ = found->second;
+    }
+    Entry& entry = entries_[last_];
+    ++entry.rows;
+    if (row.located) {
+      entry.tally.add({1, row.lat, row.lon});
+      entry.extremes.add(row.id, row.lat, row.lon, order);
+    }
+  }
+
+  // The run's days, earliest first, and ends the gathering.
+  std::vector<Day> take() {
+    std::ranges::sort(entries_, [](const Entry& a, const Entry& b) {
+      return std::tie(a.key.day, a.key.located, a.key.cell) <
+             std::tie(b.key.day, b.key.located, b.key.cell);
+    });
+    std::vector<Day> days;
+    for (const Entry& entry : entries_) {
+      if (days.empty() || days.back().day != entry.key.day) days.push_back({.day = entry.key.day});
+      Day& day = days.back();
+      day.rows += entry.rows;
+      if (entry.key.located) {
+        day.cells.push_back({entry.key.cell, entry.tally, entry.extremes});
+      } else {
+        day.unlocated += entry.rows;
+      }
+    }
+    *this = RunGathering();
+    return days;
+  }
+
+ private:
+  struct Key {
+    std::int32_t day = 0;
+    bool located = false;
+    PlaceCell cell;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      const std::size_t h = std::hash<double>()(key.cell.first) * 31 + std::hash<double>()(key.cell.second);
+      return (h * 31 + static_cast<std::size_t>(key.day)) * 2 + (key.located ? 1 : 0);
+    }
+  };
+  struct Entry {
+    Key key;
+    std::int64_t rows = 0;
+    PlaceTally tally;
+    PlaceExtremes extremes;
+  };
+  std::vector<Entry> entries_;
+  std::unordered_map<Key, std::size_t, KeyHash> index_;
+  std::size_t last_ = static_cast<std::size_t>(-1);
+};
+
 Result<PlacesSummary> PlacesSummary::read(db::CatalogDb& db) {
   PlacesSummary summary;
-  std::map<std::int32_t, DayTally> days;  // of the current run
+  RunGathering gathering;  // of the last run
   const auto store_days = [&] {
-    if (summary.runs_.empty()) return;
-    std::vector<Day>& stored = summary.runs_.back().days;
-    stored.reserve(days.size());
-    for (auto& [number, tally] : days) {
-      Day day{.day = number, .rows = tally.rows, .unlocated = tally.unlocated};
-      day.cells.reserve(tally.cells.size());
-      for (auto& [cell, kept] : tally.cells) day.cells.push_back({cell, kept.first, kept.second});
-      stored.push_back(std::move(day));
-    }
-    days.clear();
+    if (!summary.runs_.empty()) summary.runs_.back().days = gathering.take();
   };
   std::uint64_t order = 0;
   Status read = for_each_placed_row(
@@ -108,15 +159,7 @@ Result<PlacesSummary> PlacesSummary::read(db::CatalogDb& db) {
       [&](const PlacedRow& row, const db::Statement& statement) -> Status {
         std::optional<std::string_view> day;
         if (statement.column_type(5) != db::Statement::Type::kNull) day = statement.column_bytes(5);
-        DayTally& tally = days[day_number(day)];
-        ++tally.rows;
-        if (!row.located) {
-          ++tally.unlocated;
-          return {};
-        }
-        auto& [cell_tally, extremes] = tally.cells[row.cell];
-        cell_tally.add({1, row.lat, row.lon});
-        extremes.add(row.id, row.lat, row.lon, order++);
+        gathering.add(day_number(day), row, order++);
         return {};
       });
   if (!read) return fail(std::move(read.error()));

@@ -49,6 +49,7 @@ class PlacesSummary {
     std::string label, key;
     std::vector<Day> days;  // earliest first
   };
+  class RunGathering;
 
   std::vector<Run> runs_;  // in the order the read met them
 };

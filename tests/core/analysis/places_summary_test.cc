@@ -44,7 +44,10 @@ class PlacesSummaryTest : public db::testing::CatalogTest {
         "2020-12-31T23:59:59", "2021-01-01T00:00:00",
         "2021-03-04T10:00:00+02:00", "2021-03-04",
         "2021-03-05 08:00",   "2022-07-01T12:00:00Z",
-        "2019-02-28T10:00:00", "not a time"};
+        "2019-02-28T10:00:00", "not a time",
+        "2021-03-04 ",        "2021-03-04T10:00:00  ",
+        "2021-03-04T",        "2021-03-04T23:30:00-05:00",
+        "2021-02-30",         "2021-13-01T10:00:00"};
     const std::vector<std::optional<std::string>> modified = {
         std::nullopt, "2021-03-04T09:00:00Z", "2018-05-05T05:05:05Z", "now"};
     const std::vector<std::optional<double>> lats = {std::nullopt, 59.91, 59.95, 48.85,
