@@ -51,7 +51,7 @@ CommandTable standard_command_table() {
   t.add(read_command("get_media_count", &get_media_count));
   t.add(read_command("get_media_filtered", &get_media_filtered, "req"));
   t.add(read_command("get_media_item_by_id_cmd", &get_media_item_by_id_cmd, "id"));
-  t.add(task_command("search_media_cmd", kBare, &search_media_cmd, "query"));
+  t.add(task_read_command("search_media_cmd", kBare, &search_media_cmd, "query"));
   t.add(figure_command("home_stats", &home_stats));
   t.add(read_command("list_unreadable_files_cmd", &list_unreadable_files_cmd, "limit"));
   t.add(read_command("get_capture_time_cmd", &get_capture_time_cmd, "mediaId"));
@@ -192,7 +192,7 @@ CommandTable standard_command_table() {
   t.add(read_command("get_smart_label_taxonomy", &get_smart_label_taxonomy));
   t.add(task_command("run_ai_heuristic_batch", kNamed, &run_ai_heuristic_batch, "limit"));
   t.add(task_command("run_ai_heuristic_one", kNamed, &run_ai_heuristic_one, "mediaId"));
-  t.add(task_command("vector_search_cmd", kBare, &vector_search_cmd, "query", "limit"));
+  t.add(task_read_command("vector_search_cmd", kBare, &vector_search_cmd, "query", "limit"));
 
   return t;
 }

@@ -20,7 +20,7 @@
 // A read whose caller stopped waiting (Invocation::stop) is answered at once when it has
 // not begun, and stops at its next step when it has (base/call_stop.h); so does an
 // asynchronous command that only works a value out (CommandRow::stops_with_caller: the
-// duplicate analysis, which also leaves its queue of runs).
+// duplicate analysis, which also leaves its queue of runs, and the searches).
 //
 // dispatch() is safe for concurrent use. Destruction waits for the running commands;
 // calls queued behind them stay unanswered.

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/call_stop.h"
 #include "base/text.h"
 #include "commands/catalog_access.h"
 #include "core/ai/clip_models.h"
@@ -14,6 +15,7 @@
 #include "core/analysis/duplicate_outline.h"
 #include "core/db/media_queries.h"
 #include "core/db/media_store.h"
+#include "core/db_engine/catalog_readers.h"
 
 namespace sorvi::commands {
 namespace {
@@ -47,19 +49,31 @@ Result<std::vector<MediaItem>> merge_hits(db::CatalogDb& catalog,
   return merged;
 }
 
-}  // namespace
+// Whether the caller of the current call stopped waiting (base/call_stop.h): a search
+// then stops where it stands, its reads at their next step.
+bool caller_left() { return current_call_stop().stop_requested(); }
 
-Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppState& state,
-                                                std::string query) {
-  const std::string text(trim(query));
-  if (text.empty()) return std::vector<MediaItem>();
+AppError stopped_search() { return AppError(std::string(db::kStoppedLeaseText)); }
 
+// What a search answers: `found`, unless its caller left meanwhile. Then a read the stop
+// cut short failed with the database's "interrupted", or a part that failed was passed
+// over; either way the search ends as a stopped read does.
+template <class T>
+Result<T> unless_caller_left(Result<T> found) {
+  if (caller_left()) return fail(stopped_search());
+  return found;
+}
+
+Result<std::vector<MediaItem>> search_media(TaskContext& task, const AppState& state,
+                                            const std::string& text) {
   // On a read-only connection: a search for a rare word reads most of the library, and
   // holds up no other command meanwhile.
   Result<std::vector<MediaItem>> text_hits = with_catalog_reading(
       state, [&](db::CatalogDb& catalog) { return db::search_media_text(catalog, text); });
   if (!text_hits) return fail(std::move(text_hits.error()));
 
+  // Nobody waits for the image model's run.
+  if (caller_left()) return fail(stopped_search());
   std::vector<std::int64_t> semantic_ids;
   if (ai::clip_models_ready(state.data_dir)) {
     auto ranked = task.run_blocking(
@@ -69,9 +83,20 @@ Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppStat
     if (*ranked) semantic_ids = std::move(**ranked);
   }
 
+  // The merge passes over an item it cannot read: stopped, it would answer a part.
+  if (caller_left()) return fail(stopped_search());
   return with_catalog_reading(state, [&](db::CatalogDb& catalog) {
     return merge_hits(catalog, semantic_ids, std::move(*text_hits));
   });
+}
+
+}  // namespace
+
+Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppState& state,
+                                                std::string query) {
+  const std::string text(trim(query));
+  if (text.empty()) return std::vector<MediaItem>();
+  return unless_caller_left(search_media(task, state, text));
 }
 
 Result<std::vector<std::int64_t>> vector_search_cmd(TaskContext& task, const AppState& state,
@@ -91,7 +116,7 @@ Result<std::vector<std::int64_t>> vector_search_cmd(TaskContext& task, const App
     return ai::vector_search_cmd_blocking(search, text, count);
   });
   if (!ranked) return fail(std::move(ranked.error()));
-  return std::move(*ranked);
+  return unless_caller_left(std::move(*ranked));
 }
 
 Result<std::vector<DuplicateGroup>> get_duplicate_groups(TaskContext& task, AppHandle app,

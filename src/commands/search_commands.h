@@ -1,7 +1,9 @@
 #pragma once
 // Text, semantic and duplicate search: asynchronous commands whose heavy work runs on
 // the blocking pool. The semantic half needs the image-text models, looked for on
-// every call.
+// every call. Each only works a value out, so a caller that stops waiting stops it
+// (CommandRow::stops_with_caller): it reads nothing more, and answers the stopped read's
+// text (db::kStoppedLeaseText; the duplicate analysis its own, kStoppedRunText).
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +20,9 @@
 namespace sorvi::commands {
 
 // Semantic hits first, then text hits, each item once; a blank query finds nothing. A
-// failing semantic search leaves the text hits alone.
+// failing semantic search leaves the text hits alone. A search whose caller left starts
+// no image model's run and no later read, and its reads under way stop at their next
+// step; it sends no events.
 Result<std::vector<MediaItem>> search_media_cmd(TaskContext& task, const AppState& state,
                                                 std::string query);
 

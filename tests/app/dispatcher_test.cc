@@ -10,17 +10,25 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/command_frame.h"
 #include "app/dispatch_harness.h"
+#include "commands/app_state.h"
 #include "commands/catalog_access.h"
+#include "commands/search_commands.h"
 #include "commands/task_context.h"
 #include "core/analysis/duplicate_analysis.h"
 #include "core/db/library_roots.h"
+#include "core/db/media_store.h"
+#include "core/db_engine/catalog_readers.h"
+#include "core/db_engine/catalog_transaction.h"
 #include "core/db_engine/sqlite.h"
+#include "records/media_item.h"
 #include "records/request_records.h"
 
 namespace sorvi::app {
@@ -136,6 +144,16 @@ Result<std::int64_t> endless_read(const AppState& state) {
   });
 }
 
+// The caller of the search below, who leaves as the search begins: after the dispatcher
+// looked, before the search's first read.
+std::stop_source g_leaving;
+Result<std::vector<MediaItem>> search_as_its_caller_leaves(TaskContext& task,
+                                                           const AppState& state,
+                                                           std::string query) {
+  g_leaving.request_stop();
+  return commands::search_media_cmd(task, state, std::move(query));
+}
+
 CommandTable table_with_test_rows() {
   CommandTable table = standard_command_table();
   table.add(command("echo", &echo, "count", "limit", "secs", "names", "req"));
@@ -155,6 +173,8 @@ CommandTable table_with_test_rows() {
   table.add(command("held_write", &held_write));
   table.add(slow_command("held_slow", &held_slow));
   table.add(read_command("endless_read", &endless_read));
+  table.add(task_read_command("search_as_its_caller_leaves", JoinFailureText::kBare,
+                              &search_as_its_caller_leaves, "query"));
   return table;
 }
 
@@ -608,6 +628,92 @@ TEST(Dispatcher, ADuplicateAnalysisWhoseCallerLeftLeavesItsQueue) {
   // Asked again by a caller that waits, the analysis runs once the turn is free.
   running.reset();
   EXPECT_EQ(harness.call("get_duplicate_outline", R"({"nearThreshold":10})").body, "[]");
+}
+
+// `count` photos named beach-1.jpg, beach-2.jpg and so on, in one transaction.
+void add_beach_photos(const AppState& state, int count) {
+  const Status added =
+      commands::with_catalog_in_one_transaction(state, [&](db::CatalogDb& db) -> Status {
+        for (int n = 1; n <= count; ++n) {
+          MediaItem photo;
+          photo.file_name = fmt::format("beach-{}.jpg", n);
+          photo.file_path = "/library/" + photo.file_name;
+          photo.media_type = "photo";
+          if (Result<std::int64_t> id = db::upsert_media_item(db, photo); !id) {
+            return fail(std::move(id.error()));
+          }
+        }
+        return {};
+      });
+  ASSERT_TRUE(added) << added.error().full_text();
+}
+
+// Regression: a search went on to its end after its caller gave it up (the page's
+// search typed further): it read the whole library's texts for nobody, holding a
+// connection and a task. The searches now stop as reads do: one whose caller already
+// left is not begun; one waiting for a connection when its caller leaves ends there,
+// with the stopped read's text.
+TEST(Dispatcher, ASearchWhoseCallerLeftStops) {
+  DispatchHarness harness;
+  add_beach_photos(*harness.state, 1);
+  std::stop_source gone;
+  gone.request_stop();
+  for (const auto& [command, arguments] : {std::pair{"search_media_cmd", R"({"query":"beach"})"},
+                                           std::pair{"vector_search_cmd",
+                                                     R"({"query":"beach","limit":5})"}}) {
+    SCOPED_TRACE(command);
+    std::optional<std::future<Reply>> never =
+        harness.send(command, Json::parse(arguments), gone.get_token());
+    const Reply refused = testing::wait_for(*never);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.body, kWithdrawnCallText);
+  }
+
+  // Every connection a long read may take is held meanwhile by someone else.
+  db::CatalogReaders& readers = *harness.state->readers;
+  std::vector<db::CatalogReaders::Lease> held;
+  for (unsigned i = 0; i < kCatalogueReaders - kShortReadConnections; ++i) {
+    Result<db::CatalogReaders::Lease> lease = readers.lease({}, db::ReadLength::kLong);
+    ASSERT_TRUE(lease) << lease.error().full_text();
+    held.push_back(std::move(*lease));
+  }
+  std::stop_source caller;
+  std::optional<std::future<Reply>> waiting =
+      harness.send("search_media_cmd", Json::parse(R"({"query":"beach"})"), caller.get_token());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (readers.waiting() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(readers.waiting(), 1u);
+  caller.request_stop();
+  const Reply stopped = testing::wait_for(*waiting);
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_EQ(stopped.body, db::kStoppedLeaseText);
+  EXPECT_EQ(readers.waiting(), 0u);
+
+  // Asked again by a caller that waits, the search finds the photo once a connection
+  // is free.
+  held.clear();
+  const Reply found = harness.call("search_media_cmd", R"({"query":"beach"})");
+  EXPECT_TRUE(found.ok);
+  EXPECT_NE(found.body.find("beach-1.jpg"), std::string::npos) << found.body;
+}
+
+// A search whose caller leaves as it begins: its read of the texts of many photos is
+// cut short (the database's "interrupted"), and the search answers as a stopped read
+// does, neither with the database's word nor with some of the hits.
+TEST(Dispatcher, ASearchWhoseCallerLeavesAsItBeginsAnswersAsAStoppedRead) {
+  DispatchHarness harness(table_with_test_rows());
+  add_beach_photos(*harness.state, 500);
+  for (std::string_view query : {"beach", "be"}) {  // the word index, every item's texts
+    SCOPED_TRACE(query);
+    g_leaving = std::stop_source();
+    std::optional<std::future<Reply>> leaving = harness.send(
+        "search_as_its_caller_leaves", Json{{"query", std::string(query)}}, g_leaving.get_token());
+    const Reply stopped = testing::wait_for(*leaving);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.body, db::kStoppedLeaseText);
+  }
 }
 
 }  // namespace

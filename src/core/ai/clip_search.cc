@@ -1,5 +1,9 @@
 #include "core/ai/clip_search.h"
 
+#include <stop_token>
+#include <string>
+
+#include "base/call_stop.h"
 #include "base/text.h"
 #include "core/ai/clip_query.h"
 
@@ -14,10 +18,13 @@ Result<std::vector<std::int64_t>> vector_search_cmd_blocking(const ClipSearchCon
   if (!embedding) return fail(AppError(embedding.error().plain_text()));
 
   // The vectors are read on no other connection: the shared one would hold up every
-  // command while they load.
+  // command while they load. A search whose caller left reads none, or stops reading
+  // them at its next step.
   if (!search.readers) return fail("free-text search needs the catalogue's read-only connections");
+  const std::stop_token stop = current_call_stop();
+  if (stop.stop_requested()) return fail(AppError(std::string(db::kStoppedLeaseText)));
   Result<std::vector<std::int64_t>> ranked =
-      search.vectors->rank(*search.readers, *embedding, limit);
+      search.vectors->rank(*search.readers, *embedding, limit, stop);
   if (!ranked) return fail(AppError(ranked.error().plain_text()));
   return ranked;
 }

@@ -35,7 +35,9 @@ struct ClipSearchContext {
 // The ids of at most `limit` media, best match first (no score floor: an unrelated
 // text still returns the best-scoring items). A blank text or a limit of 0 gives an
 // empty list and starts no process. Errors: clip_embed_query's outermost message, or the
-// catalogue error's message.
+// catalogue error's message. When the current call's caller stops waiting
+// (base/call_stop.h), the vectors are not read (db::kStoppedLeaseText) or their reading
+// stops at its next step (the database's "interrupted"); the worker's run is not cut.
 Result<std::vector<std::int64_t>> vector_search_cmd_blocking(const ClipSearchContext& search,
                                                              std::string_view text,
                                                              std::size_t limit);

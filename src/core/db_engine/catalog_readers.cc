@@ -69,9 +69,10 @@ Result<CatalogReaders::Lease> CatalogReaders::lease(std::stop_token stop, ReadLe
       if (out_ >= size_) return false;
       return length == ReadLength::kShort || long_out_ < size_ - kept_for_short_;
     };
-    if (!returned_.wait(lock, stop, free)) {
-      return fail(AppError(std::string(kStoppedLeaseText)));
-    }
+    ++waiting_;
+    const bool taken = returned_.wait(lock, stop, free);
+    --waiting_;
+    if (!taken) return fail(AppError(std::string(kStoppedLeaseText)));
     ++out_;
     if (length == ReadLength::kLong) ++long_out_;
     if (!idle_.empty()) {
@@ -107,6 +108,11 @@ void CatalogReaders::give_back(std::unique_ptr<Reader> reader, ReadLength length
   }
   // Every waiter looks again: a connection a long read cannot take may be a short one's.
   returned_.notify_all();
+}
+
+unsigned CatalogReaders::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 Result<std::uint64_t> CatalogReaders::generation() {

@@ -110,6 +110,9 @@ class CatalogReaders {
   // be read.
   Result<std::uint64_t> generation();
 
+  // How many leases wait for a connection now.
+  unsigned waiting();
+
  private:
   Result<std::unique_ptr<Reader>> open_reader() const;
   void give_back(std::unique_ptr<Reader> reader, ReadLength length);
@@ -123,6 +126,7 @@ class CatalogReaders {
   std::vector<std::unique_ptr<Reader>> idle_;  // guarded by mutex_
   unsigned out_ = 0;                           // guarded by mutex_: leased or being opened
   unsigned long_out_ = 0;                      // guarded by mutex_: of them, for long reads
+  unsigned waiting_ = 0;                       // guarded by mutex_
 
   std::mutex watch_mutex_;
   std::unique_ptr<Connection> watch_;               // guarded by watch_mutex_

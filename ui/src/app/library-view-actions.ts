@@ -23,10 +23,11 @@ export function showLibraryGrid(): void {
 const kImageHits = 80;
 
 // The image search's hits for a query: none while its models are not ready, or when it
-// fails (the text matches answer alone).
-async function imageHits(query: string): Promise<number[]> {
+// fails (the text matches answer alone). Given up, as the search's other reads, once a
+// newer load takes over.
+async function imageHits(query: string, signal: AbortSignal): Promise<number[]> {
   if (!(shell().aiStatus?.clipReady ?? true)) return [];
-  return core.vectorSearch(query, kImageHits).catch(() => []);
+  return core.vectorSearch(query, kImageHits, signal).catch(() => []);
 }
 
 // Runs the library search box's query; its result stands until the next reload.
@@ -41,8 +42,10 @@ export async function search(): Promise<void> {
   app().setCalendarSelectedDate(null);
   patchShell({ loading: true });
   const ticket = mediaListTickets.issue();
+  const signal = mediaListTickets.signalOf(ticket);
   try {
-    await showSearch(ticket, { text: query, hits: await imageHits(query) });
+    const hits = await imageHits(query, signal);
+    if (!signal.aborted) await showSearch(ticket, { text: query, hits });
   } catch {
     // A failed search leaves the list as it was.
   } finally {

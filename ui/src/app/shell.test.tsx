@@ -133,6 +133,44 @@ describe("Shell", () => {
     expect(host.callsOf("list_cleanup_recipes")).toHaveLength(1);
   });
 
+  // The count of undated items was asked for when the screen showed and again when the
+  // library's bounds it had asked for with its tab came back: two whole-library counts
+  // for one visit, or one change of the filter, the same figure each time.
+  it("asks for the time screen's undated count once per visit and once per change of its filter", async () => {
+    startCore();
+    host.answer({
+      get_library_calendar_bounds: { min: "2016-01-04", max: "2025-10-08" },
+      get_calendar_range_counts: [{ date: "2025-10-08", count: 1 }],
+      get_media_months: [],
+    });
+    host.on("get_calendar_undated_count", (args) => (JSON.stringify(args).includes("screenshot") ? 12 : 680));
+    await renderShell();
+    const nav = screen.getByRole("navigation");
+    // Once the bounds asked with the tab are in, and a moment after.
+    const settled = async (bounds: number) => {
+      await screen.findByText("Library span Jan 4, 2016 to Oct 8, 2025 (navigation clamped).");
+      await waitFor(() => expect(host.callsOf("get_library_calendar_bounds")).toHaveLength(bounds));
+      await act(() => new Promise((done) => setTimeout(done, 100)));
+    };
+    const undated = () => screen.getByTestId("calendar-undated").textContent;
+    for (const visit of [1, 2]) {
+      await userEvent.click(within(nav).getByRole("button", { name: "Time" }));
+      await settled(visit);
+      expect(undated()).toBe("12 items have no capture date in their metadata and are not on the calendar.");
+      expect(host.callsOf("get_calendar_undated_count")).toHaveLength(visit);
+      if (visit === 1) await userEvent.click(within(nav).getByRole("button", { name: "Activity" }));
+    }
+    // The whole library, screenshots included: its bounds and its count, each asked once.
+    act(() => useAppStore.getState().setSettings(makeSettings({ separateUtilityCaptures: false })));
+    await settled(3);
+    expect(undated()).toBe("680 items have no capture date in their metadata and are not on the calendar.");
+    expect(host.callsOf("get_calendar_undated_count")).toEqual([
+      { filter: { excludeCaptureKinds: ["screenshot", "document", "reference"] } },
+      { filter: { excludeCaptureKinds: ["screenshot", "document", "reference"] } },
+      { filter: {} },
+    ]);
+  });
+
   // The clean-up cards kept the groups of the library before a new folder was scanned.
   it("reads the whole groups on the clean-up screen, and again once the library changed, not beside a job", async () => {
     startCore();

@@ -155,7 +155,7 @@ export const getSmartLabelTaxonomy = () => call<string[]>("get_smart_label_taxon
 
 // ---- Search, duplicates and AI -----------------------------------------------------
 
-export const vectorSearch = (query: string, limit: number) => call<number[]>("vector_search_cmd", { query, limit });
+export const vectorSearch = (query: string, limit: number, signal?: AbortSignal) => call<number[]>("vector_search_cmd", { query, limit }, signal);
 export const getDuplicateGroups = (nearThreshold: number, readWhen?: ReadWhen) =>
   call<DuplicateGroup[]>("get_duplicate_groups", { nearThreshold }, undefined, readWhen);
 export const getDuplicateOutline = (nearThreshold: number) => call<DuplicateOutline[]>("get_duplicate_outline", { nearThreshold });

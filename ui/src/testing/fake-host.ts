@@ -56,7 +56,8 @@ export class FakeHost implements Host {
   }
 
   // A call given up through its signal rejects at once, as a fetch does; the handler's
-  // answer, when it comes, goes nowhere.
+  // answer, when it comes, goes nowhere. A call already answered is not given up by a
+  // later abort.
   // With `readWhen`, the answer is given once its promise resolves, as the page's host
   // reads it only then.
   async invoke<T>(command: string, args: Args, signal?: AbortSignal, readWhen?: ReadWhen): Promise<T> {
@@ -71,17 +72,22 @@ export class FakeHost implements Host {
     if (!handler) throw `Command ${command} not found`;
     if (!signal) return (await handler(args)) as T;
     signal.throwIfAborted();
+    let answered = false;
+    const answer = Promise.resolve(handler(args)).finally(() => {
+      answered = true;
+    });
     const given = new Promise<never>((_, reject) =>
       signal.addEventListener(
         "abort",
         () => {
+          if (answered) return;
           this.givenUp.push(command);
           reject(signal.reason);
         },
         { once: true },
       ),
     );
-    return (await Promise.race([handler(args), given])) as T;
+    return (await Promise.race([answer, given])) as T;
   }
 
   listen<P>(event: string, handler: (event: CoreEvent<P>) => void) {

@@ -31,7 +31,7 @@ export function TimeScreen(props: TimeScreenProps) {
   const [moveTo, setMoveTo] = useState<{ month: string; nonce: number } | null>(null);
   const bounds: Bounds = { min: props.libraryMinYmd, max: props.libraryMaxYmd };
   const { setTimeBrowse, calendarFilter, useMtimeFallback, onCalendarSelectedDateChange } = props;
-  const undatedCount = useUndatedCount(calendarFilter, props.boundsVersion);
+  const undatedCount = useUndatedCount(calendarFilter);
 
   const lastReport = useRef<BrowsePeriod | null>(null);
   const browse = useCallback(
