@@ -270,27 +270,36 @@ int main(int argc, char** argv) {
         "sqlite3 shell, reading the placed rows",
         bench::shell_median_ms(file, analysis::memory_places_query({}), runs));
     // The map's year slider: each move asks for the places of another range of years,
-    // answered afresh (a range asked again is remembered).
+    // answered afresh (a range asked again is remembered): three years, and every year
+    // but the first few, as the slider's first moves from either end ask.
     const Json bounds = Json::parse(call(dispatcher, "get_library_calendar_bounds", Json::parse(R"({"req":{}})")));
-    const int last_year = bounds.value("max", Json()).is_string()
-                              ? std::stoi(bounds.at("max").get<std::string>().substr(0, 4))
-                              : 2024;
-    const auto years = [&](int i) {
+    const auto year_of = [&](const char* end, int otherwise) {
+      return bounds.value(end, Json()).is_string() ? std::stoi(bounds.at(end).get<std::string>().substr(0, 4))
+                                                  : otherwise;
+    };
+    const int first_year = year_of("min", 2005);
+    const int last_year = year_of("max", 2024);
+    const auto range_of = [](int from, int to) {
       MediaFilter range;
-      range.captured_after = fmt::format("{}-01-01", last_year - 2 - i);
-      range.captured_before = fmt::format("{}-12-31", last_year - i);
+      range.captured_after = fmt::format("{}-01-01", from);
+      range.captured_before = fmt::format("{}-12-31", to);
       return range;
     };
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-      Timer timer;
-      call(dispatcher, "get_map_places_cmd",
-           Json::parse(fmt::format(R"({{"filter":{}}})", to_json_text(years(i)))));
-      times.push_back(timer.ms());
+    for (const bool wide : {false, true}) {
+      const auto years = [&](int i) {
+        return wide ? range_of(first_year + 1 + i, last_year) : range_of(last_year - 2 - i, last_year - i);
+      };
+      std::vector<double> times;
+      for (int i = 0; i < runs; ++i) {
+        Timer timer;
+        call(dispatcher, "get_map_places_cmd",
+             Json::parse(fmt::format(R"({{"filter":{}}})", to_json_text(years(i)))));
+        times.push_back(timer.ms());
+      }
+      row(wide ? "map places of all years but the first few" : "map places of three years (each another)",
+          of(std::move(times)), "sqlite3 shell, reading their placed rows",
+          bench::shell_median_ms(file, analysis::memory_places_query(years(0)), runs));
     }
-    row("map places of three years (each another)", of(std::move(times)),
-        "sqlite3 shell, reading their placed rows",
-        bench::shell_median_ms(file, analysis::memory_places_query(years(0)), runs));
   }
   {
     MediaFilter personal;

@@ -25,6 +25,14 @@ Result<SummaryPointer> places_summary_at(const AppState& state,
   });
 }
 
+// Whether the filter keeps a range of capture days: the places of every day are read
+// as they are, which costs less than reading the summary, so that the first visit of
+// the map after a change (a scan's, the watcher's) is no slower for it; the summary is
+// read when the year slider first moves.
+bool asks_for_days(const MediaFilter& filter) {
+  return filter.captured_after.has_value() || filter.captured_before.has_value();
+}
+
 // Calls `answer(generation, summary)` with the generation the answer is remembered
 // under and the summary of that state when it answers `filter` (else none): an answer
 // is never worked out from a summary older than the state it is kept for.
@@ -35,7 +43,7 @@ auto with_places_summary(const AppState& state, const MediaFilter& filter, Answe
   Result<std::optional<std::uint64_t>> generation = remembering_generation(state);
   if (!generation) return std::unexpected(std::move(generation.error()));
   SummaryPointer summary;
-  if (*generation && analysis::PlacesSummary::answers(filter)) {
+  if (*generation && asks_for_days(filter) && analysis::PlacesSummary::answers(filter)) {
     Result<SummaryPointer> read = places_summary_at(state, *generation);
     if (!read) return std::unexpected(std::move(read.error()));
     summary = std::move(*read);
@@ -70,9 +78,6 @@ Result<WrittenAnswer<MapPlaces>> remembered_map_places(const AppState& state,
       });
 }
 
-void read_places_summary_ahead(const AppState& state) {
-  Result<std::optional<std::uint64_t>> generation = remembering_generation(state);
-  if (generation && *generation) (void)places_summary_at(state, *generation);
-}
+void read_map_places_ahead(const AppState& state) { (void)remembered_map_places(state, {}); }
 
 }  // namespace sorvi::commands

@@ -1,7 +1,7 @@
 #pragma once
-// The places of the memories' counter and the map: answered from the library's places
-// summary (analysis::PlacesSummary) whenever it answers the filter, the summary read
-// once per state of the catalogue and the answers remembered under the same state.
+// The places of the memories' counter and the map: a range of capture days is answered
+// from the library's places summary (analysis::PlacesSummary), read once per state of
+// the catalogue, and every answer is remembered under the same state.
 
 #include <memory>
 #include <string>
@@ -18,9 +18,9 @@ Result<MemoryPlaces> remembered_memory_places(const AppState& state, const Media
 Result<WrittenAnswer<MapPlaces>> remembered_map_places(const AppState& state,
                                                        const MediaFilter& filter);
 
-// Reads the summary for the catalogue's present state, so that the map's first visit
-// finds it read: at launch, beside the first commands. A failure is passed over; the
-// first answer that needs the summary reads it again.
-void read_places_summary_ahead(const AppState& state);
+// Works out the map's places of every year for the catalogue's present state, so that
+// the map's first visit finds them: at launch, beside the first commands. A failure is
+// passed over; the map's first visit asks again.
+void read_map_places_ahead(const AppState& state);
 
 }  // namespace sorvi::commands

@@ -1,13 +1,13 @@
 #pragma once
 // PlacesSummary: the placed items of the whole library added up by run of one stored
-// city and country, capture day and cell, read once per state of the catalogue. The
-// map asks for the places of every year and, as its year slider moves, of ranges of
-// years; at a million items each such answer read a third of a million rows (the
-// ranges row by row, about a second each). The summary is read like the places of
-// every item, once, and then answers any range of capture days from a few thousand
-// entries. Its answers are those of the read of the same filter, ties included for the
-// whole library; for a range, of equal extremes the item the whole library's read meets
-// first wins.
+// city and country, capture day and cell, read once per state of the catalogue. As the
+// map's year slider moves, the map asks for the places of one range of years after
+// another; at a million items each such read went through up to a third of a million
+// rows one by one (a second for most of the years). The summary is read like the places
+// of every item, once, and then answers any range of capture days from its entries, a
+// few thousand in a library of events. Its answers are those of the read of the same
+// filter, ties included for the whole library; for a range, of equal extremes the item
+// the whole library's read meets first wins.
 
 #include <cstdint>
 #include <string>
