@@ -1,9 +1,14 @@
 #include "core/analysis/trip_rows.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -40,23 +45,95 @@ Result<std::optional<Cut>> newest_cut(db::Connection& connection, std::int64_t l
   });
 }
 
-Result<MediaRow> read_row(const Statement& statement) {
-  MediaRow row;
-  std::string media_type;
-  std::optional<std::string> city, country;
-  db::ColumnReader r(statement);
-  r.read(row.id, &Statement::column_int);
-  r.read(media_type, &Statement::column_text);
-  r.read(row.captured_at, &Statement::column_optional_text);
-  r.read(row.gps_lat, &Statement::column_optional_real);
-  r.read(row.gps_lon, &Statement::column_optional_real);
-  r.read(row.face_count, &Statement::column_optional_int32);
-  r.read(city, &Statement::column_optional_text);
-  r.read(country, &Statement::column_optional_text);
-  row.is_photo = media_type == "photo";
-  row.is_video = media_type == "video";
-  row.place_label = place_label(city, country);
-  return r.finish(std::move(row));
+// Reads the rows, which the placed items' index gives in the order of their place
+// texts: a run of rows of one city and country is labelled once, not every row's texts
+// trimmed and joined (a third of a million rows at a million items).
+class TripRowReader {
+ public:
+  Result<MediaRow> operator()(const Statement& statement) {
+    MediaRow row;
+    db::ColumnReader r(statement);
+    r.read(row.id, &Statement::column_int);
+    r.seek(2);
+    r.read(row.captured_at, &Statement::column_optional_text);
+    r.read(row.gps_lat, &Statement::column_optional_real);
+    r.read(row.gps_lon, &Statement::column_optional_real);
+    r.read(row.face_count, &Statement::column_optional_int32);
+    const std::string_view media_type = statement.column_bytes(1);
+    row.is_photo = media_type == "photo";
+    row.is_video = media_type == "video";
+    if (!labelled_ || statement.column_bytes(6) != city_ || statement.column_bytes(7) != country_ ||
+        statement.column_type(6) != city_type_ || statement.column_type(7) != country_type_) {
+      std::optional<std::string> city, country;
+      r.read(city, &Statement::column_optional_text);
+      r.read(country, &Statement::column_optional_text);
+      labelled_ = true;
+      city_ = statement.column_bytes(6);
+      country_ = statement.column_bytes(7);
+      city_type_ = statement.column_type(6);
+      country_type_ = statement.column_type(7);
+      label_ = place_label(city, country);
+    }
+    row.place_label = label_;
+    return r.finish(std::move(row));
+  }
+
+ private:
+  bool labelled_ = false;
+  std::string city_, country_;  // as stored, to tell the next run
+  Statement::Type city_type_{}, country_type_{};
+  std::optional<std::string> label_;
+};
+
+// The positions of the rows newest first, equal times by id. Sorted on a short key of
+// each row, the first 24 bytes of its capture time as numbers that compare as the bytes
+// do (zeros past the end, as a shorter text sorts first), the whole texts compared only
+// where those are equal: a third of a million rows sort in one list of their own instead
+// of through a pointer to each text.
+std::vector<std::uint32_t> newest_first(const std::vector<MediaRow>& rows) {
+  struct Key {
+    std::array<std::uint64_t, 3> start{};
+    std::uint32_t at = 0;
+  };
+  std::vector<Key> keys(rows.size());
+  for (std::uint32_t at = 0; at < keys.size(); ++at) {
+    const std::string& text = *rows[at].captured_at;
+    keys[at].at = at;
+    for (std::size_t byte = 0; byte < 24 && byte < text.size(); ++byte) {
+      keys[at].start[byte / 8] |= std::uint64_t{static_cast<unsigned char>(text[byte])}
+                                  << (56 - 8 * (byte % 8));
+    }
+  }
+  std::ranges::sort(keys, [&rows](const Key& a, const Key& b) {
+    if (a.start != b.start) return a.start > b.start;
+    const MediaRow& left = rows[a.at];
+    const MediaRow& right = rows[b.at];
+    if (*left.captured_at != *right.captured_at) return *left.captured_at > *right.captured_at;
+    return left.id < right.id;
+  });
+  std::vector<std::uint32_t> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].at;
+  return order;
+}
+
+// Puts the row at order[i] at position i, in place, each row moved once along its cycle.
+void put_in_order(std::vector<MediaRow>& rows, std::vector<std::uint32_t> order) {
+  constexpr std::uint32_t kPlaced = std::numeric_limits<std::uint32_t>::max();
+  for (std::uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == kPlaced || order[start] == start) continue;
+    MediaRow first = std::move(rows[start]);
+    std::uint32_t at = start;
+    for (;;) {
+      const std::uint32_t from = order[at];
+      order[at] = kPlaced;
+      if (from == start) {
+        rows[at] = std::move(first);
+        break;
+      }
+      rows[at] = std::move(rows[from]);
+      at = from;
+    }
+  }
 }
 
 }  // namespace
@@ -72,19 +149,37 @@ Result<std::vector<MediaRow>> load_trip_rows(db::CatalogDb& db, std::int64_t lim
       "AND captured_at IS NOT NULL AND captured_at != ''{}",
       db::kPlacedMediaSql,
       cut_by_time ? " AND (captured_at > ?1 OR (captured_at = ?1 AND id <= ?2))" : "");
-  Result<Statement> statement = connection->prepare(sql);
-  if (!statement) return fail(std::move(statement.error()));
-  if (cut_by_time) {
+  const auto prepared = [&](const std::string& text) -> Result<Statement> {
+    Result<Statement> statement = connection->prepare(text);
+    if (!statement || !cut_by_time) return statement;
     if (Status bound = statement->bind_all(*(*cut)->captured_at, (*cut)->id); !bound) {
       return fail(std::move(bound.error()));
     }
+    return statement;
+  };
+  // Counted first, from the same index, so that the rows are read into their list's
+  // final place: a third of a million rows grown into a list twice its size at the end
+  // would be moved once and a half more on average, and held twice over while it grows.
+  Result<Statement> count =
+      prepared(fmt::format("SELECT count(*) FROM media_items{}", sql.substr(sql.find(" WHERE "))));
+  if (!count) return fail(std::move(count.error()));
+  Result<std::optional<std::int64_t>> counted =
+      db::first_row(*count, [](const Statement& row) { return row.column_int(0); });
+  if (!counted) return fail(std::move(counted.error()));
+  Result<Statement> statement = prepared(sql);
+  if (!statement) return fail(std::move(statement.error()));
+  std::vector<MediaRow> rows;
+  rows.reserve(static_cast<std::size_t>(counted->value_or(0)));
+  TripRowReader read;
+  for (;;) {
+    Result<bool> step = statement->step();
+    if (!step) return fail(std::move(step.error()));
+    if (!*step) break;
+    Result<MediaRow> row = read(*statement);
+    if (!row) return fail(std::move(row.error()));
+    rows.push_back(std::move(*row));
   }
-  Result<std::vector<MediaRow>> rows = db::collect_rows(*statement, read_row);
-  if (!rows) return rows;
-  std::sort(rows->begin(), rows->end(), [](const MediaRow& a, const MediaRow& b) {
-    if (*a.captured_at != *b.captured_at) return *a.captured_at > *b.captured_at;
-    return a.id < b.id;
-  });
+  put_in_order(rows, newest_first(rows));
   return rows;
 }
 

@@ -47,7 +47,14 @@ TEST_F(TripRowsTest, AreTheNewestRowsThatTripsKeep) {
   shot("", 60.0, 24.0);            // a blank time
   shot("2024-04-30T10:00:00Z", 61.0, 25.0);
   shot("2024-05-01T10:00:00Z", 60.4, 24.8);
-  for (std::int64_t limit : {1, 2, 3, 4, 5, 6, 8, 20}) {
+  // Times alike in their first 24 bytes or shorter, and runs of places spelled apart.
+  shot("2024-05-01T10:00:00.1239Z", 60.5, 24.7, "helsinki ");
+  shot("2024-05-01T10:00:00.1234Z", 60.5, 24.7, "Helsinki");
+  shot("2024-05-01T10:00:00.1234+02:00", 60.5, 24.7, "Helsinki");
+  shot("2024-05-01T10:00:00.1234Z", 60.5, 24.7, "");
+  shot("2024-05-01", 60.6, 24.6, "Helsinki");
+  shot("2024-05-01T10", 60.6, 24.6);
+  for (std::int64_t limit : {1, 2, 3, 4, 5, 6, 8, 10, 12, 20}) {
     SCOPED_TRACE(limit);
     Result<std::vector<MediaRow>> all = load_media_rows(db_, limit);
     ASSERT_TRUE(all);
