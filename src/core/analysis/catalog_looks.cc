@@ -13,6 +13,8 @@
 #include "base/cores.h"
 #include "base/spread_work.h"
 #include "core/analysis/look_batches.h"
+#include "core/media/thumbnail_file.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::analysis {
 namespace {
@@ -38,9 +40,23 @@ LookFingerprint fingerprint_of(const db::LookSource& source) {
 std::string thumbnail_state(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return "none";
-  return fmt::format("{}:{}:{}:{}.{}:{}.{}", info.st_dev, info.st_ino, info.st_size,
-                     info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
+  return fmt::format("{}:{}:{:o}:{}:{}.{}:{}.{}", info.st_dev, info.st_ino, info.st_mode,
+                     info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
                      info.st_ctim.tv_nsec);
+}
+
+// Whether a thumbnail whose look could not be taken failed by what its file is (none,
+// not a file, too large, bytes that give no look), which fails again while the file
+// stays as it was, rather than by its reading, which may pass (a read error, too many
+// files open).
+bool failed_by_its_file(const std::string& path) {
+  struct stat info {};
+  // Gone since its state was told: that state tells otherwise later.
+  if (::stat(path.c_str(), &info) != 0) return true;
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > media::kThumbnailFileLimit) {
+    return true;
+  }
+  return static_cast<bool>(system::read_small_file(path, media::kThumbnailFileLimit));
 }
 
 // The fingerprint of an item whose thumbnail could not be read, in the state `state`
@@ -51,7 +67,8 @@ LookFingerprint unread_fingerprint(const db::LookSource& source, std::string_vie
 }
 
 // Takes the looks from the thumbnails on every core; of each thumbnail that could not
-// be read, the fingerprint of the state it was in (unread_fingerprint) in `unread`.
+// be read by what its file is, the fingerprint of the state it was in
+// (unread_fingerprint) in `unread`, of one whose reading failed none.
 std::vector<std::optional<media::LookSignature>> take_looks(
     std::span<const db::LookSource> missing, std::vector<LookFingerprint>& unread) {
   std::vector<std::optional<media::LookSignature>> taken(missing.size());
@@ -63,7 +80,7 @@ std::vector<std::optional<media::LookSignature>> take_looks(
     // An unreadable thumbnail leaves the row without a look: it links nothing.
     if (Result<media::LookSignature> look = media::look_of_thumbnail(*missing[k].thumbnail_path)) {
       taken[k] = std::move(*look);
-    } else {
+    } else if (failed_by_its_file(*missing[k].thumbnail_path)) {
       unread[k] = unread_fingerprint(missing[k], state);
     }
   });
@@ -118,7 +135,8 @@ void CatalogLooks::saw(std::int64_t id, LookFingerprint look) {
 
 void CatalogLooks::saw_unread(std::int64_t id, LookFingerprint look) {
   saw(id, look);
-  unread_.insert(id);
+  // None where the reading failed: nothing to tell again.
+  if (look) unread_.insert(id);
 }
 
 media::MemoryBudget& prepared_looks_budget() {
