@@ -380,7 +380,8 @@ void kept_file_figures(const analysis::DuplicateRun& run, const std::filesystem:
 
 // The answers kept between calls (kept_duplicate_groups.h): after changes an enrichment
 // commits, a card's photos taken in by the watcher, and one changed hash, each of which
-// regroups only the components it touched.
+// regroups only the components it touched; asked again with nothing changed, none. Of
+// each call, how many components it grouped and how many it took as they were.
 void kept_figures(const db::SharedDb& shared, const std::filesystem::path& runs) {
   const analysis::KeptRunsOnDisk on_disk{runs, "grouping_bench"};
   auto kept = std::make_unique<analysis::KeptDuplicateGroups>(on_disk);
@@ -422,7 +423,9 @@ void kept_figures(const db::SharedDb& shared, const std::filesystem::path& runs)
                   "(SELECT id FROM media_items ORDER BY captured_at DESC LIMIT 64 OFFSET 500)");
   timed("after faces, labels, places of 64");
   // A card's photos, newer than all: new contents, each the picture of an older photo
-  // (a near duplicate of it), half a minute apart.
+  // (a near duplicate of it), half a minute apart. Their thumbnails resolve beside this
+  // copy of the catalogue, where there are none: they stand for photos whose thumbnails
+  // cannot be read, told by their files at the next call, not grouped again.
   run_sql(shared,
           "INSERT INTO media_items (file_path, file_name, file_size, file_hash, media_type, width, "
           "height, captured_at, camera_make, camera_model, thumbnail_path, phash, blur_score, "

@@ -1,6 +1,7 @@
 #include "core/analysis/catalog_looks.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "base/cores.h"
 #include "base/spread_work.h"
 #include "core/analysis/look_batches.h"
+#include "core/media/thumbnail_file.h"
+#include "core/system/file_bytes.h"
 
 namespace sorvi::analysis {
 namespace {
@@ -21,14 +24,64 @@ namespace {
 constexpr std::size_t kThumbnailsPerThread = 8;
 constexpr std::size_t kStoredLooksPerThread = 64;
 
-// Takes the looks from the thumbnails on every core.
+// Stands for an item without a thumbnail: a value std::hash is as unlikely to give as
+// any other.
+constexpr std::uint64_t kNoThumbnail = 0x9e3779b97f4a7c15ULL;
+
+LookFingerprint fingerprint_of(const db::LookSource& source) {
+  if (source.look) return std::hash<std::string_view>{}(*source.look);
+  if (!source.thumbnail_path) return kNoThumbnail;
+  return std::nullopt;
+}
+
+// A thumbnail file as a read of it would find it, told without reading it: its file,
+// size and times of writing and of change, or that there is none. A file written again
+// or put in its place tells otherwise.
+std::string thumbnail_state(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "none";
+  return fmt::format("{}:{}:{:o}:{}:{}.{}:{}.{}", info.st_dev, info.st_ino, info.st_mode,
+                     info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
+                     info.st_ctim.tv_nsec);
+}
+
+// Whether a thumbnail whose look could not be taken failed by what its file is (none,
+// not a file, too large, bytes that give no look), which fails again while the file
+// stays as it was, rather than by its reading, which may pass (a read error, too many
+// files open).
+bool failed_by_its_file(const std::string& path) {
+  struct stat info {};
+  // Gone since its state was told: that state tells otherwise later.
+  if (::stat(path.c_str(), &info) != 0) return true;
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > media::kThumbnailFileLimit) {
+    return true;
+  }
+  return static_cast<bool>(system::read_small_file(path, media::kThumbnailFileLimit));
+}
+
+// The fingerprint of an item whose thumbnail could not be read, in the state `state`
+// (thumbnail_state, told before the read): a read of the same file in the same state
+// fails again.
+LookFingerprint unread_fingerprint(const db::LookSource& source, std::string_view state) {
+  return std::hash<std::string>{}(fmt::format("unread\x1f{}\x1f{}", source.source, state));
+}
+
+// Takes the looks from the thumbnails on every core; of each thumbnail that could not
+// be read by what its file is, the fingerprint of the state it was in
+// (unread_fingerprint) in `unread`, of one whose reading failed none.
 std::vector<std::optional<media::LookSignature>> take_looks(
-    std::span<const db::LookSource> missing) {
+    std::span<const db::LookSource> missing, std::vector<LookFingerprint>& unread) {
   std::vector<std::optional<media::LookSignature>> taken(missing.size());
+  unread.assign(missing.size(), std::nullopt);
   spread_work(missing.size(), usable_cores(), kThumbnailsPerThread, [&](std::size_t k) {
+    // Told before the read: a file written after it then tells otherwise later, while a
+    // file written between the two is only read once more than needed.
+    const std::string state = thumbnail_state(*missing[k].thumbnail_path);
     // An unreadable thumbnail leaves the row without a look: it links nothing.
     if (Result<media::LookSignature> look = media::look_of_thumbnail(*missing[k].thumbnail_path)) {
       taken[k] = std::move(*look);
+    } else if (failed_by_its_file(*missing[k].thumbnail_path)) {
+      unread[k] = unread_fingerprint(missing[k], state);
     }
   });
   return taken;
@@ -53,16 +106,6 @@ Result<std::vector<db::LookSource>> read_in_steps(const db::CatalogSteps& catalo
   return sources;
 }
 
-// Stands for an item without a thumbnail: a value std::hash is as unlikely to give as
-// any other.
-constexpr std::uint64_t kNoThumbnail = 0x9e3779b97f4a7c15ULL;
-
-LookFingerprint fingerprint_of(const db::LookSource& source) {
-  if (source.look) return std::hash<std::string_view>{}(*source.look);
-  if (!source.thumbnail_path) return kNoThumbnail;
-  return std::nullopt;
-}
-
 }  // namespace
 
 Result<std::unordered_map<std::int64_t, LookFingerprint>> look_fingerprints_now(
@@ -74,13 +117,26 @@ Result<std::unordered_map<std::int64_t, LookFingerprint>> look_fingerprints_now(
   if (!sources) return fail(std::move(sources.error()));
   std::unordered_map<std::int64_t, LookFingerprint> out;
   out.reserve(sources->size());
-  for (const db::LookSource& source : *sources) out.emplace(source.media_item_id, fingerprint_of(source));
+  for (const db::LookSource& source : *sources) {
+    // A thumbnail with no stored look of it: as the file is now, which an earlier read
+    // that could not take its look told the same way.
+    out.emplace(source.media_item_id,
+                source.look || !source.thumbnail_path
+                    ? fingerprint_of(source)
+                    : unread_fingerprint(source, thumbnail_state(*source.thumbnail_path)));
+  }
   return out;
 }
 
 void CatalogLooks::saw(std::int64_t id, LookFingerprint look) {
   const auto [at, added] = seen_.try_emplace(id, look);
   if (!added && at->second != look) at->second = std::nullopt;
+}
+
+void CatalogLooks::saw_unread(std::int64_t id, LookFingerprint look) {
+  saw(id, look);
+  // None where the reading failed: nothing to tell again.
+  if (look) unread_.insert(id);
 }
 
 media::MemoryBudget& prepared_looks_budget() {
@@ -95,11 +151,12 @@ CatalogLooks::CatalogLooks(db::CatalogSteps catalog, std::span<const MediaRow> r
 std::vector<std::optional<media::LookSignature>> CatalogLooks::take_and_keep(
     std::span<const db::LookSource> missing) {
   if (!missing.empty()) looked_at_thumbnails_ = true;
-  std::vector<std::optional<media::LookSignature>> taken = take_looks(missing);
+  std::vector<LookFingerprint> unread;
+  std::vector<std::optional<media::LookSignature>> taken = take_looks(missing, unread);
   std::vector<db::StoredLook> to_store;
   for (std::size_t k = 0; k < missing.size(); ++k) {
     if (!taken[k]) {
-      unreadable_.insert(missing[k].media_item_id);
+      unreadable_.emplace(missing[k].media_item_id, unread[k]);
       continue;
     }
     to_store.push_back(
@@ -208,9 +265,9 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
       saw(id, fingerprint_of(source));
       continue;
     }
-    saw(id, std::nullopt);
-    if (unreadable_.contains(source.media_item_id)) {
+    if (const auto unread = unreadable_.find(id); unread != unreadable_.end()) {
       looked_at_thumbnails_ = true;
+      saw_unread(id, unread->second);
       continue;
     }
     missing.push_back(source);
@@ -219,7 +276,14 @@ Status CatalogLooks::prepare(std::span<const std::size_t> rows) {
   if (!missing.empty()) {
     std::vector<std::optional<media::LookSignature>> taken = take_and_keep(missing);
     for (std::size_t k = 0; k < missing.size(); ++k) {
-      if (taken[k]) looks_[missing_slots[k]] = media::prepare_look(*taken[k]);
+      const std::int64_t id = missing[k].media_item_id;
+      if (taken[k]) {
+        // A look from the file, which a later read may find otherwise.
+        saw(id, std::nullopt);
+        looks_[missing_slots[k]] = media::prepare_look(*taken[k]);
+      } else {
+        saw_unread(id, unreadable_.at(id));
+      }
     }
   }
   if (colour_of_row_.size() != rows_.size()) colour_of_row_.assign(rows_.size(), Colour::kUnknown);

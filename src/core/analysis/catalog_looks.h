@@ -53,13 +53,18 @@ inline constexpr std::size_t kLooksPerTransaction = 64;
 inline constexpr std::size_t kIdsPerStep = 512;
 
 // A look as an analysis read it, told again by a later read: a fingerprint of the
-// stored look, or one that stands for an item without a thumbnail (no look, nothing to
-// take). None for a look that only a thumbnail file could give, which a later read may
-// find otherwise.
+// stored look, one that stands for an item without a thumbnail (no look, nothing to
+// take), or one of the thumbnail file that could not be read, as it was before the
+// read (its file, size and times, or that there was none: a read of the file in that
+// state fails again). None for a look that only a thumbnail file could give, which a
+// later read may find otherwise.
 using LookFingerprint = std::optional<std::uint64_t>;
 
 // The fingerprints of the present looks of these items, by id; an item gone has none.
-// Reads a step of kIdsPerStep items at a time; fails with the catalogue's error.
+// An item with a thumbnail and no stored look of it has the fingerprint of its
+// thumbnail file as it is now, the same as an earlier read that could not read the
+// file told, when the file is as it was then. Reads a step of kIdsPerStep items at a
+// time; fails with the catalogue's error.
 Result<std::unordered_map<std::int64_t, LookFingerprint>> look_fingerprints_now(
     const db::CatalogSteps& catalog, std::span<const std::int64_t> ids);
 
@@ -100,12 +105,18 @@ class CatalogLooks final : public SecondLook {
   // otherwise.
   bool used_stored_looks_only() const { return !looked_at_thumbnails_; }
 
-  // By media item id, the fingerprint of the look each row prepared so far was given:
-  // none for one whose look came from a thumbnail file, was wanted of one and not had,
-  // whose row was gone, or that was read twice and found changed.
+  // By media item id, the fingerprint of the look each row prepared so far was given
+  // (of its thumbnail file where that could not be read): none for one whose look came
+  // from a thumbnail file, whose row was gone, or that was read twice and found
+  // changed.
   const std::unordered_map<std::int64_t, LookFingerprint>& looks_seen() const {
     return seen_;
   }
+
+  // Of looks_seen, the items whose fingerprint is of a thumbnail file that could not be
+  // read (LookFingerprint): no change to the catalogue tells of a change to the file,
+  // so whoever relies on such a fingerprint reads it again (look_fingerprints_now).
+  const std::unordered_set<std::int64_t>& thumbnails_unread() const { return unread_; }
 
   // Follows the catalogue's generation (db/grouping_inputs.h) from `known` through the
   // looks this object keeps from now on: a kept run then names the catalogue as its own
@@ -129,12 +140,15 @@ class CatalogLooks final : public SecondLook {
   // Of budget_, for the rows prepared; declared before looks_, so given back after
   // them.
   media::MemoryBudget::Reservation held_;
-  // Media items whose thumbnail could not be read by this object: not tried again.
-  std::unordered_set<std::int64_t> unreadable_;
+  // Media items whose thumbnail could not be read by this object, with the fingerprint
+  // of the file as it was: not tried again.
+  std::unordered_map<std::int64_t, LookFingerprint> unreadable_;
   bool looked_at_thumbnails_ = false;
   std::optional<std::int64_t> followed_generation_;
   std::unordered_map<std::int64_t, LookFingerprint> seen_;
+  std::unordered_set<std::int64_t> unread_;
   void saw(std::int64_t id, LookFingerprint look);
+  void saw_unread(std::int64_t id, LookFingerprint look);
   std::vector<std::size_t> prepared_;                      // sorted row positions
   std::vector<std::optional<media::PreparedLook>> looks_;  // of prepared_[k]
   // By row position: whether its picture had no colour when it was last prepared.

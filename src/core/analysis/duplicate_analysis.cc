@@ -116,6 +116,19 @@ bool same_rows(const RunComponent& earlier, const RunComponent& now) {
          looks_told(earlier);
 }
 
+// Whether the thumbnail files of the component that could not be read are as they were,
+// by `looks_now` (look_fingerprints_now of them at least).
+bool same_unread_thumbnails(const RunComponent& component,
+                            const std::unordered_map<std::int64_t, LookFingerprint>& looks_now) {
+  return std::ranges::all_of(component.thumbnails_unread, [&](std::int64_t id) {
+    const auto was = std::ranges::lower_bound(component.looks, id, {},
+                                              [](const auto& look) { return look.first; });
+    const auto now = looks_now.find(id);
+    return was != component.looks.end() && was->first == id && now != looks_now.end() &&
+           now->second == was->second;
+  });
+}
+
 // Of each component now, the earlier component whose groups it takes, or none. Reads the
 // looks of the candidates again unless nothing counted has changed since the earlier run
 // read its rows (stored looks count).
@@ -134,16 +147,30 @@ Result<std::vector<const RunComponent*>> components_to_take(
     taken[k] = found->second;
     for (const auto& look : found->second->looks) look_ids.push_back(look.first);
   }
-  if (generation && generation == earlier.generation) return taken;
+  // With nothing counted changed, only the thumbnail files that could not be read
+  // are told again.
+  const bool only_unread = generation && generation == earlier.generation;
+  if (only_unread) {
+    look_ids.clear();
+    for (const RunComponent* component : taken) {
+      if (component != nullptr) {
+        look_ids.insert(look_ids.end(), component->thumbnails_unread.begin(),
+                        component->thumbnails_unread.end());
+      }
+    }
+    if (look_ids.empty()) return taken;
+  }
   Result<std::unordered_map<std::int64_t, LookFingerprint>> looks_now =
       look_fingerprints_now(catalog, look_ids);
   if (!looks_now) return fail(std::move(looks_now.error()));
   for (const RunComponent*& component : taken) {
     if (component == nullptr) continue;
-    const bool same_looks = std::ranges::all_of(component->looks, [&](const auto& look) {
-      const auto found = looks_now->find(look.first);
-      return found != looks_now->end() && found->second == look.second;
-    });
+    const bool same_looks = only_unread ? same_unread_thumbnails(*component, *looks_now)
+                                        : std::ranges::all_of(component->looks, [&](const auto& look) {
+                                            const auto found = looks_now->find(look.first);
+                                            return found != looks_now->end() &&
+                                                   found->second == look.second;
+                                          });
     if (!same_looks) component = nullptr;
   }
   return taken;
@@ -183,7 +210,8 @@ constexpr std::size_t kRowsPerStep = 2048;
 // Whether nothing the earlier run grouped has changed: no counted change (rows, their
 // order, hashes, times, thumbnails, looks) since it read its rows, so its components are
 // the same rows in the same stretches with the same stored looks; every look it was
-// given was stored; and each of their rows, read again by id, reads the same in every
+// given was stored, or was wanted of a thumbnail file that could not be read and is
+// still as it was; and each of their rows, read again by id, reads the same in every
 // other field the groupings read. Fails with the catalogue's error.
 Result<bool> unchanged_since(const db::CatalogSteps& catalog, const DuplicateRun& earlier) {
   if (!earlier.generation) return false;
@@ -215,7 +243,19 @@ Result<bool> unchanged_since(const db::CatalogSteps& catalog, const DuplicateRun
       if (!same_for_grouping((*now)[k], *grouped[from + k])) return false;
     }
   }
-  return true;
+  // The one input the generation does not count: thumbnail files that could not be read.
+  std::vector<std::int64_t> unread;
+  for (const RunComponent& component : earlier.components) {
+    unread.insert(unread.end(), component.thumbnails_unread.begin(),
+                  component.thumbnails_unread.end());
+  }
+  if (unread.empty()) return true;
+  Result<std::unordered_map<std::int64_t, LookFingerprint>> looks_now =
+      look_fingerprints_now(catalog, unread);
+  if (!looks_now) return fail(std::move(looks_now.error()));
+  return std::ranges::all_of(earlier.components, [&](const RunComponent& component) {
+    return same_unread_thumbnails(component, *looks_now);
+  });
 }
 
 FoundGroup found_group(std::span<const MediaRow> rows, const JoinedGroup& group) {
@@ -462,16 +502,19 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
     }
     // The looks the groupings were given, so that a later run can tell them again.
     const auto& seen = looks.looks_seen();
+    const auto& unread = looks.thumbnails_unread();
     for (std::size_t k = 0; k < run.components.size(); ++k) {
       if (!to_group[k]) continue;
       RunComponent& component = run.components[k];
       for (const MediaRow& row : component.rows) {
         if (const auto look = seen.find(row.id); look != seen.end()) {
           component.looks.emplace_back(row.id, look->second);
+          if (unread.contains(row.id)) component.thumbnails_unread.push_back(row.id);
         }
       }
       std::sort(component.looks.begin(), component.looks.end(),
                 [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::sort(component.thumbnails_unread.begin(), component.thumbnails_unread.end());
     }
     // The looks this run kept changed the generation, and nothing else did: the run
     // holds of the catalogue as they left it. A look kept for a row it had read already

@@ -106,6 +106,10 @@ struct RunComponent {
   std::vector<int> stretches;
   // The fingerprints of the looks the groupings were given, by ascending id.
   std::vector<std::pair<std::int64_t, LookFingerprint>> looks;
+  // Of `looks`, by ascending id, those of thumbnail files that could not be read
+  // (CatalogLooks::thumbnails_unread): no change to the catalogue tells of a change to
+  // such a file, so each is told again before the component's groups are taken.
+  std::vector<std::int64_t> thumbnails_unread;
   std::vector<FoundGroup> groups;
 
   bool operator==(const RunComponent&) const = default;

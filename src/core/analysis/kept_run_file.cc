@@ -214,10 +214,11 @@ void found_group_fields(Io& io, Group& group) {
 
 template <class Io, class Component>
 void component_fields(Io& io, Component& component) {
-  auto& [rows, stretches, looks, groups] = component;
+  auto& [rows, stretches, looks, thumbnails_unread, groups] = component;
   io.field(rows);
   io.field(stretches);
   io.field(looks);
+  io.field(thumbnails_unread);
   io.field(groups);
 }
 

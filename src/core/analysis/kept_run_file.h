@@ -10,8 +10,9 @@
 //   "SORVIRUN", format version (u32), then the label: program (text), catalogue
 //   identity (text), threshold (u32); the run: generation (present u8, i64), rows
 //   grouped (u64), components (u64) each with its rows (u64 count, every MediaRow
-//   field), their stretches (i32 each), its looks (u64 count; id i64, present u8, u64)
-//   and its groups (u64 count; id, member ids, keeper, reason, confidence, order row);
+//   field), their stretches (i32 each), its looks (u64 count; id i64, present u8, u64),
+//   the ids of its thumbnails that could not be read (u64 count; i64 each) and its
+//   groups (u64 count; id, member ids, keeper, reason, confidence, order row);
 //   the run's groups in answer order as (component u64, group u64); then the FNV-1a
 //   64-bit digest of every byte before it (u64) and "RUNEND!!". A text is a u64 length
 //   and its bytes; an optional value a present u8 and the value when present.
@@ -31,7 +32,7 @@ namespace sorvi::analysis {
 
 // Raised with every change of what the file holds or how; a file of another version is
 // not taken.
-inline constexpr std::uint32_t kKeptRunFormat = 1;
+inline constexpr std::uint32_t kKeptRunFormat = 2;
 
 // What a kept run must name to be taken.
 struct KeptRunLabel {

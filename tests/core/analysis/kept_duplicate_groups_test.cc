@@ -399,31 +399,57 @@ TEST_P(KeptAcrossStartsTest, RegroupsOnlyTheComponentsAChangeTouched) {
   }
 }
 
-// Pins that a component whose look no thumbnail could give is not taken as it was: the
-// thumbnail may be readable at the next call without any change to the catalogue.
-TEST_F(KeptDuplicateGroupsTest, GroupsAgainWhereAThumbnailCouldNotBeRead) {
-  const std::filesystem::path later = dir_.path() / "later.jpg";
-  for (int k = 0; k < 4; ++k) {
-    MediaItem item = db::testing::photo(fmt::format("/lib/{}.jpg", k));
-    item.captured_at = rfc3339_utc(1'714'557'600 + k);
-    item.camera_model = "Pixel 7";
-    item.file_hash = fmt::format("own{}", k);
-    item.phash = testing::with_detail(std::uint64_t{1} << k);
-    item.thumbnail_path = k == 0 ? later.string() : scenes_[0];
-    add(item);
+// A thumbnail that could not be read is told by its file as it was: asked again with
+// nothing changed, across a start too, its component is taken as it was (without
+// reading the file again); once the file is made or written again, without any change
+// to the catalogue, the component is grouped again and answers what a fresh run gives.
+TEST_F(KeptDuplicateGroupsTest, AThumbnailThatCouldNotBeReadIsToldByItsFile) {
+  const std::filesystem::path missing = dir_.path() / "missing.jpg";
+  const std::filesystem::path damaged = dir_.path() / "damaged.jpg";
+  std::ofstream(damaged) << "not a picture";
+  struct Component {
+    std::filesystem::path unread;  // the thumbnail of its first photo
+    std::uint64_t family;
+    std::size_t scene;
+  };
+  const Component components[] = {{missing, kFamilies[0], 0}, {damaged, kFamilies[3], 1}};
+  for (std::size_t c = 0; c < std::size(components); ++c) {
+    for (int k = 0; k < 4; ++k) {
+      MediaItem item = db::testing::photo(fmt::format("/lib/{}-{}.jpg", c, k));
+      item.captured_at = rfc3339_utc(1'714'557'600 + 7200 * static_cast<std::int64_t>(c) + k);
+      item.camera_model = "Pixel 7";
+      item.file_hash = fmt::format("own{}-{}", c, k);
+      item.phash = testing::with_detail(components[c].family ^ (std::uint64_t{1} << (k + 30)));
+      item.thumbnail_path =
+          k == 0 ? components[c].unread.string() : scenes_[components[c].scene];
+      add(item);
+    }
   }
-  KeptDuplicateGroups kept;
+  std::unique_ptr<KeptDuplicateGroups> kept = on_disk();
   RecordingEventSink events;
-  for (int k = 0; k < 2; ++k) ASSERT_TRUE(kept.groups(events, shared_, 10));
-  EXPECT_EQ(kept.kept_run(10)->components_grouped, 1u);
+  const auto grouped_now = [&] {
+    const Result<std::vector<DuplicateGroup>> answer = kept->groups(events, shared_, 10);
+    EXPECT_TRUE(answer) << answer.error().full_text();
+    const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+    EXPECT_TRUE(fresh) << fresh.error().full_text();
+    if (answer && fresh) {
+      EXPECT_EQ(seen(*answer), seen(*fresh));
+    }
+    return kept->kept_run(10)->components_grouped;
+  };
+  EXPECT_EQ(grouped_now(), 2u);
+  EXPECT_EQ(grouped_now(), 0u);
+  restart(kept);
+  EXPECT_EQ(grouped_now(), 0u);
 
-  std::filesystem::copy_file(scenes_[0], later);
-  const Result<std::vector<DuplicateGroup>> answer = kept.groups(events, shared_, 10);
-  ASSERT_TRUE(answer) << answer.error().full_text();
-  const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
-  ASSERT_TRUE(fresh) << fresh.error().full_text();
-  EXPECT_EQ(seen(*answer), seen(*fresh));
-  EXPECT_EQ(kept.kept_run(10)->components_grouped, 1u);
+  std::filesystem::copy_file(scenes_[0], missing);
+  EXPECT_EQ(grouped_now(), 1u);
+  EXPECT_EQ(grouped_now(), 0u);
+  // Written again in place, as a scan makes a damaged thumbnail again.
+  std::filesystem::copy_file(scenes_[1], damaged, std::filesystem::copy_options::overwrite_existing);
+  restart(kept);
+  EXPECT_EQ(grouped_now(), 1u);
+  EXPECT_EQ(grouped_now(), 0u);
 }
 
 }  // namespace
