@@ -14,7 +14,7 @@ export function AiBar() {
   const known = download !== null && total !== null && total > 0;
   const preparing = t("aiPrefetch.preparing");
   return (
-    <div role="status" className="sorvi-glass pointer-events-auto flex flex-col gap-2 rounded-2xl px-4 py-2">
+    <div role="status" className="sorvi-glass sorvi-glass-floating pointer-events-auto flex flex-col gap-2 rounded-2xl px-4 py-2">
       <div className="flex items-center gap-2 text-sm">
         <LoaderCircle className="size-4 animate-spin text-sorvi-accent" aria-hidden />
         <span>{preparing}</span>

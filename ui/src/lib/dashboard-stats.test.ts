@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { makeHomeStats, makeItem } from "@/testing/data";
 import type { DuplicateGroup } from "@/types/records";
-import { dashboardStats, type DashboardInputs } from "./dashboard-stats";
+import { dashboardStats, keptDashboardStats, type DashboardInputs } from "./dashboard-stats";
 
 const t = (key: string, values?: Record<string, unknown>) => (values ? `${key}:${JSON.stringify(values)}` : key);
 const kGb = 1024 ** 3;
@@ -80,5 +80,38 @@ describe("dashboardStats", () => {
     });
     const unknown = dashboardStats({ ...empty, diskUsage: { usedBytes: 5, totalBytes: 0 } }, t);
     expect(unknown).toMatchObject({ storagePercent: 0, storageUsedLabel: "dashboard.emDash" });
+  });
+});
+
+describe("keptDashboardStats", () => {
+  const input: DashboardInputs = { ...empty, homeStats: stats({ mediaCount: 40 }), duplicates: [group("a", [kGb, kGb])] };
+
+  it("gives the figures made before while every input is the same value", () => {
+    const first = keptDashboardStats(input, "en", t);
+    expect(keptDashboardStats({ ...input }, "en", t)).toBe(first);
+    expect(first).toEqual(dashboardStats(input, t));
+  });
+
+  // A store replaces a value that changed: an equal copy of a list is another list.
+  it.each<[string, Partial<DashboardInputs>, (s: ReturnType<typeof dashboardStats>) => unknown, unknown]>([
+    ["other statistics", { homeStats: stats({ mediaCount: 41 }) }, (s) => s.mediaCount, 41],
+    ["another count", { homeStats: null, mediaTotal: 9 }, (s) => s.mediaCount, 9],
+    ["other duplicate groups", { duplicates: [group("a", [kGb, kGb, kGb])] }, (s) => s.storageToRecoverGb, 2],
+    ["other keepers", { duplicateKeepers: { a: 10 } }, (s) => s.storageToRecoverGb, 1],
+    ["other people", { people: [] }, (s) => s.peopleCount, 0],
+    ["another disk", { diskUsage: { usedBytes: kGb, totalBytes: 4 * kGb } as DashboardInputs["diskUsage"] }, (s) => s.storagePercent, 25],
+  ])("makes them again for %s", (_name, change, figure, want) => {
+    const first = keptDashboardStats(input, "en", t);
+    const again = keptDashboardStats({ ...input, ...change }, "en", t);
+    expect(again).not.toBe(first);
+    expect(figure(again)).toBe(want);
+  });
+
+  it("words them again in another language", () => {
+    const first = keptDashboardStats(input, "en", t);
+    const other = (key: string) => `fi:${key}`;
+    const again = keptDashboardStats(input, "fi", other);
+    expect(again).not.toBe(first);
+    expect(again.storageUsedLabel).toBe("fi:dashboard.emDash");
   });
 });

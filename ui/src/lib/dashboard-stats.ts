@@ -64,3 +64,28 @@ export function dashboardStats(input: DashboardInputs, t: T): DashboardStats {
     storagePercent: disk ? Math.round((disk.usedBytes / disk.totalBytes) * 100) : 0,
   };
 }
+
+// The figures of the last inputs, in the language they were worded in. Every screen
+// that shows them and the sidebar read the same ones: a screen shown again while the
+// library's statistics, groups, keepers, people and disk are those the figures were
+// made of takes them as they are, instead of going through every duplicate group again.
+// Any input that is another value (the stores replace a changed one) makes them anew.
+let kept: { input: DashboardInputs; language: string; stats: DashboardStats } | null = null;
+
+export function keptDashboardStats(input: DashboardInputs, language: string, t: T): DashboardStats {
+  if (kept && kept.language === language && sameInputs(kept.input, input)) return kept.stats;
+  const stats = dashboardStats(input, t);
+  kept = { input, language, stats };
+  return stats;
+}
+
+function sameInputs(a: DashboardInputs, b: DashboardInputs): boolean {
+  return (
+    a.homeStats === b.homeStats &&
+    a.mediaTotal === b.mediaTotal &&
+    a.duplicates === b.duplicates &&
+    a.duplicateKeepers === b.duplicateKeepers &&
+    a.people === b.people &&
+    a.diskUsage === b.diskUsage
+  );
+}

@@ -1,4 +1,4 @@
-import { useCallback, useRef } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { MonthGrid } from "@/components/media-grid/month-grid";
 import { StatCard } from "@/components/stat-card";
 import type { DashboardStats } from "@/lib/dashboard-stats";
@@ -163,16 +163,24 @@ export function LibraryScreen(props: LibraryScreenProps) {
     actions.setViewMode(mode);
   };
 
-  const grid: GridHandlers = {
-    currentId: selected?.id ?? null,
-    onCurrentChange: setSelected,
-    selectionMode,
-    selectedIds,
-    onToggleSelected: toggleSelectedId,
-    onProtectedToggle: actions.toggleProtection,
-  };
+  // The grids' handlers and the opening of an item keep their identity while what they
+  // depend on does: the rows already drawn are then not drawn again whenever the screen
+  // redraws for something else (a figure, an answer that changed nothing they show).
+  const currentId = selected?.id ?? null;
+  const grid: GridHandlers = useMemo(
+    () => ({
+      currentId,
+      onCurrentChange: setSelected,
+      selectionMode,
+      selectedIds,
+      onToggleSelected: toggleSelectedId,
+      onProtectedToggle: actions.toggleProtection,
+    }),
+    [currentId, setSelected, selectionMode, selectedIds, toggleSelectedId, actions.toggleProtection],
+  );
   const source = list?.source ?? null;
-  const openInList = (_item: MediaItem, position: number) => source && actions.openBrowsed(source, position);
+  const { openBrowsed } = actions;
+  const openInList = useCallback((_item: MediaItem, position: number) => source && openBrowsed(source, position), [source, openBrowsed]);
   const nearby = useNearby(source, selected);
   const total = list?.total ?? 0;
   const videos = list?.videos ?? 0;

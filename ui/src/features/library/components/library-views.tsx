@@ -1,5 +1,5 @@
 import { ArrowLeft, ImageIcon } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useState } from "react";
 import { MonthGrid, type MonthGridProps } from "@/components/media-grid/month-grid";
 import { PathText } from "@/components/path-text";
 import { VirtualRows } from "@/components/virtual-rows";
@@ -228,7 +228,10 @@ interface StackSectionProps {
 // A stack's grid is drawn only while its section is open, and its items are read when
 // it first opens: a library with thousands of stacks would otherwise lay out thousands
 // of grids nobody sees, and send every member's whole item before the first shows.
-function StackSection({ group, bestIndex, open, onToggle, loadItems, onOpenInGroup, grid }: StackSectionProps) {
+// Its props are plain values and handlers that keep their identity, so the sections
+// drawn are not drawn again when the screen redraws for something else (the outline
+// asked again at each visit of the view, answered unchanged).
+const StackSection = memo(function StackSection({ group, bestIndex, open, onToggle, loadItems, onOpenInGroup, grid }: StackSectionProps) {
   const t = useT();
   const items = useStackItems(group, open, loadItems);
   const source = useMemo(() => (items ? new ListSource(items) : null), [items]);
@@ -250,7 +253,7 @@ function StackSection({ group, bestIndex, open, onToggle, loadItems, onOpenInGro
       ) : null}
     </details>
   );
-}
+});
 
 // The stack's items once it is open: read then, again for another analysis's group (a
 // failed read is tried at the next opening); null until they are read.

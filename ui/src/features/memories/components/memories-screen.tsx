@@ -113,6 +113,9 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
     },
     [favourites],
   );
+  // The cards of the list shown, made once per list: the other kind's answer, the places
+  // and every idle stage of the screen come after it and redraw the screen meanwhile.
+  const shownBuckets = (mode === "trips" ? trips : listed).buckets;
   const allBuckets = useMemo(() => {
     const names: BucketNames = {
       label: (slug) => smartLabelName(slug, { exists: keyExists, t }),
@@ -121,11 +124,11 @@ export function MemoriesScreen(props: MemoriesScreenProps) {
       photosAndVideos: (count) => t("time.timelineMonthTotal", { count }),
       eventScore: (items, score) => t("memoriesScreen.eventScore", { items, score }),
     };
-    return (mode === "trips" ? trips : listed).buckets.map((summary) => {
+    return shownBuckets.map((summary) => {
       const bucket = bucketOf(summary, names);
       return { ...bucket, cover: bucket.cover && marked(bucket.cover), extraCovers: bucket.extraCovers.map(marked) };
     });
-  }, [mode, listed, trips, t, language, marked]);
+  }, [shownBuckets, t, language, marked]);
   const buckets = useMemo(() => (search === "" ? allBuckets : allBuckets.filter((b) => matches(b, search))), [allBuckets, search]);
   const selected = buckets.find((b) => b.id === chosenId) ?? buckets[0] ?? null;
   const detailMedia = useBucketMedia(selected, calendarFilter, libraryVersion, kCoverChoices);

@@ -45,3 +45,28 @@ describe.each<[string, string, (p: Props) => unknown]>([
     expect(JSON.stringify(host.callsOf(command)[2])).toContain('"mediaType":"video"');
   });
 });
+
+// The screen makes its cards from the list once per list: a redraw for anything else
+// (the places, the other kind's figures) must hand it the same list, empty or not.
+describe("the memories screen's bucket list", () => {
+  it("keeps its identity across redraws before anything is asked", () => {
+    const { result, rerender } = renderHook((p: Props) => useMemoryBuckets("trips", p.filter, p.version, false), {
+      initialProps: { filter: {}, version: 1 },
+    });
+    const first = result.current.buckets;
+    rerender({ filter: {}, version: 1 });
+    expect(result.current.buckets).toBe(first);
+    expect(host.callsOf("list_memory_buckets_cmd")).toHaveLength(0);
+  });
+
+  it("keeps its identity across redraws once answered", async () => {
+    host.answer({ list_memory_buckets_cmd: { buckets: [makeBucketSummary()], total: 1, nextBeforeMonth: null } });
+    const { result, rerender } = renderHook((p: Props) => useMemoryBuckets("timeline", p.filter, p.version), {
+      initialProps: { filter: {}, version: 1 },
+    });
+    await waitFor(() => expect(result.current.buckets).toHaveLength(1));
+    const first = result.current.buckets;
+    rerender({ filter: {}, version: 1 });
+    expect(result.current.buckets).toBe(first);
+  });
+});

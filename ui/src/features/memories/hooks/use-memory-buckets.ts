@@ -16,6 +16,10 @@ export interface MemoryBucketList {
   loadMore: () => void;
 }
 
+// One empty list for every render without buckets: the screen derives its cards from
+// the list once per list, not once per render.
+const kNoBuckets: MemoryBucketSummary[] = [];
+
 interface Pages {
   key: string;
   kind: MemoryKind;
@@ -78,7 +82,7 @@ export function useMemoryBuckets(kind: MemoryKind, filter: MediaFilter, libraryV
   // the same kind stays on screen.
   const list = shown ?? (pages?.kind === kind ? pages : null);
   return {
-    buckets: list?.buckets ?? [],
+    buckets: list?.buckets ?? kNoBuckets,
     total: list?.total ?? null,
     answered: answeredKind === kind,
     loading,
