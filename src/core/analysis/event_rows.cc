@@ -22,8 +22,8 @@ using db::Statement;
 // once, not every row's texts trimmed and joined.
 class EventRowReader {
  public:
-  Result<MediaRow> operator()(const Statement& statement) {
-    MediaRow row;
+  // Fills `row`, a new row in its list's place.
+  Status operator()(const Statement& statement, MediaRow& row) {
     db::ColumnReader r(statement);
     r.read(row.id, &Statement::column_int);
     r.seek(2);
@@ -45,7 +45,8 @@ class EventRowReader {
       label_ = place_label(city, country);
     }
     row.place_label = label_;
-    return r.finish(std::move(row));
+    if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
+    return {};
   }
 
  private:
@@ -95,9 +96,7 @@ Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t li
     Result<bool> step = statement->step();
     if (!step) return fail(std::move(step.error()));
     if (!*step) break;
-    Result<MediaRow> row = read(*statement);
-    if (!row) return fail(std::move(row.error()));
-    rows.push_back(std::move(*row));
+    if (Status row = read(*statement, rows.emplace_back()); !row) return fail(std::move(row.error()));
   }
   return rows;
 }

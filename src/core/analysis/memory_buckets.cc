@@ -1,6 +1,7 @@
 #include "core/analysis/memory_buckets.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <map>
@@ -467,24 +468,35 @@ class MomentCounter {
     std::int64_t items = 0, photos = 0, videos = 0, faces = 0;
     std::optional<std::string> first, last;
     std::vector<std::int64_t> places;  // by place number
-    std::vector<Cover> covers;         // the newest first, equal times by id
+    std::vector<Cover> covers;         // in no order
+    std::array<std::uint8_t, kCoverCandidates> order{};  // of covers: the newest first,
+                                                         // equal times by id
 
-    // Keeps the kCoverCandidates newest, as CoverPicks does for equal scores; the text
-    // of the one that falls out is written over, not made anew.
+    // Keeps the kCoverCandidates newest, as CoverPicks does for equal scores. The rows
+    // of a label mostly come oldest first, each then the newest so far: only the order
+    // moves, and the text of the one that falls out is written over, not made anew.
     void offer_cover(std::string_view captured, std::int64_t id) {
-      const auto before = [&](const Cover& cover) {
-        if (cover.captured != captured) return cover.captured > captured;
-        return cover.id <= id;
+      const auto before = [&](std::uint8_t at) {
+        const Cover& cover = covers[at];
+        const int c = std::string_view(cover.captured).compare(captured);
+        return c != 0 ? c > 0 : cover.id <= id;
       };
-      if (covers.size() == kCoverCandidates && before(covers.back())) return;
-      const auto at = std::partition_point(covers.begin(), covers.end(), before);
-      if (covers.size() < kCoverCandidates) {
-        covers.insert(at, Cover{std::string(captured), id});
-        return;
+      const std::size_t held = covers.size();
+      if (held == kCoverCandidates && before(order[held - 1])) return;
+      const auto begin = order.begin();
+      const auto at = std::partition_point(begin, begin + held, before);
+      std::uint8_t slot = 0;
+      if (held < kCoverCandidates) {
+        slot = static_cast<std::uint8_t>(held);
+        covers.push_back(Cover{std::string(captured), id});
+      } else {
+        slot = order[held - 1];
+        covers[slot].captured.assign(captured);
+        covers[slot].id = id;
       }
-      covers.back().captured.assign(captured);
-      covers.back().id = id;
-      std::rotate(at, covers.end() - 1, covers.end());
+      const auto end = begin + std::min(held + 1, kCoverCandidates);
+      std::copy_backward(at, end - 1, end);
+      *at = slot;
     }
   };
 
@@ -496,8 +508,8 @@ class MomentCounter {
     raw_ += static_cast<char>(city_type);
     raw_ += static_cast<char>(country_type);
     const std::string_view city = row.column_bytes(4);
-    raw_.append(std::to_string(city.size()));
-    raw_ += ':';
+    const auto city_size = static_cast<std::uint32_t>(city.size());
+    raw_.append(reinterpret_cast<const char*>(&city_size), sizeof city_size);
     raw_.append(city);
     raw_.append(row.column_bytes(5));
     if (const auto known = places_.find(raw_); known != places_.end()) return known->second;
