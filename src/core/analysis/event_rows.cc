@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/analysis/newest_cut.h"
 #include "core/analysis/place_label.h"
+#include "core/db/query_text.h"
 #include "core/db_engine/row_readers.h"
 
 namespace sorvi::analysis {
@@ -58,9 +60,16 @@ class EventRowReader {
 
 }  // namespace
 
-Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t limit) {
-  auto connection = db.lock();
-  Result<std::optional<NewestCut>> cut = newest_cut(*connection, limit);
+namespace {
+
+// The statement of the rows, and the count of them, with the cut's values bound.
+struct EventRowQueries {
+  db::BuiltQuery rows;
+  db::BuiltQuery count;
+};
+
+Result<EventRowQueries> event_row_queries(db::Connection& connection, std::int64_t limit) {
+  Result<std::optional<NewestCut>> cut = newest_cut(connection, limit);
   if (!cut) return fail(std::move(cut.error()));
   const bool cut_by_time = *cut && (*cut)->captured_at.has_value();
   // The newest items down to the cut are those after its time, and those of its time up
@@ -68,26 +77,30 @@ Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t li
   const std::string condition = fmt::format(
       "captured_at IS NOT NULL AND captured_at != ''{}",
       cut_by_time ? " AND captured_at >= ?1 AND (captured_at > ?1 OR id <= ?2)" : "");
-  const auto prepared = [&](const std::string& text) -> Result<Statement> {
-    Result<Statement> statement = connection->prepare(text);
-    if (!statement || !cut_by_time) return statement;
-    if (Status bound = statement->bind_all(*(*cut)->captured_at, (*cut)->id); !bound) {
-      return fail(std::move(bound.error()));
-    }
-    return statement;
-  };
+  std::vector<db::SqlValue> bound;
+  if (cut_by_time) bound = {*(*cut)->captured_at, (*cut)->id};
+  return EventRowQueries{
+      {fmt::format("SELECT id, media_type, captured_at, face_count, place_city, place_country "
+                   "FROM media_items WHERE {} ORDER BY captured_at, id",
+                   condition),
+       bound},
+      {fmt::format("SELECT count(*) FROM media_items WHERE {}", condition), bound}};
+}
+
+}  // namespace
+
+Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t limit) {
+  auto connection = db.lock();
+  Result<EventRowQueries> queries = event_row_queries(*connection, limit);
+  if (!queries) return fail(std::move(queries.error()));
   // Counted first, from the index alone, so that the rows are read into their list's
   // final place instead of a list that grows (and is held twice while it does).
-  Result<Statement> count =
-      prepared(fmt::format("SELECT count(*) FROM media_items WHERE {}", condition));
+  Result<Statement> count = db::prepare_query(*connection, queries->count);
   if (!count) return fail(std::move(count.error()));
   Result<std::optional<std::int64_t>> counted =
       db::first_row(*count, [](const Statement& row) { return row.column_int(0); });
   if (!counted) return fail(std::move(counted.error()));
-  Result<Statement> statement = prepared(fmt::format(
-      "SELECT id, media_type, captured_at, face_count, place_city, place_country FROM "
-      "media_items WHERE {} ORDER BY captured_at, id",
-      condition));
+  Result<Statement> statement = db::prepare_query(*connection, queries->rows);
   if (!statement) return fail(std::move(statement.error()));
   std::vector<MediaRow> rows;
   rows.reserve(static_cast<std::size_t>(counted->value_or(0)));
@@ -96,9 +109,18 @@ Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t li
     Result<bool> step = statement->step();
     if (!step) return fail(std::move(step.error()));
     if (!*step) break;
-    if (Status row = read(*statement, rows.emplace_back()); !row) return fail(std::move(row.error()));
+    if (Status row = read(*statement, rows.emplace_back()); !row) {
+      return fail(std::move(row.error()));
+    }
   }
   return rows;
+}
+
+Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit) {
+  auto connection = db.lock();
+  Result<EventRowQueries> queries = event_row_queries(*connection, limit);
+  if (!queries) return fail(std::move(queries.error()));
+  return std::move(queries->rows);
 }
 
 }  // namespace sorvi::analysis

@@ -15,9 +15,14 @@
 #include "base/app_error.h"
 #include "core/analysis/media_row.h"
 #include "core/db_engine/catalog_db.h"
+#include "core/db/query_text.h"
 
 namespace sorvi::analysis {
 
 Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t limit);
+
+// The statement load_event_rows reads its rows with, with its bound values, for tools
+// that time the same read elsewhere. Fails as load_event_rows.
+Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit);
 
 }  // namespace sorvi::analysis
