@@ -583,8 +583,16 @@ Result<MemoryBucketPage> grouped_buckets(db::CatalogDb& db, const std::vector<Me
                                          const std::unordered_map<std::int64_t, double>* scores) {
   const auto total = static_cast<std::int64_t>(groups.size());
   if (groups.size() > kMaxMemoryBuckets) groups.resize(kMaxMemoryBuckets);
+  // The rows of the listed groups' members only (each id's first row), not a map of
+  // every row read.
   std::unordered_map<std::int64_t, const MediaRow*> by_id;
-  for (const MediaRow& row : rows) by_id.emplace(row.id, &row);
+  for (const Group& group : groups) {
+    for (std::int64_t id : group.media_ids) by_id.emplace(id, nullptr);
+  }
+  for (const MediaRow& row : rows) {
+    const auto member = by_id.find(row.id);
+    if (member != by_id.end() && member->second == nullptr) member->second = &row;
+  }
   std::vector<Tally> tallies(groups.size());
   std::vector<Tally*> order;
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -597,7 +605,7 @@ Result<MemoryBucketPage> grouped_buckets(db::CatalogDb& db, const std::vector<Me
     if constexpr (std::is_same_v<Group, EventAlbum>) tally.bucket.score = group.score;
     for (std::int64_t id : group.media_ids) {
       const auto row = by_id.find(id);
-      if (row == by_id.end()) continue;
+      if (row == by_id.end() || row->second == nullptr) continue;
       ItemFacts item = facts_of(*row->second);
       if (scores) item.cover_score = scores->contains(id) ? scores->at(id) : 0;
       tally.add(item);
