@@ -12,7 +12,8 @@
 // - the time screen's first page, a month as the calendar's days hold it, beside the
 //   sqlite3 shell running the same statement;
 // - the map's places, beside the shell reading the placed rows; the memories' timeline
-//   and trips;
+//   and trips; their moments beside the shell reading the labelled rows, their events
+//   and the event albums beside the shell reading the dated newest rows;
 // - a search's months (every match counted) and first page, together and each alone, and
 //   its first page shown before every match is counted, for a rare word, a pattern with
 //   a wildcard and a common word, beside the shell counting the matches with LIKE as the
@@ -32,6 +33,7 @@
 #include <fmt/format.h>
 
 #include "app/dispatcher.h"
+#include "core/analysis/event_rows.h"
 #include "core/analysis/memory_buckets.h"
 #include "core/analysis/memory_places.h"
 #include "base/json_codec.h"
@@ -326,6 +328,26 @@ int main(int argc, char** argv) {
                                          Json::parse(R"({"req":{"kind":"trips","filter":{}}})"), runs);
     row(fmt::format("memories' trips ({} buckets)", Json::parse(trips).at("buckets").size()), trips_ms,
         "", -1);
+    // Moments are counted from the labelled rows; events and the albums list group the
+    // dated rows of the newest half million items (the commands' cut).
+    const auto chip = [&](const char* kind) {
+      return Json::parse(fmt::format(R"({{"req":{{"kind":"{}","filter":{}}}}})", kind,
+                                     to_json_text(personal)));
+    };
+    const auto [moments_ms, moments] = timed(dispatcher, "list_memory_buckets_cmd", chip("moments"), runs);
+    row(fmt::format("memories' moments ({} buckets)", Json::parse(moments).at("buckets").size()),
+        moments_ms, "sqlite3 shell, reading the labelled rows",
+        bench::shell_median_ms(file, analysis::moment_rows_query(personal), runs));
+    Result<db::CatalogDb> catalogue = db::open_database(file);
+    Result<db::BuiltQuery> event_rows =
+        catalogue ? analysis::event_rows_query(*catalogue, 500'000) : Result<db::BuiltQuery>(db::BuiltQuery{});
+    const double event_rows_ms = event_rows ? bench::shell_median_ms(file, *event_rows, runs) : -1;
+    const auto [events_ms, events] = timed(dispatcher, "list_memory_buckets_cmd", chip("events"), runs);
+    row(fmt::format("memories' events ({} buckets)", Json::parse(events).at("buckets").size()),
+        events_ms, "sqlite3 shell, reading the dated newest rows", event_rows_ms);
+    const auto [albums_ms, albums] = timed(dispatcher, "list_event_albums_cmd", Json::object(), runs);
+    row(fmt::format("event albums ({} albums)", Json::parse(albums).size()), albums_ms,
+        "sqlite3 shell, reading the dated newest rows", event_rows_ms);
   }
   for (const char* word : {"sauna", "IMG_12", "beach"}) {
     MediaScope scope;

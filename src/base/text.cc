@@ -87,6 +87,13 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string_view trim(std::string_view text) {
+  // Most texts start and end with a character that is no blank, and a byte below 0x80
+  // is always a whole character: those are kept whole without decoding them.
+  const auto kept = [](char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    return c < 0x80 && !is_unicode_space(c);
+  };
+  if (!text.empty() && kept(text.front()) && kept(text.back())) return text;
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;

@@ -3,6 +3,7 @@
 #include "commands/catalog_access.h"
 #include "core/db_engine/catalog_steps.h"
 #include "core/analysis/event_albums.h"
+#include "core/analysis/event_rows.h"
 #include "core/analysis/highlight_scores.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/memory_buckets.h"
@@ -32,7 +33,7 @@ Result<std::vector<TripCluster>> list_trip_clusters_cmd(const AppState& state) {
 
 Result<std::vector<EventAlbum>> list_event_albums_cmd(const AppState& state) {
   return remembered(state, "event_albums", [](db::CatalogDb& db) -> Result<std::vector<EventAlbum>> {
-    Result<std::vector<analysis::MediaRow>> rows = analysis::load_media_rows(db, kGroupedRows);
+    Result<std::vector<analysis::MediaRow>> rows = analysis::load_event_rows(db, kGroupedRows);
     if (!rows) return fail(std::move(rows.error()));
     return analysis::group_event_albums(*rows, analysis::kEventGapHours,
                                         analysis::kEventMinItems);

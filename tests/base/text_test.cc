@@ -13,6 +13,12 @@ TEST(Text, TrimRemovesUnicodeWhiteSpace) {
       {"\u2028\u2029", ""},
       {"", ""},
       {"\u200Bz", "\u200Bz"},  // zero-width space is not white space
+      // Whole at both ends, whatever lies between; a blank or a non-ASCII end is looked at.
+      {"a\u3000 \xff\xfe b", "a\u3000 \xff\xfe b"},
+      {"a\u3000", "a"},
+      {"\xc2\xa0" "a", "a"},
+      {"x", "x"},
+      {"\xff" "a\xa0", "\xff" "a\xa0"},  // bytes that are no character are not blanks
   };
   for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim(text), trimmed) << text;
   EXPECT_TRUE(is_blank(" \u00A0 "));

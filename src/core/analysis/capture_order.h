@@ -26,9 +26,13 @@ std::vector<std::size_t> in_capture_order(std::span<const MediaRow> rows, Keep k
       order.push_back(at);
     }
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  const auto earlier = [&](std::size_t a, std::size_t b) {
     return *rows[a].captured_at < *rows[b].captured_at;
-  });
+  };
+  // Rows read in capture order (event_rows.h) are left as they are, as sorting would.
+  if (!std::is_sorted(order.begin(), order.end(), earlier)) {
+    std::stable_sort(order.begin(), order.end(), earlier);
+  }
   return order;
 }
 

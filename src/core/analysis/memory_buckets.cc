@@ -1,7 +1,9 @@
 #include "core/analysis/memory_buckets.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +17,7 @@
 
 #include "base/text.h"
 #include "core/analysis/event_albums.h"
+#include "core/analysis/event_rows.h"
 #include "core/analysis/media_row.h"
 #include "core/analysis/place_label.h"
 #include "core/analysis/row_stream.h"
@@ -371,19 +374,181 @@ Result<MemoryBucketPage> place_buckets(db::CatalogDb& db, const MediaFilter& fil
   return page;
 }
 
+// The moments' tallies, counted from the rows as they stand in the statement: the
+// rows of most of the library come by label, so a label's tally is looked up where the
+// label changes, each city and country is labelled once per call, and a row's texts are
+// copied only when they are among a tally's extremes or cover candidates. What each
+// tally holds at the end is what Tally::add of every row would give.
+class MomentCounter {
+ public:
+  Status add(const Statement& row) {
+    std::int64_t id = 0;
+    if (Result<std::int64_t> read = row.column_int(0); read) {
+      id = *read;
+    } else {
+      return fail(std::move(read.error()));
+    }
+    std::optional<std::string_view> captured;
+    if (row.column_type(1) != Statement::Type::kNull) {
+      Result<std::string_view> text = row.column_text_view(1);
+      if (!text) return fail(std::move(text.error()));
+      captured = *text;
+    }
+    Result<std::string_view> media_type = row.column_text_view(2);
+    if (!media_type) return fail(std::move(media_type.error()));
+    const bool video = *media_type == "video";
+    Result<std::optional<std::int64_t>> faces = row.column_optional_int(3);
+    if (!faces) return fail(std::move(faces.error()));
+    Result<std::uint32_t> place = place_of(row);
+    if (!place) return fail(std::move(place.error()));
+    if (current_ == nullptr || row.column_type(6) != Statement::Type::kText ||
+        row.column_bytes(6) != label_) {
+      Result<std::string_view> label = row.column_text_view(6);
+      if (!label) return fail(std::move(label.error()));
+      label_ = *label;
+      current_ = &tallies_[label_];
+    }
+    Counted& tally = *current_;
+    ++tally.items;
+    ++(video ? tally.videos : tally.photos);
+    tally.faces += std::max<std::int64_t>(0, faces->value_or(0));
+    if (captured && starts_with_day(*captured)) {
+      if (!tally.first) {
+        tally.first.emplace(*captured);
+      } else if (*captured < *tally.first) {
+        tally.first->assign(*captured);
+      }
+      if (!tally.last) {
+        tally.last.emplace(*captured);
+      } else if (*captured > *tally.last) {
+        tally.last->assign(*captured);
+      }
+    }
+    if (*place != kNoPlace) {
+      if (tally.places.size() <= *place) tally.places.resize(*place + 1, 0);
+      ++tally.places[*place];
+    }
+    tally.offer_cover(captured.value_or(std::string_view()), id);
+    return {};
+  }
+
+  // The tallies by label, as largest_buckets keeps them.
+  std::map<std::string, Tally> tallies() const {
+    std::map<std::string, Tally> out;
+    for (const auto& [label, counted] : tallies_) {
+      Tally& tally = out[label];
+      MemoryBucketSummary& bucket = tally.bucket;
+      bucket.id = "moment:" + label;
+      bucket.kind = "moments";
+      bucket.scene_label = label;
+      bucket.item_count = counted.items;
+      bucket.photo_count = counted.photos;
+      bucket.video_count = counted.videos;
+      bucket.face_count = counted.faces;
+      bucket.first_captured_at = counted.first;
+      bucket.last_captured_at = counted.last;
+      for (std::size_t place = 0; place < counted.places.size(); ++place) {
+        if (counted.places[place] > 0) tally.places[labels_[place]] += counted.places[place];
+      }
+      for (const Counted::Cover& cover : counted.covers) {
+        tally.covers.offer(0, cover.captured, cover.id);
+      }
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
+
+  struct Counted {
+    struct Cover {
+      std::string captured;  // none as empty, as CoverPicks takes it
+      std::int64_t id = 0;
+    };
+    std::int64_t items = 0, photos = 0, videos = 0, faces = 0;
+    std::optional<std::string> first, last;
+    std::vector<std::int64_t> places;  // by place number
+    std::vector<Cover> covers;         // in no order
+    std::array<std::uint8_t, kCoverCandidates> order{};  // of covers: the newest first,
+                                                         // equal times by id
+
+    // Keeps the kCoverCandidates newest, as CoverPicks does for equal scores. The rows
+    // of a label mostly come oldest first, each then the newest so far: only the order
+    // moves, and the text of the one that falls out is written over, not made anew.
+    void offer_cover(std::string_view captured, std::int64_t id) {
+      const auto before = [&](std::uint8_t at) {
+        const Cover& cover = covers[at];
+        const int c = std::string_view(cover.captured).compare(captured);
+        return c != 0 ? c > 0 : cover.id <= id;
+      };
+      const std::size_t held = covers.size();
+      if (held == kCoverCandidates && before(order[held - 1])) return;
+      const auto begin = order.begin();
+      const auto at = std::partition_point(begin, begin + held, before);
+      std::uint8_t slot = 0;
+      if (held < kCoverCandidates) {
+        slot = static_cast<std::uint8_t>(held);
+        covers.push_back(Cover{std::string(captured), id});
+      } else {
+        slot = order[held - 1];
+        covers[slot].captured.assign(captured);
+        covers[slot].id = id;
+      }
+      const auto end = begin + std::min(held + 1, kCoverCandidates);
+      std::copy_backward(at, end - 1, end);
+      *at = slot;
+    }
+  };
+
+  // The number of the place label of the row's city and country; kNoPlace for none.
+  Result<std::uint32_t> place_of(const Statement& row) {
+    const Statement::Type city_type = row.column_type(4);
+    const Statement::Type country_type = row.column_type(5);
+    raw_.clear();
+    raw_ += static_cast<char>(city_type);
+    raw_ += static_cast<char>(country_type);
+    const std::string_view city = row.column_bytes(4);
+    const auto city_size = static_cast<std::uint32_t>(city.size());
+    raw_.append(reinterpret_cast<const char*>(&city_size), sizeof city_size);
+    raw_.append(city);
+    raw_.append(row.column_bytes(5));
+    if (const auto known = places_.find(raw_); known != places_.end()) return known->second;
+    std::optional<std::string> city_text, country_text;
+    db::ColumnReader r(row);
+    r.seek(4);
+    r.read(city_text, &Statement::column_optional_text);
+    r.read(country_text, &Statement::column_optional_text);
+    if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
+    std::uint32_t number = kNoPlace;
+    if (const std::optional<std::string> label = place_label(city_text, country_text)) {
+      const auto [slot, added] =
+          numbers_.try_emplace(*label, static_cast<std::uint32_t>(labels_.size()));
+      if (added) labels_.push_back(*label);
+      number = slot->second;
+    }
+    places_.emplace(raw_, number);
+    return number;
+  }
+
+  std::map<std::string, Counted, std::less<>> tallies_;
+  Counted* current_ = nullptr;
+  std::string label_;  // of current_, as stored
+  std::string raw_;    // the key of places_ being made
+  std::unordered_map<std::string, std::uint32_t> places_;  // by the stored texts
+  std::unordered_map<std::string, std::uint32_t> numbers_;  // by place label
+  std::vector<std::string> labels_;                         // by number
+};
+
 Result<MemoryBucketPage> moment_buckets(db::CatalogDb& db, const MediaFilter& filter) {
-  return largest_buckets(
-      db, moment_rows_query(filter),
-      [](const Statement& row, const ItemFacts&) -> Result<std::optional<std::string>> {
-        Result<std::string> label = row.column_text(6);
-        if (!label) return fail(std::move(label.error()));
-        return std::optional<std::string>(std::move(*label));
-      },
-      [](MemoryBucketSummary& bucket, const std::string& label) {
-        bucket.id = "moment:" + label;
-        bucket.kind = "moments";
-        bucket.scene_label = label;
-      });
+  MomentCounter counter;
+  Status read = for_each_row(db, moment_rows_query(filter),
+                             [&](const Statement& row) { return counter.add(row); });
+  if (!read) return fail(std::move(read.error()));
+  std::map<std::string, Tally> tallies = counter.tallies();
+  Result<std::vector<MemoryBucketSummary>> buckets = finish_all(db, largest(tallies));
+  if (!buckets) return fail(std::move(buckets.error()));
+  return MemoryBucketPage{std::move(*buckets), static_cast<std::int64_t>(tallies.size()),
+                          std::nullopt};
 }
 
 // ---- Trips and event albums ---------------------------------------------------------
@@ -418,8 +583,16 @@ Result<MemoryBucketPage> grouped_buckets(db::CatalogDb& db, const std::vector<Me
                                          const std::unordered_map<std::int64_t, double>* scores) {
   const auto total = static_cast<std::int64_t>(groups.size());
   if (groups.size() > kMaxMemoryBuckets) groups.resize(kMaxMemoryBuckets);
+  // The rows of the listed groups' members only (each id's first row), not a map of
+  // every row read.
   std::unordered_map<std::int64_t, const MediaRow*> by_id;
-  for (const MediaRow& row : rows) by_id.emplace(row.id, &row);
+  for (const Group& group : groups) {
+    for (std::int64_t id : group.media_ids) by_id.emplace(id, nullptr);
+  }
+  for (const MediaRow& row : rows) {
+    const auto member = by_id.find(row.id);
+    if (member != by_id.end() && member->second == nullptr) member->second = &row;
+  }
   std::vector<Tally> tallies(groups.size());
   std::vector<Tally*> order;
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -432,7 +605,7 @@ Result<MemoryBucketPage> grouped_buckets(db::CatalogDb& db, const std::vector<Me
     if constexpr (std::is_same_v<Group, EventAlbum>) tally.bucket.score = group.score;
     for (std::int64_t id : group.media_ids) {
       const auto row = by_id.find(id);
-      if (row == by_id.end()) continue;
+      if (row == by_id.end() || row->second == nullptr) continue;
       ItemFacts item = facts_of(*row->second);
       if (scores) item.cover_score = scores->contains(id) ? scores->at(id) : 0;
       tally.add(item);
@@ -454,7 +627,7 @@ Result<MemoryBucketPage> trip_buckets(db::CatalogDb& db, std::int64_t grouped_ro
 }
 
 Result<MemoryBucketPage> event_buckets(db::CatalogDb& db, std::int64_t grouped_rows) {
-  Result<std::vector<MediaRow>> rows = load_media_rows(db, grouped_rows);
+  Result<std::vector<MediaRow>> rows = load_event_rows(db, grouped_rows);
   if (!rows) return fail(std::move(rows.error()));
   std::vector<EventAlbum> albums = group_event_albums(*rows, kEventGapHours, kEventMinItems);
   std::vector<std::int64_t> members;

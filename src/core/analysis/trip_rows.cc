@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/analysis/newest_cut.h"
 #include "core/analysis/place_label.h"
 #include "core/db/placed_media.h"
 #include "core/db_engine/row_readers.h"
@@ -21,29 +22,6 @@ namespace sorvi::analysis {
 namespace {
 
 using db::Statement;
-
-// The last item of the newest `limit`: its capture time (none: undated items are
-// reached, so every dated item is among them) and id; none when the library holds no
-// more than `limit` items.
-struct Cut {
-  std::optional<std::string> captured_at;
-  std::int64_t id = 0;
-};
-
-Result<std::optional<Cut>> newest_cut(db::Connection& connection, std::int64_t limit) {
-  Result<Statement> statement = connection.query(
-      "SELECT captured_at, id FROM media_items ORDER BY (captured_at IS NULL), captured_at "
-      "DESC, id ASC LIMIT 1 OFFSET ?1",
-      std::max<std::int64_t>(limit, 1) - 1);
-  if (!statement) return fail(std::move(statement.error()));
-  return db::first_row(*statement, [](const Statement& row) -> Result<Cut> {
-    Cut cut;
-    db::ColumnReader r(row);
-    r.read(cut.captured_at, &Statement::column_optional_text);
-    r.read(cut.id, &Statement::column_int);
-    return r.finish(std::move(cut));
-  });
-}
 
 // Reads the rows, which the placed items' index gives in the order of their place
 // texts: a run of rows of one city and country is labelled once, not every row's texts
@@ -140,7 +118,7 @@ void put_in_order(std::vector<MediaRow>& rows, std::vector<std::uint32_t> order)
 
 Result<std::vector<MediaRow>> load_trip_rows(db::CatalogDb& db, std::int64_t limit) {
   auto connection = db.lock();
-  Result<std::optional<Cut>> cut = newest_cut(*connection, limit);
+  Result<std::optional<NewestCut>> cut = newest_cut(*connection, limit);
   if (!cut) return fail(std::move(cut.error()));
   const bool cut_by_time = *cut && (*cut)->captured_at.has_value();
   const std::string sql = fmt::format(

@@ -1,8 +1,10 @@
 #include "core/analysis/memory_buckets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -192,6 +194,63 @@ TEST_F(MemoryBucketsTest, PlacesAndMomentsAreTheLargestOfTheWholeLibrary) {
   EXPECT_EQ(moments.buckets[0].item_count, 2);
   EXPECT_EQ(moments.buckets[0].place_label, "Oslo, Norway");
   EXPECT_EQ(covers_of(moments.buckets[0])[0], newest);
+}
+
+// Moments count each item of their first label, whatever its time, place or type holds.
+TEST_F(MemoryBucketsTest, MomentsCountEveryItemOfTheirFirstLabel) {
+  const std::int64_t a = shot({.captured_at = "2024-05-02T10:00:00Z", .labels = "beach", .city = "Oslo",
+                               .country = "Norway", .faces = 2});
+  const std::int64_t b = shot({.captured_at = "2024-05-02T10:00:00Z", .labels = "beach", .type = "video",
+                               .city = " oslo", .country = "Norway", .faces = -3});
+  const std::int64_t c = shot({.captured_at = "2024-05-02T10:00:00Z", .labels = "beach,sea", .city = "oslo",
+                               .country = "Norway", .faces = 1});
+  shot({.captured_at = std::nullopt, .labels = "beach", .city = "Bergen"});
+  shot({.captured_at = "", .labels = "beach", .city = "Bergen", .country = ""});
+  // Not a day, yet the highest text: the newest for the covers, no end of the range.
+  const std::int64_t f = shot({.captured_at = "2024-5-1", .labels = "beach", .country = "Norway"});
+  shot({.captured_at = "2024-05-01T08:00:00Z", .labels = "beach", .city = " "});
+  shot({.captured_at = "2024-05-03", .labels = "beach", .city = "Oslo", .country = "Norway", .faces = 5,
+        .kind = "screenshot"});
+  shot({.captured_at = std::nullopt, .labels = "sea"});
+  // More candidates than a bucket keeps, in no order of time, with equal times.
+  std::vector<std::pair<std::string, std::int64_t>> park;
+  for (int k = 0; k < 40; ++k) {
+    const std::string time = fmt::format("2024-06-{:02}T12:00:00Z", 1 + (k * 17) % 23);
+    park.emplace_back(time, shot({.captured_at = time, .labels = "park"}));
+  }
+  std::ranges::sort(park, [](const auto& x, const auto& y) {
+    return x.first != y.first ? x.first > y.first : x.second < y.second;
+  });
+
+  MediaFilter no_screenshots;
+  no_screenshots.exclude_capture_kinds = {"screenshot"};
+  const MemoryBucketPage moments = page("moments", no_screenshots);
+  EXPECT_EQ(moments.total, 3);
+  ASSERT_EQ(ids_of(moments), (std::vector<std::string>{"moment:park", "moment:beach", "moment:sea"}));
+  EXPECT_EQ(covers_of(moments.buckets[0]),
+            (Ids{park[0].second, park[1].second, park[2].second, park[3].second}));
+  EXPECT_EQ(moments.buckets[0].first_captured_at, "2024-06-01T12:00:00Z");
+  EXPECT_EQ(moments.buckets[0].last_captured_at, "2024-06-23T12:00:00Z");
+
+  const MemoryBucketSummary& beach = moments.buckets[1];
+  EXPECT_EQ(beach.kind, "moments");
+  EXPECT_EQ(beach.scene_label, "beach");
+  EXPECT_EQ(beach.item_count, 7);
+  EXPECT_EQ(beach.photo_count, 6);
+  EXPECT_EQ(beach.video_count, 1);
+  EXPECT_EQ(beach.face_count, 3);
+  EXPECT_EQ(beach.first_captured_at, "2024-05-01T08:00:00Z");
+  EXPECT_EQ(beach.last_captured_at, "2024-05-02T10:00:00Z");
+  // "oslo, Norway" and "Bergen" twice each: the first by key.
+  EXPECT_EQ(beach.place_label, "Bergen");
+  EXPECT_EQ(covers_of(beach), (Ids{f, a, b, c}));
+  EXPECT_EQ(page("moments").buckets[1].last_captured_at, "2024-05-03");
+  EXPECT_EQ(page("moments").buckets[1].face_count, 8);
+
+  const MemoryBucketSummary& sea = moments.buckets[2];
+  EXPECT_EQ(sea.item_count, 1);
+  EXPECT_EQ(sea.place_label, std::nullopt);
+  EXPECT_EQ(sea.first_captured_at, std::nullopt);
 }
 
 // A memory's cover could be a file that could not be read ("No preview"): dated by its

@@ -1,0 +1,126 @@
+#include "core/analysis/event_rows.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/analysis/newest_cut.h"
+#include "core/analysis/place_label.h"
+#include "core/db/query_text.h"
+#include "core/db_engine/row_readers.h"
+
+namespace sorvi::analysis {
+
+namespace {
+
+using db::Statement;
+
+// Columns: id, media_type, captured_at, face_count, place_city, place_country. Neighbours
+// in time are mostly of one place, so a run of rows of one city and country is labelled
+// once, not every row's texts trimmed and joined.
+class EventRowReader {
+ public:
+  // Fills `row`, a new row in its list's place.
+  Status operator()(const Statement& statement, MediaRow& row) {
+    db::ColumnReader r(statement);
+    r.read(row.id, &Statement::column_int);
+    r.seek(2);
+    r.read(row.captured_at, &Statement::column_optional_text);
+    r.read(row.face_count, &Statement::column_optional_int32);
+    const std::string_view media_type = statement.column_bytes(1);
+    row.is_photo = media_type == "photo";
+    row.is_video = media_type == "video";
+    if (!labelled_ || statement.column_bytes(4) != city_ || statement.column_bytes(5) != country_ ||
+        statement.column_type(4) != city_type_ || statement.column_type(5) != country_type_) {
+      std::optional<std::string> city, country;
+      r.read(city, &Statement::column_optional_text);
+      r.read(country, &Statement::column_optional_text);
+      labelled_ = true;
+      city_ = statement.column_bytes(4);
+      country_ = statement.column_bytes(5);
+      city_type_ = statement.column_type(4);
+      country_type_ = statement.column_type(5);
+      label_ = place_label(city, country);
+    }
+    row.place_label = label_;
+    if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
+    return {};
+  }
+
+ private:
+  bool labelled_ = false;
+  std::string city_, country_;  // as stored, to tell the next run
+  Statement::Type city_type_{}, country_type_{};
+  std::optional<std::string> label_;
+};
+
+}  // namespace
+
+namespace {
+
+// The statement of the rows, and the count of them, with the cut's values bound.
+struct EventRowQueries {
+  db::BuiltQuery rows;
+  db::BuiltQuery count;
+};
+
+Result<EventRowQueries> event_row_queries(db::Connection& connection, std::int64_t limit) {
+  Result<std::optional<NewestCut>> cut = newest_cut(connection, limit);
+  if (!cut) return fail(std::move(cut.error()));
+  const bool cut_by_time = *cut && (*cut)->captured_at.has_value();
+  // The newest items down to the cut are those after its time, and those of its time up
+  // to its id: a range of the capture-time index, which gives them by time, then by id.
+  const std::string condition = fmt::format(
+      "captured_at IS NOT NULL AND captured_at != ''{}",
+      cut_by_time ? " AND captured_at >= ?1 AND (captured_at > ?1 OR id <= ?2)" : "");
+  std::vector<db::SqlValue> bound;
+  if (cut_by_time) bound = {*(*cut)->captured_at, (*cut)->id};
+  return EventRowQueries{
+      {fmt::format("SELECT id, media_type, captured_at, face_count, place_city, place_country "
+                   "FROM media_items WHERE {} ORDER BY captured_at, id",
+                   condition),
+       bound},
+      {fmt::format("SELECT count(*) FROM media_items WHERE {}", condition), bound}};
+}
+
+}  // namespace
+
+Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t limit) {
+  auto connection = db.lock();
+  Result<EventRowQueries> queries = event_row_queries(*connection, limit);
+  if (!queries) return fail(std::move(queries.error()));
+  // Counted first, from the index alone, so that the rows are read into their list's
+  // final place instead of a list that grows (and is held twice while it does).
+  Result<Statement> count = db::prepare_query(*connection, queries->count);
+  if (!count) return fail(std::move(count.error()));
+  Result<std::optional<std::int64_t>> counted =
+      db::first_row(*count, [](const Statement& row) { return row.column_int(0); });
+  if (!counted) return fail(std::move(counted.error()));
+  Result<Statement> statement = db::prepare_query(*connection, queries->rows);
+  if (!statement) return fail(std::move(statement.error()));
+  std::vector<MediaRow> rows;
+  rows.reserve(static_cast<std::size_t>(counted->value_or(0)));
+  EventRowReader read;
+  for (;;) {
+    Result<bool> step = statement->step();
+    if (!step) return fail(std::move(step.error()));
+    if (!*step) break;
+    if (Status row = read(*statement, rows.emplace_back()); !row) {
+      return fail(std::move(row.error()));
+    }
+  }
+  return rows;
+}
+
+Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit) {
+  auto connection = db.lock();
+  Result<EventRowQueries> queries = event_row_queries(*connection, limit);
+  if (!queries) return fail(std::move(queries.error()));
+  return std::move(queries->rows);
+}
+
+}  // namespace sorvi::analysis

@@ -1,0 +1,28 @@
+#pragma once
+// The rows event albums are made of, read without the rest of the library: of the
+// newest `limit` items (load_media_rows' order: newest capture first, items without one
+// last, equal times by id), those with a capture time of at least one byte, in capture
+// order (the capture text in byte order, equal texts by id: the order event albums put
+// them in), with the fields albums and their buckets read (id, media type, capture
+// time, face count, place label) and no others. Read as one range of the capture-time
+// index, so that no list of the whole library's rows is read or sorted.
+//
+// Takes the CatalogDb's lock for its statements; fails with the database's error.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/app_error.h"
+#include "core/analysis/media_row.h"
+#include "core/db_engine/catalog_db.h"
+#include "core/db/query_text.h"
+
+namespace sorvi::analysis {
+
+Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t limit);
+
+// The statement load_event_rows reads its rows with, with its bound values, for tools
+// that time the same read elsewhere. Fails as load_event_rows.
+Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit);
+
+}  // namespace sorvi::analysis
