@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/analysis/newest_cut.h"
-#include "core/analysis/place_label.h"
+#include "core/analysis/place_runs.h"
 #include "core/db/query_text.h"
 #include "core/db_engine/row_readers.h"
 
@@ -20,8 +20,7 @@ namespace {
 using db::Statement;
 
 // Columns: id, media_type, captured_at, face_count, place_city, place_country. Neighbours
-// in time are mostly of one place, so a run of rows of one city and country is labelled
-// once, not every row's texts trimmed and joined.
+// in time are mostly of one place, so each run of one place is labelled once.
 class EventRowReader {
  public:
   // Fills `row`, a new row in its list's place.
@@ -34,33 +33,15 @@ class EventRowReader {
     const std::string_view media_type = statement.column_bytes(1);
     row.is_photo = media_type == "photo";
     row.is_video = media_type == "video";
-    if (!labelled_ || statement.column_bytes(4) != city_ || statement.column_bytes(5) != country_ ||
-        statement.column_type(4) != city_type_ || statement.column_type(5) != country_type_) {
-      std::optional<std::string> city, country;
-      r.read(city, &Statement::column_optional_text);
-      r.read(country, &Statement::column_optional_text);
-      labelled_ = true;
-      city_ = statement.column_bytes(4);
-      country_ = statement.column_bytes(5);
-      city_type_ = statement.column_type(4);
-      country_type_ = statement.column_type(5);
-      label_ = place_label(city, country);
-    }
-    row.place_label = label_;
+    if (Result<bool> run = places_.next(statement); !run) return fail(std::move(run.error()));
+    row.place_label = places_.label();
     if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
     return {};
   }
 
  private:
-  bool labelled_ = false;
-  std::string city_, country_;  // as stored, to tell the next run
-  Statement::Type city_type_{}, country_type_{};
-  std::optional<std::string> label_;
+  PlaceRuns places_{4};
 };
-
-}  // namespace
-
-namespace {
 
 // The statement of the rows, and the count of them, with the cut's values bound.
 struct EventRowQueries {

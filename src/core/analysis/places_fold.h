@@ -17,6 +17,7 @@
 
 #include "base/app_error.h"
 #include "core/analysis/place_label.h"
+#include "core/analysis/place_runs.h"
 #include "core/analysis/row_stream.h"
 #include "core/db/query_text.h"
 #include "core/db_engine/catalog_db.h"
@@ -126,27 +127,19 @@ struct PlacedRow {
 
 // Reads `query`, whose first columns are place_city, place_country, gps_lat, gps_lon
 // and id, and whose rows come in the order of their place texts (the placed items'
-// index): `begin_run(label, key)` at each run of one stored city and country, named
-// once for the run instead of every row's texts being trimmed, joined, lower-cased and
-// looked up (a third of a million rows at a million items); then `visit(row, statement)`
-// for each row, the statement left on it for the columns that follow. The first
+// index): `begin_run(label, key)` at each run of one stored city and country (a
+// PlaceRuns), its key made once for the run; then `visit(row, statement)` for each row,
+// the statement left on it for the columns that follow. The first
 // failing step or visit ends the read with its error.
 template <class BeginRun, class Visit>
 Status for_each_placed_row(db::CatalogDb& db, const db::BuiltQuery& query, BeginRun&& begin_run,
                            Visit&& visit) {
-  bool started = false;
-  std::string city, country;  // of the current run, as stored
+  PlaceRuns runs(0);
   return for_each_row(db, query, [&](const db::Statement& statement) -> Status {
-    if (!started || statement.column_bytes(0) != city || statement.column_bytes(1) != country) {
-      std::optional<std::string> c, k;
-      db::ColumnReader r(statement);
-      r.read(c, &db::Statement::column_optional_text);
-      r.read(k, &db::Statement::column_optional_text);
-      if (Result<bool> done = r.finish(true); !done) return fail(std::move(done.error()));
-      started = true;
-      city = c.value_or("");
-      country = k.value_or("");
-      std::string label = place_label(c, k).value_or("");
+    Result<bool> run = runs.next(statement);
+    if (!run) return fail(std::move(run.error()));
+    if (*run) {
+      std::string label = runs.label().value_or("");
       std::string key = label.empty() ? std::string() : place_key(label);
       begin_run(std::move(label), std::move(key));
     }

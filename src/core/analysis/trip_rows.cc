@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/analysis/newest_cut.h"
-#include "core/analysis/place_label.h"
+#include "core/analysis/place_runs.h"
 #include "core/db/placed_media.h"
 #include "core/db_engine/row_readers.h"
 
@@ -24,8 +24,7 @@ namespace {
 using db::Statement;
 
 // Reads the rows, which the placed items' index gives in the order of their place
-// texts: a run of rows of one city and country is labelled once, not every row's texts
-// trimmed and joined (a third of a million rows at a million items).
+// texts, so that each run of one place is labelled once.
 class TripRowReader {
  public:
   Result<MediaRow> operator()(const Statement& statement) {
@@ -40,27 +39,13 @@ class TripRowReader {
     const std::string_view media_type = statement.column_bytes(1);
     row.is_photo = media_type == "photo";
     row.is_video = media_type == "video";
-    if (!labelled_ || statement.column_bytes(6) != city_ || statement.column_bytes(7) != country_ ||
-        statement.column_type(6) != city_type_ || statement.column_type(7) != country_type_) {
-      std::optional<std::string> city, country;
-      r.read(city, &Statement::column_optional_text);
-      r.read(country, &Statement::column_optional_text);
-      labelled_ = true;
-      city_ = statement.column_bytes(6);
-      country_ = statement.column_bytes(7);
-      city_type_ = statement.column_type(6);
-      country_type_ = statement.column_type(7);
-      label_ = place_label(city, country);
-    }
-    row.place_label = label_;
+    if (Result<bool> run = places_.next(statement); !run) return fail(std::move(run.error()));
+    row.place_label = places_.label();
     return r.finish(std::move(row));
   }
 
  private:
-  bool labelled_ = false;
-  std::string city_, country_;  // as stored, to tell the next run
-  Statement::Type city_type_{}, country_type_{};
-  std::optional<std::string> label_;
+  PlaceRuns places_{6};
 };
 
 // The positions of the rows newest first, equal times by id. Sorted on a short key of
