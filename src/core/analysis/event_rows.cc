@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/analysis/counted_rows.h"
 #include "core/analysis/newest_cut.h"
 #include "core/analysis/place_runs.h"
 #include "core/db/query_text.h"
@@ -74,27 +75,7 @@ Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t li
   auto connection = db.lock();
   Result<EventRowQueries> queries = event_row_queries(*connection, limit);
   if (!queries) return fail(std::move(queries.error()));
-  // Counted first, from the index alone, so that the rows are read into their list's
-  // final place instead of a list that grows (and is held twice while it does).
-  Result<Statement> count = db::prepare_query(*connection, queries->count);
-  if (!count) return fail(std::move(count.error()));
-  Result<std::optional<std::int64_t>> counted =
-      db::first_row(*count, [](const Statement& row) { return row.column_int(0); });
-  if (!counted) return fail(std::move(counted.error()));
-  Result<Statement> statement = db::prepare_query(*connection, queries->rows);
-  if (!statement) return fail(std::move(statement.error()));
-  std::vector<MediaRow> rows;
-  rows.reserve(static_cast<std::size_t>(counted->value_or(0)));
-  EventRowReader read;
-  for (;;) {
-    Result<bool> step = statement->step();
-    if (!step) return fail(std::move(step.error()));
-    if (!*step) break;
-    if (Status row = read(*statement, rows.emplace_back()); !row) {
-      return fail(std::move(row.error()));
-    }
-  }
-  return rows;
+  return read_counted_rows<MediaRow>(*connection, queries->count, queries->rows, EventRowReader());
 }
 
 Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit) {

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/analysis/newest_cut.h"
+#include "core/analysis/counted_rows.h"
 #include "core/analysis/place_runs.h"
 #include "core/db/placed_media.h"
 #include "core/db_engine/row_readers.h"
@@ -27,8 +28,8 @@ using db::Statement;
 // texts, so that each run of one place is labelled once.
 class TripRowReader {
  public:
-  Result<MediaRow> operator()(const Statement& statement) {
-    MediaRow row;
+  // Fills `row`, a new row in its list's place.
+  Status operator()(const Statement& statement, MediaRow& row) {
     db::ColumnReader r(statement);
     r.read(row.id, &Statement::column_int);
     r.seek(2);
@@ -41,7 +42,8 @@ class TripRowReader {
     row.is_video = media_type == "video";
     if (Result<bool> run = places_.next(statement); !run) return fail(std::move(run.error()));
     row.place_label = places_.label();
-    return r.finish(std::move(row));
+    if (Result<bool> read = r.finish(true); !read) return fail(std::move(read.error()));
+    return {};
   }
 
  private:
@@ -106,43 +108,21 @@ Result<std::vector<MediaRow>> load_trip_rows(db::CatalogDb& db, std::int64_t lim
   Result<std::optional<NewestCut>> cut = newest_cut(*connection, limit);
   if (!cut) return fail(std::move(cut.error()));
   const bool cut_by_time = *cut && (*cut)->captured_at.has_value();
-  const std::string sql = fmt::format(
-      "SELECT id, media_type, captured_at, gps_lat, gps_lon, face_count, place_city, "
-      "place_country FROM media_items WHERE {} AND gps_lat IS NOT NULL AND gps_lon IS NOT NULL "
+  const std::string rows_of = fmt::format(
+      "FROM media_items WHERE {} AND gps_lat IS NOT NULL AND gps_lon IS NOT NULL "
       "AND captured_at IS NOT NULL AND captured_at != ''{}",
       db::kPlacedMediaSql,
       cut_by_time ? " AND (captured_at > ?1 OR (captured_at = ?1 AND id <= ?2))" : "");
-  const auto prepared = [&](const std::string& text) -> Result<Statement> {
-    Result<Statement> statement = connection->prepare(text);
-    if (!statement || !cut_by_time) return statement;
-    if (Status bound = statement->bind_all(*(*cut)->captured_at, (*cut)->id); !bound) {
-      return fail(std::move(bound.error()));
-    }
-    return statement;
-  };
-  // Counted first, from the same index, so that the rows are read into their list's
-  // final place: a third of a million rows grown into a list twice its size at the end
-  // would be moved once and a half more on average, and held twice over while it grows.
-  Result<Statement> count =
-      prepared(fmt::format("SELECT count(*) FROM media_items{}", sql.substr(sql.find(" WHERE "))));
-  if (!count) return fail(std::move(count.error()));
-  Result<std::optional<std::int64_t>> counted =
-      db::first_row(*count, [](const Statement& row) { return row.column_int(0); });
-  if (!counted) return fail(std::move(counted.error()));
-  Result<Statement> statement = prepared(sql);
-  if (!statement) return fail(std::move(statement.error()));
-  std::vector<MediaRow> rows;
-  rows.reserve(static_cast<std::size_t>(counted->value_or(0)));
-  TripRowReader read;
-  for (;;) {
-    Result<bool> step = statement->step();
-    if (!step) return fail(std::move(step.error()));
-    if (!*step) break;
-    Result<MediaRow> row = read(*statement);
-    if (!row) return fail(std::move(row.error()));
-    rows.push_back(std::move(*row));
-  }
-  put_in_order(rows, newest_first(rows));
+  std::vector<db::SqlValue> values;
+  if (cut_by_time) values = {*(*cut)->captured_at, (*cut)->id};
+  const db::BuiltQuery count{"SELECT count(*) " + rows_of, values};
+  const db::BuiltQuery read{"SELECT id, media_type, captured_at, gps_lat, gps_lon, face_count, "
+                            "place_city, place_country " + rows_of,
+                            values};
+  Result<std::vector<MediaRow>> rows =
+      read_counted_rows<MediaRow>(*connection, count, read, TripRowReader());
+  if (!rows) return rows;
+  put_in_order(*rows, newest_first(*rows));
   return rows;
 }
 
