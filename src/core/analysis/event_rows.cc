@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "core/analysis/counted_rows.h"
+#include "core/analysis/dated_row_reader.h"
 #include "core/analysis/newest_cut.h"
-#include "core/analysis/place_runs.h"
 #include "core/db/query_text.h"
 #include "core/db_engine/row_readers.h"
 
@@ -19,30 +19,6 @@ namespace sorvi::analysis {
 namespace {
 
 using db::Statement;
-
-// Columns: id, media_type, captured_at, face_count, place_city, place_country. Neighbours
-// in time are mostly of one place, so each run of one place is labelled once.
-class EventRowReader {
- public:
-  // Fills `row`, a new row in its list's place.
-  Status operator()(const Statement& statement, MediaRow& row) {
-    db::ColumnReader r(statement);
-    r.read(row.id, &Statement::column_int);
-    r.seek(2);
-    r.read(row.captured_at, &Statement::column_optional_text);
-    r.read(row.face_count, &Statement::column_optional_int32);
-    const std::string_view media_type = statement.column_bytes(1);
-    row.is_photo = media_type == "photo";
-    row.is_video = media_type == "video";
-    if (Result<bool> run = places_.next(statement); !run) return fail(std::move(run.error()));
-    row.place_label = places_.label();
-    if (Result<bool> ok = r.finish(true); !ok) return fail(std::move(ok.error()));
-    return {};
-  }
-
- private:
-  PlaceRuns places_{4};
-};
 
 // The statement of the rows, and the count of them, with the cut's values bound.
 struct EventRowQueries {
@@ -75,7 +51,7 @@ Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t li
   auto connection = db.lock();
   Result<EventRowQueries> queries = event_row_queries(*connection, limit);
   if (!queries) return fail(std::move(queries.error()));
-  return read_counted_rows<MediaRow>(*connection, queries->count, queries->rows, EventRowReader());
+  return read_counted_rows<MediaRow>(*connection, queries->count, queries->rows, DatedRowReader(DatedRowReader::Position::kNone));
 }
 
 Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit) {

@@ -14,7 +14,7 @@
 
 #include "core/analysis/newest_cut.h"
 #include "core/analysis/counted_rows.h"
-#include "core/analysis/place_runs.h"
+#include "core/analysis/dated_row_reader.h"
 #include "core/db/placed_media.h"
 #include "core/db_engine/row_readers.h"
 
@@ -23,32 +23,6 @@ namespace sorvi::analysis {
 namespace {
 
 using db::Statement;
-
-// Reads the rows, which the placed items' index gives in the order of their place
-// texts, so that each run of one place is labelled once.
-class TripRowReader {
- public:
-  // Fills `row`, a new row in its list's place.
-  Status operator()(const Statement& statement, MediaRow& row) {
-    db::ColumnReader r(statement);
-    r.read(row.id, &Statement::column_int);
-    r.seek(2);
-    r.read(row.captured_at, &Statement::column_optional_text);
-    r.read(row.gps_lat, &Statement::column_optional_real);
-    r.read(row.gps_lon, &Statement::column_optional_real);
-    r.read(row.face_count, &Statement::column_optional_int32);
-    const std::string_view media_type = statement.column_bytes(1);
-    row.is_photo = media_type == "photo";
-    row.is_video = media_type == "video";
-    if (Result<bool> run = places_.next(statement); !run) return fail(std::move(run.error()));
-    row.place_label = places_.label();
-    if (Result<bool> read = r.finish(true); !read) return fail(std::move(read.error()));
-    return {};
-  }
-
- private:
-  PlaceRuns places_{6};
-};
 
 // The positions of the rows newest first, equal times by id. Sorted on a short key of
 // each row, the first 24 bytes of its capture time as numbers that compare as the bytes
@@ -120,7 +94,7 @@ Result<std::vector<MediaRow>> load_trip_rows(db::CatalogDb& db, std::int64_t lim
                             "place_city, place_country " + rows_of,
                             values};
   Result<std::vector<MediaRow>> rows =
-      read_counted_rows<MediaRow>(*connection, count, read, TripRowReader());
+      read_counted_rows<MediaRow>(*connection, count, read, DatedRowReader(DatedRowReader::Position::kRead));
   if (!rows) return rows;
   put_in_order(*rows, newest_first(*rows));
   return rows;
