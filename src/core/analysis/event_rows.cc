@@ -18,8 +18,6 @@ namespace sorvi::analysis {
 
 namespace {
 
-using db::Statement;
-
 // The statement of the rows, and the count of them, with the cut's values bound.
 struct EventRowQueries {
   db::BuiltQuery rows;

@@ -22,8 +22,6 @@ namespace sorvi::analysis {
 
 namespace {
 
-using db::Statement;
-
 // The positions of the rows newest first, equal times by id. Sorted on a short key of
 // each row, the first 24 bytes of its capture time as numbers that compare as the bytes
 // do (zeros past the end, as a shorter text sorts first), the whole texts compared only
