@@ -84,7 +84,7 @@ export default tseslint.config(
   },
   {
     files: ["src/**/*.{ts,tsx}"],
-    ignores: ["src/**/*.test.{ts,tsx}", "src/lib/i18n/locale-format.ts", "src/lib/i18n/translate.ts"],
+    ignores: ["src/**/*.test.ts", "src/lib/i18n/locale-format.ts", "src/lib/i18n/translate.ts"],
     rules: { "no-restricted-syntax": ["error", ...markupSyntax, ...browserLocaleSyntax] },
   },
   {

@@ -1,5 +1,6 @@
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "@/store/app-store";
 import { makeItem, makeProgress } from "@/testing/data";
@@ -29,7 +30,7 @@ function showGuide(overrides: Partial<Parameters<typeof OnboardingOverlay>[0]> =
     finishedScan: null,
     ...overrides,
   };
-  render(<OnboardingOverlay {...props} />);
+  render(createElement(OnboardingOverlay, props));
   return props;
 }
 

@@ -1,5 +1,6 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeItem } from "@/testing/data";
@@ -57,8 +58,8 @@ function showCleanup(review: Partial<DuplicateReviewState> = {}, overrides: Part
     actions,
     ...overrides,
   };
-  const view = render(<CleanupScreen {...props} />);
-  return Object.assign(actions, { rerender: (next: Partial<CleanupScreenProps>) => view.rerender(<CleanupScreen {...props} {...next} />) });
+  const view = render(createElement(CleanupScreen, props));
+  return Object.assign(actions, { rerender: (next: Partial<CleanupScreenProps>) => view.rerender(createElement(CleanupScreen, { ...props, ...next })) });
 }
 
 beforeEach(() => {

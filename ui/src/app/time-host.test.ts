@@ -1,5 +1,6 @@
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { useAppStore } from "@/store/app-store";
@@ -31,7 +32,7 @@ describe("the time screen's figures", () => {
   // while its note said the day totals covered the whole library.
   it("say which library filter they follow, and show the whole library when asked", async () => {
     app().setLibraryUtilityView("screenshots");
-    render(<TimeHost />);
+    render(createElement(TimeHost));
     expect(screen.getByTestId("time-filter-note").textContent).toContain("Library filter applies: Screenshots only");
     expect(screen.queryByText(/Day totals reflect your whole library/)).toBeNull();
     await userEvent.click(screen.getByRole("button", { name: "Show whole library" }));
@@ -46,7 +47,7 @@ describe("the time screen's figures", () => {
   // capture date in their metadata were dated by their file all the same.
   it("count the items without a capture date from their metadata, as the file-date option places them", async () => {
     app().setLibraryUtilityView("everything");
-    render(<TimeHost />);
+    render(createElement(TimeHost));
     expect((await screen.findByTestId("calendar-undated")).textContent).toBe(
       "680 items have no capture date in their metadata and are not on the calendar.",
     );
@@ -59,7 +60,7 @@ describe("the time screen's figures", () => {
   it("word the span and the undated items in the interface language", async () => {
     switchLanguage("de");
     app().setLibraryUtilityView("everything");
-    render(<TimeHost />);
+    render(createElement(TimeHost));
     expect((await screen.findByTestId("calendar-undated")).textContent).toBe(
       "680 Elemente haben kein Aufnahmedatum in ihren Metadaten und stehen nicht im Kalender.",
     );

@@ -1,5 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { freshState } from "@/testing/fresh-state";
 import { MonthDays, WeekDays, type DayCounts } from "./calendar-days";
@@ -28,7 +29,7 @@ const day = (label: string) => screen.getByRole<HTMLButtonElement>("button", { n
 describe("the calendar's days", () => {
   it("lets a day with media inside the library be chosen, and marks the chosen one", async () => {
     const days = counts();
-    render(<MonthDays month="2024-06-01" days={days} />);
+    render(createElement(MonthDays, { month: "2024-06-01", days }));
     // June 2024 starts on a Saturday: five blanks, then thirty days.
     expect(screen.getAllByRole("button")).toHaveLength(30);
     expect(day("2024-06-03").disabled).toBe(false);
@@ -44,7 +45,7 @@ describe("the calendar's days", () => {
     ["week", false, ["4", "", "1", "", "", "", ""]],
     ["agenda", true, ["4", "—", "1", "—", "—", "—", "—"]],
   ])("shows a %s's counts, Monday first", (_, agenda, shown) => {
-    render(<WeekDays week="2024-06-03" agenda={agenda} days={counts()} />);
+    render(createElement(WeekDays, { week: "2024-06-03", agenda, days: counts() }));
     const cells = screen.getAllByRole("button");
     expect(cells.map((cell) => cell.getAttribute("aria-label")?.slice(0, 10))).toEqual(["2024-06-03", "2024-06-04", "2024-06-05", "2024-06-06", "2024-06-07", "2024-06-08", "2024-06-09"]);
     expect(cells.map((cell) => cell.querySelector(".tabular-nums")?.textContent)).toEqual(shown);

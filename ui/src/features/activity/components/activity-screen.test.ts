@@ -1,5 +1,6 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { activityEntries } from "@/lib/activity-entries";
 import { switchLanguage, t } from "@/lib/i18n/i18n";
@@ -15,7 +16,7 @@ const iso = (minutesAgo: number) => new Date(Date.now() - minutesAgo * 60_000).t
 
 function showActivity(manifests: OperationManifestSummary[], loading = false) {
   const onUndo = vi.fn();
-  render(<ActivityScreen manifests={manifests} entries={activityEntries(manifests, new Date(), t)} loading={loading} onUndo={onUndo} onRefresh={vi.fn()} />);
+  render(createElement(ActivityScreen, { manifests, entries: activityEntries(manifests, new Date(), t), loading, onUndo, onRefresh: vi.fn() }));
   return onUndo;
 }
 

@@ -1,5 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { ListSource } from "@/lib/media-source";
@@ -27,7 +28,7 @@ function showGrid({ items: listed = items, ...overrides }: Partial<MonthGridProp
     onProtectedToggle: vi.fn(),
     ...overrides,
   };
-  render(<MonthGrid {...props} />);
+  render(createElement(MonthGrid, props));
   return props;
 }
 
@@ -93,7 +94,7 @@ describe("the month grid", () => {
     let answer!: (items: MediaItem[]) => void;
     const loader = vi.fn(() => new Promise<MediaItem[]>((resolve) => (answer = resolve)));
     const source = new PagedMedia([{ key: "2024-05", count: 240 }], loader);
-    const { container } = render(<MonthGrid source={source} currentId={null} onCurrentChange={vi.fn()} onOpen={vi.fn()} />);
+    const { container } = render(createElement(MonthGrid, { source, currentId: null, onCurrentChange: vi.fn(), onOpen: vi.fn() }));
     expect(loader.mock.calls).toEqual([["2024-05", 0, 100]]);
     expect(container.querySelectorAll("[data-media-id]")).toHaveLength(0);
     expect(container.querySelectorAll("[aria-hidden].aspect-square")).toHaveLength(5);

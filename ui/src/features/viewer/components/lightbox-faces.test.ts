@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { makeItem } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
@@ -64,7 +65,7 @@ function showPhoto({
     onProtectedToggle: vi.fn(),
     ...overrides,
   };
-  render(<Lightbox {...props} />);
+  render(createElement(Lightbox, props));
   return props;
 }
 

@@ -1,4 +1,5 @@
 import { render, screen } from "@testing-library/react";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeItem } from "@/testing/data";
@@ -19,20 +20,20 @@ describe("the places explorer's side column", () => {
     switchLanguage(language);
     const item = makeItem(1, { capturedAt: "2019-07-14T10:00:00" });
     render(
-      <ExplorerSide
-        selected={{ label: "Paris, France", lat: 48.86, lon: 2.35, count: 1 }}
-        items={[item]}
-        buckets={[{ monthKey: "2019-07", bucketId: "b", items: [item], dateFrom: "2019-07-14", dateTo: "2019-07-14", heuristicCover: item }]}
-        coverOf={() => item}
-        chosenBucketId={null}
-        pinsCount={1}
-        countriesCount={1}
-        records={{ northernmost: null, southernmost: null, easternmost: null, westernmost: null }}
-        onRelive={vi.fn()}
-        onBucket={vi.fn()}
-        onItem={vi.fn()}
-        onOpenLibrary={vi.fn()}
-      />,
+      createElement(ExplorerSide, {
+        selected: { label: "Paris, France", lat: 48.86, lon: 2.35, count: 1 },
+        items: [item],
+        buckets: [{ monthKey: "2019-07", bucketId: "b", items: [item], dateFrom: "2019-07-14", dateTo: "2019-07-14", heuristicCover: item }],
+        coverOf: () => item,
+        chosenBucketId: null,
+        pinsCount: 1,
+        countriesCount: 1,
+        records: { northernmost: null, southernmost: null, easternmost: null, westernmost: null },
+        onRelive: vi.fn(),
+        onBucket: vi.fn(),
+        onItem: vi.fn(),
+        onOpenLibrary: vi.fn(),
+      }),
     );
     expect(screen.getByText(month)).toBeTruthy();
   });

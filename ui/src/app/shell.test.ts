@@ -1,5 +1,6 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAppStore } from "@/store/app-store";
 import { makeHomeStats, makeItem, makeProgress, makeSettings } from "@/testing/data";
@@ -34,7 +35,7 @@ function startCore(settings: AppSettings | Error = makeSettings()) {
 }
 
 async function renderShell() {
-  render(<Shell />);
+  render(createElement(Shell));
   await waitFor(() => expect(host.callsOf("get_settings")).toHaveLength(1));
 }
 

@@ -1,5 +1,6 @@
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardStats } from "@/lib/dashboard-stats";
 import { switchLanguage } from "@/lib/i18n/i18n";
@@ -81,7 +82,7 @@ function showLibrary(overrides: Partial<LibraryScreenProps> = {}) {
     actions: fakeActions(),
     ...overrides,
   };
-  render(<LibraryScreen {...props} />);
+  render(createElement(LibraryScreen, props));
   return props;
 }
 

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { createElement, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SuggestionField } from "./suggestion-field";
 
@@ -13,7 +13,7 @@ afterEach(() => {
 
 function Field({ load, onChoose }: { load: (text: string) => Promise<string[]>; onChoose: (choice: string) => void }) {
   const [text, setText] = useState("");
-  return <SuggestionField label="City" value={text} onChange={setText} onChoose={onChoose} loadSuggestions={load} />;
+  return createElement(SuggestionField, { label: "City", value: text, onChange: setText, onChoose, loadSuggestions: load });
 }
 
 const options = () => screen.queryAllByRole("option").map((o) => [o.textContent, o.getAttribute("aria-selected")]);
@@ -27,7 +27,7 @@ async function settle(ms = 90) {
 describe("the suggestion field", () => {
   it("asks 90 ms after the last change and keeps what was typed", async () => {
     const load = vi.fn(async (text: string) => [`${text}a`, `${text}b`]);
-    render(<Field load={load} onChoose={vi.fn()} />);
+    render(createElement(Field, { load, onChoose: vi.fn() }));
     const input = screen.getByRole("combobox", { name: "City" });
     fireEvent.focus(input);
     fireEvent.change(input, { target: { value: "New " } });
@@ -47,7 +47,7 @@ describe("the suggestion field", () => {
   it("drops an answer for older text", async () => {
     const answers: Record<string, (list: string[]) => void> = {};
     const load = (text: string) => new Promise<string[]>((done) => (answers[text] = done));
-    render(<Field load={load} onChoose={vi.fn()} />);
+    render(createElement(Field, { load, onChoose: vi.fn() }));
     const input = screen.getByRole("combobox", { name: "City" });
     fireEvent.focus(input);
     fireEvent.change(input, { target: { value: "Os" } });
@@ -61,7 +61,7 @@ describe("the suggestion field", () => {
 
   it("moves the highlight with the arrows within bounds, chooses with Enter and closes with Escape", async () => {
     const onChoose = vi.fn();
-    render(<Field load={async () => ["Paris", "Porto", "Prague"]} onChoose={onChoose} />);
+    render(createElement(Field, { load: async () => ["Paris", "Porto", "Prague"], onChoose }));
     const input = screen.getByRole("combobox", { name: "City" });
     fireEvent.focus(input);
     await settle();
@@ -82,7 +82,7 @@ describe("the suggestion field", () => {
       if (text === "x") throw "database is locked";
       return ["Lyon"];
     });
-    render(<Field load={load} onChoose={vi.fn()} />);
+    render(createElement(Field, { load, onChoose: vi.fn() }));
     const input = screen.getByRole("combobox", { name: "City" });
     fireEvent.focus(input);
     await settle();

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeBucketSummary, makeItem } from "@/testing/data";
@@ -87,8 +88,8 @@ function showMemories(overrides: Partial<MemoriesScreenProps> = {}) {
     onProtectedToggle: vi.fn(),
     ...overrides,
   };
-  const view = render(<MemoriesScreen {...props} />);
-  return { props, rerender: (next: Partial<MemoriesScreenProps>) => view.rerender(<MemoriesScreen {...props} {...next} />) };
+  const view = render(createElement(MemoriesScreen, props));
+  return { props, rerender: (next: Partial<MemoriesScreenProps>) => view.rerender(createElement(MemoriesScreen, { ...props, ...next })) };
 }
 
 const cardImage = (bucketId: string) => document.querySelector(`[data-bucket-id="${bucketId}"] img`)?.getAttribute("src");

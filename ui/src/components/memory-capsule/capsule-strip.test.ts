@@ -1,4 +1,5 @@
 import { render, screen } from "@testing-library/react";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeItem } from "@/testing/data";
@@ -16,7 +17,7 @@ describe("the capsule's strip", () => {
     ["de", "1. Mai"],
   ])("dates each moment in %s", (language, date) => {
     switchLanguage(language);
-    render(<CapsuleStrip items={[makeItem(1)]} index={0} onPick={vi.fn()} reducedMotion label="Moments" />);
+    render(createElement(CapsuleStrip, { items: [makeItem(1)], index: 0, onPick: vi.fn(), reducedMotion: true, label: "Moments" }));
     expect(screen.getByText(date)).toBeTruthy();
   });
 });

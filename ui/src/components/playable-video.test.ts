@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
@@ -13,7 +14,7 @@ beforeEach(() => {
 });
 
 function showVideo() {
-  render(<PlayableVideo src="/asset/clip" poster={null} filePath="/photos/IMG_0001.MOV" />);
+  render(createElement(PlayableVideo, { src: "/asset/clip", poster: null, filePath: "/photos/IMG_0001.MOV" }));
   return document.querySelector("video")!;
 }
 

@@ -1,5 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import type { FakeHost } from "@/testing/fake-host";
@@ -18,7 +19,7 @@ const box = (id: number, message: string, question = false) => ({ id, kind: ques
 // moments" showed nothing in the browser, and questions took a preset answer.
 describe("the shell's boxes in the page", () => {
   it("show a failure until dismissed, then the next box, and answer each once", async () => {
-    render(<ShellDialogs />);
+    render(createElement(ShellDialogs));
     act(() => {
       host.emit("shell-dialog", box(1, "Build moments failed: the scene model is missing"));
       host.emit("shell-dialog", box(2, "Remove the folder?", true));
@@ -41,7 +42,7 @@ describe("the shell's boxes in the page", () => {
   });
 
   it("answer No on Escape, and close a box another page answered", async () => {
-    render(<ShellDialogs />);
+    render(createElement(ShellDialogs));
     act(() => host.emit("shell-dialog", box(7, "Archive 12 files?", true)));
     await userEvent.keyboard("{Escape}");
     expect(host.dialogAnswers).toEqual([{ id: 7, answer: false }]);
@@ -55,7 +56,7 @@ describe("the shell's boxes in the page", () => {
 
   it("word the buttons in the interface language", () => {
     switchLanguage("de");
-    render(<ShellDialogs />);
+    render(createElement(ShellDialogs));
     act(() => host.emit("shell-dialog", box(3, "Ordner entfernen?", true)));
     expect(screen.getByRole("button", { name: "Ja" })).toBeTruthy();
     expect(screen.getByRole("button", { name: "Nein" })).toBeTruthy();

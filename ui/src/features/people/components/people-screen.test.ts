@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { makeTrombinoscopeRow } from "@/testing/data";
 import type { FakeHost } from "@/testing/fake-host";
@@ -59,7 +60,7 @@ function showPeople(rows: TrombinoscopeRow[], overrides: Partial<PeopleScreenPro
     viewerOpen: false,
     ...overrides,
   };
-  render(<PeopleScreen {...props} />);
+  render(createElement(PeopleScreen, props));
   return props;
 }
 

@@ -1,4 +1,5 @@
 import { act, render, screen } from "@testing-library/react";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { useAppStore } from "@/store/app-store";
 import { makeSettings } from "@/testing/data";
@@ -18,7 +19,7 @@ beforeEach(() => {
 describe("the update check at start", () => {
   it("waits for the agreement that names it, then offers the update", async () => {
     useAppStore.getState().setSettings(makeSettings({ eulaAccepted: false }));
-    render(<UpdateNotice />);
+    render(createElement(UpdateNotice));
     await act(async () => {});
     expect(host.updateChecks).toBe(0);
     expect(screen.queryByText(/v9\.0\.0/)).toBeNull();
@@ -31,7 +32,7 @@ describe("the update check at start", () => {
   });
 
   it("asks nothing while the settings are not loaded", async () => {
-    render(<UpdateNotice />);
+    render(createElement(UpdateNotice));
     await act(async () => {});
     expect(host.updateChecks).toBe(0);
   });

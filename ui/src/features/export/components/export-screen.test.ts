@@ -1,6 +1,6 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { useState } from "react";
+import { createElement, useState } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "@/testing/fake-host";
 import { makeExportState } from "@/testing/data";
@@ -38,9 +38,9 @@ function showExport(start: Partial<ExportState> = {}, context: Partial<ExportCon
       dismissOutcome: vi.fn(),
       newExport: () => setState(kStart),
     };
-    return <ExportScreen state={state} context={{ ...kContext, ...context }} actions={actions} />;
+    return createElement(ExportScreen, { state, context: { ...kContext, ...context }, actions });
   }
-  render(<Harness />);
+  render(createElement(Harness));
   return spies;
 }
 

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { makeItem } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
@@ -20,7 +21,7 @@ function showComparator(overrides: Partial<ComparatorProps> = {}) {
     showTechnicalMetrics: true,
     ...overrides,
   };
-  render(<Comparator {...props} />);
+  render(createElement(Comparator, props));
   return props;
 }
 

@@ -1,4 +1,5 @@
 import { fireEvent, render } from "@testing-library/react";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { makeTrombinoscopeRow } from "@/testing/data";
 import { freshState } from "@/testing/fresh-state";
@@ -13,7 +14,7 @@ beforeEach(() => {
 describe("a card's picture", () => {
   it("is the face's own preview when it has one", () => {
     const row = makeTrombinoscopeRow({ facePreviewPath: "/thumbs/face_previews/7.jpg", thumbnailPath: "/thumbs/a_512_o3.jpg" });
-    const { container } = render(<CardPicture row={row} />);
+    const { container } = render(createElement(CardPicture, { row }));
     const pictures = container.querySelectorAll("img");
     expect(pictures).toHaveLength(1);
     expect(decodeURIComponent(pictures[0].getAttribute("src") ?? "")).toContain("face_previews/7.jpg");
@@ -22,7 +23,7 @@ describe("a card's picture", () => {
   it("is the thumbnail cropped to the face otherwise, once it has loaded", () => {
     // A 400 x 300 photo shown by a 200 x 150 thumbnail; the face at (200, 100), 40 px.
     const row = makeTrombinoscopeRow({ thumbnailPath: "/thumbs/a_512_o3.jpg", width: 400, height: 300, bbox: [200, 100, 40, 40] });
-    const { container } = render(<CardPicture row={row} />);
+    const { container } = render(createElement(CardPicture, { row }));
     const picture = container.querySelector("img") as HTMLImageElement;
     expect(picture.style.visibility).toBe("hidden");
     Object.defineProperty(picture, "naturalWidth", { value: 200 });

@@ -1,4 +1,5 @@
 import { act, render, screen } from "@testing-library/react";
+import { createElement } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { FeedbackLine, type Feedback } from "./status-line";
@@ -29,7 +30,7 @@ describe("a screen's last message", () => {
       "copy /a.jpg -> /out: Read-only file system (os error 30)",
     ],
   ])("%s", (_name, feedback, english, french) => {
-    render(<FeedbackLine feedback={feedback} />);
+    render(createElement(FeedbackLine, { feedback }));
     expect(screen.getByRole("status").textContent).toBe(english);
     act(() => {
       switchLanguage("fr");

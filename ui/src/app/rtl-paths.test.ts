@@ -1,5 +1,5 @@
 import { render, screen } from "@testing-library/react";
-import type { ReactElement } from "react";
+import { createElement, type ReactElement } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { CapsuleStrip } from "@/components/memory-capsule/capsule-strip";
 import { PlanTree } from "@/features/export/components/export-preview";
@@ -36,27 +36,27 @@ const noop = () => undefined;
 
 // Each place renders a sample and says which of its texts it shows.
 const kPlaces: [string, (sample: Sample) => [ReactElement, string]][] = [
-  ["the library's folder list", ({ folder }) => [<FoldersFooter roots={[folder]} />, folder]],
+  ["the library's folder list", ({ folder }) => [createElement(FoldersFooter, { roots: [folder] }), folder]],
   [
     "an open folder's heading",
-    ({ folder }) => [<FoldersView folders={null} source={null} openFolder={folder} onOpenFolder={noop} onOpenItem={noop} grid={{} as GridHandlers} />, folder],
+    ({ folder }) => [createElement(FoldersView, { folders: null, source: null, openFolder: folder, onOpenFolder: noop, onOpenItem: noop, grid: {} as GridHandlers }), folder],
   ],
   [
     "the scan's progress",
     ({ folder, file }) => {
       useAppStore.setState({ scan: makeProgress({ currentPath: `${folder}/${file}` }) });
-      return [<JobBanner />, `${folder}/${file}`];
+      return [createElement(JobBanner), `${folder}/${file}`];
     },
   ],
   [
     "the comparator",
     ({ file }) => [
-      <Comparator left={makeItem(1, { fileName: file })} right={makeItem(2)} suggestedKeeperId={1} initialKeeperId={1} onApplyKeeper={noop} onClose={noop} showTechnicalMetrics={false} />,
+      createElement(Comparator, { left: makeItem(1, { fileName: file }), right: makeItem(2), suggestedKeeperId: 1, initialKeeperId: 1, onApplyKeeper: noop, onClose: noop, showTechnicalMetrics: false }),
       file,
     ],
   ],
-  ["an export's preview", ({ file }) => [<PlanTree plan={[{ fromPath: "/in/a.jpg", toPath: `/out/${file}`, action: "copy" }]} destination="/out" />, file]],
-  ["a memory's strip", ({ file }) => [<CapsuleStrip items={[makeItem(1, { fileName: file })]} index={0} onPick={noop} reducedMotion label="strip" />, file]],
+  ["an export's preview", ({ file }) => [createElement(PlanTree, { plan: [{ fromPath: "/in/a.jpg", toPath: `/out/${file}`, action: "copy" }], destination: "/out" }), file]],
+  ["a memory's strip", ({ file }) => [createElement(CapsuleStrip, { items: [makeItem(1, { fileName: file })], index: 0, onPick: noop, reducedMotion: true, label: "strip" }), file]],
 ];
 
 describe.each(kSamples)("%s in a right-to-left interface", (_sample, sample) => {
@@ -106,13 +106,13 @@ describe("the enrichment's progress in a right-to-left interface", () => {
     ["a status in Arabic, set as the line around it", { currentPath: "", code: "face_models_ready" }, "نماذج الوجوه جاهزة.", false],
   ])("shows %s", (_name, progress, shown, leftToRight) => {
     useAppStore.setState({ enrichment: makeProgress({ done: 3, total: 10, ...progress }) });
-    render(<JobBanner />);
+    render(createElement(JobBanner));
     expect(screen.getByText(shown).closest('[dir="ltr"]') !== null).toBe(leftToRight);
   });
 
   it("isolates the path a starting scan names in its text", () => {
     useAppStore.setState({ scan: makeProgress({ total: 0, done: 0, currentPath: "/home/ana/صور" }) });
-    render(<JobBanner />);
+    render(createElement(JobBanner));
     expect(screen.getByRole("status").textContent).toContain(isolated("/home/ana/صور"));
   });
 });

@@ -1,5 +1,6 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardStats } from "@/lib/dashboard-stats";
 import { switchLanguage } from "@/lib/i18n/i18n";
@@ -58,7 +59,7 @@ function showHome(overrides: Partial<HomeScreenProps> = {}) {
     onTopScene: vi.fn(),
     ...overrides,
   };
-  render(<HomeScreen {...props} />);
+  render(createElement(HomeScreen, props));
   return props;
 }
 

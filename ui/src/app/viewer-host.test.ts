@@ -1,5 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { PagedMedia } from "@/lib/paged-media";
 import { makeItem } from "@/testing/data";
@@ -36,7 +37,7 @@ describe("the viewer over a browsed list", () => {
   it("shows and steps to items the list had not loaded, counting the whole list", async () => {
     const { source, asked } = browsedMonth(7);
     openBrowsedLightbox(source, 4);
-    render(<ViewerHost />);
+    render(createElement(ViewerHost));
     expect(await screen.findByRole("heading", { name: "p5.jpg" })).toBeTruthy();
     expect(screen.getByLabelText("Place in the list").textContent).toBe("5 / 7");
     // Its neighbours come with it, so a step finds them at hand.
@@ -50,7 +51,7 @@ describe("the viewer over a browsed list", () => {
   it("moves to the list's new end when it shrank under it, and closes once it is empty", async () => {
     const { source, shrink } = browsedMonth(7);
     openBrowsedLightbox(source, 6);
-    render(<ViewerHost />);
+    render(createElement(ViewerHost));
     await screen.findByRole("heading", { name: "p7.jpg" });
     await act(async () => shrink(3));
     expect(await screen.findByRole("heading", { name: "p3.jpg" })).toBeTruthy();

@@ -1,5 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { describe, expect, it } from "vitest";
 import { t } from "@/lib/i18n/i18n";
 import { freshState } from "@/testing/fresh-state";
@@ -84,7 +85,7 @@ describe("the files a scan could not read", () => {
       },
     });
     act(() => patchShell({ scanSummary: { sessionId: "s", discovered: 5, indexedOk: 2, indexedFailed: 3 } }));
-    render(<Summaries />);
+    render(createElement(Summaries));
     expect(screen.queryByRole("list")).toBeNull();
     await userEvent.click(screen.getByRole("button", { name: "Show which files" }));
     const list = await screen.findByRole("list", { name: "Files Sorvi could not read" });
@@ -100,7 +101,7 @@ describe("the files a scan could not read", () => {
   it("are not offered when every file was read", () => {
     freshState();
     act(() => patchShell({ scanSummary: { sessionId: "s", discovered: 2, indexedOk: 2, indexedFailed: 0 } }));
-    render(<Summaries />);
+    render(createElement(Summaries));
     expect(screen.queryByRole("button", { name: "Show which files" })).toBeNull();
   });
 });

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { createElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { switchLanguage } from "@/lib/i18n/i18n";
 import { makeSettings } from "@/testing/data";
@@ -32,21 +33,21 @@ function showSettings(settings: Partial<AppSettings> = {}, overrides: Partial<Se
     retryAiSetup: vi.fn(),
   } satisfies SettingsActions;
   render(
-    <SettingsScreen
-      settings={makeSettings(settings)}
-      roots={["/photos", "D:\\Pictures"]}
-      people={[{ id: 7, displayName: "Mia", faceCount: 4 }]}
-      trombiRows={[]}
-      peopleFigures={null}
-      mediaCount={1200}
-      jobRunning={false}
-      manifests={[]}
-      loading={false}
-      telemetry={false}
-      aiStatus={null}
-      actions={actions}
-      {...overrides}
-    />,
+    createElement(SettingsScreen, {
+      settings: makeSettings(settings),
+      roots: ["/photos", "D:\\Pictures"],
+      people: [{ id: 7, displayName: "Mia", faceCount: 4 }],
+      trombiRows: [],
+      peopleFigures: null,
+      mediaCount: 1200,
+      jobRunning: false,
+      manifests: [],
+      loading: false,
+      telemetry: false,
+      aiStatus: null,
+      actions,
+      ...overrides,
+    }),
   );
   return actions;
 }
