@@ -25,22 +25,17 @@ struct EventRowQueries {
 };
 
 Result<EventRowQueries> event_row_queries(db::Connection& connection, std::int64_t limit) {
-  Result<std::optional<NewestCut>> cut = newest_cut(connection, limit);
-  if (!cut) return fail(std::move(cut.error()));
-  const bool cut_by_time = *cut && (*cut)->captured_at.has_value();
-  // The newest items down to the cut are those after its time, and those of its time up
-  // to its id: a range of the capture-time index, which gives them by time, then by id.
-  const std::string condition = fmt::format(
-      "captured_at IS NOT NULL AND captured_at != ''{}",
-      cut_by_time ? " AND captured_at >= ?1 AND (captured_at > ?1 OR id <= ?2)" : "");
-  std::vector<db::SqlValue> bound;
-  if (cut_by_time) bound = {*(*cut)->captured_at, (*cut)->id};
+  // The newest items down to the cut: a range of the capture-time index, which gives
+  // them by time, then by id.
+  Result<db::BuiltQuery> newest = among_newest_dated(connection, limit);
+  if (!newest) return fail(std::move(newest.error()));
+  const std::string condition = "captured_at IS NOT NULL AND captured_at != ''" + newest->sql;
   return EventRowQueries{
       {fmt::format("SELECT id, media_type, captured_at, face_count, place_city, place_country "
                    "FROM media_items WHERE {} ORDER BY captured_at, id",
                    condition),
-       bound},
-      {fmt::format("SELECT count(*) FROM media_items WHERE {}", condition), bound}};
+       newest->values},
+      {fmt::format("SELECT count(*) FROM media_items WHERE {}", condition), newest->values}};
 }
 
 }  // namespace
@@ -49,7 +44,8 @@ Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t li
   auto connection = db.lock();
   Result<EventRowQueries> queries = event_row_queries(*connection, limit);
   if (!queries) return fail(std::move(queries.error()));
-  return read_counted_rows<MediaRow>(*connection, queries->count, queries->rows, DatedRowReader(DatedRowReader::Position::kNone));
+  return read_counted_rows<MediaRow>(*connection, queries->count, queries->rows,
+                                     DatedRowReader(DatedRowReader::Position::kNone));
 }
 
 Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit) {

@@ -5,22 +5,18 @@
 // of an index instead of sorting the whole library. Internal to sorvi::analysis.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "base/app_error.h"
+#include "core/db/query_text.h"
 #include "core/db_engine/sqlite.h"
 
 namespace sorvi::analysis {
 
-// The last item of the newest `limit` (at least 1): its capture time (none: undated
-// items are reached, so every dated item is among them) and id.
-struct NewestCut {
-  std::optional<std::string> captured_at;
-  std::int64_t id = 0;
-};
-
-// None when the library holds no more than `limit` items. Fails with the database's error.
-Result<std::optional<NewestCut>> newest_cut(db::Connection& connection, std::int64_t limit);
+// The condition that keeps, of the items with a capture time, those among the newest
+// `limit` (at least 1): after the last one's capture time, or at that time up to its
+// id, a range of the capture-time index. It follows other conditions (it begins with
+// " AND") and binds ?1 and ?2; it is empty, with no values, when every dated item is
+// among them. Fails with the database's error.
+Result<db::BuiltQuery> among_newest_dated(db::Connection& connection, std::int64_t limit);
 
 }  // namespace sorvi::analysis

@@ -77,22 +77,18 @@ void put_in_order(std::vector<MediaRow>& rows, std::vector<std::uint32_t> order)
 
 Result<std::vector<MediaRow>> load_trip_rows(db::CatalogDb& db, std::int64_t limit) {
   auto connection = db.lock();
-  Result<std::optional<NewestCut>> cut = newest_cut(*connection, limit);
-  if (!cut) return fail(std::move(cut.error()));
-  const bool cut_by_time = *cut && (*cut)->captured_at.has_value();
+  Result<db::BuiltQuery> newest = among_newest_dated(*connection, limit);
+  if (!newest) return fail(std::move(newest.error()));
   const std::string rows_of = fmt::format(
       "FROM media_items WHERE {} AND gps_lat IS NOT NULL AND gps_lon IS NOT NULL "
       "AND captured_at IS NOT NULL AND captured_at != ''{}",
-      db::kPlacedMediaSql,
-      cut_by_time ? " AND (captured_at > ?1 OR (captured_at = ?1 AND id <= ?2))" : "");
-  std::vector<db::SqlValue> values;
-  if (cut_by_time) values = {*(*cut)->captured_at, (*cut)->id};
-  const db::BuiltQuery count{"SELECT count(*) " + rows_of, values};
+      db::kPlacedMediaSql, newest->sql);
+  const db::BuiltQuery count{"SELECT count(*) " + rows_of, newest->values};
   const db::BuiltQuery read{"SELECT id, media_type, captured_at, gps_lat, gps_lon, face_count, "
                             "place_city, place_country " + rows_of,
-                            values};
-  Result<std::vector<MediaRow>> rows =
-      read_counted_rows<MediaRow>(*connection, count, read, DatedRowReader(DatedRowReader::Position::kRead));
+                            newest->values};
+  Result<std::vector<MediaRow>> rows = read_counted_rows<MediaRow>(
+      *connection, count, read, DatedRowReader(DatedRowReader::Position::kRead));
   if (!rows) return rows;
   put_in_order(*rows, newest_first(*rows));
   return rows;
