@@ -84,6 +84,43 @@ describe("the groups' outline", () => {
     expect(host.callsOf("get_duplicate_groups")).toEqual([]);
   });
 
+  const outlined = () => useAppStore.getState().duplicateOutline.length > 0;
+
+  it.each([
+    { case: "the home screen is chosen", wanted: () => useAppStore.getState().setTab("home") },
+    { case: "the library switches to its stacks", wanted: () => useAppStore.getState().setLibraryViewMode("stacks") },
+    { case: "a view asks for the outline", wanted: () => void outlineDuplicates() },
+    { case: "the page is idle", wanted: () => vi.advanceTimersByTime(2000) },
+  ])("is held on another screen until $case", async ({ wanted }) => {
+    host.answer({ get_duplicate_outline: outline });
+    useAppStore.getState().setTab("library");
+    void outlineDuplicates();
+    await settle();
+    expect(outlined()).toBe(false);
+    expect(shell().outlineLoading).toBe(true);
+    wanted();
+    await settle();
+    expect(outlined()).toBe(true);
+    expect(shell().outlineLoading).toBe(false);
+    expect(host.callsOf("get_duplicate_outline")).toHaveLength(1);
+  });
+
+  it("held beside the whole groups, each is released by its own asker", async () => {
+    host.answer({ get_duplicate_outline: outline });
+    useAppStore.getState().setTab("map");
+    void analyzeDuplicates();
+    void outlineDuplicates();
+    await settle();
+    void loadDuplicateGroups();
+    await settle();
+    expect(read()).toBe(true);
+    expect(shell().outlineLoading).toBe(true);
+    void outlineDuplicates();
+    await settle();
+    expect(shell().outlineLoading).toBe(false);
+    expect(host.callsOf("get_duplicate_outline")).toHaveLength(1);
+  });
+
   it("keeps the keeper the user chose in the whole groups", async () => {
     useAppStore.getState().setTab("cleanup");
     await analyzeDuplicates();

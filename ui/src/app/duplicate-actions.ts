@@ -30,7 +30,7 @@ export function analyzeDuplicates(): Promise<void> {
 // library's answer takes long to send and to read).
 export function loadDuplicateGroups(): Promise<void> {
   if (running && running.threshold === app().dupThreshold && running.version === shell().libraryVersion) {
-    readHeldAnswer?.();
+    heldGroups.read?.();
     return running.done;
   }
   return analyzeDuplicates();
@@ -40,14 +40,22 @@ export function loadDuplicateGroups(): Promise<void> {
 const showsGroups = (state: AppState) =>
   state.tab === "home" || state.tab === "cleanup" || (state.tab === "library" && state.libraryViewMode === "stacks");
 
-// A large library's answer takes tens of milliseconds of the main thread to read, and
-// arrives at start while the user may already be opening another screen: it is read
-// at once on a screen that shows it, else when such a screen shows, a view asks for the
-// groups, or the page is next idle (within kHeldAnswerMs however busy it stays).
+// A large library's answer (the whole groups, and at 100,000 items already the outline's
+// megabyte and more) takes tens of milliseconds of the main thread to read, and arrives
+// at start while the user may already be opening another screen: it is read at once on
+// a screen that shows it, else when such a screen shows, a view asks for it, or the page
+// is next idle (within kHeldAnswerMs however busy it stays).
 const kHeldAnswerMs = 2000;
-let readHeldAnswer: (() => void) | null = null;
 
-function whenGroupsWanted(): Promise<void> {
+// The release of an answer held for the groups, and one held for the outline: each
+// answer on its way is released by its own asker.
+interface HeldAnswer {
+  read: (() => void) | null;
+}
+const heldGroups: HeldAnswer = { read: null };
+const heldOutline: HeldAnswer = { read: null };
+
+function whenGroupsWanted(held: HeldAnswer): Promise<void> {
   if (showsGroups(app())) return Promise.resolve();
   return new Promise((read) => {
     let released = false;
@@ -56,21 +64,21 @@ function whenGroupsWanted(): Promise<void> {
       released = true;
       stopWatching();
       cancelIdle();
-      if (readHeldAnswer === release) readHeldAnswer = null;
+      if (held.read === release) held.read = null;
       read();
     };
     const stopWatching = useAppStore.subscribe((state) => {
       if (showsGroups(state)) release();
     });
     const cancelIdle = runInIdleSteps([release], kHeldAnswerMs);
-    readHeldAnswer = release;
+    held.read = release;
   });
 }
 
 async function analyze(threshold: number, version: number): Promise<void> {
   patchShell({ loading: true, dupFeedback: null, dupAnalyzeProgress: { phase: "loading", current: 0, total: 1 } });
   try {
-    const groups = await core.getDuplicateGroups(threshold, whenGroupsWanted);
+    const groups = await core.getDuplicateGroups(threshold, () => whenGroupsWanted(heldGroups));
     app().setDuplicates(groups);
     // The figures and the stacks follow the groups the clean-up shows.
     app().setDuplicateOutline(groups.map(outlineOf));
@@ -104,11 +112,15 @@ let outlining: { threshold: number; version: number; done: Promise<void> } | nul
 // groups' answer, so it is what the page asks for at start: the whole groups take long
 // to send and to read, hold one of the browser's few connections to the core meanwhile,
 // and only the clean-up screen shows them. One ask at a time for the same threshold and
-// library.
+// library; its answer is read as the whole groups' is (whenGroupsWanted), and a view
+// asking for it while it is held reads it at once.
 export function outlineDuplicates(): Promise<void> {
   const threshold = app().dupThreshold;
   const version = shell().libraryVersion;
-  if (outlining && outlining.threshold === threshold && outlining.version === version) return outlining.done;
+  if (outlining && outlining.threshold === threshold && outlining.version === version) {
+    heldOutline.read?.();
+    return outlining.done;
+  }
   const done = outline(threshold, version).finally(() => {
     if (outlining?.done === done) outlining = null;
   });
@@ -119,7 +131,7 @@ export function outlineDuplicates(): Promise<void> {
 async function outline(threshold: number, version: number): Promise<void> {
   patchShell({ outlineLoading: true });
   try {
-    const groups = await core.getDuplicateOutline(threshold);
+    const groups = await core.getDuplicateOutline(threshold, () => whenGroupsWanted(heldOutline));
     app().setDuplicateOutline(groups);
     // The ids are those of the whole groups of the same library: a keeper chosen on the
     // clean-up screen stays chosen, and the whole groups read later keep these keepers.

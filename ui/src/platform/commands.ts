@@ -158,7 +158,8 @@ export const getSmartLabelTaxonomy = () => call<string[]>("get_smart_label_taxon
 export const vectorSearch = (query: string, limit: number, signal?: AbortSignal) => call<number[]>("vector_search_cmd", { query, limit }, signal);
 export const getDuplicateGroups = (nearThreshold: number, readWhen?: ReadWhen) =>
   call<DuplicateGroup[]>("get_duplicate_groups", { nearThreshold }, undefined, readWhen);
-export const getDuplicateOutline = (nearThreshold: number) => call<DuplicateOutline[]>("get_duplicate_outline", { nearThreshold });
+export const getDuplicateOutline = (nearThreshold: number, readWhen?: ReadWhen) =>
+  call<DuplicateOutline[]>("get_duplicate_outline", { nearThreshold }, undefined, readWhen);
 export const aiPrefetchStatus = () => call<AiPrefetchStatus>("ai_prefetch_status_cmd");
 export const startAiPrefetch = () => call<null>("start_ai_prefetch_cmd");
 export const runAiHeuristicBatch = (limit: number) => call<number>("run_ai_heuristic_batch", { limit });
