@@ -1,5 +1,6 @@
 #include "core/analysis/event_rows.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,12 @@ Result<EventRowQueries> event_row_queries(db::Connection& connection, std::int64
                    "FROM media_items WHERE {} ORDER BY captured_at, id",
                    condition),
        newest->values},
-      {fmt::format("SELECT count(*) FROM media_items WHERE {}", condition), newest->values}};
+      // No more than the newest `limit` items, nor than the library holds: SQLite counts
+      // a whole table by the entries on each page of its smallest index, without reading
+      // them, a few milliseconds at a million items, where counting the rows themselves
+      // reads half a million entries of the range once more. It is their number unless
+      // some of those items have no capture time, which leaves that much room unused.
+      {"SELECT min((SELECT count(*) FROM media_items), ?1)", {std::max<std::int64_t>(limit, 1)}}};
 }
 
 }  // namespace
