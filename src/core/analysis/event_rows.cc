@@ -81,7 +81,7 @@ Result<ScoredEventRows> load_scored_event_rows(db::CatalogDb& db, std::int64_t l
 
 Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit) {
   auto connection = db.lock();
-  Result<EventRowQueries> queries = event_row_queries(*connection, limit, true);
+  Result<EventRowQueries> queries = event_row_queries(*connection, limit, false);
   if (!queries) return fail(std::move(queries.error()));
   return std::move(queries->rows);
 }

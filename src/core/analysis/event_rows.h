@@ -32,8 +32,9 @@ struct ScoredEventRows {
 };
 Result<ScoredEventRows> load_scored_event_rows(db::CatalogDb& db, std::int64_t limit);
 
-// The statement load_scored_event_rows reads its rows with, with its bound values, for
-// tools that time the same read elsewhere. Fails as load_event_rows.
+// The statement load_event_rows reads its rows with, with its bound values, for tools
+// that time the same read elsewhere (load_scored_event_rows reads one more column of the
+// same records). Fails as load_event_rows.
 Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit);
 
 }  // namespace sorvi::analysis
