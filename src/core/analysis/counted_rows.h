@@ -1,8 +1,8 @@
 #pragma once
-// Reading many rows into a list of their own size: counted first, from the same index,
-// so that each row is read into its final place. A third of a million rows grown into a
-// list would be moved once and a half more on average, and held twice over while the
-// list grows. Internal to sorvi::analysis.
+// Reading many rows into a list of their own size: counted first (or bounded from
+// above), so that each row is read into its final place. A third of a million rows
+// grown into a list would be moved once and a half more on average, and held twice
+// over while the list grows. Internal to sorvi::analysis.
 
 #include <cstddef>
 #include <cstdint>

@@ -21,8 +21,20 @@ namespace sorvi::analysis {
 
 Result<std::vector<MediaRow>> load_event_rows(db::CatalogDb& db, std::int64_t limit);
 
+// The rows of load_event_rows, each with the score its album's covers are picked by:
+// its highlight score, else its aesthetic score, else 0, at the same position. Read
+// with the rows, whose records are at hand then: the albums listed hold a quarter of
+// them at a million items, each looked up on its own otherwise. Fails as
+// load_event_rows, also for a score that is not a number.
+struct ScoredEventRows {
+  std::vector<MediaRow> rows;
+  std::vector<double> cover_scores;
+};
+Result<ScoredEventRows> load_scored_event_rows(db::CatalogDb& db, std::int64_t limit);
+
 // The statement load_event_rows reads its rows with, with its bound values, for tools
-// that time the same read elsewhere. Fails as load_event_rows.
+// that time the same read elsewhere (load_scored_event_rows reads one more column of the
+// same records). Fails as load_event_rows.
 Result<db::BuiltQuery> event_rows_query(db::CatalogDb& db, std::int64_t limit);
 
 }  // namespace sorvi::analysis

@@ -557,41 +557,23 @@ ItemFacts facts_of(const MediaRow& row) {
   return {row.id, row.captured_at, row.is_video, row.face_count, row.place_label, 0};
 }
 
-// Each listed id's highlight score, else its aesthetic score, else 0.
-Result<std::unordered_map<std::int64_t, double>> highlight_scores(
-    db::CatalogDb& db, const std::vector<std::int64_t>& ids) {
-  std::unordered_map<std::int64_t, double> scores;
-  MediaFilter listed;
-  listed.id_in = ids;
-  const BuiltQuery query =
-      filtered("id, COALESCE(highlight_score, aesthetic_score, 0)", "1=1", {}, listed);
-  Status read = for_each_row(db, query, [&](const Statement& row) -> Status {
-    Result<std::int64_t> id = row.column_int(0);
-    Result<double> score = row.column_real(1);
-    if (!id) return fail(std::move(id.error()));
-    if (!score) return fail(std::move(score.error()));
-    scores.emplace(*id, *score);
-    return {};
-  });
-  if (!read) return fail(std::move(read.error()));
-  return scores;
-}
-
+// `scores`, when given, holds each row's cover score at the row's position.
 template <class Group>
 Result<MemoryBucketPage> grouped_buckets(db::CatalogDb& db, const std::vector<MediaRow>& rows,
                                          std::vector<Group> groups, std::string_view kind,
-                                         const std::unordered_map<std::int64_t, double>* scores) {
+                                         const std::vector<double>* scores) {
   const auto total = static_cast<std::int64_t>(groups.size());
   if (groups.size() > kMaxMemoryBuckets) groups.resize(kMaxMemoryBuckets);
-  // The rows of the listed groups' members only (each id's first row), not a map of
-  // every row read.
-  std::unordered_map<std::int64_t, const MediaRow*> by_id;
+  // The positions of the listed groups' members only (each id's first row), not a map
+  // of every row read.
+  constexpr std::size_t kUnread = std::numeric_limits<std::size_t>::max();
+  std::unordered_map<std::int64_t, std::size_t> by_id;
   for (const Group& group : groups) {
-    for (std::int64_t id : group.media_ids) by_id.emplace(id, nullptr);
+    for (std::int64_t id : group.media_ids) by_id.emplace(id, kUnread);
   }
-  for (const MediaRow& row : rows) {
-    const auto member = by_id.find(row.id);
-    if (member != by_id.end() && member->second == nullptr) member->second = &row;
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    const auto member = by_id.find(rows[at].id);
+    if (member != by_id.end() && member->second == kUnread) member->second = at;
   }
   std::vector<Tally> tallies(groups.size());
   std::vector<Tally*> order;
@@ -605,9 +587,9 @@ Result<MemoryBucketPage> grouped_buckets(db::CatalogDb& db, const std::vector<Me
     if constexpr (std::is_same_v<Group, EventAlbum>) tally.bucket.score = group.score;
     for (std::int64_t id : group.media_ids) {
       const auto row = by_id.find(id);
-      if (row == by_id.end() || row->second == nullptr) continue;
-      ItemFacts item = facts_of(*row->second);
-      if (scores) item.cover_score = scores->contains(id) ? scores->at(id) : 0;
+      if (row == by_id.end() || row->second == kUnread) continue;
+      ItemFacts item = facts_of(rows[row->second]);
+      if (scores) item.cover_score = (*scores)[row->second];
       tally.add(item);
     }
     tally.bucket.media_ids = std::move(group.media_ids);
@@ -627,16 +609,11 @@ Result<MemoryBucketPage> trip_buckets(db::CatalogDb& db, std::int64_t grouped_ro
 }
 
 Result<MemoryBucketPage> event_buckets(db::CatalogDb& db, std::int64_t grouped_rows) {
-  Result<std::vector<MediaRow>> rows = load_event_rows(db, grouped_rows);
-  if (!rows) return fail(std::move(rows.error()));
-  std::vector<EventAlbum> albums = group_event_albums(*rows, kEventGapHours, kEventMinItems);
-  std::vector<std::int64_t> members;
-  for (const EventAlbum& album : albums) {
-    members.insert(members.end(), album.media_ids.begin(), album.media_ids.end());
-  }
-  Result<std::unordered_map<std::int64_t, double>> scores = highlight_scores(db, members);
-  if (!scores) return fail(std::move(scores.error()));
-  return grouped_buckets(db, *rows, std::move(albums), "events", &*scores);
+  Result<ScoredEventRows> scored = load_scored_event_rows(db, grouped_rows);
+  if (!scored) return fail(std::move(scored.error()));
+  std::vector<EventAlbum> albums =
+      group_event_albums(scored->rows, kEventGapHours, kEventMinItems);
+  return grouped_buckets(db, scored->rows, std::move(albums), "events", &scored->cover_scores);
 }
 
 // ---- One bucket's media -------------------------------------------------------------
