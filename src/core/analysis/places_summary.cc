@@ -24,22 +24,26 @@ namespace sorvi::analysis {
 namespace {
 
 // The placed items with their capture time, in the order of the placed items' index, as
-// the read of every item's places (memory_places_query), of which it reads one column
-// more. The day is the library filter's (capture_day.h); ItemDays works it out.
+// the read of every item's places (memory_places_query). The day is the library
+// filter's (capture_day.h); ItemDays works it out, of an item without a capture time
+// from the day the statement reads from its row (column 6), as the file time that day
+// falls back on is not in the index.
 db::BuiltQuery summary_query() {
   return {fmt::format(
-      "SELECT place_city, place_country, gps_lat, gps_lon, id, captured_at FROM media_items "
+      "SELECT place_city, place_country, gps_lat, gps_lon, id, captured_at, "
+      "CASE WHEN captured_at IS NULL THEN (SELECT {} FROM media_items AS own "
+      "WHERE own.id = media_items.id) END FROM media_items "
       "WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
       "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL))",
-      db::kPlacedMediaSql)};
+      db::kCaptureDaySql, db::kPlacedMediaSql)};
 }
 
 // The capture days of the summary's rows. A capture time of the shapes the catalogue
 // writes is read in memory, from the index: SQLite's date() on every row took two
-// fifths of the read, and the GLOB choosing the rows it ran on another fifth. Any other item,
-// without a capture time or with an odd one (blank, "now", an impossible date), has its
-// day read in full from its row by a statement of its own: the file time it falls back
-// on is not in the index. One thread at a time, on the connection of the read.
+// fifths of the read, and the GLOB choosing the rows it ran on another fifth. An item
+// with an odd one (blank, "now", an impossible date), rare as the scan dates an item
+// without one by its file time, has its day read in full from its row by a statement of
+// its own. One thread at a time, on the connection of the read.
 class ItemDays {
  public:
   static Result<ItemDays> prepare(db::Connection& connection) {
@@ -182,11 +186,15 @@ Result<PlacesSummary> PlacesSummary::read(db::CatalogDb& db) {
         summary.runs_.push_back({std::move(label), std::move(key), {}});
       },
       [&](const PlacedRow& row, const db::Statement& statement) -> Status {
-        std::optional<std::string_view> captured;
-        if (statement.column_type(5) == db::Statement::Type::kText) {
-          captured = statement.column_bytes(5);
+        using Type = db::Statement::Type;
+        Result<std::int32_t> day = 0;
+        if (statement.column_type(5) == Type::kNull) {
+          if (statement.column_type(6) != Type::kNull) day = day_number(statement.column_bytes(6));
+        } else {
+          std::optional<std::string_view> captured;
+          if (statement.column_type(5) == Type::kText) captured = statement.column_bytes(5);
+          day = days->day(row.id, captured);
         }
-        Result<std::int32_t> day = days->day(row.id, captured);
         if (!day) return fail(std::move(day.error()));
         gathering.add(*day, row, order++);
         return {};
