@@ -145,8 +145,9 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
   spawn_detached([handle = services.handle, state = running.state] {
     commands::finish_interrupted_operations(handle, *state);
   });
-  // The map's places take a quarter of a second to read at a million items; read here,
-  // on a reader beside the first commands, the map's first visit finds them.
+  // The map's places take a quarter of a second to read at a million items, and the
+  // summary its year slider moves over as long again; read here one after the other, on
+  // a reader beside the first commands, the map's first visit and first move find them.
   spawn_detached([state = running.state] { commands::read_map_places_ahead(*state); });
   services.start_ai_prefetch(services.handle, data_dir, services.ai_settings);
   if (watcher_enabled) services.start_file_watcher(services.handle, *running.state);

@@ -78,6 +78,13 @@ Result<WrittenAnswer<MapPlaces>> remembered_map_places(const AppState& state,
       });
 }
 
-void read_map_places_ahead(const AppState& state) { (void)remembered_map_places(state, {}); }
+void read_map_places_ahead(const AppState& state) {
+  // Failures are passed over: whoever asks next reads afresh and meets them.
+  (void)remembered_map_places(state, {});
+  // Then the summary the year slider's first move asks for, for the state the catalogue
+  // is in now; a move made meanwhile waits for this read rather than making its own.
+  Result<std::optional<std::uint64_t>> generation = remembering_generation(state);
+  if (generation && *generation) (void)places_summary_at(state, **generation);
+}
 
 }  // namespace sorvi::commands

@@ -19,8 +19,10 @@ Result<WrittenAnswer<MapPlaces>> remembered_map_places(const AppState& state,
                                                        const MediaFilter& filter);
 
 // Works out the map's places of every year for the catalogue's present state, so that
-// the map's first visit finds them: at launch, beside the first commands. A failure is
-// passed over; the map's first visit asks again.
+// the map's first visit finds them, and then the places summary, so that the year
+// slider's first move finds it: at launch, beside the first commands, on a read-only
+// connection. A call asking for either while it is read waits for that read. A failure
+// is passed over; the map's first visit or the slider's first move asks again.
 void read_map_places_ahead(const AppState& state);
 
 }  // namespace sorvi::commands

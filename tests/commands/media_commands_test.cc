@@ -1,6 +1,8 @@
 #include "commands/media_commands.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "commands/catalog_access.h"
+#include "commands/place_figures.h"
+#include "core/analysis/places_summary.h"
 #include "core/db/open_database.h"
 
 namespace sorvi::commands {
@@ -318,6 +323,24 @@ TEST_F(MediaCommands, FiguresKeptBetweenAsksFollowEveryChange) {
   const std::vector<std::string> third = figures();
   EXPECT_EQ(third[1], "6");
   EXPECT_EQ(third[5], "2/2");
+}
+
+// The launch's read-ahead leaves the places summary the map's year slider reads kept for
+// the catalogue's present state: pins a read-ahead that reads it for no state any call
+// looks for, so that the slider's first move reads it after all.
+TEST_F(MediaCommands, ReadAheadKeepsTheYearSlidersSummaryForThePresentState) {
+  read_map_places_ahead(*harness_.state);
+  Result<std::optional<std::uint64_t>> generation = remembering_generation(*harness_.state);
+  ASSERT_TRUE(generation && *generation);
+  using Summary = std::shared_ptr<const analysis::PlacesSummary>;
+  bool read_again = false;
+  Result<Summary> kept = harness_.state->memo->remember<Summary>(
+      "places_summary", **generation, [&]() -> Result<Summary> {
+        read_again = true;
+        return nullptr;
+      });
+  EXPECT_FALSE(read_again);
+  ASSERT_TRUE(kept && *kept);
 }
 
 }  // namespace

@@ -130,12 +130,14 @@ struct PlacedRow {
 // index): `begin_run(label, key)` at each run of one stored city and country (a
 // PlaceRuns), its key made once for the run; then `visit(row, statement)` for each row,
 // the statement left on it for the columns that follow. The first
-// failing step or visit ends the read with its error.
+// failing step or visit ends the read with its error. `connection` is a locked
+// CatalogDb's (the visit may run other statements on it); given the CatalogDb, the read
+// takes its lock.
 template <class BeginRun, class Visit>
-Status for_each_placed_row(db::CatalogDb& db, const db::BuiltQuery& query, BeginRun&& begin_run,
-                           Visit&& visit) {
+Status for_each_placed_row(db::Connection& connection, const db::BuiltQuery& query,
+                           BeginRun&& begin_run, Visit&& visit) {
   PlaceRuns runs(0);
-  return for_each_row(db, query, [&](const db::Statement& statement) -> Status {
+  return for_each_row(connection, query, [&](const db::Statement& statement) -> Status {
     Result<bool> run = runs.next(statement);
     if (!run) return fail(std::move(run.error()));
     if (*run) {
@@ -159,6 +161,14 @@ Status for_each_placed_row(db::CatalogDb& db, const db::BuiltQuery& query, Begin
     }
     return visit(row, statement);
   });
+}
+
+template <class BeginRun, class Visit>
+Status for_each_placed_row(db::CatalogDb& db, const db::BuiltQuery& query, BeginRun&& begin_run,
+                           Visit&& visit) {
+  auto connection = db.lock();
+  return for_each_placed_row(*connection, query, std::forward<BeginRun>(begin_run),
+                             std::forward<Visit>(visit));
 }
 
 }  // namespace sorvi::analysis

@@ -1,7 +1,7 @@
 #include "core/analysis/places_summary.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
 #include <limits>
 #include <functional>
 #include <optional>
@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "core/analysis/day_number.h"
 #include "core/db/capture_day.h"
 #include "core/db/placed_media.h"
 #include "core/db/query_text.h"
@@ -22,35 +23,54 @@ namespace sorvi::analysis {
 
 namespace {
 
-// The placed items with their capture day, in the order of the placed items' index, as
+// The placed items with their capture time, in the order of the placed items' index, as
 // the read of every item's places (memory_places_query). The day is the library
-// filter's (capture_day.h). A capture time that begins with a date is read from the
-// index by date() alone: its trimmed text is itself, as date() passes over trailing
-// blanks, and it is no "now". Only any other item, without a capture time or with an
-// odd one, has its day worked out in full from its row, so the read stays on the index
-// and spends no trimming and case folding on every row (a third of its time).
+// filter's (capture_day.h); ItemDays works it out, of an item without a capture time
+// from the day the statement reads from its row (column 6), as the file time that day
+// falls back on is not in the index.
 db::BuiltQuery summary_query() {
   return {fmt::format(
-      "SELECT place_city, place_country, gps_lat, gps_lon, id, "
-      "CASE WHEN captured_at GLOB '[0-9][0-9][0-9][0-9]-*' THEN date(captured_at) "
-      "ELSE (SELECT {} FROM media_items AS own WHERE own.id = media_items.id) END "
-      "FROM media_items WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
+      "SELECT place_city, place_country, gps_lat, gps_lon, id, captured_at, "
+      "CASE WHEN captured_at IS NULL THEN (SELECT {} FROM media_items AS own "
+      "WHERE own.id = media_items.id) END FROM media_items "
+      "WHERE {} AND (place_city IS NOT NULL OR place_country IS NOT NULL OR "
       "(gps_lat IS NOT NULL AND gps_lon IS NOT NULL))",
       db::kCaptureDaySql, db::kPlacedMediaSql)};
 }
 
-// "2024-05-17" as 20240517; 0 for none or anything else.
-std::int32_t day_number(std::optional<std::string_view> day) {
-  if (!day || day->size() != 10 || (*day)[4] != '-' || (*day)[7] != '-') return 0;
-  std::int32_t year = 0, month = 0, dom = 0;
-  const auto part = [&](std::size_t at, std::size_t length, std::int32_t& out) {
-    const char* first = day->data() + at;
-    const auto [end, error] = std::from_chars(first, first + length, out);
-    return error == std::errc() && end == first + length;
-  };
-  if (!part(0, 4, year) || !part(5, 2, month) || !part(8, 2, dom)) return 0;
-  return year * 10000 + month * 100 + dom;
-}
+// The capture days of the summary's rows. A capture time of the shapes the catalogue
+// writes is read in memory, from the index: SQLite's date() on every row took two
+// fifths of the read, and the GLOB choosing the rows it ran on another fifth. An item
+// with an odd one (blank, "now", an impossible date), rare as the scan dates an item
+// without one by its file time, has its day read in full from its row by a statement of
+// its own. One thread at a time, on the connection of the read.
+class ItemDays {
+ public:
+  static Result<ItemDays> prepare(db::Connection& connection) {
+    Result<db::Statement> own = connection.prepare(fmt::format(
+        "SELECT {} FROM media_items WHERE id = ?1", db::kCaptureDaySql));
+    if (!own) return fail(std::move(own.error()));
+    return ItemDays(std::move(*own));
+  }
+
+  // The day number of the item of id `id` whose capture time is `captured` (none for
+  // anything but a text), 0 for no day.
+  Result<std::int32_t> day(std::int64_t id, std::optional<std::string_view> captured) {
+    if (captured) {
+      if (std::optional<std::int32_t> day = plain_time_day_number(*captured)) return *day;
+    }
+    own_.reset();
+    if (Status bound = own_.bind_int(1, id); !bound) return fail(std::move(bound.error()));
+    Result<bool> row = own_.step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row || own_.column_type(0) == db::Statement::Type::kNull) return 0;
+    return day_number(own_.column_bytes(0));
+  }
+
+ private:
+  explicit ItemDays(db::Statement own) : own_(std::move(own)) {}
+  db::Statement own_;
+};
 
 // The first and last day numbers a filter's bounds keep, as its conditions read them
 // (date() of each bound). A bound date() cannot read keeps no item; without a first
@@ -126,10 +146,16 @@ class PlacesSummary::RunGathering {
     PlaceCell cell;
     bool operator==(const Key&) const = default;
   };
+  // The bits of the cell and the day mixed by multiplication: hashing each double as
+  // bytes took as long as the rest of a row's gathering. A cell is never -0 (round_to_tenth).
   struct KeyHash {
     std::size_t operator()(const Key& key) const {
-      const std::size_t h = std::hash<double>()(key.cell.first) * 31 + std::hash<double>()(key.cell.second);
-      return (h * 31 + static_cast<std::size_t>(key.day)) * 2 + (key.located ? 1 : 0);
+      std::uint64_t h = std::bit_cast<std::uint64_t>(key.cell.first) * 0x9E3779B97F4A7C15ULL;
+      h = (h ^ (h >> 32) ^ std::bit_cast<std::uint64_t>(key.cell.second)) * 0xC2B2AE3D27D4EB4FULL;
+      h = (h ^ (h >> 29) ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.day)) << 1) ^
+           (key.located ? 1 : 0)) *
+          0x165667B19E3779F9ULL;
+      return static_cast<std::size_t>(h ^ (h >> 32));
     }
   };
   struct Entry {
@@ -150,16 +176,27 @@ Result<PlacesSummary> PlacesSummary::read(db::CatalogDb& db) {
     if (!summary.runs_.empty()) summary.runs_.back().days = gathering.take();
   };
   std::uint64_t order = 0;
+  auto connection = db.lock();
+  Result<ItemDays> days = ItemDays::prepare(*connection);
+  if (!days) return fail(std::move(days.error()));
   Status read = for_each_placed_row(
-      db, summary_query(),
+      *connection, summary_query(),
       [&](std::string label, std::string key) {
         store_days();
         summary.runs_.push_back({std::move(label), std::move(key), {}});
       },
       [&](const PlacedRow& row, const db::Statement& statement) -> Status {
-        std::optional<std::string_view> day;
-        if (statement.column_type(5) != db::Statement::Type::kNull) day = statement.column_bytes(5);
-        gathering.add(day_number(day), row, order++);
+        using Type = db::Statement::Type;
+        Result<std::int32_t> day = 0;
+        if (statement.column_type(5) == Type::kNull) {
+          if (statement.column_type(6) != Type::kNull) day = day_number(statement.column_bytes(6));
+        } else {
+          std::optional<std::string_view> captured;
+          if (statement.column_type(5) == Type::kText) captured = statement.column_bytes(5);
+          day = days->day(row.id, captured);
+        }
+        if (!day) return fail(std::move(day.error()));
+        gathering.add(*day, row, order++);
         return {};
       });
   if (!read) return fail(std::move(read.error()));

@@ -22,7 +22,8 @@ namespace sorvi::analysis {
 
 class PlacesSummary {
  public:
-  // Reads the placed items of the catalogue. Takes the lock for its one statement.
+  // Reads the placed items of the catalogue. Takes the lock for its statements: the
+  // read, and one per item whose capture time is not of the catalogue's own shapes.
   static Result<PlacesSummary> read(db::CatalogDb& db);
 
   // Whether the summary answers `filter`: it asks for nothing but, perhaps, a first and

@@ -11,13 +11,12 @@
 
 namespace sorvi::analysis {
 
-// Runs the query under the CatalogDb's lock and hands each row to `visit` (a callable
-// taking the statement and returning a Status), in row order. The first failing step
-// or visit ends the call with its error.
+// Runs the query on `connection` and hands each row to `visit` (a callable taking the
+// statement and returning a Status), in row order. The first failing step or visit ends
+// the call with its error. `visit` may run other statements on the connection.
 template <class Visit>
-Status for_each_row(db::CatalogDb& db, const db::BuiltQuery& query, Visit&& visit) {
-  auto connection = db.lock();
-  Result<db::Statement> statement = db::prepare_query(*connection, query);
+Status for_each_row(db::Connection& connection, const db::BuiltQuery& query, Visit&& visit) {
+  Result<db::Statement> statement = db::prepare_query(connection, query);
   if (!statement) return fail(std::move(statement.error()));
   for (;;) {
     Result<bool> row = statement->step();
@@ -25,6 +24,13 @@ Status for_each_row(db::CatalogDb& db, const db::BuiltQuery& query, Visit&& visi
     if (!*row) return {};
     if (Status seen = visit(std::as_const(*statement)); !seen) return seen;
   }
+}
+
+// The same under the CatalogDb's lock.
+template <class Visit>
+Status for_each_row(db::CatalogDb& db, const db::BuiltQuery& query, Visit&& visit) {
+  auto connection = db.lock();
+  return for_each_row(*connection, query, std::forward<Visit>(visit));
 }
 
 }  // namespace sorvi::analysis
