@@ -12,11 +12,12 @@ const app = () => useAppStore.getState();
 
 const ignore = () => undefined;
 
+// The tab last: its change asks for the list it shows (tab-reads.ts).
 export function showLibraryGrid(): void {
   const a = app();
-  a.setTab("library");
   a.setLibraryViewMode("grid");
   a.setCalendarSelectedDate(null);
+  a.setTab("library");
 }
 
 // The most image-search hits a search takes, best first, beside its text matches.

@@ -1,6 +1,5 @@
 // Loads that follow state changes: each effect runs after the render in which its
-// inputs changed, and once on the first render, so the home screen's statistics and
-// the first media list load at start.
+// inputs changed, and once on the first render, so the first media list loads at start.
 
 import { useEffect, useRef } from "react";
 import { inboxItems, kInboxSample } from "@/features/home/home-figures";
@@ -9,7 +8,7 @@ import { useAppStore } from "@/store/app-store";
 import { reloadMediaListOnChange, useEffectiveFilter, useMtimeFallback } from "./media-list";
 import { analyzeDuplicates, outlineDuplicates } from "./duplicate-actions";
 import { calendarBoundsFor } from "./time-ahead";
-import { loadPeople, loadTrombinoscope, showPeople } from "./people-actions";
+import { loadPeople } from "./people-actions";
 import { patchShell, shell, useShellStore } from "./shell-store";
 
 const ignore = () => undefined;
@@ -24,65 +23,15 @@ function cancellable(load: (alive: () => boolean) => void): () => void {
   };
 }
 
-const kPeopleTabs = new Set(["home", "library", "settings", "people", "cleanup"]);
-
-function useTabLoads(): void {
-  const tab = useAppStore((s) => s.tab);
+// The viewer names people, so their list is fresh each time it opens. (The reads that
+// follow the tab alone are asked for in the tab's change: tab-reads.ts.)
+function usePeopleForViewer(): void {
   const lightboxOpen = useShellStore((s) => s.lightbox !== null);
-
-  useEffect(
-    () =>
-      cancellable((alive) => {
-        // The memories screen counts moments as the home screen does.
-        if (tab !== "home" && tab !== "memories") return;
-        void core
-          .homeStats()
-          .catch(() => null)
-          .then((homeStats) => alive() && patchShell({ homeStats }));
-        if (tab !== "home") return;
-        void core
-          .diskUsageForRoots()
-          .catch(() => null)
-          .then((diskUsage) => alive() && patchShell({ diskUsage }));
-      }),
-    [tab],
-  );
-
-  useEffect(() => {
-    if (kPeopleTabs.has(tab)) void showPeople();
-  }, [tab]);
-
-  // The export screen's ideas, read when it first shows: no other screen needs them, and
-  // at start they took one of the browser's few connections to the core (the catalogue
-  // cold, 0.7 s at a million items) while the first screen waited for its own reads.
-  const recipesAsked = useRef(false);
-  useEffect(() => {
-    if (tab !== "export" || recipesAsked.current) return;
-    recipesAsked.current = true;
-    void core
-      .listCleanupRecipes()
-      .catch(() => [])
-      .then((recipeCards) => patchShell({ recipeCards }));
-  }, [tab]);
-
-  // The viewer names people, so their list is fresh each time it opens.
   const wasOpen = useRef(lightboxOpen);
   useEffect(() => {
     if (lightboxOpen && !wasOpen.current) void loadPeople();
     wasOpen.current = lightboxOpen;
   }, [lightboxOpen]);
-
-  // The settings screen counts unnamed groups and faces as the people screen does.
-  useEffect(() => {
-    if (tab === "people" || tab === "settings") void loadTrombinoscope();
-  }, [tab]);
-
-  // The library filter belongs to the library and time screens only.
-  useEffect(() => {
-    if (tab === "library" || tab === "time") return;
-    useAppStore.getState().setLibraryFilter({});
-    patchShell({ libraryFiltersActive: false });
-  }, [tab]);
 }
 
 // The home screen's inbox, chosen from the library's newest items whenever the home
@@ -237,7 +186,7 @@ function useDirectReload(): void {
 }
 
 export function useShellEffects(): void {
-  useTabLoads();
+  usePeopleForViewer();
   useCalendarBounds();
   useHomeInbox();
   useSelectedItemTags();

@@ -11,6 +11,7 @@ import { core, readTelemetry } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import { currentEffectiveFilter, libraryCount } from "./media-list";
 import { patchShell, shell } from "./shell-store";
+import { askTabReadsOnChoice } from "./tab-reads";
 import { askTimeOnTab } from "./time-ahead";
 
 const ignore = () => undefined;
@@ -53,6 +54,7 @@ export function useStartup(): void {
 
     // Static files only: no read of the catalogue competes with the screens' own.
     const cancelPreload = runInIdleSteps(mapPreloadSteps(), 2000);
+    const stopTabReads = askTabReadsOnChoice();
     const stopAskingAhead = askMapPlacesOnTab();
     const stopAskingMemories = askMemoriesOnTab(() => (shell().memoriesSeed === null ? currentEffectiveFilter() : null));
     const stopAskingTime = askTimeOnTab();
@@ -60,6 +62,7 @@ export function useStartup(): void {
     return () => {
       cancelled = true;
       cancelPreload();
+      stopTabReads();
       stopAskingAhead();
       stopAskingMemories();
       stopAskingTime();

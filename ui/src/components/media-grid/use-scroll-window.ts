@@ -5,6 +5,9 @@ export interface ScrollWindow {
   // The nearest ancestor that scrolls, looked up once when the list is first shown;
   // null before that or when none does.
   scrollParent: HTMLElement | null;
+  // Whether it was looked up yet: it is after the list's first render, before the page
+  // is painted.
+  lookedUp: boolean;
   // The list's own width.
   width: number;
   // Where the list's top lies inside the scrolling content.
@@ -15,7 +18,9 @@ export interface ScrollWindow {
 // place follow resizes of the list and of the ancestor; content above the list can
 // change height, so scrolling checks the place too (once per frame).
 export function useScrollWindow(rootRef: RefObject<HTMLElement | null>, onResize?: () => void): ScrollWindow {
-  const [scrollParent, setScrollParent] = useState<HTMLElement | null>(null);
+  // Undefined until looked up.
+  const [ancestor, setScrollParent] = useState<HTMLElement | null | undefined>(undefined);
+  const scrollParent = ancestor ?? null;
   const [width, setWidth] = useState(0);
   const [margin, setMargin] = useState(0);
   // The latest callback, so a new function each render does not rebuild the observers.
@@ -54,5 +59,5 @@ export function useScrollWindow(rootRef: RefObject<HTMLElement | null>, onResize
     };
   }, [rootRef, scrollParent]);
 
-  return { scrollParent, width, margin };
+  return { scrollParent, lookedUp: ancestor !== undefined, width, margin };
 }

@@ -39,11 +39,13 @@ function rowsOf(cells: WallCell[], columns: number): WallCell[][] {
 // The people wall: thousands of cards in rows, of which only those near the visible
 // part of the screen's scrolling region are in the page, so a large library scrolls
 // as smoothly as a small one. Rows are measured once shown (a category badge makes a
-// card taller). Without a scrolling ancestor every card is drawn.
+// card taller). Without a scrolling ancestor every card is drawn; none is before the
+// ancestor is looked up (the first render, never painted), which would otherwise draw
+// every card of a large library once, for seconds, each time the screen opens.
 export function PeopleWall({ cells, layout, label }: PeopleWallProps) {
   const rootRef = useRef<HTMLDivElement>(null);
   const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
-  const { scrollParent, width, margin } = useScrollWindow(rootRef, () => setWindowWidth(window.innerWidth));
+  const { scrollParent, lookedUp, width, margin } = useScrollWindow(rootRef, () => setWindowWidth(window.innerWidth));
   const columns = wallColumns(layout, windowWidth);
   const gap = layout === "grid" ? kGap : kListGap;
   const rows = useMemo(() => rowsOf(cells, columns), [cells, columns]);
@@ -79,7 +81,7 @@ export function PeopleWall({ cells, layout, label }: PeopleWallProps) {
   if (!scrollParent) {
     return (
       <div ref={rootRef} role="list" aria-label={label} data-testid="people-wall" data-total={cells.length} className="flex flex-col" style={{ gap }}>
-        {rows.map((row, index) => (
+        {(lookedUp ? rows : []).map((row, index) => (
           <div key={index}>{rowView(row)}</div>
         ))}
       </div>
