@@ -1,7 +1,9 @@
 // Every screen of the interface on the kept libraries shaped like a real one
 // (bench/shaped_library.h), in Chromium against the real core, as a user meets them: how
 // long after a click on its tab each screen shows its first content, at start (the
-// page's own start-up reads still running) and later; what the page sends at start, the
+// page's own start-up reads still running) and later, twice (the second visit finds what
+// the first left in the page), with the page's long tasks until the screen's reads are
+// answered; what the page sends at start, the
 // first time and after the program was stopped and started again;
 // and how much memory the program holds after every screen has been visited, after the
 // bursts of reads of a few page starts, and while a scan runs. Prints figures; asserts
@@ -18,6 +20,7 @@ import { afterAll, beforeAll, describe, it } from "vitest";
 import { openBrowser, type Browser } from "../../ui/e2e/harness/browser";
 import type { RunningCore } from "../../ui/e2e/harness/core-process";
 import { makeScreensLibrary } from "../../ui/e2e/harness/library";
+import { longTaskLine, watchLongTasks } from "../../ui/e2e/harness/long-tasks";
 import { askedLine, burstLines, kScreens, timeScreen, timeScreenAtStart, untilQuiet } from "../../ui/e2e/harness/screen-timing";
 import { restartServed, serveShapedLibrary } from "./shaped-library";
 
@@ -95,18 +98,27 @@ describe.each(kSizes)("every screen on the shaped library of %i items", (size) =
     await page.reload();
     await page.getByRole("navigation").waitFor();
     await untilQuiet(sent);
-    const later: string[] = [];
-    for (const screen of kScreens) {
-      await page.getByRole("navigation").getByRole("button", { name: "Activity", exact: true }).click();
+    // Twice: the second visit of a screen finds what the first read held by the page.
+    for (const round of ["later", "again"]) {
+      const later: string[] = [];
+      for (const screen of kScreens) {
+        await page.getByRole("navigation").getByRole("button", { name: "Activity", exact: true }).click();
+        await untilQuiet(sent);
+        log.restart();
+        const first = sent.length;
+        await watchLongTasks(page);
+        // The library opens on the view chosen last (the stacks), so its grid is chosen.
+        const ms = await timeScreen(page, round === "again" && screen.name === "Library" ? { ...screen, view: "Grid" } : screen);
+        later.push(`${screen.name} ${ms.toFixed(0)} ms`);
+        report(`${round}, ${screen.name} shown ${ms.toFixed(0)} ms after the click; asked for: ${askedLine(sent, first, ms)}`);
+        // What the screen does once its first content shows, until its reads are answered:
+        // a task that holds the page's thread is a screen that does not answer the user.
+        await untilQuiet(sent);
+        report(`${round}, ${screen.name} until its reads were answered: ${await longTaskLine(page)}`);
+      }
       await untilQuiet(sent);
-      log.restart();
-      const first = sent.length;
-      const ms = await timeScreen(page, screen);
-      later.push(`${screen.name} ${ms.toFixed(0)} ms`);
-      report(`later, ${screen.name} shown ${ms.toFixed(0)} ms after the click; asked for: ${askedLine(sent, first, ms)}`);
+      report(`${rows} items, ${round}: first content after the click on its tab: ${later.join(", ")}`);
     }
-    await untilQuiet(sent);
-    report(`${rows} items, later: first content after the click on its tab: ${later.join(", ")}`);
     report(`${rows} items, memory after every screen: ${mb(memoryOf(core.pid()))}`);
 
     // A scan of the whole library with a small folder of real pictures added to it: the
