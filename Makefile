@@ -4,6 +4,9 @@
 #   make test   install what is missing, tests' tools too, build, and run every test suite
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Most tests wait on a program, a browser or a file more than they compute: on two cores
+# two at a time left the processors idle a third of the run.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
 
 # make run leaves the test suites and the tools only they use out, so someone who only
 # runs Sorvi downloads no second compiler and no browser; every other goal has them. A
@@ -30,7 +33,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_TARGET)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(TEST_JOBS)
 
 # The browser benchmarks (bench/browser; run on demand, never by make test): every screen
 # on the kept shaped libraries, and the browser suite's flows on catalogues of 100,000 and
