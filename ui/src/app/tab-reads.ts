@@ -4,9 +4,11 @@
 // asked only once it is drawn adds the core's time to that instead of overlapping it.
 // The page's first screen gets them when they start to be asked (its first render).
 //
-// The list a screen shows is asked for here only on the screens whose list the user
-// waits for (the library, the time screen); the reload effect that follows the same
-// change then finds it asked and asks nothing (reloadMediaListOnChange).
+// The list a screen shows is asked for here only on the library, whose grid is what the
+// user waits for; the reload effect that follows the same change then finds it asked
+// and asks nothing (reloadMediaListOnChange). The time screen asks for its own ahead
+// (time-ahead.ts): its period is settled as its screen opens, so a list asked before
+// that was asked twice.
 
 import { core } from "@/platform";
 import { useAppStore, type TabId } from "@/store/app-store";
@@ -18,7 +20,6 @@ const ignore = () => undefined;
 
 // The screens that name people (the viewer reads them when it opens).
 const kPeopleTabs = new Set<TabId>(["home", "library", "settings", "people", "cleanup"]);
-const kListedEarly = new Set<TabId>(["library", "time"]);
 
 // Reads the present tab's and then every chosen tab's reads; returns the call that stops
 // it. The present tab's list is the reload effect's first load.
@@ -36,7 +37,7 @@ export function askTabReadsOnChoice(): () => void {
       useAppStore.getState().setLibraryFilter({});
       patchShell({ libraryFiltersActive: false });
     }
-    if (listEarly && kListedEarly.has(tab)) void reloadMediaListOnChange().catch(ignore);
+    if (listEarly && tab === "library") void reloadMediaListOnChange().catch(ignore);
     // The memories screen counts moments as the home screen does.
     if (tab === "home" || tab === "memories") {
       void core
