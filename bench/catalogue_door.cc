@@ -45,17 +45,28 @@ std::unique_ptr<CatalogueDoor> CatalogueDoor::build(int rows) {
     return nullptr;
   }
   fmt::print("catalogue: a copy of {}\n", library->pristine.string());
-  Result<AppState> state = app::open_app_state(door->data_dir_);
+  if (!door->open()) return nullptr;
+  return door;
+}
+
+bool CatalogueDoor::open() {
+  Result<AppState> state = app::open_app_state(data_dir_);
   if (!state) {
     fmt::print(stderr, "{}\n", state.error().full_text());
-    return nullptr;
+    return false;
   }
-  door->dispatcher_ = std::make_unique<app::Dispatcher>(
+  dispatcher_ = std::make_unique<app::Dispatcher>(
       app::standard_command_table(), std::make_shared<const AppState>(std::move(*state)),
       AppHandle{.events = std::make_shared<NullEventSink>(),
                 .dialogs = std::make_shared<NoDialogs>()},
-      door->runtime_);
-  return door;
+      runtime_);
+  return true;
+}
+
+bool CatalogueDoor::restart() {
+  // The state goes with the dispatcher, writing what it keeps between starts.
+  dispatcher_.reset();
+  return open();
 }
 
 CatalogueDoor::~CatalogueDoor() {

@@ -25,12 +25,20 @@ class CatalogueDoor {
   // Removes the folder and all it holds.
   ~CatalogueDoor();
 
+  // As if the program stopped and started again on the same data directory: what it
+  // kept between starts (app/kept_between_starts.h) is there, nothing else it held. The
+  // dispatcher() given before is gone. False, with the reason printed, when the state
+  // cannot be opened again.
+  bool restart();
+
   const std::filesystem::path& data_dir() const { return data_dir_; }
   std::filesystem::path catalogue_file() const { return data_dir_ / "sorvi.db"; }
   app::Dispatcher& dispatcher() { return *dispatcher_; }
 
  private:
   explicit CatalogueDoor(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
+  // Opens the state of the data directory and serves it.
+  bool open();
 
   const std::filesystem::path data_dir_;
   app::AsyncRuntime runtime_;

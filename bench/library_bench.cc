@@ -3,6 +3,10 @@
 // beside a reference on the same file:
 // - the catalogue's size, its largest tables and indexes, beside the bytes of data they
 //   hold (what no page size can save);
+// - the people overview: its first call at the first start, which groups every unnamed
+//   face, and the first call of each start after it, which finds the groups kept on disk
+//   (and the size of their file), beside the shell reading the unnamed faces' ids and
+//   embeddings, which every overview reads;
 // - the people list and the people screen's figures, beside the sqlite3 shell running
 //   the list's statement;
 // - the folders view's first tiles (every label, the first groups counted), its whole
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +42,11 @@
 #include "core/analysis/memory_buckets.h"
 #include "core/analysis/memory_places.h"
 #include "base/json_codec.h"
+#include "core/db/face_queries.h"
 #include "core/db/open_database.h"
 #include "core/db/people_store.h"
 #include "core/db/query_text.h"
+#include "core/db/settings.h"
 #include "records/request_records.h"
 #include "catalogue_door.h"
 #include "synthetic_catalogue.h"
@@ -161,6 +168,36 @@ Timed first_page_ahead(app::Dispatcher& dispatcher, const MediaScope& scope, int
   return of(std::move(times));
 }
 
+// The people overview as starts find it; `runs` starts after the first. Leaves `door`
+// with another dispatcher.
+void people_overview(bench::CatalogueDoor& door, int runs) {
+  Timer grouping;
+  const std::string answer = call(door.dispatcher(), "face_list_trombinoscope", Json::object());
+  const double grouped_ms = grouping.ms();
+  std::vector<double> started;
+  for (int i = 0; i < runs; ++i) {
+    if (!door.restart()) std::exit(1);
+    Timer timer;
+    call(door.dispatcher(), "face_list_trombinoscope", Json::object());
+    started.push_back(timer.ms());
+  }
+  double least_score = 0;
+  if (Result<db::CatalogDb> catalogue = db::open_database(door.catalogue_file())) {
+    least_score = db::load_settings(*catalogue).face_min_detection_score;
+  }
+  const db::BuiltQuery unnamed{std::string(db::unassigned_face_embeddings_sql()),
+                               {std::numeric_limits<std::int64_t>::max(),
+                                std::numeric_limits<std::int64_t>::min(), least_score}};
+  const double shell_ms = bench::shell_median_ms(door.catalogue_file(), unnamed, runs);
+  row(fmt::format("people overview ({} tiles), the first start", Json::parse(answer).size()),
+      {grouped_ms, grouped_ms}, "sqlite3 shell, the unnamed faces' ids and embeddings", shell_ms);
+  row("  each start after it, with the kept groups", of(std::move(started)), "", -1);
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(door.data_dir() / "face-groups.kept", error);
+  fmt::print("  the kept groups' file: {}\n",
+             error ? std::string("none") : fmt::format("{:.2f} MB", static_cast<double>(bytes) / 1e6));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +205,6 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   const std::unique_ptr<bench::CatalogueDoor> door = bench::CatalogueDoor::build(rows);
   if (!door) return 1;
-  app::Dispatcher& dispatcher = door->dispatcher();
   const std::filesystem::path file = door->catalogue_file();
   {
     Result<db::CatalogDb> catalogue = db::open_database(file);
@@ -177,6 +213,10 @@ int main(int argc, char** argv) {
 
   fmt::print("\n{:<44} {:>9} {:>9} {:>9}  {}\n", "through the dispatcher, ms", "first", "later",
              "reference", "(the reference's median)");
+  // First, as early in a process as a start shows the people screen; its starts leave a
+  // fresh state for the rest.
+  people_overview(*door, runs);
+  app::Dispatcher& dispatcher = door->dispatcher();
   {
     const auto [ms, answer] = timed(dispatcher, "face_list_people", Json::object(), runs);
     row(fmt::format("people list ({} people)", Json::parse(answer).size()), ms,

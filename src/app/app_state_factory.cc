@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/compact_forms.h"
-#include "app/kept_duplicate_runs.h"
+#include "app/kept_between_starts.h"
 #include "core/db/open_database.h"
 
 namespace sorvi::app {
@@ -33,6 +33,7 @@ Result<AppState> open_app_state(const std::filesystem::path& data_dir) {
       .db = db::make_shared_db(std::move(*catalog)),
       .readers =
           std::make_shared<db::CatalogReaders>(file, kCatalogueReaders, kShortReadConnections),
+      .face_groups = kept_face_groups(data_dir),
       .duplicate_groups = kept_duplicate_runs(data_dir),
   };
 }

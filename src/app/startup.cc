@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/compact_forms.h"
-#include "app/kept_duplicate_runs.h"
+#include "app/kept_between_starts.h"
 #include "app/launch_dialogs.h"
 #include "base/panic.h"
 #include "base/text.h"
@@ -138,6 +138,7 @@ std::expected<RunningApp, SetupFailure> setup_app(const SetupServices& services)
       .readers = std::make_shared<db::CatalogReaders>(catalogue, kCatalogueReaders,
                                                       kShortReadConnections),
       .ai_settings = services.ai_settings,
+      .face_groups = kept_face_groups(data_dir),
       .duplicate_groups = kept_duplicate_runs(data_dir),
   });
   // What killed runs and undos left unfinished on the catalogue is finished at once,

@@ -44,7 +44,8 @@ struct AppState {
   ai::AiSettings ai_settings;
   // The catalogue's image embeddings kept in memory for free-text search.
   std::shared_ptr<db::ClipVectorIndex> clip_vectors = std::make_shared<db::ClipVectorIndex>();
-  // The people overview's last grouping of unnamed faces.
+  // The people overview's last grouping of unnamed faces; kept between starts when
+  // start-up makes it so (app/kept_between_starts.h).
   std::shared_ptr<ai::FaceGroupingMemory> face_groups = std::make_shared<ai::FaceGroupingMemory>();
   // The duplicate analysis's last run per threshold: a change regroups only the
   // components it touched.

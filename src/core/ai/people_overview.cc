@@ -1,17 +1,20 @@
 #include "core/ai/people_overview.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "core/ai/face_grouping.h"
 #include "core/ai/face_grouping_memory.h"
 #include "core/db_engine/embedding_blob.h"
+#include "core/db/catalogue_identity.h"
 #include "core/db/face_queries.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"
@@ -153,25 +156,45 @@ struct UnnamedFaces {
   FaceEmbeddings embeddings{FaceEmbeddings::Precision::half};
 };
 
-// Read a page at a time and decoded as read: a hundred thousand faces' bytes are never
-// held beside their vectors, which stay in half precision as they are stored (in full
-// where an earlier build stored them so). Bytes that hold no vector leave their face out.
-// Past the faces compared pair by pair, the vectors are set aside as they are read
-// (face_embeddings.h): a library's faces are then grouped with only a byte a value held.
+// Faces' vectors are decoded as read: a hundred thousand faces' bytes are never held
+// beside their vectors, which stay in half precision as they are stored (in full where
+// an earlier build stored them so). Past the faces compared pair by pair, the vectors are
+// set aside as they are read (face_embeddings.h): a library's faces are then grouped with
+// only a byte a value held.
 using SetAsideIn = std::optional<std::filesystem::path>;
 
+// A block for the vectors of `count` faces.
+FaceEmbeddings embeddings_block(std::size_t count, const SetAsideIn& set_aside_in) {
+  if (set_aside_in && count > kComparedPairwiseUpTo) {
+    return FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half, *set_aside_in);
+  }
+  return FaceEmbeddings(FaceEmbeddings::Precision::half);
+}
+
+// Adds the vector of `blob`, which holds one of `dimension` values, to `block`, meant
+// for `count` faces.
+void add_embedding(FaceEmbeddings& block, std::string_view blob, std::size_t dimension,
+                   std::size_t count) {
+  if (block.size() == 0) block.reserve(count, count * dimension);
+  if (auto halves = db::decode_half_embedding(blob)) {
+    block.add(*halves);
+  } else {
+    block.add(*db::decode_embedding(blob));
+  }
+}
+
+// Read a page at a time; bytes that hold no vector leave their face out.
 Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
                                         double min_detection_score, bool with_embeddings,
                                         const SetAsideIn& set_aside_in = std::nullopt) {
   Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
   if (!count) return fail(std::move(count.error()));
   std::int64_t left = std::min(*count, limit.value_or(*count));
+  const auto expected = static_cast<std::size_t>(left);
   UnnamedFaces out;
-  if (with_embeddings && set_aside_in && std::cmp_greater(left, kComparedPairwiseUpTo)) {
-    out.embeddings = FaceEmbeddings::set_aside(FaceEmbeddings::Precision::half, *set_aside_in);
-  }
-  out.faces.reserve(static_cast<std::size_t>(left));
-  out.grouped.reserve(static_cast<std::size_t>(left));
+  if (with_embeddings) out.embeddings = embeddings_block(expected, set_aside_in);
+  out.faces.reserve(expected);
+  out.grouped.reserve(expected);
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
   std::size_t pages = 0;
   // The count bounds the reads: faces added since (outside one read) wait for the next
@@ -183,17 +206,7 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
     for (db::UnassignedFace& face : *page) {
       const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
       if (!dimension) continue;
-      if (with_embeddings) {
-        if (out.embeddings.size() == 0) {
-          out.embeddings.reserve(static_cast<std::size_t>(left),
-                                 static_cast<std::size_t>(left) * *dimension);
-        }
-        if (auto halves = db::decode_half_embedding(face.embedding)) {
-          out.embeddings.add(*halves);
-        } else {
-          out.embeddings.add(*db::decode_embedding(face.embedding));
-        }
-      }
+      if (with_embeddings) add_embedding(out.embeddings, face.embedding, *dimension, expected);
       out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
       out.faces.push_back({.id = face.id,
                            .media_item_id = face.media_item_id,
@@ -207,6 +220,35 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
     if (++pages % 8 == 0) system::give_back_free_memory();
   }
   // The last pages' too, before the grouping takes its own.
+  system::give_back_free_memory();
+  return out;
+}
+
+// The vectors of `faces`, as read_unnamed_faces found them earlier in the same read, in
+// their order.
+Result<FaceEmbeddings> read_unnamed_embeddings(db::CatalogDb& db,
+                                               const std::vector<FaceGroupingMemory::Face>& faces,
+                                               double min_detection_score,
+                                               const SetAsideIn& set_aside_in) {
+  FaceEmbeddings out = embeddings_block(faces.size(), set_aside_in);
+  std::size_t next = 0;
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  std::size_t pages = 0;
+  while (next < faces.size()) {
+    auto page = db::list_unassigned_face_embeddings(db, after, kFacesPerPage, min_detection_score);
+    if (!page) return fail(std::move(page.error()));
+    // Those left out before (no vector, or past a limit) are passed over again.
+    for (const auto& [id, blob] : *page) {
+      if (next == faces.size() || id != faces[next].id) continue;
+      add_embedding(out, blob, *db::embedding_dimension(blob), faces.size());
+      ++next;
+    }
+    if (std::cmp_less(page->size(), kFacesPerPage)) break;
+    after = page->back().first;
+    if (++pages % 8 == 0) system::give_back_free_memory();
+  }
+  // The same read finds the same faces.
+  assert(next == faces.size());
   system::give_back_free_memory();
   return out;
 }
@@ -277,25 +319,48 @@ Status add_rows(db::CatalogDb& db, const std::vector<UnnamedFace>& faces,
   return add_unnamed_rows(db, items, faces, group_of, rows);
 }
 
+// Which catalogue `read` reads, in a read of its own.
+Result<std::optional<std::string>> catalogue_identity(const CatalogRead& read) {
+  std::optional<std::string> identity;
+  Status asked = read([&](db::CatalogDb& db) -> Status {
+    Result<std::optional<std::string>> told = db::catalogue_identity(db);
+    if (!told) return fail(std::move(told.error()));
+    identity = std::move(*told);
+    return {};
+  });
+  if (!asked) return fail(std::move(asked.error()));
+  return identity;
+}
+
 // The overview with the faces' vectors set aside in `set_aside_in`, or held.
 Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
                                                  std::optional<std::int64_t> unnamed_limit,
                                                  FaceGroupingMemory* memory,
                                                  const SetAsideIn& set_aside_in) {
+  if (memory) memory->take_kept_file([&] { return catalogue_identity(read); });
   std::vector<TrombinoscopeRow> rows;
   // The first read: the faces to group, and every tile when their groups are kept.
   std::optional<UnnamedFaces> first;
   Status read_first = read([&](db::CatalogDb& db) -> Status {
     // Faces the detector is unsure of (a painting, a pet, a blurred stranger) form no group.
     const db::AppSettings settings = db::load_settings(db);
+    // Where groups are kept the faces are most often among them, as at a start: their
+    // vectors are read only when they are not.
+    const bool kept_likely = memory && memory->holds_groups();
     Result<UnnamedFaces> faces =
-        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, true,
+        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, !kept_likely,
                            set_aside_in);
     if (!faces) return fail(std::move(faces.error()));
     if (memory) {
       if (std::optional<std::vector<std::size_t>> kept = memory->kept_groups(faces->grouped)) {
         return add_rows(db, faces->faces, *kept, rows);
       }
+    }
+    if (kept_likely) {
+      Result<FaceEmbeddings> vectors = read_unnamed_embeddings(
+          db, faces->grouped, settings.face_min_detection_score, set_aside_in);
+      if (!vectors) return fail(std::move(vectors.error()));
+      faces->embeddings = std::move(*vectors);
     }
     first = std::move(*faces);
     // The faces' pages fill this connection's cache and serve no later read: let go of

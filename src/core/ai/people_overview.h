@@ -16,7 +16,9 @@
 //
 // Rows are sorted by faceCount descending, then representative face id ascending. The
 // builder only reads the catalogue; with a FaceGroupingMemory it groups only what changed
-// since (face_grouping_memory.h). A catalogue error ends it.
+// since (face_grouping_memory.h), the first time after a start since the groups the
+// memory's file kept: a read of its own asks which catalogue this is, then the file is
+// read with no connection held. A catalogue error ends it.
 //
 // Grouping a library's faces afresh takes seconds, and no connection is held meanwhile:
 // the faces are read, the read ends, they are grouped, and a second read builds every
@@ -24,7 +26,8 @@
 // and the groups made on the first read less the faces that have left them since (named,
 // deleted, hidden, or found again with another embedding). A face that came in between
 // waits for the next overview, which groups it. When nothing must be grouped afresh, one
-// read does it all.
+// read does it all; while groups are kept, that read leaves the faces' vectors unread,
+// and reads them after the faces only when the kept groups cannot answer.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #pragma once
 // KeptRunWriter: writes kept duplicate runs to their files (kept_run_file.h) on a
-// thread of its own, so that the answer of an analysis never waits for the disk and no
-// lock is held while a run is written. Only the newest run of a file matters: a write
-// still waiting is replaced by a newer one of the same file. The runs are shared, not
-// copied: a run being written costs no memory beside the one kept.
+// thread of its own (system/kept_file_writer.h), so that the answer of an analysis never
+// waits for the disk and no lock is held while a run is written. Only the newest run of
+// a file matters: a write still waiting is replaced by a newer one of the same file. The
+// runs are shared, not copied: a run being written costs no memory beside the one kept.
 //
 // After each write, the folder keeps the `files_kept` run files written last; older
 // ones (a threshold no longer asked for) are removed, and so are temporary files a
@@ -11,17 +11,14 @@
 //
 // Safe for concurrent use.
 
-#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "core/analysis/duplicate_analysis.h"
 #include "core/analysis/kept_run_file.h"
+#include "core/system/kept_file_writer.h"
 
 namespace sorvi::analysis {
 
@@ -31,13 +28,9 @@ inline constexpr std::string_view kKeptRunExtension = ".run";
 
 class KeptRunWriter {
  public:
+  // Its destruction writes what still waits: a run handed over just before the program
+  // ends is still there at the next start.
   explicit KeptRunWriter(std::size_t files_kept);
-  // Writes what still waits, then ends the thread: a run handed over just before the
-  // program ends is still there at the next start.
-  ~KeptRunWriter();
-
-  KeptRunWriter(const KeptRunWriter&) = delete;
-  KeptRunWriter& operator=(const KeptRunWriter&) = delete;
 
   // Writes `run` to `file` soon, making its folder when missing. A failure is reported
   // on standard error and changes nothing else: the next start takes an older file or
@@ -49,22 +42,10 @@ class KeptRunWriter {
   void wait();
 
  private:
-  struct Job {
-    std::filesystem::path file;
-    KeptRunLabel label;
-    std::shared_ptr<const DuplicateRun> run;
-  };
-
-  void work(std::stop_token stop);
   void keep_newest(const std::filesystem::path& folder) const;
 
   const std::size_t files_kept_;
-  std::mutex mutex_;
-  std::condition_variable_any changed_;
-  // Guarded by mutex_:
-  std::vector<Job> waiting_;
-  bool writing_ = false;
-  std::jthread thread_;  // started by the first write; last, so that it stops first
+  system::KeptFileWriter writer_;  // last, so that it stops first
 };
 
 }  // namespace sorvi::analysis

@@ -165,14 +165,19 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> list_confirmed_face_em
   return id_blobs(*select);
 }
 
-Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_embeddings(
-    CatalogDb& db, std::int64_t after_id, std::int64_t limit, double min_detection_score) {
+std::string_view unassigned_face_embeddings_sql() {
   static const std::string sql = fmt::format(
       "SELECT id, embedding FROM face_instances WHERE person_id IS NULL AND id > ?2 AND {} AND "
       "{} ORDER BY id LIMIT ?1",
       kPlacedFaceSql, sure_face_sql("", 3));
+  return sql;
+}
+
+Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_embeddings(
+    CatalogDb& db, std::int64_t after_id, std::int64_t limit, double min_detection_score) {
   auto connection = db.lock();
-  Result<Statement> select = connection->query(sql, limit, after_id, min_detection_score);
+  Result<Statement> select =
+      connection->query(unassigned_face_embeddings_sql(), limit, after_id, min_detection_score);
   if (!select) return fail(std::move(select.error()));
   return id_blobs(*select);
 }

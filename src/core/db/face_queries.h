@@ -85,6 +85,9 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> list_confirmed_face_em
 // `after_id`, by ascending id: the last id of one page is the after id of the next.
 Result<std::vector<std::pair<std::int64_t, std::string>>> list_unassigned_face_embeddings(
     CatalogDb& db, std::int64_t after_id, std::int64_t limit, double min_detection_score);
+// Its statement (?1 the limit, ?2 the after id, ?3 the least score), for the benchmarks
+// that run it beside the sqlite3 shell.
+std::string_view unassigned_face_embeddings_sql();
 
 Result<std::int64_t> count_faces_of_media(CatalogDb& db, std::int64_t media_item_id);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,6 +18,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "base/json_codec.h"
@@ -31,6 +34,7 @@
 #include "core/db/face_store.h"
 #include "core/db/people_store.h"
 #include "core/db/settings.h"
+#include "testing/scratch_dir.h"
 
 namespace sorvi::ai {
 namespace {
@@ -417,6 +421,148 @@ TEST(FaceGroupingMemory, AFailedGroupingLetsTheNextOneRun) {
   EXPECT_EQ(memory.groups(ids, [&] { return FaceEmbeddings(faces); }).value(), (Groups{0, 0}));
 }
 
+// The program stops once its groups are on disk and starts again, and again: each new
+// memory answers as a memory that never stopped would (the same faces: the kept groups;
+// faces only gone: the kept groups less them), taking the file without grouping; anything
+// else, and a file not whole or not its own, is grouped afresh and written again.
+TEST(FaceGroupingMemory, AnswersAfterAStartAsBeforeIt) {
+  using Angles = std::map<std::int64_t, double>;  // face id -> degrees
+  const auto faces_of = [](const Angles& angles) {
+    std::vector<FaceGroupingMemory::Face> faces;
+    for (const auto& [id, degrees] : angles) {
+      faces.push_back({id, std::bit_cast<std::uint64_t>(degrees)});
+    }
+    return faces;
+  };
+  const auto vectors_of = [](const Angles& angles) {
+    std::vector<std::vector<float>> vectors;
+    for (const auto& [id, degrees] : angles) {
+      vectors.push_back({static_cast<float>(std::cos(degrees * M_PI / 180)),
+                         static_cast<float>(std::sin(degrees * M_PI / 180))});
+    }
+    return vectors;
+  };
+  // Face 2 holds 1 and 3 together: they are alike only through it (cos 70 < 0.5).
+  const Angles before{{1, 0}, {2, 35}, {3, 70}, {4, 180}, {5, 185}};
+  ASSERT_EQ(group_faces(vectors_of(before)), (Groups{0, 0, 0, 1, 1}));
+  const auto cut_short = [](const std::filesystem::path& file) {
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
+  };
+  const auto other_format = [](const std::filesystem::path& file) {
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(8);
+    bytes.put('\x7f');
+  };
+  const struct Case {
+    const char* name;
+    Angles after;
+    Groups groups;
+    bool grouped;  // afresh, its embeddings asked for
+    std::function<void(const std::filesystem::path&)> damage = [](const std::filesystem::path&) {};
+    std::string program = "build-1";
+    std::string catalogue = "catalogue-1";
+  } cases[] = {
+      {"the same faces", before, {0, 0, 0, 1, 1}, false},
+      // Grouped afresh, 1 and 3 would part.
+      {"the face between two named", {{1, 0}, {3, 70}, {4, 180}, {5, 185}}, {0, 0, 1, 1}, false},
+      {"a face deleted", {{1, 0}, {2, 35}, {3, 70}, {5, 185}}, {0, 0, 0, 1}, false},
+      {"a face added", {{1, 0}, {2, 35}, {3, 70}, {4, 180}, {5, 185}, {6, 178}},
+       {0, 0, 0, 1, 1, 1}, true},
+      {"a face found again with another embedding", {{1, 0}, {2, 35}, {3, 182}, {4, 180}, {5, 185}},
+       {0, 0, 1, 1, 1}, true},
+      {"a face gone and another added", {{1, 0}, {3, 70}, {4, 180}, {5, 185}, {6, 40}},
+       {0, 0, 1, 1, 0}, true},
+      {"the file cut short", before, {0, 0, 0, 1, 1}, true, cut_short},
+      {"the file of another format", before, {0, 0, 0, 1, 1}, true, other_format},
+      {"the file gone", before, {0, 0, 0, 1, 1}, true,
+       [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
+      {"another build", before, {0, 0, 0, 1, 1}, true, {}, "build-2"},
+      {"another catalogue in its place", before, {0, 0, 0, 1, 1}, true, {}, "build-1",
+       "catalogue-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sorvi::testing::ScratchDir dir;
+    const std::filesystem::path file = dir / "face-groups.kept";
+    int decoded = 0;
+    const auto embeddings_of = [&](const Angles& angles) {
+      return [&decoded, vectors = vectors_of(angles)] {
+        ++decoded;
+        return FaceEmbeddings(vectors);
+      };
+    };
+    const auto start = [&](std::string program, std::string catalogue) {
+      auto memory = std::make_unique<FaceGroupingMemory>(FaceGroupsOnDisk{file, program});
+      memory->take_kept_file([catalogue] { return std::optional<std::string>(catalogue); });
+      return memory;
+    };
+    // The model: the program, had it never stopped.
+    FaceGroupingMemory running;
+    const auto answer = [&](FaceGroupingMemory& memory, int& grouped, const Angles& angles) {
+      const int was = decoded;
+      Groups groups = memory.groups(faces_of(angles), embeddings_of(angles)).value();
+      grouped = decoded - was;
+      return groups;
+    };
+    int grouped = 0;
+    int running_grouped = 0;
+    {
+      auto first = start("build-1", "catalogue-1");
+      ASSERT_EQ(answer(*first, grouped, before), (Groups{0, 0, 0, 1, 1}));
+      ASSERT_EQ(answer(running, running_grouped, before), (Groups{0, 0, 0, 1, 1}));
+      // The program ends: what waits is written.
+    }
+    if (c.damage) c.damage(file);
+    // Started again with the faces changed, then again with them the same, then once
+    // more with the faces as at first (a named face unnamed, a hidden one shown again).
+    const Angles* const faces_at_start[] = {&c.after, &c.after, &before};
+    for (std::size_t k = 0; k < std::size(faces_at_start); ++k) {
+      SCOPED_TRACE(k);
+      auto started = start(c.program, c.catalogue);
+      const Groups groups = answer(*started, grouped, *faces_at_start[k]);
+      EXPECT_EQ(groups, answer(running, running_grouped, *faces_at_start[k]));
+      if (k > 0) {
+        EXPECT_EQ(grouped, running_grouped);
+        continue;
+      }
+      // Right after the change: the file's groups, or afresh where it is not taken.
+      EXPECT_EQ(groups, c.groups);
+      EXPECT_EQ(grouped, c.grouped ? 1 : 0);
+      if (c.grouped) {
+        EXPECT_EQ(c.groups, group_faces(vectors_of(c.after)));
+      }
+    }
+  }
+}
+
+// A catalogue that cannot tell which it is keeps no file: its groups could not be told
+// from another's. One that cannot be asked is asked again at the next overview.
+TEST(FaceGroupingMemory, KeepsNoFileForACatalogueItCannotName) {
+  sorvi::testing::ScratchDir dir;
+  const std::filesystem::path file = dir / "face-groups.kept";
+  const std::vector<FaceGroupingMemory::Face> faces{{1, 1}, {2, 2}};
+  const std::vector<std::vector<float>> vectors = at_angles({0, 5});
+  FaceGroupingMemory nameless(FaceGroupsOnDisk{file, "build-1"});
+  nameless.take_kept_file([] { return std::optional<std::string>(); });
+  EXPECT_EQ(nameless.groups(faces, [&] { return FaceEmbeddings(vectors); }).value(), (Groups{0, 0}));
+  nameless.wait_for_writes();
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  FaceGroupingMemory unasked(FaceGroupsOnDisk{file, "build-1"});
+  int asked = 0;
+  const auto identity = [&]() -> Result<std::optional<std::string>> {
+    if (++asked == 1) return fail("database is locked");
+    return std::optional<std::string>("catalogue-1");
+  };
+  unasked.take_kept_file(identity);
+  unasked.take_kept_file(identity);
+  unasked.take_kept_file(identity);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(unasked.groups(faces, [&] { return FaceEmbeddings(vectors); }).value(), (Groups{0, 0}));
+  unasked.wait_for_writes();
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 class PeopleOverview : public db::testing::CatalogTest {
  protected:
   std::int64_t person(const std::string& name) { return *db::insert_person(db_, name); }
@@ -587,6 +733,54 @@ TEST_F(PeopleOverview, StoredHalfFacesTileAsTheirFloatsGroup) {
     }
     EXPECT_EQ(tiles, expected);
     EXPECT_LT(tiles.size(), limit / 2);
+  }
+}
+
+// After a start, the overview asks which catalogue it reads and takes the groups kept on
+// disk: with the faces as they were, every tile comes from one read of them, and no
+// vector is read; with a face found again since with another embedding (under a limit
+// too), the vectors are read and the faces grouped afresh. Each time the tiles are those
+// of an overview without a memory, in the same order.
+TEST_F(PeopleOverview, TheFirstOverviewAfterAStartTakesTheKeptGroups) {
+  const StoredFaces faces = store_half_faces(testing::large_library(kComparedPairwiseUpTo + 300, 9));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(db::set_face_person(db_, faces.ids[7], person("Ann"), std::nullopt));
+  // Among the faces read, one whose bytes hold no vector: it is in no group.
+  sql(fmt::format("UPDATE face_instances SET embedding = x'01' WHERE id = {}", faces.ids[5]));
+  sorvi::testing::ScratchDir dir;
+  const FaceGroupsOnDisk on_disk{dir / "face-groups.kept", "build-1"};
+  const auto embedding_from = [&](std::size_t to, std::size_t from) {
+    ASSERT_TRUE(db_.lock()->execute("UPDATE face_instances SET embedding = ?1 WHERE id = ?2",
+                                    db::Blob{db::encode_half_embedding(faces.floats[from])},
+                                    faces.ids[to]));
+  };
+  const struct Step {
+    const char* name;
+    std::function<void()> meanwhile;  // before the start
+    std::optional<std::int64_t> limit;
+    int reads;  // the identity's, then the faces' (and the tiles' when grouped afresh)
+  } steps[] = {
+      {"the first start", [] {}, std::nullopt, 3},
+      {"nothing changed", [] {}, std::nullopt, 2},
+      {"a face found again with another embedding", [&] { embedding_from(10, 500); }, std::nullopt, 3},
+      {"nothing changed since", [] {}, std::nullopt, 2},
+      {"under a limit, a face within it changed", [&] { embedding_from(20, 900); }, 3100, 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.meanwhile();
+    const Result<std::vector<TrombinoscopeRow>> fresh = build_trombinoscope(db_, step.limit);
+    ASSERT_TRUE(fresh) << fresh.error().full_text();
+    int reads = 0;
+    const CatalogRead read = [&](const std::function<Status(db::CatalogDb&)>& body) {
+      ++reads;
+      return body(db_);
+    };
+    FaceGroupingMemory memory(on_disk);
+    const Result<std::vector<TrombinoscopeRow>> rows = build_trombinoscope(read, step.limit, &memory);
+    ASSERT_TRUE(rows) << rows.error().full_text();
+    EXPECT_EQ(to_json_text(*rows), to_json_text(*fresh));
+    EXPECT_EQ(reads, step.reads);
   }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
-// The duplicate analysis's runs kept between starts in the data directory's
-// "duplicate-runs" folder (analysis/kept_duplicate_groups.h), named by the running
-// program's build so that a run grouped by another build is never taken.
+// What the program keeps of its work between starts in the data directory, named by the
+// running program's build so that work done by another build is never taken: the
+// duplicate analysis's runs in its "duplicate-runs" folder
+// (analysis/kept_duplicate_groups.h) and the people overview's groups of unnamed faces
+// in its "face-groups.kept" file (ai/face_grouping_memory.h).
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/ai/face_grouping_memory.h"
 #include "core/analysis/kept_duplicate_groups.h"
 
 namespace sorvi::app {
@@ -20,5 +23,8 @@ std::optional<std::string> running_program_build();
 // the program's build cannot be told.
 std::shared_ptr<analysis::KeptDuplicateGroups> kept_duplicate_runs(
     const std::filesystem::path& data_dir);
+
+// The kept face groups of the catalogue in `data_dir`, likewise.
+std::shared_ptr<ai::FaceGroupingMemory> kept_face_groups(const std::filesystem::path& data_dir);
 
 }  // namespace sorvi::app

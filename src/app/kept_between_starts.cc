@@ -1,4 +1,4 @@
-#include "app/kept_duplicate_runs.h"
+#include "app/kept_between_starts.h"
 
 #include <sys/stat.h>
 
@@ -19,6 +19,13 @@ std::shared_ptr<analysis::KeptDuplicateGroups> kept_duplicate_runs(
   if (!build) return std::make_shared<analysis::KeptDuplicateGroups>();
   return std::make_shared<analysis::KeptDuplicateGroups>(
       analysis::KeptRunsOnDisk{data_dir / "duplicate-runs", std::move(*build)});
+}
+
+std::shared_ptr<ai::FaceGroupingMemory> kept_face_groups(const std::filesystem::path& data_dir) {
+  std::optional<std::string> build = running_program_build();
+  if (!build) return std::make_shared<ai::FaceGroupingMemory>();
+  return std::make_shared<ai::FaceGroupingMemory>(
+      ai::FaceGroupsOnDisk{data_dir / "face-groups.kept", std::move(*build)});
 }
 
 }  // namespace sorvi::app
