@@ -18,6 +18,7 @@
 #include "base/panic.h"
 #include "config/app_config.h"
 #include "config/permissions.h"
+#include "platform/answer_tag.h"
 #include "platform/byte_range.h"
 #include "platform/door_server.h"
 
@@ -266,8 +267,18 @@ void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Respons
   while (reply.wait_for(kLookForLeavingClient) != std::future_status::ready) {
     if (!stop.stop_requested() && DoorServer::client_left()) stop.request_stop();
   }
-  answer_reply(res, reply.get());
+  app::Reply answer = reply.get();
   res.set_header("Cache-Control", "no-store");
+  if (answer.ok && answer.body.size() >= kTaggedAnswerBytes) {
+    const std::string tag = answer_tag(answer.body);
+    res.set_header("ETag", tag);
+    if (names_tag(req.get_header_value("If-None-Match"), tag)) {
+      // Unchanged since the page read it: the page keeps what it parsed then.
+      res.status = 304;
+      return;
+    }
+  }
+  answer_reply(res, std::move(answer));
 }
 
 void LoopbackDoor::Impl::serve_events(httplib::Response& res) {

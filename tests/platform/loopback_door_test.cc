@@ -246,6 +246,57 @@ TEST_F(DoorTest, CommandRepliesAreSentUncompressed) {
   EXPECT_EQ(res->body, large);
 }
 
+// A large answer the page asks for again: unchanged, it comes back without its body
+// when the page names the tag it was given; changed, or asked without a tag, whole.
+TEST_F(DoorTest, AnUnchangedLargeAnswerIsNotSentAgain) {
+  const std::string large = R"({"text":")" + std::string(100'000, 'a') + R"("})";
+  auto first = client->Post("/ipc/echo", with_cookie(), large, "application/json");
+  ASSERT_TRUE(first);
+  const std::string tag = first->get_header_value("ETag");
+  ASSERT_FALSE(tag.empty());
+
+  struct Case {
+    std::string name;
+    std::string if_none_match;
+    std::string args;
+    int status;
+  };
+  const std::string other = R"({"text":")" + std::string(100'000, 'b') + R"("})";
+  for (const Case& c : std::vector<Case>{
+           {"the tag given", tag, large, 304},
+           {"among others, weak", "\"0-1\", W/" + tag, large, 304},
+           {"any tag", "*", large, 304},
+           {"another answer now", tag, other, 200},
+           {"an unknown tag", "\"0-1\"", large, 200},
+           {"no tag", "", large, 200},
+       }) {
+    SCOPED_TRACE(c.name);
+    httplib::Headers headers = c.if_none_match.empty()
+                                   ? with_cookie()
+                                   : with_cookie({{"If-None-Match", c.if_none_match}});
+    auto res = client->Post("/ipc/echo", headers, c.args, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->body, c.status == 304 ? "" : c.args);
+    EXPECT_EQ(res->get_header_value("ETag") == tag, c.args == large);
+  }
+
+  // Small answers and failures carry no tag: they are read again whole.
+  auto small = client->Post("/ipc/echo", with_cookie({{"If-None-Match", "*"}}), R"({"a":1})",
+                            "application/json");
+  EXPECT_EQ(small->status, 200);
+  EXPECT_FALSE(small->has_header("ETag"));
+  auto broken = client->Post("/ipc/broken", with_cookie({{"If-None-Match", "*"}}), "{}",
+                             "application/json");
+  EXPECT_EQ(broken->status, 400);
+  EXPECT_FALSE(broken->has_header("ETag"));
+
+  // The connection carries the next request after an answer without a body.
+  auto after = client->Post("/ipc/echo", with_cookie(), R"({"b":2})", "application/json");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body, R"({"b":2})");
+}
+
 TEST_F(DoorTest, AnEmittedEventReachesAnEventStream) {
   std::string received;
   std::atomic<bool> done{false};

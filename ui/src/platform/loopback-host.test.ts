@@ -186,6 +186,48 @@ describe("loopback host", () => {
     expect(FakeEventSource.instances[0].closed).toBe(true);
   });
 
+  // The people overview is read on every visit of its screens; unchanged, the core sends
+  // no body, and the page hands out what it parsed before.
+  it("asks whether a remembered answer changed and keeps the one it has when not", async () => {
+    const sent: (string | null)[] = [];
+    const replies: Response[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (_url: string, init: RequestInit) => {
+        sent.push(new Headers(init.headers).get("If-None-Match"));
+        return replies.shift()!;
+      }),
+    );
+    const reply = (status: number, body: string | null, tag?: string) =>
+      replies.push(new Response(body, { status, headers: tag ? { ETag: tag } : {} }));
+    const host = createLoopbackHost();
+    const overview = (args: Record<string, unknown> = { unnamedLimit: null }) => host.invoke<unknown[]>("face_list_trombinoscope", args);
+
+    reply(200, '[{"personId":1}]', '"a"');
+    const first = await overview();
+    reply(304, null, '"a"');
+    expect(await overview()).toBe(first);
+    // Other arguments are another answer.
+    reply(200, '[{"personId":2}]', '"b"');
+    expect(await overview({ unnamedLimit: 5 })).toEqual([{ personId: 2 }]);
+    // A changed answer replaces the one kept; one without a tag is not kept.
+    reply(200, '[{"personId":3}]', '"c"');
+    const changed = await overview({ unnamedLimit: 5 });
+    expect(changed).toEqual([{ personId: 3 }]);
+    reply(200, '[{"personId":4}]');
+    await overview({ unnamedLimit: 5 });
+    reply(200, '[{"personId":4}]');
+    await overview({ unnamedLimit: 5 });
+    expect(sent).toEqual([null, '"a"', null, '"b"', '"c"', null]);
+
+    // Commands whose answers a reader may change in place are never asked this way.
+    reply(200, "[1]", '"d"');
+    reply(200, "[1]", '"d"');
+    await host.invoke("get_media_filtered", {});
+    expect(await host.invoke("get_media_filtered", {})).toEqual([1]);
+    expect(sent.slice(-2)).toEqual([null, null]);
+  });
+
   it("builds asset URLs that keep every path character", () => {
     expect(createLoopbackHost().assetUrl("/home/a b/#1?.jpg")).toBe("/asset/%2Fhome%2Fa%20b%2F%231%3F.jpg");
     expect(createLoopbackHost().assetUrl("/bad/\ud800")).toBeNull();

@@ -8,36 +8,56 @@
 
 import { CoreFailure } from "./core-failure";
 import type { CoreEvent, DialogKind, Host, ReadWhen, Unlisten } from "./host";
+import { kRememberedCommands, RememberedAnswers } from "./remembered-answers";
 import type { ShellDialogClosed, ShellDialogOpened, UpdateInfo, UpdateProgress } from "@/types/records";
 
 const kDialogTitle = "Sorvi";
 
 // An aborted request closes its connection: the core sees its caller go and stops the
-// call's reads.
-async function post<T>(path: string, args: Record<string, unknown>, signal?: AbortSignal, readWhen?: ReadWhen): Promise<T> {
+// call's reads. `remembered` keeps the answers of the commands the page asks whether
+// they changed (remembered-answers.ts).
+async function post<T>(
+  path: string,
+  args: Record<string, unknown>,
+  signal?: AbortSignal,
+  readWhen?: ReadWhen,
+  remembered?: { answers: RememberedAnswers; command: string },
+): Promise<T> {
+  const body = JSON.stringify(args);
+  const known = remembered?.answers.lookup(remembered.command, body) ?? null;
   let response: Response;
   try {
     response = await fetch(path, {
       method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(args),
+      headers: known ? { "Content-Type": "application/json", "If-None-Match": known.tag } : { "Content-Type": "application/json" },
+      body,
       credentials: "same-origin",
       signal,
     });
   } catch (error) {
     throw error instanceof Error ? error.message : String(error);
   }
+  if (response.status === 304 && known) {
+    await readWhen?.();
+    return known.value as T;
+  }
   if (!response.ok) {
     const text = (await response.text().catch(() => "")) || `${response.status} ${response.statusText}`;
     const code = response.headers.get("Sorvi-Error-Code");
     throw code ? new CoreFailure(text, code) : text;
   }
-  if (!readWhen) return (await response.json()) as T;
-  // The body is taken off the connection at once, so that the browser's few connections
-  // to the core stay free; only its reading waits.
-  const body = await response.text();
-  await readWhen();
-  return JSON.parse(body) as T;
+  let value: T;
+  if (!readWhen) {
+    value = (await response.json()) as T;
+  } else {
+    // The body is taken off the connection at once, so that the browser's few
+    // connections to the core stay free; only its reading waits.
+    const text = await response.text();
+    await readWhen();
+    value = JSON.parse(text) as T;
+  }
+  remembered?.answers.keep(remembered.command, body, response.headers.get("ETag"), value);
+  return value;
 }
 
 // One EventSource serves every subscription; it opens with the first listener and
@@ -131,9 +151,16 @@ class PageBoxes {
 export function createLoopbackHost(): Host {
   const events = new EventStream();
   const boxes = new PageBoxes(events);
+  const answers = new RememberedAnswers();
   return {
     invoke: <T>(command: string, args: Record<string, unknown>, signal?: AbortSignal, readWhen?: ReadWhen) =>
-      post<T>(`/ipc/${encodeURIComponent(command)}`, args, signal, readWhen),
+      post<T>(
+        `/ipc/${encodeURIComponent(command)}`,
+        args,
+        signal,
+        readWhen,
+        kRememberedCommands.has(command) ? { answers, command } : undefined,
+      ),
     listen: (event, handler) => events.add(event, handler),
     assetUrl(path) {
       try {
