@@ -15,6 +15,7 @@
 #include "core/ai/face_grouping_memory.h"
 #include "core/db_engine/embedding_blob.h"
 #include "core/db/catalogue_identity.h"
+#include "core/db/face_box.h"
 #include "core/db/face_queries.h"
 #include "core/db/media_store.h"
 #include "core/db/people_store.h"

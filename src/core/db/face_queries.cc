@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/face_box.h"
 #include "core/db/face_conditions.h"
 #include "core/db/face_match_state.h"
 #include "core/db_engine/id_lists.h"
@@ -93,13 +94,6 @@ Result<std::vector<FaceRecord>> list_faces_by_ids(CatalogDb& db,
     std::move(part->begin(), part->end(), std::back_inserter(faces));
   }
   return faces;
-}
-
-float face_area(std::string_view bbox_json) {
-  const std::vector<float> box = parse_bbox(bbox_json);
-  if (box.size() < 4) return 0;
-  const float area = box[3] * box[2];
-  return std::isnan(area) || area < 0 ? 0 : area;
 }
 
 Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,

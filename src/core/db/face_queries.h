@@ -53,10 +53,6 @@ inline constexpr std::int64_t kMaxFacesForPerson = 50000;
 Result<std::vector<FaceRecord>> list_faces_by_ids(CatalogDb& db,
                                                   const std::vector<std::int64_t>& face_ids);
 
-// The area of a face box (width times height in 32-bit floats); 0 for a box that does
-// not parse, has fewer than four numbers, or a negative or NaN product.
-float face_area(std::string_view bbox_json);
-
 // The person's largest face in the media item (none when it has no face there), and
 // over all media. Of two faces whose areas differ by at most 1e-6, the lower id wins.
 Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,

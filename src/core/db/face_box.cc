@@ -1,0 +1,128 @@
+#include "core/db/face_box.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "base/json_codec.h"
+
+namespace sorvi::db {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// An integer of up to this many digits is exact in an int64_t; longer ones are left to
+// the parser, which reads them as it reads integers past that range.
+constexpr std::size_t kPlainIntegerDigits = 18;
+
+// The JSON number at the start of `text` as the parser reads it (an integer exactly,
+// then as a 64-bit real; a fraction or exponent as the nearest 64-bit real, as strtod
+// gives it), and how many characters it took; none when it is no JSON number or one
+// the plain reading leaves to the parser.
+std::optional<std::pair<double, std::size_t>> plain_number(std::string_view text) {
+  std::size_t at = 0;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (negative) ++at;
+  const std::size_t digits_from = at;
+  if (at == text.size() || !is_digit(text[at])) return std::nullopt;
+  if (text[at] == '0') {
+    ++at;
+  } else {
+    while (at < text.size() && is_digit(text[at])) ++at;
+  }
+  const std::size_t integer_digits = at - digits_from;
+  bool integral = true;
+  if (at < text.size() && text[at] == '.') {
+    integral = false;
+    ++at;
+    const std::size_t from = at;
+    while (at < text.size() && is_digit(text[at])) ++at;
+    if (at == from) return std::nullopt;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    integral = false;
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const std::size_t from = at;
+    while (at < text.size() && is_digit(text[at])) ++at;
+    if (at == from) return std::nullopt;
+  }
+  if (integral) {
+    // The parser keeps an integer as one (so "-0" is 0) and widens it to a real when
+    // asked for one.
+    if (integer_digits > kPlainIntegerDigits) return std::nullopt;
+    std::int64_t value = 0;
+    for (std::size_t k = digits_from; k < at; ++k) value = value * 10 + (text[k] - '0');
+    return std::pair(static_cast<double>(negative ? -value : value), at);
+  }
+  // Correctly rounded, as strtod is; a number out of range (which the parser refuses,
+  // or reads as a subnormal) is left to it.
+  double value = 0;
+  const std::from_chars_result read = std::from_chars(text.data(), text.data() + at, value);
+  if (read.ec != std::errc() || read.ptr != text.data() + at || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return std::pair(value, at);
+}
+
+// The box of a text that is a plain array of plain numbers; none for any other text,
+// which may still be a box the parser reads.
+std::optional<std::vector<float>> plain_box(std::string_view text) {
+  std::size_t at = 0;
+  const auto skip_blanks = [&] {
+    while (at < text.size() && is_blank(text[at])) ++at;
+  };
+  skip_blanks();
+  if (at == text.size() || text[at] != '[') return std::nullopt;
+  ++at;
+  skip_blanks();
+  std::vector<float> box;
+  if (at < text.size() && text[at] == ']') {
+    ++at;
+  } else {
+    box.reserve(4);
+    for (;;) {
+      const std::optional<std::pair<double, std::size_t>> number = plain_number(text.substr(at));
+      if (!number) return std::nullopt;
+      box.push_back(static_cast<float>(number->first));
+      at += number->second;
+      skip_blanks();
+      if (at == text.size()) return std::nullopt;
+      if (text[at] == ']') {
+        ++at;
+        break;
+      }
+      if (text[at] != ',') return std::nullopt;
+      ++at;
+      skip_blanks();
+    }
+  }
+  skip_blanks();
+  if (at != text.size()) return std::nullopt;
+  return box;
+}
+
+}  // namespace
+
+std::vector<float> parse_bbox(std::string_view bbox_json) {
+  if (std::optional<std::vector<float>> box = plain_box(bbox_json)) return std::move(*box);
+  Result<Json> parsed = parse_json_text(bbox_json);
+  if (!parsed || !parsed->is_array()) return {};
+  std::vector<float> box;
+  for (const Json& element : *parsed) {
+    if (!element.is_number()) return {};
+    box.push_back(static_cast<float>(element.get<double>()));
+  }
+  return box;
+}
+
+float face_area(std::string_view bbox_json) {
+  const std::vector<float> box = parse_bbox(bbox_json);
+  if (box.size() < 4) return 0;
+  const float area = box[3] * box[2];
+  return std::isnan(area) || area < 0 ? 0 : area;
+}
+
+}  // namespace sorvi::db
