@@ -118,8 +118,9 @@ std::vector<float> parse_bbox(std::string_view bbox_json) {
   return box;
 }
 
-float face_area(std::string_view bbox_json) {
-  const std::vector<float> box = parse_bbox(bbox_json);
+float face_area(std::string_view bbox_json) { return box_area(parse_bbox(bbox_json)); }
+
+float box_area(const std::vector<float>& box) {
   if (box.size() < 4) return 0;
   const float area = box[3] * box[2];
   return std::isnan(area) || area < 0 ? 0 : area;

@@ -15,8 +15,10 @@ namespace sorvi::db {
 // a number beyond the range of a 64-bit real included, gives an empty box.
 std::vector<float> parse_bbox(std::string_view bbox_json);
 
-// The area of a face box (width times height in 32-bit floats); 0 for a box that does
-// not parse, has fewer than four numbers, or a negative or NaN product.
+// The area of a face box (width times height in 32-bit floats); 0 for a box of fewer
+// than four numbers, or a negative or NaN product.
+float box_area(const std::vector<float>& box);
+// box_area of the box `bbox_json` holds: 0 too for a box that does not parse.
 float face_area(std::string_view bbox_json);
 
 }  // namespace sorvi::db

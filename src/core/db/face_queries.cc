@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -21,30 +22,77 @@ constexpr std::string_view kFaceRecordHead =
     "f.match_confidence, f.face_preview_path, f.source_frame_secs FROM face_instances f "
     "LEFT JOIN people p ON p.id = f.person_id";
 
-// Walks the rows and keeps the largest face; `with_media` reads the media item id from
-// the second column.
+// The largest of the faces offered in turn: a face beats the one kept when its area is
+// larger by more than 1e-6, or within 1e-6 of it and its id lower. The areas within
+// 1e-6 are not sorted but folded, so the order the faces come in is part of the pick:
+// ascending id.
+class LargestFacePick {
+ public:
+  // A face of `area`; `face` is called (to copy its texts) only when it is kept.
+  template <class Read>
+  void offer(std::int64_t id, float area, Read&& face) {
+    constexpr float kTie = 1e-6f;
+    if (!best_ || area > area_ + kTie || (std::fabs(area - area_) <= kTie && id < best_->id)) {
+      best_ = face();
+      area_ = area;
+    }
+  }
+  std::optional<LargestFace>& best() { return best_; }
+
+ private:
+  std::optional<LargestFace> best_;
+  float area_ = 0;
+};
+
+// The columns of a face row a pick reads (id, media item id when `with_media`,
+// bbox_json, face_preview_path from column `first` on), as views that hold until the
+// statement steps; a column of another type fails the row.
+struct FaceColumns {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> media_item_id;
+  std::string_view bbox_json;
+  std::optional<std::string_view> face_preview_path;
+
+  static Result<FaceColumns> read(const Statement& row, int first, bool with_media) {
+    FaceColumns face;
+    Result<std::int64_t> id = row.column_int(first);
+    if (!id) return fail(std::move(id.error()));
+    face.id = *id;
+    int next = first + 1;
+    if (with_media) {
+      Result<std::optional<std::int64_t>> media = row.column_optional_int(next++);
+      if (!media) return fail(std::move(media.error()));
+      face.media_item_id = *media;
+    }
+    Result<std::string_view> bbox = row.column_text_view(next++);
+    if (!bbox) return fail(std::move(bbox.error()));
+    face.bbox_json = *bbox;
+    if (row.column_type(next) != Statement::Type::kNull) {
+      Result<std::string_view> preview = row.column_text_view(next);
+      if (!preview) return fail(std::move(preview.error()));
+      face.face_preview_path = *preview;
+    }
+    return face;
+  }
+
+  LargestFace copy() const {
+    return LargestFace{id, media_item_id, std::string(bbox_json),
+                       face_preview_path ? std::optional<std::string>(*face_preview_path)
+                                         : std::nullopt};
+  }
+};
+
+// Walks the rows (in ascending id) and keeps the largest face; `with_media` reads the
+// media item id from the second column.
 Result<std::optional<LargestFace>> largest_face(Statement& statement, bool with_media) {
-  constexpr float kTie = 1e-6f;
-  std::optional<LargestFace> best;
-  float best_area = 0;
+  LargestFacePick pick;
   for (;;) {
     Result<bool> row = statement.step();
     if (!row) return fail(std::move(row.error()));
-    if (!*row) return best;
-    LargestFace face;
-    ColumnReader r(statement);
-    r.read(face.id, &Statement::column_int);
-    if (with_media) r.read(face.media_item_id, &Statement::column_optional_int);
-    r.read(face.bbox_json, &Statement::column_text);
-    r.read(face.face_preview_path, &Statement::column_optional_text);
-    Result<LargestFace> read = r.finish(std::move(face));
-    if (!read) return fail(std::move(read.error()));
-    const float area = face_area(read->bbox_json);
-    if (!best || area > best_area + kTie ||
-        (std::fabs(area - best_area) <= kTie && read->id < best->id)) {
-      best = std::move(*read);
-      best_area = area;
-    }
+    if (!*row) return std::move(pick.best());
+    Result<FaceColumns> face = FaceColumns::read(statement, 0, with_media);
+    if (!face) return fail(std::move(face.error()));
+    pick.offer(face->id, face_area(face->bbox_json), [&] { return face->copy(); });
   }
 }
 
@@ -118,6 +166,33 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
   Result<Statement> select = connection->query(sql, person_id);
   if (!select) return fail(std::move(select.error()));
   return largest_face(*select, true);
+}
+
+Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db) {
+  // The whole table in id order: a person's faces lie all over it, and reading them
+  // person by person through their index reads a page for nearly every face, several
+  // times the pages of the table at a million items.
+  static const std::string sql = fmt::format(
+      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path FROM face_instances "
+      "NOT INDEXED WHERE person_id IS NOT NULL AND {} ORDER BY id",
+      kPlacedFaceSql);
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql);
+  if (!select) return fail(std::move(select.error()));
+  std::map<std::int64_t, LargestFacePick> picks;
+  for (;;) {
+    Result<bool> row = select->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    Result<std::int64_t> person = select->column_int(0);
+    if (!person) return fail(std::move(person.error()));
+    Result<FaceColumns> face = FaceColumns::read(*select, 1, true);
+    if (!face) return fail(std::move(face.error()));
+    picks[*person].offer(face->id, face_area(face->bbox_json), [&] { return face->copy(); });
+  }
+  std::map<std::int64_t, LargestFace> largest;
+  for (auto& [person, pick] : picks) largest.emplace_hint(largest.end(), person, std::move(*pick.best()));
+  return largest;
 }
 
 Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit,

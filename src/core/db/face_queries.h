@@ -12,6 +12,7 @@
 // database's error as an AppError; lists are all or nothing.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,6 +60,10 @@ Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,
                                                               std::int64_t person_id,
                                                               std::int64_t media_item_id);
 Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int64_t person_id);
+// list_faces_of_person of every person with a placed face, by person id, in one read of
+// every face row (which the people overview needs at a start): the faces are read in
+// ascending id, so each pick is the one list_faces_of_person makes.
+Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db);
 
 // Up to `limit` sure faces (detection score at least `min_detection_score`,
 // face_conditions.h) without a person, by ascending id (a negative limit: all): the
