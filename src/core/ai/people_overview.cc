@@ -154,11 +154,12 @@ constexpr std::int64_t kFacesPerPage = 4096;
 
 // The unassigned sure faces as the tiles need them (their embeddings' bytes left out),
 // with each one's fingerprint and, where asked for, their embeddings in one block, in
-// ascending id order.
+// ascending id order; and each person's largest face where read with them.
 struct UnnamedFaces {
   std::vector<UnnamedFace> faces;
   std::vector<FaceGroupingMemory::Face> grouped;
   FaceEmbeddings embeddings{FaceEmbeddings::Precision::half};
+  std::optional<std::map<std::int64_t, db::LargestFace>> largest_of_person;
 };
 
 // Faces' vectors are decoded as read: a hundred thousand faces' bytes are never held
@@ -188,16 +189,61 @@ void add_embedding(FaceEmbeddings& block, std::string_view blob, std::size_t dim
   }
 }
 
-// Read a page at a time; bytes that hold no vector leave their face out.
-Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
-                                        double min_detection_score, bool with_embeddings,
-                                        const SetAsideIn& set_aside_in = std::nullopt) {
+// Takes `face` into `out`, with its vector when `with_embeddings` (`out` being meant
+// for `expected` faces); bytes that hold no vector leave it out.
+void take_face(UnnamedFaces& out, const db::UnassignedFaceView& face, bool with_embeddings,
+               std::size_t expected) {
+  const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
+  if (!dimension) return;
+  if (with_embeddings) add_embedding(out.embeddings, face.embedding, *dimension, expected);
+  out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
+  std::vector<float> box = db::parse_bbox(face.bbox_json);
+  const float area = db::box_area(box);
+  out.faces.push_back(
+      {.id = face.id,
+       .media_item_id = face.media_item_id,
+       .box = std::move(box),
+       .area = area,
+       .preview = face.face_preview_path ? std::optional<std::string>(*face.face_preview_path)
+                                         : std::nullopt});
+}
+
+// The number of faces read_unnamed_faces and read_tile_faces take at most.
+Result<std::size_t> unnamed_count(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                  double min_detection_score) {
   Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
   if (!count) return fail(std::move(count.error()));
-  std::int64_t left = std::min(*count, limit.value_or(*count));
-  const auto expected = static_cast<std::size_t>(left);
+  return static_cast<std::size_t>(std::min(*count, limit.value_or(*count)));
+}
+
+// The faces and every person's largest face, as the tiles need them, in one pass over
+// the faces; their vectors left unread.
+Result<UnnamedFaces> read_tile_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                     double min_detection_score) {
+  Result<std::size_t> expected = unnamed_count(db, limit, min_detection_score);
+  if (!expected) return fail(std::move(expected.error()));
   UnnamedFaces out;
-  if (with_embeddings) out.embeddings = embeddings_block(expected, set_aside_in);
+  out.faces.reserve(*expected);
+  out.grouped.reserve(*expected);
+  Result<std::map<std::int64_t, db::LargestFace>> largest = db::largest_faces_and_unassigned(
+      db, limit.value_or(-1), min_detection_score,
+      [&](const db::UnassignedFaceView& face) { take_face(out, face, false, *expected); });
+  if (!largest) return fail(std::move(largest.error()));
+  out.largest_of_person = std::move(*largest);
+  return out;
+}
+
+// The faces with their vectors, read a page at a time: the vectors of a page are set
+// aside, where they are, with no lock held.
+Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                        double min_detection_score,
+                                        const SetAsideIn& set_aside_in) {
+  Result<std::size_t> count = unnamed_count(db, limit, min_detection_score);
+  if (!count) return fail(std::move(count.error()));
+  const std::size_t expected = *count;
+  auto left = static_cast<std::int64_t>(expected);
+  UnnamedFaces out;
+  out.embeddings = embeddings_block(expected, set_aside_in);
   out.faces.reserve(expected);
   out.grouped.reserve(expected);
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
@@ -208,18 +254,12 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
     const std::int64_t asked = std::min(left, kFacesPerPage);
     auto page = db::list_unassigned_faces_after(db, after, asked, min_detection_score);
     if (!page) return fail(std::move(page.error()));
-    for (db::UnassignedFace& face : *page) {
-      const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
-      if (!dimension) continue;
-      if (with_embeddings) add_embedding(out.embeddings, face.embedding, *dimension, expected);
-      out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
-      std::vector<float> box = db::parse_bbox(face.bbox_json);
-      const float area = db::box_area(box);
-      out.faces.push_back({.id = face.id,
-                           .media_item_id = face.media_item_id,
-                           .box = std::move(box),
-                           .area = area,
-                           .preview = std::move(face.face_preview_path)});
+    for (const db::UnassignedFace& face : *page) {
+      take_face(out,
+                {face.id, face.media_item_id, face.bbox_json, face.embedding,
+                 face.face_preview_path ? std::optional<std::string_view>(*face.face_preview_path)
+                                        : std::nullopt},
+                true, expected);
     }
     if (std::cmp_less(page->size(), asked)) break;
     left -= asked;
@@ -263,20 +303,23 @@ Result<FaceEmbeddings> read_unnamed_embeddings(db::CatalogDb& db,
 
 // Every tile from one read, the unnamed faces grouped as `group_of` says (numbered from
 // 0): the faces that stand for the people and the groups are chosen first, then their
-// items read at once.
-Status add_rows(db::CatalogDb& db, const std::vector<UnnamedFace>& faces,
-                const std::vector<std::size_t>& group_of, std::vector<TrombinoscopeRow>& rows) {
+// items read at once. Each person's largest face is read unless `faces` holds it.
+Status add_rows(db::CatalogDb& db, UnnamedFaces& faces, const std::vector<std::size_t>& group_of,
+                std::vector<TrombinoscopeRow>& rows) {
   Result<std::vector<PersonSummary>> people = db::list_people_with_counts(db);
   if (!people) return fail(std::move(people.error()));
-  Result<std::map<std::int64_t, db::LargestFace>> largest = db::largest_face_of_each_person(db);
-  if (!largest) return fail(std::move(largest.error()));
-  Result<std::vector<NamedChoice>> named = named_choices(db, *people, *largest);
+  if (!faces.largest_of_person) {
+    Result<std::map<std::int64_t, db::LargestFace>> largest = db::largest_face_of_each_person(db);
+    if (!largest) return fail(std::move(largest.error()));
+    faces.largest_of_person = std::move(*largest);
+  }
+  Result<std::vector<NamedChoice>> named = named_choices(db, *people, *faces.largest_of_person);
   if (!named) return fail(std::move(named.error()));
 
   std::vector<std::vector<const UnnamedFace*>> groups;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
+  for (std::size_t i = 0; i < faces.faces.size(); ++i) {
     if (group_of[i] >= groups.size()) groups.resize(group_of[i] + 1);
-    groups[group_of[i]].push_back(&faces[i]);
+    groups[group_of[i]].push_back(&faces.faces[i]);
   }
   std::vector<const UnnamedFace*> shown;
   shown.reserve(groups.size());
@@ -341,12 +384,13 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
     // vectors are read only when they are not.
     const bool kept_likely = memory && memory->holds_groups();
     Result<UnnamedFaces> faces =
-        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, !kept_likely,
-                           set_aside_in);
+        kept_likely
+            ? read_tile_faces(db, unnamed_limit, settings.face_min_detection_score)
+            : read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, set_aside_in);
     if (!faces) return fail(std::move(faces.error()));
     if (memory) {
       if (std::optional<std::vector<std::size_t>> kept = memory->kept_groups(faces->grouped)) {
-        return add_rows(db, faces->faces, *kept, rows);
+        return add_rows(db, *faces, *kept, rows);
       }
     }
     if (kept_likely) {
@@ -378,16 +422,16 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
     Status read_second = read([&](db::CatalogDb& db) -> Status {
       const db::AppSettings settings = db::load_settings(db);
       Result<UnnamedFaces> now =
-          read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, false);
+          read_tile_faces(db, unnamed_limit, settings.face_min_detection_score);
       if (!now) return fail(std::move(now.error()));
       // The faces' pages again serve nothing after: let go of them before the tiles take
       // their memory.
       db.lock()->release_cache();
       const FaceGroupingMemory::StillGrouped still =
           FaceGroupingMemory::still_grouped(first->grouped, group_of, now->grouped);
-      std::vector<UnnamedFace> faces;
-      faces.reserve(still.at.size());
-      for (std::size_t at : still.at) faces.push_back(std::move(now->faces[at]));
+      UnnamedFaces faces{.largest_of_person = std::move(now->largest_of_person)};
+      faces.faces.reserve(still.at.size());
+      for (std::size_t at : still.at) faces.faces.push_back(std::move(now->faces[at]));
       return add_rows(db, faces, still.group_of, rows);
     });
     if (!read_second) return fail(std::move(read_second.error()));

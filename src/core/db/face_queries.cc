@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -168,31 +169,91 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
   return largest_face(*select, true);
 }
 
-Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db) {
-  // The whole table in id order: a person's faces lie all over it, and reading them
-  // person by person through their index reads a page for nearly every face, several
-  // times the pages of the table at a million items.
-  static const std::string sql = fmt::format(
-      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path FROM face_instances "
-      "NOT INDEXED WHERE person_id IS NOT NULL AND {} ORDER BY id",
-      kPlacedFaceSql);
-  auto connection = db.lock();
-  Result<Statement> select = connection->query(sql);
-  if (!select) return fail(std::move(select.error()));
+// The columns of an unassigned face row from column `first` on (id, media_item_id,
+// bbox_json, face_preview_path, embedding), checked as list_unassigned_faces checks them.
+Result<UnassignedFaceView> unassigned_face_view(const Statement& row, int first) {
+  UnassignedFaceView face;
+  Result<std::int64_t> id = row.column_int(first);
+  if (!id) return fail(std::move(id.error()));
+  face.id = *id;
+  Result<std::int64_t> media = row.column_int(first + 1);
+  if (!media) return fail(std::move(media.error()));
+  face.media_item_id = *media;
+  Result<std::string_view> bbox = row.column_text_view(first + 2);
+  if (!bbox) return fail(std::move(bbox.error()));
+  face.bbox_json = *bbox;
+  if (row.column_type(first + 3) != Statement::Type::kNull) {
+    Result<std::string_view> preview = row.column_text_view(first + 3);
+    if (!preview) return fail(std::move(preview.error()));
+    face.face_preview_path = *preview;
+  }
+  if (row.column_type(first + 4) != Statement::Type::kBlob) {
+    return fail(std::move(row.column_blob(first + 4).error()));
+  }
+  face.embedding = row.column_bytes(first + 4);
+  return face;
+}
+
+// Folds the faces of `select`'s rows (person_id, id, media_item_id, bbox_json,
+// face_preview_path, and for the faces of no one embedding) into each person's largest
+// face, and hands the first `limit` faces of no one (all for a negative limit) to
+// `unassigned`, when given.
+Result<std::map<std::int64_t, LargestFace>> fold_faces(
+    Statement& select, std::int64_t limit,
+    const std::function<void(const UnassignedFaceView&)>* unassigned) {
   std::map<std::int64_t, LargestFacePick> picks;
   for (;;) {
-    Result<bool> row = select->step();
+    Result<bool> row = select.step();
     if (!row) return fail(std::move(row.error()));
     if (!*row) break;
-    Result<std::int64_t> person = select->column_int(0);
+    if (select.column_type(0) == Statement::Type::kNull) {
+      if (!unassigned || limit == 0) continue;
+      Result<UnassignedFaceView> face = unassigned_face_view(select, 1);
+      if (!face) return fail(std::move(face.error()));
+      (*unassigned)(*face);
+      if (limit > 0) --limit;
+      continue;
+    }
+    Result<std::int64_t> person = select.column_int(0);
     if (!person) return fail(std::move(person.error()));
-    Result<FaceColumns> face = FaceColumns::read(*select, 1, true);
+    Result<FaceColumns> face = FaceColumns::read(select, 1, true);
     if (!face) return fail(std::move(face.error()));
     picks[*person].offer(face->id, face_area(face->bbox_json), [&] { return face->copy(); });
   }
   std::map<std::int64_t, LargestFace> largest;
-  for (auto& [person, pick] : picks) largest.emplace_hint(largest.end(), person, std::move(*pick.best()));
+  for (auto& [person, pick] : picks) {
+    largest.emplace_hint(largest.end(), person, std::move(*pick.best()));
+  }
   return largest;
+}
+
+// The whole table in id order: a person's faces lie all over it, and reading them person
+// by person through their index reads a page for nearly every face, several times the
+// pages of the table at a million items; the faces of no one lie all over it too.
+constexpr std::string_view kEveryFaceInIdOrder = "FROM face_instances NOT INDEXED";
+
+Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db) {
+  static const std::string sql = fmt::format(
+      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path {} WHERE person_id IS "
+      "NOT NULL AND {} ORDER BY id",
+      kEveryFaceInIdOrder, kPlacedFaceSql);
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql);
+  if (!select) return fail(std::move(select.error()));
+  return fold_faces(*select, 0, nullptr);
+}
+
+Result<std::map<std::int64_t, LargestFace>> largest_faces_and_unassigned(
+    CatalogDb& db, std::int64_t limit, double min_detection_score,
+    const std::function<void(const UnassignedFaceView&)>& unassigned) {
+  static const std::string sql = fmt::format(
+      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path, embedding {} WHERE {} "
+      "AND (person_id IS NOT NULL OR {}) ORDER BY id",
+      kEveryFaceInIdOrder, kPlacedFaceSql, sure_face_sql("", 1));
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql, min_detection_score);
+  if (!select) return fail(std::move(select.error()));
+  return fold_faces(*select, limit, &unassigned);
 }
 
 Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit,

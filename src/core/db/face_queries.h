@@ -12,9 +12,11 @@
 // database's error as an AppError; lists are all or nothing.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,23 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
 // every face row (which the people overview needs at a start): the faces are read in
 // ascending id, so each pick is the one list_faces_of_person makes.
 Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db);
+
+// An unassigned face as largest_faces_and_unassigned hands it over: views that hold until
+// the handler returns.
+struct UnassignedFaceView {
+  std::int64_t id = 0;
+  std::int64_t media_item_id = 0;
+  std::string_view bbox_json;  // as stored
+  std::string_view embedding;  // bytes as stored
+  std::optional<std::string_view> face_preview_path;
+};
+
+// largest_face_of_each_person, and the faces list_unassigned_faces(limit) lists, in the
+// same read of every face row: each of those is handed to `unassigned` as it is read,
+// in ascending id, with the lock held (the handler only takes what it keeps of a face).
+Result<std::map<std::int64_t, LargestFace>> largest_faces_and_unassigned(
+    CatalogDb& db, std::int64_t limit, double min_detection_score,
+    const std::function<void(const UnassignedFaceView&)>& unassigned);
 
 // Up to `limit` sure faces (detection score at least `min_detection_score`,
 // face_conditions.h) without a person, by ascending id (a negative limit: all): the
