@@ -437,12 +437,18 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
     if (!read_second) return fail(std::move(read_second.error()));
   }
 
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const TrombinoscopeRow& a, const TrombinoscopeRow& b) {
-                     if (a.face_count != b.face_count) return a.face_count > b.face_count;
-                     return a.representative_face_id < b.representative_face_id;
-                   });
-  return rows;
+  // The rows' places are sorted, and each row moved once: tens of thousands of rows
+  // moved about by the sort cost more than their reads.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+    if (rows[a].face_count != rows[b].face_count) return rows[a].face_count > rows[b].face_count;
+    return rows[a].representative_face_id < rows[b].representative_face_id;
+  });
+  std::vector<TrombinoscopeRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t k : order) sorted.push_back(std::move(rows[k]));
+  return sorted;
 }
 
 }  // namespace

@@ -67,47 +67,53 @@ std::optional<std::pair<double, std::size_t>> plain_number(std::string_view text
   return std::pair(value, at);
 }
 
-// The box of a text that is a plain array of plain numbers; none for any other text,
-// which may still be a box the parser reads.
-std::optional<std::vector<float>> plain_box(std::string_view text) {
+// Hands each number of a text that is a plain array of plain numbers to `take`, as a
+// 32-bit real; false (after some, maybe) for any other text, which may still be a box
+// the parser reads.
+template <class Take>
+bool plain_numbers(std::string_view text, Take&& take) {
   std::size_t at = 0;
   const auto skip_blanks = [&] {
     while (at < text.size() && is_blank(text[at])) ++at;
   };
   skip_blanks();
-  if (at == text.size() || text[at] != '[') return std::nullopt;
+  if (at == text.size() || text[at] != '[') return false;
   ++at;
   skip_blanks();
-  std::vector<float> box;
   if (at < text.size() && text[at] == ']') {
     ++at;
   } else {
-    box.reserve(4);
     for (;;) {
       const std::optional<std::pair<double, std::size_t>> number = plain_number(text.substr(at));
-      if (!number) return std::nullopt;
-      box.push_back(static_cast<float>(number->first));
+      if (!number) return false;
+      take(static_cast<float>(number->first));
       at += number->second;
       skip_blanks();
-      if (at == text.size()) return std::nullopt;
+      if (at == text.size()) return false;
       if (text[at] == ']') {
         ++at;
         break;
       }
-      if (text[at] != ',') return std::nullopt;
+      if (text[at] != ',') return false;
       ++at;
       skip_blanks();
     }
   }
   skip_blanks();
-  if (at != text.size()) return std::nullopt;
-  return box;
+  return at == text.size();
+}
+
+float area_of(float width, float height) {
+  const float area = height * width;
+  return std::isnan(area) || area < 0 ? 0 : area;
 }
 
 }  // namespace
 
 std::vector<float> parse_bbox(std::string_view bbox_json) {
-  if (std::optional<std::vector<float>> box = plain_box(bbox_json)) return std::move(*box);
+  std::vector<float> plain;
+  plain.reserve(4);
+  if (plain_numbers(bbox_json, [&](float value) { plain.push_back(value); })) return plain;
   Result<Json> parsed = parse_json_text(bbox_json);
   if (!parsed || !parsed->is_array()) return {};
   std::vector<float> box;
@@ -118,12 +124,21 @@ std::vector<float> parse_bbox(std::string_view bbox_json) {
   return box;
 }
 
-float face_area(std::string_view bbox_json) { return box_area(parse_bbox(bbox_json)); }
+float face_area(std::string_view bbox_json) {
+  // The overview weighs every named face: the plain form's area is taken as it is read.
+  std::size_t count = 0;
+  float width = 0, height = 0;
+  const bool plain = plain_numbers(bbox_json, [&](float value) {
+    if (count == 2) width = value;
+    if (count == 3) height = value;
+    ++count;
+  });
+  if (!plain) return box_area(parse_bbox(bbox_json));
+  return count < 4 ? 0 : area_of(width, height);
+}
 
 float box_area(const std::vector<float>& box) {
-  if (box.size() < 4) return 0;
-  const float area = box[3] * box[2];
-  return std::isnan(area) || area < 0 ? 0 : area;
+  return box.size() < 4 ? 0 : area_of(box[2], box[3]);
 }
 
 }  // namespace sorvi::db

@@ -59,6 +59,7 @@ TEST(FaceBox, ReadsEveryTextAsTheJsonParserDoes) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     EXPECT_EQ(bits(parse_bbox(text)), bits(parsed_box(text)));
+    EXPECT_EQ(bits({face_area(text)}), bits({box_area(parsed_box(text))}));
   }
 }
 
@@ -90,6 +91,7 @@ TEST(FaceBox, RandomNumbersReadAsTheParserReadsThem) {
     text += "]";
     SCOPED_TRACE(text);
     ASSERT_EQ(bits(parse_bbox(text)), bits(parsed_box(text)));
+    ASSERT_EQ(bits({face_area(text)}), bits({box_area(parsed_box(text))}));
   }
 }
 
