@@ -154,12 +154,12 @@ constexpr std::int64_t kFacesPerPage = 4096;
 
 // The unassigned sure faces as the tiles need them (their embeddings' bytes left out),
 // with each one's fingerprint and, where asked for, their embeddings in one block, in
-// ascending id order; and each person's largest face where read with them.
+// ascending id order; and the people's faces where read with them.
 struct UnnamedFaces {
   std::vector<UnnamedFace> faces;
   std::vector<FaceGroupingMemory::Face> grouped;
   FaceEmbeddings embeddings{FaceEmbeddings::Precision::half};
-  std::optional<std::map<std::int64_t, db::LargestFace>> largest_of_person;
+  std::optional<db::PeopleFaces> people;
 };
 
 // Faces' vectors are decoded as read: a hundred thousand faces' bytes are never held
@@ -225,11 +225,11 @@ Result<UnnamedFaces> read_tile_faces(db::CatalogDb& db, std::optional<std::int64
   UnnamedFaces out;
   out.faces.reserve(*expected);
   out.grouped.reserve(*expected);
-  Result<std::map<std::int64_t, db::LargestFace>> largest = db::largest_faces_and_unassigned(
+  Result<db::PeopleFaces> people = db::largest_faces_and_unassigned(
       db, limit.value_or(-1), min_detection_score,
       [&](const db::UnassignedFaceView& face) { take_face(out, face, false, *expected); });
-  if (!largest) return fail(std::move(largest.error()));
-  out.largest_of_person = std::move(*largest);
+  if (!people) return fail(std::move(people.error()));
+  out.people = std::move(*people);
   return out;
 }
 
@@ -303,17 +303,19 @@ Result<FaceEmbeddings> read_unnamed_embeddings(db::CatalogDb& db,
 
 // Every tile from one read, the unnamed faces grouped as `group_of` says (numbered from
 // 0): the faces that stand for the people and the groups are chosen first, then their
-// items read at once. Each person's largest face is read unless `faces` holds it.
+// items read at once. The people's faces are read unless `faces` holds them.
 Status add_rows(db::CatalogDb& db, UnnamedFaces& faces, const std::vector<std::size_t>& group_of,
                 std::vector<TrombinoscopeRow>& rows) {
-  Result<std::vector<PersonSummary>> people = db::list_people_with_counts(db);
+  Result<std::vector<PersonSummary>> people = faces.people
+                                                  ? db::list_people_with_counts(db, faces.people->media)
+                                                  : db::list_people_with_counts(db);
   if (!people) return fail(std::move(people.error()));
-  if (!faces.largest_of_person) {
+  if (!faces.people) {
     Result<std::map<std::int64_t, db::LargestFace>> largest = db::largest_face_of_each_person(db);
     if (!largest) return fail(std::move(largest.error()));
-    faces.largest_of_person = std::move(*largest);
+    faces.people = db::PeopleFaces{.largest = std::move(*largest)};
   }
-  Result<std::vector<NamedChoice>> named = named_choices(db, *people, *faces.largest_of_person);
+  Result<std::vector<NamedChoice>> named = named_choices(db, *people, faces.people->largest);
   if (!named) return fail(std::move(named.error()));
 
   std::vector<std::vector<const UnnamedFace*>> groups;
@@ -429,7 +431,7 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
       db.lock()->release_cache();
       const FaceGroupingMemory::StillGrouped still =
           FaceGroupingMemory::still_grouped(first->grouped, group_of, now->grouped);
-      UnnamedFaces faces{.largest_of_person = std::move(now->largest_of_person)};
+      UnnamedFaces faces{.people = std::move(now->people)};
       faces.faces.reserve(still.at.size());
       for (std::size_t at : still.at) faces.faces.push_back(std::move(now->faces[at]));
       return add_rows(db, faces, still.group_of, rows);

@@ -196,12 +196,15 @@ Result<UnassignedFaceView> unassigned_face_view(const Statement& row, int first)
 
 // Folds the faces of `select`'s rows (person_id, id, media_item_id, bbox_json,
 // face_preview_path, and for the faces of no one embedding) into each person's largest
-// face, and hands the first `limit` faces of no one (all for a negative limit) to
-// `unassigned`, when given.
-Result<std::map<std::int64_t, LargestFace>> fold_faces(
-    Statement& select, std::int64_t limit,
-    const std::function<void(const UnassignedFaceView&)>* unassigned) {
-  std::map<std::int64_t, LargestFacePick> picks;
+// face and items, and hands the first `limit` faces of no one (all for a negative limit)
+// to `unassigned`, when given.
+Result<PeopleFaces> fold_faces(Statement& select, std::int64_t limit,
+                               const std::function<void(const UnassignedFaceView&)>* unassigned) {
+  struct Person {
+    LargestFacePick pick;
+    std::vector<std::int64_t> media;
+  };
+  std::map<std::int64_t, Person> people;
   for (;;) {
     Result<bool> row = select.step();
     if (!row) return fail(std::move(row.error()));
@@ -218,13 +221,17 @@ Result<std::map<std::int64_t, LargestFace>> fold_faces(
     if (!person) return fail(std::move(person.error()));
     Result<FaceColumns> face = FaceColumns::read(select, 1, true);
     if (!face) return fail(std::move(face.error()));
-    picks[*person].offer(face->id, face_area(face->bbox_json), [&] { return face->copy(); });
+    Person& of = people[*person];
+    of.pick.offer(face->id, face_area(face->bbox_json), [&] { return face->copy(); });
+    if (face->media_item_id) of.media.push_back(*face->media_item_id);
   }
-  std::map<std::int64_t, LargestFace> largest;
-  for (auto& [person, pick] : picks) {
-    largest.emplace_hint(largest.end(), person, std::move(*pick.best()));
+  PeopleFaces out;
+  for (auto& [id, person] : people) {
+    out.largest.emplace_hint(out.largest.end(), id, std::move(*person.pick.best()));
+    std::vector<std::int64_t> media = distinct_sorted(std::move(person.media));
+    out.media.emplace_hint(out.media.end(), id, std::move(media));
   }
-  return largest;
+  return out;
 }
 
 // The whole table in id order: a person's faces lie all over it, and reading them person
@@ -240,10 +247,12 @@ Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogD
   auto connection = db.lock();
   Result<Statement> select = connection->query(sql);
   if (!select) return fail(std::move(select.error()));
-  return fold_faces(*select, 0, nullptr);
+  Result<PeopleFaces> faces = fold_faces(*select, 0, nullptr);
+  if (!faces) return fail(std::move(faces.error()));
+  return std::move(faces->largest);
 }
 
-Result<std::map<std::int64_t, LargestFace>> largest_faces_and_unassigned(
+Result<PeopleFaces> largest_faces_and_unassigned(
     CatalogDb& db, std::int64_t limit, double min_detection_score,
     const std::function<void(const UnassignedFaceView&)>& unassigned) {
   static const std::string sql = fmt::format(

@@ -77,10 +77,18 @@ struct UnassignedFaceView {
   std::optional<std::string_view> face_preview_path;
 };
 
-// largest_face_of_each_person, and the faces list_unassigned_faces(limit) lists, in the
-// same read of every face row: each of those is handed to `unassigned` as it is read,
-// in ascending id, with the lock held (the handler only takes what it keeps of a face).
-Result<std::map<std::int64_t, LargestFace>> largest_faces_and_unassigned(
+// What one read of every face row tells of the people's faces.
+struct PeopleFaces {
+  std::map<std::int64_t, LargestFace> largest;  // as largest_face_of_each_person
+  // The media items of each person's placed faces, ascending, each once.
+  std::map<std::int64_t, std::vector<std::int64_t>> media;
+};
+
+// largest_face_of_each_person with each person's faces' items, and the faces
+// list_unassigned_faces(limit) lists, in the same read of every face row: each of those
+// is handed to `unassigned` as it is read, in ascending id, with the lock held (the
+// handler only takes what it keeps of a face).
+Result<PeopleFaces> largest_faces_and_unassigned(
     CatalogDb& db, std::int64_t limit, double min_detection_score,
     const std::function<void(const UnassignedFaceView&)>& unassigned);
 
