@@ -306,9 +306,9 @@ Result<FaceEmbeddings> read_unnamed_embeddings(db::CatalogDb& db,
 // items read at once. The people's faces are read unless `faces` holds them.
 Status add_rows(db::CatalogDb& db, UnnamedFaces& faces, const std::vector<std::size_t>& group_of,
                 std::vector<TrombinoscopeRow>& rows) {
-  Result<std::vector<PersonSummary>> people = faces.people
-                                                  ? db::list_people_with_counts(db, faces.people->media)
-                                                  : db::list_people_with_counts(db);
+  Result<std::vector<PersonSummary>> people =
+      faces.people ? db::list_people_with_counts(db, faces.people->media)
+                   : db::list_people_with_counts(db);
   if (!people) return fail(std::move(people.error()));
   if (!faces.people) {
     Result<std::map<std::int64_t, db::LargestFace>> largest = db::largest_face_of_each_person(db);
@@ -341,7 +341,9 @@ Status add_rows(db::CatalogDb& db, UnnamedFaces& faces, const std::vector<std::s
 
   rows.reserve(rows.size() + named->size() + groups.size());
   for (const NamedChoice& choice : *named) {
-    if (std::optional<TrombinoscopeRow> row = named_row(choice, *items)) rows.push_back(std::move(*row));
+    if (std::optional<TrombinoscopeRow> row = named_row(choice, *items)) {
+      rows.push_back(std::move(*row));
+    }
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const UnnamedFace& face = *shown[g];
@@ -385,10 +387,10 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
     // Where groups are kept the faces are most often among them, as at a start: their
     // vectors are read only when they are not.
     const bool kept_likely = memory && memory->holds_groups();
+    const double least_score = settings.face_min_detection_score;
     Result<UnnamedFaces> faces =
-        kept_likely
-            ? read_tile_faces(db, unnamed_limit, settings.face_min_detection_score)
-            : read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, set_aside_in);
+        kept_likely ? read_tile_faces(db, unnamed_limit, least_score)
+                    : read_unnamed_faces(db, unnamed_limit, least_score, set_aside_in);
     if (!faces) return fail(std::move(faces.error()));
     if (memory) {
       if (std::optional<std::vector<std::size_t>> kept = memory->kept_groups(faces->grouped)) {

@@ -252,15 +252,19 @@ Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogD
   return std::move(faces->largest);
 }
 
-Result<PeopleFaces> largest_faces_and_unassigned(
-    CatalogDb& db, std::int64_t limit, double min_detection_score,
-    const std::function<void(const UnassignedFaceView&)>& unassigned) {
+std::string_view people_faces_sql() {
   static const std::string sql = fmt::format(
       "SELECT person_id, id, media_item_id, bbox_json, face_preview_path, embedding {} WHERE {} "
       "AND (person_id IS NOT NULL OR {}) ORDER BY id",
       kEveryFaceInIdOrder, kPlacedFaceSql, sure_face_sql("", 1));
+  return sql;
+}
+
+Result<PeopleFaces> largest_faces_and_unassigned(
+    CatalogDb& db, std::int64_t limit, double min_detection_score,
+    const std::function<void(const UnassignedFaceView&)>& unassigned) {
   auto connection = db.lock();
-  Result<Statement> select = connection->query(sql, min_detection_score);
+  Result<Statement> select = connection->query(people_faces_sql(), min_detection_score);
   if (!select) return fail(std::move(select.error()));
   return fold_faces(*select, limit, &unassigned);
 }

@@ -91,6 +91,9 @@ struct PeopleFaces {
 Result<PeopleFaces> largest_faces_and_unassigned(
     CatalogDb& db, std::int64_t limit, double min_detection_score,
     const std::function<void(const UnassignedFaceView&)>& unassigned);
+// Its statement (?1 the least score), for the benchmarks that run it beside the sqlite3
+// shell.
+std::string_view people_faces_sql();
 
 // Up to `limit` sure faces (detection score at least `min_detection_score`,
 // face_conditions.h) without a person, by ascending id (a negative limit: all): the

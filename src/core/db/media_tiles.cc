@@ -5,7 +5,8 @@
 
 namespace sorvi::db {
 
-Result<std::vector<MediaTile>> list_media_tiles(CatalogDb& db, const std::vector<std::int64_t>& ids) {
+Result<std::vector<MediaTile>> list_media_tiles(CatalogDb& db,
+                                                const std::vector<std::int64_t>& ids) {
   if (ids.empty()) return std::vector<MediaTile>();
   // One statement for the whole list, its ids looked up in ascending order: the rows
   // come in the order they lie in the table.

@@ -28,6 +28,7 @@ struct MediaTile {
 // The items of `ids` (any number, in any order, repeats allowed) that have a row, each
 // once, by ascending id. One of these columns of another type than MediaItem's fails the
 // read, as it fails get_media_item_by_id.
-Result<std::vector<MediaTile>> list_media_tiles(CatalogDb& db, const std::vector<std::int64_t>& ids);
+Result<std::vector<MediaTile>> list_media_tiles(CatalogDb& db,
+                                                const std::vector<std::int64_t>& ids);
 
 }  // namespace sorvi::db

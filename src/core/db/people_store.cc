@@ -42,14 +42,14 @@ Result<std::vector<PersonSummary>> list_people_with_counts(
   Result<Statement> links = connection->query(
       "SELECT person_id, media_item_id FROM media_people ORDER BY person_id, media_item_id");
   if (!links) return fail(std::move(links.error()));
-  Result<std::vector<std::pair<std::int64_t, std::int64_t>>> linked =
-      collect_rows(*links, [](const Statement& row) -> Result<std::pair<std::int64_t, std::int64_t>> {
-        std::pair<std::int64_t, std::int64_t> link;
-        ColumnReader r(row);
-        r.read(link.first, &Statement::column_int);
-        r.read(link.second, &Statement::column_int);
-        return r.finish(std::move(link));
-      });
+  using Link = std::pair<std::int64_t, std::int64_t>;  // person, media item
+  Result<std::vector<Link>> linked = collect_rows(*links, [](const Statement& row) -> Result<Link> {
+    Link link;
+    ColumnReader r(row);
+    r.read(link.first, &Statement::column_int);
+    r.read(link.second, &Statement::column_int);
+    return r.finish(std::move(link));
+  });
   if (!linked) return fail(std::move(linked.error()));
   Result<Statement> select = connection->query(
       "SELECT id, display_name, 0, social_category FROM people "
@@ -62,8 +62,7 @@ Result<std::vector<PersonSummary>> list_people_with_counts(
     const auto faces = face_media.find(person.id);
     const std::vector<std::int64_t>& in_faces = faces == face_media.end() ? kNone : faces->second;
     // The items that show the person either way, each once (a link is there once).
-    const auto [from, to] = std::ranges::equal_range(
-        *linked, person.id, {}, &std::pair<std::int64_t, std::int64_t>::first);
+    const auto [from, to] = std::ranges::equal_range(*linked, person.id, {}, &Link::first);
     person.face_count = static_cast<std::int64_t>(in_faces.size()) +
                         std::count_if(from, to, [&](const auto& link) {
                           return !std::ranges::binary_search(in_faces, link.second);

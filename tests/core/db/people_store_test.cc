@@ -56,7 +56,8 @@ TEST_F(People, CountsEachMediaItemOnceWhicheverWayItShowsThePerson) {
 // The people overview counts each person's items from the faces it reads anyway: the
 // same people, in the same order, with the same counts as the list's own statement.
 TEST_F(People, CountsFromTheFacesReadAreTheListsCounts) {
-  const std::int64_t m1 = add(photo("/1.jpg")), m2 = add(photo("/2.jpg")), m3 = add(photo("/3.jpg"));
+  const std::int64_t m1 = add(photo("/1.jpg")), m2 = add(photo("/2.jpg")),
+                     m3 = add(photo("/3.jpg"));
   const std::int64_t dave = person("Dave"), bob = person("bob"), carl = person("Carl"),
                      eve = person("eve");
   person("carl");
