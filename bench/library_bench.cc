@@ -6,7 +6,8 @@
 // - the people overview: its first call at the first start, which groups every unnamed
 //   face, and the first call of each start after it, which finds the groups kept on disk
 //   (and the size of their file), beside the shell reading the unnamed faces' ids and
-//   embeddings, which every overview reads;
+//   embeddings, which every overview reads, and every face row the overview reads at a
+//   start, in the one pass it reads them in;
 // - the people list and the people screen's figures, beside the sqlite3 shell running
 //   the list's statement;
 // - the folders view's first tiles (every label, the first groups counted), its whole
@@ -189,9 +190,12 @@ void people_overview(bench::CatalogueDoor& door, int runs) {
                                {std::numeric_limits<std::int64_t>::max(),
                                 std::numeric_limits<std::int64_t>::min(), least_score}};
   const double shell_ms = bench::shell_median_ms(door.catalogue_file(), unnamed, runs);
+  const db::BuiltQuery every_face{std::string(db::people_faces_sql()), {least_score}};
+  const double every_face_ms = bench::shell_median_ms(door.catalogue_file(), every_face, runs);
   row(fmt::format("people overview ({} tiles), the first start", Json::parse(answer).size()),
       {grouped_ms, grouped_ms}, "sqlite3 shell, the unnamed faces' ids and embeddings", shell_ms);
-  row("  each start after it, with the kept groups", of(std::move(started)), "", -1);
+  row("  each start after it, with the kept groups", of(std::move(started)),
+      "sqlite3 shell, every face row it reads, in one pass", every_face_ms);
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(door.data_dir() / "face-groups.kept", error);
   fmt::print("  the kept groups' file: {}\n",

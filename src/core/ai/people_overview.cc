@@ -6,7 +6,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -15,10 +14,10 @@
 #include "core/ai/face_grouping_memory.h"
 #include "core/db_engine/embedding_blob.h"
 #include "core/db/catalogue_identity.h"
+#include "core/db/face_box.h"
 #include "core/db/face_queries.h"
-#include "core/db/media_store.h"
+#include "core/db/media_tiles.h"
 #include "core/db/people_store.h"
-#include "core/db/record_rows.h"
 #include "core/db/settings.h"
 #include "core/system/free_memory.h"
 
@@ -27,45 +26,29 @@ namespace {
 
 constexpr float kAreaTie = 1e-6f;
 
-// What a tile shows of its media item.
-struct TileItem {
-  std::int64_t id = 0;
-  std::string file_path;
-  std::optional<std::string> thumbnail_path;
-  std::string media_type;
-  std::optional<std::int32_t> width, height;
-};
-
-// Media items by id, each read once per build (a group photo stands behind many tiles);
-// only what a tile shows is kept of each, as tens of thousands of groups' items are.
-class ItemReader {
+// The media items of every tile, read at once: a group photo stands behind many tiles,
+// and tens of thousands of groups' items are read at a start.
+class TileItems {
  public:
-  explicit ItemReader(db::CatalogDb& db) : db_(db) {}
+  static Result<TileItems> read(db::CatalogDb& db, const std::vector<std::int64_t>& ids) {
+    Result<std::vector<db::MediaTile>> items = db::list_media_tiles(db, ids);
+    if (!items) return fail(std::move(items.error()));
+    return TileItems(std::move(*items));
+  }
 
-  Result<const TileItem*> get(std::int64_t id) {
-    auto [at, fresh] = items_.try_emplace(id);
-    if (fresh) {
-      Result<std::optional<MediaItem>> read = db::get_media_item_by_id(db_, id);
-      if (!read) {
-        items_.erase(at);
-        return fail(std::move(read.error()));
-      }
-      if (*read) {
-        MediaItem& item = **read;
-        at->second = TileItem{item.id, std::move(item.file_path), std::move(item.thumbnail_path),
-                              std::move(item.media_type), item.width, item.height};
-      }
-    }
-    return at->second ? &*at->second : nullptr;
+  // The item, or none when it has no row; valid while this lives.
+  const db::MediaTile* find(std::int64_t id) const {
+    const auto at = std::ranges::lower_bound(items_, id, {}, &db::MediaTile::id);
+    return at != items_.end() && at->id == id ? &*at : nullptr;
   }
 
  private:
-  db::CatalogDb& db_;
-  std::map<std::int64_t, std::optional<TileItem>> items_;
+  explicit TileItems(std::vector<db::MediaTile> items) : items_(std::move(items)) {}
+  std::vector<db::MediaTile> items_;  // by ascending id
 };
 
 TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<float> bbox,
-                         const std::optional<std::string>& preview, const TileItem& item) {
+                         const std::optional<std::string>& preview, const db::MediaTile& item) {
   TrombinoscopeRow row;
   row.row_kind = std::move(kind);
   row.representative_face_id = face_id;
@@ -80,37 +63,58 @@ TrombinoscopeRow row_for(std::string kind, std::int64_t face_id, std::vector<flo
   return row;
 }
 
-// The person's tile, or none when no face of theirs leads to an item.
-Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader& items,
-                                                  const PersonSummary& person) {
-  std::optional<db::LargestFace> face;
-  const TileItem* item = nullptr;
-  Result<std::optional<std::int64_t>> cover = db::get_person_cover(db, person.id);
-  if (!cover) return fail(std::move(cover.error()));
-  if (*cover) {
-    auto in_cover = db::list_person_faces_in_media(db, person.id, **cover);
-    if (!in_cover) return fail(std::move(in_cover.error()));
-    if (*in_cover) {
-      Result<const TileItem*> cover_item = items.get(**cover);
-      if (!cover_item) return fail(std::move(cover_item.error()));
-      if (*cover_item) {
-        face = std::move(*in_cover);
-        item = *cover_item;
-      }
+// The faces that may stand for a person: their largest in their cover item, and their
+// largest anywhere, which stands for them when the cover shows them not or is gone.
+struct NamedChoice {
+  const PersonSummary* person = nullptr;
+  std::optional<std::int64_t> cover;
+  std::optional<db::LargestFace> in_cover;  // when the cover item shows them
+  const db::LargestFace* anywhere = nullptr;
+};
+
+// The choices of every person shown in a media item; `largest` holds their largest faces
+// anywhere (db::largest_face_of_each_person) and outlives the choices.
+Result<std::vector<NamedChoice>> named_choices(
+    db::CatalogDb& db, const std::vector<PersonSummary>& people,
+    const std::map<std::int64_t, db::LargestFace>& largest) {
+  std::vector<NamedChoice> choices;
+  for (const PersonSummary& person : people) {
+    if (person.face_count < 1) continue;
+    NamedChoice choice{.person = &person};
+    Result<std::optional<std::int64_t>> cover = db::get_person_cover(db, person.id);
+    if (!cover) return fail(std::move(cover.error()));
+    if (*cover) {
+      Result<std::optional<db::LargestFace>> in_cover =
+          db::list_person_faces_in_media(db, person.id, **cover);
+      if (!in_cover) return fail(std::move(in_cover.error()));
+      choice.cover = *cover;
+      choice.in_cover = std::move(*in_cover);
     }
+    if (const auto found = largest.find(person.id); found != largest.end()) {
+      choice.anywhere = &found->second;
+    }
+    choices.push_back(std::move(choice));
+  }
+  return choices;
+}
+
+// The person's tile, or none when no face of theirs leads to an item.
+std::optional<TrombinoscopeRow> named_row(const NamedChoice& choice, const TileItems& items) {
+  const db::LargestFace* face = nullptr;
+  const db::MediaTile* item = nullptr;
+  if (choice.in_cover) {
+    item = items.find(*choice.cover);
+    if (item) face = &*choice.in_cover;
   }
   if (!item) {
-    auto largest = db::list_faces_of_person(db, person.id);
-    if (!largest) return fail(std::move(largest.error()));
-    if (!*largest) return std::nullopt;
-    Result<const TileItem*> face_item = items.get((*largest)->media_item_id.value_or(0));
-    if (!face_item) return fail(std::move(face_item.error()));
-    if (!*face_item) return std::nullopt;
-    face = std::move(*largest);
-    item = *face_item;
+    if (!choice.anywhere) return std::nullopt;
+    item = items.find(choice.anywhere->media_item_id.value_or(0));
+    if (!item) return std::nullopt;
+    face = choice.anywhere;
   }
   TrombinoscopeRow row =
       row_for("named", face->id, db::parse_bbox(face->bbox_json), face->face_preview_path, *item);
+  const PersonSummary& person = *choice.person;
   row.person_id = person.id;
   row.display_name = person.display_name;
   row.face_count = person.face_count;
@@ -118,14 +122,14 @@ Result<std::optional<TrombinoscopeRow>> named_row(db::CatalogDb& db, ItemReader&
   return row;
 }
 
-// An unassigned face as its group's tile weighs it: a hundred thousand faces' boxes and
-// preview paths are not held through the grouping, only read again for the faces that
-// stand for a group.
+// An unassigned face as its group's tile weighs and shows it. A hundred thousand faces
+// are let go of before they are grouped afresh, which holds a library's vectors.
 struct UnnamedFace {
   std::int64_t id = 0;
   std::int64_t media_item_id = 0;
-  float area = 0;
-  bool has_preview = false;
+  std::vector<float> box;
+  float area = 0;  // of the box
+  std::optional<std::string> preview;
 };
 
 // The face that stands for a group: the largest, ties (within kAreaTie) going to one
@@ -138,7 +142,8 @@ const UnnamedFace& representative(const std::vector<const UnnamedFace*>& members
     if (face->area > choice->area + kAreaTie) {
       replace = true;
     } else if (std::fabs(face->area - choice->area) <= kAreaTie) {
-      replace = face->has_preview != choice->has_preview ? face->has_preview : face->id < choice->id;
+      const bool has_preview = face->preview.has_value();
+      replace = has_preview != choice->preview.has_value() ? has_preview : face->id < choice->id;
     }
     if (replace) choice = face;
   }
@@ -149,11 +154,12 @@ constexpr std::int64_t kFacesPerPage = 4096;
 
 // The unassigned sure faces as the tiles need them (their embeddings' bytes left out),
 // with each one's fingerprint and, where asked for, their embeddings in one block, in
-// ascending id order.
+// ascending id order; and the people's faces where read with them.
 struct UnnamedFaces {
   std::vector<UnnamedFace> faces;
   std::vector<FaceGroupingMemory::Face> grouped;
   FaceEmbeddings embeddings{FaceEmbeddings::Precision::half};
+  std::optional<db::PeopleFaces> people;
 };
 
 // Faces' vectors are decoded as read: a hundred thousand faces' bytes are never held
@@ -183,16 +189,61 @@ void add_embedding(FaceEmbeddings& block, std::string_view blob, std::size_t dim
   }
 }
 
-// Read a page at a time; bytes that hold no vector leave their face out.
-Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
-                                        double min_detection_score, bool with_embeddings,
-                                        const SetAsideIn& set_aside_in = std::nullopt) {
+// Takes `face` into `out`, with its vector when `with_embeddings` (`out` being meant
+// for `expected` faces); bytes that hold no vector leave it out.
+void take_face(UnnamedFaces& out, const db::UnassignedFaceView& face, bool with_embeddings,
+               std::size_t expected) {
+  const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
+  if (!dimension) return;
+  if (with_embeddings) add_embedding(out.embeddings, face.embedding, *dimension, expected);
+  out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
+  std::vector<float> box = db::parse_bbox(face.bbox_json);
+  const float area = db::box_area(box);
+  out.faces.push_back(
+      {.id = face.id,
+       .media_item_id = face.media_item_id,
+       .box = std::move(box),
+       .area = area,
+       .preview = face.face_preview_path ? std::optional<std::string>(*face.face_preview_path)
+                                         : std::nullopt});
+}
+
+// The number of faces read_unnamed_faces and read_tile_faces take at most.
+Result<std::size_t> unnamed_count(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                  double min_detection_score) {
   Result<std::int64_t> count = db::count_unassigned_faces(db, min_detection_score);
   if (!count) return fail(std::move(count.error()));
-  std::int64_t left = std::min(*count, limit.value_or(*count));
-  const auto expected = static_cast<std::size_t>(left);
+  return static_cast<std::size_t>(std::min(*count, limit.value_or(*count)));
+}
+
+// The faces and every person's largest face, as the tiles need them, in one pass over
+// the faces; their vectors left unread.
+Result<UnnamedFaces> read_tile_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                     double min_detection_score) {
+  Result<std::size_t> expected = unnamed_count(db, limit, min_detection_score);
+  if (!expected) return fail(std::move(expected.error()));
   UnnamedFaces out;
-  if (with_embeddings) out.embeddings = embeddings_block(expected, set_aside_in);
+  out.faces.reserve(*expected);
+  out.grouped.reserve(*expected);
+  Result<db::PeopleFaces> people = db::largest_faces_and_unassigned(
+      db, limit.value_or(-1), min_detection_score,
+      [&](const db::UnassignedFaceView& face) { take_face(out, face, false, *expected); });
+  if (!people) return fail(std::move(people.error()));
+  out.people = std::move(*people);
+  return out;
+}
+
+// The faces with their vectors, read a page at a time: the vectors of a page are set
+// aside, where they are, with no lock held.
+Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::int64_t> limit,
+                                        double min_detection_score,
+                                        const SetAsideIn& set_aside_in) {
+  Result<std::size_t> count = unnamed_count(db, limit, min_detection_score);
+  if (!count) return fail(std::move(count.error()));
+  const std::size_t expected = *count;
+  auto left = static_cast<std::int64_t>(expected);
+  UnnamedFaces out;
+  out.embeddings = embeddings_block(expected, set_aside_in);
   out.faces.reserve(expected);
   out.grouped.reserve(expected);
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
@@ -203,15 +254,12 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
     const std::int64_t asked = std::min(left, kFacesPerPage);
     auto page = db::list_unassigned_faces_after(db, after, asked, min_detection_score);
     if (!page) return fail(std::move(page.error()));
-    for (db::UnassignedFace& face : *page) {
-      const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
-      if (!dimension) continue;
-      if (with_embeddings) add_embedding(out.embeddings, face.embedding, *dimension, expected);
-      out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
-      out.faces.push_back({.id = face.id,
-                           .media_item_id = face.media_item_id,
-                           .area = db::face_area(face.bbox_json),
-                           .has_preview = face.face_preview_path.has_value()});
+    for (const db::UnassignedFace& face : *page) {
+      take_face(out,
+                {face.id, face.media_item_id, face.bbox_json, face.embedding,
+                 face.face_preview_path ? std::optional<std::string_view>(*face.face_preview_path)
+                                        : std::nullopt},
+                true, expected);
     }
     if (std::cmp_less(page->size(), asked)) break;
     left -= asked;
@@ -253,70 +301,62 @@ Result<FaceEmbeddings> read_unnamed_embeddings(db::CatalogDb& db,
   return out;
 }
 
-// The tiles of the unnamed groups: `faces` each in group `group_of` (numbered from 0).
-Status add_unnamed_rows(db::CatalogDb& db, ItemReader& items, const std::vector<UnnamedFace>& faces,
-                        const std::vector<std::size_t>& group_of,
-                        std::vector<TrombinoscopeRow>& rows) {
-  std::vector<std::vector<const UnnamedFace*>> groups;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    if (group_of[i] >= groups.size()) groups.resize(group_of[i] + 1);
-    groups[group_of[i]].push_back(&faces[i]);
-  }
-  rows.reserve(rows.size() + groups.size());
-  // The boxes and previews of the faces that stand for the groups, a share of the groups
-  // at a time.
-  constexpr std::size_t kTilesPerRead = 4096;
-  for (std::size_t from = 0; from < groups.size(); from += kTilesPerRead) {
-    const std::span<const std::vector<const UnnamedFace*>> share =
-        std::span(groups).subspan(from, std::min(kTilesPerRead, groups.size() - from));
-    std::vector<const UnnamedFace*> shown;
-    std::vector<std::int64_t> ids;
-    for (const std::vector<const UnnamedFace*>& members : share) {
-      shown.push_back(&representative(members));
-      ids.push_back(shown.back()->id);
-    }
-    Result<std::vector<FaceRecord>> records = db::list_faces_by_ids(db, ids);
-    if (!records) return fail(std::move(records.error()));
-    for (std::size_t g = 0; g < share.size(); ++g) {
-      const UnnamedFace& face = *shown[g];
-      const auto record = std::lower_bound(
-          records->begin(), records->end(), face.id,
-          [](const FaceRecord& r, std::int64_t id) { return r.id < id; });
-      // Read in the same transaction as the face, so found; without its record, no tile.
-      if (record == records->end() || record->id != face.id) continue;
-      Result<const TileItem*> item = items.get(face.media_item_id);
-      if (!item) return fail(std::move(item.error()));
-      if (!*item) continue;
-      TrombinoscopeRow row = row_for("unnamed_cluster", face.id, std::move(record->bbox),
-                                     record->face_preview_path, **item);
-      row.face_count = static_cast<std::int64_t>(share[g].size());
-      row.face_instance_ids.reserve(share[g].size());
-      for (const UnnamedFace* member : share[g]) row.face_instance_ids.push_back(member->id);
-      std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
-      rows.push_back(std::move(row));
-    }
-  }
-  return {};
-}
-
-Status add_named_rows(db::CatalogDb& db, ItemReader& items, std::vector<TrombinoscopeRow>& rows) {
-  Result<std::vector<PersonSummary>> people = db::list_people_with_counts(db);
+// Every tile from one read, the unnamed faces grouped as `group_of` says (numbered from
+// 0): the faces that stand for the people and the groups are chosen first, then their
+// items read at once. The people's faces are read unless `faces` holds them.
+Status add_rows(db::CatalogDb& db, UnnamedFaces& faces, const std::vector<std::size_t>& group_of,
+                std::vector<TrombinoscopeRow>& rows) {
+  Result<std::vector<PersonSummary>> people =
+      faces.people ? db::list_people_with_counts(db, faces.people->media)
+                   : db::list_people_with_counts(db);
   if (!people) return fail(std::move(people.error()));
-  for (const PersonSummary& person : *people) {
-    if (person.face_count < 1) continue;
-    Result<std::optional<TrombinoscopeRow>> row = named_row(db, items, person);
-    if (!row) return fail(std::move(row.error()));
-    if (*row) rows.push_back(std::move(**row));
+  if (!faces.people) {
+    Result<std::map<std::int64_t, db::LargestFace>> largest = db::largest_face_of_each_person(db);
+    if (!largest) return fail(std::move(largest.error()));
+    faces.people = db::PeopleFaces{.largest = std::move(*largest)};
+  }
+  Result<std::vector<NamedChoice>> named = named_choices(db, *people, faces.people->largest);
+  if (!named) return fail(std::move(named.error()));
+
+  std::vector<std::vector<const UnnamedFace*>> groups;
+  for (std::size_t i = 0; i < faces.faces.size(); ++i) {
+    if (group_of[i] >= groups.size()) groups.resize(group_of[i] + 1);
+    groups[group_of[i]].push_back(&faces.faces[i]);
+  }
+  std::vector<const UnnamedFace*> shown;
+  shown.reserve(groups.size());
+  for (const std::vector<const UnnamedFace*>& members : groups) {
+    shown.push_back(&representative(members));
+  }
+
+  std::vector<std::int64_t> item_ids;
+  item_ids.reserve(named->size() * 2 + shown.size());
+  for (const NamedChoice& choice : *named) {
+    if (choice.in_cover) item_ids.push_back(*choice.cover);
+    if (choice.anywhere) item_ids.push_back(choice.anywhere->media_item_id.value_or(0));
+  }
+  for (const UnnamedFace* face : shown) item_ids.push_back(face->media_item_id);
+  Result<TileItems> items = TileItems::read(db, item_ids);
+  if (!items) return fail(std::move(items.error()));
+
+  rows.reserve(rows.size() + named->size() + groups.size());
+  for (const NamedChoice& choice : *named) {
+    if (std::optional<TrombinoscopeRow> row = named_row(choice, *items)) {
+      rows.push_back(std::move(*row));
+    }
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const UnnamedFace& face = *shown[g];
+    const db::MediaTile* item = items->find(face.media_item_id);
+    if (!item) continue;
+    TrombinoscopeRow row = row_for("unnamed_cluster", face.id, face.box, face.preview, *item);
+    row.face_count = static_cast<std::int64_t>(groups[g].size());
+    row.face_instance_ids.reserve(groups[g].size());
+    for (const UnnamedFace* member : groups[g]) row.face_instance_ids.push_back(member->id);
+    std::sort(row.face_instance_ids.begin(), row.face_instance_ids.end());
+    rows.push_back(std::move(row));
   }
   return {};
-}
-
-// Every tile from one read, the unnamed faces grouped as `group_of` says.
-Status add_rows(db::CatalogDb& db, const std::vector<UnnamedFace>& faces,
-                const std::vector<std::size_t>& group_of, std::vector<TrombinoscopeRow>& rows) {
-  ItemReader items(db);
-  if (Status named = add_named_rows(db, items, rows); !named) return named;
-  return add_unnamed_rows(db, items, faces, group_of, rows);
 }
 
 // Which catalogue `read` reads, in a read of its own.
@@ -347,13 +387,14 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
     // Where groups are kept the faces are most often among them, as at a start: their
     // vectors are read only when they are not.
     const bool kept_likely = memory && memory->holds_groups();
+    const double least_score = settings.face_min_detection_score;
     Result<UnnamedFaces> faces =
-        read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, !kept_likely,
-                           set_aside_in);
+        kept_likely ? read_tile_faces(db, unnamed_limit, least_score)
+                    : read_unnamed_faces(db, unnamed_limit, least_score, set_aside_in);
     if (!faces) return fail(std::move(faces.error()));
     if (memory) {
       if (std::optional<std::vector<std::size_t>> kept = memory->kept_groups(faces->grouped)) {
-        return add_rows(db, faces->faces, *kept, rows);
+        return add_rows(db, *faces, *kept, rows);
       }
     }
     if (kept_likely) {
@@ -385,27 +426,33 @@ Result<std::vector<TrombinoscopeRow>> build_rows(const CatalogRead& read,
     Status read_second = read([&](db::CatalogDb& db) -> Status {
       const db::AppSettings settings = db::load_settings(db);
       Result<UnnamedFaces> now =
-          read_unnamed_faces(db, unnamed_limit, settings.face_min_detection_score, false);
+          read_tile_faces(db, unnamed_limit, settings.face_min_detection_score);
       if (!now) return fail(std::move(now.error()));
       // The faces' pages again serve nothing after: let go of them before the tiles take
       // their memory.
       db.lock()->release_cache();
       const FaceGroupingMemory::StillGrouped still =
           FaceGroupingMemory::still_grouped(first->grouped, group_of, now->grouped);
-      std::vector<UnnamedFace> faces;
-      faces.reserve(still.at.size());
-      for (std::size_t at : still.at) faces.push_back(now->faces[at]);
+      UnnamedFaces faces{.people = std::move(now->people)};
+      faces.faces.reserve(still.at.size());
+      for (std::size_t at : still.at) faces.faces.push_back(std::move(now->faces[at]));
       return add_rows(db, faces, still.group_of, rows);
     });
     if (!read_second) return fail(std::move(read_second.error()));
   }
 
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const TrombinoscopeRow& a, const TrombinoscopeRow& b) {
-                     if (a.face_count != b.face_count) return a.face_count > b.face_count;
-                     return a.representative_face_id < b.representative_face_id;
-                   });
-  return rows;
+  // The rows' places are sorted, and each row moved once: tens of thousands of rows
+  // moved about by the sort cost more than their reads.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+    if (rows[a].face_count != rows[b].face_count) return rows[a].face_count > rows[b].face_count;
+    return rows[a].representative_face_id < rows[b].representative_face_id;
+  });
+  std::vector<TrombinoscopeRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t k : order) sorted.push_back(std::move(rows[k]));
+  return sorted;
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 
 #include <fmt/format.h>
 
+#include "core/db/face_box.h"
 #include "core/db/face_conditions.h"
 #include "core/db/face_match_state.h"
 #include "core/db_engine/id_lists.h"
@@ -20,30 +23,77 @@ constexpr std::string_view kFaceRecordHead =
     "f.match_confidence, f.face_preview_path, f.source_frame_secs FROM face_instances f "
     "LEFT JOIN people p ON p.id = f.person_id";
 
-// Walks the rows and keeps the largest face; `with_media` reads the media item id from
-// the second column.
+// The largest of the faces offered in turn: a face beats the one kept when its area is
+// larger by more than 1e-6, or within 1e-6 of it and its id lower. The areas within
+// 1e-6 are not sorted but folded, so the order the faces come in is part of the pick:
+// ascending id.
+class LargestFacePick {
+ public:
+  // A face of `area`; `face` is called (to copy its texts) only when it is kept.
+  template <class Read>
+  void offer(std::int64_t id, float area, Read&& face) {
+    constexpr float kTie = 1e-6f;
+    if (!best_ || area > area_ + kTie || (std::fabs(area - area_) <= kTie && id < best_->id)) {
+      best_ = face();
+      area_ = area;
+    }
+  }
+  std::optional<LargestFace>& best() { return best_; }
+
+ private:
+  std::optional<LargestFace> best_;
+  float area_ = 0;
+};
+
+// The columns of a face row a pick reads (id, media item id when `with_media`,
+// bbox_json, face_preview_path from column `first` on), as views that hold until the
+// statement steps; a column of another type fails the row.
+struct FaceColumns {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> media_item_id;
+  std::string_view bbox_json;
+  std::optional<std::string_view> face_preview_path;
+
+  static Result<FaceColumns> read(const Statement& row, int first, bool with_media) {
+    FaceColumns face;
+    Result<std::int64_t> id = row.column_int(first);
+    if (!id) return fail(std::move(id.error()));
+    face.id = *id;
+    int next = first + 1;
+    if (with_media) {
+      Result<std::optional<std::int64_t>> media = row.column_optional_int(next++);
+      if (!media) return fail(std::move(media.error()));
+      face.media_item_id = *media;
+    }
+    Result<std::string_view> bbox = row.column_text_view(next++);
+    if (!bbox) return fail(std::move(bbox.error()));
+    face.bbox_json = *bbox;
+    if (row.column_type(next) != Statement::Type::kNull) {
+      Result<std::string_view> preview = row.column_text_view(next);
+      if (!preview) return fail(std::move(preview.error()));
+      face.face_preview_path = *preview;
+    }
+    return face;
+  }
+
+  LargestFace copy() const {
+    return LargestFace{id, media_item_id, std::string(bbox_json),
+                       face_preview_path ? std::optional<std::string>(*face_preview_path)
+                                         : std::nullopt};
+  }
+};
+
+// Walks the rows (in ascending id) and keeps the largest face; `with_media` reads the
+// media item id from the second column.
 Result<std::optional<LargestFace>> largest_face(Statement& statement, bool with_media) {
-  constexpr float kTie = 1e-6f;
-  std::optional<LargestFace> best;
-  float best_area = 0;
+  LargestFacePick pick;
   for (;;) {
     Result<bool> row = statement.step();
     if (!row) return fail(std::move(row.error()));
-    if (!*row) return best;
-    LargestFace face;
-    ColumnReader r(statement);
-    r.read(face.id, &Statement::column_int);
-    if (with_media) r.read(face.media_item_id, &Statement::column_optional_int);
-    r.read(face.bbox_json, &Statement::column_text);
-    r.read(face.face_preview_path, &Statement::column_optional_text);
-    Result<LargestFace> read = r.finish(std::move(face));
-    if (!read) return fail(std::move(read.error()));
-    const float area = face_area(read->bbox_json);
-    if (!best || area > best_area + kTie ||
-        (std::fabs(area - best_area) <= kTie && read->id < best->id)) {
-      best = std::move(*read);
-      best_area = area;
-    }
+    if (!*row) return std::move(pick.best());
+    Result<FaceColumns> face = FaceColumns::read(statement, 0, with_media);
+    if (!face) return fail(std::move(face.error()));
+    pick.offer(face->id, face_area(face->bbox_json), [&] { return face->copy(); });
   }
 }
 
@@ -95,13 +145,6 @@ Result<std::vector<FaceRecord>> list_faces_by_ids(CatalogDb& db,
   return faces;
 }
 
-float face_area(std::string_view bbox_json) {
-  const std::vector<float> box = parse_bbox(bbox_json);
-  if (box.size() < 4) return 0;
-  const float area = box[3] * box[2];
-  return std::isnan(area) || area < 0 ? 0 : area;
-}
-
 Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,
                                                               std::int64_t person_id,
                                                               std::int64_t media_item_id) {
@@ -124,6 +167,106 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
   Result<Statement> select = connection->query(sql, person_id);
   if (!select) return fail(std::move(select.error()));
   return largest_face(*select, true);
+}
+
+// The columns of an unassigned face row from column `first` on (id, media_item_id,
+// bbox_json, face_preview_path, embedding), checked as list_unassigned_faces checks them.
+Result<UnassignedFaceView> unassigned_face_view(const Statement& row, int first) {
+  UnassignedFaceView face;
+  Result<std::int64_t> id = row.column_int(first);
+  if (!id) return fail(std::move(id.error()));
+  face.id = *id;
+  Result<std::int64_t> media = row.column_int(first + 1);
+  if (!media) return fail(std::move(media.error()));
+  face.media_item_id = *media;
+  Result<std::string_view> bbox = row.column_text_view(first + 2);
+  if (!bbox) return fail(std::move(bbox.error()));
+  face.bbox_json = *bbox;
+  if (row.column_type(first + 3) != Statement::Type::kNull) {
+    Result<std::string_view> preview = row.column_text_view(first + 3);
+    if (!preview) return fail(std::move(preview.error()));
+    face.face_preview_path = *preview;
+  }
+  if (row.column_type(first + 4) != Statement::Type::kBlob) {
+    return fail(std::move(row.column_blob(first + 4).error()));
+  }
+  face.embedding = row.column_bytes(first + 4);
+  return face;
+}
+
+// Folds the faces of `select`'s rows (person_id, id, media_item_id, bbox_json,
+// face_preview_path, and for the faces of no one embedding) into each person's largest
+// face and items, and hands the first `limit` faces of no one (all for a negative limit)
+// to `unassigned`, when given.
+Result<PeopleFaces> fold_faces(Statement& select, std::int64_t limit,
+                               const std::function<void(const UnassignedFaceView&)>* unassigned) {
+  struct Person {
+    LargestFacePick pick;
+    std::vector<std::int64_t> media;
+  };
+  std::map<std::int64_t, Person> people;
+  for (;;) {
+    Result<bool> row = select.step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    if (select.column_type(0) == Statement::Type::kNull) {
+      if (!unassigned || limit == 0) continue;
+      Result<UnassignedFaceView> face = unassigned_face_view(select, 1);
+      if (!face) return fail(std::move(face.error()));
+      (*unassigned)(*face);
+      if (limit > 0) --limit;
+      continue;
+    }
+    Result<std::int64_t> person = select.column_int(0);
+    if (!person) return fail(std::move(person.error()));
+    Result<FaceColumns> face = FaceColumns::read(select, 1, true);
+    if (!face) return fail(std::move(face.error()));
+    Person& of = people[*person];
+    of.pick.offer(face->id, face_area(face->bbox_json), [&] { return face->copy(); });
+    if (face->media_item_id) of.media.push_back(*face->media_item_id);
+  }
+  PeopleFaces out;
+  for (auto& [id, person] : people) {
+    out.largest.emplace_hint(out.largest.end(), id, std::move(*person.pick.best()));
+    std::vector<std::int64_t> media = distinct_sorted(std::move(person.media));
+    out.media.emplace_hint(out.media.end(), id, std::move(media));
+  }
+  return out;
+}
+
+// The whole table in id order: a person's faces lie all over it, and reading them person
+// by person through their index reads a page for nearly every face, several times the
+// pages of the table at a million items; the faces of no one lie all over it too.
+constexpr std::string_view kEveryFaceInIdOrder = "FROM face_instances NOT INDEXED";
+
+Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db) {
+  static const std::string sql = fmt::format(
+      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path {} WHERE person_id IS "
+      "NOT NULL AND {} ORDER BY id",
+      kEveryFaceInIdOrder, kPlacedFaceSql);
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(sql);
+  if (!select) return fail(std::move(select.error()));
+  Result<PeopleFaces> faces = fold_faces(*select, 0, nullptr);
+  if (!faces) return fail(std::move(faces.error()));
+  return std::move(faces->largest);
+}
+
+std::string_view people_faces_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path, embedding {} WHERE {} "
+      "AND (person_id IS NOT NULL OR {}) ORDER BY id",
+      kEveryFaceInIdOrder, kPlacedFaceSql, sure_face_sql("", 1));
+  return sql;
+}
+
+Result<PeopleFaces> largest_faces_and_unassigned(
+    CatalogDb& db, std::int64_t limit, double min_detection_score,
+    const std::function<void(const UnassignedFaceView&)>& unassigned) {
+  auto connection = db.lock();
+  Result<Statement> select = connection->query(people_faces_sql(), min_detection_score);
+  if (!select) return fail(std::move(select.error()));
+  return fold_faces(*select, limit, &unassigned);
 }
 
 Result<std::vector<UnassignedFace>> list_unassigned_faces(CatalogDb& db, std::int64_t limit,

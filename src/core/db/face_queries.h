@@ -12,8 +12,11 @@
 // database's error as an AppError; lists are all or nothing.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,16 +56,44 @@ inline constexpr std::int64_t kMaxFacesForPerson = 50000;
 Result<std::vector<FaceRecord>> list_faces_by_ids(CatalogDb& db,
                                                   const std::vector<std::int64_t>& face_ids);
 
-// The area of a face box (width times height in 32-bit floats); 0 for a box that does
-// not parse, has fewer than four numbers, or a negative or NaN product.
-float face_area(std::string_view bbox_json);
-
 // The person's largest face in the media item (none when it has no face there), and
 // over all media. Of two faces whose areas differ by at most 1e-6, the lower id wins.
 Result<std::optional<LargestFace>> list_person_faces_in_media(CatalogDb& db,
                                                               std::int64_t person_id,
                                                               std::int64_t media_item_id);
 Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int64_t person_id);
+// list_faces_of_person of every person with a placed face, by person id, in one read of
+// every face row (which the people overview needs at a start): the faces are read in
+// ascending id, so each pick is the one list_faces_of_person makes.
+Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db);
+
+// An unassigned face as largest_faces_and_unassigned hands it over: views that hold until
+// the handler returns.
+struct UnassignedFaceView {
+  std::int64_t id = 0;
+  std::int64_t media_item_id = 0;
+  std::string_view bbox_json;  // as stored
+  std::string_view embedding;  // bytes as stored
+  std::optional<std::string_view> face_preview_path;
+};
+
+// What one read of every face row tells of the people's faces.
+struct PeopleFaces {
+  std::map<std::int64_t, LargestFace> largest;  // as largest_face_of_each_person
+  // The media items of each person's placed faces, ascending, each once.
+  std::map<std::int64_t, std::vector<std::int64_t>> media;
+};
+
+// largest_face_of_each_person with each person's faces' items, and the faces
+// list_unassigned_faces(limit) lists, in the same read of every face row: each of those
+// is handed to `unassigned` as it is read, in ascending id, with the lock held (the
+// handler only takes what it keeps of a face).
+Result<PeopleFaces> largest_faces_and_unassigned(
+    CatalogDb& db, std::int64_t limit, double min_detection_score,
+    const std::function<void(const UnassignedFaceView&)>& unassigned);
+// Its statement (?1 the least score), for the benchmarks that run it beside the sqlite3
+// shell.
+std::string_view people_faces_sql();
 
 // Up to `limit` sure faces (detection score at least `min_detection_score`,
 // face_conditions.h) without a person, by ascending id (a negative limit: all): the

@@ -8,6 +8,7 @@
 #include "base/number_text.h"
 #include "core/db/archived_media.h"
 #include "core/db_engine/embedding_blob.h"
+#include "core/db/face_box.h"
 #include "core/db/face_conditions.h"
 #include "core/db/face_match_state.h"
 #include "core/db/face_previews.h"

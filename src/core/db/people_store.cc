@@ -1,6 +1,7 @@
 #include "core/db/people_store.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -33,6 +34,41 @@ Result<std::vector<PersonSummary>> list_people_with_counts(CatalogDb& db) {
   Result<Statement> select = connection->query(people_with_counts_sql());
   if (!select) return fail(std::move(select.error()));
   return collect_rows(*select, person_count_row);
+}
+
+Result<std::vector<PersonSummary>> list_people_with_counts(
+    CatalogDb& db, const std::map<std::int64_t, std::vector<std::int64_t>>& face_media) {
+  auto connection = db.lock();
+  Result<Statement> links = connection->query(
+      "SELECT person_id, media_item_id FROM media_people ORDER BY person_id, media_item_id");
+  if (!links) return fail(std::move(links.error()));
+  using Link = std::pair<std::int64_t, std::int64_t>;  // person, media item
+  Result<std::vector<Link>> linked = collect_rows(*links, [](const Statement& row) -> Result<Link> {
+    Link link;
+    ColumnReader r(row);
+    r.read(link.first, &Statement::column_int);
+    r.read(link.second, &Statement::column_int);
+    return r.finish(std::move(link));
+  });
+  if (!linked) return fail(std::move(linked.error()));
+  Result<Statement> select = connection->query(
+      "SELECT id, display_name, 0, social_category FROM people "
+      "ORDER BY display_name COLLATE NOCASE");
+  if (!select) return fail(std::move(select.error()));
+  Result<std::vector<PersonSummary>> people = collect_rows(*select, person_count_row);
+  if (!people) return fail(std::move(people.error()));
+  static const std::vector<std::int64_t> kNone;
+  for (PersonSummary& person : *people) {
+    const auto faces = face_media.find(person.id);
+    const std::vector<std::int64_t>& in_faces = faces == face_media.end() ? kNone : faces->second;
+    // The items that show the person either way, each once (a link is there once).
+    const auto [from, to] = std::ranges::equal_range(*linked, person.id, {}, &Link::first);
+    person.face_count = static_cast<std::int64_t>(in_faces.size()) +
+                        std::count_if(from, to, [&](const auto& link) {
+                          return !std::ranges::binary_search(in_faces, link.second);
+                        });
+  }
+  return people;
 }
 
 Result<std::optional<std::int64_t>> find_person_by_name(CatalogDb& db, std::string_view name) {

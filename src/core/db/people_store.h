@@ -28,6 +28,11 @@ namespace sorvi::db {
 Result<std::vector<PersonSummary>> list_people_with_counts(CatalogDb& db);
 // Its statement, for the benchmarks that run it beside the sqlite3 shell.
 std::string_view people_with_counts_sql();
+// The same, the media items of each person's placed faces given (ascending, each once,
+// as read in the same read: PeopleFaces::media, face_queries.h); only the people and
+// their manual links are read.
+Result<std::vector<PersonSummary>> list_people_with_counts(
+    CatalogDb& db, const std::map<std::int64_t, std::vector<std::int64_t>>& face_media);
 
 // The lowest id whose name equals `name` with ASCII case ignored, or none.
 Result<std::optional<std::int64_t>> find_person_by_name(CatalogDb& db, std::string_view name);

@@ -1,6 +1,6 @@
 #include "core/db/record_rows.h"
 
-#include "base/json_codec.h"
+#include "core/db/face_box.h"
 
 namespace sorvi::db {
 
@@ -23,17 +23,6 @@ Result<CalendarDayCount> calendar_day_row(const Statement& row) {
   r.read(day.date, &Statement::column_text);
   r.read(day.count, &Statement::column_int);
   return r.finish(std::move(day));
-}
-
-std::vector<float> parse_bbox(std::string_view bbox_json) {
-  Result<Json> parsed = parse_json_text(bbox_json);
-  if (!parsed || !parsed->is_array()) return {};
-  std::vector<float> box;
-  for (const Json& element : *parsed) {
-    if (!element.is_number()) return {};
-    box.push_back(static_cast<float>(element.get<double>()));
-  }
-  return box;
 }
 
 Result<FaceRecord> face_record_row(const Statement& row) {

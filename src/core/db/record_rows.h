@@ -21,11 +21,8 @@ Result<RecipeRun> recipe_run_row(const Statement& row);
 // The day, then its count.
 Result<CalendarDayCount> calendar_day_row(const Statement& row);
 
-// A face box as stored: a JSON array of numbers (blanks, tabs and line breaks around
-// it allowed), each narrowed to a 32-bit real. Anything else gives an empty box.
-std::vector<float> parse_bbox(std::string_view bbox_json);
-
-// A face with its person: face id, media item id, bbox_json (parsed by parse_bbox;
+// A face with its person: face id, media item id, bbox_json (parsed by parse_bbox,
+// face_box.h;
 // never a failure), person id, the person's name, match confidence, preview path and
 // source frame time.
 Result<FaceRecord> face_record_row(const Statement& row);

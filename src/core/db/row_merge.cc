@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/db/face_box.h"
 #include "core/db/face_conditions.h"
 #include "core/db/faces_found_again.h"
 #include "core/db/record_rows.h"

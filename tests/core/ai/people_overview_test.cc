@@ -663,6 +663,109 @@ TEST_F(PeopleOverview, NamedTilesShowTheCoverFaceOrTheLargestFace) {
   EXPECT_EQ(to_json_text(rows[1]).find("socialCategory"), std::string::npos);
 }
 
+// Which face stands for a person, over boxes that tie, that hold no area, that do not
+// parse, faces not shown and items gone: each pick is the one the tiles always made,
+// folded over the person's faces in id order (areas within 1e-6 equal, then the lower
+// id), from the cover item first.
+TEST_F(PeopleOverview, NamedTilesPickTheSameFaceWhateverTheBoxes) {
+  enum class Item { own, other, gone };
+  struct Face {
+    std::string_view box;
+    Item item = Item::own;
+    int outside_picture = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Face> faces;
+    std::optional<Item> cover;
+    std::optional<std::size_t> shown;  // the face that stands for the person; none: no tile
+    std::vector<float> bbox;
+  };
+  const Case cases[] = {
+      {"equal boxes: the lower id", {{"[0,0,10,10]"}, {"[5,5,10,10]"}}, {}, 0, {0, 0, 10, 10}},
+      {"a larger box wins though its id is higher",
+       {{"[0,0,10,10]"}, {"[0,0,10,11]", Item::other}}, {}, 1, {0, 0, 10, 11}},
+      // 9e-7, 0, 1.8e-6: each within 1e-6 of the first, the third not of the second.
+      {"ties within 1e-6 are folded in id order",
+       {{"[0,0,0.0009,0.001]"}, {"[0,0,0,0]"}, {"[0,0,0.0018,0.001]"}}, {}, 0,
+       {0, 0, 0.0009f, 0.001f}},
+      {"areas are of 32-bit floats", {{"[0,0,16777216,1]"}, {"[0,0,16777217,1]"}}, {}, 0,
+       {0, 0, 16777216, 1}},
+      {"the same numbers written otherwise tie",
+       {{" [ 0 , 0 , 2e0 , 3E+0 ] "}, {"[0,0,6,1]"}, {"[0.0,-0,1.5e1,0.4]"}}, {}, 0,
+       {0, 0, 2, 3}},
+      {"missing and malformed boxes hold no area",
+       {{""}, {"null"}, {"not a box"}, {"[1,2,3]"}, {R"([0,0,"9",9])"}, {"[0,0,-5,5]"},
+        {"[0,0,1e999,1]"}, {"[0,0,9,9"}, {"[0,0,9,9] x"}, {"[0,0,9,9,]"}, {"[0,0,09,9]"},
+        {R"({"w":9,"h":9})"}, {"[0,0,[9],9]"}, {"[0,0,NaN,9]"}, {"[0,0,0.5,0.5,7]"}},
+       {}, 14, {0, 0, 0.5f, 0.5f, 7}},
+      {"only malformed boxes: the lowest id, its box as it parses",
+       {{"[1,2,3]"}, {"nope"}, {"[0,0,-5,5]"}}, {}, 0, {1, 2, 3}},
+      {"faces outside their picture are passed over",
+       {{"[0,0,50,50]", Item::own, 1}, {"[0,0,50,50]", Item::own, 2}, {"[0,0,5,5]", Item::other}},
+       {}, 2, {0, 0, 5, 5}},
+      {"the largest face's item gone: no tile",
+       {{"[0,0,5,5]"}, {"[0,0,50,50]", Item::gone}}, {}, std::nullopt, {}},
+      {"the cover's largest face beats a larger one elsewhere",
+       {{"[0,0,90,90]"}, {"[0,0,1,1]", Item::other}, {"[0,0,2,2]", Item::other}}, Item::other, 2,
+       {0, 0, 2, 2}},
+      {"equal boxes in the cover: the lower id",
+       {{"[0,0,3,3]", Item::other}, {"[0,0,90,90]"}, {"[1,1,3,3]", Item::other}}, Item::other, 0,
+       {0, 0, 3, 3}},
+      {"a cover whose item is gone: the largest anywhere",
+       {{"[0,0,1,1]", Item::gone}, {"[0,0,3,3]"}}, Item::gone, 1, {0, 0, 3, 3}},
+      {"a cover that shows them only outside the picture: the largest anywhere",
+       {{"[0,0,9,9]", Item::other, 1}, {"[0,0,3,3]"}}, Item::other, 1, {0, 0, 3, 3}},
+  };
+  struct Made {
+    std::int64_t person;
+    std::vector<std::int64_t> faces;
+    std::map<Item, std::int64_t> items;
+  };
+  std::vector<Made> made;
+  std::vector<std::int64_t> gone;
+  for (const Case& c : cases) {
+    Made m{person(c.name), {}, {}};
+    for (Item item : {Item::own, Item::other, Item::gone}) {
+      m.items[item] = add(photo(fmt::format("/photos/{}/{}.jpg", m.person, static_cast<int>(item))));
+    }
+    gone.push_back(m.items[Item::gone]);
+    for (const Face& f : c.faces) {
+      m.faces.push_back(face(m.items[f.item], f.box, {1}, m.person));
+      if (f.outside_picture != 0) {
+        sql(fmt::format("UPDATE face_instances SET outside_picture = {} WHERE id = {}",
+                        f.outside_picture, m.faces.back()));
+      }
+    }
+    if (c.cover) {
+      ASSERT_TRUE(db::set_person_cover(db_, m.person, m.items[*c.cover]));
+    }
+    made.push_back(std::move(m));
+  }
+  for (std::int64_t item : gone) {
+    sql(fmt::format(
+        "PRAGMA foreign_keys = OFF; DELETE FROM media_items WHERE id = {}; PRAGMA foreign_keys = ON",
+        item));
+  }
+
+  const std::vector<TrombinoscopeRow> rows = build();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const auto row = std::ranges::find(rows, std::optional(made[k].person), &TrombinoscopeRow::person_id);
+    if (!c.shown) {
+      EXPECT_EQ(row, rows.end());
+      continue;
+    }
+    ASSERT_NE(row, rows.end());
+    const std::int64_t face_id = made[k].faces[*c.shown];
+    EXPECT_EQ(row->representative_face_id, face_id);
+    EXPECT_EQ(row->media_item_id, made[k].items[c.faces[*c.shown].item]);
+    EXPECT_EQ(row->bbox, c.bbox);
+    EXPECT_EQ(row->face_preview_path, fmt::format("/previews/{}.jpg", face_id));
+  }
+}
+
 TEST_F(PeopleOverview, UnnamedGroupsTheirRepresentativesAndTheOrder) {
   const std::int64_t m = add(photo("/photos/1.jpg"));
   // Group X: equal areas; the one with a preview stands for it, though its id is higher.

@@ -134,6 +134,22 @@ TEST_F(Faces, LargestFacePicks) {
   EXPECT_EQ((*list_faces_of_person(db_, cy))->id, 30);
   EXPECT_FALSE(*list_faces_of_person(db_, 404));
   EXPECT_FALSE(*list_person_faces_in_media(db_, cy, m1));
+
+  // Every person's pick in one pass is the pick of their own; a face outside its
+  // picture is no one's.
+  sql("UPDATE face_instances SET outside_picture = 1 WHERE id = 12");
+  Result<std::map<std::int64_t, LargestFace>> each = largest_face_of_each_person(db_);
+  ASSERT_TRUE(each) << each.error().full_text();
+  ASSERT_EQ(each->size(), 3u);
+  for (const auto& [person, face] : *each) {
+    SCOPED_TRACE(person);
+    const LargestFace own = **list_faces_of_person(db_, person);
+    EXPECT_EQ(face.id, own.id);
+    EXPECT_EQ(face.media_item_id, own.media_item_id);
+    EXPECT_EQ(face.bbox_json, own.bbox_json);
+    EXPECT_EQ(face.face_preview_path, own.face_preview_path);
+  }
+  EXPECT_EQ(each->at(ann).id, 4);
 }
 
 TEST_F(Faces, AssignmentAndTheMatchersPages) {

@@ -7,6 +7,7 @@
 
 #include "catalog_fixture.h"
 #include "core/db/face_previews.h"
+#include "core/db/face_queries.h"
 #include "core/db/media_queries.h"
 
 namespace sorvi::db {
@@ -50,6 +51,44 @@ TEST_F(People, CountsEachMediaItemOnceWhicheverWayItShowsThePerson) {
   EXPECT_NE(summaries().find("Carl:1"), std::string::npos);
   EXPECT_TRUE(summaries().ends_with("Dave:0 "));
   EXPECT_EQ(list_people_with_counts(db_)->back().social_category, "family");
+}
+
+// The people overview counts each person's items from the faces it reads anyway: the
+// same people, in the same order, with the same counts as the list's own statement.
+TEST_F(People, CountsFromTheFacesReadAreTheListsCounts) {
+  const std::int64_t m1 = add(photo("/1.jpg")), m2 = add(photo("/2.jpg")),
+                     m3 = add(photo("/3.jpg"));
+  const std::int64_t dave = person("Dave"), bob = person("bob"), carl = person("Carl"),
+                     eve = person("eve");
+  person("carl");
+  face(m1, bob);
+  face(m1, bob);
+  face(m3, bob);
+  ASSERT_TRUE(add_media_person_link(db_, m1, bob));
+  ASSERT_TRUE(add_media_person_link(db_, m2, bob));
+  face(m2, carl);
+  face(m3, carl);
+  sql(fmt::format("UPDATE face_instances SET outside_picture = 1 WHERE person_id = {} AND "
+                  "media_item_id = {}", carl, m3));
+  ASSERT_TRUE(add_media_person_link(db_, m3, eve));
+  face(m1, std::nullopt);
+  (void)dave;
+
+  Result<PeopleFaces> faces =
+      largest_faces_and_unassigned(db_, -1, 0.5, [](const UnassignedFaceView&) {});
+  ASSERT_TRUE(faces) << faces.error().full_text();
+  const Result<std::vector<PersonSummary>> counted = list_people_with_counts(db_, faces->media);
+  const Result<std::vector<PersonSummary>> listed = list_people_with_counts(db_);
+  ASSERT_TRUE(counted && listed);
+  ASSERT_EQ(counted->size(), listed->size());
+  for (std::size_t k = 0; k < listed->size(); ++k) {
+    SCOPED_TRACE((*listed)[k].display_name);
+    EXPECT_EQ((*counted)[k].id, (*listed)[k].id);
+    EXPECT_EQ((*counted)[k].display_name, (*listed)[k].display_name);
+    EXPECT_EQ((*counted)[k].face_count, (*listed)[k].face_count);
+    EXPECT_EQ((*counted)[k].social_category, (*listed)[k].social_category);
+  }
+  EXPECT_EQ(summaries(), "bob:3 Carl:1 carl:0 Dave:0 eve:1 ");
 }
 
 // The people list, asked for at every screen's start, read one face row with its
