@@ -211,6 +211,24 @@ TEST_F(DesktopWindowTest, TheWindowShowsThePageAndAnswersItsCommands) {
   cairo_surface_destroy(shot);
 }
 
+// The window's web view passes the page's question "has it changed?" to the door and
+// its answer back as it is: the page keeps the people overview it has on a 304.
+TEST_F(DesktopWindowTest, AnUnchangedLargeAnswerComesBackWithoutItsBody) {
+  dispatcher.add("large", [](const Json&) {
+    return app::Reply{true, R"({"text":")" + std::string(100'000, 'a') + R"("})"};
+  });
+  EXPECT_EQ(run_in_page(window->web_view(), R"(
+      const ask = (tag) => fetch('/ipc/large', {method: 'POST', body: '{}',
+          headers: tag ? {'Content-Type': 'application/json', 'If-None-Match': tag}
+                       : {'Content-Type': 'application/json'}});
+      const first = await ask(null);
+      const tag = first.headers.get('ETag');
+      const length = (await first.text()).length;
+      const again = await ask(tag);
+      return [first.status, length, again.status, (await again.text()).length].join(' ');)"),
+            "200 100011 304 0");
+}
+
 // Regression: without the GStreamer decoders WebKit only recommends, an iPhone's HEVC
 // .MOV played its sound over a still poster.
 TEST_F(DesktopWindowTest, PhoneVideosPlayWithTheirPictures) {
