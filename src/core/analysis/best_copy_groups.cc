@@ -25,8 +25,8 @@ constexpr std::size_t kIndexedMembers = 48;
 // left whose hash has detail: the copies' sieve would cost more memory than its pass saves
 // time.
 constexpr std::size_t kSievedMembers = 256;
-// The copies' sieve is asked about this many best copies to come at once, each on a
-// thread of its own: one pass is too short to share among threads.
+// The copies' sieve is asked about this many best copies to come at once, in one pass
+// that reads each stretch of its looks once for all of them.
 constexpr std::size_t kLookAhead = 256;
 
 // The members not grouped yet that may be copies of some of the given ones. Without the
@@ -142,17 +142,9 @@ class CopyCandidates {
       slot_of_[k] = static_cast<std::uint32_t>(ahead_of_.size());
       ahead_of_.push_back(k);
     }
-    ahead_.resize(ahead_of_.size());
-    const auto ask = [&](std::size_t slot) {
-      ahead_[slot].clear();
-      const std::size_t k = ahead_of_[slot];
-      copies_->find_near(*looks_.look(members_[k]), position_of_[k] + 1, ahead_[slot]);
-    };
-    if (team_ == nullptr) {
-      for (std::size_t slot = 0; slot < ahead_of_.size(); ++slot) ask(slot);
-    } else {
-      team_->run(ahead_of_.size(), ask);
-    }
+    std::vector<std::size_t> entries;  // the sieve's, in the order of the best copies
+    for (const std::size_t k : ahead_of_) entries.push_back(position_of_[k]);
+    copies_->find_near_after(entries, ahead_, team_);
   }
 
  private:
