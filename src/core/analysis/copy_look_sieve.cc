@@ -14,7 +14,7 @@ namespace {
 // The points a pass reads at a time for every view it asks about: their heads (some
 // 150 KB) stay in the processor's second-level cache meanwhile. A pass over more is
 // shared among the team's threads, a stretch at a time.
-constexpr std::size_t kPointsPerStretch = 1024;
+constexpr std::size_t kPointsPerStretch = 256;
 
 bool has_contrast(const media::PreparedView& view) {
   return view.grey_deviation >= media::kLookMinContrast;
@@ -87,6 +87,11 @@ std::int32_t rough_limit(double limit) {
   return static_cast<std::int32_t>(std::ceil(steps * steps));
 }
 
+// The squared distance from a profile beyond which another profile lies farther than
+// the strong structures' limit from a third one `squares` away from the first (the
+// triangle inequality), rounded up so that no such pair is passed over.
+std::int32_t crop_beyond(std::int32_t squares);
+
 struct RoughLimits {
   std::int32_t levels = rough_limit(profile_limit(media::kAlikeSimilarity));
   std::int32_t structure = rough_limit(profile_limit(media::kAlikeStructure));
@@ -95,6 +100,13 @@ struct RoughLimits {
 const RoughLimits& rough_limits() {
   static const RoughLimits limits;
   return limits;
+}
+
+std::int32_t crop_beyond(std::int32_t squares) {
+  const double reach = std::sqrt(static_cast<double>(rough_limits().structure)) +
+                       std::sqrt(static_cast<double>(squares));
+  const double beyond = std::ceil(reach * reach) + 1;
+  return beyond >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(beyond);
 }
 
 }  // namespace
@@ -133,6 +145,10 @@ std::optional<CopyLookSieve::Point> CopyLookSieve::point_of(const media::Prepare
         point.head.enlarged = point.head.as_it_is;
         point.rest.enlarged = point.rest.as_it_is;
       }
+      const std::int32_t coarse = squares_between(point.head.as_it_is, point.head.enlarged);
+      const std::int32_t fine = squares_between(point.rest.as_it_is, point.rest.enlarged);
+      point.head.crop_beyond_coarse = crop_beyond(coarse);
+      point.head.crop_beyond = crop_beyond(coarse + fine);
     }
   }
   return point;
@@ -157,15 +173,33 @@ std::optional<CopyLookSieve::Point> CopyLookSieve::point_of(const media::Prepare
                                                                 std::int32_t structure_limit) {
   const Head& a_head = a.head;
   const Rest& a_rest = a.rest;
-  if (a_head.strong && b_head.strong) {
-    return rough_within(a_head.as_it_is, a_rest.as_it_is, b_head.as_it_is, b_rest.as_it_is,
-                        structure_limit) ||
-           rough_within(a_head.as_it_is, a_rest.as_it_is, b_head.enlarged, b_rest.enlarged,
-                        structure_limit) ||
-           rough_within(a_head.enlarged, a_rest.enlarged, b_head.as_it_is, b_rest.as_it_is,
-                        structure_limit);
-  }
+  if (a_head.strong && b_head.strong) return structures_near(a, b_head, b_rest, structure_limit);
   return rough_within(a_head.levels, a_rest.levels, b_head.levels, b_rest.levels, levels_limit);
+}
+
+// Two strong structures, as they are and with either enlarged. The first alignment's
+// distance tells, for most pairs of different pictures, that the others lie beyond the
+// limit too: one view's profiles as it is and enlarged lie far closer to each other
+// than to another picture's.
+[[gnu::always_inline]] inline bool CopyLookSieve::structures_near(const Point& a,
+                                                                  const Head& b_head,
+                                                                  const Rest& b_rest,
+                                                                  std::int32_t limit) {
+  const Head& a_head = a.head;
+  const Rest& a_rest = a.rest;
+  std::int32_t apart = squares_between(a_head.as_it_is, b_head.as_it_is);
+  bool whole = false;
+  if (apart <= limit) {
+    apart += squares_between(a_rest.as_it_is, b_rest.as_it_is);
+    if (apart <= limit) return true;
+    whole = true;
+  }
+  if (apart <= (whole ? b_head.crop_beyond : b_head.crop_beyond_coarse) &&
+      rough_within(a_head.as_it_is, a_rest.as_it_is, b_head.enlarged, b_rest.enlarged, limit)) {
+    return true;
+  }
+  return apart <= (whole ? a_head.crop_beyond : a_head.crop_beyond_coarse) &&
+         rough_within(a_head.enlarged, a_rest.enlarged, b_head.as_it_is, b_rest.as_it_is, limit);
 }
 
 // Whether two rough profiles of standardised grey copies could reach kAlikeStructure

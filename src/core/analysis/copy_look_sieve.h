@@ -26,10 +26,10 @@
 // the distance between such pictures and the profiles spread over many directions:
 // among 3,000 different detailed pictures, the lower bounds of 64 pivots rule out 7% of
 // the pairs, and a grid on the three first principal axes (each as wide as the limit)
-// at most 13%, while the pass's own sum rules out all but a few in a thousand. The pass
-// still meets every pair, but a pair costs a sum over 48 small numbers, rarely 160,
-// where the second look's rejection of it costs several times more, and almost no
-// pair of different detailed pictures gets through.
+// at most 13%, while the pass's own sums rule out all but a few in ten thousand. The
+// pass still meets every pair, but a pair costs a sum over 48 small numbers, at times
+//160, and rarely another alignment's, where the second look's rejection of it costs
+// a thousand times more.
 //
 // The pass reads only the coarse parts of the profiles (a third of them), kept apart
 // from the rest in one array, and asks many looks at once about each stretch of that
@@ -86,11 +86,18 @@ class CopyLookSieve {
   // What the pass reads of a view with contrast: the coarse parts of its profile and,
   // for a view of strong structure, of the profiles of its standardised grey copy, as it
   // is and enlarged.
+  // For a view of strong structure, also how far apart its profiles as it is and
+  // enlarged lie, as the squared distance from the profile as it is beyond which another
+  // profile lies farther than the limit from the enlarged one (the triangle inequality),
+  // in the coarse parts and whole: most pairs of different pictures need not be
+  // compared in the other alignments.
   struct Head {
     Coarse as_it_is{};
     Coarse enlarged{};
     Coarse levels{};
     bool strong = false;
+    std::int32_t crop_beyond_coarse = 0;
+    std::int32_t crop_beyond = 0;
   };
   // The rest of it: its colour blocks and the fine parts, in the same order.
   struct Rest {
@@ -119,6 +126,8 @@ class CopyLookSieve {
   // (the few pairs the pass leaves) both hold.
   static bool profiles_near(const Point& a, const Head& b_head, const Rest& b_rest,
                             std::int32_t levels_limit, std::int32_t structure_limit);
+  static bool structures_near(const Point& a, const Head& b_head, const Rest& b_rest,
+                              std::int32_t limit);
   static bool near(const Point& a, const Head& b_head, const Rest& b_rest);
   // The points of [first, last) that profiles_near leaves near `query`, appended to
   // `maybe`.

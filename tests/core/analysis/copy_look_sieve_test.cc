@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <set>
 #include <span>
@@ -136,7 +137,8 @@ TEST(CopyLookSieve, PassesOverMostDifferentDetailedPictures) {
 // Every pair of views alike by structure or by levels and colours is found, the pairs
 // close to the limit among them: each copy's part of the picture moves (the next shot of
 // a burst), and some are cropped, darker or noisier too, so that the similarities spread
-// over the limits. Pages are left out: they are alike only as copies.
+// over the limits; other copies are cropped so deep that they are alike only with one
+// of the pair enlarged. Pages are left out: they are alike only as copies.
 TEST(CopyLookSieve, FindsEveryPairAlikeNearTheLimits) {
   std::mt19937_64 random(47);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -148,7 +150,26 @@ TEST(CopyLookSieve, FindsEveryPairAlikeNearTheLimits) {
       copy.shift += 0.9 * unit(random);
       looks.push_back(media::prepare_look(random_look(picture, copy, random)));
     }
+    // Crops about as deep as the one the looks compare by, alike only so aligned.
+    for (int crop = 0; crop < 2; ++crop) {
+      RandomCopy copy;
+      copy.zoom = 0.86 + 0.1 * unit(random);
+      looks.push_back(media::prepare_look(random_look(picture, copy, random)));
+    }
   }
+  // Views whose copy enlarged is another picture's copy as it is, as no real view's is:
+  // alike to that picture only so aligned, however far apart the copies as they are lie.
+  const std::size_t real = looks.size();
+  for (std::size_t k = 0; k + 7 < real; k += 7) {
+    media::PreparedLook crafted = looks[k];
+    media::PreparedView& view = crafted.views.front();
+    if (!view.strong_structure || !looks[k + 7].views.front().strong_structure) continue;
+    view.structure = std::make_shared<const media::PreparedView::Structure>(
+        media::PreparedView::Structure{looks[k + 7].views.front().structure->as_it_is,
+                                       looks[k].views.front().structure->as_it_is});
+    looks.push_back(std::move(crafted));
+  }
+  ASSERT_GT(looks.size(), real + 20);
   std::size_t alike = 0;
   std::size_t beyond = 0;
   expect_finds_every(looks, [&](const media::PreparedLook& a, const media::PreparedLook& b) {
