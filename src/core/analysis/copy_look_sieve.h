@@ -91,13 +91,14 @@ class CopyLookSieve {
   // profile lies farther than the limit from the enlarged one (the triangle inequality),
   // in the coarse parts and whole: most pairs of different pictures need not be
   // compared in the other alignments.
-  struct Head {
+  // What most pairs of strong structures read lies in the first 64 bytes.
+  struct alignas(64) Head {
     Coarse as_it_is{};
-    Coarse enlarged{};
-    Coarse levels{};
-    bool strong = false;
     std::int32_t crop_beyond_coarse = 0;
     std::int32_t crop_beyond = 0;
+    bool strong = false;
+    Coarse enlarged{};
+    Coarse levels{};
   };
   // The rest of it: its colour blocks and the fine parts, in the same order.
   struct Rest {
