@@ -25,8 +25,8 @@ constexpr std::size_t kIndexedMembers = 48;
 // left whose hash has detail: the copies' sieve would cost more memory than its pass saves
 // time.
 constexpr std::size_t kSievedMembers = 256;
-// The copies' sieve is asked about this many best copies to come at once, each on a
-// thread of its own: one pass is too short to share among threads.
+// The copies' sieve is asked about this many best copies to come at once, in one pass
+// that reads each stretch of its looks once for all of them.
 constexpr std::size_t kLookAhead = 256;
 
 // The members not grouped yet that may be copies of some of the given ones. Without the
@@ -38,12 +38,14 @@ class CopyCandidates {
  public:
   // `order` is the order in which the members are taken as best copies; `team`, when
   // given, shares the copies' sieve's passes. Both must outlive this object.
+  // `grey` tells by member number which members are colourless.
   CopyCandidates(std::span<const std::size_t> members, const SecondLook& looks,
-                 std::span<const std::uint8_t> has_detail, std::span<const std::size_t> order,
-                 WorkTeam* team)
+                 std::span<const std::uint8_t> has_detail, std::span<const std::uint8_t> grey,
+                 std::span<const std::size_t> order, WorkTeam* team)
       : members_(members),
         looks_(looks),
         has_detail_(has_detail),
+        grey_(grey),
         order_(order),
         team_(team),
         slot_of_(members.size(), kNoSlot),
@@ -72,19 +74,28 @@ class CopyCandidates {
     }
     // In the order the best copies are taken, one entry a member: members before the
     // best copy taken are all grouped, so a pass starts after it.
+    // The grey copies of a group's copies in colour are sought among the grey members
+    // alone, in a sieve of their own.
     std::vector<CopyLookSieve::Entry> in_order;
+    std::vector<CopyLookSieve::Entry> grey_in_order;
     for (std::size_t at = 0; at < order.size(); ++at) {
       const std::size_t k = order[at];
       position_of_[k] = at;
-      in_order.push_back({k, has_detail[members[k]] != 0 ? looks.look(members[k]) : nullptr});
+      const media::PreparedLook* look = has_detail[members[k]] != 0 ? looks.look(members[k]) : nullptr;
+      in_order.push_back({k, look});
+      grey_in_order.push_back({k, grey[k] != 0 ? look : nullptr});
     }
     copies_.emplace(in_order);
+    grey_copies_.emplace(grey_in_order);
   }
+
+  // Which members find() seeks among.
+  enum class Among { kAll, kGrey };
 
   // The candidates of the members `of` (member numbers), each once, in ascending order,
   // in `out`.
   void find(std::span<const std::size_t> of, const std::vector<std::uint8_t>& grouped,
-            std::vector<std::size_t>& out) {
+            std::vector<std::size_t>& out, Among among = Among::kAll) {
     out.clear();
     if (!indexed_) {
       std::erase_if(left_, [&](std::size_t k) { return grouped[k] != 0; });
@@ -94,6 +105,7 @@ class CopyCandidates {
     ++stamp_;
     const auto take = [&](std::size_t found) {
       if (grouped[found] != 0 || seen_[found] == stamp_) return;
+      if (among == Among::kGrey && grey_[found] == 0) return;
       seen_[found] = stamp_;
       out.push_back(found);
     };
@@ -109,13 +121,18 @@ class CopyCandidates {
         if (!copies_) {
           std::erase_if(left_, [&](std::size_t m) { return grouped[m] != 0; });
           for (const std::size_t found : left_) take(found);
-        } else if (k == taken_ && slot_of_[k] != kNoSlot) {
+        } else if (ahead(k)) {
           for (const std::size_t found : ahead_[slot_of_[k]]) take(found);
         } else {
           near_.clear();
-          copies_->find_near(*look, position_of_[taken_] + 1, near_, team_);
+          const CopyLookSieve& sieve = among == Among::kGrey ? *grey_copies_ : *copies_;
+          sieve.find_near(*look, position_of_[taken_] + 1, near_, team_);
           for (const std::size_t found : near_) take(found);
         }
+      }
+      if (ahead(k)) {
+        for (const std::size_t found : ahead_same_[slot_of_[k]]) take(found);
+        continue;
       }
       for (const media::PreparedView& view : look->views) {
         if (!media::has_something_to_compare(view)) continue;
@@ -142,21 +159,34 @@ class CopyCandidates {
       slot_of_[k] = static_cast<std::uint32_t>(ahead_of_.size());
       ahead_of_.push_back(k);
     }
-    ahead_.resize(ahead_of_.size());
-    const auto ask = [&](std::size_t slot) {
-      ahead_[slot].clear();
-      const std::size_t k = ahead_of_[slot];
-      copies_->find_near(*looks_.look(members_[k]), position_of_[k] + 1, ahead_[slot]);
+    std::vector<std::size_t> entries;  // the sieve's, in the order of the best copies
+    for (const std::size_t k : ahead_of_) entries.push_back(position_of_[k]);
+    copies_->find_near_after(entries, ahead_, team_);
+    // And what the strict look's index finds for them, on the same threads.
+    ahead_same_.resize(ahead_of_.size());
+    const auto visit = [&](std::size_t slot) {
+      std::vector<std::size_t>& same = ahead_same_[slot];
+      same.clear();
+      for (const media::PreparedView& view : looks_.look(members_[ahead_of_[slot]])->views) {
+        if (!media::has_something_to_compare(view)) continue;
+        same_->visit_near(view.blocks, [&](std::size_t found) { same.push_back(found); });
+      }
     };
     if (team_ == nullptr) {
-      for (std::size_t slot = 0; slot < ahead_of_.size(); ++slot) ask(slot);
+      for (std::size_t slot = 0; slot < ahead_of_.size(); ++slot) visit(slot);
     } else {
-      team_->run(ahead_of_.size(), ask);
+      team_->run(ahead_of_.size(), visit);
     }
   }
 
  private:
   static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
+  // Whether what the member finds was asked ahead: it is the best copy taken, and was
+  // among those asked about when it was taken.
+  bool ahead(std::size_t member) const {
+    return copies_ && member == taken_ && slot_of_[member] != kNoSlot;
+  }
 
   // Whether the copies' sieve is asked about the member: one with a look whose hash has
   // detail (the others are copies on the strict look alone).
@@ -167,11 +197,13 @@ class CopyCandidates {
   const std::span<const std::size_t> members_;
   const SecondLook& looks_;
   const std::span<const std::uint8_t> has_detail_;
+  const std::span<const std::uint8_t> grey_;
   const std::span<const std::size_t> order_;
   WorkTeam* const team_;
   // What the copies' sieve found for the members asked about ahead, by slot; the slot
   // of each member, or kNoSlot; where in the order the next look ahead starts.
   std::vector<std::vector<std::size_t>> ahead_;
+  std::vector<std::vector<std::size_t>> ahead_same_;  // what the strict look's index found
   std::vector<std::size_t> ahead_of_;
   std::vector<std::uint32_t> slot_of_;
   std::size_t next_ = 0;
@@ -183,6 +215,7 @@ class CopyCandidates {
   std::vector<std::size_t> left_;
   std::optional<SameLookIndex> same_;
   std::optional<CopyLookSieve> copies_;
+  std::optional<CopyLookSieve> grey_copies_;  // of the grey members alone
   std::vector<std::size_t> near_;  // what the copies' sieve found for one member
   // Members already found in this find(), by stamp.
   std::vector<std::uint32_t> seen_;
@@ -216,14 +249,21 @@ std::vector<RowGroup> best_copy_groups(std::span<const MediaRow> rows,
   std::optional<WorkTeam> team;
   if (threads > 1 && count >= kParallelRowsLeft) team.emplace(threads);
   std::vector<std::uint8_t> grouped(count, 0);
-  CopyCandidates candidates_of(members, looks, has_detail, order, team ? &*team : nullptr);
+  CopyCandidates candidates_of(members, looks, has_detail, grey, order, team ? &*team : nullptr);
+  // Grey members not grouped yet: while there are none, no copy in colour has grey
+  // copies left to seek.
+  std::size_t grey_left = static_cast<std::size_t>(std::count(grey.begin(), grey.end(), 1));
+  const auto mark_grouped = [&](std::size_t k) {
+    grouped[k] = 1;
+    if (grey[k] != 0) --grey_left;
+  };
   std::vector<std::size_t> candidates;  // member numbers
   std::vector<std::uint8_t> is_copy;
   std::vector<RowGroup> groups;
   for (const std::size_t centre : order) {
     if (grouped[centre] != 0) continue;  // a copy of a better one
     candidates_of.taking(centre, grouped);
-    grouped[centre] = 1;
+    mark_grouped(centre);
     candidates_of.find(std::span(&centre, 1), grouped, candidates);
     is_copy.assign(candidates.size(), 0);
     const auto test = [&](std::size_t k) {
@@ -242,14 +282,14 @@ std::vector<RowGroup> best_copy_groups(std::span<const MediaRow> rows,
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       if (is_copy[k] == 0) continue;
       group.push_back(candidates[k]);
-      grouped[candidates[k]] = 1;
+      mark_grouped(candidates[k]);
       if (grey[candidates[k]] == 0) made_from.push_back(candidates[k]);
     }
     // A copy turned grey keeps the grey levels of the copy in colour it was made from,
     // which need not be the best one (a more saturated copy may be best): it joins the
     // group of that copy.
-    if (!made_from.empty()) {
-      candidates_of.find(made_from, grouped, candidates);
+    if (!made_from.empty() && grey_left != 0) {
+      candidates_of.find(made_from, grouped, candidates, CopyCandidates::Among::kGrey);
       for (const std::size_t k : candidates) {
         if (grey[k] == 0) continue;
         const bool joins = std::any_of(made_from.begin(), made_from.end(), [&](std::size_t m) {
@@ -257,7 +297,7 @@ std::vector<RowGroup> best_copy_groups(std::span<const MediaRow> rows,
         });
         if (joins) {
           group.push_back(k);
-          grouped[k] = 1;
+          mark_grouped(k);
         }
       }
     }

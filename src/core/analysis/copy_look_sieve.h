@@ -26,10 +26,15 @@
 // the distance between such pictures and the profiles spread over many directions:
 // among 3,000 different detailed pictures, the lower bounds of 64 pivots rule out 7% of
 // the pairs, and a grid on the three first principal axes (each as wide as the limit)
-// at most 13%, while the pass's own sum rules out all but a few in a thousand. The pass
-// still meets every pair, but a pair costs a sum over 48 small numbers, rarely 160,
-// where the second look's rejection of it costs several times more, and almost no
-// pair of different detailed pictures gets through.
+// at most 13%, while the pass's own sums rule out all but a few in ten thousand. The
+// pass still meets every pair, but a pair costs a sum over 48 small numbers, at times
+//160, and rarely another alignment's, where the second look's rejection of it costs
+// a thousand times more.
+//
+// The pass reads only the coarse parts of the profiles (a third of them), kept apart
+// from the rest in one array, and asks many looks at once about each stretch of that
+// array while it is in the processor's cache: look by look, every pass would read all
+// of it from memory again. The sums are built also for processors with wider vectors.
 //
 // Built once; const methods from any number of threads.
 
@@ -37,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/analysis/structure_profile.h"
@@ -56,32 +62,89 @@ class CopyLookSieve {
 
   // Adds to `found` the owner of every entry from the `from_entry`-th on (in the order
   // the entries were given) with a pair of views that could be copies of a view of
-  // `query`; an owner may be added more than once. The pass is shared among `team`'s
-  // threads when one is given.
+  // `query`; an owner may be added more than once, in no particular order. The pass is
+  // shared among `team`'s threads when one is given.
   void find_near(const media::PreparedLook& query, std::size_t from_entry,
                  std::vector<std::size_t>& found, WorkTeam* team = nullptr) const;
 
+  // For each of `entries` (places in the order the entries were given), what find_near
+  // would find for its own look from the entry after it on, in found[k] (cleared
+  // first). One pass for them all, shared among `team`'s threads when one is given.
+  void find_near_after(std::span<const std::size_t> entries,
+                       std::vector<std::vector<std::size_t>>& found,
+                       WorkTeam* team = nullptr) const;
+
  private:
   using Colours = std::array<float, 2 * media::kColourBlocks>;
-  // A profile in whole steps of 1/127, its coarse part first, each part padded to whole
+  // A profile in whole steps of 1/127: its coarse part (read by every pair) and its
+  // fine part (read by the few pairs whose coarse parts lie close), each padded to whole
   // blocks of 16 so that the sums vectorise.
   static constexpr std::size_t kRoughCoarse = 48;
-  using Rough = std::array<std::int8_t, kRoughCoarse + 112>;
-  // A view with contrast: its colour blocks and profile, and for a view of strong
-  // structure the profiles of its standardised grey copy, as it is and enlarged.
-  struct Point {
-    Colours colours;
+  static constexpr std::size_t kRoughFine = 112;
+  using Coarse = std::array<std::int8_t, kRoughCoarse>;
+  using Fine = std::array<std::int8_t, kRoughFine>;
+  // What the pass reads of a view with contrast: the coarse parts of its profile and,
+  // for a view of strong structure, of the profiles of its standardised grey copy, as it
+  // is and enlarged.
+  // For a view of strong structure, also how far apart its profiles as it is and
+  // enlarged lie, as the squared distance from the profile as it is beyond which another
+  // profile lies farther than the limit from the enlarged one (the triangle inequality),
+  // in the coarse parts and whole: most pairs of different pictures need not be
+  // compared in the other alignments.
+  // What most pairs of strong structures read lies in the first 64 bytes.
+  struct alignas(64) Head {
+    Coarse as_it_is{};
+    std::int32_t crop_beyond_coarse = 0;
+    std::int32_t crop_beyond = 0;
     bool strong = false;
-    Rough levels{};
-    Rough as_it_is{};
-    Rough enlarged{};
+    Coarse enlarged{};
+    Coarse levels{};
+  };
+  // The rest of it: its colour blocks and the fine parts, in the same order.
+  struct Rest {
+    Colours colours{};
+    Fine as_it_is{};
+    Fine enlarged{};
+    Fine levels{};
+  };
+  struct Point {
+    Head head;
+    Rest rest;
+  };
+  // Views asked about, each with the place of its asker and the first point it meets.
+  struct Asker {
+    Point point;
+    std::size_t slot;
+    std::size_t from_point;
   };
 
   static std::optional<Point> point_of(const media::PreparedView& view);
-  static bool near(const Point& a, const Point& b);
+  static bool rough_within(const Coarse& a_coarse, const Fine& a_fine, const Coarse& b_coarse,
+                           const Fine& b_fine, std::int32_t limit);
+  static bool windows_within(const Coarse& a_coarse, const Fine& a_fine, const Coarse& b_coarse,
+                             const Fine& b_fine);
+  // Two views could be copies when profiles_near (the pass, over every pair) and near
+  // (the few pairs the pass leaves) both hold.
+  static bool profiles_near(const Point& a, const Head& b_head, const Rest& b_rest,
+                            std::int32_t levels_limit, std::int32_t structure_limit);
+  static bool structures_near(const Point& a, const Head& b_head, const Rest& b_rest,
+                              std::int32_t limit);
+  static bool near(const Point& a, const Head& b_head, const Rest& b_rest);
+  // The points of [first, last) that profiles_near leaves near `query`, appended to
+  // `maybe`.
+  static void profiles_pass(const Point& query, const Head* heads, const Rest* rests,
+                            std::size_t first, std::size_t last,
+                            std::vector<std::uint32_t>& maybe);
+  Point point_at(std::size_t k) const { return {heads_[k], rests_[k]}; }
+
+  // One pass of every asker over the points from its first on, adding the owners found
+  // to found[slot].
+  void pass(const std::vector<Asker>& askers, std::vector<std::vector<std::size_t>>& found,
+            WorkTeam* team) const;
 
   std::vector<std::size_t> owners_;
-  std::vector<Point> points_;
+  std::vector<Head> heads_;
+  std::vector<Rest> rests_;
   std::vector<std::size_t> first_point_;  // of each entry, and the end of the last
 };
 

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,25 +31,65 @@ using testing::random_picture;
 using testing::RandomCopy;
 using testing::RandomPicture;
 
-// Asks the sieve about every look and checks it against every pair compared: a copy
-// that is not also the same is always found. Returns how many pairs it found.
-std::size_t expect_finds_every_copy(const std::vector<media::PreparedLook>& looks) {
+// What the sieve finds for each look, asked one look at a time from the first entry
+// and, for the looks after each, many at once.
+struct Found {
+  std::vector<std::set<std::size_t>> from_first;
+  std::vector<std::set<std::size_t>> after;
+};
+
+Found ask_sieve(const std::vector<media::PreparedLook>& looks) {
   std::vector<CopyLookSieve::Entry> entries;
   for (std::size_t k = 0; k < looks.size(); ++k) entries.push_back({k, &looks[k]});
   const CopyLookSieve sieve(entries);
-  std::size_t found_pairs = 0;
+  Found found;
   for (std::size_t q = 0; q < looks.size(); ++q) {
     std::vector<std::size_t> near;
     sieve.find_near(looks[q], 0, near);
-    const std::set<std::size_t> found(near.begin(), near.end());
-    found_pairs += found.size();
+    found.from_first.emplace_back(near.begin(), near.end());
+  }
+  // Asked about in batches, as the grouping asks about the best copies to come, with a
+  // team sharing the passes.
+  WorkTeam team(3);
+  std::vector<std::size_t> asked;
+  for (std::size_t q = 0; q < looks.size(); ++q) asked.push_back(q);
+  for (std::size_t first = 0; first < asked.size(); first += 7) {
+    const std::span batch = std::span(asked).subspan(first, std::min<std::size_t>(7, asked.size() - first));
+    std::vector<std::vector<std::size_t>> near;
+    sieve.find_near_after(batch, near, &team);
+    for (const std::vector<std::size_t>& each : near) found.after.emplace_back(each.begin(), each.end());
+  }
+  return found;
+}
+
+// Asks the sieve about every look and checks it against every pair compared: every
+// pair `must_find` holds for is found, and what a look finds after it is what it finds
+// from the first look on, less the looks before it. Returns how many pairs it found.
+template <class MustFind>
+std::size_t expect_finds_every(const std::vector<media::PreparedLook>& looks, MustFind must_find) {
+  const Found found = ask_sieve(looks);
+  std::size_t found_pairs = 0;
+  for (std::size_t q = 0; q < looks.size(); ++q) {
+    found_pairs += found.from_first[q].size();
+    std::set<std::size_t> later;
+    for (std::size_t e : found.from_first[q]) {
+      if (e > q) later.insert(e);
+    }
+    EXPECT_EQ(found.after[q], later) << "look " << q;
     for (std::size_t e = 0; e < looks.size(); ++e) {
-      if (media::looks_copies(looks[q], looks[e]) && !media::looks_the_same(looks[q], looks[e])) {
-        EXPECT_TRUE(found.contains(e)) << "look " << e << ", a copy of look " << q << ", not found";
+      if (must_find(looks[q], looks[e])) {
+        EXPECT_TRUE(found.from_first[q].contains(e)) << "look " << e << " not found for look " << q;
       }
     }
   }
   return found_pairs;
+}
+
+// A copy that is not also the same is always found.
+std::size_t expect_finds_every_copy(const std::vector<media::PreparedLook>& looks) {
+  return expect_finds_every(looks, [](const media::PreparedLook& a, const media::PreparedLook& b) {
+    return media::looks_copies(a, b) && !media::looks_the_same(a, b);
+  });
 }
 
 // Detailed pictures and what people make of them, smooth and flat pictures, and pages,
@@ -90,6 +132,54 @@ TEST(CopyLookSieve, PassesOverMostDifferentDetailedPictures) {
   }
   const std::size_t found = expect_finds_every_copy(looks);
   EXPECT_LT(found, looks.size() * looks.size() / 4);
+}
+
+// Every pair of views alike by structure or by levels and colours is found, the pairs
+// close to the limit among them: each copy's part of the picture moves (the next shot of
+// a burst), and some are cropped, darker or noisier too, so that the similarities spread
+// over the limits; other copies are cropped so deep that they are alike only with one
+// of the pair enlarged. Pages are left out: they are alike only as copies.
+TEST(CopyLookSieve, FindsEveryPairAlikeNearTheLimits) {
+  std::mt19937_64 random(47);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<media::PreparedLook> looks;
+  for (int k = 0; k < 60; ++k) {
+    const RandomPicture picture = random_picture(random, k % 4 == 0 ? 0.3 : 1.0);
+    for (int shot = 0; shot < 5; ++shot) {
+      RandomCopy copy = shot == 0 ? RandomCopy{} : random_copy(random);
+      copy.shift += 0.9 * unit(random);
+      looks.push_back(media::prepare_look(random_look(picture, copy, random)));
+    }
+    // Crops about as deep as the one the looks compare by, alike only so aligned.
+    for (int crop = 0; crop < 2; ++crop) {
+      RandomCopy copy;
+      copy.zoom = 0.86 + 0.1 * unit(random);
+      looks.push_back(media::prepare_look(random_look(picture, copy, random)));
+    }
+  }
+  // Views whose copy enlarged is another picture's copy as it is, as no real view's is:
+  // alike to that picture only so aligned, however far apart the copies as they are lie.
+  const std::size_t real = looks.size();
+  for (std::size_t k = 0; k + 7 < real; k += 7) {
+    media::PreparedLook crafted = looks[k];
+    media::PreparedView& view = crafted.views.front();
+    if (!view.strong_structure || !looks[k + 7].views.front().strong_structure) continue;
+    view.structure = std::make_shared<const media::PreparedView::Structure>(
+        media::PreparedView::Structure{looks[k + 7].views.front().structure->as_it_is,
+                                       looks[k].views.front().structure->as_it_is});
+    looks.push_back(std::move(crafted));
+  }
+  ASSERT_GT(looks.size(), real + 20);
+  std::size_t alike = 0;
+  std::size_t beyond = 0;
+  expect_finds_every(looks, [&](const media::PreparedLook& a, const media::PreparedLook& b) {
+    const bool must = media::looks_alike(a, b) && !media::looks_the_same(a, b);
+    (must ? alike : beyond) += 1;
+    return must;
+  });
+  // The shifts part some shots of one picture and leave others alike.
+  EXPECT_GT(alike, 2 * looks.size());
+  EXPECT_GT(beyond, looks.size() * looks.size() / 2);
 }
 
 class CopyLookSieveOfPictures : public media::testing::LookTest {};
