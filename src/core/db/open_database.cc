@@ -1,15 +1,45 @@
 #include "core/db/open_database.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/db/schema.h"
 
 namespace sorvi::db {
 
+namespace {
+
+// How long an open waits for another process that is bringing the same file up to date.
+// Its steps hold the write lock for as long as its disk takes to make them last: on a
+// slow or busy disk, or over a large library, longer than one statement's busy timeout.
+constexpr auto kPatienceWithAnotherMigration = std::chrono::seconds(60);
+constexpr auto kPauseBeforeTryingAgain = std::chrono::milliseconds(50);
+
+// Every step of the migration is safe to repeat and looks before it writes, so one that
+// found the file held by another opener tries the whole again: once the other is done,
+// what is left is to find nothing to do.
+Status migrate_waiting_for_other_openers(Connection& connection) {
+  const auto give_up_at = std::chrono::steady_clock::now() + kPatienceWithAnotherMigration;
+  for (;;) {
+    Status migrated = migrate_schema(connection);
+    if (migrated || migrated.error().code() != kCatalogueBusyCode ||
+        std::chrono::steady_clock::now() >= give_up_at) {
+      return migrated;
+    }
+    if (Result<bool> settled = connection.abandon_unfinished_work(); !settled) {
+      return fail(std::move(settled.error()));
+    }
+    std::this_thread::sleep_for(kPauseBeforeTryingAgain);
+  }
+}
+
+}  // namespace
+
 Result<CatalogDb> open_database(const std::filesystem::path& path) {
   Result<Connection> connection = open_catalog_connection(path);
   if (!connection) return fail(std::move(connection.error()));
-  if (Status migrated = migrate_schema(*connection); !migrated) {
+  if (Status migrated = migrate_waiting_for_other_openers(*connection); !migrated) {
     return fail(std::move(migrated.error()));
   }
   refresh_statistics(*connection);

@@ -11,7 +11,8 @@
 namespace sorvi::db {
 
 // Opens the catalogue file as open_catalog_connection does, brings the schema to the
-// current version (schema.h), and renews the query planner's statistics when the
+// current version (schema.h), waiting up to a minute while another process brings the
+// same file up to date, and renews the query planner's statistics when the
 // library has grown or shrunk twofold since they were taken (a failure there is passed
 // over). Safe to call again on the same path after the file and its "-wal" and "-shm"
 // companions were deleted: that makes a fresh catalogue. Shows and logs nothing. Fails

@@ -1,9 +1,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,27 @@ TEST(ConcurrentOpen, ProcessesOpeningAnOlderCatalogueAtOnceAllSucceed) {
     ASSERT_TRUE(version && *version->step());
     EXPECT_EQ(*version->column_int(0), kSchemaVersion);
   }
+}
+
+// Regression: an open gave up with "database is locked" when another process held the
+// write lock past one statement's busy timeout while it brought the file up to date, as
+// it does on a slow disk or over a large library.
+TEST(ConcurrentOpen, AnOpenWaitsWhileAnotherHoldsTheFileLongerThanTheBusyTimeout) {
+  ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "sorvi.db";
+  write_first_shape(file);
+  Connection other = *Connection::open(file);
+  ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+  std::future<Result<CatalogDb>> opening =
+      std::async(std::launch::async, [&] { return open_database(file); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+  ASSERT_TRUE(other.exec("COMMIT"));
+  Result<CatalogDb> opened = opening.get();
+  ASSERT_TRUE(opened) << opened.error().full_text();
+  auto connection = opened->lock();
+  Result<Statement> version = connection->prepare("PRAGMA user_version");
+  ASSERT_TRUE(version && *version->step());
+  EXPECT_EQ(*version->column_int(0), kSchemaVersion);
 }
 
 }  // namespace
