@@ -39,6 +39,7 @@ constexpr int kMaxEventStreams = static_cast<int>(kWorkers / 2);
 constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
 // How often a request waiting for its command's answer looks whether its client left.
 constexpr std::chrono::milliseconds kLookForLeavingClient{50};
+constexpr std::string_view kDoorClosing = "the application is closing";
 // Beside a rejected command's text: the code of a failure the interface knows.
 constexpr const char* kErrorCodeHeader = "Sorvi-Error-Code";
 
@@ -169,6 +170,9 @@ struct LoopbackDoor::Impl {
   std::string origin;
   std::string host_header;
   std::atomic<int> open_event_streams{0};
+  // Set when the door is destroyed. Shared with the calls posted to the main thread, which
+  // may run after the door is gone, or never: the main loop may already have ended.
+  std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
   // After what its handlers use: destroying it waits for the requests in flight.
   DoorServer server{DoorServerOptions{
       .workers = kWorkers,
@@ -251,7 +255,9 @@ void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Respons
   };
   std::stop_source stop;
   parts.post_to_main([dispatcher = parts.dispatcher, command, args = std::move(*arguments),
-                      deliver, stop = stop.get_token()]() mutable {
+                      deliver, stop = stop.get_token(), closing = closing]() mutable {
+    // The dispatcher need only outlive the door.
+    if (closing->load()) return deliver({false, std::string(kDoorClosing)});
     const std::optional<PanicInfo> panicked = run_catching_panic([&] {
       app::Invocation invocation{command, std::move(args), deliver, std::move(stop)};
       if (!dispatcher->dispatch(std::move(invocation))) {
@@ -264,8 +270,14 @@ void LoopbackDoor::Impl::serve_ipc(const httplib::Request& req, httplib::Respons
   });
   // Commands may take long (an analysis of the whole library): the request waits. A page
   // that gives the request up closes its connection; the call's reads then stop.
+  // A door being destroyed waits for its requests: one whose call the main thread will
+  // not run now (its loop has ended, or is the one destroying the door) gives it up.
   while (reply.wait_for(kLookForLeavingClient) != std::future_status::ready) {
     if (!stop.stop_requested() && DoorServer::client_left()) stop.request_stop();
+    if (closing->load()) {
+      stop.request_stop();
+      return answer_text(res, 503, std::string(kDoorClosing));
+    }
   }
   app::Reply answer = reply.get();
   res.set_header("Cache-Control", "no-store");
@@ -524,6 +536,7 @@ Result<std::unique_ptr<LoopbackDoor>> LoopbackDoor::start(LoopbackDoorParts part
 LoopbackDoor::LoopbackDoor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 LoopbackDoor::~LoopbackDoor() {
+  impl_->closing->store(true);
   impl_->parts.events->close();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();

@@ -22,7 +22,10 @@
 // box the page asks for is answered at once and holds no thread while it waits
 // (page_dialogs.h).
 //
-// Safe for concurrent use; destroying the door stops it and waits for its threads.
+// Safe for concurrent use; destroying the door stops it and waits for its threads. A
+// request still waiting for its call then gives it up with 503 "the application is
+// closing", and a call the main thread runs after that is not dispatched: the main
+// thread may be the one destroying the door, or its loop may have ended.
 
 #include <cstdint>
 #include <functional>

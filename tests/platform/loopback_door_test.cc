@@ -93,7 +93,13 @@ class DoorTest : public ::testing::Test {
 
     LoopbackDoorParts parts;
     parts.dispatcher = &dispatcher;
-    parts.post_to_main = [](std::function<void()> call) { call(); };
+    parts.post_to_main = [this](std::function<void()> call) {
+      {
+        std::lock_guard lock(main_mutex);
+        if (main_thread_away) return held_calls.push_back(std::move(call));
+      }
+      call();
+    };
     parts.events = events;
     parts.scope = std::make_shared<AssetScope>(std::vector<std::filesystem::path>{data, home},
                                                [this] {
@@ -156,6 +162,11 @@ class DoorTest : public ::testing::Test {
   std::unique_ptr<httplib::Client> client;
   std::string cookie;
   std::atomic<int> counted{0};
+  // While set, the calls posted to the main thread wait here, as when its loop has
+  // ended or it is busy destroying the door.
+  std::mutex main_mutex;
+  bool main_thread_away = false;
+  std::vector<std::function<void()>> held_calls;
   // The library folders the scope sees, as the catalogue would list them.
   std::mutex library_mutex;
   std::vector<std::filesystem::path> library_folders;
@@ -863,6 +874,36 @@ TEST_F(DoorTest, AClientThatLeavesStopsItsCall) {
   std::future<bool> stopped = ended.get_future();
   ASSERT_EQ(stopped.wait_for(std::chrono::minutes(1)), std::future_status::ready);
   EXPECT_TRUE(stopped.get());
+}
+
+// Regression: a request whose call the main thread had not run yet kept the door's
+// destruction waiting for ever, when the main thread was the one destroying it.
+TEST_F(DoorTest, ClosingTheDoorGivesUpCallsTheMainThreadHasNotRun) {
+  {
+    std::lock_guard lock(main_mutex);
+    main_thread_away = true;
+  }
+  std::future<httplib::Result> answer = std::async(std::launch::async, [&] {
+    httplib::Client other("127.0.0.1", door->port());
+    return other.Post("/ipc/count", with_cookie(), "{}", "application/json");
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    {
+      std::lock_guard lock(main_mutex);
+      if (!held_calls.empty()) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the call never reached the door";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  door.reset();
+  httplib::Result given_up = answer.get();
+  ASSERT_TRUE(given_up);
+  EXPECT_EQ(given_up->status, 503);
+  EXPECT_EQ(given_up->body, "the application is closing");
+  // The main thread comes back after the door is gone: the call is not dispatched.
+  for (std::function<void()>& call : held_calls) call();
+  EXPECT_EQ(counted, 0);
 }
 
 TEST_F(DoorTest, TheDoorListensOnTheLoopbackAddressOnly) {
