@@ -1,14 +1,26 @@
 #pragma once
-// SameLookIndex: the views of many looks in a vantage-point tree ordered by the strict
-// look's floor (media/same_look_floor.h), so that the views the strict look could find
-// the same as one view are found by visiting a few branches of the tree instead of
-// every view. The floor is a metric and never exceeds what the strict look measures, so
-// no view the strict look would accept is passed over. Internal to sorvi::analysis.
+// SameLookIndex: the views of many looks, in the order of the sum of their grey block
+// means (media/same_look_floor.h), so that the views the strict look could find the same
+// as one view are found by reading a stretch of that order instead of every view. The
+// floor's grey part is the mean absolute difference of the grey blocks, which is never
+// less than the difference of their sums over their count: a view whose sum lies
+// farther from the query's than the floor's limit allows is never the same, and every
+// view in the stretch is held to the floor itself. No view the strict look would accept
+// is passed over. Internal to sorvi::analysis.
+//
+// Why a stretch and not a tree: the block means of different dim or flat pictures lie
+// about as far apart in every direction but their overall level as the floor's limit
+// allows, so a box or a vantage point parts few branches from a query (tried, on 30,000
+// shots in the dark: a vantage-point tree read one view in twenty, a k-d tree over the
+// block means, or over their sums and differences, one in ten, each at many times the
+// cost of a view in a pass, and in all some ten times as long as the pass). The pass
+// holds the grey blocks of eight views side by side, so that their differences from
+// the query's are added up eight at a time.
 //
 // Built once; const methods from any number of threads.
 
+#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -31,20 +43,17 @@ class SameLookIndex {
                   const std::function<void(std::size_t owner)>& found) const;
 
  private:
-  // A tree laid out in one array of positions: the node at `at` of the range [at, end)
-  // has its vantage view at `at`, the views within radius_[at] of it at
-  // (at, outside_[at]) and the rest at [outside_[at], end). A range of kLeafSize or
-  // fewer is read in full.
-  static constexpr std::size_t kLeafSize = 8;
+  static constexpr std::size_t kSideBySide = 8;
+  // The grey blocks of kSideBySide consecutive entries, block by block.
+  struct Stack {
+    std::array<std::array<float, kSideBySide>, media::kGreyBlocks> grey;
+  };
 
-  const media::ViewBlocks& blocks_at(std::size_t position) const {
-    return entries_[order_[position]].blocks;
-  }
-
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> order_;  // entries, in tree order
-  std::vector<double> radius_;
-  std::vector<std::uint32_t> outside_;
+  // By entry, in the order of their grey sums.
+  std::vector<double> sums_;
+  std::vector<media::ViewBlocks> blocks_;
+  std::vector<std::size_t> owners_;
+  std::vector<Stack> stacks_;  // entry k is at stacks_[k / kSideBySide], column k % kSideBySide
 };
 
 }  // namespace sorvi::analysis
