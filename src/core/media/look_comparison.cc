@@ -116,27 +116,65 @@ std::array<float, N> standardised(const std::array<float, N>& cells) {
   return out;
 }
 
-// The centre `share` of the grey copy spread over the whole grid (bilinear between
-// cell centres): what the copy cropped to that share about its centre looks like.
+// Where the rows (or columns) of a grid of Side cells, its centre `share` spread over
+// the whole, read from: the cell before each one's place and the weight of the cell
+// after it. The same for every row of a grid: worked out once, not once per cell.
 template <std::uint32_t Side>
-Grid<Side> centre_enlarged(const Grid<Side>& cells, double share) {
+struct CentreTaps {
+  std::array<std::size_t, Side> before{};
+  std::array<double, Side> after{};
+};
+
+template <std::uint32_t Side>
+CentreTaps<Side> centre_taps(double share) {
   const double middle = (Side - 1) / 2.0;
   const auto last = static_cast<double>(Side - 2);
+  CentreTaps<Side> taps;
+  for (std::uint32_t k = 0; k < Side; ++k) {
+    const double place = middle + (k - middle) * share;
+    const double before = std::min(std::floor(place), last);
+    taps.before[k] = static_cast<std::size_t>(before);
+    taps.after[k] = place - before;
+  }
+  return taps;
+}
+
+// The centre `share` of the grey copy spread over the whole grid (bilinear between
+// cell centres): what the copy cropped to that share about its centre looks like.
+// Each row read is spread along itself first, in double, and each row of the result
+// mixes two of those: the very sums of products a cell by cell mix would add, for a
+// fraction of the reads.
+template <std::uint32_t Side, class Cell>
+Grid<Side> centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share) {
+  const CentreTaps<Side> taps = centre_taps<Side>(share);
+  const auto spread = [&](std::size_t row, std::array<double, Side>& along) {
+    const Cell* levels = &cells[row * Side];
+    for (std::uint32_t x = 0; x < Side; ++x) {
+      const std::size_t x0 = taps.before[x];
+      const double fx = taps.after[x];
+      along[x] = (1 - fx) * static_cast<double>(levels[x0]) +
+                 fx * static_cast<double>(levels[x0 + 1]);
+    }
+  };
+  std::array<double, Side> upper{};
+  std::array<double, Side> lower{};
+  std::size_t spread_from = Side;  // the row `upper` holds; none yet
   Grid<Side> out{};
   for (std::uint32_t y = 0; y < Side; ++y) {
-    const double py = middle + (y - middle) * share;
-    const double y0 = std::min(std::floor(py), last);
-    const double fy = py - y0;
+    const std::size_t y0 = taps.before[y];
+    // Rows are read in order: the lower row of one is often the upper row of the next.
+    if (y0 != spread_from) {
+      if (y0 == spread_from + 1) {
+        upper = lower;
+      } else {
+        spread(y0, upper);
+      }
+      spread(y0 + 1, lower);
+      spread_from = y0;
+    }
+    const double fy = taps.after[y];
     for (std::uint32_t x = 0; x < Side; ++x) {
-      const double px = middle + (x - middle) * share;
-      const double x0 = std::min(std::floor(px), last);
-      const double fx = px - x0;
-      const auto at = [&](double cx, double cy) {
-        return cells[static_cast<std::size_t>(cy) * Side + static_cast<std::size_t>(cx)];
-      };
-      out[std::size_t{y} * Side + x] =
-          static_cast<float>((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1)));
+      out[std::size_t{y} * Side + x] = static_cast<float>((1 - fy) * upper[x] + fy * lower[x]);
     }
   }
   return out;
@@ -380,29 +418,50 @@ StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b
 // The detail copy enlarged about its centre as a slight crop of it would be, in whole
 // grey levels.
 DetailLevels crop_enlarged(const DetailLevels& levels) {
-  Detail cells{};
-  std::copy(levels.begin(), levels.end(), cells.begin());
-  const Detail enlarged = centre_enlarged<kLookDetailSide>(cells, kCropShare);
+  const Detail enlarged = centre_enlarged<kLookDetailSide>(levels, kCropShare);
   DetailLevels out{};
   for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(enlarged[i]), 0L, 255L));
+    // A level is a weighted mean of levels from 0 to 255: half a level up, cut to a
+    // whole one, is how std::lround rounds it, at a fraction of its cost.
+    const int level = static_cast<int>(static_cast<double>(enlarged[i]) + 0.5);
+    out[i] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
   }
   return out;
 }
 
-// Whether every region of the two views' detail copies, laid over each other as
-// `alignment` says, shows the same thing.
-bool regions_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
-  const GreyCells grey_cells(a.view, b.view);
-  switch (alignment) {
-    case Alignment::kAsTheyAre:
-      return some_offset_agrees(a.view.grey, b.view.grey, grey_cells);
-    case Alignment::kSecondEnlarged:
-      return some_offset_agrees(a.view.grey, crop_enlarged(b.view.grey), grey_cells);
-    case Alignment::kFirstEnlarged:
-      return some_offset_agrees(crop_enlarged(a.view.grey), b.view.grey, grey_cells);
+// The detail copies of two views laid over each other as an alignment says: the one
+// enlarged is worked out once for every test of the pair. Refers to the views, which
+// must outlive it.
+class AlignedLevels {
+ public:
+  AlignedLevels(const PreparedView& a, const PreparedView& b, Alignment alignment)
+      : alignment_(alignment), first_(&a.view.grey), second_(&b.view.grey) {
+    if (alignment == Alignment::kFirstEnlarged) {
+      enlarged_ = crop_enlarged(a.view.grey);
+      first_ = &enlarged_;
+    } else if (alignment == Alignment::kSecondEnlarged) {
+      enlarged_ = crop_enlarged(b.view.grey);
+      second_ = &enlarged_;
+    }
   }
-  return false;
+  AlignedLevels(const AlignedLevels&) = delete;
+  AlignedLevels& operator=(const AlignedLevels&) = delete;
+
+  Alignment alignment() const { return alignment_; }
+  const DetailLevels& first() const { return *first_; }
+  const DetailLevels& second() const { return *second_; }
+
+ private:
+  Alignment alignment_;
+  DetailLevels enlarged_;  // filled only for an enlarged alignment
+  const DetailLevels* first_;
+  const DetailLevels* second_;
+};
+
+// Whether every region of the two views' detail copies, laid over each other, shows
+// the same thing.
+bool regions_agree(const PreparedView& a, const PreparedView& b, const AlignedLevels& levels) {
+  return some_offset_agrees(levels.first(), levels.second(), GreyCells(a.view, b.view));
 }
 
 // The fine grid of a view, each flat detail cell at its own grey level.
@@ -547,16 +606,15 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
 }
 
 // Whether two pages show the same thing: their levels keep one tone map and their fine
-// detail agrees, laid over each other as `alignment` says and as they are or moved by a
+// detail agrees, laid over each other as `levels` are and as they are or moved by a
 // fine cell either way; two views of paper, which kept no fine detail, by their levels
 // alone. Views that are not both pages have nothing finer to compare: true.
-bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
+bool pages_agree(const PreparedView& a, const PreparedView& b, const AlignedLevels& levels) {
   const bool both_fine = a.view.fine && b.view.fine;
   if (!both_fine && !(a.paper && b.paper)) return true;
-  const DetailLevels levels_a =
-      alignment == Alignment::kFirstEnlarged ? crop_enlarged(a.view.grey) : a.view.grey;
-  const DetailLevels levels_b =
-      alignment == Alignment::kSecondEnlarged ? crop_enlarged(b.view.grey) : b.view.grey;
+  const Alignment alignment = levels.alignment();
+  const DetailLevels& levels_a = levels.first();
+  const DetailLevels& levels_b = levels.second();
   // Sheets of paper are laid over each other only as they are: their lines lie a detail
   // cell or so apart, so a cell's move would lay each line over the next, and a document
   // scrolled by a line would pass for itself.
@@ -714,11 +772,16 @@ bool views_copies(const PreparedView& a, const PreparedView& b) {
   if (!have_contrast(a, b) || !colours_of_one_picture(a, b)) return false;
   if (a.strong_structure && b.strong_structure) {
     const StructureMatch match = best_structure_match(a, b);
-    return match.similarity >= kAlikeStructure && regions_agree(a, b, match.alignment) &&
-           pages_agree(a, b, match.alignment);
+    if (match.similarity < kAlikeStructure) return false;
+    const AlignedLevels levels(a, b, match.alignment);
+    // Both must hold. The pages' test costs nothing for views that are not pages, and
+    // sheets of paper alike in structure (dim, softly waved pictures read as paper
+    // among them) part on their levels far more often than on a region: it comes first.
+    return pages_agree(a, b, levels) && regions_agree(a, b, levels);
   }
-  return levels_and_colours_agree(a, b) && regions_agree(a, b, Alignment::kAsTheyAre) &&
-         pages_agree(a, b, Alignment::kAsTheyAre);
+  if (!levels_and_colours_agree(a, b)) return false;
+  const AlignedLevels levels(a, b, Alignment::kAsTheyAre);
+  return regions_agree(a, b, levels) && pages_agree(a, b, levels);
 }
 
 bool views_the_same(const PreparedView& a, const PreparedView& b) {
@@ -727,10 +790,12 @@ bool views_the_same(const PreparedView& a, const PreparedView& b) {
   // different dim or flat pictures, whose hashes are all close, part here, without a
   // pass over their cells. (The margin keeps rounding from parting a pair at the limit.)
   if (std::fabs(a.grey_level - b.grey_level) > kSameGreyDistance + 1e-6) return false;
-  return mean_grey_distance(a, b) <= kSameGreyDistance &&
-         colour_distance(a.view, b.view) <= kSameColourDistance &&
-         regions_agree(a, b, Alignment::kAsTheyAre) &&
-         pages_agree(a, b, Alignment::kAsTheyAre);
+  if (mean_grey_distance(a, b) > kSameGreyDistance ||
+      colour_distance(a.view, b.view) > kSameColourDistance) {
+    return false;
+  }
+  const AlignedLevels levels(a, b, Alignment::kAsTheyAre);
+  return regions_agree(a, b, levels) && pages_agree(a, b, levels);
 }
 
 bool is_page(const PreparedLook& look) {
