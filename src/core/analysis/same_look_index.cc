@@ -39,18 +39,38 @@ SameLookIndex::SameLookIndex(std::vector<Entry> entries) {
   sums_.reserve(entries.size());
   blocks_.reserve(entries.size());
   owners_.reserve(entries.size());
-  stacks_.resize((entries.size() + kSideBySide - 1) / kSideBySide);
-  for (Stack& stack : stacks_) {
-    for (std::array<float, kSideBySide>& levels : stack.grey) levels.fill(kNoLevel);
-  }
   for (const std::size_t k : order) {
-    const std::size_t at = sums_.size();
-    for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
-      stacks_[at / kSideBySide].grey[block][at % kSideBySide] = entries[k].blocks.grey[block];
-    }
     sums_.push_back(sums[k]);
     blocks_.push_back(entries[k].blocks);
     owners_.push_back(entries[k].owner);
+  }
+  stack_up();
+}
+
+void SameLookIndex::forget(const std::function<bool(std::size_t owner)>& gone) {
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < owners_.size(); ++k) {
+    if (gone(owners_[k])) continue;
+    sums_[kept] = sums_[k];
+    blocks_[kept] = blocks_[k];
+    owners_[kept] = owners_[k];
+    ++kept;
+  }
+  sums_.resize(kept);
+  blocks_.resize(kept);
+  owners_.resize(kept);
+  stack_up();
+}
+
+void SameLookIndex::stack_up() {
+  stacks_.assign((blocks_.size() + kSideBySide - 1) / kSideBySide, Stack{});
+  for (Stack& stack : stacks_) {
+    for (std::array<float, kSideBySide>& levels : stack.grey) levels.fill(kNoLevel);
+  }
+  for (std::size_t at = 0; at < blocks_.size(); ++at) {
+    for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
+      stacks_[at / kSideBySide].grey[block][at % kSideBySide] = blocks_[at].grey[block];
+    }
   }
 }
 

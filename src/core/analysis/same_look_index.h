@@ -17,7 +17,8 @@
 // holds the grey blocks of eight views side by side, so that their differences from
 // the query's are added up eight at a time.
 //
-// Built once; const methods from any number of threads.
+// Const methods from any number of threads; forget() from one thread at a time, none
+// other running.
 
 #include <array>
 #include <cstddef>
@@ -42,12 +43,22 @@ class SameLookIndex {
   void visit_near(const media::ViewBlocks& query,
                   const std::function<void(std::size_t owner)>& found) const;
 
+  // Drops the entries of every owner gone(owner) tells, so that no later pass reads
+  // them; costs a pass over the entries. Not while another thread visits.
+  void forget(const std::function<bool(std::size_t owner)>& gone);
+
+  // How many entries are held.
+  std::size_t size() const { return owners_.size(); }
+
  private:
   static constexpr std::size_t kSideBySide = 8;
   // The grey blocks of kSideBySide consecutive entries, block by block.
   struct Stack {
     std::array<std::array<float, kSideBySide>, media::kGreyBlocks> grey;
   };
+
+  // Lays the grey blocks of the entries held side by side.
+  void stack_up();
 
   // By entry, in the order of their grey sums.
   std::vector<double> sums_;

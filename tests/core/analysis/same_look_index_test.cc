@@ -58,7 +58,7 @@ TEST(SameLookIndex, FindsWhatComparingEveryViewFinds) {
       const std::size_t owner = k % 5 == 4 ? k - 1 : k;
       entries.push_back({owner, blocks_near(30 + 20 * unit(random), 2, random)});
     }
-    const SameLookIndex index(entries);
+    SameLookIndex index(entries);
     std::vector<media::ViewBlocks> queries;
     for (const SameLookIndex::Entry& entry : entries) queries.push_back(entry.blocks);
     for (int k = 0; k < 50; ++k) queries.push_back(blocks_near(30 + 20 * unit(random), 2, random));
@@ -73,6 +73,18 @@ TEST(SameLookIndex, FindsWhatComparingEveryViewFinds) {
     if (count == 600) {
       EXPECT_GT(found, 2 * queries.size());
       EXPECT_LT(found, queries.size() * count / 4);
+    }
+    // Owners dropped, twice over, are found no more; the others still are.
+    for (const std::size_t every : {3, 2}) {
+      SCOPED_TRACE(every);
+      const auto gone = [&](std::size_t owner) { return owner % every == 0; };
+      index.forget(gone);
+      std::erase_if(entries, [&](const SameLookIndex::Entry& entry) { return gone(entry.owner); });
+      EXPECT_EQ(index.size(), entries.size());
+      for (std::size_t q = 0; q < queries.size(); ++q) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(near_by_index(index, queries[q]), near_by_every_pair(entries, queries[q]));
+      }
     }
   }
 }
