@@ -36,40 +36,61 @@ SameLookIndex::SameLookIndex(std::vector<Entry> entries) {
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return sums[a] < sums[b]; });
+  std::vector<media::ViewBlocks> blocks;
+  blocks.reserve(entries.size());
   sums_.reserve(entries.size());
-  blocks_.reserve(entries.size());
   owners_.reserve(entries.size());
   for (const std::size_t k : order) {
     sums_.push_back(sums[k]);
-    blocks_.push_back(entries[k].blocks);
+    blocks.push_back(entries[k].blocks);
     owners_.push_back(entries[k].owner);
   }
-  stack_up();
+  stack_up(blocks);
 }
 
 void SameLookIndex::forget(const std::function<bool(std::size_t owner)>& gone) {
+  std::vector<media::ViewBlocks> blocks;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < owners_.size(); ++k) {
     if (gone(owners_[k])) continue;
     sums_[kept] = sums_[k];
-    blocks_[kept] = blocks_[k];
     owners_[kept] = owners_[k];
+    blocks.push_back(blocks_at(k));
     ++kept;
   }
   sums_.resize(kept);
-  blocks_.resize(kept);
   owners_.resize(kept);
-  stack_up();
+  stack_up(blocks);
 }
 
-void SameLookIndex::stack_up() {
-  stacks_.assign((blocks_.size() + kSideBySide - 1) / kSideBySide, Stack{});
+media::ViewBlocks SameLookIndex::blocks_at(std::size_t k) const {
+  const Stack& stack = stacks_[k / kSideBySide];
+  const std::size_t column = k % kSideBySide;
+  media::ViewBlocks blocks;
+  for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
+    blocks.grey[block] = stack.grey[block][column];
+  }
+  for (std::size_t block = 0; block < media::kColourBlocks; ++block) {
+    blocks.blue[block] = stack.blue[block][column];
+    blocks.red[block] = stack.red[block][column];
+  }
+  return blocks;
+}
+
+void SameLookIndex::stack_up(const std::vector<media::ViewBlocks>& blocks) {
+  stacks_.assign((blocks.size() + kSideBySide - 1) / kSideBySide, Stack{});
   for (Stack& stack : stacks_) {
     for (std::array<float, kSideBySide>& levels : stack.grey) levels.fill(kNoLevel);
   }
-  for (std::size_t at = 0; at < blocks_.size(); ++at) {
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    Stack& stack = stacks_[k / kSideBySide];
+    const std::size_t column = k % kSideBySide;
     for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
-      stacks_[at / kSideBySide].grey[block][at % kSideBySide] = blocks_[at].grey[block];
+      stack.grey[block][column] = blocks[k].grey[block];
+    }
+    for (std::size_t block = 0; block < media::kColourBlocks; ++block) {
+      stack.blue[block][column] = blocks[k].blue[block];
+      stack.red[block][column] = blocks[k].red[block];
     }
   }
 }
@@ -101,7 +122,7 @@ void SameLookIndex::visit_near(const media::ViewBlocks& query,
     for (std::size_t column = 0; column < kSideBySide; ++column) {
       if (differences[column] > reach) continue;
       const std::size_t at = stack * kSideBySide + column;
-      if (media::same_look_floor(query, blocks_[at]) <= media::kSameFloorLimit) {
+      if (media::same_look_floor(query, blocks_at(at)) <= media::kSameFloorLimit) {
         found(owners_[at]);
       }
     }

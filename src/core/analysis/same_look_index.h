@@ -13,9 +13,9 @@
 // allows, so a box or a vantage point parts few branches from a query (tried, on 30,000
 // shots in the dark: a vantage-point tree read one view in twenty, a k-d tree over the
 // block means, or over their sums and differences, one in ten, each at many times the
-// cost of a view in a pass, and in all some ten times as long as the pass). The pass
-// holds the grey blocks of eight views side by side, so that their differences from
-// the query's are added up eight at a time.
+// cost of a view in a pass, and in all some ten times as long as the pass). The index
+// holds the block means of eight views side by side, so that their grey differences
+// from the query's are added up eight at a time; some 112 bytes a view.
 //
 // Const methods from any number of threads; forget() from one thread at a time, none
 // other running.
@@ -52,19 +52,22 @@ class SameLookIndex {
 
  private:
   static constexpr std::size_t kSideBySide = 8;
-  // The grey blocks of kSideBySide consecutive entries, block by block.
+  // The block means of kSideBySide consecutive entries, block by block.
   struct Stack {
     std::array<std::array<float, kSideBySide>, media::kGreyBlocks> grey;
+    std::array<std::array<float, kSideBySide>, media::kColourBlocks> blue;
+    std::array<std::array<float, kSideBySide>, media::kColourBlocks> red;
   };
 
-  // Lays the grey blocks of the entries held side by side.
-  void stack_up();
+  // Entry k's block means, at stacks_[k / kSideBySide], column k % kSideBySide.
+  media::ViewBlocks blocks_at(std::size_t k) const;
+  // Lays these block means, one an entry, side by side.
+  void stack_up(const std::vector<media::ViewBlocks>& blocks);
 
   // By entry, in the order of their grey sums.
   std::vector<double> sums_;
-  std::vector<media::ViewBlocks> blocks_;
   std::vector<std::size_t> owners_;
-  std::vector<Stack> stacks_;  // entry k is at stacks_[k / kSideBySide], column k % kSideBySide
+  std::vector<Stack> stacks_;
 };
 
 }  // namespace sorvi::analysis
