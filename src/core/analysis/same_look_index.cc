@@ -17,8 +17,7 @@ constexpr double kGreySumLimit =
 // rounding of what it stands for: near the limit (tens of levels) they stray by far
 // less than this, in levels, so no view within the limit is passed over.
 constexpr double kRoundingRoom = 1e-2;
-// A level no block mean reaches: the columns of a last stack that no entry fills are
-// beyond the limit from any query.
+// A level no block mean reaches.
 constexpr float kNoLevel = 1e6F;
 
 double grey_sum(const media::ViewBlocks& blocks) {
@@ -36,31 +35,33 @@ SameLookIndex::SameLookIndex(std::vector<Entry> entries) {
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return sums[a] < sums[b]; });
-  std::vector<media::ViewBlocks> blocks;
-  blocks.reserve(entries.size());
   sums_.reserve(entries.size());
   owners_.reserve(entries.size());
+  stacks_.resize((entries.size() + kSideBySide - 1) / kSideBySide);
   for (const std::size_t k : order) {
+    put(sums_.size(), entries[k].blocks);
     sums_.push_back(sums[k]);
-    blocks.push_back(entries[k].blocks);
     owners_.push_back(entries[k].owner);
   }
-  stack_up(blocks);
+  fill_last_stack();
 }
 
 void SameLookIndex::forget(const std::function<bool(std::size_t owner)>& gone) {
-  std::vector<media::ViewBlocks> blocks;
+  // In place: an entry kept moves to a place at or before its own, already read.
   std::size_t kept = 0;
   for (std::size_t k = 0; k < owners_.size(); ++k) {
     if (gone(owners_[k])) continue;
-    sums_[kept] = sums_[k];
-    owners_[kept] = owners_[k];
-    blocks.push_back(blocks_at(k));
+    if (kept != k) {
+      sums_[kept] = sums_[k];
+      owners_[kept] = owners_[k];
+      put(kept, blocks_at(k));
+    }
     ++kept;
   }
   sums_.resize(kept);
   owners_.resize(kept);
-  stack_up(blocks);
+  stacks_.resize((kept + kSideBySide - 1) / kSideBySide);
+  fill_last_stack();
 }
 
 media::ViewBlocks SameLookIndex::blocks_at(std::size_t k) const {
@@ -77,21 +78,21 @@ media::ViewBlocks SameLookIndex::blocks_at(std::size_t k) const {
   return blocks;
 }
 
-void SameLookIndex::stack_up(const std::vector<media::ViewBlocks>& blocks) {
-  stacks_.assign((blocks.size() + kSideBySide - 1) / kSideBySide, Stack{});
-  for (Stack& stack : stacks_) {
-    for (std::array<float, kSideBySide>& levels : stack.grey) levels.fill(kNoLevel);
+void SameLookIndex::fill_last_stack() {
+  media::ViewBlocks none;
+  none.grey.fill(kNoLevel);
+  for (std::size_t k = owners_.size(); k < stacks_.size() * kSideBySide; ++k) put(k, none);
+}
+
+void SameLookIndex::put(std::size_t k, const media::ViewBlocks& blocks) {
+  Stack& stack = stacks_[k / kSideBySide];
+  const std::size_t column = k % kSideBySide;
+  for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
+    stack.grey[block][column] = blocks.grey[block];
   }
-  for (std::size_t k = 0; k < blocks.size(); ++k) {
-    Stack& stack = stacks_[k / kSideBySide];
-    const std::size_t column = k % kSideBySide;
-    for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
-      stack.grey[block][column] = blocks[k].grey[block];
-    }
-    for (std::size_t block = 0; block < media::kColourBlocks; ++block) {
-      stack.blue[block][column] = blocks[k].blue[block];
-      stack.red[block][column] = blocks[k].red[block];
-    }
+  for (std::size_t block = 0; block < media::kColourBlocks; ++block) {
+    stack.blue[block][column] = blocks.blue[block];
+    stack.red[block][column] = blocks.red[block];
   }
 }
 

@@ -61,8 +61,11 @@ class SameLookIndex {
 
   // Entry k's block means, at stacks_[k / kSideBySide], column k % kSideBySide.
   media::ViewBlocks blocks_at(std::size_t k) const;
-  // Lays these block means, one an entry, side by side.
-  void stack_up(const std::vector<media::ViewBlocks>& blocks);
+  // Puts entry k's block means in its place.
+  void put(std::size_t k, const media::ViewBlocks& blocks);
+  // Gives the columns of the last stack that no entry fills grey levels no block mean
+  // reaches: beyond the limit from any query.
+  void fill_last_stack();
 
   // By entry, in the order of their grey sums.
   std::vector<double> sums_;
