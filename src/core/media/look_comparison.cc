@@ -214,15 +214,15 @@ WindowedGrid windowed(const Coarse& cells) {
   return grid;
 }
 
+// The sums over each window of the products of two coarse copies' cells.
+using WindowProducts = std::array<double, kStructureWindows>;
+
 // Mean SSIM of two coarse copies over their windows, with the usual constants for 8-bit
-// values.
-double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
+// values, from the sums of their products.
+double structural_similarity(const WindowedGrid& a, const WindowedGrid& b,
+                             const WindowProducts& products) {
   constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
   constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
-  std::array<double, kStructureWindows> products{};
-  for_each_window_cell([&](std::size_t window, std::size_t cell) {
-    products[window] += static_cast<double>(a.cells[cell]) * static_cast<double>(b.cells[cell]);
-  });
   constexpr double n = static_cast<double>(kSimilarityWindow) * kSimilarityWindow;
   double total = 0;
   for (std::size_t window = 0; window < kStructureWindows; ++window) {
@@ -235,6 +235,14 @@ double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
         ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
   }
   return total / kStructureWindows;
+}
+
+double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
+  WindowProducts products{};
+  for_each_window_cell([&](std::size_t window, std::size_t cell) {
+    products[window] += static_cast<double>(a.cells[cell]) * static_cast<double>(b.cells[cell]);
+  });
+  return structural_similarity(a, b, products);
 }
 
 // The detail copy `b` moved by (dx, dy) cells against `a`: b's cell (x + dx, y + dy)
@@ -403,15 +411,28 @@ struct StructureMatch {
 StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b) {
   const PreparedView::Structure& structure_a = *a.structure;
   const PreparedView::Structure& structure_b = *b.structure;
-  StructureMatch best{Alignment::kAsTheyAre,
-                      structural_similarity(structure_a.as_it_is, structure_b.as_it_is)};
+  // The three alignments' products in one pass over the cells, each summed in the
+  // order it would be alone: three sums under way at once rather than one.
+  WindowProducts as_they_are{}, second_enlarged{}, first_enlarged{};
+  for_each_window_cell([&](std::size_t window, std::size_t cell) {
+    const auto a_as_it_is = static_cast<double>(structure_a.as_it_is.cells[cell]);
+    const auto a_enlarged = static_cast<double>(structure_a.enlarged.cells[cell]);
+    const auto b_as_it_is = static_cast<double>(structure_b.as_it_is.cells[cell]);
+    const auto b_enlarged = static_cast<double>(structure_b.enlarged.cells[cell]);
+    as_they_are[window] += a_as_it_is * b_as_it_is;
+    second_enlarged[window] += a_as_it_is * b_enlarged;
+    first_enlarged[window] += a_enlarged * b_as_it_is;
+  });
+  StructureMatch best{
+      Alignment::kAsTheyAre,
+      structural_similarity(structure_a.as_it_is, structure_b.as_it_is, as_they_are)};
   const auto consider = [&](Alignment alignment, double similarity) {
     if (similarity > best.similarity) best = {alignment, similarity};
   };
   consider(Alignment::kSecondEnlarged,
-           structural_similarity(structure_a.as_it_is, structure_b.enlarged));
+           structural_similarity(structure_a.as_it_is, structure_b.enlarged, second_enlarged));
   consider(Alignment::kFirstEnlarged,
-           structural_similarity(structure_a.enlarged, structure_b.as_it_is));
+           structural_similarity(structure_a.enlarged, structure_b.as_it_is, first_enlarged));
   return best;
 }
 
@@ -568,38 +589,40 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
   constexpr int kStep = kWindow / 2;
   constexpr int kMargin = 1;
   const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
-  const auto at_a = [&](int x, int y) {
-    return static_cast<double>(a[static_cast<std::size_t>(y * kSide + x)]);
-  };
+  const auto at_a = [&](int x, int y) { return int{a[static_cast<std::size_t>(y * kSide + x)]}; };
   const auto at_b = [&](int x, int y) {
-    return static_cast<double>(b[static_cast<std::size_t>((y + offset.dy) * kSide + x + offset.dx)]);
+    return int{b[static_cast<std::size_t>((y + offset.dy) * kSide + x + offset.dx)]};
   };
   const ToneFit tone = fit_tone(first_x, last_x, first_y, last_y, at_a, at_b);
   if (tone.cells == 0) return true;
-  // On paper each row of a window is held to the map as well: a line of other words
-  // changes one row of cells, which the window's other rows would average away.
-  if (paper) {
-    for (int y = first_y; y < last_y; ++y) {
-      for (int left = first_x; left + kWindow <= last_x; left += kStep) {
-        double squares = 0;
-        for (int x = left; x < left + kWindow; ++x) {
-          const double residual = tone.residual(at_a(x, y), at_b(x, y));
-          squares += residual * residual;
-        }
-        if (squares > kPaperLineTolerance * kPaperLineTolerance * kWindow) return false;
+  // Each cell's squared residual, worked out once for the rows and windows it lies in,
+  // row by row as the rows are held to the map.
+  std::array<double, std::size_t{kLookDetailSide} * kLookDetailSide> squares;
+  for (int y = first_y; y < last_y; ++y) {
+    for (int x = first_x; x < last_x; ++x) {
+      const double residual = tone.residual(at_a(x, y), at_b(x, y));
+      squares[static_cast<std::size_t>(y * kSide + x)] = residual * residual;
+    }
+    // On paper each row of a window is held to the map as well: a line of other words
+    // changes one row of cells, which the window's other rows would average away.
+    if (!paper) continue;
+    for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+      double sum = 0;
+      for (int x = left; x < left + kWindow; ++x) {
+        sum += squares[static_cast<std::size_t>(y * kSide + x)];
       }
+      if (sum > kPaperLineTolerance * kPaperLineTolerance * kWindow) return false;
     }
   }
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
-      double squares = 0;
+      double sum = 0;
       for (int y = top; y < top + kWindow; ++y) {
         for (int x = left; x < left + kWindow; ++x) {
-          const double residual = tone.residual(at_a(x, y), at_b(x, y));
-          squares += residual * residual;
+          sum += squares[static_cast<std::size_t>(y * kSide + x)];
         }
       }
-      if (squares > kPageLevelTolerance * kPageLevelTolerance * kWindow * kWindow) return false;
+      if (sum > kPageLevelTolerance * kPageLevelTolerance * kWindow * kWindow) return false;
     }
   }
   return true;
