@@ -1,6 +1,7 @@
 #include "core/media/look_comparison.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,6 @@ template <std::uint32_t Side>
 using Grid = std::array<float, std::size_t{Side} * Side>;
 
 using Coarse = Grid<kLookGreySide>;
-using Detail = Grid<kLookDetailSide>;
 using DetailLevels = decltype(LookView::grey);
 constexpr std::size_t kCoarseCells = std::size_t{kLookGreySide} * kLookGreySide;
 
@@ -140,26 +140,26 @@ CentreTaps<Side> centre_taps(double share) {
 }
 
 // The centre `share` of the grey copy spread over the whole grid (bilinear between
-// cell centres): what the copy cropped to that share about its centre looks like.
-// Each row read is spread along itself first, in double, and each row of the result
-// mixes two of those: the very sums of products a cell by cell mix would add, for a
-// fraction of the reads.
-template <std::uint32_t Side, class Cell>
-Grid<Side> centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share) {
+// cell centres): what the copy cropped to that share about its centre looks like, each
+// cell's level given to put(cell, level). Each row read is spread along itself first,
+// in double, and each row of the result mixes two of those: the very sums of products
+// a cell by cell mix would add, for a fraction of the reads.
+template <std::uint32_t Side, class Cell, class Put>
+void centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share,
+                     Put&& put) {
   const CentreTaps<Side> taps = centre_taps<Side>(share);
   const auto spread = [&](std::size_t row, std::array<double, Side>& along) {
-    const Cell* levels = &cells[row * Side];
+    std::array<double, Side> levels;
+    for (std::uint32_t x = 0; x < Side; ++x) levels[x] = static_cast<double>(cells[row * Side + x]);
     for (std::uint32_t x = 0; x < Side; ++x) {
       const std::size_t x0 = taps.before[x];
       const double fx = taps.after[x];
-      along[x] = (1 - fx) * static_cast<double>(levels[x0]) +
-                 fx * static_cast<double>(levels[x0 + 1]);
+      along[x] = (1 - fx) * levels[x0] + fx * levels[x0 + 1];
     }
   };
   std::array<double, Side> upper{};
   std::array<double, Side> lower{};
   std::size_t spread_from = Side;  // the row `upper` holds; none yet
-  Grid<Side> out{};
   for (std::uint32_t y = 0; y < Side; ++y) {
     const std::size_t y0 = taps.before[y];
     // Rows are read in order: the lower row of one is often the upper row of the next.
@@ -174,9 +174,15 @@ Grid<Side> centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cel
     }
     const double fy = taps.after[y];
     for (std::uint32_t x = 0; x < Side; ++x) {
-      out[std::size_t{y} * Side + x] = static_cast<float>((1 - fy) * upper[x] + fy * lower[x]);
+      put(std::size_t{y} * Side + x, static_cast<float>((1 - fy) * upper[x] + fy * lower[x]));
     }
   }
+}
+
+template <std::uint32_t Side, class Cell>
+Grid<Side> centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share) {
+  Grid<Side> out{};
+  centre_enlarged<Side>(cells, share, [&](std::size_t cell, float level) { out[cell] = level; });
   return out;
 }
 
@@ -345,22 +351,54 @@ bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset of
   constexpr auto kLeastScaledVariance =
       static_cast<std::int64_t>(kRegionContrast * kRegionContrast * kCells * kCells);
   const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
+  static_assert(kWindow == 2 * kStep);
+  // Windows lie half a window apart: each is four blocks of kStep x kStep cells, and
+  // each block is shared by up to four windows. The blocks' sums are worked out as the
+  // windows first need them (a window found differing at once costs no more than its
+  // own cells) and added up per window: the very whole numbers, a quarter of the reads.
+  struct BlockSums {
+    std::int32_t a = 0, b = 0, aa = 0, bb = 0, ab = 0;
+  };
+  const auto block_sums = [&](int top, int left) {
+    BlockSums sums;
+    for (int y = top; y < top + kStep; ++y) {
+      const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
+      const std::uint8_t* row_b = &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
+      for (int x = left; x < left + kStep; ++x) {
+        const std::int32_t va = row_a[x];
+        const std::int32_t vb = row_b[x];
+        sums.a += va;
+        sums.b += vb;
+        sums.aa += va * va;
+        sums.bb += vb * vb;
+        sums.ab += va * vb;
+      }
+    }
+    return sums;
+  };
+  // The blocks of the window row's upper and lower halves, by column.
+  std::array<BlockSums, kSide / kStep> upper{};
+  std::array<BlockSums, kSide / kStep> lower{};
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
+    const bool first_row = top == first_y;
+    if (!first_row) upper = lower;
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+      const auto column = static_cast<std::size_t>((left - first_x) / kStep);
+      if (left == first_x) {
+        if (first_row) upper[column] = block_sums(top, left);
+        lower[column] = block_sums(top + kStep, left);
+      }
+      if (first_row) upper[column + 1] = block_sums(top, left + kStep);
+      lower[column + 1] = block_sums(top + kStep, left + kStep);
+      const BlockSums* quarters[] = {&upper[column], &upper[column + 1], &lower[column],
+                                     &lower[column + 1]};
       std::int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-      for (int y = top; y < top + kWindow; ++y) {
-        const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
-        const std::uint8_t* row_b =
-            &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
-        for (int x = left; x < left + kWindow; ++x) {
-          const std::int64_t va = row_a[x];
-          const std::int64_t vb = row_b[x];
-          sa += va;
-          sb += vb;
-          saa += va * va;
-          sbb += vb * vb;
-          sab += va * vb;
-        }
+      for (const BlockSums* quarter : quarters) {
+        sa += quarter->a;
+        sb += quarter->b;
+        saa += quarter->aa;
+        sbb += quarter->bb;
+        sab += quarter->ab;
       }
       const std::int64_t variance_a = kCells * saa - sa * sa;
       const std::int64_t variance_b = kCells * sbb - sb * sb;
@@ -439,14 +477,13 @@ StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b
 // The detail copy enlarged about its centre as a slight crop of it would be, in whole
 // grey levels.
 DetailLevels crop_enlarged(const DetailLevels& levels) {
-  const Detail enlarged = centre_enlarged<kLookDetailSide>(levels, kCropShare);
   DetailLevels out{};
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  centre_enlarged<kLookDetailSide>(levels, kCropShare, [&](std::size_t cell, float level) {
     // A level is a weighted mean of levels from 0 to 255: half a level up, cut to a
     // whole one, is how std::lround rounds it, at a fraction of its cost.
-    const int level = static_cast<int>(static_cast<double>(enlarged[i]) + 0.5);
-    out[i] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
-  }
+    const int whole = static_cast<int>(static_cast<double>(level) + 0.5);
+    out[cell] = static_cast<std::uint8_t>(std::clamp(whole, 0, 255));
+  });
   return out;
 }
 
@@ -712,12 +749,20 @@ double strongest_colour(const LookView& view) {
   return strongest;
 }
 
-double mean_grey_distance(const PreparedView& a, const PreparedView& b) {
+// Whether the mean distance of the two views' coarse cells is within `distance`. The sum
+// only grows, and the cells' count is a power of two: a sum past `distance` times the
+// count already tells, and most pairs of different pictures tell within a few rows.
+bool grey_within(const PreparedView& a, const PreparedView& b, double distance) {
+  static_assert(std::has_single_bit(kCoarseCells));
+  const double most = distance * kCoarseCells;
   double total = 0;
-  for (std::size_t i = 0; i < kCoarseCells; ++i) {
-    total += std::fabs(a.coarse.cells[i] - b.coarse.cells[i]);
+  for (std::size_t row = 0; row < kLookGreySide; ++row) {
+    for (std::size_t i = row * kLookGreySide; i < (row + 1) * kLookGreySide; ++i) {
+      total += std::fabs(a.coarse.cells[i] - b.coarse.cells[i]);
+    }
+    if (total > most) return false;
   }
-  return total / kCoarseCells;
+  return total / kCoarseCells <= distance;
 }
 
 // Whether the two views' colours can be one picture's: a copy turned grey (which keeps
@@ -729,7 +774,7 @@ bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
   const bool a_grey = a.strongest_colour < kColourlessBelow;
   const bool b_grey = b.strongest_colour < kColourlessBelow;
   if (a_grey && b_grey) return true;
-  if (a_grey || b_grey) return mean_grey_distance(a, b) <= kGreyCopyDistance;
+  if (a_grey || b_grey) return grey_within(a, b, kGreyCopyDistance);
   if (a.strongest_colour < kCopyColourFloor && b.strongest_colour < kCopyColourFloor) return true;
   double aa = 0, bb = 0, ab = 0;
   for (std::size_t i = 0; i < a.view.blue_difference.size(); ++i) {
@@ -813,7 +858,7 @@ bool views_the_same(const PreparedView& a, const PreparedView& b) {
   // different dim or flat pictures, whose hashes are all close, part here, without a
   // pass over their cells. (The margin keeps rounding from parting a pair at the limit.)
   if (std::fabs(a.grey_level - b.grey_level) > kSameGreyDistance + 1e-6) return false;
-  if (mean_grey_distance(a, b) > kSameGreyDistance ||
+  if (!grey_within(a, b, kSameGreyDistance) ||
       colour_distance(a.view, b.view) > kSameColourDistance) {
     return false;
   }
