@@ -140,13 +140,13 @@ CentreTaps<Side> centre_taps(double share) {
 }
 
 // The centre `share` of the grey copy spread over the whole grid (bilinear between
-// cell centres): what the copy cropped to that share about its centre looks like, each
-// cell's level given to put(cell, level). Each row read is spread along itself first,
-// in double, and each row of the result mixes two of those: the very sums of products
-// a cell by cell mix would add, for a fraction of the reads.
-template <std::uint32_t Side, class Cell, class Put>
+// cell centres): what the copy cropped to that share about its centre looks like, row
+// after row given to put_row(y, row). Each row read is spread along itself first, in
+// double, and each row of the result mixes two of those: the very sums of products a
+// cell by cell mix would add, for a fraction of the reads.
+template <std::uint32_t Side, class Cell, class PutRow>
 void centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share,
-                     Put&& put) {
+                     PutRow&& put_row) {
   const CentreTaps<Side> taps = centre_taps<Side>(share);
   const auto spread = [&](std::size_t row, std::array<double, Side>& along) {
     std::array<double, Side> levels;
@@ -159,6 +159,7 @@ void centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, do
   };
   std::array<double, Side> upper{};
   std::array<double, Side> lower{};
+  std::array<float, Side> mixed{};
   std::size_t spread_from = Side;  // the row `upper` holds; none yet
   for (std::uint32_t y = 0; y < Side; ++y) {
     const std::size_t y0 = taps.before[y];
@@ -174,15 +175,18 @@ void centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, do
     }
     const double fy = taps.after[y];
     for (std::uint32_t x = 0; x < Side; ++x) {
-      put(std::size_t{y} * Side + x, static_cast<float>((1 - fy) * upper[x] + fy * lower[x]));
+      mixed[x] = static_cast<float>((1 - fy) * upper[x] + fy * lower[x]);
     }
+    put_row(y, mixed);
   }
 }
 
 template <std::uint32_t Side, class Cell>
 Grid<Side> centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share) {
   Grid<Side> out{};
-  centre_enlarged<Side>(cells, share, [&](std::size_t cell, float level) { out[cell] = level; });
+  centre_enlarged<Side>(cells, share, [&](std::uint32_t y, const std::array<float, Side>& row) {
+    std::copy(row.begin(), row.end(), out.begin() + std::ptrdiff_t{y} * Side);
+  });
   return out;
 }
 
@@ -478,12 +482,16 @@ StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b
 // grey levels.
 DetailLevels crop_enlarged(const DetailLevels& levels) {
   DetailLevels out{};
-  centre_enlarged<kLookDetailSide>(levels, kCropShare, [&](std::size_t cell, float level) {
-    // A level is a weighted mean of levels from 0 to 255: half a level up, cut to a
-    // whole one, is how std::lround rounds it, at a fraction of its cost.
-    const int whole = static_cast<int>(static_cast<double>(level) + 0.5);
-    out[cell] = static_cast<std::uint8_t>(std::clamp(whole, 0, 255));
-  });
+  centre_enlarged<kLookDetailSide>(
+      levels, kCropShare, [&](std::uint32_t y, const std::array<float, kLookDetailSide>& row) {
+        std::uint8_t* whole = &out[std::size_t{y} * kLookDetailSide];
+        for (std::size_t x = 0; x < row.size(); ++x) {
+          // A level is a weighted mean of levels from 0 to 255: half a level up, cut to
+          // a whole one, is how std::lround rounds it, at a fraction of its cost.
+          const int level = static_cast<int>(static_cast<double>(row[x]) + 0.5);
+          whole[x] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
+        }
+      });
   return out;
 }
 
