@@ -37,6 +37,7 @@ SameLookIndex::SameLookIndex(std::vector<Entry> entries) {
             [&](std::size_t a, std::size_t b) { return sums[a] < sums[b]; });
   sums_.reserve(entries.size());
   owners_.reserve(entries.size());
+  colours_.resize(entries.size());
   stacks_.resize((entries.size() + kSideBySide - 1) / kSideBySide);
   for (const std::size_t k : order) {
     put(sums_.size(), entries[k].blocks);
@@ -60,6 +61,7 @@ void SameLookIndex::forget(const std::function<bool(std::size_t owner)>& gone) {
   }
   sums_.resize(kept);
   owners_.resize(kept);
+  colours_.resize(kept);
   stacks_.resize((kept + kSideBySide - 1) / kSideBySide);
   fill_last_stack();
 }
@@ -71,17 +73,17 @@ media::ViewBlocks SameLookIndex::blocks_at(std::size_t k) const {
   for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
     blocks.grey[block] = stack.grey[block][column];
   }
-  for (std::size_t block = 0; block < media::kColourBlocks; ++block) {
-    blocks.blue[block] = stack.blue[block][column];
-    blocks.red[block] = stack.red[block][column];
-  }
+  blocks.blue = colours_[k].blue;
+  blocks.red = colours_[k].red;
   return blocks;
 }
 
 void SameLookIndex::fill_last_stack() {
-  media::ViewBlocks none;
-  none.grey.fill(kNoLevel);
-  for (std::size_t k = owners_.size(); k < stacks_.size() * kSideBySide; ++k) put(k, none);
+  for (std::size_t k = owners_.size(); k < stacks_.size() * kSideBySide; ++k) {
+    for (std::array<float, kSideBySide>& levels : stacks_[k / kSideBySide].grey) {
+      levels[k % kSideBySide] = kNoLevel;
+    }
+  }
 }
 
 void SameLookIndex::put(std::size_t k, const media::ViewBlocks& blocks) {
@@ -90,10 +92,7 @@ void SameLookIndex::put(std::size_t k, const media::ViewBlocks& blocks) {
   for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
     stack.grey[block][column] = blocks.grey[block];
   }
-  for (std::size_t block = 0; block < media::kColourBlocks; ++block) {
-    stack.blue[block][column] = blocks.blue[block];
-    stack.red[block][column] = blocks.red[block];
-  }
+  colours_[k] = {blocks.blue, blocks.red};
 }
 
 void SameLookIndex::visit_near(const media::ViewBlocks& query,
@@ -104,12 +103,27 @@ void SameLookIndex::visit_near(const media::ViewBlocks& query,
       std::lower_bound(sums_.begin(), sums_.end(), sum - reach) - sums_.begin());
   const auto last = static_cast<std::size_t>(
       std::upper_bound(sums_.begin(), sums_.end(), sum + reach) - sums_.begin());
+  if (first == last) return;
   // Whole stacks are read: an entry beside the stretch is held to the floor all the same.
-  for (std::size_t stack = first / kSideBySide; stack * kSideBySide < last; ++stack) {
+  std::vector<std::uint32_t> near;
+  grey_near(query, std::span(stacks_).subspan(first / kSideBySide,
+                                              (last - 1) / kSideBySide - first / kSideBySide + 1),
+            static_cast<float>(reach), near);
+  for (const std::uint32_t column : near) {
+    const std::size_t at = first / kSideBySide * kSideBySide + column;
+    if (media::same_look_floor(query, blocks_at(at)) <= media::kSameFloorLimit) {
+      found(owners_[at]);
+    }
+  }
+}
+
+void SameLookIndex::grey_near(const media::ViewBlocks& query, std::span<const Stack> stacks,
+                              float reach, std::vector<std::uint32_t>& near) {
+  for (std::size_t stack = 0; stack < stacks.size(); ++stack) {
     std::array<float, kSideBySide> differences{};
     for (std::size_t block = 0; block < media::kGreyBlocks; ++block) {
       const float level = query.grey[block];
-      const std::array<float, kSideBySide>& levels = stacks_[stack].grey[block];
+      const std::array<float, kSideBySide>& levels = stacks[stack].grey[block];
       for (std::size_t column = 0; column < kSideBySide; ++column) {
         differences[column] += std::fabs(level - levels[column]);
       }
@@ -117,14 +131,12 @@ void SameLookIndex::visit_near(const media::ViewBlocks& query,
     // Most stacks hold no view within reach: told at once, without a branch per view.
     bool any_near = false;
     for (std::size_t column = 0; column < kSideBySide; ++column) {
-      any_near |= differences[column] <= static_cast<float>(reach);
+      any_near |= differences[column] <= reach;
     }
     if (!any_near) continue;
     for (std::size_t column = 0; column < kSideBySide; ++column) {
-      if (differences[column] > reach) continue;
-      const std::size_t at = stack * kSideBySide + column;
-      if (media::same_look_floor(query, blocks_at(at)) <= media::kSameFloorLimit) {
-        found(owners_[at]);
+      if (differences[column] <= reach) {
+        near.push_back(static_cast<std::uint32_t>(stack * kSideBySide + column));
       }
     }
   }

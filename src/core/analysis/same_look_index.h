@@ -14,15 +14,18 @@
 // shots in the dark: a vantage-point tree read one view in twenty, a k-d tree over the
 // block means, or over their sums and differences, one in ten, each at many times the
 // cost of a view in a pass, and in all some ten times as long as the pass). The index
-// holds the block means of eight views side by side, so that their grey differences
-// from the query's are added up eight at a time; some 112 bytes a view.
+// holds the grey block means of eight views side by side, so that their differences
+// from the query's are added up eight at a time, and their colour block means apart,
+// read only for the few views a pass leaves: some 112 bytes a view.
 //
 // Const methods from any number of threads; forget() from one thread at a time, none
 // other running.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "core/media/same_look_floor.h"
@@ -52,13 +55,23 @@ class SameLookIndex {
 
  private:
   static constexpr std::size_t kSideBySide = 8;
-  // The block means of kSideBySide consecutive entries, block by block.
+  // The grey block means of kSideBySide consecutive entries, block by block: all a
+  // pass reads of most views.
   struct Stack {
     std::array<std::array<float, kSideBySide>, media::kGreyBlocks> grey;
-    std::array<std::array<float, kSideBySide>, media::kColourBlocks> blue;
-    std::array<std::array<float, kSideBySide>, media::kColourBlocks> red;
+  };
+  struct Colours {
+    std::array<float, media::kColourBlocks> blue;
+    std::array<float, media::kColourBlocks> red;
   };
 
+  // Adds to `near` the places, counted from the first stack's first column, of the
+  // views of `stacks` whose grey blocks' differences from the query's add up to at most
+  // `reach`. Compiled for processors with wider vectors too, the copy to use chosen
+  // when the program loads: it reads every view of a stretch.
+  [[gnu::target_clones("avx2", "default")]] static void grey_near(
+      const media::ViewBlocks& query, std::span<const Stack> stacks, float reach,
+      std::vector<std::uint32_t>& near);
   // Entry k's block means, at stacks_[k / kSideBySide], column k % kSideBySide.
   media::ViewBlocks blocks_at(std::size_t k) const;
   // Puts entry k's block means in its place.
@@ -70,6 +83,7 @@ class SameLookIndex {
   // By entry, in the order of their grey sums.
   std::vector<double> sums_;
   std::vector<std::size_t> owners_;
+  std::vector<Colours> colours_;
   std::vector<Stack> stacks_;
 };
 
