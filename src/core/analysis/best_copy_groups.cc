@@ -25,6 +25,10 @@ constexpr std::size_t kIndexedMembers = 48;
 // left whose hash has detail: the copies' sieve would cost more memory than its pass saves
 // time.
 constexpr std::size_t kSievedMembers = 256;
+// The strict look's index drops the members grouped after a number of finds of a
+// sixteenth of the views it holds: a find reads some tenth of them, so dropping costs
+// far less than the finds between, which read about half the views they read without.
+constexpr std::size_t kFindsPerForget = 16;
 // The copies' sieve is asked about this many best copies to come at once, in one pass
 // that reads each stretch of its looks once for all of them.
 constexpr std::size_t kLookAhead = 256;
@@ -103,6 +107,12 @@ class CopyCandidates {
       return;
     }
     ++stamp_;
+    // Members grouped are never candidates again: the strict look's index drops them
+    // now and then, so that its passes read fewer views as the groups grow.
+    if (++finds_since_forget_ > same_->size() / kFindsPerForget) {
+      same_->forget([&](std::size_t member) { return grouped[member] != 0; });
+      finds_since_forget_ = 0;
+    }
     const auto take = [&](std::size_t found) {
       if (grouped[found] != 0 || seen_[found] == stamp_) return;
       if (among == Among::kGrey && grey_[found] == 0) return;
@@ -214,6 +224,7 @@ class CopyCandidates {
   // those the copies' sieve would hold in a component too small for it.
   std::vector<std::size_t> left_;
   std::optional<SameLookIndex> same_;
+  std::size_t finds_since_forget_ = 0;
   std::optional<CopyLookSieve> copies_;
   std::optional<CopyLookSieve> grey_copies_;  // of the grey members alone
   std::vector<std::size_t> near_;  // what the copies' sieve found for one member

@@ -19,6 +19,9 @@ constexpr std::size_t kAllPairsLimit = 4096;
 constexpr std::uint32_t kQuarterBits = 16;
 constexpr std::uint32_t kQuarterKeys = 1u << kQuarterBits;
 constexpr std::uint32_t kMultiIndexBelow = 16;  // thresholds from 16 need radius 4 and more
+// Up to this many hashes a bucket is joined pair by pair: a search within it would cost
+// more than it saves.
+constexpr std::uint32_t kPlainBucket = 32;
 
 // Disjoint sets over 0..n-1 with path halving. One thread at a time.
 class UnionFind {
@@ -178,6 +181,7 @@ struct QuarterTable {
   std::vector<std::uint32_t> start;  // kQuarterKeys + 1 offsets into the two lists
   std::vector<std::uint32_t> positions;
   std::vector<std::uint64_t> hashes;
+  bool any_large = false;  // whether a bucket holds more than kPlainBucket hashes
 };
 
 std::uint32_t quarter(std::uint64_t hash, unsigned q) {
@@ -188,6 +192,8 @@ QuarterTable build_quarter_table(const std::vector<std::uint64_t>& distinct, uns
   QuarterTable table;
   table.start.assign(kQuarterKeys + 1, 0);
   for (std::uint64_t hash : distinct) ++table.start[quarter(hash, q) + 1];
+  table.any_large = std::any_of(table.start.begin(), table.start.end(),
+                                [](std::uint32_t size) { return size > kPlainBucket; });
   std::partial_sum(table.start.begin(), table.start.end(), table.start.begin());
   std::vector<std::uint32_t> fill(table.start.begin(), table.start.end() - 1);
   table.positions.resize(distinct.size());
@@ -209,16 +215,26 @@ std::vector<std::uint32_t> masks_up_to(std::uint32_t radius) {
   return masks;
 }
 
-// Joins the hashes of one bucket with those of every bucket within the radius that lie
-// within the threshold. A pair of buckets is read from the lower one only, and a
-// bucket with itself pair by pair once. The population count is the hot loop: compiled
-// for processors with the instruction and without it, the copy to use chosen when the
+// The hashes of one bucket of a quarter table are joined with those of every bucket
+// within the radius that lie within the threshold. A pair of buckets is read from the
+// lower one, but for a large bucket (more than kPlainBucket hashes) and a small one:
+// from the large one, so that a bucket of many close hashes, as flat pictures' are,
+// meets each hash of a small one once. Only which hashes end up linked matters, never
+// by which pairs.
+
+bool small_bucket(const QuarterTable& table, std::uint32_t bucket) {
+  return table.start[bucket + 1] - table.start[bucket] <= kPlainBucket;
+}
+
+// A small bucket, pair by pair; `large_ones` when the table holds a large bucket, which
+// the loop over the buckets within the radius, the hot one where buckets are small,
+// need not ask about otherwise. The population count is the hot loop: compiled for
+// processors with the instruction and without it, the copy to use chosen when the
 // program loads.
-[[gnu::target_clones("popcnt", "default")]] void join_bucket(const QuarterTable& table,
-                                                             std::uint32_t bucket,
-                                                             std::span<const std::uint32_t> masks,
-                                                             std::uint32_t threshold,
-                                                             UnionFind& sets) {
+template <bool large_ones>
+[[gnu::target_clones("popcnt", "default")]] void join_small_bucket(
+    const QuarterTable& table, std::uint32_t bucket, std::span<const std::uint32_t> masks,
+    std::uint32_t threshold, UnionFind& sets) {
   const std::uint32_t first = table.start[bucket];
   const std::uint32_t last = table.start[bucket + 1];
   if (first == last) return;
@@ -233,10 +249,77 @@ std::vector<std::uint32_t> masks_up_to(std::uint32_t radius) {
   }
   for (std::uint32_t mask : masks) {
     const std::uint32_t other = bucket ^ mask;
-    if (other <= bucket) continue;
+    if (other <= bucket || (large_ones && !small_bucket(table, other))) continue;
     for (std::uint32_t c = table.start[other]; c < table.start[other + 1]; ++c) {
       for (std::uint32_t k = first; k < last; ++k) {
         if (close(k, c)) sets.unite(table.positions[k], table.positions[c]);
+      }
+    }
+  }
+}
+
+// A large bucket: its own hashes are linked by a breadth-first search that takes each
+// hash out of the search once reached (a bucket of hashes all close to each other
+// costs about its size, not its square), and a hash of another bucket is linked to each
+// group so found through the first member close to it, and not compared with a group
+// it is linked to already.
+[[gnu::target_clones("popcnt", "default")]] void join_large_bucket(
+    const QuarterTable& table, std::uint32_t bucket, std::span<const std::uint32_t> masks,
+    std::uint32_t threshold, UnionFind& sets) {
+  const std::uint32_t first = table.start[bucket];
+  const std::uint32_t last = table.start[bucket + 1];
+  const auto close = [&](std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::uint32_t>(__builtin_popcountll(table.hashes[a] ^ table.hashes[b])) <=
+           threshold;
+  };
+  const auto join = [&](std::uint32_t a, std::uint32_t b) {
+    sets.unite(table.positions[a], table.positions[b]);
+  };
+  // Slots of the table, group after group.
+  std::vector<std::uint32_t> left;  // not reached yet
+  std::vector<std::uint32_t> reached;
+  std::vector<std::uint32_t> group_starts;
+  left.reserve(last - first);
+  reached.reserve(last - first);
+  for (std::uint32_t k = last; k > first; --k) left.push_back(k - 1);
+  while (!left.empty()) {
+    group_starts.push_back(static_cast<std::uint32_t>(reached.size()));
+    reached.push_back(left.back());
+    left.pop_back();
+    for (std::size_t next = group_starts.back(); next < reached.size(); ++next) {
+      const std::uint32_t from = reached[next];
+      for (std::size_t i = 0; i < left.size();) {
+        if (close(from, left[i])) {
+          join(from, left[i]);
+          reached.push_back(left[i]);
+          left[i] = left.back();
+          left.pop_back();
+        } else {
+          ++i;
+        }
+      }
+    }
+  }
+  group_starts.push_back(static_cast<std::uint32_t>(reached.size()));
+  const std::size_t groups = group_starts.size() - 1;
+  for (std::uint32_t mask : masks) {
+    const std::uint32_t other = bucket ^ mask;
+    if (other == bucket || (other < bucket && !small_bucket(table, other))) continue;
+    for (std::uint32_t c = table.start[other]; c < table.start[other + 1]; ++c) {
+      for (std::size_t g = 0; g < groups; ++g) {
+        const std::uint32_t begin = group_starts[g];
+        const std::uint32_t end = group_starts[g + 1];
+        // A lone hash costs one comparison either way; a group linked already, none.
+        if (end - begin > 1 &&
+            sets.find(table.positions[reached[begin]]) == sets.find(table.positions[c])) {
+          continue;
+        }
+        for (std::uint32_t k = begin; k < end; ++k) {
+          if (close(reached[k], c)) {
+            join(reached[k], c);
+            break;
+          }
+        }
       }
     }
   }
@@ -253,7 +336,15 @@ UnionFind join_multi_index(const std::vector<std::uint64_t>& distinct, std::uint
   // buckets it reads in the cache; query by query, every bucket read would be a miss.
   const std::uint32_t units = 4 * kQuarterKeys;
   return join_in_parallel(rows, units, threads, [&](UnionFind& sets, std::uint32_t unit) {
-    join_bucket(tables[unit / kQuarterKeys], unit % kQuarterKeys, masks, threshold, sets);
+    const QuarterTable& table = tables[unit / kQuarterKeys];
+    const std::uint32_t bucket = unit % kQuarterKeys;
+    if (!table.any_large) {
+      join_small_bucket<false>(table, bucket, masks, threshold, sets);
+    } else if (small_bucket(table, bucket)) {
+      join_small_bucket<true>(table, bucket, masks, threshold, sets);
+    } else {
+      join_large_bucket(table, bucket, masks, threshold, sets);
+    }
   });
 }
 

@@ -10,8 +10,11 @@
 // multi-index search compares only the hashes that agree within threshold / 4 bits on
 // one of the four 16-bit quarters of the query (one quarter always does, by
 // pigeonhole), so the search costs about the close pairs and the buckets read, not the
-// square of the number of hashes. Both use the processor's population count where it
-// has one, and run where it has none.
+// square of the number of hashes. A bucket that holds many hashes (flat and smoothly
+// graded pictures set nearly no bit, or nearly every bit, so one bucket of each quarter
+// holds most of them) is searched for the groups it holds, not pair by pair: a hash
+// once linked to a group is not compared with the rest of it. Both use the processor's
+// population count where it has one, and run where it has none.
 //
 // Safe to call from several threads at once; it starts and joins threads of its own.
 

@@ -1,6 +1,7 @@
 #include "core/media/look_comparison.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,6 @@ template <std::uint32_t Side>
 using Grid = std::array<float, std::size_t{Side} * Side>;
 
 using Coarse = Grid<kLookGreySide>;
-using Detail = Grid<kLookDetailSide>;
 using DetailLevels = decltype(LookView::grey);
 constexpr std::size_t kCoarseCells = std::size_t{kLookGreySide} * kLookGreySide;
 
@@ -116,29 +116,77 @@ std::array<float, N> standardised(const std::array<float, N>& cells) {
   return out;
 }
 
-// The centre `share` of the grey copy spread over the whole grid (bilinear between
-// cell centres): what the copy cropped to that share about its centre looks like.
+// Where the rows (or columns) of a grid of Side cells, its centre `share` spread over
+// the whole, read from: the cell before each one's place and the weight of the cell
+// after it. The same for every row of a grid: worked out once, not once per cell.
 template <std::uint32_t Side>
-Grid<Side> centre_enlarged(const Grid<Side>& cells, double share) {
+struct CentreTaps {
+  std::array<std::size_t, Side> before{};
+  std::array<double, Side> after{};
+};
+
+template <std::uint32_t Side>
+CentreTaps<Side> centre_taps(double share) {
   const double middle = (Side - 1) / 2.0;
   const auto last = static_cast<double>(Side - 2);
-  Grid<Side> out{};
-  for (std::uint32_t y = 0; y < Side; ++y) {
-    const double py = middle + (y - middle) * share;
-    const double y0 = std::min(std::floor(py), last);
-    const double fy = py - y0;
-    for (std::uint32_t x = 0; x < Side; ++x) {
-      const double px = middle + (x - middle) * share;
-      const double x0 = std::min(std::floor(px), last);
-      const double fx = px - x0;
-      const auto at = [&](double cx, double cy) {
-        return cells[static_cast<std::size_t>(cy) * Side + static_cast<std::size_t>(cx)];
-      };
-      out[std::size_t{y} * Side + x] =
-          static_cast<float>((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1)));
-    }
+  CentreTaps<Side> taps;
+  for (std::uint32_t k = 0; k < Side; ++k) {
+    const double place = middle + (k - middle) * share;
+    const double before = std::min(std::floor(place), last);
+    taps.before[k] = static_cast<std::size_t>(before);
+    taps.after[k] = place - before;
   }
+  return taps;
+}
+
+// The centre `share` of the grey copy spread over the whole grid (bilinear between
+// cell centres): what the copy cropped to that share about its centre looks like, row
+// after row given to put_row(y, row). Each row read is spread along itself first, in
+// double, and each row of the result mixes two of those: the very sums of products a
+// cell by cell mix would add, for a fraction of the reads.
+template <std::uint32_t Side, class Cell, class PutRow>
+void centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share,
+                     PutRow&& put_row) {
+  const CentreTaps<Side> taps = centre_taps<Side>(share);
+  const auto spread = [&](std::size_t row, std::array<double, Side>& along) {
+    std::array<double, Side> levels;
+    for (std::uint32_t x = 0; x < Side; ++x) levels[x] = static_cast<double>(cells[row * Side + x]);
+    for (std::uint32_t x = 0; x < Side; ++x) {
+      const std::size_t x0 = taps.before[x];
+      const double fx = taps.after[x];
+      along[x] = (1 - fx) * levels[x0] + fx * levels[x0 + 1];
+    }
+  };
+  std::array<double, Side> upper{};
+  std::array<double, Side> lower{};
+  std::array<float, Side> mixed{};
+  std::size_t spread_from = Side;  // the row `upper` holds; none yet
+  for (std::uint32_t y = 0; y < Side; ++y) {
+    const std::size_t y0 = taps.before[y];
+    // Rows are read in order: the lower row of one is often the upper row of the next.
+    if (y0 != spread_from) {
+      if (y0 == spread_from + 1) {
+        upper = lower;
+      } else {
+        spread(y0, upper);
+      }
+      spread(y0 + 1, lower);
+      spread_from = y0;
+    }
+    const double fy = taps.after[y];
+    for (std::uint32_t x = 0; x < Side; ++x) {
+      mixed[x] = static_cast<float>((1 - fy) * upper[x] + fy * lower[x]);
+    }
+    put_row(y, mixed);
+  }
+}
+
+template <std::uint32_t Side, class Cell>
+Grid<Side> centre_enlarged(const std::array<Cell, std::size_t{Side} * Side>& cells, double share) {
+  Grid<Side> out{};
+  centre_enlarged<Side>(cells, share, [&](std::uint32_t y, const std::array<float, Side>& row) {
+    std::copy(row.begin(), row.end(), out.begin() + std::ptrdiff_t{y} * Side);
+  });
   return out;
 }
 
@@ -176,15 +224,15 @@ WindowedGrid windowed(const Coarse& cells) {
   return grid;
 }
 
+// The sums over each window of the products of two coarse copies' cells.
+using WindowProducts = std::array<double, kStructureWindows>;
+
 // Mean SSIM of two coarse copies over their windows, with the usual constants for 8-bit
-// values.
-double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
+// values, from the sums of their products.
+double structural_similarity(const WindowedGrid& a, const WindowedGrid& b,
+                             const WindowProducts& products) {
   constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
   constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
-  std::array<double, kStructureWindows> products{};
-  for_each_window_cell([&](std::size_t window, std::size_t cell) {
-    products[window] += static_cast<double>(a.cells[cell]) * static_cast<double>(b.cells[cell]);
-  });
   constexpr double n = static_cast<double>(kSimilarityWindow) * kSimilarityWindow;
   double total = 0;
   for (std::size_t window = 0; window < kStructureWindows; ++window) {
@@ -197,6 +245,14 @@ double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
         ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
   }
   return total / kStructureWindows;
+}
+
+double structural_similarity(const WindowedGrid& a, const WindowedGrid& b) {
+  WindowProducts products{};
+  for_each_window_cell([&](std::size_t window, std::size_t cell) {
+    products[window] += static_cast<double>(a.cells[cell]) * static_cast<double>(b.cells[cell]);
+  });
+  return structural_similarity(a, b, products);
 }
 
 // The detail copy `b` moved by (dx, dy) cells against `a`: b's cell (x + dx, y + dy)
@@ -299,22 +355,54 @@ bool some_window_differs(const DetailLevels& a, const DetailLevels& b, Offset of
   constexpr auto kLeastScaledVariance =
       static_cast<std::int64_t>(kRegionContrast * kRegionContrast * kCells * kCells);
   const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
+  static_assert(kWindow == 2 * kStep);
+  // Windows lie half a window apart: each is four blocks of kStep x kStep cells, and
+  // each block is shared by up to four windows. The blocks' sums are worked out as the
+  // windows first need them (a window found differing at once costs no more than its
+  // own cells) and added up per window: the very whole numbers, a quarter of the reads.
+  struct BlockSums {
+    std::int32_t a = 0, b = 0, aa = 0, bb = 0, ab = 0;
+  };
+  const auto block_sums = [&](int top, int left) {
+    BlockSums sums;
+    for (int y = top; y < top + kStep; ++y) {
+      const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
+      const std::uint8_t* row_b = &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
+      for (int x = left; x < left + kStep; ++x) {
+        const std::int32_t va = row_a[x];
+        const std::int32_t vb = row_b[x];
+        sums.a += va;
+        sums.b += vb;
+        sums.aa += va * va;
+        sums.bb += vb * vb;
+        sums.ab += va * vb;
+      }
+    }
+    return sums;
+  };
+  // The blocks of the window row's upper and lower halves, by column.
+  std::array<BlockSums, kSide / kStep> upper{};
+  std::array<BlockSums, kSide / kStep> lower{};
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
+    const bool first_row = top == first_y;
+    if (!first_row) upper = lower;
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+      const auto column = static_cast<std::size_t>((left - first_x) / kStep);
+      if (left == first_x) {
+        if (first_row) upper[column] = block_sums(top, left);
+        lower[column] = block_sums(top + kStep, left);
+      }
+      if (first_row) upper[column + 1] = block_sums(top, left + kStep);
+      lower[column + 1] = block_sums(top + kStep, left + kStep);
+      const BlockSums* quarters[] = {&upper[column], &upper[column + 1], &lower[column],
+                                     &lower[column + 1]};
       std::int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-      for (int y = top; y < top + kWindow; ++y) {
-        const std::uint8_t* row_a = &a[static_cast<std::size_t>(y * kSide)];
-        const std::uint8_t* row_b =
-            &b[static_cast<std::size_t>((y + offset.dy) * kSide + offset.dx)];
-        for (int x = left; x < left + kWindow; ++x) {
-          const std::int64_t va = row_a[x];
-          const std::int64_t vb = row_b[x];
-          sa += va;
-          sb += vb;
-          saa += va * va;
-          sbb += vb * vb;
-          sab += va * vb;
-        }
+      for (const BlockSums* quarter : quarters) {
+        sa += quarter->a;
+        sb += quarter->b;
+        saa += quarter->aa;
+        sbb += quarter->bb;
+        sab += quarter->ab;
       }
       const std::int64_t variance_a = kCells * saa - sa * sa;
       const std::int64_t variance_b = kCells * sbb - sb * sb;
@@ -365,44 +453,81 @@ struct StructureMatch {
 StructureMatch best_structure_match(const PreparedView& a, const PreparedView& b) {
   const PreparedView::Structure& structure_a = *a.structure;
   const PreparedView::Structure& structure_b = *b.structure;
-  StructureMatch best{Alignment::kAsTheyAre,
-                      structural_similarity(structure_a.as_it_is, structure_b.as_it_is)};
+  // The three alignments' products in one pass over the cells, each summed in the
+  // order it would be alone: three sums under way at once rather than one.
+  WindowProducts as_they_are{}, second_enlarged{}, first_enlarged{};
+  for_each_window_cell([&](std::size_t window, std::size_t cell) {
+    const auto a_as_it_is = static_cast<double>(structure_a.as_it_is.cells[cell]);
+    const auto a_enlarged = static_cast<double>(structure_a.enlarged.cells[cell]);
+    const auto b_as_it_is = static_cast<double>(structure_b.as_it_is.cells[cell]);
+    const auto b_enlarged = static_cast<double>(structure_b.enlarged.cells[cell]);
+    as_they_are[window] += a_as_it_is * b_as_it_is;
+    second_enlarged[window] += a_as_it_is * b_enlarged;
+    first_enlarged[window] += a_enlarged * b_as_it_is;
+  });
+  StructureMatch best{
+      Alignment::kAsTheyAre,
+      structural_similarity(structure_a.as_it_is, structure_b.as_it_is, as_they_are)};
   const auto consider = [&](Alignment alignment, double similarity) {
     if (similarity > best.similarity) best = {alignment, similarity};
   };
   consider(Alignment::kSecondEnlarged,
-           structural_similarity(structure_a.as_it_is, structure_b.enlarged));
+           structural_similarity(structure_a.as_it_is, structure_b.enlarged, second_enlarged));
   consider(Alignment::kFirstEnlarged,
-           structural_similarity(structure_a.enlarged, structure_b.as_it_is));
+           structural_similarity(structure_a.enlarged, structure_b.as_it_is, first_enlarged));
   return best;
 }
 
 // The detail copy enlarged about its centre as a slight crop of it would be, in whole
 // grey levels.
 DetailLevels crop_enlarged(const DetailLevels& levels) {
-  Detail cells{};
-  std::copy(levels.begin(), levels.end(), cells.begin());
-  const Detail enlarged = centre_enlarged<kLookDetailSide>(cells, kCropShare);
   DetailLevels out{};
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(enlarged[i]), 0L, 255L));
-  }
+  centre_enlarged<kLookDetailSide>(
+      levels, kCropShare, [&](std::uint32_t y, const std::array<float, kLookDetailSide>& row) {
+        std::uint8_t* whole = &out[std::size_t{y} * kLookDetailSide];
+        for (std::size_t x = 0; x < row.size(); ++x) {
+          // A level is a weighted mean of levels from 0 to 255: half a level up, cut to
+          // a whole one, is how std::lround rounds it, at a fraction of its cost.
+          const int level = static_cast<int>(static_cast<double>(row[x]) + 0.5);
+          whole[x] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
+        }
+      });
   return out;
 }
 
-// Whether every region of the two views' detail copies, laid over each other as
-// `alignment` says, shows the same thing.
-bool regions_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
-  const GreyCells grey_cells(a.view, b.view);
-  switch (alignment) {
-    case Alignment::kAsTheyAre:
-      return some_offset_agrees(a.view.grey, b.view.grey, grey_cells);
-    case Alignment::kSecondEnlarged:
-      return some_offset_agrees(a.view.grey, crop_enlarged(b.view.grey), grey_cells);
-    case Alignment::kFirstEnlarged:
-      return some_offset_agrees(crop_enlarged(a.view.grey), b.view.grey, grey_cells);
+// The detail copies of two views laid over each other as an alignment says: the one
+// enlarged is worked out once for every test of the pair. Refers to the views, which
+// must outlive it.
+class AlignedLevels {
+ public:
+  AlignedLevels(const PreparedView& a, const PreparedView& b, Alignment alignment)
+      : alignment_(alignment), first_(&a.view.grey), second_(&b.view.grey) {
+    if (alignment == Alignment::kFirstEnlarged) {
+      enlarged_ = crop_enlarged(a.view.grey);
+      first_ = &enlarged_;
+    } else if (alignment == Alignment::kSecondEnlarged) {
+      enlarged_ = crop_enlarged(b.view.grey);
+      second_ = &enlarged_;
+    }
   }
-  return false;
+  AlignedLevels(const AlignedLevels&) = delete;
+  AlignedLevels& operator=(const AlignedLevels&) = delete;
+
+  Alignment alignment() const { return alignment_; }
+  const DetailLevels& first() const { return *first_; }
+  const DetailLevels& second() const { return *second_; }
+
+ private:
+  Alignment alignment_;
+  DetailLevels enlarged_;  // filled only for an enlarged alignment
+  const DetailLevels* first_;
+  const DetailLevels* second_;
+};
+
+// Whether every region of the two views' detail copies, laid over each other, shows
+// the same thing.
+bool regions_agree(const PreparedView& a, const PreparedView& b, const AlignedLevels& levels) {
+  return some_offset_agrees(levels.first(), levels.second(), GreyCells(a.view, b.view));
 }
 
 // The fine grid of a view, each flat detail cell at its own grey level.
@@ -509,54 +634,55 @@ bool page_levels_agree(const DetailLevels& a, const DetailLevels& b, Offset offs
   constexpr int kStep = kWindow / 2;
   constexpr int kMargin = 1;
   const auto [first_x, last_x, first_y, last_y] = window_range(kSide, kMargin, offset);
-  const auto at_a = [&](int x, int y) {
-    return static_cast<double>(a[static_cast<std::size_t>(y * kSide + x)]);
-  };
+  const auto at_a = [&](int x, int y) { return int{a[static_cast<std::size_t>(y * kSide + x)]}; };
   const auto at_b = [&](int x, int y) {
-    return static_cast<double>(b[static_cast<std::size_t>((y + offset.dy) * kSide + x + offset.dx)]);
+    return int{b[static_cast<std::size_t>((y + offset.dy) * kSide + x + offset.dx)]};
   };
   const ToneFit tone = fit_tone(first_x, last_x, first_y, last_y, at_a, at_b);
   if (tone.cells == 0) return true;
-  // On paper each row of a window is held to the map as well: a line of other words
-  // changes one row of cells, which the window's other rows would average away.
-  if (paper) {
-    for (int y = first_y; y < last_y; ++y) {
-      for (int left = first_x; left + kWindow <= last_x; left += kStep) {
-        double squares = 0;
-        for (int x = left; x < left + kWindow; ++x) {
-          const double residual = tone.residual(at_a(x, y), at_b(x, y));
-          squares += residual * residual;
-        }
-        if (squares > kPaperLineTolerance * kPaperLineTolerance * kWindow) return false;
+  // Each cell's squared residual, worked out once for the rows and windows it lies in,
+  // row by row as the rows are held to the map.
+  std::array<double, std::size_t{kLookDetailSide} * kLookDetailSide> squares;
+  for (int y = first_y; y < last_y; ++y) {
+    for (int x = first_x; x < last_x; ++x) {
+      const double residual = tone.residual(at_a(x, y), at_b(x, y));
+      squares[static_cast<std::size_t>(y * kSide + x)] = residual * residual;
+    }
+    // On paper each row of a window is held to the map as well: a line of other words
+    // changes one row of cells, which the window's other rows would average away.
+    if (!paper) continue;
+    for (int left = first_x; left + kWindow <= last_x; left += kStep) {
+      double sum = 0;
+      for (int x = left; x < left + kWindow; ++x) {
+        sum += squares[static_cast<std::size_t>(y * kSide + x)];
       }
+      if (sum > kPaperLineTolerance * kPaperLineTolerance * kWindow) return false;
     }
   }
   for (int top = first_y; top + kWindow <= last_y; top += kStep) {
     for (int left = first_x; left + kWindow <= last_x; left += kStep) {
-      double squares = 0;
+      double sum = 0;
       for (int y = top; y < top + kWindow; ++y) {
         for (int x = left; x < left + kWindow; ++x) {
-          const double residual = tone.residual(at_a(x, y), at_b(x, y));
-          squares += residual * residual;
+          sum += squares[static_cast<std::size_t>(y * kSide + x)];
         }
       }
-      if (squares > kPageLevelTolerance * kPageLevelTolerance * kWindow * kWindow) return false;
+      if (sum > kPageLevelTolerance * kPageLevelTolerance * kWindow * kWindow) return false;
     }
   }
   return true;
 }
 
 // Whether two pages show the same thing: their levels keep one tone map and their fine
-// detail agrees, laid over each other as `alignment` says and as they are or moved by a
+// detail agrees, laid over each other as `levels` are and as they are or moved by a
 // fine cell either way; two views of paper, which kept no fine detail, by their levels
 // alone. Views that are not both pages have nothing finer to compare: true.
-bool pages_agree(const PreparedView& a, const PreparedView& b, Alignment alignment) {
+bool pages_agree(const PreparedView& a, const PreparedView& b, const AlignedLevels& levels) {
   const bool both_fine = a.view.fine && b.view.fine;
   if (!both_fine && !(a.paper && b.paper)) return true;
-  const DetailLevels levels_a =
-      alignment == Alignment::kFirstEnlarged ? crop_enlarged(a.view.grey) : a.view.grey;
-  const DetailLevels levels_b =
-      alignment == Alignment::kSecondEnlarged ? crop_enlarged(b.view.grey) : b.view.grey;
+  const Alignment alignment = levels.alignment();
+  const DetailLevels& levels_a = levels.first();
+  const DetailLevels& levels_b = levels.second();
   // Sheets of paper are laid over each other only as they are: their lines lie a detail
   // cell or so apart, so a cell's move would lay each line over the next, and a document
   // scrolled by a line would pass for itself.
@@ -631,12 +757,20 @@ double strongest_colour(const LookView& view) {
   return strongest;
 }
 
-double mean_grey_distance(const PreparedView& a, const PreparedView& b) {
+// Whether the mean distance of the two views' coarse cells is within `distance`. The sum
+// only grows, and the cells' count is a power of two: a sum past `distance` times the
+// count already tells, and most pairs of different pictures tell within a few rows.
+bool grey_within(const PreparedView& a, const PreparedView& b, double distance) {
+  static_assert(std::has_single_bit(kCoarseCells));
+  const double most = distance * kCoarseCells;
   double total = 0;
-  for (std::size_t i = 0; i < kCoarseCells; ++i) {
-    total += std::fabs(a.coarse.cells[i] - b.coarse.cells[i]);
+  for (std::size_t row = 0; row < kLookGreySide; ++row) {
+    for (std::size_t i = row * kLookGreySide; i < (row + 1) * kLookGreySide; ++i) {
+      total += std::fabs(a.coarse.cells[i] - b.coarse.cells[i]);
+    }
+    if (total > most) return false;
   }
-  return total / kCoarseCells;
+  return total / kCoarseCells <= distance;
 }
 
 // Whether the two views' colours can be one picture's: a copy turned grey (which keeps
@@ -648,7 +782,7 @@ bool colours_of_one_picture(const PreparedView& a, const PreparedView& b) {
   const bool a_grey = a.strongest_colour < kColourlessBelow;
   const bool b_grey = b.strongest_colour < kColourlessBelow;
   if (a_grey && b_grey) return true;
-  if (a_grey || b_grey) return mean_grey_distance(a, b) <= kGreyCopyDistance;
+  if (a_grey || b_grey) return grey_within(a, b, kGreyCopyDistance);
   if (a.strongest_colour < kCopyColourFloor && b.strongest_colour < kCopyColourFloor) return true;
   double aa = 0, bb = 0, ab = 0;
   for (std::size_t i = 0; i < a.view.blue_difference.size(); ++i) {
@@ -714,11 +848,16 @@ bool views_copies(const PreparedView& a, const PreparedView& b) {
   if (!have_contrast(a, b) || !colours_of_one_picture(a, b)) return false;
   if (a.strong_structure && b.strong_structure) {
     const StructureMatch match = best_structure_match(a, b);
-    return match.similarity >= kAlikeStructure && regions_agree(a, b, match.alignment) &&
-           pages_agree(a, b, match.alignment);
+    if (match.similarity < kAlikeStructure) return false;
+    const AlignedLevels levels(a, b, match.alignment);
+    // Both must hold. The pages' test costs nothing for views that are not pages, and
+    // sheets of paper alike in structure (dim, softly waved pictures read as paper
+    // among them) part on their levels far more often than on a region: it comes first.
+    return pages_agree(a, b, levels) && regions_agree(a, b, levels);
   }
-  return levels_and_colours_agree(a, b) && regions_agree(a, b, Alignment::kAsTheyAre) &&
-         pages_agree(a, b, Alignment::kAsTheyAre);
+  if (!levels_and_colours_agree(a, b)) return false;
+  const AlignedLevels levels(a, b, Alignment::kAsTheyAre);
+  return regions_agree(a, b, levels) && pages_agree(a, b, levels);
 }
 
 bool views_the_same(const PreparedView& a, const PreparedView& b) {
@@ -727,10 +866,12 @@ bool views_the_same(const PreparedView& a, const PreparedView& b) {
   // different dim or flat pictures, whose hashes are all close, part here, without a
   // pass over their cells. (The margin keeps rounding from parting a pair at the limit.)
   if (std::fabs(a.grey_level - b.grey_level) > kSameGreyDistance + 1e-6) return false;
-  return mean_grey_distance(a, b) <= kSameGreyDistance &&
-         colour_distance(a.view, b.view) <= kSameColourDistance &&
-         regions_agree(a, b, Alignment::kAsTheyAre) &&
-         pages_agree(a, b, Alignment::kAsTheyAre);
+  if (!grey_within(a, b, kSameGreyDistance) ||
+      colour_distance(a.view, b.view) > kSameColourDistance) {
+    return false;
+  }
+  const AlignedLevels levels(a, b, Alignment::kAsTheyAre);
+  return regions_agree(a, b, levels) && pages_agree(a, b, levels);
 }
 
 bool is_page(const PreparedLook& look) {

@@ -18,20 +18,20 @@ WordDifference word_difference(const GreyGrid& a, const GreyGrid& b) {
   constexpr int last_x = kSide - kMargin;
   constexpr int first_y = kStatusBarRows;
   constexpr int last_y = kSide;
-  const auto at_a = [&](int x, int y) {
-    return static_cast<double>(a[static_cast<std::size_t>(y * kSide + x)]);
-  };
-  const auto at_b = [&](int x, int y) {
-    return static_cast<double>(b[static_cast<std::size_t>(y * kSide + x)]);
-  };
+  const auto at_a = [&](int x, int y) { return int{a[static_cast<std::size_t>(y * kSide + x)]}; };
+  const auto at_b = [&](int x, int y) { return int{b[static_cast<std::size_t>(y * kSide + x)]}; };
   const ToneFit tone = fit_tone(first_x, last_x, first_y, last_y, at_a, at_b);
   const double n = tone.cells;
 
+  // Each cell's squared residual, worked out once for the whole and for its row.
+  std::array<double, std::size_t{kLookDetailSide} * kLookDetailSide> squares;
   double whole = 0;
   for (int y = first_y; y < last_y; ++y) {
     for (int x = first_x; x < last_x; ++x) {
       const double residual = tone.residual(at_a(x, y), at_b(x, y));
-      whole += residual * residual;
+      const auto at = static_cast<std::size_t>(y * kSide + x);
+      squares[at] = residual * residual;
+      whole += squares[at];
     }
   }
   const WordDifference result{std::sqrt(whole / n), true};
@@ -44,9 +44,8 @@ WordDifference word_difference(const GreyGrid& a, const GreyGrid& b) {
   std::array<double, kLookDetailSide + 1> running{};
   for (int y = first_y; y < last_y; ++y) {
     for (int x = first_x; x < last_x; ++x) {
-      const double residual = tone.residual(at_a(x, y), at_b(x, y));
       const auto k = static_cast<std::size_t>(x - first_x);
-      running[k + 1] = running[k] + residual * residual;
+      running[k + 1] = running[k] + squares[static_cast<std::size_t>(y * kSide + x)];
     }
     for (int k = kWordCells; k <= row_cells; ++k) {
       const double window =

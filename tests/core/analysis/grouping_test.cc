@@ -913,6 +913,87 @@ TEST(NearDuplicateGroups, DetailedComponentsGroupAsThePlainRule) {
   }
 }
 
+// The same looks kept to itself: the grouping then tests every pair of a component.
+class HiddenLooks final : public SecondLook {
+ public:
+  explicit HiddenLooks(const SecondLook& looks) : looks_(looks) {}
+  Status prepare(std::span<const std::size_t>) override { return {}; }
+  bool alike(std::size_t a, std::size_t b, Scrutiny scrutiny) const override {
+    return looks_.alike(a, b, scrutiny);
+  }
+  bool colourless(std::size_t row) const override { return looks_.colourless(row); }
+
+ private:
+  const SecondLook& looks_;
+};
+
+// A component of `count` dim and flat pictures, as a library's shots in the dark, in a
+// pocket or of a wall are, and their darker and brighter copies: hashes with (nearly)
+// no bit set, one in five with just enough set to have detail; some rows without a
+// look, some framed.
+std::pair<std::vector<MediaRow>, MadeLooks> dark_component(std::size_t count,
+                                                          std::mt19937_64& random) {
+  const auto pick = [&](std::uint64_t n) { return random() % n; };
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<testing::DarkField> fields;
+  std::vector<testing::RandomPicture> flat;
+  for (std::size_t k = 0; k < count / 3; ++k) fields.push_back(testing::random_dark_field(random));
+  for (std::size_t k = 0; k < 20; ++k) flat.push_back(testing::random_picture(random, 0.0));
+  std::vector<MediaRow> rows;
+  std::vector<std::optional<media::PreparedLook>> looks;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint64_t hash = 0;
+    if (pick(5) == 0) {
+      while (std::popcount(hash) < kFewestMinorityBits) hash |= 1ull << pick(64);
+    } else {
+      for (std::uint64_t flips = pick(4); flips > 0; --flips) hash ^= 1ull << pick(64);
+    }
+    rows.push_back(photo_row(static_cast<std::int64_t>(k + 1), fmt::format("{:016x}", hash)));
+    rows.back().blur_score = static_cast<double>(pick(4));
+    if (pick(30) == 0) {
+      looks.emplace_back();
+      continue;
+    }
+    const bool copy = pick(3) == 0;
+    const double gain = copy ? 0.9 + 0.2 * unit(random) : 1.0;
+    const double lift = copy ? 4 * (unit(random) - 0.5) : 0.0;
+    media::LookSignature look;
+    if (pick(10) == 0) {
+      testing::RandomCopy shown;
+      shown.gain = gain;
+      shown.lift = lift;
+      look = testing::random_look(flat[pick(flat.size())], shown, random, pick(4) == 0);
+    } else {
+      const testing::DarkField& field = fields[pick(fields.size())];
+      look.views.push_back(testing::dark_view(field, gain, lift, random));
+      if (pick(8) == 0) look.views.push_back(testing::dark_view(field, gain, lift + 2, random));
+    }
+    looks.push_back(media::prepare_look(look));
+  }
+  return {std::move(rows), MadeLooks(std::move(looks))};
+}
+
+// A large component of dim and flat pictures, whose pairs the strict look's index and
+// the copies' sieve pick out, groups as testing every pair does.
+TEST(NearDuplicateGroups, DarkComponentsGroupAsEveryPair) {
+  std::mt19937_64 random(37);
+  for (const std::size_t count : {std::size_t{300}, std::size_t{1800}}) {
+    SCOPED_TRACE(count);
+    auto [rows, made] = dark_component(count, random);
+    for (std::uint32_t threshold : {3u, 10u}) {
+      SCOPED_TRACE(threshold);
+      Result<std::vector<RowGroup>> indexed = near_duplicate_groups(rows, threshold, made);
+      HiddenLooks hidden(made);
+      Result<std::vector<RowGroup>> every_pair = near_duplicate_groups(rows, threshold, hidden);
+      ASSERT_TRUE(indexed);
+      ASSERT_TRUE(every_pair);
+      EXPECT_EQ(ids_of(rows, *indexed), ids_of(rows, *every_pair));
+      // Many pictures find copies, and not all pictures alike are the same.
+      EXPECT_GT(indexed->size(), count / 10);
+    }
+  }
+}
+
 // A component of well over a thousand rows asks the sieve about the best copies to come
 // on several threads; the groups stay those of the plain rule.
 TEST(NearDuplicateGroups, ALargeDetailedComponentGroupsAsThePlainRuleOnSeveralThreads) {

@@ -91,6 +91,88 @@ TEST(HammingComponents, EqualTheAllPairsReferenceForEverySearch) {
   }
 }
 
+// Hashes of flat and smoothly graded pictures: nearly no bit set, or nearly every bit,
+// so that one bucket of each quarter holds most of them, with a few bits more flipped
+// in some so that not all of a bucket are close to each other; and lone random hashes.
+std::vector<std::uint64_t> flat_hashes(std::size_t n, std::uint32_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<std::uint64_t> hashes;
+  while (hashes.size() < n) {
+    const std::uint64_t pick = random() % 10;
+    if (pick == 0) {
+      hashes.push_back(random());
+      continue;
+    }
+    std::uint64_t hash = pick < 6 ? 0 : ~0ull;
+    for (std::uint64_t flips = random() % (pick % 3 == 0 ? 9 : 5); flips > 0; --flips) {
+      hash ^= 1ull << (random() % 64);
+    }
+    hashes.push_back(hash);
+  }
+  return hashes;
+}
+
+// Families of two kinds of hashes, 4 bits apart in each of the three upper quarters.
+// The first kind shares its low quarter (nought, or every bit set), so that one
+// crowded bucket holds all families' first kind, and differs in a bit of the second
+// quarter; the second kind's low quarter lies a bit away from it, or in some families
+// two, in buckets of a few. At threshold 14 (3 bits a quarter) two hashes of one family
+// and of two kinds are close when their low quarters lie a bit apart, and only the low
+// quarter's table can tell: whether a family is one component rests on how its
+// crowded bucket meets the few hashes of the buckets near it, lower or higher.
+std::vector<std::uint64_t> two_kind_families(std::size_t families, std::uint32_t seed) {
+  std::mt19937_64 random(seed);
+  const auto four_bits = [&] {
+    std::uint64_t mask = 0;
+    while (std::popcount(mask) < 4) mask |= 1ull << (random() % 16);
+    return mask;
+  };
+  std::vector<std::uint64_t> hashes;
+  for (std::size_t family = 0; family < families; ++family) {
+    const std::uint64_t low = family % 2 == 0 ? 0 : 0xffff;
+    const std::uint64_t upper = random() & ~0xffffull;
+    const std::uint64_t second = four_bits();
+    const std::uint64_t other_kind = second << 16 | four_bits() << 32 | four_bits() << 48;
+    const bool linked = family % 4 < 2;
+    for (int k = 0; k < 60; ++k) {
+      if (k % 2 == 0) {
+        std::uint64_t bit = 0;
+        while (bit == 0 || (bit & second) != 0) bit = 1ull << (random() % 16);
+        hashes.push_back(upper ^ low ^ bit << 16);
+      } else {
+        const std::uint64_t away = 1ull << (8 + random() % 8) | (linked ? 0 : 1ull << (random() % 8));
+        hashes.push_back(upper ^ other_kind ^ low ^ away);
+      }
+    }
+  }
+  return hashes;
+}
+
+// Buckets of many hashes are searched otherwise than buckets of a few: the components
+// stay those of every pair, also where a bucket's hashes are not all close.
+TEST(HammingComponents, CrowdedBucketsEqualTheAllPairsReference) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::uint32_t> thresholds;
+  };
+  const Case cases[] = {
+      {"flat and graded", flat_hashes(3000, 13), {0, 2, 4, 6, 10, 12, 15}},
+      {"two kinds a family", two_kind_families(40, 17), {13, 14}},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t threshold : c.thresholds) {
+      const std::vector<std::uint32_t> expected = reference_components(c.hashes, threshold);
+      for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", threshold " << threshold << ", threads "
+                                          << threads);
+        EXPECT_EQ(hamming_components(c.hashes, threshold, {PairSearch::kMultiIndex, threads}),
+                  expected);
+      }
+    }
+  }
+}
+
 TEST(HammingComponents, ThreadsShareTheWorkOfALargerSet) {
   // Above the size where threads start, the merged per-thread sets still equal one pass.
   const std::vector<std::uint64_t> hashes = clustered_hashes(20'000, 11);

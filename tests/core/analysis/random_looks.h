@@ -117,6 +117,37 @@ inline media::LookView random_page(std::uint64_t seed, std::mt19937_64& random) 
   return view;
 }
 
+// A shot in the dark: a dim field at a level of its own, graded across and with a soft
+// wave of its own, and grain; copies re-saved darker or brighter (`gain`, `lift`),
+// with grain of their own. Such pictures set (nearly) no bit of their difference hash,
+// and many lie about the strict look's limits apart.
+struct DarkField {
+  double level, tilt, phase, frequency, across;
+};
+
+inline DarkField random_dark_field(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  return {5 + 20 * unit(random), 2 * unit(random), 6.28 * unit(random), 0.1 + 0.3 * unit(random),
+          unit(random)};
+}
+
+inline media::LookView dark_view(const DarkField& field, double gain, double lift,
+                                 std::mt19937_64& random) {
+  std::normal_distribution<double> grain(0, 1.5);
+  media::LookView view;
+  constexpr std::uint32_t side = media::kLookDetailSide;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const double value =
+          field.level + field.tilt * 15.0 * x / side +
+          12.0 * std::sin((y + field.across * x) * field.frequency + field.phase);
+      view.grey[std::size_t{y} * side + x] = static_cast<std::uint8_t>(
+          std::clamp(gain * value + lift + grain(random), 0.0, 255.0));
+    }
+  }
+  return view;
+}
+
 // A look of one of the kinds above, of picture `picture` as `copy` shows it, with a
 // second view (the part inside a frame) one time in `framed`.
 inline media::LookSignature random_look(const RandomPicture& picture, const RandomCopy& copy,
