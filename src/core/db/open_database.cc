@@ -16,34 +16,29 @@ namespace {
 constexpr auto kPatienceWithAnotherMigration = std::chrono::seconds(60);
 constexpr auto kPauseBeforeTryingAgain = std::chrono::milliseconds(50);
 
-// Every step of the migration is safe to repeat and looks before it writes, so one that
-// found the file held by another opener tries the whole again: once the other is done,
-// what is left is to find nothing to do.
-Status migrate_waiting_for_other_openers(Connection& connection) {
-  const auto give_up_at = std::chrono::steady_clock::now() + kPatienceWithAnotherMigration;
-  for (;;) {
-    Status migrated = migrate_schema(connection);
-    if (migrated || migrated.error().code() != kCatalogueBusyCode ||
-        std::chrono::steady_clock::now() >= give_up_at) {
-      return migrated;
-    }
-    if (Result<bool> settled = connection.abandon_unfinished_work(); !settled) {
-      return fail(std::move(settled.error()));
-    }
-    std::this_thread::sleep_for(kPauseBeforeTryingAgain);
-  }
-}
-
 }  // namespace
 
 Result<CatalogDb> open_database(const std::filesystem::path& path) {
-  Result<Connection> connection = open_catalog_connection(path);
-  if (!connection) return fail(std::move(connection.error()));
-  if (Status migrated = migrate_waiting_for_other_openers(*connection); !migrated) {
-    return fail(std::move(migrated.error()));
+  const auto give_up_at = std::chrono::steady_clock::now() + kPatienceWithAnotherMigration;
+  for (;;) {
+    Result<Connection> connection = open_catalog_connection(path);
+    if (!connection) return fail(std::move(connection.error()));
+    Status migrated = migrate_schema(*connection);
+    if (migrated) {
+      refresh_statistics(*connection);
+      return CatalogDb(std::move(*connection));
+    }
+    // Every step of the migration is safe to repeat and looks before it writes, so an
+    // open that found the file held by another opener tries the whole again: once the
+    // other is done, what is left is to find nothing to do. Each try opens the path
+    // afresh (closing the last rolls back what it left open), so that it works on the
+    // file that is there now, should the file have been put in place meanwhile.
+    if (migrated.error().code() != kCatalogueBusyCode ||
+        std::chrono::steady_clock::now() >= give_up_at) {
+      return fail(std::move(migrated.error()));
+    }
+    std::this_thread::sleep_for(kPauseBeforeTryingAgain);
   }
-  refresh_statistics(*connection);
-  return CatalogDb(std::move(*connection));
 }
 
 }  // namespace sorvi::db
