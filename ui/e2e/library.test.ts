@@ -227,7 +227,9 @@ describe("the library screen", () => {
     const folder = (day: number) => page.getByRole("button", { name: `${basename(root)} / day-${String(day).padStart(4, "0")}`, exact: true });
     await folder(1).waitFor();
     expect(await page.locator("button[aria-label] .grid-rows-2").count()).toBeLessThan(100);
-    await toEnd();
+    // A jump to the end (the End key, the scroll bar dragged down) lands on the last
+    // folders, drawn at once.
+    await scroller.evaluate((el) => el.scrollTo(0, el.scrollHeight));
     await folder(400).waitFor();
     await folder(400).click();
     await gridTile(page, "copy_0400.jpg").waitFor();

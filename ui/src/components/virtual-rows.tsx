@@ -27,8 +27,11 @@ export function VirtualRows({ rowCount, estimate, gap, rowKey, children }: Virtu
     overscan: 3,
     scrollMargin: margin,
   });
+  // Its height is the whole list's, also as an item of a scrolling flex column, which
+  // would otherwise shrink it to the view: the scrolling would then end at the rows
+  // drawn so far, and a jump to the end would land in the list's first rows.
   return (
-    <div ref={rootRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+    <div ref={rootRef} className="relative w-full shrink-0" style={{ height: virtualizer.getTotalSize() }}>
       {virtualizer.getVirtualItems().map((row) => (
         <div
           key={row.key}
