@@ -8,12 +8,12 @@ export type IdleStep = () => unknown;
 // frame, and the step would run into the next one.
 export const kIdleRoomMs = 40;
 
-interface IdleScheduler {
+export interface IdleScheduler {
   request(run: (deadline: { timeRemaining(): number; didTimeout: boolean }) => void, timeoutMs: number): number;
   cancel(handle: number): void;
 }
 
-function pageScheduler(): IdleScheduler {
+export function pageScheduler(): IdleScheduler {
   if (typeof window.requestIdleCallback === "function") {
     return {
       request: (run, timeoutMs) => window.requestIdleCallback(run, { timeout: timeoutMs }),

@@ -6,6 +6,7 @@ import { geoBounds, geoContains } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { feature } from "topojson-client";
 import { kPinnedPlace, type PlacePin } from "./place-pins";
+import { runInSlices } from "./sliced-run";
 
 export type CountryShape = Feature<Geometry, { name?: string }>;
 
@@ -45,20 +46,21 @@ function boundsOf(shape: CountryShape): Country["bounds"] {
   return bounds.flat().every(Number.isFinite) ? bounds : kWholeWorld;
 }
 
-// The countries of an atlas; anything that is not one gives none.
-export function countriesOf(atlas: unknown): Country[] {
+function shapesOf(atlas: unknown): CountryShape[] {
   if (!isTopology(atlas)) return [];
-  const collection = feature(atlas, atlas.objects.countries) as FeatureCollection<Geometry, { name?: string }>;
-  return collection.features.map((shape) => ({
+  return (feature(atlas, atlas.objects.countries) as FeatureCollection<Geometry, { name?: string }>).features;
+}
+
+function countryOf(shape: CountryShape): Country {
+  return {
     name: String(shape.properties?.name ?? "").trim(),
     id: shape.id === undefined || shape.id === null ? null : String(shape.id),
     shape,
     bounds: boundsOf(shape),
-  }));
+  };
 }
 
-export function countryIndexOf(atlas: unknown): CountryIndex {
-  const countries = countriesOf(atlas);
+function indexOf(countries: Country[]): CountryIndex {
   const byName = new Map<string, Country>();
   const byId = new Map<string, Country>();
   for (const country of countries) {
@@ -68,7 +70,23 @@ export function countryIndexOf(atlas: unknown): CountryIndex {
   return { countries, byName, byId };
 }
 
-// The country whose name equals the given one, both trimmed; case counts.
+// The countries of an atlas; anything that is not one gives none.
+export function countriesOf(atlas: unknown): Country[] {
+  return shapesOf(atlas).map(countryOf);
+}
+
+export function countryIndexOf(atlas: unknown): CountryIndex {
+  return indexOf(countriesOf(atlas));
+}
+
+// The same index, made in slices (sliced-run.ts): the bounds of every country take tens
+// of milliseconds, which neither a screen shown meanwhile nor a map opened at the page's
+// start should wait for at once.
+export function countryIndexInSlices(atlas: unknown): { done: Promise<CountryIndex>; hurry(): void } {
+  const run = runInSlices(shapesOf(atlas), countryOf);
+  return { done: run.done.then(indexOf), hurry: run.hurry };
+}
+
 export function countryByName(index: CountryIndex, name: string): Country | null {
   return index.byName.get(name.trim()) ?? null;
 }

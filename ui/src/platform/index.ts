@@ -7,11 +7,9 @@ export { alertText, answerShellDialog, confirmText, openFolder, openInPlayer, op
 export { checkForUpdate, installUpdate, relaunch } from "./updater";
 export {
   readDismissedUpdate,
-  readFlatMapSize,
   readSoftwareDrawing,
   readTelemetry,
   writeDismissedUpdate,
-  writeFlatMapSize,
   writeSoftwareDrawing,
   writeTelemetry,
 } from "./storage";

@@ -5,7 +5,6 @@ import { host } from "./host";
 const kUpdateDismissed = "sorvi.updateDismissed";
 const kTelemetry = "sorvi.telemetry";
 const kSoftwareDrawing = "sorvi.softwareDrawing";
-const kFlatMapSize = "sorvi.flatMapSize";
 
 // Version text of the last update notice the user dismissed.
 export const readDismissedUpdate = (): string | null => host().storageGet(kUpdateDismissed);
@@ -34,23 +33,5 @@ export function writeSoftwareDrawing(browser: string, software: boolean): void {
     host().storageSet(kSoftwareDrawing, `${software ? "1" : "0"} ${browser}`);
   } catch {
     // no host yet: found again next time
-  }
-}
-
-// The size the flat map was last laid out at, in pixels, or null when not known.
-export function readFlatMapSize(): { width: number; height: number } | null {
-  try {
-    const [width, height] = (host().storageGet(kFlatMapSize) ?? "").split("x").map(Number);
-    return width > 0 && height > 0 ? { width, height } : null;
-  } catch {
-    return null;
-  }
-}
-
-export function writeFlatMapSize(width: number, height: number): void {
-  try {
-    host().storageSet(kFlatMapSize, `${width}x${height}`);
-  } catch {
-    // no host yet: the next start traces the outlines when the map shows
   }
 }

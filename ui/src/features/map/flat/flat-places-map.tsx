@@ -1,12 +1,10 @@
 import { geoPath, type GeoProjection } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { Globe2 } from "lucide-react";
-import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
+import { useCallback, useId, useMemo, useRef, useState } from "react";
 import { useCityList, useCountryCodes, useCountryIndex, useRegions } from "@/components/places/map-data";
 import { useLanguage, useT } from "@/lib/i18n/i18n";
-import { useIdleStages } from "@/lib/use-idle-stages";
 import { pinId } from "@/lib/place-pins";
-import { writeFlatMapSize } from "@/platform";
 import { countryAt } from "@/lib/world-map";
 import { useTour } from "../hooks/use-tour";
 import { localizedName } from "../localized-name";
@@ -26,7 +24,7 @@ import {
   type ShownPin,
 } from "./flat-geometry";
 import { PinsLayer } from "./flat-pins-layer";
-import { countryPaths, hasCountryPaths } from "./country-paths";
+import { countryPaths, worldOutlineTransform } from "./country-paths";
 import { centreLongitude, fittedProjection, framedParts, shapeParts, worldProjection } from "./flat-projection";
 import { FlatZoomButtons } from "./flat-zoom-buttons";
 import { useFlatCamera } from "./use-flat-camera";
@@ -35,6 +33,7 @@ import { useMapGestures } from "./use-map-gestures";
 import { useIdleOnce } from "./use-idle-once";
 import { useViewTransform } from "./use-view-transform";
 import { useViewSize } from "./use-view-size";
+import { useWorldOutlines } from "./use-world-outlines";
 
 const kZoomStep = 1.28;
 // The zoom buttons' column at the right edge, with its margin.
@@ -43,8 +42,6 @@ const kLabelFont = "system-ui,Segoe UI,sans-serif";
 // A crowd opens by zooming in when that at least doubles the zoom; less would not part it.
 const kCrowdZoomGain = 2;
 const kCrowdZoomMs = 800;
-// The longest the first tracing of the outlines waits for an idle period.
-const kTraceWaitMs = 16;
 
 // The places on a flat Equal Earth world map in vector graphics: countries, the
 // regions of a focused country, city names, heat circles, coverage colours and the
@@ -59,10 +56,6 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   // The layers are laid out once the view has its size: the first layout would be
   // thrown away at once.
   const { width, height, measured } = useViewSize(boxRef);
-  // Kept for the next start, whose idle periods trace the outlines at this size.
-  useEffect(() => {
-    if (measured) writeFlatMapSize(width, height);
-  }, [measured, width, height]);
   const index = useCountryIndex();
   // The city names are read in the page's first idle period once the map is laid out:
   // at a first visit, reading and sorting the city list held the first pins back.
@@ -144,13 +137,11 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   }, [regions, focusCode, drawing]);
   const showRegions = laidOut.k >= kFlat.regionK && regionPaths.length > 0;
 
-  // Outlines not traced before (the first map of a page's start) are traced in the step
-  // after the first layout with the world outline, where the pins are drawn: tracing
-  // every country takes tens of milliseconds that the first pins would otherwise wait
-  // for. From then on, another projection (a country in focus) is traced at once.
-  const traced = measured && hasCountryPaths(index, drawing);
-  const traceNow = useIdleStages(1, measured && index.countries.length > 0, "", kTraceWaitMs) > 0;
-  const outlines = useMemo(() => (measured && (traced || traceNow) ? countryPaths(index, drawing) : []), [measured, traced, traceNow, index, drawing]);
+  // The world's outlines are traced once for every size (in short tasks, the first time,
+  // while the first pins are drawn); a country in focus is traced at once.
+  const world = useWorldOutlines(index);
+  const outlines = useMemo(() => (!measured ? [] : focusCountry ? countryPaths(index, drawing) : world), [measured, focusCountry, index, drawing, world]);
+  const outlineTransform = focusCountry ? undefined : worldOutlineTransform(base);
   const maxCoverage = useMemo(() => Math.max(0, ...countryCoverageByName.values()), [countryCoverageByName]);
 
   // A crowd shown as one opens by zooming in on its places; where zooming cannot part
@@ -221,7 +212,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
         <rect width={width} height={height} fill={`url(#${ids}-sea)`} />
         <rect width={width} height={height} fill={`url(#${ids}-ocean)`} />
         <g ref={groupRef}>
-          <g data-layer="countries" style={{ cursor: shared === null ? "pointer" : undefined }}>
+          <g data-layer="countries" transform={outlineTransform} style={{ cursor: shared === null ? "pointer" : undefined }}>
             {outlines.map(({ country, d }, i) => {
               const paint = countryPaint(country === highlighted, showCoverage ? (countryCoverageByName.get(country.name) ?? 0) : 0, maxCoverage);
               return (
