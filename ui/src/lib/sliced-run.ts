@@ -6,7 +6,7 @@
 import { kIdleRoomMs, pageScheduler, type IdleScheduler } from "./idle-steps";
 
 // How long a slice runs before the page has its turn.
-export const kSliceMs = 5;
+const kSliceMs = 5;
 // A slice in an idle period stops when less time than this is left of it.
 const kIdleFloorMs = 2;
 // The longest a slice waits for an idle period: a page that is never idle still gets the
