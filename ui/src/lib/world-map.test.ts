@@ -1,5 +1,6 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { geoBounds, geoContains } from "d3-geo";
 import { describe, expect, it } from "vitest";
 import { kPinnedPlace } from "./place-pins";
 import { countryAt, countryByName, countryIndexOf, countryKey, countryPartOfLabel } from "./world-map";
@@ -26,6 +27,35 @@ describe("the country index", () => {
     ["the open Pacific", -140, 0, null],
   ])("finds the country at %s", (_, lon, lat, name) => {
     expect(countryAt(index.countries, lon, lat)?.name ?? null).toBe(name);
+  });
+});
+
+describe("the country boxes", () => {
+  it("hold each country as d3 bounds it on the sphere, as tight in latitude", () => {
+    for (const { name, shape, bounds } of index.countries) {
+      const [[west, south], [east, north]] = geoBounds(shape);
+      const [[boxWest, boxSouth], [boxEast, boxNorth]] = bounds;
+      if (west <= east) expect([boxWest <= west, boxEast >= east], name).toEqual([true, true]);
+      else expect([boxWest, boxEast], name).toEqual([-180, 180]);
+      expect(south - boxSouth, name).toBeGreaterThanOrEqual(0);
+      expect(south - boxSouth, name).toBeLessThan(0.011);
+      expect(boxNorth - north, name).toBeGreaterThanOrEqual(0);
+      expect(boxNorth - north, name).toBeLessThan(0.011);
+    }
+  });
+
+  it("find the country that testing every shape finds, the poles included", () => {
+    const points: [number, number][] = [
+      [0, 90],
+      [0, -90],
+      [139.27, -89.99],
+      [-150, -86],
+    ];
+    for (let lon = -175; lon < 180; lon += 10) for (let lat = -85; lat < 90; lat += 10) points.push([lon, lat]);
+    const found = points.map(([lon, lat]) => countryAt(index.countries, lon, lat)?.name ?? null);
+    const everyShape = points.map((point) => index.countries.find((country) => geoContains(country.shape, point))?.name ?? null);
+    expect(found).toEqual(everyShape);
+    expect(found.slice(0, 4)).toEqual([null, "Antarctica", "Antarctica", "Antarctica"]);
   });
 });
 

@@ -2,11 +2,11 @@
 // name and id with their bounding boxes, and finding the country a point lies in: by
 // bounding box first, then by the shape itself.
 
-import { geoBounds, geoContains } from "d3-geo";
+import { geoContains } from "d3-geo";
 import type { Feature, FeatureCollection, Geometry } from "geojson";
 import { feature } from "topojson-client";
 import { kPinnedPlace, type PlacePin } from "./place-pins";
-import { runInSlices } from "./sliced-run";
+import { sphericalBox } from "./spherical-box";
 
 export type CountryShape = Feature<Geometry, { name?: string }>;
 
@@ -14,7 +14,8 @@ export interface Country {
   name: string;
   id: string | null;
   shape: CountryShape;
-  // [[west, south], [east, north]]; west > east for a shape across the antimeridian.
+  // [[west, south], [east, north]], a box that holds the shape (spherical-box.ts); west
+  // > east for a box across the antimeridian.
   bounds: [[number, number], [number, number]];
 }
 
@@ -42,7 +43,7 @@ function isTopology(value: unknown): value is CountriesTopology {
 }
 
 function boundsOf(shape: CountryShape): Country["bounds"] {
-  const bounds = geoBounds(shape) as Country["bounds"];
+  const bounds = sphericalBox(shape);
   return bounds.flat().every(Number.isFinite) ? bounds : kWholeWorld;
 }
 
@@ -77,14 +78,6 @@ export function countriesOf(atlas: unknown): Country[] {
 
 export function countryIndexOf(atlas: unknown): CountryIndex {
   return indexOf(countriesOf(atlas));
-}
-
-// The same index, made in slices (sliced-run.ts): the bounds of every country take tens
-// of milliseconds, which neither a screen shown meanwhile nor a map opened at the page's
-// start should wait for at once.
-export function countryIndexInSlices(atlas: unknown): { done: Promise<CountryIndex>; hurry(): void } {
-  const run = runInSlices(shapesOf(atlas), countryOf);
-  return { done: run.done.then(indexOf), hurry: run.hurry };
 }
 
 export function countryByName(index: CountryIndex, name: string): Country | null {

@@ -4,7 +4,7 @@
 
 import { useEffect, useState } from "react";
 import { cityListOf, countryCodesOf, type City } from "@/lib/map/cities";
-import { countryIndexInSlices, type CountryIndex } from "@/lib/world-map";
+import { countryIndexOf, type CountryIndex } from "@/lib/world-map";
 import { loadCities, loadCountryCodes, loadRegions, loadWorldAtlas } from "@/platform/map-data";
 
 // A loader whose value, once it has arrived, can also be read at once: a view drawn
@@ -32,24 +32,8 @@ function derivedOnce<T>(load: () => Promise<unknown>, derive: (data: unknown) =>
   return Object.assign(once, { ready: () => value?.of });
 }
 
-// The country index is made in the page's idle periods when asked for ahead, and at once
-// (in short tasks) from when a view waits for it.
-let indexWaitedFor = false;
-let indexRun: { hurry(): void } | null = null;
-export const countryIndexOnce = derivedOnce(loadWorldAtlas, (atlas) => {
-  const run = countryIndexInSlices(atlas);
-  indexRun = run;
-  if (indexWaitedFor) run.hurry();
-  return run.done;
-});
-const countryIndexNow: LoadedOnce<CountryIndex> = Object.assign(
-  () => {
-    indexWaitedFor = true;
-    indexRun?.hurry();
-    return countryIndexOnce();
-  },
-  { ready: countryIndexOnce.ready },
-);
+// The country index: the atlas's shapes with their boxes, made in one short task.
+export const countryIndexOnce = derivedOnce(loadWorldAtlas, countryIndexOf);
 export const cityListOnce = derivedOnce(loadCities, cityListOf);
 export const countryCodesOnce = derivedOnce(loadCountryCodes, countryCodesOf);
 export const regionsOnce = derivedOnce(loadRegions, (data) => data);
@@ -87,7 +71,7 @@ const kNoCountries: CountryIndex = { countries: [], byName: new Map(), byId: new
 const kNoCities: City[] = [];
 const kNoCodes = new Map<string, string>();
 
-export const useCountryIndex = () => useLoaded(countryIndexNow, kNoCountries);
+export const useCountryIndex = () => useLoaded(countryIndexOnce, kNoCountries);
 // The city list, read once `enabled`, or at once when it has been read before.
 export const useCityList = (enabled = true) => useLoaded(cityListOnce, kNoCities, enabled || cityListOnce.ready() !== undefined);
 export const useCountryCodes = () => useLoaded(countryCodesOnce, kNoCodes);
