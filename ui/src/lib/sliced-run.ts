@@ -1,7 +1,7 @@
 // Long work over many items, done in slices of a few milliseconds: in the page's idle
 // periods while nobody waits for it, so that it never competes with what a screen draws,
-// and in short tasks back to back once a view waits for it (`hurry`), where a click or a
-// frame coming meanwhile still waits for one slice at most.
+// and a slice a frame once a view waits for it (`hurry`), where a click coming meanwhile
+// still waits for one slice at most.
 
 import { kIdleRoomMs, pageScheduler, type IdleScheduler } from "./idle-steps";
 
@@ -32,6 +32,14 @@ function pageTurn(): Promise<void> {
   });
 }
 
+// A turn once the page's next frame is drawn. Slices in tasks back to back would hold
+// the frames back: a browser leaves the page undrawn for up to 100 ms while tasks keep
+// coming (measured in Chromium), and the view that waits shows nothing meanwhile.
+function frameTurn(): Promise<void> {
+  if (typeof requestAnimationFrame !== "function") return pageTurn();
+  return new Promise((done) => requestAnimationFrame(() => void pageTurn().then(done)));
+}
+
 // `each` of the items in order, their results in order.
 export function runInSlices<T, R>(items: readonly T[], each: (item: T) => R, scheduler: IdleScheduler = pageScheduler()): SlicedRun<R> {
   const results: R[] = [];
@@ -39,7 +47,7 @@ export function runInSlices<T, R>(items: readonly T[], each: (item: T) => R, sch
   let wakeHurried: (() => void) | null = null;
   // The next slice's time: an idle period's, or a hurried slice's once hurried.
   const nextSlice = (): Promise<() => boolean> =>
-    hurried ? pageTurn().then(() => sliceUntil(performance.now() + kSliceMs)) : idleSlice(performance.now());
+    hurried ? frameTurn().then(() => sliceUntil(performance.now() + kSliceMs)) : idleSlice(performance.now());
   const idleSlice = (askedAt: number): Promise<() => boolean> =>
     new Promise((start) => {
       const waited = () => performance.now() - askedAt;
@@ -59,7 +67,7 @@ export function runInSlices<T, R>(items: readonly T[], each: (item: T) => R, sch
       }, Math.max(1, kIdleWaitMs - waited()));
       wakeHurried = () => {
         scheduler.cancel(handle);
-        void pageTurn().then(() => start(sliceUntil(performance.now() + kSliceMs)));
+        void frameTurn().then(() => start(sliceUntil(performance.now() + kSliceMs)));
       };
     });
   const done = (async () => {
