@@ -6,7 +6,13 @@ export function useElementSize(ref: RefObject<HTMLElement | null>, min = 0): { w
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
-    const update = () => setSize({ width: Math.max(min, element.clientWidth), height: Math.max(min, element.clientHeight) });
+    // The same size keeps the same value: the observer reports the size it starts with,
+    // and a new value would draw the owner again for nothing.
+    const update = () => {
+      const width = Math.max(min, element.clientWidth);
+      const height = Math.max(min, element.clientHeight);
+      setSize((before) => (before.width === width && before.height === height ? before : { width, height }));
+    };
     update();
     if (typeof ResizeObserver !== "function") return;
     const observer = new ResizeObserver(update);

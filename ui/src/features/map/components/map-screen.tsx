@@ -8,16 +8,19 @@ import { useYearRange } from "../hooks/use-year-range";
 import { PlacesExplorer, type PlacesExplorerProps } from "./places-explorer";
 
 export interface MapScreenProps
-  extends Omit<PlacesExplorerProps, "pins" | "coordinatesLoading" | "hint" | "years" | "range" | "onRange" | "places" | "filter" | "refreshNonce"> {
+  extends Omit<PlacesExplorerProps, "pins" | "coordinatesLoading" | "hint" | "years" | "yearsPending" | "range" | "onRange" | "places" | "filter" | "refreshNonce"> {
   mapRefreshNonce: number;
   placeNamesOnlineLookup: boolean;
 }
+
+const kNoYears: number[] = [];
 
 // The map tab: the places of every item with a position or a place name as the core
 // counts them for the chosen capture years, loaded at every refresh, made into pins.
 export function MapScreen({ mapRefreshNonce, placeNamesOnlineLookup, ...explorer }: MapScreenProps) {
   const t = useT();
-  const years = useMapYears(mapRefreshNonce);
+  const read = useMapYears(mapRefreshNonce);
+  const years = read ?? kNoYears;
   const { range, chooseRange } = useYearRange(years);
   const filter = useMemo(() => rangeFilter(range, years), [range, years]);
   const { places, loading } = useMapPlaces(mapRefreshNonce, filter);
@@ -30,6 +33,7 @@ export function MapScreen({ mapRefreshNonce, placeNamesOnlineLookup, ...explorer
       coordinatesLoading={loading || pinned.loading}
       hint={hint}
       years={years}
+      yearsPending={read === null}
       range={range}
       onRange={chooseRange}
       places={places}

@@ -17,14 +17,16 @@ import { usePlaceSelection } from "../hooks/use-place-selection";
 import type { MapMode } from "../map-mode";
 import { ExplorerSide } from "./explorer-side";
 import { MapViewHost } from "./map-view-host";
-import { YearRangeControl } from "./year-range";
+import { YearRangeControl, YearRangePlace } from "./year-range";
 import { formatNumber } from "@/lib/i18n/locale-format";
 
 export interface PlacesExplorerProps {
   // The pins of the chosen years.
   pins: PlacePin[];
-  // The capture years of the map's items, oldest first, and the chosen range of them.
+  // The capture years of the map's items, oldest first, and the chosen range of them;
+  // while the years are read, the range control's place is kept.
   years: number[];
+  yearsPending: boolean;
   range: YearRange | null;
   onRange: (range: YearRange) => void;
   // The core's places of the chosen years (for the travel records), the filter they
@@ -204,6 +206,8 @@ export function PlacesExplorer(props: PlacesExplorerProps) {
               </Chip>
               {range !== null ? (
                 <YearRangeControl first={years[0]} last={years[years.length - 1]} range={range} onChange={props.onRange} />
+              ) : props.yearsPending ? (
+                <YearRangePlace />
               ) : null}
             </div>
           </div>

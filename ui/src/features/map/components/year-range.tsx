@@ -38,3 +38,15 @@ export function YearRangeControl({ first, last, range, onChange }: YearRangeCont
     </div>
   );
 }
+
+const kSomeYear = 2000;
+
+// The control's place, kept empty while the years are read: the controls over the map
+// keep their height when it comes, and the map does not frame its pins a second time.
+export function YearRangePlace() {
+  return (
+    <div className="invisible" aria-hidden>
+      <YearRangeControl first={kSomeYear} last={kSomeYear} range={[kSomeYear, kSomeYear]} onChange={() => undefined} />
+    </div>
+  );
+}

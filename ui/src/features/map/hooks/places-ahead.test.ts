@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "@/store/app-store";
 import type { FakeHost } from "@/testing/fake-host";
 import { freshState } from "@/testing/fresh-state";
-import { askMapPlacesOnTab, mapPlacesFor } from "./places-ahead";
+import { askMapPlacesOnTab, mapMonths, mapPlacesFor } from "./places-ahead";
 
 const places = (label: string) => ({ spots: [{ label, lat: 1, lon: 2, count: 3 }] });
 
@@ -14,6 +14,7 @@ beforeEach(() => {
   host = freshState();
   asked = 0;
   host.on("get_map_places_cmd", () => places(`answer ${(asked += 1)}`));
+  host.on("get_media_months", () => [{ month: "2019-07", count: 4 }]);
   stop = askMapPlacesOnTab();
 });
 
@@ -35,6 +36,13 @@ describe("the map's places asked for with the tab", () => {
     expect(host.callsOf("get_map_places_cmd")).toHaveLength(1);
     // Taken once: a later load (a refresh) asks again.
     expect(await mapPlacesFor({})).toEqual(places("answer 2"));
+  });
+
+  it("asks for the placed items' months with the places, and the years' load takes them", async () => {
+    openMap();
+    expect(host.callsOf("get_media_months")).toEqual([{ req: { placed: true } }]);
+    expect(await mapMonths()).toEqual([{ month: "2019-07", count: 4 }]);
+    expect(host.callsOf("get_media_months")).toHaveLength(1);
   });
 
   it.each([
