@@ -41,14 +41,12 @@ const traced = worldProjection(kTracedWidth, kTracedHeight);
 
 let world: { index: CountryIndex; paths: Promise<CountryPath[]>; ready: CountryPath[] | null } | null = null;
 
-// The world's outlines at the traced size, traced the first time in short tasks, so that
+// The world's outlines at the traced size, traced the first time a slice a frame, so that
 // the pins of the map that waits for them are not held back. Not traced ahead, at the
 // page's start: the work and the garbage it leaves would slow the screen shown then.
 export function worldOutlines(index: CountryIndex): Promise<CountryPath[]> {
   if (world?.index !== index) {
-    const run = runInSlices(index.countries, tracedIn(traced));
-    run.hurry();
-    const entry: NonNullable<typeof world> = { index, paths: run.done.then(drawn), ready: null };
+    const entry: NonNullable<typeof world> = { index, paths: runInSlices(index.countries, tracedIn(traced)).then(drawn), ready: null };
     void entry.paths.then((paths) => {
       entry.ready = paths;
     });

@@ -137,7 +137,7 @@ export default function FlatPlacesMap({ pins, selectedPinId, onSelectPinId, auto
   }, [regions, focusCode, drawing]);
   const showRegions = laidOut.k >= kFlat.regionK && regionPaths.length > 0;
 
-  // The world's outlines are traced once for every size (in short tasks, the first time,
+  // The world's outlines are traced once for every size (a slice a frame, the first time,
   // while the first pins are drawn); a country in focus is traced at once.
   const world = useWorldOutlines(index);
   const outlines = useMemo(() => (!measured ? [] : focusCountry ? countryPaths(index, drawing) : world), [measured, focusCountry, index, drawing, world]);
