@@ -286,7 +286,12 @@ export function spreadApart(points: { x: number; y: number }[], spacing: number,
       const cy = Math.floor(y[i] / spacing);
       for (let gx = cx - 1; gx <= cx + 1; gx += 1) {
         for (let gy = cy - 1; gy <= cy + 1; gy += 1) {
-          for (const j of cells.get(cellKey(gx, gy)) ?? []) {
+          // Indexed, without an empty list for an empty cell: the first layout runs before
+          // the code is optimised, where each saved step counts.
+          const members = cells.get(cellKey(gx, gy));
+          if (members === undefined) continue;
+          for (let m = 0; m < members.length; m += 1) {
+            const j = members[m];
             if (j <= i) continue;
             const dx = x[j] - x[i];
             const dy = y[j] - y[i];
