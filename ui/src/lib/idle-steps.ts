@@ -8,12 +8,12 @@ export type IdleStep = () => unknown;
 // frame, and the step would run into the next one.
 export const kIdleRoomMs = 40;
 
-export interface IdleScheduler {
+interface IdleScheduler {
   request(run: (deadline: { timeRemaining(): number; didTimeout: boolean }) => void, timeoutMs: number): number;
   cancel(handle: number): void;
 }
 
-export function pageScheduler(): IdleScheduler {
+function pageScheduler(): IdleScheduler {
   if (typeof window.requestIdleCallback === "function") {
     return {
       request: (run, timeoutMs) => window.requestIdleCallback(run, { timeout: timeoutMs }),

@@ -22,7 +22,7 @@ function pageTurn(): Promise<void> {
 }
 
 // A turn once the page's next frame is drawn.
-export function afterNextFrame(): Promise<void> {
+function afterNextFrame(): Promise<void> {
   if (typeof requestAnimationFrame !== "function") return pageTurn();
   return new Promise((done) => requestAnimationFrame(() => void pageTurn().then(done)));
 }

@@ -47,21 +47,20 @@ function boundsOf(shape: CountryShape): Country["bounds"] {
   return bounds.flat().every(Number.isFinite) ? bounds : kWholeWorld;
 }
 
-function shapesOf(atlas: unknown): CountryShape[] {
+// The countries of an atlas; anything that is not one gives none.
+export function countriesOf(atlas: unknown): Country[] {
   if (!isTopology(atlas)) return [];
-  return (feature(atlas, atlas.objects.countries) as FeatureCollection<Geometry, { name?: string }>).features;
-}
-
-function countryOf(shape: CountryShape): Country {
-  return {
+  const collection = feature(atlas, atlas.objects.countries) as FeatureCollection<Geometry, { name?: string }>;
+  return collection.features.map((shape) => ({
     name: String(shape.properties?.name ?? "").trim(),
     id: shape.id === undefined || shape.id === null ? null : String(shape.id),
     shape,
     bounds: boundsOf(shape),
-  };
+  }));
 }
 
-function indexOf(countries: Country[]): CountryIndex {
+export function countryIndexOf(atlas: unknown): CountryIndex {
+  const countries = countriesOf(atlas);
   const byName = new Map<string, Country>();
   const byId = new Map<string, Country>();
   for (const country of countries) {
@@ -71,15 +70,7 @@ function indexOf(countries: Country[]): CountryIndex {
   return { countries, byName, byId };
 }
 
-// The countries of an atlas; anything that is not one gives none.
-export function countriesOf(atlas: unknown): Country[] {
-  return shapesOf(atlas).map(countryOf);
-}
-
-export function countryIndexOf(atlas: unknown): CountryIndex {
-  return indexOf(countriesOf(atlas));
-}
-
+// The country whose name equals the given one, both trimmed; case counts.
 export function countryByName(index: CountryIndex, name: string): Country | null {
   return index.byName.get(name.trim()) ?? null;
 }

@@ -14,7 +14,7 @@ export interface LoadedOnce<T> {
   ready(): T | undefined;
 }
 
-function derivedOnce<T>(load: () => Promise<unknown>, derive: (data: unknown) => T | Promise<T>): LoadedOnce<T> {
+function derivedOnce<T>(load: () => Promise<unknown>, derive: (data: unknown) => T): LoadedOnce<T> {
   let derived: Promise<T> | null = null;
   let value: { of: T } | null = null;
   const once = () => {

@@ -22,9 +22,10 @@ export function mapMonths(): Promise<MediaMonthCount[]> {
 }
 
 // Asks ahead each time the tab becomes the map (the places for every capture year, the
-// filter the screen opens with), and starts reading the flat map's code and world outline if the
-// page's idle periods have not yet: a tab clicked while the page starts sends for them
-// with its places instead of once its screen is laid out. Returns the call that stops it.
+// filter the screen opens with), and starts reading the flat map's code and world
+// outline if the page's idle periods have not yet: a tab clicked while the page starts
+// sends for them with its places instead of once its screen is laid out. Returns the
+// call that stops it.
 export function askMapPlacesOnTab(): () => void {
   return useAppStore.subscribe((state, before) => {
     if (state.tab !== "map" || before.tab === "map") return;
