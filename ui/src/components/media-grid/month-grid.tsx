@@ -3,6 +3,7 @@ import { useLanguage, useT } from "@/lib/i18n/i18n";
 import type { MediaSource } from "@/lib/media-source";
 import { kUndatedMonth, monthHeading } from "@/lib/month-groups";
 import { layoutMonths, rowsBetween } from "@/lib/month-layout";
+import { useIdleStages } from "@/lib/use-idle-stages";
 import type { MediaItem } from "@/types/records";
 import { MediaTile } from "./media-tile";
 import { useKeepInPlace } from "./use-keep-in-place";
@@ -43,8 +44,10 @@ function cellRowHeight(width: number, showPositions: boolean): number {
 // some of its items. The height of the whole list is laid out from the months' sizes,
 // so the scroll bar stands for all of it; only the rows near the visible part of the
 // nearest scrolling ancestor are in the page, and their items are asked of the source
-// as they come into view. Without a scrolling ancestor only the first month's heading
-// and first row are drawn.
+// as they come into view. The first drawing holds the visible rows alone, whose pictures
+// then load first; the rows around them follow in the page's next idle period, ready
+// before a scroll reaches them. Without a scrolling ancestor only the first month's
+// heading and first row are drawn.
 export function MonthGrid(props: MonthGridProps) {
   const { source, showPositions = false, selectedIds = kNoIds } = props;
   const rootRef = useRef<HTMLDivElement>(null);
@@ -60,7 +63,8 @@ export function MonthGrid(props: MonthGridProps) {
   );
   useKeepInPlace(scrollParent, source, layout, margin, last);
 
-  const overscan = kOverscanRows * (rowHeight + kGap);
+  const aroundDrawn = useIdleStages(1, scrollParent !== null && months.length > 0, "") > 0;
+  const overscan = aroundDrawn ? kOverscanRows * (rowHeight + kGap) : 0;
   const from = scrollParent ? view.top - margin - overscan : 0;
   const to = scrollParent ? view.top - margin + view.height + overscan : kHeadingHeight + 1;
   const rows = rowsBetween(layout, from, to);
