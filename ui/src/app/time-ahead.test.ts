@@ -38,4 +38,25 @@ describe("the time screen's reads asked with its tab", () => {
     expect(host.callsOf("get_media_month_page")).toHaveLength(1);
     expect(app().items.map((item) => item.id)).toEqual([7]);
   });
+
+  // The bounds answer only once the page has drawn the screen, at start some tens of
+  // milliseconds after the core gave them.
+  const pageMonths = () => host.callsOf("get_media_month_page").map((args) => (args.req as { month: string }).month);
+
+  it.each([
+    ["the newest month found last time still is", "2024-06", ["2024-06"]],
+    ["a newer month came since", "2024-05", ["2024-05", "2024-06"]],
+    ["no month was found before", null, ["2024-06"]],
+  ])("asks for the newest month found last time with the bounds: %s", async (_, stored, asked) => {
+    if (stored) host.storage.set("sorvi.newestCalendarMonth", stored);
+    app().setTab("time");
+    expect(pageMonths()).toEqual(stored ? [stored] : []);
+    await waitFor(() => expect(pageMonths()).toEqual(asked));
+    expect(host.storage.get("sorvi.newestCalendarMonth")).toBe("2024-06");
+    app().setTimeBrowse({ scope: "month", monthKey: "2024-06" });
+    await reloadMediaList();
+    expect(pageMonths()).toEqual(asked);
+    expect(host.callsOf("get_media_months")).toHaveLength(asked.length);
+    expect(app().items.map((item) => item.id)).toEqual([7]);
+  });
 });

@@ -1,10 +1,13 @@
 // The time screen's first reads, asked for the moment its tab is chosen, before the
 // screen is laid out and drawn (at start that drawing waits behind the page's own
-// start-up work): the library's calendar bounds and, once they answer, the list of the
-// newest month, where the calendar opens.
+// start-up work): the library's calendar bounds and the list of the newest month, where
+// the calendar opens. The bounds would name that month only a round trip later, and the
+// page takes their answer only once it has drawn the screen, so the newest month they
+// named last time is asked for with them; when they name another, that one is asked for
+// as well.
 
 import { AskedAhead } from "@/lib/asked-ahead";
-import { core } from "@/platform";
+import { core, readNewestCalendarMonth, writeNewestCalendarMonth } from "@/platform";
 import { useAppStore } from "@/store/app-store";
 import type { CalendarBounds, MediaFilter } from "@/types/records";
 import { askTimeListAhead, currentEffectiveFilter } from "./media-list";
@@ -26,10 +29,15 @@ export function askTimeOnTab(): () => void {
   const stop = useAppStore.subscribe((state, before) => {
     if (state.tab !== "time" || before.tab === "time") return;
     const question = { filter: currentEffectiveFilter(), useMtimeFallback: state.settings?.calendarUseMtimeFallback ?? false };
+    const likely = readNewestCalendarMonth();
+    if (likely) askTimeListAhead(likely);
     bounds
       .askNow(question)
       .then((answer) => {
-        if (answer?.max && useAppStore.getState().tab === "time") askTimeListAhead(answer.max.slice(0, 7));
+        const newest = answer?.max?.slice(0, 7);
+        if (!newest || newest === likely) return;
+        writeNewestCalendarMonth(newest);
+        if (useAppStore.getState().tab === "time") askTimeListAhead(newest);
       })
       .catch(() => undefined);
   });

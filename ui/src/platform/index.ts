@@ -7,9 +7,11 @@ export { alertText, answerShellDialog, confirmText, openFolder, openInPlayer, op
 export { checkForUpdate, installUpdate, relaunch } from "./updater";
 export {
   readDismissedUpdate,
+  readNewestCalendarMonth,
   readSoftwareDrawing,
   readTelemetry,
   writeDismissedUpdate,
+  writeNewestCalendarMonth,
   writeSoftwareDrawing,
   writeTelemetry,
 } from "./storage";

@@ -5,6 +5,7 @@ import { host } from "./host";
 const kUpdateDismissed = "sorvi.updateDismissed";
 const kTelemetry = "sorvi.telemetry";
 const kSoftwareDrawing = "sorvi.softwareDrawing";
+const kNewestCalendarMonth = "sorvi.newestCalendarMonth";
 
 // Version text of the last update notice the user dismissed.
 export const readDismissedUpdate = (): string | null => host().storageGet(kUpdateDismissed);
@@ -13,6 +14,11 @@ export const writeDismissedUpdate = (version: string): void => host().storageSet
 // The usage-statistics toggle; nothing is ever sent. Off unless stored as "1".
 export const readTelemetry = (): boolean => host().storageGet(kTelemetry) === "1";
 export const writeTelemetry = (on: boolean): void => host().storageSet(kTelemetry, on ? "1" : "0");
+
+// The calendar's newest month ("2024-06") as last found, which the time screen asks for
+// before its bounds answer: usually it still is.
+export const readNewestCalendarMonth = (): string | null => host().storageGet(kNewestCalendarMonth);
+export const writeNewestCalendarMonth = (month: string): void => host().storageSet(kNewestCalendarMonth, month);
 
 // Whether this browser draws WebGL in software, as last found, with the browser it was
 // found in: another browser (a new version, other flags) counts as not known. Null when
