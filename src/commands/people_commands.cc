@@ -184,7 +184,7 @@ Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
   });
 }
 
-Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
+Result<WrittenAnswer<std::vector<TrombinoscopeRow>>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit) {
   std::optional<std::int64_t> limit;
   if (unnamed_limit) limit = std::max<std::int64_t>(*unnamed_limit, 1);
@@ -194,12 +194,15 @@ Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
   const ai::CatalogRead read = [&state](const std::function<Status(db::CatalogDb&)>& body) {
     return with_catalog_reading(state, body);
   };
-  return with_shown_previews(
-      state, remembered_value<std::vector<TrombinoscopeRow>>(state, key, [&] {
-        // Set aside on the data directory's disk: the system's temporary folder may be
-        // held in memory.
-        return ai::build_trombinoscope(read, limit, state.face_groups.get(), state.data_dir);
-      }));
+  using Rows = std::vector<TrombinoscopeRow>;
+  return remembered_value<WrittenAnswer<Rows>>(state, key, [&]() -> Result<WrittenAnswer<Rows>> {
+    // Set aside on the data directory's disk: the system's temporary folder may be held
+    // in memory.
+    Result<Rows> rows = with_shown_previews(
+        state, ai::build_trombinoscope(read, limit, state.face_groups.get(), state.data_dir));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    return written_answer(*rows);
+  });
 }
 
 Result<std::uint64_t> face_match_unassigned(const AppState& state, std::int64_t limit) {

@@ -20,6 +20,7 @@
 
 #include "base/app_error.h"
 #include "commands/app_state.h"
+#include "commands/command_answer.h"
 #include "records/media_filter.h"
 #include "records/people_records.h"
 
@@ -70,8 +71,9 @@ Result<std::int64_t> face_reassign_person_display_name(const AppState& state,
 
 // The people overview, grouping every unassigned face (or the `unnamed_limit` with the
 // lowest ids, at least 1); worked out once per state of the catalogue, and grouping only
-// what changed since the last time (AppState::face_groups).
-Result<std::vector<TrombinoscopeRow>> face_list_trombinoscope(
+// what changed since the last time (AppState::face_groups). Kept as written: every visit
+// of the people screen asks for it again, tens of megabytes at a million items.
+Result<WrittenAnswer<std::vector<TrombinoscopeRow>>> face_list_trombinoscope(
     const AppState& state, std::optional<std::int64_t> unnamed_limit);
 
 // Matches at most max(limit, 1) unassigned faces to people with the settings'

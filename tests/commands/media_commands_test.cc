@@ -180,6 +180,7 @@ TEST(KeptAnswers, AreWhatAFreshReadAnswersAfterEveryChange) {
       {"get_media_folder_labels", R"({"filter":{}})"},
       {"get_media_folder_labels", R"({"filter":{"excludeCaptureKinds":["screenshot"]}})"},
       {"get_map_places_cmd", R"({"filter":{}})"},
+      {"face_list_trombinoscope", R"({})"},
   };
   std::vector<std::string> first;
   const auto expect_alike = [&](std::string_view when) {
@@ -195,14 +196,27 @@ TEST(KeptAnswers, AreWhatAFreshReadAnswersAfterEveryChange) {
     change(fresh);
   };
 
-  in_both([](DispatchHarness& h) { run_sql(h, "INSERT INTO library_roots(path) VALUES ('/lib')"); });
+  in_both([](DispatchHarness& h) {
+    run_sql(h, "INSERT INTO library_roots(path) VALUES ('/lib');"
+               "INSERT INTO people (id, display_name) VALUES (1, 'Ann')");
+  });
+  // Ann's face in the item at `path`.
+  const auto face_in = [](DispatchHarness& h, std::string_view path) {
+    run_sql(h, fmt::format("INSERT INTO face_instances (media_item_id, bbox_json, embedding, "
+                           "person_id) SELECT id, '[1,2,30,40]', x'00000000', 1 FROM "
+                           "media_items WHERE file_path = '{}'",
+                           path));
+  };
   MediaItem a = photo_at("/lib/2024/a.jpg");
   a.captured_at = "2024-05-01T10:00:00Z";
   a.gps_lat = 60.17;
   a.gps_lon = 24.94;
   a.place_city = "Helsinki";
   a.place_country = "Finland";
-  in_both([&](DispatchHarness& h) { add_media(h, a); });
+  in_both([&](DispatchHarness& h) {
+    add_media(h, a);
+    face_in(h, a.file_path);
+  });
   expect_alike("one item");
   expect_alike("asked again");
 
@@ -217,6 +231,7 @@ TEST(KeptAnswers, AreWhatAFreshReadAnswersAfterEveryChange) {
   in_both([&](DispatchHarness& h) {
     add_media(h, b);
     add_media(h, c);
+    face_in(h, b.file_path);
   });
   expect_alike("items in two more folders");
   // Each answer holds something of the new items.
