@@ -47,13 +47,16 @@ function archivedFiles(dataDir: string): string[] {
   return readdirSync(root).flatMap((run) => readdirSync(join(root, run)));
 }
 
-// Undoes recorded operations from the activity screen until none is left to undo.
+// Undoes recorded operations from the activity screen until none is left to undo. Every
+// caller moved or copied files first, but the page lists that operation (and lets the
+// button undo) only once its refresh after the move has ended, which on a busy machine
+// may come after the screen is shown.
 async function undoEverything(page: Page): Promise<void> {
   await showTab(page, "Activity");
   const screen = page.getByRole("region", { name: "Activity" }).first();
   const undo = screen.getByRole("button", { name: "Undo last action" });
   const undone = screen.locator('[data-entry-status="undone"]');
-  await screen.locator("[data-entry-status]").first().waitFor();
+  await expect.poll(() => undo.isEnabled()).toBe(true);
   while (await undo.isEnabled()) {
     const before = await undone.count();
     await undo.click();
