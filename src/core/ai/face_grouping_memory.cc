@@ -45,8 +45,10 @@ FaceGroupingMemory::FaceGroupingMemory(FaceGroupsOnDisk on_disk)
 
 FaceGroupingMemory::~FaceGroupingMemory() = default;
 
-std::uint64_t FaceGroupingMemory::fingerprint(std::string_view embedding_blob) {
-  return std::hash<std::string_view>{}(embedding_blob);
+std::uint64_t FaceGroupingMemory::fingerprint_of_stamp(std::optional<std::int64_t> stamp) {
+  // A face stamped none was stored before stamps came and is as it was then: 0 stands
+  // for it, as a stamp of 0 is a face's that no group takes.
+  return static_cast<std::uint64_t>(stamp.value_or(0));
 }
 
 FaceGroupingMemory::StillGrouped FaceGroupingMemory::still_grouped(

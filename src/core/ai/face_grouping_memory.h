@@ -33,7 +33,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/app_error.h"
@@ -55,7 +54,8 @@ struct FaceGroupsOnDisk {
 
 class FaceGroupingMemory {
  public:
-  // A face as grouped: its id and the fingerprint of its stored embedding.
+  // A face as grouped: its id and the fingerprint of its stored embedding, which changes
+  // whenever the embedding does (fingerprint_of_stamp).
   struct Face {
     std::int64_t id = 0;
     std::uint64_t fingerprint = 0;
@@ -81,7 +81,8 @@ class FaceGroupingMemory {
                                     const std::vector<std::size_t>& group_of,
                                     const std::vector<Face>& now);
 
-  static std::uint64_t fingerprint(std::string_view embedding_blob);
+  // The fingerprint of an embedding stamped `stamp` (db/face_embedding_stamps.h).
+  static std::uint64_t fingerprint_of_stamp(std::optional<std::int64_t> stamp);
 
   // The catalogue the faces are in, as db::catalogue_identity tells it.
   using CatalogueIdentity = std::function<Result<std::optional<std::string>>()>;

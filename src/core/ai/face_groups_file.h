@@ -9,8 +9,8 @@
 //   the faces (u64 count; id i64, fingerprint u64 each, in ascending id order), their
 //   groups (u64 count, the same; u32 each, numbered in the order of their first face);
 //   then the digest and "FACEEND!".
-// The fingerprints are the writing build's (FaceGroupingMemory::fingerprint): another
-// build's file names another program and is not taken.
+// The fingerprints are the stamps of the faces' embeddings in the catalogue the file
+// names (db/face_embedding_stamps.h).
 //
 // Free functions; safe from any thread on distinct files.
 
@@ -27,7 +27,7 @@ namespace sorvi::ai {
 
 // Raised with every change of what the file holds or how; a file of another version is
 // not taken.
-inline constexpr std::uint32_t kFaceGroupsFormat = 1;
+inline constexpr std::uint32_t kFaceGroupsFormat = 2;
 
 // Faces and the group of each, as FaceGroupingMemory keeps them.
 struct KeptFaceGroups {

@@ -189,14 +189,18 @@ void add_embedding(FaceEmbeddings& block, std::string_view blob, std::size_t dim
   }
 }
 
-// Takes `face` into `out`, with its vector when `with_embeddings` (`out` being meant
-// for `expected` faces); bytes that hold no vector leave it out.
-void take_face(UnnamedFaces& out, const db::UnassignedFaceView& face, bool with_embeddings,
-               std::size_t expected) {
-  const std::optional<std::size_t> dimension = db::embedding_dimension(face.embedding);
-  if (!dimension) return;
-  if (with_embeddings) add_embedding(out.embeddings, face.embedding, *dimension, expected);
-  out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint(face.embedding)});
+// Takes `face` into `out`, with the vector of `embedding` when given (`out` being meant
+// for `expected` faces); bytes that hold no vector, as its stamp tells, leave it out.
+void take_face(UnnamedFaces& out, const db::UnassignedFaceView& face,
+               std::optional<std::string_view> embedding, std::size_t expected) {
+  if (face.embedding_stamp == 0) return;
+  if (embedding) {
+    // The stamp says so too, but the vector is read from these bytes.
+    const std::optional<std::size_t> dimension = db::embedding_dimension(*embedding);
+    if (!dimension) return;
+    add_embedding(out.embeddings, *embedding, *dimension, expected);
+  }
+  out.grouped.push_back({face.id, FaceGroupingMemory::fingerprint_of_stamp(face.embedding_stamp)});
   std::vector<float> box = db::parse_bbox(face.bbox_json);
   const float area = db::box_area(box);
   out.faces.push_back(
@@ -227,7 +231,9 @@ Result<UnnamedFaces> read_tile_faces(db::CatalogDb& db, std::optional<std::int64
   out.grouped.reserve(*expected);
   Result<db::PeopleFaces> people = db::largest_faces_and_unassigned(
       db, limit.value_or(-1), min_detection_score,
-      [&](const db::UnassignedFaceView& face) { take_face(out, face, false, *expected); });
+      [&](const db::UnassignedFaceView& face) {
+        take_face(out, face, std::nullopt, *expected);
+      });
   if (!people) return fail(std::move(people.error()));
   out.people = std::move(*people);
   return out;
@@ -256,10 +262,11 @@ Result<UnnamedFaces> read_unnamed_faces(db::CatalogDb& db, std::optional<std::in
     if (!page) return fail(std::move(page.error()));
     for (const db::UnassignedFace& face : *page) {
       take_face(out,
-                {face.id, face.media_item_id, face.bbox_json, face.embedding,
+                {face.id, face.media_item_id, face.bbox_json,
                  face.face_preview_path ? std::optional<std::string_view>(*face.face_preview_path)
-                                        : std::nullopt},
-                true, expected);
+                                        : std::nullopt,
+                 face.embedding_stamp},
+                face.embedding, expected);
     }
     if (std::cmp_less(page->size(), asked)) break;
     left -= asked;

@@ -10,6 +10,7 @@
 
 #include "core/db/face_box.h"
 #include "core/db/face_conditions.h"
+#include "core/db/face_embedding_stamps.h"
 #include "core/db/face_match_state.h"
 #include "core/db_engine/id_lists.h"
 #include "core/db/record_rows.h"
@@ -170,7 +171,8 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
 }
 
 // The columns of an unassigned face row from column `first` on (id, media_item_id,
-// bbox_json, face_preview_path, embedding), checked as list_unassigned_faces checks them.
+// bbox_json, face_preview_path, embedding_stamp), checked as list_unassigned_faces checks
+// them.
 Result<UnassignedFaceView> unassigned_face_view(const Statement& row, int first) {
   UnassignedFaceView face;
   Result<std::int64_t> id = row.column_int(first);
@@ -187,15 +189,14 @@ Result<UnassignedFaceView> unassigned_face_view(const Statement& row, int first)
     if (!preview) return fail(std::move(preview.error()));
     face.face_preview_path = *preview;
   }
-  if (row.column_type(first + 4) != Statement::Type::kBlob) {
-    return fail(std::move(row.column_blob(first + 4).error()));
-  }
-  face.embedding = row.column_bytes(first + 4);
+  Result<std::optional<std::int64_t>> stamp = row.column_optional_int(first + 4);
+  if (!stamp) return fail(std::move(stamp.error()));
+  face.embedding_stamp = *stamp;
   return face;
 }
 
 // Folds the faces of `select`'s rows (person_id, id, media_item_id, bbox_json,
-// face_preview_path, and for the faces of no one embedding) into each person's largest
+// face_preview_path, and for the faces of no one embedding_stamp) into each person's largest
 // face and items, and hands the first `limit` faces of no one (all for a negative limit)
 // to `unassigned`, when given.
 Result<PeopleFaces> fold_faces(Statement& select, std::int64_t limit,
@@ -234,16 +235,21 @@ Result<PeopleFaces> fold_faces(Statement& select, std::int64_t limit,
   return out;
 }
 
-// The whole table in id order: a person's faces lie all over it, and reading them person
-// by person through their index reads a page for nearly every face, several times the
-// pages of the table at a million items; the faces of no one lie all over it too.
-constexpr std::string_view kEveryFaceInIdOrder = "FROM face_instances NOT INDEXED";
+// Every placed face in id order, from the index that holds what the tiles read: a
+// person's faces lie all over the table, and reading them person by person through their
+// index reads a page for nearly every face, several times the pages of the table at a
+// million items; the faces of no one lie all over it too. The table itself, embeddings
+// and all, is ten times the index.
+const std::string& every_face_in_id_order() {
+  static const std::string from = fmt::format("FROM face_instances INDEXED BY {}", kFaceTilesIndex);
+  return from;
+}
 
 Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db) {
   static const std::string sql = fmt::format(
       "SELECT person_id, id, media_item_id, bbox_json, face_preview_path {} WHERE person_id IS "
       "NOT NULL AND {} ORDER BY id",
-      kEveryFaceInIdOrder, kPlacedFaceSql);
+      every_face_in_id_order(), kPlacedFaceSql);
   auto connection = db.lock();
   Result<Statement> select = connection->query(sql);
   if (!select) return fail(std::move(select.error()));
@@ -254,9 +260,9 @@ Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogD
 
 std::string_view people_faces_sql() {
   static const std::string sql = fmt::format(
-      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path, embedding {} WHERE {} "
-      "AND (person_id IS NOT NULL OR {}) ORDER BY id",
-      kEveryFaceInIdOrder, kPlacedFaceSql, sure_face_sql("", 1));
+      "SELECT person_id, id, media_item_id, bbox_json, face_preview_path, embedding_stamp {} "
+      "WHERE {} AND (person_id IS NOT NULL OR {}) ORDER BY id",
+      every_face_in_id_order(), kPlacedFaceSql, sure_face_sql("", 1));
   return sql;
 }
 
@@ -280,8 +286,8 @@ Result<std::vector<UnassignedFace>> list_unassigned_faces_after(CatalogDb& db,
                                                                std::int64_t limit,
                                                                double min_detection_score) {
   static const std::string sql = fmt::format(
-      "SELECT id, media_item_id, bbox_json, embedding, face_preview_path FROM face_instances "
-      "WHERE person_id IS NULL AND id > ?2 AND {} AND {} ORDER BY id LIMIT ?1",
+      "SELECT id, media_item_id, bbox_json, embedding, face_preview_path, embedding_stamp FROM "
+      "face_instances WHERE person_id IS NULL AND id > ?2 AND {} AND {} ORDER BY id LIMIT ?1",
       kPlacedFaceSql, sure_face_sql("", 3));
   auto connection = db.lock();
   Result<Statement> select = connection->query(sql, limit, after_id, min_detection_score);
@@ -294,6 +300,7 @@ Result<std::vector<UnassignedFace>> list_unassigned_faces_after(CatalogDb& db,
     r.read(face.bbox_json, &Statement::column_text);
     r.read(face.embedding, &Statement::column_blob);
     r.read(face.face_preview_path, &Statement::column_optional_text);
+    r.read(face.embedding_stamp, &Statement::column_optional_int);
     return r.finish(std::move(face));
   });
 }

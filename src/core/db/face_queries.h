@@ -41,6 +41,7 @@ struct UnassignedFace {
   std::string bbox_json;  // as stored
   std::string embedding;  // bytes as stored
   std::optional<std::string> face_preview_path;
+  std::optional<std::int64_t> embedding_stamp;  // face_embedding_stamps.h
 };
 
 // The media item's faces with their person's name, by ascending face id.
@@ -67,14 +68,15 @@ Result<std::optional<LargestFace>> list_faces_of_person(CatalogDb& db, std::int6
 // ascending id, so each pick is the one list_faces_of_person makes.
 Result<std::map<std::int64_t, LargestFace>> largest_face_of_each_person(CatalogDb& db);
 
-// An unassigned face as largest_faces_and_unassigned hands it over: views that hold until
-// the handler returns.
+// An unassigned face as largest_faces_and_unassigned hands it over, its embedding known
+// by its stamp alone (face_embedding_stamps.h): views that hold until the handler
+// returns.
 struct UnassignedFaceView {
   std::int64_t id = 0;
   std::int64_t media_item_id = 0;
   std::string_view bbox_json;  // as stored
-  std::string_view embedding;  // bytes as stored
   std::optional<std::string_view> face_preview_path;
+  std::optional<std::int64_t> embedding_stamp;
 };
 
 // What one read of every face row tells of the people's faces.
@@ -87,7 +89,8 @@ struct PeopleFaces {
 // largest_face_of_each_person with each person's faces' items, and the faces
 // list_unassigned_faces(limit) lists, in the same read of every face row: each of those
 // is handed to `unassigned` as it is read, in ascending id, with the lock held (the
-// handler only takes what it keeps of a face).
+// handler only takes what it keeps of a face). The faces' index (face_embedding_stamps.h)
+// holds all it reads: no embedding is read.
 Result<PeopleFaces> largest_faces_and_unassigned(
     CatalogDb& db, std::int64_t limit, double min_detection_score,
     const std::function<void(const UnassignedFaceView&)>& unassigned);

@@ -15,6 +15,7 @@
 #include "core/db/clip_embeddings.h"
 #include "core/db_engine/data_files.h"
 #include "core/db/face_conditions.h"
+#include "core/db/face_embedding_stamps.h"
 #include "core/db_engine/migration_step.h"
 #include "core/db/catalogue_identity.h"
 #include "core/db/grouping_inputs.h"
@@ -683,6 +684,7 @@ Status migrate_schema(Connection& connection) {
   // After the scene labels are lower-cased: the search's texts are filled from them.
   if (Status indexed = index_people_by_their_items(connection); !indexed) return indexed;
   if (Status indexed = index_faces_waiting_for_names(connection); !indexed) return indexed;
+  if (Status stamped = stamp_face_embeddings(connection); !stamped) return stamped;
   if (Status indexed = index_video_sizes(connection); !indexed) return indexed;
   if (Status kept = keep_search_index(connection); !kept) return kept;
   if (Status added = add_thumbnail_sizes(connection); !added) return added;

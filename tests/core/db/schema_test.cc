@@ -91,6 +91,8 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"trigger", "clip_vector_changes_pruned", "clip_vector_changes"},
       {"trigger", "clip_vector_removed", "media_items"},
       {"table", "export_presets", "export_presets"},
+      {"trigger", "face_embedding_restamped", "face_instances"},
+      {"trigger", "face_embedding_stamped", "face_instances"},
       {"table", "face_instances", "face_instances"},
       {"trigger", "faces_follow_picture_size", "media_items"},
       {"trigger", "grouping_input_added", "media_items"},
@@ -112,6 +114,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"index", "idx_face_instances_person", "face_instances"},
       {"index", "idx_face_instances_person_media", "face_instances"},
       {"index", "idx_face_instances_placed", "face_instances"},
+      {"index", "idx_face_instances_tiles", "face_instances"},
       {"index", "idx_face_instances_waiting", "face_instances"},
       {"index", "idx_media_blur_unversioned", "media_items"},
       {"index", "idx_media_camera", "media_items"},
@@ -197,7 +200,7 @@ TEST(Schema, FreshFileHasEveryTableAndIndexAtVersion3) {
       {"export_presets",
        "id INTEGER, name TEXT NOT NULL, pattern TEXT NOT NULL, criteria_json TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL"},
       {"face_instances",
-       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL, picture_key TEXT, detection_score REAL, outside_picture INTEGER NOT NULL DEFAULT 0"},
+       "id INTEGER, media_item_id INTEGER NOT NULL, bbox_json TEXT NOT NULL, embedding BLOB NOT NULL, person_id INTEGER, match_confidence REAL, created_at TEXT DEFAULT datetime('now'), face_preview_path TEXT, source_frame_secs REAL, picture_key TEXT, detection_score REAL, outside_picture INTEGER NOT NULL DEFAULT 0, embedding_stamp INTEGER"},
       {"library_roots",
        "id INTEGER, path TEXT NOT NULL, added_at TEXT DEFAULT datetime('now')"},
       {"look_signatures",
@@ -574,6 +577,7 @@ TEST(Schema, FacesOutsideTheirPicturesOfAnEarlierBuildsFileArePlacedOnOpen) {
     raw.sql("DROP INDEX idx_face_instances_placed");
     raw.sql("DROP INDEX idx_face_instances_person_media");
     raw.sql("DROP INDEX idx_face_instances_waiting");
+    raw.sql("DROP INDEX idx_face_instances_tiles");
     raw.sql("ALTER TABLE face_instances DROP COLUMN outside_picture");
     raw.sql("ALTER TABLE face_instances DROP COLUMN detection_score");
     raw.sql(
