@@ -176,11 +176,16 @@ void people_overview(bench::CatalogueDoor& door, int runs) {
   const std::string answer = call(door.dispatcher(), "face_list_trombinoscope", Json::object());
   const double grouped_ms = grouping.ms();
   std::vector<double> started;
-  for (int i = 0; i < runs; ++i) {
-    if (!door.restart()) std::exit(1);
-    Timer timer;
-    call(door.dispatcher(), "face_list_trombinoscope", Json::object());
-    started.push_back(timer.ms());
+  std::vector<double> cold;
+  for (bool from_disk : {false, true}) {
+    for (int i = 0; i < runs; ++i) {
+      if (!door.restart()) std::exit(1);
+      // As after a restart of the machine, when the catalogue is not in the system's cache.
+      if (from_disk) bench::forget_cached_pages(door.catalogue_file());
+      Timer timer;
+      call(door.dispatcher(), "face_list_trombinoscope", Json::object());
+      (from_disk ? cold : started).push_back(timer.ms());
+    }
   }
   double least_score = 0;
   if (Result<db::CatalogDb> catalogue = db::open_database(door.catalogue_file())) {
@@ -196,6 +201,9 @@ void people_overview(bench::CatalogueDoor& door, int runs) {
       {grouped_ms, grouped_ms}, "sqlite3 shell, the unnamed faces' ids and embeddings", shell_ms);
   row("  each start after it, with the kept groups", of(std::move(started)),
       "sqlite3 shell, every face row it reads, in one pass", every_face_ms);
+  row("  the same, the catalogue read from the disk", of(std::move(cold)),
+      "the same shell pass, read from the disk",
+      bench::shell_cold_median_ms(door.catalogue_file(), every_face, runs));
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(door.data_dir() / "face-groups.kept", error);
   fmt::print("  the kept groups' file: {}\n",

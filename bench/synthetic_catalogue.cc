@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 
@@ -144,6 +146,27 @@ double shell_median_ms(const std::filesystem::path& file, const db::BuiltQuery& 
   }
   ::pclose(shell);
   return times.empty() ? -1 : median(times);
+}
+
+void forget_cached_pages(const std::filesystem::path& file) {
+  for (const std::filesystem::path& path : {file, std::filesystem::path(file.string() + "-wal")}) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+double shell_cold_median_ms(const std::filesystem::path& file, const db::BuiltQuery& query,
+                            int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    forget_cached_pages(file);
+    const double ms = shell_median_ms(file, query, 1);
+    if (ms < 0) return ms;
+    times.push_back(ms);
+  }
+  return median(times);
 }
 
 }  // namespace sorvi::bench

@@ -41,4 +41,12 @@ void build_catalogue(db::CatalogDb& db, int rows);
 double shell_median_ms(const std::filesystem::path& file, const db::BuiltQuery& query, int runs,
                        std::string_view mode = "list");
 
+// Asks the system to drop the file's pages (and its write-ahead log's) from its cache,
+// as after a restart of the machine: the next read of them comes from the disk.
+void forget_cached_pages(const std::filesystem::path& file);
+
+// shell_median_ms, each run after forget_cached_pages.
+double shell_cold_median_ms(const std::filesystem::path& file, const db::BuiltQuery& query,
+                            int runs);
+
 }  // namespace sorvi::bench
