@@ -197,8 +197,10 @@ class RunTurn {
 };
 
 // A run whose caller no longer waits stops at its next step, as a read does
-// (base/call_stop.h), waiting for its turn or grouping; what it kept on the way (looks)
-// stays kept for the next run.
+// (base/call_stop.h), waiting for its turn or taking looks; what it kept on the way
+// (looks) stays kept for the next run. Once it groups, it finishes: its groups are kept
+// only with the run, and the next screen that shows them (home, the clean-up, the
+// stacks) would group them again, often a moment later.
 Status still_asked() {
   if (current_call_stop().stop_requested()) return fail(AppError(std::string(kStoppedRunText)));
   return {};
@@ -486,7 +488,6 @@ Result<DuplicateRun> run_duplicate_analysis(EventSink& events, const db::Catalog
     emit_dup_analyze_progress(events, "near", exact_now.size(), n);
     Result<std::vector<RowGroup>> near = near_duplicate_groups_of(rows, components_now, looks);
     if (!near) return fail(AppError(near.error().plain_text()));
-    if (Status asked = still_asked(); !asked) return fail(std::move(asked.error()));
     emit_dup_analyze_progress(events, "burst", exact_now.size() + near->size(), n);
     Result<std::vector<RowGroup>> bursts =
         burst_groups_of(rows, stretches_now, hash_limit, looks);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "base/call_stop.h"
 #include "base/recording_event_sink.h"
 #include "base/time_text.h"
 #include "core/analysis/analysis_rows.h"
@@ -488,6 +490,53 @@ TEST_F(KeptDuplicateGroupsTest, TakesEveryComponentAfterAStart) {
   const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
   ASSERT_TRUE(fresh) << fresh.error().full_text();
   EXPECT_EQ(seen(*answer), seen(*fresh));
+}
+
+// Regression: a run whose caller left while it grouped was dropped after its groupings,
+// the costly part, and the next screen to ask (one the user went on to) grouped the
+// same library again. Now it finishes and is kept; a caller gone before the groupings
+// still stops the run.
+TEST_F(KeptDuplicateGroupsTest, ARunWhoseCallerLeftWhileItGroupedIsKept) {
+  // Leaves the call as the run reaches `phase`.
+  class LeavingAt : public EventSink {
+   public:
+    explicit LeavingAt(std::string phase) : phase_(std::move(phase)) {}
+    Status emit(std::string_view, std::string payload) override {
+      if (payload.find(fmt::format(R"("phase":"{}")", phase_)) != std::string::npos) {
+        caller.request_stop();
+      }
+      return {};
+    }
+    std::stop_source caller;
+
+   private:
+    std::string phase_;
+  };
+  std::mt19937 random(5);
+  for (int k = 0; k < 24; ++k) add_random(random);
+  const struct Case {
+    const char* phase;
+    bool kept;
+  } cases[] = {{"exact", false}, {"near", true}, {"burst", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    KeptDuplicateGroups kept;
+    LeavingAt leaving(c.phase);
+    {
+      const CallStopScope call(leaving.caller.get_token());
+      (void)kept.groups(leaving, shared_, 10);
+    }
+    ASSERT_TRUE(leaving.caller.stop_requested());
+    EXPECT_EQ(kept.kept_run(10) != nullptr, c.kept);
+
+    RecordingEventSink events;
+    const Result<std::vector<DuplicateGroup>> answer = kept.groups(events, shared_, 10);
+    ASSERT_TRUE(answer) << answer.error().full_text();
+    EXPECT_EQ(answered_from_kept(events, 0), c.kept);
+    const Result<std::vector<DuplicateGroup>> fresh = analyze_duplicates(events, shared_, 10);
+    ASSERT_TRUE(fresh) << fresh.error().full_text();
+    EXPECT_EQ(seen(*answer), seen(*fresh));
+  }
 }
 
 // Regression: the looks the very first call took from thumbnails and kept counted as a
