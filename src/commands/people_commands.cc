@@ -200,7 +200,7 @@ Result<WrittenAnswer<std::vector<TrombinoscopeRow>>> face_list_trombinoscope(
     // in memory.
     Result<Rows> rows = with_shown_previews(
         state, ai::build_trombinoscope(read, limit, state.face_groups.get(), state.data_dir));
-    if (!rows) return std::unexpected(std::move(rows.error()));
+    if (!rows) return fail(std::move(rows.error()));
     return written_answer(*rows);
   });
 }
