@@ -11,6 +11,10 @@
 namespace sorvi::ai {
 namespace {
 
+// From this many links on, the lists' pages are given back before the merges: some
+// megabytes of small blocks.
+constexpr std::size_t kLinksWorthGivingBack = std::size_t{1} << 18;
+
 // Two groups to weigh, as they were when their mean was worked out.
 struct Candidate {
   double mean = 0;
@@ -115,8 +119,10 @@ std::vector<std::size_t> average_link_groups(const EmbeddingRows& rows,
   }
   std::vector<std::vector<AlikeFace>>().swap(alike);
   // The lists lay in small blocks of the threads that found them: their pages go back
-  // before the queue and the groups' sums take their own.
-  system::give_back_free_memory();
+  // before the queue and the groups' sums take their own. Not for a few links: giving
+  // back walks every thread's free memory and stops them all while their pages are
+  // unmapped, and a library set aside is merged a few faces at a time, thousands of times.
+  if (link_count >= kLinksWorthGivingBack) system::give_back_free_memory();
   std::sort(links.begin(), links.end());
   links.erase(std::unique(links.begin(), links.end()), links.end());
 
